@@ -228,8 +228,11 @@ void FileEngineStorage::setLocale(const std::string& localeName) {
     engine_errors_mapped([&] { engine.setLocale(core::Locale(localeName)); });
 }
 
-void FileEngineStorage::openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
-                                   int32_t, int32_t, core::IUnknown*) {
+void FileEngineStorage::executeBatch(core::InterfacePtr<IRecordReader>& out,
+                                     const std::vector<core::wstring>&,
+                                     const std::vector<std::vector<int32_t>>&,
+                                     const std::vector<IEngineConnection*>&,
+                                     const std::vector<EngineParameter>&) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
 }
@@ -266,8 +269,10 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
     });
 }
 
-uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& indexName,
-                                       const core::wstring& tableName, const uint8_t (&id)[16]) {
+uint32_t FileEngineStorage::highestLineNumber(const core::wstring&, const core::wstring&,
+                                              const core::wstring& indexName,
+                                              const core::wstring& tableName,
+                                              const uint8_t (&id)[16]) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     check_index_name(indexName);

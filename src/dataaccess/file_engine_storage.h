@@ -1,5 +1,5 @@
-// korvane::FileEngineStorage: the connection to the file database engine (IEngineConnection over
-// one lodrix::IDatabase). Engine failures leave it as korvane::DataBaseException.
+// korvane::FileEngineStorage: the connection to the file database engine (IEngineConnection, with
+// IEngineCatalogue, over one lodrix::IDatabase). Engine failures leave it as korvane::DataBaseException.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +14,7 @@
 
 namespace korvane {
 
-class FileEngineStorage final : public core::Implements<IEngineConnection> {
+class FileEngineStorage final : public core::Implements<IEngineConnection, IEngineCatalogue> {
 public:
     // A new, unbound storage (one reference, owned by the result).
     static core::InterfacePtr<FileEngineStorage> create();
@@ -49,22 +49,28 @@ public:
                          int32_t which, const void* data, uint32_t size) override;
     bool hasLocale(const std::string& localeName) override;
     void setLocale(const std::string& localeName) override;
-    void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, int32_t first,
-                    int32_t second, core::IUnknown* further) override;
+    void executeBatch(core::InterfacePtr<IRecordReader>& out,
+                      const std::vector<core::wstring>& statements,
+                      const std::vector<std::vector<int32_t>>& columnKinds,
+                      const std::vector<IEngineConnection*>& connections,
+                      const std::vector<EngineParameter>& parameters) override;
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                  const std::vector<int32_t>& columnKinds,
                  const std::vector<IEngineConnection*>& connections,
                  const std::vector<EngineParameter>& parameters) override;
     int32_t dbmsKind() override { return dbms_file_engine; }
-    uint32_t lastNumber(int32_t first, int32_t second, const core::wstring& indexName,
-                        const core::wstring& tableName, const uint8_t (&id)[16]) override;
+    uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
+                               const core::wstring& indexName, const core::wstring& tableName,
+                               const uint8_t (&owner)[16]) override;
     bool beginTransaction() override;
     bool commitTransaction() override;
     void rollbackTransaction() override;
     bool isExclusive() override;
-    void insertRows(const core::wstring& tableName, IRecordReader* rows) override;
-    void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                    const core::wstring& indexName, const core::wstring& keyText) override;
+    void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
+                       const std::vector<EngineColumnType>& columns) override;
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
+                   const core::wstring& keyText) override;
     void setOption(int32_t) override {}
     int32_t serverValue() override { return 0; }
     void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
@@ -78,7 +84,7 @@ public:
                   const core::wstring& targetTable, const core::wstring& targetName) override;
     void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                   const core::wstring& targetTable, const core::wstring& targetName) override;
-    void localeData(const core::wstring&, core::wstring& out) override { out.clear(); }
+    void localeData(const std::string&, core::wstring& out) override { out.clear(); }
 
 private:
     // Every operation of the connection runs under this lock, whole, one at a time: the database

@@ -347,9 +347,10 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
     FileRecord record;
     RowBinder binder(file_row(record, FileRowKind::information));
     FileTableCursor cursor(*table, &binder);
+    // The source is looked for before anything changes: a missing one leaves the target as it was.
+    if (!cursor.seek(sourceName)) throw core::FileException(1, file_path(sourceTable, sourceName));
     // A file moved onto its own name stays (deleting "the target" would delete the file itself).
-    if (!core::equals_nocase(sourceName, targetName) && cursor.seek(targetName))
-        cursor->remove(nullptr);
+    if (!core::equals_nocase(sourceName, targetName) && cursor.seek(targetName)) cursor->remove(nullptr);
     if (!cursor.seek(sourceName)) throw core::FileException(1, file_path(sourceTable, sourceName));
     record.name = targetName;
     cursor->post(nullptr);

@@ -52,7 +52,8 @@ void commit_or_raise(lodrix::IDatabase& engine) {
 
 }  // namespace
 
-void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader* rows) {
+void FileEngineStorage::insertRecords(const core::wstring& tableName, IRecordReader* rows, bool,
+                                      const std::vector<EngineColumnType>&) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     if (rows == nullptr) return;
@@ -169,9 +170,9 @@ void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t o
     }
 }
 
-void FileEngineStorage::lockRecord(core::InterfacePtr<IRecordLock>& out,
-                                   const core::wstring& tableName, const core::wstring& indexName,
-                                   const core::wstring& keyText) {
+void FileEngineStorage::findByKey(core::InterfacePtr<IRecordLock>& out,
+                                  const core::wstring& tableName, const core::wstring& indexName,
+                                  const core::wstring&, int32_t, const core::wstring& keyText) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
     check_table_name(tableName);

@@ -34,7 +34,7 @@ std::vector<core::GUID> content_attributes(IMDObject* criterion) {
     core::InterfacePtr<IMDRefList> content = filter->content();
     const int32_t count = content ? content->count() : 0;
     for (int32_t i = 0; i < count; ++i) {
-        auto item = content->item(i).getObject<IMDContentItem>();
+        auto item = content->itemAt(i).getObject<IMDContentItem>();
         if (!item) continue;
         const core::GUID id = item->attributeId();
         if (!core::is_null(id)) out.push_back(id);

@@ -213,7 +213,7 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
     const auto entered = enterGate();
     // The text is written after string columns of statements: only a COLLATE clause is taken.
     core::wstring text;
-    attachedEngine().localeData(localeName, text);
+    attachedEngine().localeData(core::to_utf8(localeName), text);
     localeData_ = checkedLocaleText(text);
 }
 

@@ -228,7 +228,7 @@ void SqlStatementSide::transactionEnded(bool committed) {
     IEngineConnection* engine = component_.engine();
     if (changedSchema && engine != nullptr) {
         try {
-            engine->markSchemaChange(false);
+            engine_mark_schema_change(engine, false);
         } catch (const core::Exception&) {
             // A connection that cannot say so any more gives the mark up as it closes.
         }

@@ -28,7 +28,7 @@ void FilterCriterionIndex::attach(core::IUnknown* infoBase) {
         if (auto criterion = core::query_interface<IFilterObject>(child.get()))
             if (core::InterfacePtr<IMDRefList> content = criterion->content())
                 for (int32_t i = 0, n = content->count(); i < n; ++i)
-                    if (auto item = content->item(i).getObject<IMDContentItem>())
+                    if (auto item = content->itemAt(i).getObject<IMDContentItem>())
                         record.contentIds.insert(item->attributeId());
         records_.push_back(std::move(record));
     }

@@ -211,8 +211,11 @@ void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving
         else
             source.storage->copy(source.path, target.path, target.storageName);
     } catch (const core::FileException& e) {
+        // The data file names a missing source file by its storage, a backslash and its path.
         const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
-                                 (e.urlText() == source.path && source.path != target.path);
+                                 (e.urlText() == source.path && source.path != target.path) ||
+                                 (e.code() == 1 &&
+                                  core::equals_nocase(e.urlText(), source.storageName + u"\\" + source.path));
         readdressed(e, aboutSource ? from : to);
     }
 }

@@ -61,7 +61,22 @@ enum StoredFileProperty : int32_t {
 // Options of dumpTable and loadTable: strings lose their trailing white space.
 inline constexpr int32_t transfer_trim_strings = 2;
 
-// A lock on one record, taken by lockRecord; the record stays locked while the object lives. It is
+// The description of one column of the rows that insertRecords inserts: its storage column code,
+// length and scale.
+struct EngineColumnType {
+    int32_t code = 0;
+    int32_t length = 0;
+    int32_t scale = 0;
+    friend bool operator==(const EngineColumnType&, const EngineColumnType&) = default;
+};
+
+// One statement of a batch with the kinds of its result columns (none without a result set).
+struct BatchStatement {
+    core::wstring text;
+    std::vector<int32_t> columnKinds;
+};
+
+// A lock on one record, taken by findByKey; the record stays locked while the object lives. It is
 // the object that the object lock table keeps for a lock.
 class IRecordLock : public core::IUnknown {
 public:
@@ -96,26 +111,42 @@ public:
                                  int32_t which, const void* data, uint32_t size) = 0;  // slot 16
     virtual bool hasLocale(const std::string& localeName) = 0;  // slot 17
     virtual void setLocale(const std::string& localeName) = 0;  // slot 18
-    virtual void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                            int32_t first, int32_t second, core::IUnknown* further) = 0;  // 19
+    // Runs the statements in order as one batch, statement i with the result column kinds of
+    // columnKinds[i] (none for a statement without a result set). The answer has one row per
+    // statement; column 0 holds the statement's result record set (for a write: one row, column 0
+    // the rows changed). The file engine runs no batches: it answers null.
+    virtual void executeBatch(core::InterfacePtr<IRecordReader>& out,
+                              const std::vector<core::wstring>& statements,
+                              const std::vector<std::vector<int32_t>>& columnKinds,
+                              const std::vector<IEngineConnection*>& connections,
+                              const std::vector<EngineParameter>& parameters) = 0;  // slot 19
     // An empty `columnKinds` reads one numeric column.
     virtual void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                          const std::vector<int32_t>& columnKinds,
                          const std::vector<IEngineConnection*>& connections,
                          const std::vector<EngineParameter>& parameters) = 0;  // slot 20
     virtual int32_t dbmsKind() = 0;                                           // slot 21
-    virtual uint32_t lastNumber(int32_t first, int32_t second, const core::wstring& indexName,
-                                const core::wstring& tableName,
-                                const uint8_t (&id)[16]) = 0;  // slot 22
+    // The highest line number of the owner's rows in a nested table: the parent-reference column,
+    // the line-number column ("_KeyField"), the index over both ("_IntKeyInd"), the table and the
+    // 16-byte owner reference; 0 when the owner has no rows.
+    virtual uint32_t highestLineNumber(const core::wstring& parentColumn,
+                                       const core::wstring& lineColumn,
+                                       const core::wstring& indexName,
+                                       const core::wstring& tableName,
+                                       const uint8_t (&owner)[16]) = 0;  // slot 22
     virtual bool beginTransaction() = 0;                       // slot 23
     virtual bool commitTransaction() = 0;                      // slot 24
     virtual void rollbackTransaction() = 0;                    // slot 25
     virtual bool isExclusive() = 0;                            // slot 26
-    virtual void insertRows(const core::wstring& tableName, IRecordReader* rows) = 0;  // slot 27
-    // Null when the table holds no record of that id.
-    virtual void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                            const core::wstring& indexName,
-                            const core::wstring& keyText) = 0;  // slot 28
+    // Inserts every row of the reader into the table (its name may carry a lock hint, unless
+    // noLockHint is set); one column descriptor per column of the rows.
+    virtual void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
+                               const std::vector<EngineColumnType>& columns) = 0;  // slot 27
+    // The record of the table whose key column (through the index `indexName`) holds the value
+    // of that kind (8: a reference) written as 32 hexadecimal digits; null when there is none.
+    virtual void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                           const core::wstring& indexName, const core::wstring& keyColumn,
+                           int32_t valueKind, const core::wstring& keyText) = 0;  // slot 28
     virtual void setOption(int32_t value) = 0;                  // slot 29
     virtual int32_t serverValue() = 0;                          // slot 30
     virtual void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
@@ -132,18 +163,54 @@ public:
     virtual void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                           const core::wstring& targetTable,
                           const core::wstring& targetName) = 0;  // slot 37
-    virtual void localeData(const core::wstring& localeName, core::wstring& out) = 0;  // slot 38
+    virtual void localeData(const std::string& localeName, core::wstring& out) = 0;  // slot 38
+};
+
+// The version of the data file's schema as a connection knows it. A connection that offers it
+// (the file engine) lets the database component see schema changes made by other connections;
+// without it the schema is never compared again.
+class IEngineCatalogue : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{C41D7E95-2B6A-4F08-8E3D-9A5F1B7C2064}");
     // A number that every change of the data file's tables (made by any connection) moves, as the
     // connection last read it (no read of the file): the schema's stored objects are compared
     // again only when it moved. 0 where the engine has none.
-    virtual int64_t catalogueVersion() { return 0; }  // slot 39
+    virtual int64_t catalogueVersion() = 0;  // slot 3
     // Marks the connection's work as a change of the schema while `on`: another connection whose
     // wait for the data file's lock runs out meanwhile is told that a schema change holds it.
-    virtual void markSchemaChange(bool /*on*/) {}  // slot 40
+    virtual void markSchemaChange(bool on) = 0;  // slot 4
     // As catalogueVersion, but as the data file holds it now: the connection looks at the file
     // (its data version, and the catalogue again when another connection committed since), so a
     // caller that has not read the file since another process changed it learns so.
-    virtual int64_t currentCatalogueVersion() { return catalogueVersion(); }  // slot 41
+    virtual int64_t currentCatalogueVersion() = 0;  // slot 5
 };
+
+// Runs the statements as one batch through the connection's executeBatch.
+inline void execute_batch(IEngineConnection& engine, core::InterfacePtr<IRecordReader>& out,
+                          const std::vector<BatchStatement>& statements,
+                          const std::vector<EngineParameter>& parameters) {
+    std::vector<core::wstring> texts;
+    std::vector<std::vector<int32_t>> kinds;
+    texts.reserve(statements.size());
+    kinds.reserve(statements.size());
+    for (const BatchStatement& statement : statements) {
+        texts.push_back(statement.text);
+        kinds.push_back(statement.columnKinds);
+    }
+    engine.executeBatch(out, texts, kinds, {}, parameters);
+}
+
+// The schema version of a connection that offers IEngineCatalogue (fresh: as the file holds it
+// now); 0 for one that does not.
+inline int64_t engine_catalogue_version(IEngineConnection* engine, bool fresh) {
+    auto catalogue = core::query_interface<IEngineCatalogue>(engine);
+    if (!catalogue) return 0;
+    return fresh ? catalogue->currentCatalogueVersion() : catalogue->catalogueVersion();
+}
+
+// Marks the connection's work as a change of the schema, where the connection offers it.
+inline void engine_mark_schema_change(IEngineConnection* engine, bool on) {
+    if (auto catalogue = core::query_interface<IEngineCatalogue>(engine)) catalogue->markSchemaChange(on);
+}
 
 }  // namespace korvane

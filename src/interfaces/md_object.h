@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/generic_value.h"
 #include "platform/core/composite_id.h"
 #include "platform/core/file.h"
 #include "platform/core/type_domain_pattern.h"
@@ -294,6 +295,7 @@ class IMDContentItem : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
     virtual core::GUID attributeId() = 0;  // slot 3: the referenced object's id; null when none
 };
+using IMDObjectRefValue = IMDContentItem;
 
 // The extended reference (MDObjectRefEx): the id, a name and a list of compound ids.
 class IMDObjectRefEx : public core::IUnknown {
@@ -323,9 +325,15 @@ class IMDRefComparable : public core::IUnknown {
 class IMDRefList : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{9CD510D5-ABFC-11D4-9434-004095E12FC7}");
-    virtual int32_t count() = 0;                     // slot 3
-    virtual core::Value item(int32_t index) = 0;     // slot 4: empty past the end
-    virtual void getItems(std::vector<core::Value>& out) = 0;  // slot 5: replaces out's contents
+    virtual uint32_t count() = 0;                                   // slot 3
+    virtual void item(core::Value& out, uint32_t index) = 0;        // slot 4: empty past the end
+    virtual void getItems(std::vector<core::GenericValue>& out) = 0;  // slot 5: replaces out's contents
+    // Item `index` (item's answer), empty past the end.
+    core::Value itemAt(uint32_t index) {
+        core::Value out;
+        item(out, index);
+        return out;
+    }
 };
 
 // The factories of reference values and reference lists: made by class id for one create.
@@ -333,23 +341,23 @@ inline constexpr core::GUID CLSID_MDObjectRefFactory = core::make_guid("{AF20F51
 class IMDObjectRefFactory : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{36D0C450-55E9-44F3-B70A-67358313940B}");
-    // slot 3: out becomes a new reference to the id (the null id when id is null).
-    virtual core::Value& create(core::Value& out, const core::GUID* id) = 0;
+    // slot 3: out becomes a new reference to the id, with one reference for the caller.
+    virtual void create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) = 0;
 };
 inline constexpr core::GUID CLSID_MDObjectRefExFactory = core::make_guid("{47D0692F-12A4-4864-A406-D70D28C7D999}");
 class IMDObjectRefExFactory : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{223CB25F-BA2F-4820-B83D-5235CB213212}");
-    // slot 3: a new extended reference holding copies of the three parts.
-    virtual core::InterfacePtr<IMDObjectRefEx> create(const core::GUID& id, const core::wstring& name,
-                                                      const std::vector<core::CompositeID>& ids) = 0;
+    // slot 3: out becomes a new extended reference holding copies of the three parts.
+    virtual void create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id, const core::wstring& name,
+                        const std::vector<core::CompositeID>& ids) = 0;
 };
 inline constexpr core::GUID CLSID_MDObjectRefListFactory = core::make_guid("{482E3EFD-95C1-4795-9308-08069B02532F}");
 class IMDObjectRefListFactory : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{4EA8A96C-5B95-403F-848C-12DD1BDBD303}");
-    // slot 3: a new list of those values, in order (the item values are shared).
-    virtual core::InterfacePtr<IMDRefList> create(const std::vector<core::Value>& items) = 0;
+    // slot 3: out becomes a new list of those values, in order (the item values are shared).
+    virtual void create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) = 0;
 };
 
 // The content value of one content property of an object (MDContent): it names the entry

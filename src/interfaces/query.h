@@ -37,15 +37,15 @@ class IQuery : public core::IUnknown {
     // slot 9: a condition compiled against the query's sources (usage flags 1 select value, 2
     // WHERE or ON, 4 ORDER BY, 8 HAVING; `wrap` makes a column set of a nested table's fields).
     virtual void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) = 0;
-    // slot 10: the parameters of the query-defined table `source` written as `text` (the text
-    // between its parentheses): the parsed list as a value (empty without texts) and one value per
-    // table parameter. The query's parameters are deferred.
-    virtual void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
+    // slot 10: the parameters of the query-defined table `source` given as one text per parameter:
+    // the parsed list as a value (empty without texts) and one value per table parameter. The
+    // query's parameters are deferred.
+    virtual void parseParameters(core::Value& list, core::IUnknown* source, const std::vector<core::wstring>& texts,
                                  std::vector<core::Value>& values) = 0;
-    // slot 11: parameter `index` of the query-defined table `source` written as `text`, compiled
-    // and given as a script value (empty for an empty text); nothing is evaluated.
-    virtual void sourceParameter(core::Value& out, core::IUnknown* source, int32_t index,
-                                 const core::wstring& text) = 0;
+    // slot 11: argument `index` of a source of this query (an IQuerySourceInfo of its description)
+    // as written there, compiled against the source's query-defined table and given as a script
+    // value; empty when the source has no such argument or it is empty. Nothing is evaluated.
+    virtual void sourceParameter(core::IUnknown* source, int32_t index, core::Value& out) = 0;
     virtual void setOption(int32_t value) = 0;                                    // slot 12
     // slot 13: parameter `index` of the virtual table `table` (an IQuerySource) given as text,
     // converted as the parameter's kind asks (into `out`) and parsed (the answer, as a value;

@@ -50,8 +50,7 @@ public:
         tellOwner();
         if (allChanged_ || item == nullptr) return;
         core::InterfacePtr<core::IValueTableRow> row = item->eventRow();
-        core::InterfacePtr<core::IValueTableBase> table = core::query_interface<core::IValueTableBase>(source_.get());
-        if (row && table && table->rowCount() == row->index() + 1) {
+        if (row && rowCount() == row->index() + 1) {
             added_.push_back(row);
             known_.insert(item);
             return;
@@ -74,6 +73,13 @@ private:
         core::InterfacePtr<core::IConnectionPoint> point;
         if (container) container->findConnectionPoint(core::ValueTableEvents::iid, point.put());
         return point;
+    }
+    // The table's number of rows, asked under the id that every table it follows answers (the
+    // tabular-part tables refuse the plain table's own id); -1 without a table.
+    int32_t rowCount() {
+        core::InterfacePtr<core::IValueTableBase> table;
+        if (source_) source_->queryInterface(core::IID_ValueTableBaseRO, table.putVoid());
+        return table ? table->rowCount() : -1;
     }
     void tellOwner() {
         if (owner_ != nullptr) owner_->tableEvent();

@@ -83,13 +83,6 @@ void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
     }
 }
 
-core::wstring owner_reference_column_name(const IDBTable* table) {
-    const IDBTable* owner = table->parent();
-    const IDBField* ownerKey = owner != nullptr ? selfRefField(owner) : nullptr;
-    core::wstring ownerName = owner != nullptr ? owner->name() : DBTable::from(table)->parentName();
-    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) +
-           u"RRef";
-}
 
 // The choices of one field of an index: positions of its defined alternatives; a field with only a
 // type column has the one choice of its UNDEFINED alternative.
@@ -141,6 +134,14 @@ void append_variant_columns(const IDBField* field, int choice,
     columns.push_back(physical_column_name(field, c));
 }
 }  // namespace
+
+core::wstring owner_reference_column_name(const IDBTable* table) {
+    const IDBTable* owner = table->parent();
+    const IDBField* ownerKey = owner != nullptr ? selfRefField(owner) : nullptr;
+    core::wstring ownerName = owner != nullptr ? owner->name() : DBTable::from(table)->parentName();
+    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) +
+           u"RRef";
+}
 
 char16_t physical_kind_letter(int32_t kind) {
     switch (kind) {

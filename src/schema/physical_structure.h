@@ -46,6 +46,8 @@ char16_t physical_kind_letter(int32_t kind);
 core::wstring physical_column_name(const IDBField* field, const SqlTypeComponent& component);
 core::wstring physical_table_number_column_name(const IDBField* field);
 core::wstring physical_type_column_name(const IDBField* field);
+// The column of a nested table that refers to its owner's record ("_" owner "_" key field "RRef").
+core::wstring owner_reference_column_name(const IDBTable* table);
 
 // The path of a table under a prefix ("_" and the name) and its physical name in a generation.
 core::wstring physical_path(const core::wstring& prefix, const IDBTable* table);

@@ -171,7 +171,7 @@ TEST_F(FileEngineStorageTest, NamesThatCouldChangeADefinitionNeverReachTheEngine
     // Missing tables and indexes that an operation needs are the module's errors.
     EXPECT_EQ(error_kind([&] { storage_->resetTable(u"Missing"); }), 3);
     const uint8_t id[16] = {};
-    EXPECT_EQ(error_kind([&] { storage_->lastNumber(0, 0, u"Idx", u"Missing", id); }), 3);
+    EXPECT_EQ(error_kind([&] { storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"Idx", u"Missing", id); }), 3);
 }
 
 TEST_F(FileEngineStorageTest, EngineFailuresComeBackAsDatabaseErrors) {
@@ -181,7 +181,7 @@ TEST_F(FileEngineStorageTest, EngineFailuresComeBackAsDatabaseErrors) {
     buffer->putNumeric(core::Numeric(12345));  // does not fit NUMERIC(2,0)
     buffer->endRow();
     buffer->reset();
-    EXPECT_EQ(error_kind([&] { storage_->insertRows(u"T", buffer.get()); }), 6);
+    EXPECT_EQ(error_kind([&] { storage_->insertRecords(u"T", buffer.get(), true, {}); }), 6);
     EXPECT_EQ(error_kind([&] { storage_->createIndex(u"I", u"T", 0, {u"NoSuchColumn"}); }), 4);
 }
 
@@ -195,7 +195,7 @@ TEST_F(FileEngineStorageTest, ExecuteReadsResultRowsInTheGivenKinds) {
         rows->endRow();
     }
     rows->reset();
-    storage_->insertRows(u"T", rows.get());
+    storage_->insertRecords(u"T", rows.get(), true, {});
 
     core::InterfacePtr<IRecordReader> result;
     storage_->execute(result, u"SELECT N, S FROM T ORDER BY N", {cell_numeric, cell_string}, {}, {});
@@ -258,10 +258,10 @@ TEST_F(FileEngineStorageTest, LastNumberReadsTheBigEndianNumberOfTheLastRecordOf
         rows->endRow();
     }
     rows->reset();
-    storage_->insertRows(u"Numbers", rows.get());
-    EXPECT_EQ(storage_->lastNumber(0, 0, u"ByID", u"Numbers", id), 258u);
-    EXPECT_EQ(storage_->lastNumber(0, 0, u"ByID", u"Numbers", other), 0u);
-    EXPECT_EQ(error_kind([&] { storage_->lastNumber(0, 0, u"NoIndex", u"Numbers", id); }), 3);
+    storage_->insertRecords(u"Numbers", rows.get(), true, {});
+    EXPECT_EQ(storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"ByID", u"Numbers", id), 258u);
+    EXPECT_EQ(storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"ByID", u"Numbers", other), 0u);
+    EXPECT_EQ(error_kind([&] { storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"NoIndex", u"Numbers", id); }), 3);
 }
 
 TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
@@ -274,22 +274,20 @@ TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
     rows->putGuid(id);
     rows->endRow();
     rows->reset();
-    storage_->insertRows(u"_Doc", rows.get());
+    storage_->insertRecords(u"_Doc", rows.get(), true, {});
 
     core::InterfacePtr<IRecordLock> lock;
-    storage_->lockRecord(lock, u"_Doc", u"_IDRRefIDX", core::to_storage_hex(id));
+    storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(id));
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->recordExists());
-    storage_->lockRecord(lock, u"_Doc", u"_IDRRefIDX",
-                         core::to_storage_hex(core::make_guid("{00000000-0000-0000-0000-000000000001}")));
+    storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(core::make_guid("{00000000-0000-0000-0000-000000000001}")));
     EXPECT_FALSE(lock);
     // Lower-case digits are read; a text of fewer than 32 digits is refused.
-    storage_->lockRecord(lock, u"_Doc", u"_IDRRefIDX", u"4e3782810076bf47974e05f8e0432420");
+    storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4e3782810076bf47974e05f8e0432420");
     EXPECT_TRUE(lock);
-    EXPECT_EQ(error_kind([&] { storage_->lockRecord(lock, u"_Doc", u"_IDRRefIDX", u"4E37"); }), 4);
+    EXPECT_EQ(error_kind([&] { storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4E37"); }), 4);
     EXPECT_EQ(error_kind([&] {
-                  storage_->lockRecord(lock, u"_Doc", u"_IDRRefIDX",
-                                       u"4E3782810076BF47974E05F8E043242Z");
+                  storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4E3782810076BF47974E05F8E043242Z");
               }),
               4);
 }
@@ -303,10 +301,10 @@ TEST_F(FileEngineStorageTest, SmallOperations) {
     storage_->setLocale("en_US");
     EXPECT_TRUE(storage_->hasLocale("en_us"));
     core::wstring data = u"x";
-    storage_->localeData(u"en_US", data);
+    storage_->localeData("en_US", data);
     EXPECT_TRUE(data.empty());
     core::InterfacePtr<IRecordReader> reader;
-    storage_->openReader(reader, u"", 0, 0, nullptr);
+    storage_->executeBatch(reader, {u"SELECT 1"}, {{}}, {}, {});
     EXPECT_FALSE(reader);
     core::wstring literal;
     appendTimestampLiteral(u"20040305070809", literal);

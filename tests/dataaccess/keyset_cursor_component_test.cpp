@@ -74,7 +74,7 @@ class ComponentCursor : public ::testing::Test {
         }
         rows->reset();
         storage_->beginTransaction();
-        storage_->insertRows(u"_Goods", rows.get());
+        storage_->insertRecords(u"_Goods", rows.get(), true, {});
         storage_->commitTransaction();
     }
 

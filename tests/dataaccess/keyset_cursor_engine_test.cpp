@@ -64,7 +64,7 @@ class EngineCursor : public StorageFixture {
         rows->reset();
         // One transaction: a change outside one is written (and synced) on its own.
         storage_->beginTransaction();
-        storage_->insertRows(u"T", rows.get());
+        storage_->insertRecords(u"T", rows.get(), true, {});
         storage_->commitTransaction();
     }
 

@@ -166,6 +166,36 @@ TEST_F(StorageFilesTest, CopyAndMove) {
     }
 }
 
+// A move whose source is missing changes nothing: the file it would have replaced keeps its
+// content, and the error names the missing source (within one table, in any letter case of its
+// name, and between two tables).
+TEST_F(StorageFilesTest, AMoveOfAMissingFileLeavesTheFileItWouldReplace) {
+    const struct {
+        const char16_t* fromTable;
+        const char16_t* toTable;
+        const char16_t* url;
+    } cases[] = {
+        {u"Files", u"Files", u"Files\\ghost"},
+        {u"Files", u"FILES", u"Files\\ghost"},
+        {u"Other", u"Files", u"Other\\ghost"},
+    };
+    storage_->createFile(u"Other", u"seed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.fromTable) + " -> " + core::to_utf8(c.toTable));
+        write(u"kept", {9, 8, 7});
+        try {
+            storage_->moveFile(c.fromTable, u"ghost", c.toTable, u"kept");
+            ADD_FAILURE() << "a missing file was moved";
+        } catch (const core::FileException& f) {
+            EXPECT_EQ(f.code(), 1);
+            EXPECT_EQ(f.urlText(), c.url);
+        }
+        StoredFileContent content;
+        ASSERT_TRUE(storage_->readFile(u"Files", u"kept", content));
+        EXPECT_EQ(*content.data, (std::vector<uint8_t>{9, 8, 7}));
+    }
+}
+
 TEST_F(StorageFilesTest, FileNamesAreOnlyLengthChecked) {
     const core::wstring odd = u"a'b\"c); DROP *";
     storage_->createFile(u"Files", odd);
@@ -305,7 +335,7 @@ TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     rows->putNull();
     rows->endRow();
     rows->reset();
-    storage_->insertRows(u"T", rows.get());
+    storage_->insertRecords(u"T", rows.get(), true, {});
 
     for (int32_t options : {0, 2}) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
@@ -356,7 +386,7 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
     for (int i = 0; i < 8; ++i) rows->putNull();
     rows->endRow();
     rows->reset();
-    storage_->insertRows(u"R", rows.get());
+    storage_->insertRecords(u"R", rows.get(), true, {});
 
     const std::vector<int32_t> kinds = {cell_guid,     cell_binary,   cell_bytes4k, cell_string,
                                         cell_datetime, cell_boolean,  cell_numeric, cell_type_code};

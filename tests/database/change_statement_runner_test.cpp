@@ -14,7 +14,6 @@
 #include "fakes/recording_engine_connection.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
-#include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "platform/core/messages.h"
@@ -29,7 +28,7 @@ using korvane::testing::count_result;
 namespace {
 
 // Records every call; on SQL Server the batches too, one line per statement joined by "\n--\n".
-class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
+class ChangeEngine : public RecordingEngineConnection {
   public:
     static core::InterfacePtr<ChangeEngine> create(int32_t kind) {
         core::InterfacePtr<ChangeEngine> e(new ChangeEngine());
@@ -51,7 +50,7 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
         RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
         keepParameters(parameters);
     }
-    void executeBatch(core::InterfacePtr<IRecordReader>& out,
+    void runBatch(core::InterfacePtr<IRecordReader>& out,
                       const std::vector<BatchStatement>& statements,
                       const std::vector<EngineParameter>& parameters) override {
         core::wstring text;
@@ -83,7 +82,6 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
 
   protected:
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 };
@@ -928,14 +926,14 @@ TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
                   u"Goods.ID = " + component.ref(keyId1));
-    EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
-              (std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"}));
+    EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
+              (std::vector<core::wstring>{u"insertRecords(_Goods_Lines, 2)"}));
     // Nothing is inserted when no record was changed.
     component.engine->countAnswer = 0;
     component.engine->calls.clear();
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
                   u"Goods.ID = " + component.ref(keyId1));
-    EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+    EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
 }
 
 // A dependent INSERT into a nested table whose rows carry rows of the table's own nested table: by
@@ -974,12 +972,12 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
                               made_id(1) + u",0x00000001,1)\n--\n"
                               u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
                               made_id(1) + u",0x00000002,2))"}));
-            EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+            EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
         } else {
             EXPECT_EQ(component.sent(), std::vector<core::wstring>{update});
-            EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
-                      (std::vector<core::wstring>{u"insertRows(_Doc_Lines, 2)",
-                                                  u"insertRows(_Doc_Lines_Parts, 2)"}));
+            EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
+                      (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 2)",
+                                                  u"insertRecords(_Doc_Lines_Parts, 2)"}));
         }
         // Through the key table (two records): every record gets both lines and the parts of
         // its first line, by the bulk insert in both dialects.
@@ -1001,9 +999,9 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         answers.push_back(server ? keys() : count_result(2));
         answers.push_back(keys());
         component.run(insert + u"WHERE N > 1");
-        EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
-                  (std::vector<core::wstring>{u"insertRows(_Doc_Lines, 4)",
-                                              u"insertRows(_Doc_Lines_Parts, 4)"}));
+        EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
+                  (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 4)",
+                                              u"insertRecords(_Doc_Lines_Parts, 4)"}));
     }
 }
 
@@ -1054,8 +1052,8 @@ TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
                                u"_Plain_P WITH(SERIALIZABLE)\nWHERE\n_Plain_P._N > CAST(1 AS NUMERIC(1,0)))"
                              : u"execute(SELECT\n_Plain_P._N f_1,\n_Plain_P._S f_2\nFROM\n_Plain _Plain_P\n"
                                u"WHERE\n_Plain_P._N > 1, 3 5, 0)"});
-        EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
-                  std::vector<core::wstring>{u"insertRows(_Goods, 2)"});
+        EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
+                  std::vector<core::wstring>{u"insertRecords(_Goods, 2)"});
 
         // A dependent INSERT: the SELECT runs first, then the UPDATE, then its rows for the key.
         component.engine->calls.clear();
@@ -1081,13 +1079,13 @@ TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
                           u"executeBatch(INSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" + keyId1 +
                               u",0x00000001,4)\n--\nINSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" +
                               keyId1 + u",0x00000002,5))"}));
-            EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+            EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
         } else {
             EXPECT_EQ(component.sent(),
                       (std::vector<core::wstring>{u"execute(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P, 3, 0)",
                                                   update}));
-            EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
-                      std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"});
+            EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
+                      std::vector<core::wstring>{u"insertRecords(_Goods_Lines, 2)"});
         }
     }
 }
@@ -1131,7 +1129,7 @@ TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
         ids.insert(ref.toText());
     }
     EXPECT_EQ(ids.size(), 2u) << "each record has its own id";
-    EXPECT_FALSE(component.engine->callsOf({u"insertRows"}).empty());
+    EXPECT_FALSE(component.engine->callsOf({u"insertRecords"}).empty());
     // A table without a key field answers the number of records.
     component.db->executeString(result, u"INSERT INTO Plain VALUES ((1, \"a\"), (2, \"b\"), (3, \"c\"))");
     ASSERT_TRUE(result && result->next());
@@ -1171,7 +1169,7 @@ TEST(InsertRows, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
                 EXPECT_EQ(e.messageId(), 121);
             }
             if (c.inTransaction) component.db->rollbackTransaction();
-            EXPECT_EQ(component.engine->callsOf({u"execute", u"executeBatch", u"insertRows", u"createTable",
+            EXPECT_EQ(component.engine->callsOf({u"execute", u"executeBatch", u"insertRecords", u"createTable",
                                                  u"dropTable"}),
                       std::vector<core::wstring>{})
                 << "nothing is sent";

@@ -40,8 +40,9 @@ public:
                          uint32_t) override {}
     bool hasLocale(const std::string&) override { return false; }
     void setLocale(const std::string&) override {}
-    void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring&, int32_t, int32_t,
-                    core::IUnknown*) override {
+    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>&,
+                      const std::vector<std::vector<int32_t>>&, const std::vector<IEngineConnection*>&,
+                      const std::vector<EngineParameter>&) override {
         out = nullptr;
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
@@ -50,8 +51,8 @@ public:
         out = nullptr;
     }
     int32_t dbmsKind() override { return kind; }
-    uint32_t lastNumber(int32_t, int32_t, const core::wstring&, const core::wstring&,
-                        const uint8_t (&)[16]) override {
+    uint32_t highestLineNumber(const core::wstring&, const core::wstring&, const core::wstring&,
+                               const core::wstring&, const uint8_t (&)[16]) override {
         return 0;
     }
     bool beginTransaction() override {
@@ -66,9 +67,10 @@ public:
     }
     void rollbackTransaction() override { ++rollbacks; }
     bool isExclusive() override { return exclusive; }
-    void insertRows(const core::wstring&, IRecordReader*) override {}
-    void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring&, const core::wstring&,
-                    const core::wstring&) override {
+    void insertRecords(const core::wstring&, IRecordReader*, bool,
+                       const std::vector<EngineColumnType>&) override {}
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring&, const core::wstring&,
+                   const core::wstring&, int32_t, const core::wstring&) override {
         out = nullptr;
     }
     void setOption(int32_t) override {}
@@ -85,7 +87,7 @@ public:
     void moveFile(const core::wstring&, const core::wstring&, const core::wstring&,
                   const core::wstring&) override {}
     core::wstring locale;  // what localeData answers
-    void localeData(const core::wstring&, core::wstring& out) override { out = locale; }
+    void localeData(const std::string&, core::wstring& out) override { out = locale; }
 };
 
 }  // namespace korvane::testing

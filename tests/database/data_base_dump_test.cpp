@@ -123,8 +123,7 @@ class Database {
             buffer->endRow();
         }
         storage_->beginTransaction();
-        storage_->insertRows(physicalName,
-                             core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get())).get());
+        storage_->insertRecords(physicalName, core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get())).get(), true, {});
         EXPECT_TRUE(storage_->commitTransaction());
     }
 

@@ -16,7 +16,6 @@
 #include "file_engine_test.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
@@ -34,7 +33,7 @@ namespace {
 // A SQL Server connection: records every statement text (a batch's statements joined by
 // "\n--\n"), answers SELECT statements with scripted rows and other statements with a count, and
 // keeps the dates of the rows handed to its bulk insert as 14 digits.
-class ServerEngine : public RecordingEngineConnection, public IEngineBatch {
+class ServerEngine : public RecordingEngineConnection {
   public:
     static core::InterfacePtr<ServerEngine> create() {
         core::InterfacePtr<ServerEngine> e(new ServerEngine());
@@ -53,7 +52,7 @@ class ServerEngine : public RecordingEngineConnection, public IEngineBatch {
         texts.push_back(text);
         out = answer(text);
     }
-    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& statements,
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& statements,
                       const std::vector<EngineParameter>&) override {
         core::wstring text;
         auto list = RecordBuffer::create();
@@ -66,8 +65,9 @@ class ServerEngine : public RecordingEngineConnection, public IEngineBatch {
         texts.push_back(text);
         out = reader_of(list);
     }
-    void insertRows(const core::wstring& tableName, IRecordReader* rows) override {
-        RecordingEngineConnection::insertRows(tableName, rows);
+    void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
+                       const std::vector<EngineColumnType>& columns) override {
+        RecordingEngineConnection::insertRecords(tableName, rows, noLockHint, columns);
         rows->reset();
         while (rows->next())
             for (int32_t c = 0; c < rows->columnCount(); ++c) {
@@ -83,7 +83,6 @@ class ServerEngine : public RecordingEngineConnection, public IEngineBatch {
 
   protected:
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 

@@ -37,7 +37,7 @@ class ReferencedTableDrop : public FileEngineTest {
             rows->endRow();
         }
         storage_->beginTransaction();
-        storage_->insertRows(u"_Colours", rows.get());
+        storage_->insertRecords(u"_Colours", rows.get(), true, {});
         storage_->commitTransaction();
     }
     // Runs a batch through a runner of the manager.

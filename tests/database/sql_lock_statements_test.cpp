@@ -30,9 +30,10 @@ class KeyedEngine final : public RecordingEngineConnection {
     static core::InterfacePtr<KeyedEngine> make() {
         return core::InterfacePtr<KeyedEngine>(new KeyedEngine());
     }
-    void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                    const core::wstring& indexName, const core::wstring& keyText) override {
-        RecordingEngineConnection::lockRecord(out, tableName, indexName, keyText);
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
+                   const core::wstring& keyText) override {
+        RecordingEngineConnection::findByKey(out, tableName, indexName, keyColumn, valueKind, keyText);
         if (keyText == failing) throw DataBaseException(db_error_engine, u"lookup failed");
         if (existing.count(keyText) != 0) out = core::InterfacePtr<IRecordLock>(new ExistingRecord());
     }
@@ -118,8 +119,8 @@ class LockStatements : public ::testing::Test {
 TEST_F(LockStatements, AnExistingRecordIsLockedAndItsLookupNamesTheKeyIndex) {
     EXPECT_EQ(run(first, lock(id1)), (std::vector<int32_t>{1}));
     EXPECT_TRUE(locked(id1));
-    EXPECT_EQ(engine->callsOf({u"lockRecord"}),
-              (std::vector<core::wstring>{u"lockRecord(_Goods, _IDRRefIDX, " + id1 + u")"}));
+    EXPECT_EQ(engine->callsOf({u"findByKey"}),
+              (std::vector<core::wstring>{u"findByKey(_Goods, _IDRRefIDX, _IDRRef, 8, " + id1 + u")"}));
 }
 
 TEST_F(LockStatements, AnAbsentRecordAnswersZeroAndLeavesNoLock) {
@@ -132,7 +133,7 @@ TEST_F(LockStatements, AnAbsentRecordAnswersZeroAndLeavesNoLock) {
 
 TEST_F(LockStatements, TheSameOwnerTwiceThenASecondOwnerIsRefused) {
     EXPECT_EQ(run(first, lock(id1) + u"; " + lock(id1)), (std::vector<int32_t>{1, 1}));
-    EXPECT_EQ(engine->callsOf({u"lockRecord"}).size(), 1u) << "only a new lock looks the record up";
+    EXPECT_EQ(engine->callsOf({u"findByKey"}).size(), 1u) << "only a new lock looks the record up";
     try {
         run(second, lock(id1));
         ADD_FAILURE() << "a second owner took the lock";
@@ -211,7 +212,7 @@ TEST_F(LockStatements, StatementErrors) {
 TEST_F(LockStatements, AStatementFollowedByMoreLeavesTheLocksAsTheyWere) {
     EXPECT_EQ(failure(first, lock(id1) + u" Goods"), std::make_pair(int32_t{db_error_statement}, 121));
     EXPECT_FALSE(locked(id1));
-    EXPECT_EQ(engine->callsOf({u"lockRecord"}), std::vector<core::wstring>{});
+    EXPECT_EQ(engine->callsOf({u"findByKey"}), std::vector<core::wstring>{});
     EXPECT_EQ(run(first, lock(id1)), (std::vector<int32_t>{1}));
     EXPECT_EQ(failure(first, unlock(id1) + u" Goods"), std::make_pair(int32_t{db_error_statement}, 121));
     EXPECT_TRUE(locked(id1));

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "fakes/recording_engine_connection.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/file.h"
 
 namespace korvane::testing {
 
 // Both connections: execute records its text, executeBatch its statements joined by blank lines.
-class StatementRecorder : public RecordingEngineConnection, public IEngineBatch {
+class StatementRecorder : public RecordingEngineConnection {
   public:
     static core::InterfacePtr<StatementRecorder> create(int32_t kind) {
         core::InterfacePtr<StatementRecorder> c(new StatementRecorder());
@@ -34,7 +33,7 @@ class StatementRecorder : public RecordingEngineConnection, public IEngineBatch 
         empty->begin(std::vector<core::wstring>(kinds.empty() ? 1 : kinds.size()));
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(empty.get()));
     }
-    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
                       const std::vector<EngineParameter>& parameters) override {
         keepParameters(parameters);
         core::wstring text;
@@ -54,7 +53,6 @@ class StatementRecorder : public RecordingEngineConnection, public IEngineBatch 
 
   protected:
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 };

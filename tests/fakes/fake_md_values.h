@@ -32,8 +32,8 @@ inline core::wstring entry_name(const core::URL& url) {
 // The ids of a list's references, in order (null for an item that is no reference).
 inline std::vector<core::GUID> ref_ids(IMDRefList* list) {
     std::vector<core::GUID> ids;
-    for (int32_t i = 0; list != nullptr && i < list->count(); ++i) {
-        auto reference = list->item(i).getObject<IMDContentItem>();
+    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
+        auto reference = list->itemAt(i).getObject<IMDContentItem>();
         ids.push_back(reference ? reference->attributeId() : core::GUID{});
     }
     return ids;

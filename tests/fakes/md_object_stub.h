@@ -66,14 +66,13 @@ class MDTypedObjectStub : public Itf {
 class RefListStub final : public core::Implements<IMDRefList> {
   public:
     explicit RefListStub(std::vector<core::InterfacePtr<core::IUnknown>> items) : items_(std::move(items)) {}
-    int32_t count() override { return static_cast<int32_t>(items_.size()); }
-    core::Value item(int32_t index) override {
-        if (index < 0 || index >= count()) return {};
-        return core::Value(items_[static_cast<size_t>(index)]);
+    uint32_t count() override { return static_cast<uint32_t>(items_.size()); }
+    void item(core::Value& out, uint32_t index) override {
+        out = index < count() ? core::Value(items_[index]) : core::Value();
     }
-    void getItems(std::vector<core::Value>& out) override {
+    void getItems(std::vector<core::GenericValue>& out) override {
         out.clear();
-        for (int32_t i = 0; i < count(); ++i) out.push_back(item(i));
+        for (uint32_t i = 0; i < count(); ++i) out.push_back(itemAt(i));
     }
 
   private:

@@ -40,7 +40,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
                     out.push_back(line);
         return out;
     }
-    // The answers of execute and openReader, in order; an empty queue answers an empty record set.
+    // The answers of execute and executeBatch, in order; an empty queue answers an empty record set.
     std::deque<core::InterfacePtr<IRecordReader>> scriptedResults;
     // Tables that exist (besides stored objects), by name without regard to case.
     std::set<core::wstring, core::NoCaseLess> tables;
@@ -135,9 +135,21 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     void setLocale(const std::string& localeName) override {
         record(u"setLocale", {core::ascii_to_wide(localeName)});
     }
-    void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, int32_t first,
-                    int32_t second, core::IUnknown*) override {
-        record(u"openReader", {text, number(first), number(second)});
+    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
+                      const std::vector<std::vector<int32_t>>& columnKinds, const std::vector<IEngineConnection*>&,
+                      const std::vector<EngineParameter>& parameters) final {
+        std::vector<BatchStatement> list;
+        for (size_t i = 0; i < statements.size(); ++i)
+            list.push_back({statements[i], i < columnKinds.size() ? columnKinds[i] : std::vector<int32_t>{}});
+        runBatch(out, list, parameters);
+    }
+    // A batch, each statement with its column kinds: recorded as "executeBatch" with the texts
+    // joined by "\n--\n" and answered from the scripted results, unless a subclass answers it.
+    virtual void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
+                          const std::vector<EngineParameter>& parameters) {
+        core::wstring text;
+        for (const auto& s : list) text += (text.empty() ? u"" : u"\n--\n") + s.text;
+        record(u"executeBatch", {text, number(static_cast<int32_t>(parameters.size()))});
         out = nextResult();
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
@@ -149,9 +161,10 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         out = nextResult();
     }
     int32_t dbmsKind() override { return kind_; }
-    uint32_t lastNumber(int32_t first, int32_t second, const core::wstring& indexName,
-                        const core::wstring& tableName, const uint8_t (&)[16]) override {
-        record(u"lastNumber", {number(first), number(second), indexName, tableName});
+    uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
+                               const core::wstring& indexName, const core::wstring& tableName,
+                               const uint8_t (&)[16]) override {
+        record(u"highestLineNumber", {parentColumn, lineColumn, indexName, tableName});
         return 0;
     }
     bool beginTransaction() override {
@@ -164,12 +177,14 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     }
     void rollbackTransaction() override { record(u"rollbackTransaction", {}); }
     bool isExclusive() override { return canHoldAnswer; }
-    void insertRows(const core::wstring& tableName, IRecordReader* rows) override {
-        record(u"insertRows", {tableName, number(rows != nullptr ? rows->rowCount() : 0)});
+    void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool,
+                       const std::vector<EngineColumnType>&) override {
+        record(u"insertRecords", {tableName, number(rows != nullptr ? rows->rowCount() : 0)});
     }
-    void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                    const core::wstring& indexName, const core::wstring& keyText) override {
-        record(u"lockRecord", {tableName, indexName, keyText});
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
+                   const core::wstring& keyText) override {
+        record(u"findByKey", {tableName, indexName, keyColumn, number(valueKind), keyText});
         out = nullptr;
     }
     void setOption(int32_t value) override { record(u"setOption", {number(value)}); }
@@ -197,9 +212,9 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
                   const core::wstring& targetTable, const core::wstring& targetName) override {
         record(u"moveFile", {sourceTable, sourceName, targetTable, targetName});
     }
-    void localeData(const core::wstring& localeName, core::wstring& out) override {
-        record(u"localeData", {localeName});
-        out = u"locale " + localeName;
+    void localeData(const std::string& localeName, core::wstring& out) override {
+        record(u"localeData", {core::ascii_to_wide(localeName)});
+        out = u"locale " + core::ascii_to_wide(localeName);
     }
 
     // The bytes of every stream parameter that a subclass kept (keepParameters), in order.

@@ -103,7 +103,7 @@ class InfoBaseDump : public test_support::StartedModuleTest {
         }
         IEngineConnection* storage = infoBase->storage();
         storage->beginTransaction();
-        storage->insertRows(u"_Goods", core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())).get());
+        storage->insertRecords(u"_Goods", core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())).get(), true, {});
         storage->commitTransaction();
         storage->createFile(u"Files", u"picture.bin");
         const char content[] = "pixels";

@@ -130,7 +130,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
             rows->endRow();
         }
         storage->beginTransaction();
-        storage->insertRows(table + u"NG", rows.get());
+        storage->insertRecords(table + u"NG", rows.get(), true, {});
         storage->commitTransaction();
     }
 

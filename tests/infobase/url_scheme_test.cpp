@@ -403,6 +403,20 @@ TEST_F(MountedStorages, FilesMoveBetweenTheStoragesOfOneDataFile) {
     EXPECT_EQ(failure_of([&] { open_url(params, 8); }).first, 3) << "the storage's root is no file";
 }
 
+// A move of a file that is not there, onto one that is, fails naming the missing file and leaves
+// the other as it was (within one storage and between two).
+TEST_F(MountedStorages, AMoveOfAMissingFileLeavesTheFileItWouldReplace) {
+    core::IFileSystem* fs = core::current_file_system();
+    for (const core::URL* from : {&params, &files}) {
+        write_url_text(params.combine(u"kept.txt"), "kept");
+        const core::URL ghost = from->combine(u"ghost.txt");
+        const auto [code, url] = failure_of([&] { fs->move(ghost, params.combine(u"kept.txt")); });
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(url, core::to_utf8(ghost.text()));
+        EXPECT_EQ(data.stored(u"Params", u"kept.txt"), "kept");
+    }
+}
+
 TEST(MountedStoragesOfTwoDataFiles, EachDataFileKeepsItsOwnFiles) {
     DataFile first, second;
     const core::URL a = mount_database_storage(first.adapter(), u"Params");

@@ -177,7 +177,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
                 ++written;
             }
             storage->beginTransaction();
-            storage->insertRows(u"_GoodsNG", rows.get());
+            storage->insertRecords(u"_GoodsNG", rows.get(), true, {});
             storage->commitTransaction();
             context_->checkInterrupted();
             if (CatalogRun::instance().afterBatch != nullptr) CatalogRun::instance().afterBatch(written);
@@ -301,7 +301,7 @@ class RestructureEngine : public ::testing::Test {
             rows->endRow();
         }
         infobase->storage()->beginTransaction();
-        infobase->storage()->insertRows(u"_Goods", rows.get());
+        infobase->storage()->insertRecords(u"_Goods", rows.get(), true, {});
         infobase->storage()->commitTransaction();
         infobase->closeDatabase();
     }

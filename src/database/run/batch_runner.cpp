@@ -396,7 +396,7 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
         schemaWriteHeld_ = true;
         heldWorkStored_ = false;
         // Whoever waits for the write lock past its limit is told that a schema change holds it.
-        engine_->markSchemaChange(true);
+        engine_mark_schema_change(engine_, true);
         // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
         // still drop a new generation built here on the old one.
         own->checkStored(position_, engine_, removingNew);
@@ -418,7 +418,7 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
             // mark stays until the transaction ends (the statement side gives it up then).
             if (own == nullptr || !own->keepsRightForTransaction()) {
                 try {
-                    engine->markSchemaChange(false);
+                    engine_mark_schema_change(engine, false);
                 } catch (const core::Exception&) {
                     // A connection that cannot say so any more gives the mark up as it closes.
                 }

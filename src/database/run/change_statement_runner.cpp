@@ -7,7 +7,6 @@
 #include "database/run/changed_tables.h"
 #include "stmtmodel/sql_insert_holder.h"
 #include "stmttext/storage_mapping.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/file.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
@@ -98,14 +97,11 @@ int32_t ChangeStatementRunner::execute(const core::wstring& text) {
 }
 
 int32_t ChangeStatementRunner::executeBatch(const std::vector<core::wstring>& statements) {
-    auto batch = core::query_interface<IEngineBatch>(component_.engine());
-    if (!batch)
-        throw DataBaseException(db_error_internal, u"the connection runs no statement batches");
     std::vector<BatchStatement> list;
     std::vector<EngineParameter> values;
     for (const auto& text : statements) list.push_back({parameters_.bind(text, values), {}});
     core::InterfacePtr<IRecordReader> result;
-    batch->executeBatch(result, list, values);
+    execute_batch(*component_.engine(), result, list, values);
     if (!result) return 0;
     result->reset();
     if (!result->next()) return 0;

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "database/run/temp_table_set.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "stmttext/statement_locks.h"
@@ -50,9 +49,6 @@ int64_t InsertRowsSender::sendInsertRows(const std::vector<SqlPtr<SqlStatementCo
 int64_t InsertRowsSender::sendInsertRowsTransactSql(
     const std::vector<SqlPtr<SqlStatementContext>>& rowContexts, const InsertText& insertText) {
     if (rowContexts.empty()) return 0;
-    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine_);
-    if (!batch)
-        throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
     std::vector<BatchStatement> statements;
     std::vector<EngineParameter> values;
     std::vector<bool> isInsert;
@@ -73,7 +69,7 @@ int64_t InsertRowsSender::sendInsertRowsTransactSql(
         isInsert.push_back(false);
     }
     core::InterfacePtr<IRecordReader> results;
-    batch->executeBatch(results, statements, values);
+    execute_batch(*engine_, results, statements, values);
     int64_t total = 0;
     for (size_t i = 0; results && i < isInsert.size() && results->next(); ++i) {
         if (!isInsert[i]) continue;

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "stmttext/storage_mapping.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "stmttext/statement_names.h"
@@ -72,16 +71,13 @@ int32_t KeyTableDeletes::executeDeletesJoinedToKeyTable(const core::wstring& key
 
 void KeyTableDeletes::deleteThroughKeyTableBatch(const IDBTable* table, const IDBTable* owner,
                                                  const IDBField* keyField) {
-    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine_);
-    if (!batch)
-        throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
     std::vector<core::wstring> texts;
     writeDeletesJoinedToKeyTable(texts, key_temp_table_name, table, owner, keyField);
     texts.push_back(core::wstring(u"DROP TABLE ") + key_temp_table_name + u"\n");
     std::vector<BatchStatement> statements;
     for (auto& t : texts) statements.push_back({std::move(t), {}});
     core::InterfacePtr<IRecordReader> ignored;
-    batch->executeBatch(ignored, statements, {});
+    execute_batch(*engine_, ignored, statements, {});
 }
 
 void KeyTableDeletes::deleteThroughKeyTableStepwise(const IDBTable* table, const IDBTable* owner,

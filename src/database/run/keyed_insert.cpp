@@ -167,8 +167,7 @@ int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& ke
     if (engine == nullptr)
         throw DataBaseException(db_error_internal, u"no engine connection is attached");
     // The bulk insert names tables without lock hints (a hint on an INSERT target is refused by
-    // SQL Server outside a transaction).
-    (void)noLockHint;
+    // SQL Server outside a transaction); the connection is told whether hints were asked for.
     const SchemaHold hold = holdSchema();
 
     KeyedTables tables;
@@ -196,7 +195,8 @@ int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& ke
         if (sink != nullptr)
             written += (*sink)(entry.name, entry.buffer.get());
         else
-            engine->insertRows(entry.name, entry.buffer.get());
+            engine->insertRecords(entry.name, entry.buffer.get(), noLockHint,
+                                  engineColumnTypes(*entry.planned));
     }
     return written;
 }

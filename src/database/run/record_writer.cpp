@@ -126,11 +126,12 @@ RecordId SqlRecordWriter::newRecordId() {
     return id;
 }
 
-int32_t SqlRecordWriter::highestLineNumber(const IDBTable*, const core::wstring& physicalName,
+int32_t SqlRecordWriter::highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                                            const uint8_t (&owner)[16]) {
     IEngineConnection* engine = component_.engine();
     if (engine == nullptr) return 0;
-    return static_cast<int32_t>(engine->lastNumber(0, 0, u"_IntKeyInd", physicalName, owner));
+    return static_cast<int32_t>(engine->highestLineNumber(owner_reference_column_name(nested), u"_KeyField",
+                                                          u"_IntKeyInd", physicalName, owner));
 }
 
 int32_t SqlRecordWriter::nextLineNumber(const IDBTable* nested, const core::wstring& physicalName,

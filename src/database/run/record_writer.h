@@ -26,14 +26,6 @@ namespace korvane {
 class StatementComponent;
 class SqlBatchRunner;
 
-// A column descriptor of a bulk insert: {code, length, scale}.
-struct EngineColumnType {
-    int32_t code = 0;
-    int32_t length = 0;
-    int32_t scale = 0;
-    friend bool operator==(const EngineColumnType&, const EngineColumnType&) = default;
-};
-
 class SqlRecordWriter {
   public:
     // The manager is the process's structure manager (not owned; it outlives the writer).

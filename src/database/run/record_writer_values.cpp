@@ -342,7 +342,6 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
     IEngineConnection* engine = component_.engine();
     if (engine == nullptr)
         throw DataBaseException(db_error_internal, u"no engine connection is attached");
-    (void)noLockHint;  // the file engine has no lock hints
     RecordBuffer& keys = plan.keys();
     for (auto& plannedPtr : plan.tables()) {
         SqlWritePlanTable& planned = *plannedPtr;
@@ -363,6 +362,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         }
         core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
         buffer->begin(names);
+        const std::vector<EngineColumnType> columnTypes = engineColumnTypes(planned);
 
         RowSource source;
         source.plan = &plan;
@@ -381,7 +381,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
             bound = true;
             checkNewKeys(planned, name, source.ownIds, storedRows);
             source.ownIds.clear();
-            engine->insertRows(name, buffer.get());
+            engine->insertRecords(name, buffer.get(), noLockHint, columnTypes);
         };
         auto writeRow = [&](IRecordReader& reader) {
             source.reader = &reader;

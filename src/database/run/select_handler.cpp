@@ -15,7 +15,6 @@
 #include "database/parser/input_reader.h"
 #include "database/parser/lexer.h"
 #include "database/run/temp_table_set.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "platform/core/wide_stream.h"
 #include "schema/database_exception.h"
@@ -358,9 +357,6 @@ int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
 
 int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
     IEngineConnection* engine = runner_.engine();
-    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine);
-    if (!batch)
-        throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
     SqlQueryBlock& first = *context.parts.front();
     std::vector<core::wstring> creates;
     TempTableSet::writeTempTableCreates(&context, creates);
@@ -375,7 +371,7 @@ int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
     statements.push_back({parameters.bind(first.levels[0]->statementText, values), {}});
     for (auto& text : drops) statements.push_back({std::move(text), {}});
     core::InterfacePtr<IRecordReader> results;
-    batch->executeBatch(results, statements, values);
+    execute_batch(*engine, results, statements, values);
     if (!results) return 0;
     for (size_t i = 0; i <= creates.size(); ++i)
         if (!results->next()) return 0;

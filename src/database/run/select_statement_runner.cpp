@@ -11,7 +11,6 @@
 #include "stmttext/parameter_marks.h"
 #include "stmttext/select_text_assembly.h"
 #include "database/run/temp_table_set.h"
-#include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
@@ -128,10 +127,6 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
                                       const std::vector<size_t>& levels, SelectReceiver& receiver,
                                       ResultLinkMap& links) {
     const SqlQueryBlock& first = *context.parts.front();
-    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine_);
-    if (!batch)
-        throw DataBaseException(db_error_internal,
-                                u"The connection does not run statement batches");
     std::vector<core::wstring> creates;
     std::vector<core::wstring> drops;
     TempTableSet::writeTempTableCreates(&context, creates);
@@ -149,7 +144,7 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
     set.runThenDropAll([&] {
         core::InterfacePtr<IRecordReader> results;
-        batch->executeBatch(results, statements, values);
+        execute_batch(*engine_, results, statements, values);
         if (!results) return;
         // The rows of the statements that made the tables never reach the caller.
         for (size_t i = 0; i < creates.size(); ++i)

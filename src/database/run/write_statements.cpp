@@ -532,8 +532,8 @@ int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
         const bool keyed = lockKeyNames(target.table.get(), column, index);
         assert(keyed);
         (void)keyed;
-        component_.engine()->lockRecord(record, physicalTableName(target.table.get()), index,
-                                        hex_id(target.key.recordId));
+        component_.engine()->findByKey(record, physicalTableName(target.table.get()), index, column,
+                                       cell_reference, hex_id(target.key.recordId));
         if (record) locks->setObject(target.key, record.get());
     } catch (...) {
         locks->release(target.key, target.lockKey, owner);

@@ -260,13 +260,13 @@ void DBStructureManager::takeStamp(IEngineConnection* engine) {
     auto schema = new_schema();
     if (load_stored(engine, schema_object, schema.get())) stamp += saved_form(schema.get());
     stamp_ = std::move(stamp);
-    seenCatalogue_ = engine->catalogueVersion();
+    seenCatalogue_ = engine_catalogue_version(engine, false);
 }
 
 bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh) {
     Guard g(mutex_);
     if (!storedSchema_ || stamp_.empty()) return true;
-    const int64_t version = fresh ? engine->currentCatalogueVersion() : engine->catalogueVersion();
+    const int64_t version = engine_catalogue_version(engine, fresh);
     if (version == seenCatalogue_) return true;
     const std::string known = stamp_;
     takeStamp(engine);
@@ -291,7 +291,7 @@ void DBStructureManager::lockRight(core::InterfacePtr<IRecordLock>& out, IEngine
         key.keyFlag = key.keyFlag2 = 1;
         engine->createTable(right_table, {key});
     }
-    engine->lockRecord(out, right_table, right_index, right_key);
+    engine->findByKey(out, right_table, right_index, right_column, cell_reference, right_key);
     if (out || !make) return;
     auto row = RecordBuffer::create();
     row->begin({right_column});
@@ -300,8 +300,8 @@ void DBStructureManager::lockRight(core::InterfacePtr<IRecordLock>& out, IEngine
     row->putBinary(id);
     row->endRow();
     row->reset();
-    engine->insertRows(right_table, row.get());
-    engine->lockRecord(out, right_table, right_index, right_key);
+    engine->insertRecords(right_table, row.get(), true, {{sql_ref, 16, 0}});
+    engine->findByKey(out, right_table, right_index, right_column, cell_reference, right_key);
 }
 
 void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine) {

@@ -28,7 +28,7 @@ void resolve_based_on(IMDObject* object, IMDObject* root, IdSet& ids, Objects& o
     if (!list) return;
     const int32_t count = list->count();
     for (int32_t i = 0; i < count; ++i) {
-        auto reference = list->item(i).getObject<IMDContentItem>();
+        auto reference = list->itemAt(i).getObject<IMDContentItem>();
         if (!reference) continue;
         const core::GUID id = reference->attributeId();
         IMDObject* found = find_metadata_object(root, &id);

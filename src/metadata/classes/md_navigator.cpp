@@ -146,7 +146,7 @@ bool MDNavigator::inSubsystems(IMDObject* object, const std::set<core::GUID>& su
     auto list = value.getObject<IMDRefList>();
     const int32_t count = list ? list->count() : 0;
     for (int32_t i = 0; i < count; ++i) {
-        auto reference = list->item(i).getObject<IMDContentItem>();
+        auto reference = list->itemAt(i).getObject<IMDContentItem>();
         const bool member = reference && subsystems.count(reference->attributeId()) != 0;
         if (all && !member) return false;
         if (!all && member) return true;
@@ -165,8 +165,8 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
             core::Value value;
             object->getPropertyById(propertyId, value);
             if (auto list = value.getObject<IMDRefList>()) {
-                for (int32_t i = 0; i < list->count(); ++i)
-                    if (auto reference = list->item(i).getObject<IMDContentItem>();
+                for (uint32_t i = 0; i < list->count(); ++i)
+                    if (auto reference = list->itemAt(i).getObject<IMDContentItem>();
                         reference && reference->attributeId() == target)
                         out.insert(object->id());
             } else if (auto reference = value.getObject<IMDContentItem>();

@@ -515,7 +515,10 @@ core::Value& make_md_ref(core::Value& out, const core::GUID* id) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return out;
     auto factory = process->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory);
-    if (factory) factory->create(out, id);
+    if (!factory) return out;
+    core::InterfacePtr<IMDObjectRefValue> reference;
+    factory->create(reference, id != nullptr ? *id : core::null_guid);
+    out = core::Value(reference.query<core::IValue>());
     return out;
 }
 
@@ -523,7 +526,10 @@ core::InterfacePtr<IMDRefList> make_md_ref_list(const std::vector<core::Value>& 
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return nullptr;
     auto factory = process->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory);
-    return factory ? factory->create(items) : nullptr;
+    if (!factory) return nullptr;
+    core::InterfacePtr<IMDRefList> list;
+    factory->create(list, std::vector<core::GenericValue>(items.begin(), items.end()));
+    return list;
 }
 
 }  // namespace korvane

@@ -44,7 +44,7 @@ std::vector<core::GUID> content_ids(IFilterObject* criterion) {
     core::InterfacePtr<IMDRefList> content = criterion->content();
     const int32_t count = content ? content->count() : 0;
     for (int32_t i = 0; i < count; ++i)
-        if (auto reference = content->item(i).getObject<IMDContentItem>()) ids.push_back(reference->attributeId());
+        if (auto reference = content->itemAt(i).getObject<IMDContentItem>()) ids.push_back(reference->attributeId());
     return ids;
 }
 

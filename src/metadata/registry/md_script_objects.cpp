@@ -305,12 +305,12 @@ void MetadataObjectPropertyValueCollectionValue::bind(core::IUnknown* context, I
 }
 
 int32_t MetadataObjectPropertyValueCollectionValue::count() {
-    return context_.get() != nullptr && references_ ? references_->count() : 0;
+    return context_.get() != nullptr && references_ ? static_cast<int32_t>(references_->count()) : 0;
 }
 
 core::Value MetadataObjectPropertyValueCollectionValue::item(int32_t index) {
     if (index < 0 || index >= count()) return {};
-    return context_.scriptObject(referenced_object(owner_.get(), reference_id(references_->item(index))));
+    return context_.scriptObject(referenced_object(owner_.get(), reference_id(references_->itemAt(static_cast<uint32_t>(index)))));
 }
 
 bool MetadataObjectPropertyValueCollectionValue::call(int32_t method, core::GenericValue* result,

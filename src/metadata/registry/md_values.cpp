@@ -164,9 +164,8 @@ MDObjectRefList::MDObjectRefList(const std::vector<core::Value>& items) : items_
     setTypeId(TYPE_MDObjectRefList);
 }
 
-core::Value MDObjectRefList::item(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= items_.size()) return core::Value();
-    return items_[static_cast<size_t>(index)];
+void MDObjectRefList::item(core::Value& out, uint32_t index) {
+    out = index < items_.size() ? items_[index] : core::Value();
 }
 
 void MDObjectRefList::save(core::IOutPersistenceStorage* storage) {
@@ -192,21 +191,20 @@ void MDObjectRefList::load(core::IInPersistenceStorage* storage) {
 
 // ---- factories ----
 
-core::Value& MDObjectRefFactory::create(core::Value& out, const core::GUID* id) {
-    core::InterfacePtr<MDObjectRef> reference(new MDObjectRef(id != nullptr ? *id : core::null_guid));
-    out = core::Value(reference.query<core::IValue>());
-    return out;
+void MDObjectRefFactory::create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) {
+    core::InterfacePtr<MDObjectRef> reference(new MDObjectRef(id));
+    out = reference.query<IMDObjectRefValue>();
 }
 
-core::InterfacePtr<IMDObjectRefEx> MDObjectRefExFactory::create(const core::GUID& id, const core::wstring& name,
-                                                                const std::vector<core::CompositeID>& ids) {
+void MDObjectRefExFactory::create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id,
+                                  const core::wstring& name, const std::vector<core::CompositeID>& ids) {
     core::InterfacePtr<MDObjectRefEx> reference(new MDObjectRefEx(id, name, ids));
-    return reference.query<IMDObjectRefEx>();
+    out = reference.query<IMDObjectRefEx>();
 }
 
-core::InterfacePtr<IMDRefList> MDObjectRefListFactory::create(const std::vector<core::Value>& items) {
-    core::InterfacePtr<MDObjectRefList> list(new MDObjectRefList(items));
-    return list.query<IMDRefList>();
+void MDObjectRefListFactory::create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) {
+    core::InterfacePtr<MDObjectRefList> list(new MDObjectRefList(std::vector<core::Value>(items.begin(), items.end())));
+    out = list.query<IMDRefList>();
 }
 
 }  // namespace korvane

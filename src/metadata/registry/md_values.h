@@ -87,9 +87,9 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
     MDObjectRefList();
     explicit MDObjectRefList(const std::vector<core::Value>& items);
 
-    int32_t count() override { return static_cast<int32_t>(items_.size()); }
-    core::Value item(int32_t index) override;
-    void getItems(std::vector<core::Value>& out) override { out = items_; }
+    uint32_t count() override { return static_cast<uint32_t>(items_.size()); }
+    void item(core::Value& out, uint32_t index) override;
+    void getItems(std::vector<core::GenericValue>& out) override { out.assign(items_.begin(), items_.end()); }
     core::GUID classId() override { return CLSID_MDObjectRefListValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
@@ -100,18 +100,18 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
 
 class MDObjectRefFactory final : public core::Implements<IMDObjectRefFactory> {
   public:
-    core::Value& create(core::Value& out, const core::GUID* id) override;
+    void create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) override;
 };
 
 class MDObjectRefExFactory final : public core::Implements<IMDObjectRefExFactory> {
   public:
-    core::InterfacePtr<IMDObjectRefEx> create(const core::GUID& id, const core::wstring& name,
-                                              const std::vector<core::CompositeID>& ids) override;
+    void create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id, const core::wstring& name,
+                const std::vector<core::CompositeID>& ids) override;
 };
 
 class MDObjectRefListFactory final : public core::Implements<IMDObjectRefListFactory> {
   public:
-    core::InterfacePtr<IMDRefList> create(const std::vector<core::Value>& items) override;
+    void create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) override;
 };
 
 }  // namespace korvane

@@ -270,9 +270,12 @@ class QueryTranslator final
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(QueryDescription& description, QueryDescriptionLists* lists) override;
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
-    void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
+    void parseParameters(core::Value& list, core::IUnknown* source, const std::vector<core::wstring>& texts,
                          std::vector<core::Value>& values) override;
-    void sourceParameter(core::Value& out, core::IUnknown* source, int32_t index, const core::wstring& text) override;
+    void sourceParameter(core::IUnknown* source, int32_t index, core::Value& out) override;
+    // Parameter `index` of the query-defined table `table` written as `text`, compiled and given as
+    // a script value (empty for an empty text); nothing is evaluated.
+    void compileSourceParameter(core::Value& out, core::IUnknown* table, int32_t index, const core::wstring& text);
     void setOption(int32_t value) override { language_ = value; }
     int32_t errorOffset() override { return errorOffset_; }
     // Error 26 with the table's name for an index outside its parameters (no range error leaves

@@ -2,6 +2,7 @@
 // argument given as text, the condition holder and the bound-table record.
 #include "query/nodes/virtual_table_parameters.h"
 
+#include "interfaces/query_description.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/scom_process.h"
@@ -176,8 +177,18 @@ ExprNodeRef QueryTranslator::parseSourceParameter(core::InterfacePtr<IQuerySourc
     return parseVirtualTableParameterText(table.get(), index, text, nullptr);
 }
 
-void QueryTranslator::sourceParameter(core::Value& out, core::IUnknown* tableObject, int32_t index,
-                                      const core::wstring& text) {
+void QueryTranslator::sourceParameter(core::IUnknown* source, int32_t index, core::Value& out) {
+    out = core::Value();
+    core::InterfacePtr<IQuerySourceInfo> info = core::query_interface<IQuerySourceInfo>(source);
+    if (!info) throw_select_exception(26, {});
+    std::vector<core::wstring> texts;
+    info->parameterTexts(texts, 0);
+    if (index < 0 || static_cast<size_t>(index) >= texts.size()) return;
+    compileSourceParameter(out, info->table().get(), index, texts[static_cast<size_t>(index)]);
+}
+
+void QueryTranslator::compileSourceParameter(core::Value& out, core::IUnknown* tableObject, int32_t index,
+                                             const core::wstring& text) {
     out = core::Value();
     core::InterfacePtr<IQuerySource> table;
     ExprNodeRef node = parseSourceParameter(table, tableObject, index, text);

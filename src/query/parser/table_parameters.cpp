@@ -53,20 +53,13 @@ void QueryTranslator::instantiateQuerySources() {
     bindSources(1);
 }
 
-void QueryTranslator::parseParameters(core::Value& listValue, core::IUnknown* source, const core::wstring& text,
-                                      std::vector<core::Value>& values) {
+void QueryTranslator::parseParameters(core::Value& listValue, core::IUnknown* source,
+                                      const std::vector<core::wstring>& texts, std::vector<core::Value>& values) {
     listValue = core::Value();
     values.clear();
     parametersDeferred_ = true;
     auto table = source ? core::query_interface<IQuerySource>(source) : nullptr;
     if (!table) return;
-    std::vector<core::wstring> texts;
-    if (!is_blank_text(text.c_str())) {
-        const core::wstring closed = text + u")";  // read as if just after "("
-        const LexerRestore restore(*this);
-        lexer_.reset(closed);
-        readParenthesizedTexts(texts);
-    }
     ExprNodeRef list = parseTableParameters(*table, texts, nullptr);
     if (!list) return;
     std::vector<core::GenericValue> bound;

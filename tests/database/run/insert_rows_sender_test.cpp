@@ -7,7 +7,6 @@
 
 #include "database/run/insert_rows_sender.h"
 #include "fakes/recording_engine_connection.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "database/select_model_support.h"
 
@@ -38,7 +37,7 @@ struct Rows {
     };
 };
 
-class BatchAnswers : public RecordingEngineConnection, public IEngineBatch {
+class BatchAnswers : public RecordingEngineConnection {
   public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return RecordingEngineConnection::queryInterface(riid, out);
@@ -46,7 +45,7 @@ class BatchAnswers : public RecordingEngineConnection, public IEngineBatch {
     uint32_t addRef() override { return RecordingEngineConnection::addRef(); }
     uint32_t release() override { return RecordingEngineConnection::release(); }
     std::vector<core::wstring> statements;
-    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
                       const std::vector<EngineParameter>&) override {
         auto answer = RecordBuffer::create();
         answer->begin({u""});
@@ -62,7 +61,6 @@ class BatchAnswers : public RecordingEngineConnection, public IEngineBatch {
 
   protected:
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 };

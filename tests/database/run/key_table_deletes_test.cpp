@@ -4,7 +4,6 @@
 
 #include "database/run/key_table_deletes.h"
 #include "fakes/recording_engine_connection.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/schema_builders.h"
 
@@ -45,7 +44,7 @@ core::wstring withHint(core::wstring text, const core::wstring& hint) {
 }
 
 // Records each batch's statements.
-class BatchRecorder : public RecordingEngineConnection, public IEngineBatch {
+class BatchRecorder : public RecordingEngineConnection {
   public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return RecordingEngineConnection::queryInterface(riid, out);
@@ -53,7 +52,7 @@ class BatchRecorder : public RecordingEngineConnection, public IEngineBatch {
     uint32_t addRef() override { return RecordingEngineConnection::addRef(); }
     uint32_t release() override { return RecordingEngineConnection::release(); }
     std::vector<core::wstring> statements;
-    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
                       const std::vector<EngineParameter>&) override {
         for (const auto& s : list) statements.push_back(s.text);
         out = nullptr;
@@ -61,7 +60,6 @@ class BatchRecorder : public RecordingEngineConnection, public IEngineBatch {
 
   protected:
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 };

@@ -5,7 +5,6 @@
 
 #include "database/run/select_statement_runner.h"
 #include "fakes/recording_engine_connection.h"
-#include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "database/select_model_support.h"
@@ -22,7 +21,7 @@ const SqlType numeric_10_2 = {SqlTypeComponent(sql_numeric, 10, 2, false, 0, u""
 
 // A SQL Server stand-in that records each batch (statements and their result kinds) and answers
 // one row per statement with the scripted record set of each statement that has result kinds.
-class RecordingBatchConnection : public RecordingEngineConnection, public IEngineBatch {
+class RecordingBatchConnection : public RecordingEngineConnection {
   public:
     static core::InterfacePtr<RecordingBatchConnection> create() {
         return core::InterfacePtr<RecordingBatchConnection>(new RecordingBatchConnection());
@@ -36,7 +35,7 @@ class RecordingBatchConnection : public RecordingEngineConnection, public IEngin
     std::vector<core::wstring> batches;
     std::deque<core::InterfacePtr<RecordBuffer>> answers;
 
-    void executeBatch(core::InterfacePtr<IRecordReader>& out,
+    void runBatch(core::InterfacePtr<IRecordReader>& out,
                       const std::vector<BatchStatement>& statements,
                       const std::vector<EngineParameter>&) override {
         core::wstring text;
@@ -63,7 +62,6 @@ class RecordingBatchConnection : public RecordingEngineConnection, public IEngin
   protected:
     RecordingBatchConnection() { setKind(1); }
     void* findInterface(const core::GUID& riid) override {
-        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
     }
 };

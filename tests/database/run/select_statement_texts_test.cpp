@@ -9,7 +9,6 @@
 #include "database/parser/token.h"
 #include "fakes/marked_messages.h"
 #include "database/statement_recorder.h"
-#include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 

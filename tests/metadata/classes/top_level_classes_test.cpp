@@ -232,7 +232,7 @@ TEST_F(TopLevelClassesTest, NewObjectsGetTheRootAsTheirSubsystem) {
         auto fresh = service()->createObject(c.classId);
         auto empty = subsystemsOf(fresh.get());
         ASSERT_TRUE(empty);
-        EXPECT_EQ(0, empty->count());
+        EXPECT_EQ(0u, empty->count());
         IMDObject* object = add(root.get(), c.classId);
         EXPECT_TRUE(object->isModified());
         EXPECT_EQ(std::vector<core::GUID>{root->id()}, ref_ids(subsystemsOf(object).get()));

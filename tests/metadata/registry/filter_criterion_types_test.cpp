@@ -238,10 +238,9 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     static_cast<Form*>(list.get())->id_ = numbered(0x150);
     static_cast<Form*>(list.get())->name_ = u"ListForm";
     goods->forms_.push_back(list);
-    core::Value defaultForm;
-    const core::GUID defaultId = numbered(0x151);
-    process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(defaultForm, &defaultId);
-    goods->defaultForm_ = defaultForm;
+    core::InterfacePtr<IMDObjectRefValue> defaultForm;
+    process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(defaultForm, numbered(0x151));
+    goods->defaultForm_ = core::Value(defaultForm.query<core::IValue>());
     provider()->registerTypes(infoBase_.get());
     auto manager = process_->createObject<core::IContext>(goods->typeId(1));
     ASSERT_TRUE(manager);

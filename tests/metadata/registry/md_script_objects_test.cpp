@@ -44,8 +44,9 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
         goods_ = add(root_.get(), CLSID_MDSubsystem, u"Goods");
         prices_ = add(root_.get(), CLSID_MDSubsystem, u"Prices");
         manager_ = add(root_.get(), CLSID_MDRole, u"Manager");
-        auto list = process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
-                        ->create({reference(goods_->id()), reference(deleted_id), reference(prices_->id())});
+        core::InterfacePtr<IMDRefList> list;
+        process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
+                        ->create(list, {reference(goods_->id()), reference(deleted_id), reference(prices_->id())});
         manager_->setPropertyById(md_property::subsystems, core::Value(list));
         infoBase_ = core::make_object<LanguageInfoBase, core::IUnknown>();
     }
@@ -58,9 +59,9 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
         return metadata_test::add_named(service(), parent, classId, name);
     }
     core::Value reference(const core::GUID& id) {
-        core::Value value;
-        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, &id);
-        return value;
+        core::InterfacePtr<IMDObjectRefValue> value;
+        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, id);
+        return core::Value(value.query<core::IValue>());
     }
     // The wrapper the navigator makes, as scripts get it.
     core::InterfacePtr<core::IContext> wrap(IMDObject* object) {

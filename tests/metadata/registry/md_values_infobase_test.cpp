@@ -25,9 +25,9 @@ class ValuesInInfoBaseTest : public metadata_test::MetadataTest {
         return file;
     }
     core::Value reference(const core::GUID& id) {
-        core::Value value;
-        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, &id);
-        return value;
+        core::InterfacePtr<IMDObjectRefValue> value;
+        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, id);
+        return core::Value(value.query<core::IValue>());
     }
     infobase_test::TempDir dir_;
 };
@@ -45,8 +45,9 @@ TEST_F(ValuesInInfoBaseTest, AListAndATextKeptInTheFilesStorageComeBack) {
         infoBase->mountFilesStorage();
         const core::URL files = infoBase->filesStorageURL();
         ASSERT_EQ(u"k5srvr", files.scheme());
-        auto list = process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
-                        ->create({reference(first), reference(second)});
+        core::InterfacePtr<IMDRefList> list;
+        process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
+                        ->create(list, {reference(first), reference(second)});
         auto file = openFile(files.combine(u"Subsystems.lst"), core::open_write | core::open_create);
         auto out = core::open_out_persistence_storage(file.get());
         core::GenericValue::serialize(out.get(), core::Value(list));
@@ -66,8 +67,8 @@ TEST_F(ValuesInInfoBaseTest, AListAndATextKeptInTheFilesStorageComeBack) {
     auto list = back.getObject<IMDRefList>();
     ASSERT_TRUE(list);
     ASSERT_EQ(2, list->count());
-    EXPECT_TRUE(reference(first).getObject<core::IValue>()->isEqual(list->item(0).getObject<core::IValue>().get()));
-    EXPECT_TRUE(reference(second).getObject<core::IValue>()->isEqual(list->item(1).getObject<core::IValue>().get()));
+    EXPECT_TRUE(reference(first).getObject<core::IValue>()->isEqual(list->itemAt(0).getObject<core::IValue>().get()));
+    EXPECT_TRUE(reference(second).getObject<core::IValue>()->isEqual(list->itemAt(1).getObject<core::IValue>().get()));
 
     auto content = process_->createObject<IFilePersistent>(CLSID_TextContent);
     ASSERT_TRUE(content);

@@ -30,17 +30,21 @@ class MDValuesTest : public test_support::StartedModuleTest {
         return type ? type->createIValue() : nullptr;
     }
     core::InterfacePtr<core::IValue> plain(const core::GUID& id) {
-        core::Value value;
-        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, &id);
-        return value.getObject<core::IValue>();
+        core::InterfacePtr<IMDObjectRefValue> reference;
+        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(reference, id);
+        return reference.query<core::IValue>();
     }
     core::InterfacePtr<core::IValue> extended(const core::GUID& id, const core::wstring& name,
                                               const std::vector<core::CompositeID>& ids) {
-        auto reference = process_->createObject<IMDObjectRefExFactory>(CLSID_MDObjectRefExFactory)->create(id, name, ids);
+        core::InterfacePtr<IMDObjectRefEx> reference;
+        process_->createObject<IMDObjectRefExFactory>(CLSID_MDObjectRefExFactory)->create(reference, id, name, ids);
         return reference.query<core::IValue>();
     }
     core::InterfacePtr<IMDRefList> list(const std::vector<core::Value>& items) {
-        return process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)->create(items);
+        core::InterfacePtr<IMDRefList> out;
+        process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
+            ->create(out, std::vector<core::GenericValue>(items.begin(), items.end()));
+        return out;
     }
     static core::wstring saved(core::IUnknown* value) {
         auto out = out_storage();
@@ -192,13 +196,13 @@ TEST_F(MDValuesTest, CompareWithHandsOwnIdFirstToTheComparer) {
 TEST_F(MDValuesTest, EmptyListAndItsItems) {
     auto empty = list({});
     ASSERT_TRUE(empty);
-    EXPECT_EQ(0, empty->count());
-    EXPECT_TRUE(empty->item(0).isUndefined());
+    EXPECT_EQ(0u, empty->count());
+    EXPECT_TRUE(empty->itemAt(0).isUndefined());
     EXPECT_EQ(u"{0,0}", saved(empty.get()));
     auto one = list({core::Value(plain(first_id))});
-    EXPECT_TRUE(one->item(1).isUndefined());
-    EXPECT_TRUE(one->item(-1).isUndefined());
-    std::vector<core::Value> items{core::Value(u"kept?"), core::Value(true)};
+    EXPECT_TRUE(one->itemAt(1).isUndefined());
+    EXPECT_TRUE(one->itemAt(static_cast<uint32_t>(-1)).isUndefined());
+    std::vector<core::GenericValue> items{core::Value(u"kept?"), core::Value(true)};
     one->getItems(items);
     ASSERT_EQ(1u, items.size());
     EXPECT_EQ(first_id, idOf(items[0].getObject<core::IUnknown>().get()));
@@ -217,9 +221,9 @@ TEST_F(MDValuesTest, ListOfTwoReferencesSavesAndLoadsBackThroughTheGenericReader
     core::GenericValue::deserialize(in_storage(out->text()).get(), back);
     auto loadedList = back.getObject<IMDRefList>();
     ASSERT_TRUE(loadedList);
-    ASSERT_EQ(2, loadedList->count());
-    EXPECT_TRUE(plain(first_id)->isEqual(loadedList->item(0).getObject<core::IValue>().get()));
-    EXPECT_TRUE(plain(second_id)->isEqual(loadedList->item(1).getObject<core::IValue>().get()));
+    ASSERT_EQ(2u, loadedList->count());
+    EXPECT_TRUE(plain(first_id)->isEqual(loadedList->itemAt(0).getObject<core::IValue>().get()));
+    EXPECT_TRUE(plain(second_id)->isEqual(loadedList->itemAt(1).getObject<core::IValue>().get()));
 }
 
 TEST_F(MDValuesTest, ListBlocksOfAnyVersionReadAlike) {
@@ -227,8 +231,8 @@ TEST_F(MDValuesTest, ListBlocksOfAnyVersionReadAlike) {
     for (const core::wstring& block : {u"{0,1," + item + u"}", u"{1,1," + item + u"}", u"{7,1," + item + u",\"extra\"}"}) {
         auto value = loaded(CLSID_MDObjectRefListValue, block);
         auto loadedList = value.query<IMDRefList>();
-        ASSERT_EQ(1, loadedList->count()) << core::to_utf8(block);
-        EXPECT_TRUE(plain(first_id)->isEqual(loadedList->item(0).getObject<core::IValue>().get()));
+        ASSERT_EQ(1u, loadedList->count()) << core::to_utf8(block);
+        EXPECT_TRUE(plain(first_id)->isEqual(loadedList->itemAt(0).getObject<core::IValue>().get()));
     }
 }
 
@@ -237,8 +241,8 @@ TEST_F(MDValuesTest, ACountTheBlockDoesNotHoldFailsAfterTheItemsItHolds) {
     auto list = process_->createObject<core::ISerializableObject>(CLSID_MDObjectRefListValue);
     EXPECT_THROW(list->load(in_storage(u"{0,4000000000," + item + u"}").get()), core::ListStreamException);
     auto items = list.query<IMDRefList>();
-    ASSERT_GE(items->count(), 1);
-    EXPECT_TRUE(plain(first_id)->isEqual(items->item(0).getObject<core::IValue>().get()));
+    ASSERT_GE(items->count(), 1u);
+    EXPECT_TRUE(plain(first_id)->isEqual(items->itemAt(0).getObject<core::IValue>().get()));
 
     auto reference = process_->createObject<core::ISerializableObject>(CLSID_MDObjectRefExValue);
     EXPECT_THROW(reference->load(in_storage(u"{3," + guid_text(first_id) + u",\"N\",4000000000,5}").get()),

@@ -2,6 +2,8 @@
 // text, the condition parameter made into the host's condition object, and the bound table.
 #include <gtest/gtest.h>
 
+#include "interfaces/query_description.h"
+
 #include "fakes/test_table_source_provider.h"
 #include "interfaces/table_condition.h"
 #include "query/nodes/argument_lists.h"
@@ -202,16 +204,57 @@ TEST_F(VirtualTableParametersTest, TheQueryOperationChecksTheIndex) {
 TEST_F(VirtualTableParametersTest, OneSourceParameterIsCompiledWithoutItsValue) {
     describe({0, 0});
     core::Value out;
-    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, table_.get(), 2, u"1"); }),
+    EXPECT_EQ(select_error([&] { query_->compileSourceParameter(out, table_.get(), 2, u"1"); }),
               std::make_pair(26, core::wstring(u"M5013 \"Balances\"")));
-    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, nullptr, 0, u"1"); }).first, 26);
-    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, table_.get(), 0, u"1 +"); }).first, 2);
-    query_->sourceParameter(out, table_.get(), 1, u"2 + &Unset");
+    EXPECT_EQ(select_error([&] { query_->compileSourceParameter(out, nullptr, 0, u"1"); }).first, 26);
+    EXPECT_EQ(select_error([&] { query_->compileSourceParameter(out, table_.get(), 0, u"1 +"); }).first, 2);
+    query_->compileSourceParameter(out, table_.get(), 1, u"2 + &Unset");
     auto expression = out.getObject<IQueryExpression>();
     ASSERT_TRUE(expression);
     EXPECT_EQ(expression->text(0, 0), u"2 + &Unset");
-    query_->sourceParameter(out, table_.get(), 0, u"");
+    query_->compileSourceParameter(out, table_.get(), 0, u"");
     EXPECT_TRUE(out.isUndefined());
+}
+
+// A described source of a query: the table it reads and the arguments written after its name.
+class WrittenSource final : public core::Implements<IQuerySourceInfo> {
+  public:
+    WrittenSource(core::InterfacePtr<core::IUnknown> table, std::vector<core::wstring> texts)
+        : table_(std::move(table)), texts_(std::move(texts)) {}
+    core::wstring aliasOrName() override { return u"B"; }
+    bool aliasGiven() override { return true; }
+    core::InterfacePtr<core::IUnknown> table() override { return table_; }
+    core::InterfacePtr<core::IUnknown> storageTable() override { return nullptr; }
+    void parameterTexts(std::vector<core::wstring>& out, int32_t) override { out = texts_; }
+    void parameterValues(std::vector<core::GenericValue>& out) override { out.clear(); }
+    int32_t sectionId() override { return -1; }
+    void sectionTexts(std::vector<std::vector<core::wstring>>& out) override { out.clear(); }
+
+  private:
+    core::InterfacePtr<core::IUnknown> table_;
+    std::vector<core::wstring> texts_;
+};
+
+// Through IQuery: the source, the argument's index and the output, the text being the source's.
+TEST_F(VirtualTableParametersTest, ASourcesWrittenArgumentIsCompiledThroughTheQuery) {
+    describe({0, 0});
+    IQuery* query = query_.get();
+    core::InterfacePtr<core::IUnknown> table = table_.query<core::IUnknown>();
+    core::InterfacePtr<WrittenSource> source(new WrittenSource(table, {u"", u"2 + &Unset"}));
+    core::Value out;
+    query->sourceParameter(source.get(), 1, out);
+    auto expression = out.getObject<IQueryExpression>();
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(expression->text(0, 0), u"2 + &Unset");
+    const struct {
+        int32_t index;
+        const char* why;
+    } empty[] = {{0, "an empty argument"}, {2, "no such argument"}, {-1, "no such argument"}};
+    for (const auto& c : empty) {
+        query->sourceParameter(source.get(), c.index, out);
+        EXPECT_TRUE(out.isUndefined()) << c.why;
+    }
+    EXPECT_EQ(select_error([&] { query->sourceParameter(table.get(), 0, out); }).first, 26) << "no described source";
 }
 
 TEST_F(VirtualTableParametersTest, AConditionBecomesTheHostsConditionObject) {

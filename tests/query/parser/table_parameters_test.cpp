@@ -140,7 +140,7 @@ TEST_F(TableParametersTest, ErrorsLeaveTheLexerWhereItWas) {
 TEST_F(TableParametersTest, ParseParametersGivesTheListAndTheValues) {
     core::Value list;
     std::vector<core::Value> values;
-    query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), u"5, &Unset", values);
+    query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), {u"5", u"&Unset"}, values);
     EXPECT_TRUE(query_->parametersDeferred());
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], core::Value(core::Numeric(5)));
@@ -149,11 +149,11 @@ TEST_F(TableParametersTest, ParseParametersGivesTheListAndTheValues) {
     ASSERT_TRUE(expression);
 
     // Without texts: no list, a value per parameter is not asked for.
-    query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), u"  ", values);
+    query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), {}, values);
     EXPECT_TRUE(list.isUndefined());
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(select_error([&] {
-                  query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), u"1, 2, 3", values);
+                  query_->parseParameters(list, static_cast<IQuerySource*>(table_.get()), {u"1", u"2", u"3"}, values);
               }).first,
               7);
 }
