@@ -343,6 +343,90 @@ TEST_F(InfoBaseThreadsTest, FilesTableWritesOutliveAnotherThreadsRollback) {
     }
 }
 
+// Threads of one session change the users at once through the session's users manager: each
+// read-change-write of the users file holds the writers' lock alone, so every user written stays.
+TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
+    constexpr int threads = 8;
+    constexpr int usersEach = 6;
+    infoBase_->reloadUserMngr();
+    core::InterfacePtr<IUserMngr> manager = infoBase_->userMngr();
+    std::vector<std::function<void()>> works;
+    std::vector<std::string> failures(threads);
+    for (int t = 0; t < threads; ++t)
+        works.push_back([&, t] {
+            failures[static_cast<size_t>(t)] = failureOf([&] {
+                for (int u = 0; u < usersEach; ++u) {
+                    InfoBaseUser user;
+                    user.id.Data1 = 0xBBBB0000u + static_cast<uint32_t>(t * usersEach + u);
+                    user.name = u"thread" + number(t) + u"_" + number(u);
+                    manager->write(user);
+                }
+            });
+        });
+    onThreads(std::move(works));
+    std::vector<core::wstring> expected;
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
+        for (int u = 0; u < usersEach; ++u) expected.push_back(u"thread" + number(t) + u"_" + number(u));
+    }
+    std::vector<core::wstring> names = storedUserNames();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names.size(), expected.size()) << "acknowledged users were lost";
+    EXPECT_EQ(names, expected);
+}
+
+// Restores replace the mount of "Params" (and the parameters read from it) while other threads
+// copy its address, the parameters and the locale and read the users list: each copy is whole, the
+// old one or the new, never one the restore freed under it; a read that meets the storage between
+// its unmount and its new mount is refused as a file error.
+TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
+    constexpr int restores = 5;
+    constexpr int readers = 4;
+    core::InterfacePtr<core::IFile> dump;
+    core::current_file_system()->open(dump, core::URL::fromNativePath(dir_.file("dump.dt")),
+                                      core::open_read | core::open_write | core::open_create);
+    ASSERT_TRUE(dump);
+    infoBase_->dump(dump.get());
+    std::atomic<bool> restoring{true};
+    std::atomic<int> addressesSeen{0};
+    std::string failure;
+    std::vector<std::function<void()>> works;
+    works.push_back([&] {
+        failure = failureOf([&] {
+            for (int r = 0; r < restores; ++r) {
+                infoBase_->logIn(u"", u"");
+                dump->seek(0, core::seek_begin);
+                infoBase_->restore(dump.get());
+            }
+        });
+        restoring = false;
+    });
+    // Half the readers copy the values in a tight loop, half read the users list.
+    for (int t = 0; t < readers; ++t)
+        works.push_back([&, t] {
+            for (int i = 0; restoring || i < 3; ++i) {
+                if (t % 2 == 0) {
+                    const core::URL params = infoBase_->paramsStorageURL();
+                    if (!params.empty()) ++addressesSeen;
+                    EXPECT_EQ(infoBase_->params().localeName, "en_US");
+                    EXPECT_EQ(infoBase_->infoBaseLocale().name(), core::Locale("en_US").name());
+                    continue;
+                }
+                try {
+                    EXPECT_EQ(infoBase_->userNames(), std::vector<core::wstring>{});
+                } catch (const core::Exception&) {
+                    // The storage between its unmount and its new mount.
+                }
+            }
+        });
+    onThreads(std::move(works));
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(addressesSeen, 0);
+    infoBase_->logIn(u"", u"");
+    EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+}
+
 // Many user writes beside a thread that begins, writes and rolls back over and over: every user
 // written stays and the users file stays whole.
 TEST_F(InfoBaseThreadsTest, UserWritesBesideRollbacksInALoopAllStay) {
