@@ -33,7 +33,8 @@ bool runs_common_module(IMDCommonModule& module, int32_t kind) {
     return false;
 }
 
-// The process's module registry, through which the references are taken counted.
+// The process's module registry, through which the references are taken counted where it hands
+// them out so (a registry of another maker keeps the ones it hands out bare).
 struct Registry {
     core::InterfacePtr<IModuleRegistry> names;
     core::InterfacePtr<IModuleRefHolds> refs;
@@ -43,15 +44,18 @@ Registry module_registry() {
     Registry registry;
     if (core::SCOM_Process* process = core::current_process()) {
         process->queryService(IModuleRegistry::iid, IModuleRegistry::iid, registry.names.putVoid());
-        process->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, registry.refs.putVoid());
+        if (registry.names)
+            process->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, registry.refs.putVoid());
     }
-    if (!registry.names || !registry.refs) throw core::Exception(u"the module registry is not available");
+    if (!registry.names) throw core::Exception(u"the module registry is not available");
     return registry;
 }
 
 void add_module(ModuleList& list, Registry& registry, IMDObject* object, const core::GUID& property,
                 int32_t language) {
-    list.held.push_back(registry.refs->holdModuleRef(object, &property, &module_kind_compiled));
+    list.held.push_back(registry.refs ? registry.refs->holdModuleRef(object, &property, &module_kind_compiled)
+                                      : core::InterfacePtr<IModuleRef>(registry.names->getModuleRef(
+                                            object, &property, &module_kind_compiled)));
     list.modules.push_back(list.held.back().get());
     core::wstring name;
     list.names.push_back(registry.names->getModuleName(name, object, &property, language));
