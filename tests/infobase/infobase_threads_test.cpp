@@ -529,6 +529,119 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
     EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
 }
 
+// A thread writes a file of the data file while another thread's transaction is open. The writer
+// of "locale.inf" waits for the transaction's end before it opens the file and takes the storages'
+// locks: when the transaction's own thread then reads "locale.inf", it is not kept out, it commits,
+// and the write goes through. A transaction that outlasts the lock wait has a write ("locale.inf",
+// or a user) refused after one lock wait (a watchdog of one and a half), never two or more.
+TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
+    constexpr int lock_wait_ms = 1000;
+    const LockWaitSetting shortWait(lock_wait_ms);
+    const core::URL params = infoBase_->paramsStorageURL();
+    InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
+    infoBase_->reloadUserMngr();
+    enum class Owner { readsThenCommits, holdsUntilRefused };
+    const struct {
+        const char* name;
+        Owner owner;
+        bool user;  // a user written, else "locale.inf"
+    } cases[] = {
+        {"locale.inf beside the owner's read", Owner::readsThenCommits, false},
+        {"locale.inf refused", Owner::holdsUntilRefused, false},
+        {"a user refused", Owner::holdsUntilRefused, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        std::promise<void> begun, writeEnded;
+        std::future<void> begunSeen = begun.get_future();
+        std::future<void> writeEndedSeen = writeEnded.get_future();
+        std::string writeFailure, ownerRead;
+        bool watchdogTripped = false;
+        onThreads({
+            [&] {
+                database_->beginTransaction();
+                insert(98, round);
+                begun.set_value();
+                // Time for the writer to reach the gate while the transaction is open.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (c.owner == Owner::readsThenCommits) {
+                    ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
+                } else {
+                    const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 3 / 2);
+                    watchdogTripped = writeEndedSeen.wait_for(watchdog) != std::future_status::ready;
+                    writeEndedSeen.wait();
+                }
+                database_->commitTransaction();
+            },
+            [&] {
+                begunSeen.wait();
+                locale.trueName = u"round" + number(round);
+                writeFailure = failureOf([&] {
+                    if (c.user)
+                        writeUser(u"refused" + number(round), 100 + round);
+                    else
+                        ParamsFiles(params).writeLocaleInfo(locale);
+                });
+                writeEnded.set_value();
+            },
+        });
+        if (c.owner == Owner::readsThenCommits) {
+            EXPECT_EQ(writeFailure, "") << "the owner's read kept the writer waiting past the lock wait";
+            EXPECT_EQ(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
+            EXPECT_NE(ownerRead, "round" + std::to_string(round)) << "the owner read a write that waits for it";
+        } else {
+            EXPECT_NE(writeFailure, "") << "a write went into another thread's open transaction";
+            EXPECT_FALSE(watchdogTripped) << "the refusal took more than one lock wait";
+            EXPECT_NE(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
+            EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+        }
+        EXPECT_EQ(rowsOf(98), round);
+    }
+}
+
+// A file opened for writing before another thread's transaction began, then written back while
+// it is open past the lock wait: the write-back is refused after one lock wait and the close that
+// follows does not wait again (a watchdog of one and a half lock waits over both).
+TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) {
+    constexpr int lock_wait_ms = 1000;
+    const LockWaitSetting shortWait(lock_wait_ms);
+    const core::URL file = infoBase_->paramsStorageURL().combine(u"late.bin");
+    std::promise<void> opened, begun, closed;
+    std::future<void> openedSeen = opened.get_future();
+    std::future<void> begunSeen = begun.get_future();
+    std::future<void> closedSeen = closed.get_future();
+    std::string flushFailure;
+    bool watchdogTripped = false;
+    onThreads({
+        [&] {
+            openedSeen.wait();
+            database_->beginTransaction();
+            insert(99, 0);
+            begun.set_value();
+            watchdogTripped = closedSeen.wait_for(std::chrono::milliseconds(lock_wait_ms * 3 / 2)) !=
+                              std::future_status::ready;
+            closedSeen.wait();
+            database_->commitTransaction();
+        },
+        [&] {
+            core::InterfacePtr<core::IFile> out;
+            core::current_file_system()->open(out, file, core::open_write | core::open_create);
+            opened.set_value();
+            begunSeen.wait();
+            const char bytes[] = "late";
+            out->write(bytes, 4);
+            flushFailure = failureOf([&] { out->flush(); });
+            out = nullptr;
+            closed.set_value();
+        },
+    });
+    EXPECT_NE(flushFailure, "") << "a write-back went into another thread's open transaction";
+    EXPECT_FALSE(watchdogTripped) << "the close waited for the transaction again";
+    EXPECT_EQ(rowsOf(99), 1);
+}
+
 // Closing the database while another thread's statement waits for a transaction: the waiting
 // thread is told that the database is closed (never let into a component without an engine),
 // and the owner's commit finds no transaction.
