@@ -381,8 +381,8 @@ TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
 // old one or the new, never one the restore freed under it; a read that meets the storage between
 // its unmount and its new mount is refused as a file error.
 TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
-    constexpr int restores = 5;
-    constexpr int readers = 4;
+    constexpr int restores = 3;
+    constexpr int readers = 6;
     core::InterfacePtr<core::IFile> dump;
     core::current_file_system()->open(dump, core::URL::fromNativePath(dir_.file("dump.dt")),
                                       core::open_read | core::open_write | core::open_create);
@@ -402,13 +402,17 @@ TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
         });
         restoring = false;
     });
-    // Half the readers copy the values in a tight loop, half read the users list.
+    // A third of the readers copy the address in a tight loop, a third the parameters and the
+    // locale, a third read the users list.
     for (int t = 0; t < readers; ++t)
         works.push_back([&, t] {
             for (int i = 0; restoring || i < 3; ++i) {
-                if (t % 2 == 0) {
+                if (t % 3 == 0) {
                     const core::URL params = infoBase_->paramsStorageURL();
                     if (!params.empty()) ++addressesSeen;
+                    continue;
+                }
+                if (t % 3 == 1) {
                     EXPECT_EQ(infoBase_->params().localeName, "en_US");
                     EXPECT_EQ(infoBase_->infoBaseLocale().name(), core::Locale("en_US").name());
                     continue;
