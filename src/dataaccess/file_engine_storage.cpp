@@ -317,11 +317,13 @@ uint32_t FileEngineStorage::highestLineNumber(const core::wstring&, const core::
 // busy error becomes the database's lock error here, like every other failure of the engine.
 bool FileEngineStorage::beginTransaction() {
     std::unique_lock connection(connectionMutex_);
-    // Writers of the files tables that waited for the last transaction's end go first: a thread
-    // that begins again at once would otherwise keep them out.
-    if (filesWritersWaiting_ > 0 && engine_ && !engine_->inTransaction()) {
+    // Writers of the files tables that waited for the last transaction's end, and those that
+    // passed the files gate, go first: a thread that begins again at once would otherwise keep
+    // them out, or make a writer that passed wait under its storage's locks.
+    if ((filesWritersWaiting_ > 0 || otherGatePasses()) && engine_ && !engine_->inTransaction()) {
         const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
-        transactionEnded_.wait_until(connection, deadline, [this] { return filesWritersWaiting_ == 0; });
+        transactionEnded_.wait_until(connection, deadline,
+                                     [this] { return filesWritersWaiting_ == 0 && !otherGatePasses(); });
     }
     const TransactionOwnerNote note(*this);
     engine_errors_mapped([&] { bound().begin(); });
@@ -359,11 +361,32 @@ FileEngineStorage::TransactionOwnerNote::~TransactionOwnerNote() {
     storage_.transactionEnded_.notify_all();
 }
 
+bool FileEngineStorage::otherGatePasses() const {
+    const uint64_t caller = core::this_thread_number();
+    return std::any_of(gatePasses_.begin(), gatePasses_.end(), [&](uint64_t pass) { return pass != caller; });
+}
+
+void FileEngineStorage::passFilesGate(const core::wstring& table, const core::wstring& file, bool wait) {
+    const auto connection = enterFilesWrite(table, file, wait);
+    gatePasses_.push_back(core::this_thread_number());
+}
+
+void FileEngineStorage::leaveFilesGate() {
+    const std::lock_guard connection(connectionMutex_);
+    auto pass = std::find(gatePasses_.begin(), gatePasses_.end(), core::this_thread_number());
+    if (pass == gatePasses_.end()) return;
+    gatePasses_.erase(pass);
+    transactionEnded_.notify_all();
+}
+
 std::unique_lock<core::RankedMutex> FileEngineStorage::enterFilesWrite(const core::wstring& table,
-                                                                        const core::wstring& file) {
+                                                                        const core::wstring& file, bool wait) {
     std::unique_lock connection(connectionMutex_);
     if (transactionOwner_ == 0 || transactionOwner_ == core::this_thread_number()) return connection;
-    const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
+    // Waiting for another thread's transaction under a file storage's lock would keep that
+    // thread out of the file (debug builds fail here).
+    core::lock_rank_waiting_for_transaction();
+    const auto deadline = std::chrono::steady_clock::now() + (wait ? core::lock_wait() : std::chrono::milliseconds(0));
     // The owner's thread leaves no word when it ends: the writer looks again at short steps.
     constexpr std::chrono::milliseconds step(50);
     ++filesWritersWaiting_;

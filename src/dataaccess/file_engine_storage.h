@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "interfaces/engine_connection.h"
 #include "platform/core/lock_rank.h"
@@ -24,6 +25,17 @@ public:
     lodrix::IDatabase* engine() const { return engine_.get(); }
     // The lock every operation of the connection holds (a record lock asks its record under it).
     core::RankedMutex& connectionLock() { return connectionMutex_; }
+
+    // The gate of a write of the files tables that a file storage makes under its own locks (a
+    // shared copy written back at a flush or its last close): the writer passes it first, holding
+    // no lock of the storages, so that it never waits for another thread's transaction under a
+    // lock that thread may need (to read the same file). Passing waits for another thread's open
+    // transaction to end (at most the lock wait, then DataBaseException 1 with message 622 naming
+    // table\file; with `wait` false it refuses at once), and until the pass is left another
+    // thread's outermost begin waits for it (at most the lock wait). The transaction's own thread
+    // passes at once; passes nest.
+    void passFilesGate(const core::wstring& table, const core::wstring& file, bool wait = true);
+    void leaveFilesGate();
 
     void createTable(const core::wstring& name, const std::vector<PhysicalColumn>& columns) override;
     void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
@@ -102,6 +114,10 @@ private:
     std::condition_variable_any transactionEnded_;
     // Writers waiting for a transaction's end; an outermost begin lets them in first.
     int32_t filesWritersWaiting_ = 0;
+    // The thread numbers of the writers that passed the files gate (once per pass).
+    std::vector<uint64_t> gatePasses_;
+    // Whether a thread other than the caller holds a pass of the files gate.
+    bool otherGatePasses() const;
     // Records the owner after a begin, commit or rollback, whichever way it ends: the caller's
     // token when the engine's transaction is open and had no owner, none once it ended.
     class TransactionOwnerNote {
@@ -118,7 +134,7 @@ private:
     // object), which the message names as table\file: waits while another thread's transaction
     // is open; rolls back the transaction of a thread that ended inside it.
     std::unique_lock<core::RankedMutex> enterFilesWrite(const core::wstring& table,
-                                                           const core::wstring& file);
+                                                           const core::wstring& file, bool wait = true);
     // The bound engine; an unbound storage raises DataBaseException 4.
     lodrix::IDatabase& bound();
     // The table of that name, or null.

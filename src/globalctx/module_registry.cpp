@@ -42,6 +42,17 @@ ModuleRegistry::~ModuleRegistry() {
 
 IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
                                          const core::GUID* contentId) {
+    // The registry keeps the reference: the caller holds none of its own.
+    return entryRef(object, propertyId, contentId, true).get();
+}
+
+core::InterfacePtr<IModuleRef> ModuleRegistry::holdModuleRef(IMDObject* object, const core::GUID* propertyId,
+                                                             const core::GUID* contentId) {
+    return entryRef(object, propertyId, contentId, false);
+}
+
+core::InterfacePtr<IModuleRef> ModuleRegistry::entryRef(IMDObject* object, const core::GUID* propertyId,
+                                                        const core::GUID* contentId, bool bare) {
     if (object == nullptr || propertyId == nullptr) return nullptr;
     // The metadata and the storage are asked outside the registry's lock: the storage calls the
     // registry (forgetConfiguration) under its own lock, so the registry never waits for it.
@@ -50,7 +61,10 @@ IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* pr
     {
         const std::lock_guard lock(mutex_);
         auto found = modules_.find(key);
-        if (found != modules_.end()) return found->second.get();
+        if (found != modules_.end()) {
+            found->second.bare = found->second.bare || bare;
+            return found->second.ref;
+        }
     }
     core::URL url;
     if (IConfigStorage* storage = root ? root->contentStorage() : nullptr) url = storage->baseUrl();
@@ -59,7 +73,9 @@ IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* pr
     init->init(url, key.objectId, key.propertyId, contentId != nullptr ? *contentId : core::GUID{});
     const std::lock_guard lock(mutex_);
     // Another thread may have made the reference meanwhile: the first one made stays.
-    return modules_.try_emplace(std::move(key), std::move(module)).first->second.get();
+    Entry& entry = modules_.try_emplace(std::move(key), Entry{std::move(module), false}).first->second;
+    entry.bare = entry.bare || bare;
+    return entry.ref;
 }
 
 core::wstring& ModuleRegistry::getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
@@ -97,9 +113,9 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
     {
         const std::lock_guard lock(mutex_);
         for (const auto& [entryKey, entry] : modules_)
-            if (entry.get() == module) {
+            if (entry.ref.get() == module) {
                 root = entryKey.root;
-                kept = entry;
+                kept = entry.ref;
             }
     }
     if (!root) return;
@@ -148,15 +164,15 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
 void ModuleRegistry::forgetConfiguration(IMDObject* root) {
     // The entries leave the map under the lock and go after it: what their last release ends
     // never runs under the registry's lock.
-    // A reference itself is kept (retired) for the registry's life: its callers hold no reference
-    // of their own (the interface hands out the registry's), and another thread may still be
-    // using one it was given before the configuration went. A reference is a few ids and a URL;
-    // only modules that were asked for have one.
+    // A reference handed out bare is kept (retired) for the registry's life: its callers hold no
+    // reference of their own, and another thread may still be using one it was given before the
+    // configuration went. A reference handed out counted goes with its last holder.
     std::vector<core::InterfacePtr<IMDObject>> roots;
+    std::vector<core::InterfacePtr<IModuleRef>> released;
     const std::lock_guard lock(mutex_);
     for (auto it = modules_.begin(); it != modules_.end();) {
         if (it->first.root.get() == root) {
-            retired_.push_back(std::move(it->second));
+            (it->second.bare ? retired_ : released).push_back(std::move(it->second.ref));
             roots.push_back(it->first.root);
             it = modules_.erase(it);
         } else {
@@ -168,7 +184,7 @@ void ModuleRegistry::forgetConfiguration(IMDObject* root) {
 bool ModuleRegistry::knows(IModuleRef* module) {
     const std::lock_guard lock(mutex_);
     for (const auto& [entryKey, entry] : modules_)
-        if (entry.get() == module) return true;
+        if (entry.ref.get() == module) return true;
     return false;
 }
 

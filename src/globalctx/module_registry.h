@@ -14,11 +14,13 @@
 
 namespace korvane {
 
-class ModuleRegistry final : public core::Implements<IModuleRegistry> {
+class ModuleRegistry final : public core::Implements<IModuleRegistry, IModuleRefHolds> {
   public:
     ~ModuleRegistry() override;
 
     IModuleRef* getModuleRef(IMDObject* object, const core::GUID* propertyId, const core::GUID* contentId) override;
+    core::InterfacePtr<IModuleRef> holdModuleRef(IMDObject* object, const core::GUID* propertyId,
+                                                const core::GUID* contentId) override;
     core::wstring& getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
                                  int32_t language) override;
     host::ModuleInfo& getModuleInfo(host::ModuleInfo& out, IModuleRef* module, const core::wstring& name) override;
@@ -33,13 +35,24 @@ class ModuleRegistry final : public core::Implements<IModuleRegistry> {
         core::InterfacePtr<IMDObject> root;
         bool operator<(const Key& other) const;
     };
+    // An entry: the reference, and whether it was ever handed out without a reference for its
+    // caller (getModuleRef), which the registry then keeps for its own life.
+    struct Entry {
+        core::InterfacePtr<IModuleRef> ref;
+        bool bare = false;
+    };
+    // The entry's reference, made when missing; `bare` marks it as handed out without a reference.
+    core::InterfacePtr<IModuleRef> entryRef(IMDObject* object, const core::GUID* propertyId,
+                                            const core::GUID* contentId, bool bare);
     void fill(host::ModuleInfo& out, IModuleRef* module);
     // Whether `module` is still an entry of the map (not forgotten).
     bool knows(IModuleRef* module);
 
     core::RankedMutex mutex_{core::LockRank::module_registry};
-    std::map<Key, core::InterfacePtr<IModuleRef>> modules_;
-    std::vector<core::InterfacePtr<IModuleRef>> retired_;  // of forgotten configurations
+    std::map<Key, Entry> modules_;
+    // The references of forgotten configurations that were handed out bare; the others go when
+    // their configuration is forgotten and their last holder lets them go.
+    std::vector<core::InterfacePtr<IModuleRef>> retired_;
 };
 
 }  // namespace korvane

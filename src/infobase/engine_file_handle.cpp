@@ -2,7 +2,10 @@
 #include "infobase/engine_file_handle.h"
 
 #include <cassert>
+#include <optional>
 
+#include "infobase/shared_engine_file.h"
+#include "infobase/url_file_storage.h"
 #include "platform/core/exception.h"
 
 namespace korvane {
@@ -33,15 +36,67 @@ void EngineFileHandle::setSize(uint64_t size) {
 
 uint64_t EngineFileHandle::size() { return file_->size(); }
 
-void EngineFileHandle::flush() { file_->flush(*provider_); }
+namespace {
+
+// A pass of the data file's files gate for one write-back, taken before the storages' locks and
+// left on every path.
+class GatePass {
+  public:
+    GatePass(FileEngineStorage* gate, const core::wstring& storageName, const core::wstring& path, bool wait)
+        : gate_(gate) {
+        if (gate_ != nullptr) gate_->passFilesGate(storageName, path, wait);
+    }
+    ~GatePass() {
+        if (gate_ != nullptr) gate_->leaveFilesGate();
+    }
+    GatePass(const GatePass&) = delete;
+    GatePass& operator=(const GatePass&) = delete;
+
+  private:
+    FileEngineStorage* gate_;
+};
+
+}  // namespace
+
+FileEngineStorage* EngineFileHandle::gate() const { return dynamic_cast<FileEngineStorage*>(provider_.get()); }
+
+void EngineFileHandle::flush() {
+    // The gate comes before the copy's lock: a transaction's thread that reads this file meanwhile
+    // is never kept out while this write waits for the transaction's end.
+    std::optional<GatePass> pass;
+    try {
+        pass.emplace(gate(), storageName_, file_->path(), true);
+    } catch (...) {
+        refused_ = true;
+        throw;
+    }
+    file_->flush(*provider_);
+}
 
 void EngineFileHandle::checkWritable() {
     if ((mode_ & storage_mode_write) == 0) throw core::FileException(4, file_->path());
 }
 
 void EngineFileHandle::finalRelease() {
+    // A close that may write the copy back passes the gate first, as a flush does; after a
+    // refused write-back of this open it does not wait again, and when the gate is still closed
+    // the copy goes unwritten (the refusal was reported by the flush).
+    auto* shared = dynamic_cast<SharedEngineFile*>(file_.get());
+    auto* registry = dynamic_cast<UrlFileStorage*>(registry_.get());
+    std::optional<GatePass> pass;
+    bool unwritten = false;
+    if (shared != nullptr && registry != nullptr && shared->hasChanges()) {
+        try {
+            pass.emplace(gate(), storageName_, file_->path(), !refused_);
+        } catch (...) {
+            unwritten = true;
+        }
+    }
     try {
-        registry_->close(file_->path(), storageName_, mode_, *provider_);
+        if (unwritten)
+            registry->closeUnwritten(file_->path(), storageName_, mode_, *provider_);
+        else
+            registry_->close(file_->path(), storageName_, mode_, *provider_);
     } catch (...) {
         // A close cannot report; callers that must know flush first.
     }

@@ -2,6 +2,7 @@
 // releasing it ends the open in the open-file registry.
 #pragma once
 
+#include "dataaccess/file_engine_storage.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "interfaces/url_file_storage.h"
@@ -28,12 +29,17 @@ class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
   private:
     // Writing needs an open that writes: FileException 4 otherwise.
     void checkWritable();
+    // The data file's connection whose files gate a write-back passes first (null for another
+    // provider, which has no gate).
+    FileEngineStorage* gate() const;
 
     core::InterfacePtr<IUrlFileStorage> registry_;
     core::InterfacePtr<ISharedEngineFile> file_;
     const core::wstring storageName_;
     const int32_t mode_;
     core::InterfacePtr<IEngineConnection> provider_;
+    // A write-back of this open was refused: its close does not wait for the gate again.
+    bool refused_ = false;
 };
 
 }  // namespace korvane

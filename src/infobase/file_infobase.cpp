@@ -34,6 +34,7 @@
 #include "platform/core/params_string.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/system_info.h"
+#include "platform/core/thread_token.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value.h"
 #include "infobase/exclusive_mode_guard.h"
@@ -107,7 +108,8 @@ FileInfoBase::~FileInfoBase() {
         if (tempDatabase_) tempDatabase_->close();
     });
     step([&] {
-        if (!paramsStorageURL_.empty()) unmount_database_storage(paramsStorageURL_);
+        const core::URL params = paramsStorageURL();
+        if (!params.empty()) unmount_database_storage(params);
     });
     step([&] { closeProfiles(); });
     // The components are released without their end call: the infobase is going.
@@ -205,7 +207,7 @@ void FileInfoBase::closeCgrFile() {
 }
 
 void FileInfoBase::mountParams() {
-    paramsStorageURL_ = mount_database_storage(storage_.get(), params_storage);
+    assigned(paramsStorageURL_, mount_database_storage(storage_.get(), params_storage));
 }
 
 void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
@@ -265,7 +267,7 @@ void FileInfoBase::openDataFile(const core::BasicParamsString& params, int32_t m
         engine_->setAccessLevel(lodrix::access_open);
     }
     mountParams();
-    ParamsFiles files(paramsStorageURL_);
+    ParamsFiles files(paramsStorageURL());
     params_ = files.readLocaleInfo([&] {
         core::Locale dataLocale;
         engine_->locale(dataLocale);
@@ -287,7 +289,7 @@ void FileInfoBase::attachEventLog() {
     // A file error anywhere here is code 24, and so is a log that its opening finds damaged: its
     // text names the file and says to move it aside. No session runs without its log.
     try {
-        file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
+        file->open(directoryURL_.combine(event_log_file_name), logInfo().infoBaseId, 1);
         core::InterfacePtr<IEventLogFile> logFile;
         file->queryInterface(IEventLogFile::iid, logFile.putVoid());
         dictionary->attach(logFile.get());
@@ -328,7 +330,7 @@ FileInfoBase::SessionUser FileInfoBase::loggedInUser() const {
 core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {
     auto manager = create_module_instance<IUserMngr>(CLSID_UserMngr);
     if (!manager) throw InfoBaseException(26, {});
-    manager->init(paramsStorageURL_, static_cast<IInfoBaseWriteLock*>(this));
+    manager->init(paramsStorageURL(), static_cast<IInfoBaseWriteLock*>(this));
     return manager;
 }
 
@@ -470,31 +472,36 @@ void FileInfoBase::setParams(const InfoBaseParams& params) {
     ExclusiveModeGuard exclusive(*this);
     try {
         storage_->setLocale(params.localeName);
-        ParamsFiles(paramsStorageURL_).writeLocaleInfo(params);
+        ParamsFiles(paramsStorageURL()).writeLocaleInfo(params);
     } catch (const lodrix::DatabaseException8& e) {
         throw InfoBaseException::fromException(20, e);
     }
-    infoBaseLocale_ = InfoBaseService::makeLocale(params);
-    params_ = params;
+    assigned(infoBaseLocale_, InfoBaseService::makeLocale(params));
+    assigned(params_, params);
 }
 
 void FileInfoBase::setLogInfo(const LogInfo& info) {
     checkAdministrator();
     ExclusiveModeGuard exclusive(*this);
-    ParamsFiles(paramsStorageURL_).writeLogInfo(info);
-    logInfo_ = info;
+    ParamsFiles(paramsStorageURL()).writeLogInfo(info);
+    assigned(logInfo_, info);
     detachEventLog();
     attachEventLog();
 }
 
 void FileInfoBase::lockForWrite() {
-    const std::lock_guard<std::mutex> hold(writeLockMutex_);
-    if (writeLocks_ != 0) {
+    std::unique_lock<std::mutex> hold(writeLockMutex_);
+    const uint64_t caller = core::this_thread_number();
+    if (writeLocks_ != 0 && writeLockOwner_ == caller) {
         ++writeLocks_;
         return;
     }
     if (!tempDatabase_) throw InfoBaseException(13, {});
     const auto deadline = std::chrono::steady_clock::now() + writers_lock_patience;
+    // Another thread of this connection holds the lock: it waits for its end as a writer of
+    // another connection does, so that no two threads read, change and write one file at once.
+    if (!writeLockFreed_.wait_until(hold, deadline, [this] { return writeLocks_ == 0; }))
+        throw InfoBaseException(13, {});
     core::InterfacePtr<lodrix::ILockHandle> handle;
     while (!tempDatabase_->lockCode(writers_lock_id, u"writers", handle)) {
         if (std::chrono::steady_clock::now() >= deadline) throw InfoBaseException(13, {});
@@ -502,15 +509,18 @@ void FileInfoBase::lockForWrite() {
     }
     writeLock_ = handle;
     writeLocks_ = 1;
+    writeLockOwner_ = caller;
 }
 
 void FileInfoBase::unlockForWrite() {
     core::InterfacePtr<lodrix::ILockHandle> released;  // let go after the count's lock
     const std::lock_guard<std::mutex> hold(writeLockMutex_);
-    if (writeLocks_ == 0) return;
+    if (writeLocks_ == 0 || writeLockOwner_ != core::this_thread_number()) return;
     if (--writeLocks_ != 0) return;
     // The row stays; only its lock goes, so that the next writer finds it at once.
     std::swap(released, writeLock_);
+    writeLockOwner_ = 0;
+    writeLockFreed_.notify_all();
 }
 
 }  // namespace korvane

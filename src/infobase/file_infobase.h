@@ -4,6 +4,7 @@
 // database, the event log, exclusive and shared modes, log-in and the current user.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,10 +67,12 @@ class FileInfoBase
     core::wstring applicationId() const override { return applicationId_; }
     core::wstring hostName() const override { return hostName_; }
     const core::URL& directoryURL() const { return directoryURL_; }
-    const core::URL& paramsStorageURL() const { return paramsStorageURL_; }
-    core::Locale infoBaseLocale() const override { return infoBaseLocale_; }
-    InfoBaseParams params() const override { return params_; }
-    LogInfo logInfo() const override { return logInfo_; }
+    // The address of the mounted "Params" storage, the parameters, the locale and the log
+    // settings: copies, since a restore or a change on another thread replaces them.
+    core::URL paramsStorageURL() const { return copied(paramsStorageURL_); }
+    core::Locale infoBaseLocale() const override { return copied(infoBaseLocale_); }
+    InfoBaseParams params() const override { return copied(params_); }
+    LogInfo logInfo() const override { return copied(logInfo_); }
     IEngineConnection* storage() const { return storage_.get(); }
     lodrix::IDatabase* engine() const { return engine_.get(); }
     core::InterfacePtr<IEventLog> eventLog() const override { return held(eventLog_); }
@@ -115,7 +118,8 @@ class FileInfoBase
     void restore(core::IFile* file) override;
 
     // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
-    // (a locked row of the temporary database), re-entrant within this connection.
+    // (a locked row of the temporary database), re-entrant within the thread that holds it: other
+    // threads of this connection wait for it as other connections do.
     void lockForWrite() override;
     void unlockForWrite() override;
 
@@ -174,6 +178,18 @@ class FileInfoBase
     core::InterfacePtr<T> held(const core::InterfacePtr<T>& member) const {
         const std::lock_guard<std::mutex> hold(members_);
         return member;
+    }
+    // The same for the values that a restore or a change replaces (the parameters, the locale,
+    // the log settings, the address of "Params"): read as a copy, replaced whole, under `members_`.
+    template <class V>
+    V copied(const V& member) const {
+        const std::lock_guard<std::mutex> hold(members_);
+        return member;
+    }
+    template <class V>
+    void assigned(V& member, V value) {
+        const std::lock_guard<std::mutex> hold(members_);
+        std::swap(member, value);
     }
     // Puts `value` into the member; the member's previous object is returned (the caller's
     // temporary releases it, outside the lock).
@@ -260,10 +276,14 @@ class FileInfoBase
     InfoBaseParams params_;
     core::Locale infoBaseLocale_;
     LogInfo logInfo_;
-    // The writers' lock's count and handle change under `writeLockMutex_`; it is held while the
-    // first lock is taken, so a second thread of the connection waits for that one.
+    // The writers' lock's count, owner and handle change under `writeLockMutex_`; it is held while
+    // the first lock is taken. The lock is re-entrant for the thread that holds it (its token's
+    // number, `writeLockOwner_`); another thread of the connection waits for its end on
+    // `writeLockFreed_`, as a writer of another connection does.
     std::mutex writeLockMutex_;
+    std::condition_variable writeLockFreed_;
     uint32_t writeLocks_ = 0;
+    uint64_t writeLockOwner_ = 0;
     // The work objects.
     mutable std::mutex members_;
     core::InterfacePtr<IObjectNumbers> objectNumbers_;

@@ -104,7 +104,7 @@ void FileInfoBase::restore(core::IFile* file) {
     // The new file as the old one was made: the infobase's locale, the storages, an empty schema.
     // It is removed with its companions however the restore ends, unless it took the old one's
     // place.
-    FreshDataFile restored(directoryURL_.combine(restored_file_name), core::Locale(trimmed(params_.localeName)));
+    FreshDataFile restored(directoryURL_.combine(restored_file_name), core::Locale(trimmed(params().localeName)));
     fillRestoredDataFile(restored.storage(), file);
     restored.close();
     replaceDataFile(restored);
@@ -139,14 +139,14 @@ void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
         ~Unmount() { unmount_database_storage(url); }
     } unmount{folder};
     const ParamsFiles files(folder);
-    const std::string localeName = trimmed(params_.localeName);
+    const std::string localeName = trimmed(params().localeName);
     InfoBaseParams restoredParams = files.readLocaleInfo([&] { return localeName; });
     try {
         if (core::Locale(trimmed(restoredParams.localeName)).name() == core::Locale(localeName).name()) return;
     } catch (const core::LocaleException&) {
         // A name that names no locale is replaced too.
     }
-    restoredParams.localeName = params_.localeName;
+    restoredParams.localeName = params().localeName;
     files.writeLocaleInfo(restoredParams);
 }
 
@@ -158,9 +158,9 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         tempDatabase_->unregisterSession();
         tempDatabase_->close();
     }
-    if (!paramsStorageURL_.empty()) {
-        unmount_database_storage(paramsStorageURL_);
-        paramsStorageURL_ = core::URL();
+    if (const core::URL params = paramsStorageURL(); !params.empty()) {
+        unmount_database_storage(params);
+        assigned(paramsStorageURL_, core::URL());
     }
     const core::URL dataURL = directoryURL_.combine(infobase_data_file_name);
     const core::wstring path = core::from_utf8(dataURL.nativePath());
@@ -192,25 +192,26 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
             throw toInfoBaseException(e, dataFilePath());
         }
         mountParams();
-        ParamsFiles files(paramsStorageURL_);
-        params_ = files.readLocaleInfo([&] {
+        ParamsFiles files(paramsStorageURL());
+        InfoBaseParams restoredParams = files.readLocaleInfo([&] {
             core::Locale dataLocale;
             engine_->locale(dataLocale);
             return dataLocale.name();
         });
-        logInfo_ = files.readLogInfo();
-        infoBaseLocale_ = InfoBaseService::makeLocale(params_);
+        assigned(logInfo_, files.readLogInfo());
+        assigned(infoBaseLocale_, InfoBaseService::makeLocale(restoredParams));
+        assigned(params_, restoredParams);
         if (tempDatabase_) {
-            tempDatabase_->open(params_.localeName, {openMode_, hostName_, applicationId_});
+            tempDatabase_->open(params().localeName, {openMode_, hostName_, applicationId_});
         }
         attachEventLog();
         // An open configuration works on the restored files too: the registry on the new mount of
         // "Params" (the old one is gone), the configuration storage reading what was restored.
-        if (auto numbers = held(objectNumbers_)) numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
+        if (auto numbers = held(objectNumbers_)) numbers->init(paramsStorageURL(), openMode_ == 1 || openMode_ == 2);
         if (auto storage = held(configStorage_)) storage->reload();
         if (database) {
             database->attach(storage_.get(), dateConverter_.get());
-            database->setLocale(core::widen(infoBaseLocale_.name()));
+            database->setLocale(core::widen(infoBaseLocale().name()));
             database->setLockTable(lockTable_.get());
             if (databaseMode_) database->setMode(*databaseMode_);
         }

@@ -4,6 +4,9 @@
 // registry, instances from the module loader), and the global context that merges them
 // (InformationBaseContext).
 #include "infobase/file_infobase.h"
+
+#include <optional>
+
 #include "infobase/information_base_context.h"
 #include "infobase/infobase_names.h"
 #include "module/module_instance.h"
@@ -19,7 +22,8 @@ namespace {
 
 // The modules of a configuration that a kind of connection runs, with their names.
 struct ModuleList {
-    std::vector<IModuleRef*> modules;  // kept by the registry
+    std::vector<core::InterfacePtr<IModuleRef>> held;  // held for the call: a reset may forget them
+    std::vector<IModuleRef*> modules;                   // the same, as the loader takes them
     std::vector<core::wstring> names;
 };
 
@@ -29,24 +33,39 @@ bool runs_common_module(IMDCommonModule& module, int32_t kind) {
     return false;
 }
 
-core::InterfacePtr<IModuleRegistry> module_registry() {
-    auto registry = core::current_service<IModuleRegistry>();
-    if (!registry) throw core::Exception(u"the module registry is not available");
+// The process's module registry, through which the references are taken counted where it hands
+// them out so (a registry of another maker keeps the ones it hands out bare).
+struct Registry {
+    core::InterfacePtr<IModuleRegistry> names;
+    core::InterfacePtr<IModuleRefHolds> refs;
+};
+
+Registry module_registry() {
+    Registry registry;
+    if (core::SCOM_Process* process = core::current_process()) {
+        process->queryService(IModuleRegistry::iid, IModuleRegistry::iid, registry.names.putVoid());
+        if (registry.names)
+            process->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, registry.refs.putVoid());
+    }
+    if (!registry.names) throw core::Exception(u"the module registry is not available");
     return registry;
 }
 
-void add_module(ModuleList& list, IModuleRegistry& registry, IMDObject* object, const core::GUID& property,
+void add_module(ModuleList& list, Registry& registry, IMDObject* object, const core::GUID& property,
                 int32_t language) {
-    list.modules.push_back(registry.getModuleRef(object, &property, &module_kind_compiled));
+    list.held.push_back(registry.refs ? registry.refs->holdModuleRef(object, &property, &module_kind_compiled)
+                                      : core::InterfacePtr<IModuleRef>(registry.names->getModuleRef(
+                                            object, &property, &module_kind_compiled)));
+    list.modules.push_back(list.held.back().get());
     core::wstring name;
-    list.names.push_back(registry.getModuleName(name, object, &property, language));
+    list.names.push_back(registry.names->getModuleName(name, object, &property, language));
 }
 
 ModuleList common_modules(IMDObject* root, int32_t kind, int32_t language) {
     ModuleList list;
     if (root == nullptr) return list;
     const int32_t count = root->childCount(CLSID_MDCommonModule);
-    core::InterfacePtr<IModuleRegistry> registry;
+    std::optional<Registry> registry;
     for (int32_t i = 0; i < count; ++i) {
         auto object = root->childAt(CLSID_MDCommonModule, i);
         auto module = core::query_interface<IMDCommonModule>(object.get());
@@ -110,7 +129,8 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             const core::GUID& property =
                 kind == 0 ? client_application_module_property : external_connection_module_property;
             ModuleList application;
-            add_module(application, *module_registry(), mainObject.get(), property, language);
+            Registry registry = module_registry();
+            add_module(application, registry, mainObject.get(), property, language);
             std::vector<core::IContext*> contexts;
             for (const auto& context : extensions) contexts.push_back(context.get());
             core::InterfacePtr<core::IUnknown> applicationModule = loader->createModuleInstance(

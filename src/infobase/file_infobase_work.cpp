@@ -79,7 +79,7 @@ void FileInfoBase::openConfiguration() {
     replaced(configStorage_, configuration);
     auto numbers = create_module_instance<IObjectNumbers>(CLSID_ObjectNumberRegistry);
     if (!numbers) throw core::Exception(u"the object-number registry is not available");
-    numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
+    numbers->init(paramsStorageURL(), openMode_ == 1 || openMode_ == 2);
     replaced(objectNumbers_, numbers);
 }
 
@@ -200,7 +200,7 @@ void FileInfoBase::openDatabase(int32_t mode) {
         auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
         if (!setup) throw core::Exception(u"the database component is not available");
         setup->attach(storage_.get(), dateConverter_.get());
-        setup->setLocale(core::widen(infoBaseLocale_.name()));
+        setup->setLocale(core::widen(infoBaseLocale().name()));
         setup->setLockTable(lockTable_.get());
         database = setup.query<IDataBase>();
         replaced(database_, database);

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "infobase/files_gate_pass.h"
 #include "infobase/infobase_exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_in_stream.h"
@@ -48,6 +49,9 @@ core::InterfacePtr<core::IFile> open_waiting(const core::URL& url, int mode, int
 
 void write_list(const core::URL& url, std::chrono::milliseconds patience, int code,
                 const std::function<void(core::ListOutStream&)>& items) {
+    // The data file's gate before the open: the open keeps other readers out of the file, and
+    // the transaction this write may wait for could be one of theirs.
+    const FilesGatePass pass(url);
     try {
         core::InterfacePtr<core::IFile> file =
             open_waiting(url, core::open_write, core::open_write | core::open_create, patience, code);

@@ -8,6 +8,7 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/exception.h"
+#include "platform/core/lock_rank.h"
 
 namespace korvane {
 
@@ -46,6 +47,7 @@ uint64_t SharedEngineFile::size() {
 }
 
 void SharedEngineFile::flush(IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(mutex());
     if (!modified_) return;
     const uint64_t size = contents_->seek(0, core::seek_end);
@@ -61,6 +63,11 @@ void SharedEngineFile::flush(IEngineConnection& provider) {
     provider.setFileProperty(storageName_, path_, file_property_content, bytes.data(), done);
     modificationTime_ = core::Date::getCurrentDate();
     modified_ = false;
+}
+
+bool SharedEngineFile::hasChanges() {
+    std::lock_guard lock(mutex());
+    return modified_;
 }
 
 core::Date SharedEngineFile::modificationTime() {

@@ -30,6 +30,8 @@ class SharedEngineFile final : public core::Implements<ISharedEngineFile, core::
     void setModificationTime(const core::Date& time) override;
 
     const core::wstring& storageName() const { return storageName_; }
+    // Whether the copy holds changes its storage has not been given yet.
+    bool hasChanges();
     // The copy's contents (a platform temporary file).
     core::InterfacePtr<core::IFile> contents();
     // The contents of another copy (a copy onto this open file): changed, with the source's time.

@@ -11,6 +11,7 @@
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/temp_file.h"
 
 namespace korvane {
@@ -110,6 +111,7 @@ core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& p
 core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& path, bool create, int32_t mode,
                                                            IEngineConnection& provider,
                                                            const core::wstring& storageName) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     const Key key = keyOf(provider, storageName, path);
     auto found = state().files.find(key);
@@ -126,6 +128,7 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& 
 
 void UrlFileStorage::close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                            IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     auto found = state().files.find(keyOf(provider, storageName, path));
     if (found == state().files.end()) return;
@@ -134,6 +137,16 @@ void UrlFileStorage::close(const core::wstring& path, const core::wstring& stora
     const core::InterfacePtr<SharedEngineFile> last = found->second;
     state().files.erase(found);
     last->flush(provider);
+}
+
+void UrlFileStorage::closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
+                                    IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
+    std::lock_guard lock(state().mutex);
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    if (found == state().files.end()) return;
+    if (!found->second->unregisterOpen(mode)) return;
+    state().files.erase(found);
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,
@@ -152,6 +165,7 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstri
 
 void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
                                  IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     // The provider compares stored names with these: the open files of this storage.
     std::vector<core::wstring> open;
@@ -164,6 +178,7 @@ void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstri
 void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
                             const core::wstring& fromStorage, const core::wstring& toStorage,
                             IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     if (state().files.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
     if (state().files.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
@@ -173,6 +188,7 @@ void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
 void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
                           const core::wstring& fromStorage, const core::wstring& toStorage,
                           IEngineConnection& provider) {
+    const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     core::InterfacePtr<SharedEngineFile> source = openFile(from, fromStorage, provider);
     core::InterfacePtr<SharedEngineFile> target = openFile(to, toStorage, provider);

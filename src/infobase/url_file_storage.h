@@ -41,6 +41,10 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
     void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                        IMountedStorage* storage) override;
     bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) override;
+    // A close whose write-back was refused (another thread's transaction holds the data file): as
+    // `close`, but the last close lets the copy go without writing it, rather than waiting again.
+    void closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
+                        IEngineConnection& provider);
 
   private:
     using Key = std::pair<const IEngineConnection*, core::wstring>;  // provider, lower-case "storage/path"

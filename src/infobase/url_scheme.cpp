@@ -3,7 +3,10 @@
 // the caller used.
 #include "infobase/url_scheme.h"
 
+#include <optional>
+
 #include "module/module_instance.h"
+#include "infobase/files_gate_pass.h"
 #include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
@@ -133,8 +136,23 @@ bool UrlScheme::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const co
     return lock && lock->tryLockWriters(out, folder);
 }
 
+bool UrlScheme::engineAt(const core::URL& url, core::InterfacePtr<IEngineConnection>& engine,
+                         core::wstring& storageName) {
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(url);
+    if (at.storage == nullptr) return false;
+    auto transfer = core::InterfacePtr<IMountedStorage>(at.storage).query<IStorageTransfer>();
+    if (!transfer || transfer->engineProvider() == nullptr) return false;
+    engine = core::InterfacePtr<IEngineConnection>(transfer->engineProvider());
+    storageName = transfer->storageName();
+    return true;
+}
+
 void UrlScheme::open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) {
     out = nullptr;
+    // An open that may write (make the file) passes the data file's files gate before the locks.
+    std::optional<FilesGatePass> pass;
+    if ((mode & (core::open_write | core::open_create)) != 0) pass.emplace(this, url);
     std::lock_guard lock(mutex());
     const Resolved at = resolve(url);
     if (at.storage == nullptr) notMounted(url, at);
@@ -181,6 +199,7 @@ void UrlScheme::createFolder(const core::URL& url) {
 }
 
 void UrlScheme::remove(const core::URL& url, const char16_t* mask) {
+    const FilesGatePass pass(this, url);
     std::lock_guard lock(mutex());
     const Resolved at = resolve(url);
     if (at.storage == nullptr) notMounted(url, at);
@@ -196,6 +215,7 @@ void UrlScheme::copy(const core::URL& from, const core::URL& to) { transfer(from
 void UrlScheme::move(const core::URL& from, const core::URL& to) { transfer(from, to, true); }
 
 void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving) {
+    const FilesGatePass pass(this, to);
     std::lock_guard lock(mutex());
     const Resolved source = resolve(from);
     if (source.storage == nullptr) notMounted(from, source);

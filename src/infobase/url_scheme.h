@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "interfaces/engine_connection.h"
 #include "interfaces/url_scheme.h"
 #include "platform/core/mutex.h"
 #include "platform/core/object.h"
@@ -35,6 +36,9 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
     // The path inside its storage of a URL of the scheme ("" for the storage's own folder).
     static core::wstring pathInStorage(const core::URL& url);
+    // The data file's connection (counted) and the storage name of the engine storage mounted at
+    // the URL; false for a URL below no mounted storage or one of another kind.
+    bool engineAt(const core::URL& url, core::InterfacePtr<IEngineConnection>& engine, core::wstring& storageName);
 
   private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the

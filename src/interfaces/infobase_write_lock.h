@@ -6,8 +6,9 @@
 namespace korvane {
 
 // Offered by an infobase object (next to its main interface) so that a manager given the infobase
-// can serialise its changes with the infobase's other writers. The lock is re-entrant within one
-// infobase; every successful lock is matched by one unlock.
+// can serialise its changes with the infobase's other writers. The lock is re-entrant within the
+// thread that holds it (other threads wait for it); every successful lock is matched by one unlock
+// on that thread.
 class IInfoBaseWriteLock : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61-2E8D4C6F1B07}");

@@ -105,6 +105,18 @@ class IModuleRegistry : public core::IUnknown {
     virtual void forgetConfiguration(IMDObject* root) = 0;
 };
 
+// The module registry's counted hand-out (an id of this system), answered beside IModuleRegistry
+// by the registry's instance: ask the process's service of category IModuleRegistry for this
+// interface. A reference handed out only this way is the caller's to hold: once its configuration
+// is forgotten, the registry lets its own reference go and the last holder's release frees it.
+class IModuleRefHolds : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6F0C2A71-93D4-4B8E-A5C1-1D7E4B2F90A3}");
+    // slot 3: the reference getModuleRef gives (the same object), with a reference for the caller.
+    virtual core::InterfacePtr<IModuleRef> holdModuleRef(IMDObject* object, const core::GUID* propertyId,
+                                                        const core::GUID* contentId) = 0;
+};
+
 // The module loader (class CLSID_ApplicationModuleLoader): compiles modules through the host's
 // script engine and keeps what it compiled. Every failure to find, compile or start a module is a
 // BSLModuleInitException.

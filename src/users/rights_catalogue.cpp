@@ -79,6 +79,7 @@ void RightsCatalogue::unbind(IRoleRights* table) {
 }
 
 void RightsCatalogue::addRight(const RightDescriptor& right) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     rights_.emplace(right.id, right);
 }
 
@@ -87,22 +88,26 @@ void RightsCatalogue::addRights(const RightDescriptor* rights, int count) {
 }
 
 RightDescriptor RightsCatalogue::getRight(const core::GUID& id) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto found = rights_.find(id);
     return found == rights_.end() ? RightDescriptor() : found->second;
 }
 
 void RightsCatalogue::rightIds(std::vector<core::GUID>& out) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     out.clear();
     for (const auto& entry : rights_) out.push_back(entry.first);
 }
 
 core::InterfacePtr<IRightsGraph> RightsCatalogue::createGraph(const core::GUID& key) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     core::InterfacePtr<IRightsGraph> graph = RightsGraph::create(key);
     graphs_.emplace(key, graph);
     return graph;
 }
 
 void RightsCatalogue::attachRoleTable(IRoleRights* table) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (table == nullptr) return;
     table->bind(this);
     core::InterfacePtr<IRoleRights>& entry = roleTables_[table->roleId()];
@@ -111,6 +116,7 @@ void RightsCatalogue::attachRoleTable(IRoleRights* table) {
 }
 
 core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto entered = roleTables_.find(roleId);
     if (entered != roleTables_.end()) return entered->second;
     auto root = core::query_interface<IMDObject>(configuration_);
@@ -124,6 +130,7 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& rol
 core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
                                                          const core::GUID& parentId,
                                                          const core::GUID& graphKey) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     // A present object keeps its node and its place: a second node for it would sit among its
     // parent's children without being the node the catalogue knows.
     auto present = nodes_.find(objectId);
@@ -145,6 +152,7 @@ core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objec
 }
 
 void RightsCatalogue::removeNode(const core::GUID& objectId) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     core::InterfacePtr<RightsNode> node = found->second;
@@ -163,44 +171,52 @@ void RightsCatalogue::removeNode(const core::GUID& objectId) {
 }
 
 core::InterfacePtr<IRightsNode> RightsCatalogue::node(const core::GUID& objectId) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return nullptr;
     return found->second;
 }
 
 void RightsCatalogue::rootNodes(std::vector<core::GUID>& out) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     for (const auto& entry : nodes_) {
         if (!entry.second->parent()) out.push_back(entry.first);
     }
 }
 
 void RightsCatalogue::childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     for (const auto& child : found->second->children()) out.push_back(child->id());
 }
 
 core::GUID RightsCatalogue::parentNode(const core::GUID& objectId) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end() || !found->second->parent()) return core::null_guid;
     return found->second->parent()->id();
 }
 
 void RightsCatalogue::nodeIds(std::vector<core::GUID>& out) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     for (const auto& entry : nodes_) out.push_back(entry.first);
 }
 
 void RightsCatalogue::newId() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     id_ = core::create_UUID();
 }
 
 void RightsCatalogue::clearRoleTables() {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     for (auto& entry : roleTables_) unbind(entry.second.get());
     roleTables_.clear();
 }
 
 bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                                 const std::vector<core::GUID>& roleIds) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     // Objects the catalogue does not know are not restricted.
     if (nodes_.find(objectId) == nodes_.end()) return true;
     for (const core::GUID& roleId : roleIds) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "interfaces/rights.h"
 #include "platform/core/object.h"
@@ -24,8 +25,14 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     ~RightsCatalogue() override;
 
     // IRightsCatalogue
-    void attach(core::IUnknown* configuration) override { configuration_ = configuration; }
-    void detach() override { configuration_ = nullptr; }
+    void attach(core::IUnknown* configuration) override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        configuration_ = configuration;
+    }
+    void detach() override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        configuration_ = nullptr;
+    }
     void addRight(const RightDescriptor& right) override;
     void addRights(const RightDescriptor* rights, int count) override;
     RightDescriptor getRight(const core::GUID& id) override;
@@ -41,7 +48,10 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     void childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) override;
     core::GUID parentNode(const core::GUID& objectId) override;
     void nodeIds(std::vector<core::GUID>& out) override;
-    core::GUID id() override { return id_; }
+    core::GUID id() override {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        return id_;
+    }
     void newId() override;
 
     // IRightsCheck
@@ -59,6 +69,11 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     // Unbinds a table this catalogue lets go of, so that it never asks a catalogue that is gone.
     static void unbind(IRoleRights* table);
 
+    // Every operation runs under this lock: an object whose id changes moves its node on the
+    // thread that edits the configuration while checks read the nodes on others. Re-entrant: a
+    // check's role tables read the catalogue back. Nothing but the role tables' own loads (under
+    // the configuration storage's lock, which every check holds first) is called under it.
+    std::recursive_mutex lock_;
     core::IUnknown* configuration_ = nullptr;  // not counted: the configuration owns the catalogue
     std::map<core::GUID, RightDescriptor> rights_;
     std::map<core::GUID, core::InterfacePtr<IRoleRights>> roleTables_;

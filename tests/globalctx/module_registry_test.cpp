@@ -267,6 +267,64 @@ TEST_F(ModuleRegistryTest, OneReferencePerObjectPropertyAndConfiguration) {
     EXPECT_EQ(registry_->getModuleRef(nullptr, &module_property, &module_kind_compiled), nullptr);
 }
 
+// A long-running host reads configurations again and again: references handed out counted go
+// with their last holder once their configuration is forgotten, so the living objects stay flat
+// over 20,000 forgotten configurations; a reference handed out bare (the registry's own) stays
+// usable after its configuration is forgotten, whether or not it was also handed out counted.
+TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHolder) {
+    InterfacePtr<IModuleRefHolds> holds;
+    ASSERT_EQ(process_->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, holds.putVoid()), S_OK);
+    constexpr int resets = 20000;
+    constexpr int modulesEach = 2;
+    auto cycle = [&](int reset) {
+        InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
+        root->tree->id_ = make_guid("{4D100000-0000-0000-0000-000000000001}");
+        root->tree->id_.Data2 = static_cast<uint16_t>(reset);
+        FakeMDNavigator::roots.push_back(root.get());
+        std::vector<InterfacePtr<IModuleRef>> held;
+        for (int m = 0; m < modulesEach; ++m) {
+            GUID id = object_a;
+            id.Data1 += static_cast<uint32_t>(m);
+            auto node = addModule(root, id, u"Procedure P() EndProcedure");
+            held.push_back(holds->holdModuleRef(node.get(), &module_property, &module_kind_compiled));
+            EXPECT_EQ(refOf(node.get()), held.back().get()) << "the same reference, handed out bare";
+        }
+        registry_->forgetConfiguration(root.get());
+        FakeMDNavigator::roots.pop_back();
+        for (const auto& ref : held) EXPECT_EQ(ref->getPropertyId(), module_property);
+    };
+    // Counted only: nothing of a forgotten configuration stays once its holders let go.
+    auto countedCycle = [&](int reset) {
+        InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
+        root->tree->id_ = make_guid("{4D200000-0000-0000-0000-000000000001}");
+        root->tree->id_.Data2 = static_cast<uint16_t>(reset);
+        FakeMDNavigator::roots.push_back(root.get());
+        std::vector<InterfacePtr<IModuleRef>> held;
+        for (int m = 0; m < modulesEach; ++m) {
+            GUID id = object_a;
+            id.Data1 += static_cast<uint32_t>(m);
+            auto node = addModule(root, id, u"Procedure P() EndProcedure");
+            held.push_back(holds->holdModuleRef(node.get(), &module_property, &module_kind_compiled));
+            EXPECT_EQ(holds->holdModuleRef(node.get(), &module_property, &other_content), held.back())
+                << "one reference per object, property and configuration";
+            if (m == 0) {
+                EXPECT_NE(holds->holdModuleRef(a_.get(), &module_property, &module_kind_compiled), held.back())
+                    << "another configuration's object of the same id";
+            }
+        }
+        registry_->forgetConfiguration(root.get());
+        FakeMDNavigator::roots.pop_back();
+        for (const auto& ref : held) EXPECT_EQ(ref->getObjectId().Data2, object_a.Data2) << "a holder's reference stays";
+    };
+    countedCycle(0);
+    const int32_t living = living_object_count();
+    for (int reset = 1; reset <= resets; ++reset) countedCycle(reset);
+    EXPECT_EQ(living_object_count(), living) << "references of forgotten configurations were kept";
+    // Handed out bare as well: the registry keeps them for its life, as it promised their callers.
+    cycle(0);
+    EXPECT_EQ(living_object_count(), living + modulesEach);
+}
+
 TEST_F(ModuleRegistryTest, ModuleNames) {
     FakeMDService::properties = std::vector<MDPropertyInfo>(1);  // records are neither copied nor moved
     FakeMDService::properties.back().id = module_property;

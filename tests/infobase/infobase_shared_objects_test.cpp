@@ -140,8 +140,9 @@ TEST_F(InfoBaseSharedObjectsTest, AWorkObjectClosedOnOneThreadStaysWholeForItsUs
 }
 
 // Several threads of one connection nest the modes and the writers' lock at once: every nesting
-// is counted once (no two threads see one count), and once all have ended, the connection is back
-// at rest: it takes exclusive mode again, and another connection takes the writers' lock.
+// is counted once (no two threads see one count), the writers' lock is held by one thread at a
+// time (each nests it whole while the others wait), and once all have ended, the connection is
+// back at rest: it takes exclusive mode again, and another connection takes the writers' lock.
 TEST_F(InfoBaseSharedObjectsTest, NestedModesAndTheWritersLockCountEveryThread) {
     constexpr int threads = 8;
     constexpr int depth = 300;
@@ -152,6 +153,8 @@ TEST_F(InfoBaseSharedObjectsTest, NestedModesAndTheWritersLockCountEveryThread) 
         std::mutex seenLock;
         std::vector<int32_t> begun, ended;
         std::latch allBegun(threads);
+        std::atomic<int> writersInside{0};
+        std::atomic<bool> writersMet{false};
         std::vector<std::function<void()>> works;
         for (int t = 0; t < threads; ++t)
             works.push_back([&] {
@@ -161,7 +164,15 @@ TEST_F(InfoBaseSharedObjectsTest, NestedModesAndTheWritersLockCountEveryThread) 
                     if (kind == Kind::exclusive) up.push_back(infoBase_->beginExclusive());
                     if (kind == Kind::writers) infoBase_->lockForWrite();
                 }
-                allBegun.arrive_and_wait();
+                // The writers' lock belongs to one thread: the others wait for its end, so they
+                // cannot all hold it here at once.
+                if (kind == Kind::writers) {
+                    if (++writersInside != 1) writersMet = true;
+                    std::this_thread::yield();
+                    --writersInside;
+                } else {
+                    allBegun.arrive_and_wait();
+                }
                 for (int i = 0; i < depth; ++i) {
                     if (kind == Kind::shared) down.push_back(infoBase_->endShared());
                     if (kind == Kind::exclusive) down.push_back(infoBase_->endExclusive());
@@ -173,6 +184,7 @@ TEST_F(InfoBaseSharedObjectsTest, NestedModesAndTheWritersLockCountEveryThread) 
             });
         onThreads(std::move(works));
         if (kind == Kind::exclusive) infoBase_->endExclusive();
+        EXPECT_FALSE(writersMet) << "two threads held the writers' lock at once";
 
         if (kind != Kind::writers) {
             // Every begin counted once: shared mode answers 1 .. N going up; exclusive mode, whose

@@ -343,6 +343,94 @@ TEST_F(InfoBaseThreadsTest, FilesTableWritesOutliveAnotherThreadsRollback) {
     }
 }
 
+// Threads of one session change the users at once through the session's users manager: each
+// read-change-write of the users file holds the writers' lock alone, so every user written stays.
+TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
+    constexpr int threads = 8;
+    constexpr int usersEach = 6;
+    infoBase_->reloadUserMngr();
+    core::InterfacePtr<IUserMngr> manager = infoBase_->userMngr();
+    std::vector<std::function<void()>> works;
+    std::vector<std::string> failures(threads);
+    for (int t = 0; t < threads; ++t)
+        works.push_back([&, t] {
+            failures[static_cast<size_t>(t)] = failureOf([&] {
+                for (int u = 0; u < usersEach; ++u) {
+                    InfoBaseUser user;
+                    user.id.Data1 = 0xBBBB0000u + static_cast<uint32_t>(t * usersEach + u);
+                    user.name = u"thread" + number(t) + u"_" + number(u);
+                    manager->write(user);
+                }
+            });
+        });
+    onThreads(std::move(works));
+    std::vector<core::wstring> expected;
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
+        for (int u = 0; u < usersEach; ++u) expected.push_back(u"thread" + number(t) + u"_" + number(u));
+    }
+    std::vector<core::wstring> names = storedUserNames();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names.size(), expected.size()) << "acknowledged users were lost";
+    EXPECT_EQ(names, expected);
+}
+
+// Restores replace the mount of "Params" (and the parameters read from it) while other threads
+// copy its address, the parameters and the locale and read the users list: each copy is whole, the
+// old one or the new, never one the restore freed under it; a read that meets the storage between
+// its unmount and its new mount is refused as a file error.
+TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
+    constexpr int restores = 3;
+    constexpr int readers = 6;
+    core::InterfacePtr<core::IFile> dump;
+    core::current_file_system()->open(dump, core::URL::fromNativePath(dir_.file("dump.dt")),
+                                      core::open_read | core::open_write | core::open_create);
+    ASSERT_TRUE(dump);
+    infoBase_->dump(dump.get());
+    std::atomic<bool> restoring{true};
+    std::atomic<int> addressesSeen{0};
+    std::string failure;
+    std::vector<std::function<void()>> works;
+    works.push_back([&] {
+        failure = failureOf([&] {
+            for (int r = 0; r < restores; ++r) {
+                infoBase_->logIn(u"", u"");
+                dump->seek(0, core::seek_begin);
+                infoBase_->restore(dump.get());
+            }
+        });
+        restoring = false;
+    });
+    // A third of the readers copy the address in a tight loop, a third the parameters and the
+    // locale, a third read the users list.
+    for (int t = 0; t < readers; ++t)
+        works.push_back([&, t] {
+            for (int i = 0; restoring || i < 3; ++i) {
+                if (t % 3 == 0) {
+                    const core::URL params = infoBase_->paramsStorageURL();
+                    if (!params.empty()) ++addressesSeen;
+                    continue;
+                }
+                if (t % 3 == 1) {
+                    EXPECT_EQ(infoBase_->params().localeName, "en_US");
+                    EXPECT_EQ(infoBase_->infoBaseLocale().name(), core::Locale("en_US").name());
+                    continue;
+                }
+                try {
+                    EXPECT_EQ(infoBase_->userNames(), std::vector<core::wstring>{});
+                } catch (const core::Exception&) {
+                    // The storage between its unmount and its new mount.
+                }
+            }
+        });
+    onThreads(std::move(works));
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(addressesSeen, 0);
+    infoBase_->logIn(u"", u"");
+    EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+}
+
 // Many user writes beside a thread that begins, writes and rolls back over and over: every user
 // written stays and the users file stays whole.
 TEST_F(InfoBaseThreadsTest, UserWritesBesideRollbacksInALoopAllStay) {
@@ -443,6 +531,119 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
     EXPECT_EQ(rowsOf(95), 1);
     EXPECT_EQ(rowsOf(96), 0);
     EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+}
+
+// A thread writes a file of the data file while another thread's transaction is open. The writer
+// of "locale.inf" waits for the transaction's end before it opens the file and takes the storages'
+// locks: when the transaction's own thread then reads "locale.inf", it is not kept out, it commits,
+// and the write goes through. A transaction that outlasts the lock wait has a write ("locale.inf",
+// or a user) refused after one lock wait (a watchdog of one and a half), never two or more.
+TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
+    constexpr int lock_wait_ms = 1000;
+    const LockWaitSetting shortWait(lock_wait_ms);
+    const core::URL params = infoBase_->paramsStorageURL();
+    InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
+    infoBase_->reloadUserMngr();
+    enum class Owner { readsThenCommits, holdsUntilRefused };
+    const struct {
+        const char* name;
+        Owner owner;
+        bool user;  // a user written, else "locale.inf"
+    } cases[] = {
+        {"locale.inf beside the owner's read", Owner::readsThenCommits, false},
+        {"locale.inf refused", Owner::holdsUntilRefused, false},
+        {"a user refused", Owner::holdsUntilRefused, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        std::promise<void> begun, writeEnded;
+        std::future<void> begunSeen = begun.get_future();
+        std::future<void> writeEndedSeen = writeEnded.get_future();
+        std::string writeFailure, ownerRead;
+        bool watchdogTripped = false;
+        onThreads({
+            [&] {
+                database_->beginTransaction();
+                insert(98, round);
+                begun.set_value();
+                // Time for the writer to reach the gate while the transaction is open.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (c.owner == Owner::readsThenCommits) {
+                    ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
+                } else {
+                    const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 3 / 2);
+                    watchdogTripped = writeEndedSeen.wait_for(watchdog) != std::future_status::ready;
+                    writeEndedSeen.wait();
+                }
+                database_->commitTransaction();
+            },
+            [&] {
+                begunSeen.wait();
+                locale.trueName = u"round" + number(round);
+                writeFailure = failureOf([&] {
+                    if (c.user)
+                        writeUser(u"refused" + number(round), 100 + round);
+                    else
+                        ParamsFiles(params).writeLocaleInfo(locale);
+                });
+                writeEnded.set_value();
+            },
+        });
+        if (c.owner == Owner::readsThenCommits) {
+            EXPECT_EQ(writeFailure, "") << "the owner's read kept the writer waiting past the lock wait";
+            EXPECT_EQ(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
+            EXPECT_NE(ownerRead, "round" + std::to_string(round)) << "the owner read a write that waits for it";
+        } else {
+            EXPECT_NE(writeFailure, "") << "a write went into another thread's open transaction";
+            EXPECT_FALSE(watchdogTripped) << "the refusal took more than one lock wait";
+            EXPECT_NE(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
+            EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+        }
+        EXPECT_EQ(rowsOf(98), round);
+    }
+}
+
+// A file opened for writing before another thread's transaction began, then written back while
+// it is open past the lock wait: the write-back is refused after one lock wait and the close that
+// follows does not wait again (a watchdog of one and a half lock waits over both).
+TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) {
+    constexpr int lock_wait_ms = 1000;
+    const LockWaitSetting shortWait(lock_wait_ms);
+    const core::URL file = infoBase_->paramsStorageURL().combine(u"late.bin");
+    std::promise<void> opened, begun, closed;
+    std::future<void> openedSeen = opened.get_future();
+    std::future<void> begunSeen = begun.get_future();
+    std::future<void> closedSeen = closed.get_future();
+    std::string flushFailure;
+    bool watchdogTripped = false;
+    onThreads({
+        [&] {
+            openedSeen.wait();
+            database_->beginTransaction();
+            insert(99, 0);
+            begun.set_value();
+            watchdogTripped = closedSeen.wait_for(std::chrono::milliseconds(lock_wait_ms * 3 / 2)) !=
+                              std::future_status::ready;
+            closedSeen.wait();
+            database_->commitTransaction();
+        },
+        [&] {
+            core::InterfacePtr<core::IFile> out;
+            core::current_file_system()->open(out, file, core::open_write | core::open_create);
+            opened.set_value();
+            begunSeen.wait();
+            const char bytes[] = "late";
+            out->write(bytes, 4);
+            flushFailure = failureOf([&] { out->flush(); });
+            out = nullptr;
+            closed.set_value();
+        },
+    });
+    EXPECT_NE(flushFailure, "") << "a write-back went into another thread's open transaction";
+    EXPECT_FALSE(watchdogTripped) << "the close waited for the transaction again";
+    EXPECT_EQ(rowsOf(99), 1);
 }
 
 // Closing the database while another thread's statement waits for a transaction: the waiting

@@ -3,10 +3,12 @@
 
 #include <vector>
 
+#include "interfaces/md_service.h"
 #include "module/class_registrar.h"
 #include "module/module_object.h"
 #include "platform/core/file.h"
 #include "platform/core/object.h"
+#include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -85,6 +87,36 @@ TEST_F(ScomMainTest, ModeZeroRegistersTheListInOrderAndModeOneRevokesIt) {
     EXPECT_TRUE(moduleClasses().empty());
     EXPECT_FALSE(process_.query<IProbe>());
     EXPECT_TRUE(process_->isRegistered(CLSID_MemoryFile));
+}
+
+// Mode 1 revokes the module's classes only: a service the module made lives on for those that
+// hold it (references count on the process), with what the start-up routines registered in it,
+// until the process releases its services; its category no longer answers it.
+TEST_F(ScomMainTest, ModeOneLeavesTheServicesItsHoldersUseWithTheirRegistrations) {
+    module_->callMain(process_.get(), 0);
+    InterfacePtr<korvane::IMDService> held = current_service<korvane::IMDService>();
+    ASSERT_TRUE(held);
+    std::vector<GUID> enums;
+    held->enumIds(enums);
+    ASSERT_FALSE(enums.empty()) << "the start-up registration registered no enumeration";
+    std::vector<korvane::IMDClass*> classes;
+    held->classes(classes);
+    const size_t classCount = classes.size();
+    module_->callMain(process_.get(), 1);
+    EXPECT_FALSE(current_service<korvane::IMDService>()) << "the revoked class still answers";
+    // The holder's service is whole, and so is every registration the start-up made in it.
+    std::vector<GUID> after;
+    held->enumIds(after);
+    EXPECT_EQ(after, enums);
+    EXPECT_NE(held->findEnum(enums.front()), nullptr);
+    classes.clear();
+    held->classes(classes);
+    EXPECT_EQ(classes.size(), classCount);
+    InterfacePtr<IUnknown> typeObject;
+    EXPECT_EQ(process_->createTypeObject(enums.front(), IUnknown::iid, typeObject.putVoid()), S_OK)
+        << "the enumeration's type was revoked with the class";
+    typeObject = nullptr;
+    held = nullptr;
 }
 
 TEST_F(ScomMainTest, OtherModesDoNothing) {

@@ -27,7 +27,12 @@ ConfigurationObject::~ConfigurationObject() { ownOwner_->clear(); }
 
 void ConfigurationObject::finalRelease() {
     if (rightsTable_) rightsTable_->detach();
-    registry_.clear();
+    std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash> entries;
+    {
+        const std::lock_guard<std::mutex> hold(registryLock_);
+        entries.swap(registry_);
+    }
+    entries.clear();
     typeOwners_.clear();
     typeProviders_.clear();
     parts_.clear();
@@ -288,18 +293,28 @@ void ConfigurationObject::setComment(const core::wstring& comment) {
 
 void ConfigurationObject::registerObject(IMDObject* object) {
     if (object == nullptr) return;
-    registry_.emplace(object->id(), core::InterfacePtr<IMDObject>(object));
+    const core::GUID id = object->id();
+    core::InterfacePtr<IMDObject> entry(object);
+    const std::lock_guard<std::mutex> hold(registryLock_);
+    registry_.emplace(id, std::move(entry));
 }
 
 void ConfigurationObject::unregisterObject(IMDObject* object) {
     if (object == nullptr) return;
+    const core::GUID id = object->id();
+    core::InterfacePtr<IMDObject> released;  // let go after the lock
+    const std::lock_guard<std::mutex> hold(registryLock_);
     // Only the object's own entry: another object of the id keeps its.
-    auto found = registry_.find(object->id());
-    if (found != registry_.end() && found->second.get() == object) registry_.erase(found);
+    auto found = registry_.find(id);
+    if (found != registry_.end() && found->second.get() == object) {
+        released = std::move(found->second);
+        registry_.erase(found);
+    }
 }
 
 core::InterfacePtr<IMDObject> ConfigurationObject::findObject(const core::GUID& id) {
     if (id == id_) return core::InterfacePtr<IMDObject>(static_cast<IConfiguration*>(this));
+    const std::lock_guard<std::mutex> hold(registryLock_);
     auto found = registry_.find(id);
     return found == registry_.end() ? nullptr : found->second;
 }

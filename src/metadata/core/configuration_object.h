@@ -3,6 +3,7 @@
 // objects by id, the owners of generated type ids, the rights table and the content storage.
 #pragma once
 
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -115,6 +116,10 @@ class ConfigurationObject final
     std::vector<core::InterfacePtr<IMDObject>> parts_;
     std::set<IMDTypeProvider*> typeProviders_;
     std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash> typeOwners_;
+    // The objects by id: an object whose id changes moves its entry on the thread that edits the
+    // configuration while rights checks look objects up on others, so the map changes and is read
+    // under `registryLock_` (held for the map alone; a released entry goes after it).
+    std::mutex registryLock_;
     std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash> registry_;
     IConfigStorage* contentStorage_ = nullptr;
     core::InterfacePtr<IRightsCatalogue> rightsTable_;

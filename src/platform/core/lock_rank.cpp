@@ -40,6 +40,7 @@ const char* lock_rank_name(LockRank rank) {
         case LockRank::configuration_storage: return "the configuration storage's lock";
         case LockRank::event_log: return "the event log's or the temporary database's lock";
         case LockRank::module_registry: return "the module registry's lock";
+        case LockRank::file_storage: return "a file storage's lock";
         case LockRank::engine_connection: return "the engine connection's lock";
     }
     return "a lock";
@@ -56,6 +57,16 @@ void lock_rank_taking(LockRank rank) {
     for (unsigned i = 0; i < held.count && i < HeldRanks::capacity; ++i)
         if (held.ranks[i] > highest) highest = held.ranks[i];
     if (highest > rank) failure_handler.load()(rank, highest);
+}
+
+void lock_rank_waiting_for_transaction() {
+    if constexpr (!lock_ranks_checked) return;
+    const HeldRanks& held = held_ranks();
+    for (unsigned i = 0; i < held.count && i < HeldRanks::capacity; ++i)
+        if (held.ranks[i] == LockRank::file_storage) {
+            failure_handler.load()(LockRank::database_gate, LockRank::file_storage);
+            return;
+        }
 }
 
 void lock_rank_taken(LockRank rank) {

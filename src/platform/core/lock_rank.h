@@ -18,6 +18,7 @@ enum class LockRank : uint8_t {
     event_log = 25,           // the event log file's lock and the temporary database's: each takes
     temporary_database = 25,  // only its own files under it, so neither is taken inside the other
     module_registry = 30,
+    file_storage = 35,       // a file storage's locks: the scheme's, an open-file registry's, a shared file's
     engine_connection = 40,  // the connection to the data file: a leaf
 };
 
@@ -40,6 +41,11 @@ LockRankFailure set_lock_rank_failure_handler(LockRankFailure handler);
 void lock_rank_taking(LockRank rank);  // checks the order before the lock is taken
 void lock_rank_taken(LockRank rank);
 void lock_rank_released(LockRank rank);
+
+// Called before the calling thread waits for another thread's transaction to end (which comes
+// first in the order, with the database component's gate): fails as a lock taken against the
+// order when the thread holds a file storage's lock, which the transaction's thread may need.
+void lock_rank_waiting_for_transaction();
 
 // A mark of a ranked lock held, for a lock that is not a RankedMutex: checks and records on
 // construction, forgets on destruction. Movable, so that it can travel with the lock it marks.

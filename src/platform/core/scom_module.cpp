@@ -35,7 +35,8 @@ void SCOM_Module::initialize() {
 }
 
 void SCOM_Module::cleanup() {
-    if (registeredWith_ != nullptr) revokeAll(registeredWith_);
+    // The code goes with the library: nothing of it may stay in the process.
+    if (registeredWith_ != nullptr) revokeRecords(registeredWith_, true);
     if (!initialized_) return;
     initialized_ = false;
     for (const SCOM_ClassRecord* r = head_; r != nullptr; r = r->next)
@@ -52,11 +53,17 @@ void SCOM_Module::registerAll(SCOM_Process* process) {
     registeredWith_ = process;
 }
 
-void SCOM_Module::revokeAll(SCOM_Process* process) {
+void SCOM_Module::revokeAll(SCOM_Process* process) { revokeRecords(process, false); }
+
+void SCOM_Module::revokeRecords(SCOM_Process* process, bool releaseServices) {
     if (process == nullptr) return;
     InterfacePtr<SCOM_Process> keepAlive(process);
-    for (const SCOM_ClassRecord* r = head_; r != nullptr; r = r->next)
-        process->revokeClassRecord(*r);
+    for (const SCOM_ClassRecord* r = head_; r != nullptr; r = r->next) {
+        if (releaseServices)
+            process->revokeClassRecord(*r);
+        else
+            process->retireClassRecord(*r);
+    }
     if (registeredWith_ != process) return;
     registeredWith_ = nullptr;
     process->release();

@@ -30,6 +30,9 @@ public:
     bool isInitialized() const { return initialized_; }
 
     // Registers every record with `process` in list order / revokes them. A null process does nothing.
+    // A revoke leaves the instances of the module's services that exist to the process until it
+    // releases its services (SCOM_Process::retireClassRecord): references to them may still be
+    // held. Cleanup (the library going) releases them with the classes.
     void registerAll(SCOM_Process* process);
     void revokeAll(SCOM_Process* process);
 
@@ -43,6 +46,8 @@ public:
     bool canUnload() const;
 
 private:
+    void revokeRecords(SCOM_Process* process, bool releaseServices);
+
     SCOM_ClassRecord* head_ = nullptr;
     SCOM_ClassRecord* tail_ = nullptr;
     bool initialized_ = false;

@@ -63,6 +63,7 @@ struct SCOM_Process::State {
     std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> classByName;
     std::unordered_map<GUID, ServiceEntry, GuidHash> services;  // by category
     std::vector<GUID> serviceOrder;                              // categories, in creation order
+    std::vector<InterfacePtr<IUnknown>> retired;  // instances of retired classes, oldest first
     std::unordered_map<GUID, InterfacePtr<IClassFactory>, GuidHash> typeFactories;
     std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> typeByName;
 
@@ -120,7 +121,9 @@ void SCOM_Process::dropServiceOf(const GUID& classId,
     }
 }
 
-HRESULT SCOM_Process::revokeClass(const GUID& classId) {
+HRESULT SCOM_Process::revokeClass(const GUID& classId) { return revoke(classId, false); }
+
+HRESULT SCOM_Process::revoke(const GUID& classId, bool retireService) {
     InterfacePtr<SCOM_Process> keepAlive(this);
     std::vector<InterfacePtr<IUnknown>> released;
     InterfacePtr<IClassFactory> factory;
@@ -136,6 +139,10 @@ HRESULT SCOM_Process::revokeClass(const GUID& classId) {
         }
         factory = std::move(entry.factory);
         dropServiceOf(classId, released);
+        if (retireService) {
+            for (auto& instance : released) state_->retired.push_back(std::move(instance));
+            released.clear();
+        }
         state_->classes.erase(it->second);
         state_->sequenceOf.erase(it);
     }
@@ -147,7 +154,13 @@ HRESULT SCOM_Process::revokeClass(const GUID& classId) {
 HRESULT SCOM_Process::revokeClassRecord(const SCOM_ClassRecord& record) {
     if (record.classId == nullptr) return E_INVALIDARG;
     if (classRecord(*record.classId) != &record) return S_FALSE;
-    return revokeClass(*record.classId);
+    return revoke(*record.classId, false);
+}
+
+HRESULT SCOM_Process::retireClassRecord(const SCOM_ClassRecord& record) {
+    if (record.classId == nullptr) return E_INVALIDARG;
+    if (classRecord(*record.classId) != &record) return S_FALSE;
+    return revoke(*record.classId, true);
 }
 
 bool SCOM_Process::isRegistered(const GUID& classId) const {
@@ -310,6 +323,9 @@ void SCOM_Process::releaseServices() {
     std::vector<InterfacePtr<IUnknown>> released;
     {
         std::lock_guard lock(state_->mutex);
+        // The retired instances go last (they were made before the living ones).
+        for (auto& instance : state_->retired) released.push_back(std::move(instance));
+        state_->retired.clear();
         for (const GUID& category : state_->serviceOrder)
             released.push_back(std::move(state_->services.at(category).inner));
         state_->serviceOrder.clear();

@@ -21,7 +21,8 @@ namespace core {
 // that category id creates the service once, as the inner part of an aggregate whose outer object
 // is the process, and answers the service's interface of that id. References handed out that way
 // count on the process. Revoking the class, releaseServices() or the end of the process release
-// the instance; callers must have released what they took from it by then.
+// the instance (retiring the class leaves it to the latter two); callers must have released what
+// they took from it by then.
 class SCOM_Process final : public Implements<IUnknown> {
 public:
     // A new process with no classes (one reference, owned by the result).
@@ -38,6 +39,11 @@ public:
     HRESULT revokeClass(const GUID& classId);
     // Revokes only when `record` is the registration in force (a module revoking its own list).
     HRESULT revokeClassRecord(const SCOM_ClassRecord& record);
+    // The same, but an instance of the class's service that exists is not released: references
+    // to it count on the process and may still be held (a revoke does not end their holders'
+    // use). Its category no longer answers it; it stays until releaseServices() or the end of
+    // the process.
+    HRESULT retireClassRecord(const SCOM_ClassRecord& record);
 
     bool isRegistered(const GUID& classId) const;
     const SCOM_ClassRecord* classRecord(const GUID& classId) const;
@@ -100,6 +106,7 @@ private:
     struct State;
     HRESULT createService(const GUID& category, InterfacePtr<IUnknown>& inner);
     void dropServiceOf(const GUID& classId, std::vector<InterfacePtr<IUnknown>>& released);
+    HRESULT revoke(const GUID& classId, bool retireService);
 
     std::unique_ptr<State> state_;
 };

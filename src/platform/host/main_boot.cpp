@@ -48,6 +48,8 @@ int run(const std::string& modulePath, bool listClasses) {
         module.callMain(process.get(), 0);
         const std::vector<core::GUID> registered = added_since(*process, platform);
         if (listClasses) list_classes(*process, registered, "module, after SCOM_Main(0)");
+        // The module's services go before its classes and its code.
+        process->releaseServices();
         module.callMain(process.get(), 1);
         const std::vector<core::GUID> left = added_since(*process, platform);
         if (listClasses) {

@@ -3,10 +3,13 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "cfgstore/content_object.h"
 #include "fakes/fake_config_storage.h"
@@ -30,6 +33,7 @@
 #include "platform/core/uuid.h"
 #include "platform/host/child_run.h"
 #include "platform/host/host_services.h"
+#include "support/watched_threads.h"
 
 using namespace korvane;
 
@@ -605,6 +609,85 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
                       metadata_test::call_method(global.get(), u"IsInRole", {core::Value(spec.role)}))
                 << core::to_utf8(spec.role);
     }
+}
+
+// An object of the loaded configuration changes its id (and back) on one thread while eight others
+// check rights on it: its rights node and its entry move under the catalogue's and the root's
+// locks, so no check reads a node or an entry that the move freed, none grants Administration
+// that the user's role never stored, and the object ends with its entry and node under its id.
+TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThreads) {
+    const core::GUID operators = core::make_guid("{11111111-0000-0000-0000-000000000031}");
+    const core::GUID movedId = core::make_guid("{11111111-0000-0000-0000-0000000000F1}");
+    core::GUID rootId{}, objectId{};
+    open(2) = nullptr;
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        addUser(*infoBase, u"dora", operators);
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        rootId = root->id();
+        IMDObject* role = add(root.get(), CLSID_MDRole);
+        role->detach();
+        role->setId(operators);
+        role->setName(u"Operators");
+        role->attach();
+        IMDObject* object = add(root.get(), CLSID_MDInterface);
+        object->setName(u"Moved");
+        objectId = object->id();
+        auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
+        auto table = roleObject->rights(false);
+        ASSERT_TRUE(table);
+        table->bind(root->rightsTable());
+        table->rightsFor(objectId)->set(right_ids::use, 1);
+        EXPECT_TRUE(roleObject->saveContent());
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+    auto infoBase = open(0);
+    infoBase->logIn(u"dora", u"pw");
+    infoBase->openConfiguration();
+    ASSERT_TRUE(infoBase->hasRight(objectId, right_ids::use));
+    auto root = core::query_interface<IMDObject>(infoBase->configStorage()->metadata().get());
+    core::InterfacePtr<IMDObject> object = root->findChild(CLSID_MDInterface, objectId);
+    ASSERT_TRUE(object);
+    auto configuration = core::query_interface<IConfiguration>(root.get());
+    object->setId(movedId);
+    ASSERT_TRUE(configuration->rightsTable()->node(movedId)) << "the node moves with the object";
+    object->setId(objectId);
+    constexpr int checkers = 8;
+    constexpr int moves = 3000;
+    std::atomic<bool> moving{true};
+    std::atomic<int> administration{0}, checking{0};
+    std::vector<std::function<void()>> works;
+    works.push_back([&] {
+        // The moves start once every checker has begun.
+        while (checking < checkers) std::this_thread::yield();
+        for (int i = 0; i < moves; ++i) {
+            object->setId(movedId);
+            object->setId(objectId);
+        }
+        moving = false;
+    });
+    for (int t = 0; t < checkers; ++t)
+        works.push_back([&] {
+            ++checking;
+            for (int i = 0; moving || i < 3; ++i) {
+                if (infoBase->hasRight(rootId, right_ids::administration)) ++administration;
+                infoBase->hasRight(movedId, right_ids::use);
+                infoBase->hasRight(objectId, right_ids::use);
+            }
+        });
+    test_support::run_on_threads(std::move(works), std::chrono::seconds(300));
+    EXPECT_EQ(administration, 0) << "Administration granted to a role that never stored it";
+    EXPECT_EQ(configuration->findObject(objectId).get(), object.get()) << "the object's entry under its id";
+    EXPECT_FALSE(configuration->findObject(movedId)) << "an entry left under the id it had";
+    EXPECT_TRUE(configuration->rightsTable()->node(objectId)) << "the object's rights node under its id";
+    EXPECT_FALSE(configuration->rightsTable()->node(movedId)) << "a node left under the id it had";
 }
 
 }  // namespace

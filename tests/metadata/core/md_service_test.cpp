@@ -222,10 +222,13 @@ TEST_F(EnumValueTest, BuiltInLanguageVariantValues) {
 }
 
 // The types go with the service that registered them, so that the process never calls a type
-// factory of a module that has stopped.
+// factory of a module that has stopped (the host releases the module's services before it
+// unloads it); revoking the classes (mode 1) leaves them, as every registration of the start-up.
 TEST_F(EnumValueTest, StoppingTheModuleRevokesTheEnumerationTypes) {
     EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
     module_->callMain(process_.get(), 1);
+    EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable()) << "mode 1 undid a registration";
+    process_->releaseServices();
     EXPECT_FALSE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
     module_->callMain(process_.get(), 0);
     EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
