@@ -635,7 +635,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
 // configuration's rights and Use of an object that no role opens, whether the configuration reads
 // or not; a refusal other than the undamaged one names the configuration; "ibtool users" (run for a
 // sample of the damages) refuses and leaves the users file as it was byte for byte. CI flips every
-// 48th byte (from a byte fixed for each target), about 12 s in the sanitizer build, since each
+// 48th byte (from a byte fixed for each target), about 25 s in the sanitizer build, since each
 // damage opens the infobase anew; KORVANE_RIGHTS_SWEEP=full flips every byte.
 TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnything) {
     // The messages of a stored configuration that cannot be read, each naming it first.
@@ -659,7 +659,7 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
     }
     const char* full = std::getenv("KORVANE_RIGHTS_SWEEP");
     const bool whole = full != nullptr && std::string(full) == "full";
-    // In CI every 48th byte and ibtool for every 16th damage: about 12 s in the sanitizer build.
+    // In CI every 48th byte and ibtool for every 16th damage (174 damages, 19 runs of ibtool).
     const size_t stride = whole ? 1 : 48;
     const size_t toolEvery = whole ? 8 : 16;
     const std::string ib = dir_.file("ib");
@@ -751,9 +751,10 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
                                          undamaged.refusals.end();
                 if (asUndamaged) continue;
                 named = true;
+                // The message's text up to its second argument: its own words and the configuration.
                 EXPECT_TRUE(std::any_of(std::begin(unreadable_messages), std::end(unreadable_messages), [&](unsigned id) {
-                    return refusal.find(core::format_message(id, {configuration, configuration, configuration})) !=
-                           core::wstring::npos;
+                    const core::wstring text = core::format_message(id, {configuration, u"\x01", u"\x01"});
+                    return refusal.find(text.substr(0, text.find(u'\x01'))) != core::wstring::npos;
                 })) << core::to_utf8(refusal);
             }
             if (named) ++refusedAsDamaged;
