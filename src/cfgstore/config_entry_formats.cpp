@@ -9,6 +9,9 @@ namespace korvane {
 
 namespace {
 
+// The tag of the rights record in "versions".
+constexpr const char16_t* rights_record_tag = u"rights";
+
 template <class Value>
 std::vector<const typename NameMap<Value>::value_type*> in_name_order(const NameMap<Value>& map) {
     std::vector<const typename NameMap<Value>::value_type*> entries;
@@ -62,17 +65,54 @@ void read_format_version(core::ListInStream& in, uint32_t& major, uint32_t& mino
     in.getEndOfList();
 }
 
-void write_entry_versions(core::ListOutStream& out, const NameMap<core::GUID>& versions) {
+void write_entry_versions(core::ListOutStream& out, const NameMap<core::GUID>& versions, const StoredRights& rights) {
     out.putBeginOfList();
     out.put(1u);
     put_versions(out, versions);
+    if (rights.present) {
+        out.putBeginOfList();
+        out.put(core::wstring(rights_record_tag));
+        out.put(rights.configuration);
+        for (const std::vector<core::GUID>* ids : {&rights.roles, &rights.objects}) {
+            out.putBeginOfList();
+            out.put(static_cast<unsigned>(ids->size()));
+            for (const core::GUID& id : *ids) out.put(id);
+            out.putEndOfList();
+        }
+        out.putEndOfList();
+    }
     out.putEndOfList();
 }
 
 void read_entry_versions(core::ListInStream& in, NameMap<core::GUID>& versions) {
+    StoredRights rights;
+    read_entry_versions(in, versions, rights);
+}
+
+void read_entry_versions(core::ListInStream& in, NameMap<core::GUID>& versions, StoredRights& rights) {
+    rights = {};
     in.getBeginOfList();
     const unsigned format = in.getUnsigned();
     get_versions(in, format, versions);
+    while (in.hasMoreItems()) {
+        if (in.peekItemKind() != core::ListItemKind::list) {
+            in.skipItem();
+            continue;
+        }
+        in.getBeginOfList();
+        if (in.peekItemKind() == core::ListItemKind::string && in.getString() == rights_record_tag && !rights.present) {
+            rights.configuration = in.getGUID();
+            for (std::vector<core::GUID>* ids : {&rights.roles, &rights.objects}) {
+                in.getBeginOfList();
+                in.getUnsigned();  // the count: the ids that follow are the list
+                while (in.hasMoreItems()) ids->push_back(in.getGUID());
+                in.getEndOfList();
+            }
+            rights.present = true;
+        }
+        in.skipListContent();
+        in.getEndOfList();
+    }
     in.getEndOfList();
 }
 
@@ -90,6 +130,7 @@ void read_root_stream(core::ListInStream& in, core::GUID& configurationId, NameM
     const unsigned format = in.getUnsigned();
     configurationId = in.getGUID();
     get_versions(in, format, versions);
+    in.skipListContent();
     in.getEndOfList();
 }
 

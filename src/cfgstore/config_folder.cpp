@@ -43,6 +43,11 @@ void read_persisted_file(core::IFile* file, const core::URL& source,
     } catch (const core::ListStreamException& e) {
         // The list reader knows only a position: the error names the file too.
         throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+    } catch (const core::Exception& e) {
+        // So does a plain error of the text beneath the list (bytes that are not UTF-8); errors of
+        // a kind of their own pass as they are.
+        if (e.kind() != core::generic_exception_kind) throw;
+        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
     }
 }
 

@@ -54,6 +54,10 @@ core::wstring name_of(const core::URL& url) { return url.text(); }
 // "The configuration %s cannot be opened for writing: its folder has no writers' lock".
 constexpr unsigned message_no_writers_lock = 591;
 
+// "The stored configuration %s cannot be read: its stream "%s" is damaged (%s). No right is
+// granted until the configuration is saved again"
+constexpr unsigned message_root_stream_damaged = 612;
+
 // How long a writable open waits for another session's writer to go.
 constexpr auto writer_patience = std::chrono::seconds(3);
 
@@ -143,12 +147,15 @@ void ConfigStorage::readSaveFolder() {
 
 void ConfigStorage::readEntryVersions() {
     entryVersions_.clear();
+    storedRights_ = {};
     auto content = readEntry(config_entry::versions);
     if (!content) return;
     NameMap<core::GUID> versions;
+    StoredRights rights;
     read_list_file(content.get(), entryURL(config_entry::versions),
-                   [&](core::ListInStream& in) { read_entry_versions(in, versions); });
+                   [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
     entryVersions_ = std::move(versions);
+    storedRights_ = std::move(rights);
 }
 
 void ConfigStorage::readRootStream() {
@@ -156,8 +163,16 @@ void ConfigStorage::readRootStream() {
     if (!content) return;
     core::GUID id{};
     NameMap<core::GUID> versions;
-    read_list_file(content.get(), streamURL(config_entry::root_stream),
-                   [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+    try {
+        read_list_file(content.get(), streamURL(config_entry::root_stream),
+                       [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+    } catch (const core::Exception& e) {
+        // The configuration that "versions" records is the one that cannot be read: it is named.
+        if (!storedRights_.present || e.kind() != core::generic_exception_kind) throw;
+        throw core::Exception(core::format_message(message_root_stream_damaged,
+                                                   {core::to_string(storedRights_.configuration),
+                                                    config_entry::root_stream, e.text()}));
+    }
     configurationId_ = id;
     streamVersions_ = std::move(versions);
 }

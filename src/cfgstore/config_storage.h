@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_entry_names.h"
 #include "cfgstore/config_folder.h"
 #include "interfaces/config_storage.h"
@@ -156,6 +157,11 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void dropRoot();
     // Records the first stream of the stored configuration that the tree load missed.
     void noteUnreadable(const core::wstring& stream);
+    // What the rights of the root rest on, as the "versions" entry records it.
+    StoredRights rootRights();
+    // The refusal of the rights checks when the root, roles and objects with rights that
+    // "versions" records did not all load (empty when they did, or when nothing is recorded).
+    core::wstring missingRights();
     // One object per id: the first id of a loaded subtree that an attached object of the root or
     // another object of the subtree holds (the null GUID when none), and the message naming it.
     static core::GUID firstRepeatedId(IMDObject* top, IConfiguration* root, bool topIsRoot);
@@ -195,6 +201,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     // Temporary files whose removal failed (still open): tried again, last at the storage's end.
     std::vector<core::URL> leftovers_;
     ConfigVersionMap entryVersions_;
+    // What "versions" records of the rights (kept apart from the "metadata" entry, so that no damage
+    // of the entry or its streams reads as a configuration without roles or objects).
+    StoredRights storedRights_;
     core::GUID configurationId_{};
     ConfigVersionMap streamVersions_;
     std::vector<ListedObject> objectList_;

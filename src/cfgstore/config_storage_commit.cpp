@@ -209,9 +209,12 @@ void ConfigStorage::saveAll(bool newVersion) {
         bool isNew = false;
         auto file = beginWrite(config_entry::versions, isNew);
         // The entry's own version is renewed before its text is taken.
-        auto text = list_file([&](core::ListOutStream& out) { write_entry_versions(out, entryVersions_); });
+        // What the rights rest on goes beside the versions, out of reach of any damage of "metadata".
+        StoredRights rights = rootRights();
+        auto text = list_file([&](core::ListOutStream& out) { write_entry_versions(out, entryVersions_, rights); });
         core::copy_file(text.get(), file.get());
         endWrite(config_entry::versions, file.get(), isNew);
+        storedRights_ = std::move(rights);
     }
     for (const auto& [name, url] : workingCopies_) {
         if (!metadataChanged_ && core::equals_nocase(name, config_entry::metadata)) continue;
@@ -326,6 +329,7 @@ void ConfigStorage::markStoredContentDeleted() {
         if (is_stored_entry(name)) deleted_[name] = true;
     streamVersions_.clear();
     entryVersions_.clear();
+    storedRights_ = {};
 }
 
 void ConfigStorage::reset() {

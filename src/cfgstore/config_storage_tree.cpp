@@ -32,6 +32,15 @@ constexpr unsigned message_configuration_damaged = 612;
 // "The stored configuration %s lists the object %s twice (in its stream "%s"). No right is granted
 // until the configuration is saved again"
 constexpr unsigned message_object_listed_twice = 750;
+// "The stored configuration %s cannot be read: the "metadata" entry does not hold it. No right is
+// granted until the configuration is saved again"
+constexpr unsigned message_configuration_not_held = 613;
+// "The stored configuration %s cannot be read: its role %s did not load. No right is granted until
+// the configuration is saved again"
+constexpr unsigned message_role_not_loaded = 614;
+// "The stored configuration %s cannot be read: its object %s did not load. No right is granted
+// until the configuration is saved again"
+constexpr unsigned message_object_not_loaded = 617;
 
 // The system locale's description up to its first blank.
 core::wstring system_language_name() {
@@ -84,7 +93,49 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
     root->setContentStorage(this);
     root_ = root;
     objectList_ = walkTree(nullptr, false);
+    // The root, roles and objects with rights that "versions" records must all be here: a tree that
+    // lost any (the "metadata" entry or its "root" stream gone or damaged, a class unknown, an id
+    // changed by a damaged byte) grants nothing.
+    if (unreadable_.empty()) unreadable_ = missingRights();
     return core::InterfacePtr<core::IUnknown>(root_.get());
+}
+
+StoredRights ConfigStorage::rootRights() {
+    StoredRights rights;
+    if (!root_) return rights;
+    rights.present = true;
+    rights.configuration = configurationId_;
+    for (int32_t i = 0, count = root_->childCount(CLSID_MDRole); i < count; ++i)
+        if (auto role = root_->childAt(CLSID_MDRole, i)) rights.roles.push_back(role->id());
+    std::vector<IMDObject*> pending{root_.get()};
+    while (!pending.empty()) {
+        IMDObject* object = pending.back();
+        pending.pop_back();
+        IMDClass* mdClass = object->getClass();
+        if (mdClass == nullptr) continue;
+        if (object != root_.get() && mdClass->hasCategory(md_category::rights_object)) rights.objects.push_back(object->id());
+        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
+            const core::GUID childClass = mdClass->childClassId(i);
+            for (int32_t j = object->childCount(childClass); j-- > 0;)
+                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+        }
+    }
+    std::sort(rights.objects.begin(), rights.objects.end(), core::bytes_less);
+    return rights;
+}
+
+core::wstring ConfigStorage::missingRights() {
+    if (!storedRights_.present || !root_) return {};
+    const core::wstring configuration = core::to_string(storedRights_.configuration);
+    if (configurationId_ != storedRights_.configuration || root_->id() != storedRights_.configuration)
+        return core::format_message(message_configuration_not_held, {configuration});
+    for (const core::GUID& role : storedRights_.roles)
+        if (!root_->findChild(CLSID_MDRole, role))
+            return core::format_message(message_role_not_loaded, {configuration, core::to_string(role)});
+    for (const core::GUID& id : storedRights_.objects)
+        if (!root_->findObject(id))
+            return core::format_message(message_object_not_loaded, {configuration, core::to_string(id)});
+    return {};
 }
 
 // The first id of the loaded subtree below `top` (its own id too, unless it is the root) that an

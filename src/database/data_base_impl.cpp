@@ -307,7 +307,7 @@ void DataBaseImpl::dropHold(HoldKind kind) {
     int32_t& counter = kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_;
     // A hold of one kind never stands for the other's: releasing an explicit hold while only a
     // transaction holds the engine is an error too.
-    if (counter == 0) raise_db_error(this, msg_no_hold);
+    if (counter == 0) raise_db_error(errorPosition(), msg_no_hold);
     --counter;
     if (explicitHolds_ + transactionHolds_ != 0) return;
     side_->dropTemporaryTables();
@@ -328,7 +328,7 @@ int32_t DataBaseImpl::transactionDepth() {
 
 int32_t DataBaseImpl::beginTransaction() {
     const auto entered = enterGate();
-    if (exclusiveDepth_ > 0) raise_db_error(this, msg_transaction_in_exclusive);
+    if (exclusiveDepth_ > 0) raise_db_error(errorPosition(), msg_transaction_in_exclusive);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     const int32_t before = transactionDepth_++;
     if (before > 0) return before;
@@ -381,7 +381,7 @@ void DataBaseImpl::rollBack() {
 
 bool DataBaseImpl::commitTransaction() {
     const auto entered = enterGate(false);
-    if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
+    if (transactionDepth_ == 0) raise_db_error(errorPosition(), msg_no_transaction);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     if (--transactionDepth_ > 0) return !broken_;
     if (broken_) {
@@ -422,7 +422,7 @@ void DataBaseImpl::rollbackTransaction() {
 }
 
 void DataBaseImpl::rollbackLevel() {
-    if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
+    if (transactionDepth_ == 0) raise_db_error(errorPosition(), msg_no_transaction);
     if (--transactionDepth_ == 0) {
         broken_ = false;
         rollBack();
@@ -434,8 +434,8 @@ void DataBaseImpl::rollbackLevel() {
 
 int32_t DataBaseImpl::enterExclusive() {
     const auto entered = enterGate();
-    if (!attachedEngine().isExclusive()) raise_db_error(this, msg_exclusive_refused);
-    if (transactionDepth_ > 0) raise_db_error(this, msg_inside_transaction);
+    if (!attachedEngine().isExclusive()) raise_db_error(errorPosition(), msg_exclusive_refused);
+    if (transactionDepth_ > 0) raise_db_error(errorPosition(), msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 

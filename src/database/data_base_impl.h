@@ -128,6 +128,9 @@ protected:
     void* findInterface(const core::GUID& riid) override;
 
 private:
+    // The position that the component's own errors carry: none after a close, when no statement
+    // runs and the last one's position would name the wrong place.
+    IStatementPosition* errorPosition() { return detached_ ? nullptr : this; }
     enum class HoldKind { explicitHold, transactionHold };
 
     // Runs a batch under the break guard.

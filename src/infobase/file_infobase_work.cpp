@@ -32,6 +32,9 @@ constexpr const char16_t* config_storage = u"Config";
 constexpr const char16_t* config_save_storage = u"ConfigSave";
 // "Not enough rights", the refusal of what needs the Administration right.
 constexpr unsigned message_not_enough_rights = 508;
+// "The stored configuration cannot be read: no configuration storage can be made. No right is
+// granted until one can"
+constexpr unsigned message_no_config_storage = 616;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -155,11 +158,12 @@ void FileInfoBase::checkAdministrator() {
         storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
         if (storage) storage->open(mounted.config, 0, 0, mounted.save);
     }
+    // Without a storage nothing can read the roles of a stored configuration: none is granted.
+    if (!storage) throw InfoBaseException(16, core::load_message(message_no_config_storage));
     // "No roles" is only a configuration read as stored: one whose roles cannot be read grants
     // nothing, Administration included.
-    if (storage) checkConfigurationReadable(*storage);
-    core::InterfacePtr<IMDObject> root;
-    if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
+    checkConfigurationReadable(*storage);
+    auto root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root || root->childCount(CLSID_MDRole) <= 0) return;
     ConfigRightsCheck check(*storage);
     if (!user_has_right(session.user, false, root->id(), right_ids::administration, check, core::GUID{}))

@@ -92,6 +92,52 @@ TEST(ConfigEntryFormatsTest, VersionsOfFormatZeroAndOneReadAlike) {
     EXPECT_EQ(texts[0], out.text());
 }
 
+// The rights record after the pairs of "versions": written when present, read back whole, skipped
+// by a reader of the pairs alone; unknown items around it are skipped, the first record counts.
+TEST(ConfigEntryFormatsTest, VersionsCarryTheRightsRecord) {
+    NameMap<core::GUID> versions{{u"metadata", first}};
+    const StoredRights rights{true, first, {second}, {first, second}};
+    core::ListOutStream out;
+    write_entry_versions(out, versions, rights);
+    const core::wstring written =
+        u"{1,1,\"metadata\",00000001-0000-0000-0000-000000000001,{\"rights\",00000001-0000-0000-0000-000000000001,"
+        u"{1,00000002-0000-0000-0000-000000000002},{2,00000001-0000-0000-0000-000000000001,"
+        u"00000002-0000-0000-0000-000000000002}}}";
+    EXPECT_EQ(written, out.text());
+    const core::wstring texts[] = {
+        written,
+        u"{1,1,\"metadata\",00000001-0000-0000-0000-000000000001,7,{\"other\",{1}},{2},{\"rights\","
+        u"00000001-0000-0000-0000-000000000001,{1,00000002-0000-0000-0000-000000000002},{2,"
+        u"00000001-0000-0000-0000-000000000001,00000002-0000-0000-0000-000000000002},\"later\"},{\"rights\","
+        u"00000002-0000-0000-0000-000000000002,{0},{0}}}",
+    };
+    for (const core::wstring& text : texts) {
+        SCOPED_TRACE(core::to_utf8(text));
+        core::ListInStream in{text};
+        NameMap<core::GUID> read;
+        StoredRights readRights;
+        read_entry_versions(in, read, readRights);
+        EXPECT_EQ(versions, read);
+        EXPECT_TRUE(readRights.present);
+        EXPECT_EQ(rights.configuration, readRights.configuration);
+        EXPECT_EQ(rights.roles, readRights.roles);
+        EXPECT_EQ(rights.objects, readRights.objects);
+        core::ListInStream pairsOnly{text};
+        NameMap<core::GUID> alone;
+        read_entry_versions(pairsOnly, alone);
+        EXPECT_EQ(versions, alone);
+    }
+    core::ListOutStream none;
+    write_entry_versions(none, versions, StoredRights{});
+    EXPECT_EQ(u"{1,1,\"metadata\",00000001-0000-0000-0000-000000000001}", none.text());
+    core::ListInStream in{none.text()};
+    NameMap<core::GUID> read;
+    StoredRights readRights{true, first, {first}, {}};
+    read_entry_versions(in, read, readRights);
+    EXPECT_FALSE(readRights.present);
+    EXPECT_TRUE(readRights.roles.empty());
+}
+
 TEST(ConfigEntryFormatsTest, RootAndDeletedRoundTrip) {
     NameMap<core::GUID> versions{{u"{00000001-0000-0000-0000-000000000001}", second}};
     core::ListOutStream out;

@@ -227,7 +227,8 @@ class HostTextsEntriesTest : public ConfigEntriesTest {
 };
 
 // A list entry that does not read names its file, whichever list it is: the storage's versions,
-// its format version, the "root" stream of the container, an object kept in an entry.
+// its format version, the "root" stream of the container, an object kept in an entry (its list or
+// the text beneath it).
 TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
     const std::string cut = " is damaged: Brace list error: an item was expected, the text ends (at position 3)";
     const struct {
@@ -244,6 +245,10 @@ TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
         {"an object's entry", [&] { writeRaw("parents", "{3,"); },
          [&] { open(0)->readObject(relative(u"parents"), CLSID_ObjectIdIndex); },
          core::to_utf8(configURL().text()) + "parents" + cut},
+        // Bytes that are not UTF-8 (a damaged role's table, say) fail below the list reader.
+        {"an object's entry that is not text", [&] { writeRaw("parents", "\xff{3,"); },
+         [&] { open(0)->loadObject(relative(u"parents"), CLSID_ObjectIdIndex, nullptr); },
+         core::to_utf8(configURL().text()) + "parents is damaged: invalid UTF-8 text at byte 0"},
         {"the root stream",
          [&] {
              auto file = core::create_memory_file();

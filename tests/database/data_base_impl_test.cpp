@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/object_lock_table.h"
+#include "platform/core/messages.h"
 #include "platform/engine/database_exception.h"
 #include "schema/database_exception.h"
 
@@ -237,6 +239,39 @@ TEST_F(DataBaseImplTest, LocksFollowTheOutermostTransactionAndGoAtDetach) {
     EXPECT_EQ(engine_->rollbacks, 2);  // the first transaction's, then the one open at detach
     EXPECT_EQ(side_->restructuringLeaves, 1);
     EXPECT_FALSE(locks_->counts(key, held, inTransaction));
+}
+
+// The component's own errors carry the running statement's position; after a close no statement
+// runs, and a commit or a rollback that finds no transaction carries none.
+TEST_F(DataBaseImplTest, ErrorsAfterACloseCarryNoStatementPosition) {
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        int32_t message;
+    } cases[] = {
+        {"commit", [&] { db_->commitTransaction(); }, 309},
+        {"rollback", [&] { db_->rollbackTransaction(); }, 309},
+    };
+    const auto text = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const DataBaseException& e) {
+            return e.text();
+        }
+        return core::wstring(u"nothing raised");
+    };
+    for (bool closed : {false, true}) {
+        if (closed) db_->detach();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closed ? " after the close" : ""));
+            EXPECT_EQ(raised(c.call), c.message);
+            // The fake translator's position is " (pos=0)".
+            const core::wstring said = text(c.call);
+            const core::wstring message = core::format_message(static_cast<unsigned>(c.message), {});
+            EXPECT_TRUE(said.ends_with(closed ? message : message + u" (pos=0)")) << core::to_utf8(said);
+            EXPECT_EQ(!closed, said.find(u"(pos=") != core::wstring::npos) << core::to_utf8(said);
+        }
+    }
 }
 
 // Detach, the component's end, does not wait for a transaction of another thread: it rolls it

@@ -3,7 +3,9 @@
 #include "metadata/core/md_object.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "globalctx/service_accessors.h"
 #include "globalctx/shared_routines.h"
@@ -201,8 +203,41 @@ void MDObject::initNew() {
     data_.modified = true;
 }
 
+namespace {
+
+// The first id of the subtree below `top` (its own included) that an object of `root` outside the
+// subtree's registered objects holds, or that two objects of the subtree hold; null when none.
+core::GUID first_held_id(IMDObject* top, IConfiguration* root) {
+    std::set<core::GUID> seen;
+    std::vector<IMDObject*> pending{top};
+    while (!pending.empty()) {
+        IMDObject* object = pending.back();
+        pending.pop_back();
+        const core::GUID id = object->id();
+        if (!core::is_null(id)) {
+            if (!seen.insert(id).second) return id;
+            if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
+        }
+        IMDClass* mdClass = object->getClass();
+        if (mdClass == nullptr) continue;
+        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
+            const core::GUID childClass = mdClass->childClassId(i);
+            for (int32_t j = object->childCount(childClass); j-- > 0;)
+                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 void MDObject::attach() {
     if (IConfiguration* root = md_root_of(this)) {
+        // One id, one object, as setId keeps it: an id that another object holds (given while
+        // detached) is refused before anything is registered, so that no object is left without
+        // the rights node that went with the other one.
+        if (const core::GUID held = first_held_id(this, root); !core::is_null(held))
+            throw core::Exception(core::format_message(message_id_held, {core::to_string(held)}));
         root->registerObject(this);
         if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
             if (IRightsCatalogue* table = root->rightsTable()) {
@@ -391,8 +426,20 @@ void MDObject::addChild(IMDObject* child) {
     children->emplace_back(child);
     child->setOwner(data_.ownOwner.get());
     child->initNew();
-    child->attach();
+    attachNewChild(*children, child);
     data_.modified = true;
+}
+
+void MDObject::attachNewChild(MDChildren& list, IMDObject* child) {
+    try {
+        child->attach();
+    } catch (...) {
+        // A child that cannot be attached is not one.
+        if (auto at = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == child; }); at != list.end())
+            list.erase(at);
+        child->setOwner(nullptr);
+        throw;
+    }
 }
 
 void MDObject::insertChild(int32_t position, IMDObject* child) {
@@ -402,7 +449,7 @@ void MDObject::insertChild(int32_t position, IMDObject* child) {
     const size_t at = position < 0 ? children->size() : std::min(static_cast<size_t>(position), children->size());
     children->insert(children->begin() + static_cast<std::ptrdiff_t>(at), core::InterfacePtr<IMDObject>(child));
     child->setOwner(data_.ownOwner.get());
-    child->attach();
+    attachNewChild(*children, child);
 }
 
 void MDObject::moveChild(const core::GUID& classId, int32_t from, int32_t to) {

@@ -197,6 +197,8 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     // Throws core::Exception unless `child` may join this object's children: not this object nor
     // one above it, and the tree no deeper than md_tree_depth_limit afterwards.
     void checkNewChild(IMDObject* child);
+    // Attaches a child just put into `list`; one that is refused leaves the list again.
+    void attachNewChild(MDChildren& list, IMDObject* child);
     void removeAllChildren();
     // Frees the children that go with this object without recursing once per level.
     void releaseChildren();

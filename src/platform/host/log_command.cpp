@@ -6,6 +6,7 @@
 
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/messages.h"
 #include "platform/core/text.h"
 #include "platform/core/case_fold.h"
 #include "platform/host/cell_text.h"
@@ -22,6 +23,8 @@ using korvane::EventLogRecord;
 
 // Records asked of the log per read: enough to keep reads few, few enough to bound one read.
 constexpr unsigned records_per_read = 1000;
+// "Wrong user name or password": the refusal of a log-in.
+constexpr unsigned message_wrong_log_in = 510;
 
 const char* const level_names[] = {"note", "information", "warning", "error"};
 
@@ -141,7 +144,18 @@ ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
 
 core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& directory, const core::wstring& user) {
     InfoBaseSession session(context, directory);
-    session.logIn();
+    if (context.globals().user) {
+        session.logIn();
+    } else {
+        // Without a log-in only an infobase without users admits (as its built-in user): one with
+        // users is told what is missing, not that a name or password was wrong.
+        try {
+            session.logIn();
+        } catch (const core::Exception& e) {
+            if (e.text().find(core::load_message(message_wrong_log_in)) == core::wstring::npos) throw;
+            throw UsageError(tool_text(ToolText::log_in_needed_for_user, {user}));
+        }
+    }
     // One rule for an id and a name: a user may always name themselves; anyone else needs the
     // users manager, and with it the Administration right.
     const std::optional<core::GUID> id = core::from_string(user);

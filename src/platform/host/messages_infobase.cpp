@@ -112,6 +112,10 @@ const MessageText kInfobaseMessages[] = {
     {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
     {612, u"The stored configuration %s cannot be read: its stream \"%s\" is damaged (%s). No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее поток \"%s\" поврежден (%s). Права не предоставляются, пока конфигурация не будет сохранена заново"},
     {610, u"The stored configuration %s cannot be read: its stream \"%s\" is missing. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: нет ее потока \"%s\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {613, u"The stored configuration %s cannot be read: the \"metadata\" entry does not hold it. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее нет в элементе \"metadata\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {614, u"The stored configuration %s cannot be read: its role %s did not load. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее роль %s не загружена. Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {616, u"The stored configuration cannot be read: no configuration storage can be made. No right is granted until one can", u"Сохраненную конфигурацию невозможно прочитать: хранилище конфигурации невозможно создать. Права не предоставляются, пока его невозможно создать"},
+    {617, u"The stored configuration %s cannot be read: its object %s did not load. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее объект %s не загружен. Права не предоставляются, пока конфигурация не будет сохранена заново"},
 
     // Built-in rights: the presentation, a line feed, the description.
     {517, u"Read\nReading data", u"Чтение\nЧтение данных"},

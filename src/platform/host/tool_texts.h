@@ -52,6 +52,7 @@ enum class ToolText {
     takes_no_log_in,        // %s command
     password_stdin_without_user,
     batch_not_committed,
+    log_in_needed_for_user,  // %s user
 };
 
 // The text in the process language, its placeholders filled by core::format.

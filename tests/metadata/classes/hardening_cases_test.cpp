@@ -125,18 +125,67 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              EXPECT_EQ(root->findObject(second->id()).get(), second.get());
              EXPECT_FALSE(check->isAllowed(second->id(), right_ids::use, {})) << "no role grants Use";
          }},
-        {"a detached object that shares an attached one's id leaves that one's node and entry",
+        {"a detached object that shares an attached one's id is refused at attach and leaves that one's node and entry",
          [&] {
              auto root = newRoot();
              auto first = service()->createObject(CLSID_MDInterface);
              root->addChild(first.get());
              auto twin = service()->createObject(CLSID_MDInterface);
              twin->setId(first->id());
-             root->insertChild(-1, twin.get());
+             try {
+                 root->insertChild(-1, twin.get());
+                 ADD_FAILURE() << "attached with an id another object holds";
+             } catch (const core::Exception& e) {
+                 EXPECT_EQ(core::format_message(611, {core::to_string(first->id())}), e.text());
+             }
+             EXPECT_EQ(1, root->childCount(CLSID_MDInterface)) << "the refused object is no child";
              root->removeChild(CLSID_MDInterface, 1);
              EXPECT_EQ(root->findObject(first->id()).get(), first.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(first->id(), right_ids::use, {})) << "no role grants Use";
+         }},
+        {"detach, an id another object holds, attach: refused at attach as at setId",
+         [&] {
+             // Moved onto the other object's id while detached, then attached again: once the other
+             // object went, the moved one would have no rights node and Use would need no role.
+             auto root = newRoot();
+             auto first = service()->createObject(CLSID_MDInterface);
+             auto second = service()->createObject(CLSID_MDInterface);
+             root->addChild(first.get());
+             root->addChild(second.get());
+             const core::GUID held = first->id(), own = second->id();
+             second->detach();
+             second->setId(held);
+             try {
+                 second->attach();
+                 ADD_FAILURE() << "attached with an id another object holds";
+             } catch (const core::Exception& e) {
+                 EXPECT_EQ(core::format_message(611, {core::to_string(held)}), e.text());
+             }
+             EXPECT_EQ(root->findObject(held).get(), first.get());
+             second->setId(own);
+             second->attach();
+             root->removeChildById(CLSID_MDInterface, held);
+             EXPECT_EQ(root->findObject(own).get(), second.get());
+             IRightsCheck* check = root->rightsTableView();
+             EXPECT_FALSE(check->isAllowed(own, right_ids::use, {})) << "no role grants Use";
+         }},
+        {"a subtree holding one id twice is refused at attach before anything of it is registered",
+         [&] {
+             auto root = newRoot();
+             auto parent = service()->createObject(CLSID_MDSubsystem);
+             auto inner = service()->createObject(CLSID_MDSubsystem);
+             parent->initNew();
+             parent->insertChild(-1, inner.get());
+             inner->setId(parent->id());
+             try {
+                 root->insertChild(-1, parent.get());
+                 ADD_FAILURE() << "attached a subtree that holds one id twice";
+             } catch (const core::Exception& e) {
+                 EXPECT_EQ(core::format_message(611, {core::to_string(parent->id())}), e.text());
+             }
+             EXPECT_FALSE(root->findObject(parent->id()));
+             EXPECT_EQ(0, root->childCount(CLSID_MDSubsystem));
          }},
         {"an object of the stored tree that lost its rights node is closed, not unrestricted",
          [&] {

@@ -3,11 +3,15 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -29,7 +33,11 @@
 #include "metadata/test_md_classes.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
+#include "platform/core/container_file.h"
+#include "platform/core/file.h"
+#include "platform/core/file_system.h"
 #include "platform/core/messages.h"
+#include "platform/core/packing_filter.h"
 #include "platform/core/uuid.h"
 #include "platform/host/child_run.h"
 #include "platform/host/host_services.h"
@@ -57,6 +65,99 @@ class TestText final : public ContentObject<core::ISerializableObject> {
         storage->stream().getEndOfList();
     }
 };
+
+// The bytes of a file read to its end from where it stands.
+std::string rest_of(core::IFile* file) {
+    std::string bytes;
+    char buffer[4096];
+    for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;) bytes.append(buffer, n);
+    return bytes;
+}
+
+core::InterfacePtr<core::IFile> memory_file_of(const std::string& bytes) {
+    auto file = core::create_memory_file();
+    if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->seek(0, core::seek_begin);
+    return file;
+}
+
+std::string unpacked(const std::string& packed) {
+    auto source = memory_file_of(packed);
+    auto reader = core::open_unpacking_reader(source.get());
+    return rest_of(reader.get());
+}
+
+std::string packed(const std::string& raw) {
+    auto target = core::create_memory_file();
+    {
+        auto writer = core::open_packing_writer(target.get(), -1);
+        if (!raw.empty()) writer->write(raw.data(), static_cast<uint32_t>(raw.size()));
+        writer->flush();
+    }
+    target->seek(0, core::seek_begin);
+    return rest_of(target.get());
+}
+
+// A stream of the container `raw`.
+std::string stream_of(const std::string& raw, const core::wstring& name) {
+    auto file = memory_file_of(raw);
+    auto container = core::create_container_file();
+    container->attach(file.get(), 1);
+    core::InterfacePtr<core::IFile> stream;
+    container->openStream(stream, name, core::open_read);
+    return rest_of(stream.get());
+}
+
+// The container `raw` with its stream `name` holding `content`, or without it.
+std::string with_stream(const std::string& raw, const core::wstring& name, const std::optional<std::string>& content) {
+    auto file = memory_file_of(raw);
+    auto container = core::create_container_file();
+    container->attach(file.get(), 1);
+    if (!content) {
+        container->removeStream(name);
+    } else {
+        core::InterfacePtr<core::IFile> stream;
+        container->openStream(stream, name, core::open_read | core::open_write | core::open_create);
+        stream->seek(0, core::seek_begin);
+        stream->setEndOfFile();
+        if (!content->empty()) stream->write(content->data(), static_cast<uint32_t>(content->size()));
+        stream->setEndOfFile();
+        stream->flush();
+    }
+    auto out = core::create_memory_file();
+    container->saveTo(out.get(), 512);
+    out->seek(0, core::seek_begin);
+    return rest_of(out.get());
+}
+
+// A byte flipped (every bit, or the lowest, which keeps a letter or digit one), a cut, a removal.
+struct Damage {
+    enum Kind { flipAll, flipLow, cut, removed } kind;
+    size_t at = 0;
+};
+
+std::optional<std::string> damaged(const std::string& bytes, const Damage& damage) {
+    std::string out = bytes;
+    switch (damage.kind) {
+        case Damage::flipAll: out[damage.at] = static_cast<char>(out[damage.at] ^ 0xFF); break;
+        case Damage::flipLow: out[damage.at] = static_cast<char>(out[damage.at] ^ 0x01); break;
+        case Damage::cut: out.resize(damage.at); break;
+        case Damage::removed: return std::nullopt;
+    }
+    return out;
+}
+
+// The damages of `size` bytes: each byte flipped both ways (every `stride`-th byte, from a byte of
+// the seed), cuts at several lengths, the removal.
+std::vector<Damage> damages_of(size_t size, size_t stride, size_t seed) {
+    std::vector<Damage> list;
+    for (size_t at = stride > 1 ? seed % stride : 0; at < size; at += stride)
+        for (Damage::Kind kind : {Damage::flipAll, Damage::flipLow}) list.push_back({kind, at});
+    for (size_t length : {size_t{0}, size_t{1}, size / 4, size / 2, size - 1})
+        if (length < size) list.push_back({Damage::cut, length});
+    list.push_back({Damage::removed});
+    return list;
+}
 
 class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
   protected:
@@ -431,6 +532,258 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
     }
 }
 
+// Damages that leave the stored configuration's roles unread where nothing else tells: the
+// "metadata" entry or its "root" stream gone, the roles list naming a class the registry does not
+// know (one hex digit of the Role class id changed), a role's stream holding another id. Each is
+// refused to the administrator and the clerk alike with a message naming the configuration, by
+// "ibtool users" (the users file as it was byte for byte) and by every rights check in the process.
+TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfiguration) {
+    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
+    const core::GUID movedClerks = core::make_guid("{11111111-0000-0000-0000-0000000000F2}");
+    const core::GUID unknownClass = core::make_guid("{19736B02-9CAC-4E3F-B4F7-D3E9576AB948}");
+    // The stream writes an id in lower case, without braces.
+    const auto stored = [](const core::GUID& id) {
+        std::string text = core::to_utf8(core::to_string(id)).substr(1, 36);
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    enum class Damage { entryGone, rootGone, roleClassUnknown, roleMoved };
+    struct Case {
+        const char* name;
+        Damage damage;
+    };
+    for (const Case& c : {Case{"the metadata entry gone", Damage::entryGone}, Case{"the root stream gone", Damage::rootGone},
+                          Case{"the roles list names an unknown class", Damage::roleClassUnknown},
+                          Case{"a role's stream holds another id", Damage::roleMoved}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.file("ib"));
+        makeAdminsAndClerks();
+        const std::string ib = dir_.file("ib");
+        const core::wstring configuration = core::to_string(configurationId_);
+        {
+            auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            IEngineConnection* engine = connection->storage();
+            StoredFileContent content;
+            ASSERT_TRUE(engine->readFile(u"Config", u"metadata", content));
+            const std::string container = unpacked(std::string(content.data->begin(), content.data->end()));
+            std::optional<std::string> entry;
+            if (c.damage == Damage::rootGone) entry = packed(with_stream(container, u"root", std::nullopt));
+            if (c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved) {
+                const core::wstring stream = c.damage == Damage::roleMoved ? core::to_string(clerks) : configuration;
+                std::string bytes = stream_of(container, stream);
+                const std::string from = stored(c.damage == Damage::roleMoved ? clerks : CLSID_MDRole);
+                const std::string to = stored(c.damage == Damage::roleMoved ? movedClerks : unknownClass);
+                const size_t at = bytes.find(from);
+                ASSERT_NE(std::string::npos, at) << bytes;
+                bytes.replace(at, from.size(), to);
+                entry = packed(with_stream(container, stream, bytes));
+            }
+            engine->deleteFiles(u"Config", u"metadata", {});
+            if (entry) {
+                engine->createFile(u"Config", u"metadata");
+                engine->setFileProperty(u"Config", u"metadata", file_property_content, entry->data(),
+                                        static_cast<uint32_t>(entry->size()));
+            }
+        }
+        const core::wstring tail = u". No right is granted until the configuration is saved again";
+        // The roles list of an unknown class is skipped with its roles: the first of them is missed.
+        const core::GUID missed = c.damage == Damage::roleMoved ? clerks : admins;
+        const core::wstring message =
+            c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
+                ? u"The stored configuration " + configuration + u" cannot be read: its role " + core::to_string(missed) +
+                      u" did not load" + tail
+                : u"The stored configuration " + configuration + u" cannot be read: the \"metadata\" entry does not hold it" +
+                      tail;
+        const core::wstring refusal = c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
+                                          ? core::format_message(614, {configuration, core::to_string(missed)})
+                                          : core::format_message(613, {configuration});
+        const std::string before = usersFile();
+        for (const char* user : {"anna", "boris"})
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
+                SCOPED_TRACE(std::string(user) + " " + command.front());
+                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
+                args.insert(args.end(), command.begin(), command.end());
+                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, "Infobase error\n" + core::to_utf8(message) + "\n");
+                EXPECT_EQ(usersFile(), before);
+            }
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        infoBase->openConfiguration();
+        const std::vector<std::pair<const char*, std::function<void()>>> checks = {
+            {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
+            {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::use); }},
+            {"userMngr", [&] { infoBase->userMngr(); }},
+            {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
+        };
+        for (const auto& [name, check] : checks) {
+            SCOPED_TRACE(name);
+            try {
+                check();
+                ADD_FAILURE() << "granted";
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_EQ(infobase_error_text(16, refusal), e.text());
+            }
+        }
+    }
+}
+
+// No damage of the stored configuration lets a clerk in: each byte of the "root" stream, the tree
+// stream, each role's stream and the packed "metadata" entry flipped (every bit, or the lowest),
+// each of them cut at several lengths and removed. The clerk is refused user management, the
+// configuration's rights and Use of an object that no role opens, whether the configuration reads
+// or not; a refusal other than the undamaged one names the configuration; "ibtool users" (run for a
+// sample of the damages) refuses and leaves the users file as it was byte for byte. CI flips every
+// 48th byte (from a byte fixed for each target), about 25 s in the sanitizer build, since each
+// damage opens the infobase anew; KORVANE_RIGHTS_SWEEP=full flips every byte.
+TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnything) {
+    // The messages of a stored configuration that cannot be read, each naming it first.
+    static const unsigned unreadable_messages[] = {610, 612, 613, 614, 617, 750};
+    makeAdminsAndClerks();
+    const std::vector<core::GUID> roles = {core::make_guid("{11111111-0000-0000-0000-000000000011}"),
+                                           core::make_guid("{11111111-0000-0000-0000-000000000012}"),
+                                           core::make_guid("{11111111-0000-0000-0000-000000000013}")};
+    core::GUID interfaceId{};
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        interfaceId = add(root.get(), CLSID_MDInterface)->id();
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+    const char* full = std::getenv("KORVANE_RIGHTS_SWEEP");
+    const bool whole = full != nullptr && std::string(full) == "full";
+    // In CI every 48th byte and ibtool for every 16th damage (174 damages, 19 runs of ibtool).
+    const size_t stride = whole ? 1 : 48;
+    const size_t toolEvery = whole ? 8 : 16;
+    const std::string ib = dir_.file("ib");
+    const core::wstring configuration = core::to_string(configurationId_);
+    auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+    ASSERT_TRUE(connection);
+    IEngineConnection* engine = connection->storage();
+    const auto readEntry = [&] {
+        StoredFileContent content;
+        EXPECT_TRUE(engine->readFile(u"Config", u"metadata", content));
+        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
+    };
+    const auto writeEntry = [&](const std::optional<std::string>& bytes) {
+        engine->deleteFiles(u"Config", u"metadata", {});
+        if (!bytes) return;
+        engine->createFile(u"Config", u"metadata");
+        engine->setFileProperty(u"Config", u"metadata", file_property_content, bytes->data(),
+                                static_cast<uint32_t>(bytes->size()));
+    };
+    const std::string pristine = readEntry();
+    ASSERT_FALSE(pristine.empty());
+    const std::string container = unpacked(pristine);
+    const std::string users = usersFile();
+
+    // The clerk's answers: whether anything was granted, and the refusals' texts.
+    struct Answers {
+        std::string granted;  // the asks that were granted
+        std::vector<core::wstring> refusals;
+    };
+    const auto askAsClerk = [&] {
+        Answers answers;
+        auto infoBase = open(0);
+        infoBase->logIn(u"boris", u"pw");
+        const std::vector<std::pair<const char*, std::function<bool()>>> asks = {
+            {"userMngr", [&] { return static_cast<bool>(infoBase->userMngr()); }},
+            {"setLogInfo",
+             [&] {
+                 infoBase->setLogInfo(infoBase->logInfo());
+                 return true;
+             }},
+            {"Administration",
+             [&] {
+                 infoBase->openConfiguration();
+                 return infoBase->hasRight(configurationId_, right_ids::administration);
+             }},
+            {"Use of the object", [&] { return infoBase->hasRight(interfaceId, right_ids::use); }},
+        };
+        for (const auto& [name, ask] : asks) {
+            try {
+                if (ask()) answers.granted += std::string(" ") + name;
+            } catch (const core::Exception& e) {
+                answers.refusals.push_back(e.text());
+            }
+        }
+        return answers;
+    };
+    const Answers undamaged = askAsClerk();
+    ASSERT_EQ("", undamaged.granted);
+    ASSERT_EQ(2u, undamaged.refusals.size());
+
+    struct Target {
+        std::string name;
+        std::optional<core::wstring> stream;  // none: the packed entry itself
+    };
+    std::vector<Target> targets = {{"the root stream", core::wstring(u"root")}, {"the tree stream", configuration}};
+    for (const core::GUID& role : roles) targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)), core::to_string(role)});
+    targets.push_back({"the metadata entry", std::nullopt});
+    int cases = 0, refusedAsDamaged = 0, toolRuns = 0;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const Target& target = targets[t];
+        const std::string bytes = target.stream ? stream_of(container, *target.stream) : pristine;
+        ASSERT_FALSE(bytes.empty()) << target.name;
+        const std::vector<Damage> list = damages_of(bytes.size(), stride, 7 * t + 3);
+        for (size_t d = 0; d < list.size(); ++d) {
+            const Damage& damage = list[d];
+            SCOPED_TRACE(target.name + ", damage " + std::to_string(damage.kind) + " at " + std::to_string(damage.at));
+            const std::optional<std::string> changed = damaged(bytes, damage);
+            writeEntry(target.stream ? std::optional<std::string>(packed(with_stream(container, *target.stream, changed)))
+                                     : changed);
+            ++cases;
+            const Answers answers = askAsClerk();
+            EXPECT_EQ("", answers.granted);
+            // In this process the messages are marked texts: a refusal that is not the undamaged one
+            // carries a message of a configuration that cannot be read (ibtool's texts, below,
+            // show that they name it).
+            bool named = false;
+            for (const core::wstring& refusal : answers.refusals) {
+                const bool asUndamaged = std::find(undamaged.refusals.begin(), undamaged.refusals.end(), refusal) !=
+                                         undamaged.refusals.end();
+                if (asUndamaged) continue;
+                named = true;
+                // The message's text up to its second argument: its own words and the configuration.
+                EXPECT_TRUE(std::any_of(std::begin(unreadable_messages), std::end(unreadable_messages), [&](unsigned id) {
+                    const core::wstring text = core::format_message(id, {configuration, u"\x01", u"\x01"});
+                    return refusal.find(text.substr(0, text.find(u'\x01'))) != core::wstring::npos;
+                })) << core::to_utf8(refusal);
+            }
+            if (named) ++refusedAsDamaged;
+            // "ibtool users" as the clerk, for the removal and a sample of the other damages.
+            if (damage.kind == Damage::removed || d % toolEvery == 0) {
+                ++toolRuns;
+                for (const char* command : {"list", "delete"}) {
+                    std::vector<std::string> args = {"--user", "boris", "--password-stdin", "users", ib, command};
+                    if (std::string(command) == "delete") args.push_back("anna");
+                    const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                    EXPECT_EQ(run.status, 1) << command;
+                    EXPECT_EQ(run.out, "");
+                    EXPECT_TRUE(run.err == "Infobase error\nNot enough rights\n" ||
+                                run.err.find(core::to_utf8(configuration)) != std::string::npos)
+                        << run.err;
+                }
+                EXPECT_EQ(users, usersFile());
+            }
+        }
+    }
+    writeEntry(pristine);
+    EXPECT_EQ(users, usersFile());
+    std::printf("%d damages, %d refused as damaged, %d runs of ibtool users\n", cases, refusedAsDamaged, toolRuns);
+}
+
 // "ibtool log DIR --user" selects a user under one rule, by id or by name: a logged-in user may
 // always select their own records; another user's need the Administration right, as the users list
 // does; without a log-in nobody is selected. Whole outputs, with the date, the session number and
@@ -469,6 +822,10 @@ TEST_F(TopLevelInInfoBaseTest, IbtoolLogSelectsAUserByIdOrByNameUnderOneRule) {
         std::string out, err;
     };
     const std::string refused = "Infobase error\nNot enough rights\n";
+    const auto needsLogIn = [](const std::string& user) {
+        return "ibtool: selecting the records of \"" + user +
+               "\" needs a log-in: give --user NAME and its password before the command\nTry 'ibtool --help'.\n";
+    };
     const Case cases[] = {
         {"boris", "boris", 0, header + sessions(borisId, 1), ""},
         {"boris", borisId, 0, header + sessions(borisId, 2), ""},
@@ -476,8 +833,9 @@ TEST_F(TopLevelInInfoBaseTest, IbtoolLogSelectsAUserByIdOrByNameUnderOneRule) {
         {"boris", annaId, 1, "", refused},
         {"anna", "boris", 0, header + sessions(borisId, 4), ""},
         {"anna", borisId, 0, header + sessions(borisId, 4), ""},
-        {nullptr, borisId, 1, "", "Log-in to the infobase failed\nWrong user name or password\n"},
-        {nullptr, "boris", 1, "", "Log-in to the infobase failed\nWrong user name or password\n"},
+        // Without a log-in the message says what is missing, not that a name or password was wrong.
+        {nullptr, borisId, 2, "", needsLogIn(borisId)},
+        {nullptr, "boris", 2, "", needsLogIn("boris")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.logIn ? c.logIn : "nobody") + " selects " + c.user);
