@@ -384,7 +384,8 @@ TEST(PathLockTest, ALockFileOfAnotherAccountKeepsOutWhileItsWriterLivesAndNoLong
     ASSERT_EQ("held", writer->readLine());
     struct stat st = {};
     ASSERT_EQ(0, ::stat((path + ".lck").c_str(), &st));
-    EXPECT_EQ(0644u, st.st_mode & 07777);
+    // The folder's read and write bits (0777: everyone's), whatever the maker's umask.
+    EXPECT_EQ(0666u, st.st_mode & 07777);
     EXPECT_EQ("busy", start_as(other, takeExclusive)->readLine());
     writer->kill();
     ASSERT_TRUE(std::filesystem::exists(path + ".lck")) << "the killed writer's lock file stays";
