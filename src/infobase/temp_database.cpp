@@ -2,6 +2,9 @@
 // timestamps and the code-lock rows. Every read-modify-write runs in one engine transaction.
 #include "infobase/temp_database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include "infobase/function_binders.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
@@ -35,6 +39,7 @@ constexpr auto turn_pause = std::chrono::milliseconds(20);
 class FilesTurn {
   public:
     explicit FilesTurn(const core::URL& directory) {
+        makeShared(directory.combine(turn_file_name).nativePath());
         try {
             core::current_file_system()->open(
                 file_, directory.combine(turn_file_name),
@@ -73,6 +78,15 @@ class FilesTurn {
     const core::wstring& openError() const { return openError_; }
 
   private:
+    // Every session of the folder opens the turn file for writing: one this connection makes is
+    // given the folder's owner and its read and write bits, whatever the umask or the account.
+    static void makeShared(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;  // there already (or not to be made: the open below says why)
+        core::share_with_folder(fd, path);
+        ::close(fd);
+    }
+
     core::wstring openError_;
     core::InterfacePtr<core::IFile> file_;
     core::InterfacePtr<core::IFileLock> lock_;
