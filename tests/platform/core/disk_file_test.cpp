@@ -171,6 +171,25 @@ TEST(ReplaceWholeTest, AWriterKilledAfterAnotherReturnedLeavesItsFileWhole) {
     EXPECT_EQ(as_text(old), text_of(path));
 }
 
+// An open that refuses writers, made while a writer writes its image, keeps its file: the sharing
+// is tested again at the rename, and the writer answers "in use".
+TEST(ReplaceWholeTest, AnOpenMadeDuringTheWriteKeepsItsFile) {
+    core_test::TempFolder folder, tmp;
+    const std::string path = folder.file("value.txt");
+    const std::vector<uint8_t> old = image_of('o', 1000), next = image_of('n', 1 << 20);
+    ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), old));
+    const std::string go = tmp.file("go");
+    auto writer = start_writer(path, next, tmp.path(), "file.write.part", go);
+    ASSERT_EQ("paused", writer->readLine());
+    core_test::FileChild reader(core_test::FileChild::Action::open, path, core::open_read);
+    ASSERT_EQ("ok", reader.report());
+    std::ofstream(go) << "go";
+    EXPECT_EQ("error 5", writer->readLine());
+    EXPECT_EQ(as_text(old), text_of(path));
+    EXPECT_TRUE(images_beside(path).empty());
+    reader.finish();
+}
+
 // A file that another process holds open without sharing writing is not replaced under it (the
 // sharing an open for writing meets); one that shares writing is, and so is a file whose holder
 // is gone.

@@ -50,6 +50,14 @@ std::string run_answer_case(const std::string& name, const std::string& folder) 
         const std::vector<uint8_t> bytes{'n', 'e', 'w'};
         return core::replace_whole(file, URL::fromNativePath(file), bytes) ? "replaced" : "false";
     }
+    if (name == "replaceSaying") {
+        try {
+            core::replace_whole(file, URL::fromNativePath(file), {'n', 'e', 'w'});
+            return "replaced";
+        } catch (const core::FileException& e) {
+            return std::to_string(e.code()) + " " + core::to_utf8(e.text());
+        }
+    }
     if (name == "copy") {
         fs->copy(URL::fromNativePath(folder + "/source.txt"), URL::fromNativePath(file));
         return "copied";
@@ -155,4 +163,26 @@ TEST(FileErrorAnswersTest, AFailingLookIsAnErrorNeverAnAnswer) {
         // The same case without the error: the answer it gives when it can look.
         EXPECT_EQ(run_with_error(strace, c.name, folder.path(), "getxattr", folder.file("none"), "1"), c.without) << label;
     }
+}
+
+// A replacement that finds no room (ENOSPC at the flush of its image) says that the disk is full
+// and which file it was, with the file error's code 8, and leaves the file as it was.
+TEST(FileErrorAnswersTest, AFullDiskIsNamedWithItsFile) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    core_test::TempFolder folder;
+    const std::string file = folder.file("file.txt");
+    answers_write_text(file, "older");
+    // strace's -P needs a path: the flushes of this small write are those of the image and of
+    // the folder, so every fsync fails.
+    test_support::ChildProcess child([&] {
+        ::setenv(answer_case_variable, "replaceSaying", 1);
+        ::setenv(answer_folder_variable, folder.path().c_str(), 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                              "-e", "trace=fsync", "-e", "inject=fsync:error=ENOSPC", self.c_str(), nullptr};
+        ::execv(args[0], const_cast<char* const*>(args));
+    });
+    EXPECT_EQ(child.readLine(), "8 file operation failed, the disk is full: file://" + file);
+    EXPECT_EQ(answers_text_of(file), "older");
 }
