@@ -185,7 +185,7 @@ TEST(ReplaceWholeTest, AnOpenMadeDuringTheWriteKeepsItsFile) {
     ASSERT_EQ("ok", reader.report());
     std::ofstream(go) << "go";
     EXPECT_EQ("error 5", writer->readLine());
-    EXPECT_EQ(as_text(old), text_of(path));
+    EXPECT_TRUE(as_text(old) == text_of(path)) << "the file was replaced under the open";
     EXPECT_TRUE(images_beside(path).empty());
     reader.finish();
 }
