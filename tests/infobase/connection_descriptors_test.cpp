@@ -36,24 +36,29 @@ class ConnectionDescriptors : public test_support::StartedModuleTest {
             u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";" + (create ? u"Locale=en_US" : u""), create ? 2 : 0,
             u"");
         infoBase->logIn(u"", u"");
+        infoBase->openConfiguration();
         infoBase->openDatabase(0);
         return infoBase;
     }
     infobase_test::TempDir dir_;
 };
 
-// One connection stays open; under a limit of 60 descriptors beyond those open at the start,
-// 200 more connections are opened and closed one after the other (in a child process, whose
-// limit the test may lower). Each leaking one descriptor, the 61st would fail.
+// One connection stays open; under a limit of 60 descriptors beyond those open then, 200 more
+// connections are opened and closed one after the other. Each leaking one descriptor, the 61st
+// would fail.
 TEST_F(ConnectionDescriptors, TwoHundredConnectionsOpenedAndClosedUnderADescriptorLimit) {
-    auto kept = connect(true);
+    connect(true)->closeDatabase();
+    // In a child (whose limit the test may lower), which keeps the one connection that stays.
     test_support::ChildProcess child([&] {
+        auto kept = connect(false);
         const rlimit few{static_cast<rlim_t>(open_descriptors() + 60), static_cast<rlim_t>(open_descriptors() + 60)};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(1);
         for (int i = 0; i < 200; ++i) {
             try {
                 auto again = connect(false);
+                again->closeObjectManager();
                 again->closeDatabase();
+                again->closeConfiguration();
             } catch (const core::Exception& e) {
                 test_support::child_say("failed at connection " + std::to_string(i + 1) + ": " + core::to_utf8(e.text()));
                 _exit(0);
@@ -63,7 +68,6 @@ TEST_F(ConnectionDescriptors, TwoHundredConnectionsOpenedAndClosedUnderADescript
         _exit(0);
     });
     EXPECT_EQ("ok", child.readLine());
-    kept->closeDatabase();
 }
 
 }  // namespace
