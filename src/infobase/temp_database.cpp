@@ -2,9 +2,6 @@
 // timestamps and the code-lock rows. Every read-modify-write runs in one engine transaction.
 #include "infobase/temp_database.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -39,12 +36,19 @@ constexpr auto turn_pause = std::chrono::milliseconds(20);
 class FilesTurn {
   public:
     explicit FilesTurn(const core::URL& directory) {
-        makeShared(directory.combine(turn_file_name).nativePath());
+        const core::URL turnURL = directory.combine(turn_file_name);
+        constexpr int mode = core::open_read | core::open_write | core::open_share_read | core::open_share_write;
         try {
-            core::current_file_system()->open(
-                file_, directory.combine(turn_file_name),
-                core::open_create | core::open_read | core::open_write | core::open_share_read |
-                    core::open_share_write);
+            try {
+                core::current_file_system()->open(file_, turnURL, mode);
+            } catch (const core::FileException& e) {
+                if (e.code() != 1) throw;
+                // Every session of the folder opens the turn file for writing: one this
+                // connection makes is given the folder's owner and its read and write bits,
+                // whatever the umask or the account.
+                core::make_shared_file(turnURL.nativePath());
+                core::current_file_system()->open(file_, turnURL, mode | core::open_create);
+            }
         } catch (const core::FileException& e) {
             openError_ = e.text();
             return;
@@ -78,15 +82,6 @@ class FilesTurn {
     const core::wstring& openError() const { return openError_; }
 
   private:
-    // Every session of the folder opens the turn file for writing: one this connection makes is
-    // given the folder's owner and its read and write bits, whatever the umask or the account.
-    static void makeShared(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return;  // there already (or not to be made: the open below says why)
-        core::share_with_folder(fd, path);
-        ::close(fd);
-    }
-
     core::wstring openError_;
     core::InterfacePtr<core::IFile> file_;
     core::InterfacePtr<core::IFileLock> lock_;

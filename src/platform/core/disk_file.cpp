@@ -752,6 +752,16 @@ void share_with_folder(int fd, const std::string& path) {
     (void)ignored;
 }
 
+void make_shared_file(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    share_with_folder(fd, path);
+    ::close(fd);
+}
+
 void give_to_folder_owner(int fd, const std::string& path) {
     struct stat folder = {};
     take_folder_owner(fd, path, folder);

@@ -137,6 +137,10 @@ private:
 // lock files that every session of a folder opens (a run by another account, root among them,
 // never leaves one its owner cannot open). A failure leaves the file as it was made.
 void share_with_folder(int fd, const std::string& path);
+// Makes the file at the native `path` when there is none, empty and shared with its folder as
+// share_with_folder does (a file that every session of the folder opens: a turn file); a file
+// that is there already, or cannot be made, is left to the caller's open.
+void make_shared_file(const std::string& path);
 // The owner and group part of share_with_folder alone, for a file that keeps the mode it was made
 // with (a data file, owner only).
 void give_to_folder_owner(int fd, const std::string& path);
