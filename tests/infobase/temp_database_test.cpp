@@ -335,10 +335,10 @@ TEST(TempDatabase, ALeftoverOfAnotherAccountIsNoObstacleToTheNextSession) {
             try {
                 auto temp = connect(dir, u"root");
                 test_support::child_say("ok " + std::to_string(temp->connectionId()));
+                test_support::child_wait_for_end();  // killed here, its connection open
             } catch (const core::Exception& e) {
                 test_support::child_say(core::to_utf8(e.text()));
             }
-            test_support::child_wait_for_end();
             _exit(0);
         });
         ASSERT_EQ("ok 1", root.readLine());
