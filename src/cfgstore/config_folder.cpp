@@ -3,6 +3,8 @@
 // publishes a file that a crash could have left short.
 #include "cfgstore/config_folder.h"
 
+#include <cstring>
+
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_file_modes.h"
 
@@ -10,6 +12,7 @@
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
+#include "platform/core/packed_format.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 
@@ -84,8 +87,15 @@ core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name
         auto reader = core::open_unpacking_reader(source.get());
         core::copy_file(reader.get(), content.get());
     } catch (const core::FileException& e) {
-        // An entry written unpacked (format 1) reads as it lies.
+        // An entry written unpacked (format 1) reads as it lies. One that begins with the packed
+        // format's mark is packed: an error reading it (a failing seek or read of the file) is
+        // its error, never an entry to be read as it lies.
         if (e.code() != 8 || content->size() != 0) throw;
+        source->seek(0, core::seek_begin);
+        uint8_t head[sizeof core::packed_format::magic] = {};
+        if (source->read(head, sizeof head) == sizeof head &&
+            std::memcmp(head, core::packed_format::magic, sizeof head) == 0)
+            throw;
         source->seek(0, core::seek_begin);
         core::copy_file(source.get(), content.get());
     }

@@ -112,7 +112,14 @@ bool value_to_file(const core::wstring& fileName, const core::GenericValue& valu
         const std::string path = url.nativePath();
         // A disk file is never rewritten in place: where it cannot be replaced whole (a folder
         // where no file can be made beside it) the write fails and the older value stays.
-        if (!path.empty()) return core::replace_whole(path, url, bytes);
+        // A named pipe or a device is written through as it is; only a regular file is replaced.
+        if (!path.empty()) {
+            if (auto stream = core::open_stream_at(path, url)) {
+                if (!bytes.empty()) stream->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+                return true;
+            }
+            return core::replace_whole(path, url, bytes);
+        }
         auto file = open_file(fileName, core::open_create | core::open_write);
         if (!file) return false;
         if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -11,6 +11,7 @@
 #include "infobase/function_binders.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
@@ -35,11 +36,19 @@ constexpr auto turn_pause = std::chrono::milliseconds(20);
 class FilesTurn {
   public:
     explicit FilesTurn(const core::URL& directory) {
+        const core::URL turnURL = directory.combine(turn_file_name);
+        constexpr int mode = core::open_read | core::open_write | core::open_share_read | core::open_share_write;
         try {
-            core::current_file_system()->open(
-                file_, directory.combine(turn_file_name),
-                core::open_create | core::open_read | core::open_write | core::open_share_read |
-                    core::open_share_write);
+            try {
+                core::current_file_system()->open(file_, turnURL, mode);
+            } catch (const core::FileException& e) {
+                if (e.code() != 1) throw;
+                // Every session of the folder opens the turn file for writing: one this
+                // connection makes is given the folder's owner and its read and write bits,
+                // whatever the umask or the account.
+                core::make_shared_file(turnURL.nativePath());
+                core::current_file_system()->open(file_, turnURL, mode | core::open_create);
+            }
         } catch (const core::FileException& e) {
             openError_ = e.text();
             return;

@@ -1,12 +1,18 @@
 // Values to persistent text and back, in memory and in files, through the platform's storages.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "globalctx/value_serialization.h"
 #include "infobase/infobase_test_support.h"
@@ -135,8 +141,7 @@ std::string run_value_tool(test_support::ChildProcess::Environment environment, 
 }
 
 // ValueToFile of a file that another session holds open without sharing writing (a reader of
-// the value) answers false and leaves the value; a path that names no regular file (a named
-// pipe) is refused with the message that says so, and stays what it was.
+// the value) answers false and leaves the value; a named pipe is written through and stays one.
 TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
     infobase_test::TempDir dir, tmp;
     const std::string path = dir.file("value.txt");
@@ -160,13 +165,65 @@ TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
     ASSERT_TRUE(value_from_file(from_utf8(path), back));
     EXPECT_EQ(back, Value(u"older"));
 
+    // A named pipe is written through, as an open for writing does, and stays a pipe: the reader
+    // at its other end gets the value whole.
     const std::string pipe = dir.file("pipe");
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
-    EXPECT_EQ("error file://" + pipe + " is not a regular file (a named pipe, a device or a socket): it is not replaced",
-              run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", pipe}, {"KORVANE_VALUE_SIZE", "3"}}, tmp.path()));
+    // A second name of the pipe: it lets the reader go when the writer wrote nothing into it.
+    ASSERT_EQ(0, ::link(pipe.c_str(), dir.file("pipe-twin").c_str()));
+    std::string got;
+    std::thread reader([&] {
+        std::ifstream in(pipe, std::ios::binary);
+        got.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    EXPECT_EQ("true", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", pipe}, {"KORVANE_VALUE_SIZE", "3"}},
+                                     tmp.path()));
+    const int twin = ::open(dir.file("pipe-twin").c_str(), O_WRONLY | O_NONBLOCK);
+    if (twin >= 0) ::close(twin);
+    reader.join();
     struct stat st = {};
     ASSERT_EQ(0, ::lstat(pipe.c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::ofstream(dir.file("from-pipe.txt"), std::ios::binary) << got;
+    ASSERT_TRUE(value_from_file(from_utf8(dir.file("from-pipe.txt")), back));
+    EXPECT_EQ(back, Value(u"aaa"));
+}
+
+// ValueToFile answers false, leaving the value, where the writer may not write the file: a
+// read-only file of its own, another account's file in a folder the writer may write; a file
+// it may write is replaced. The writer runs under another account, in a child process.
+TEST_F(ValueSerializationTest, AFileTheWriterMayNotWriteIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another account needs root to run under";
+    constexpr uid_t writer = 65534;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        const char* answer;
+        const char16_t* after;
+    };
+    const Case cases[] = {
+        {"read-only", writer, 0444, "false", u"older"},
+        {"another account's", 0, 0644, "false", u"older"},
+        {"writable", writer, 0644, "true", u"newer"},
+    };
+    for (const Case& c : cases) {
+        infobase_test::TempDir dir;
+        ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777));
+        const std::string path = dir.file("value.txt");
+        ASSERT_TRUE(value_to_file(from_utf8(path), Value(u"older")));
+        ASSERT_EQ(0, ::chown(path.c_str(), c.owner, c.owner));
+        ASSERT_EQ(0, ::chmod(path.c_str(), c.mode));
+        test_support::ChildProcess child([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(writer) != 0 || ::setuid(writer) != 0) _exit(1);
+            test_support::child_say(value_to_file(from_utf8(path), Value(u"newer")) ? "true" : "false");
+            _exit(0);
+        });
+        EXPECT_EQ(c.answer, child.readLine()) << c.name;
+        GenericValue back;
+        ASSERT_TRUE(value_from_file(from_utf8(path), back)) << c.name;
+        EXPECT_EQ(back, Value(c.after)) << c.name;
+    }
 }
 
 // Two writers of one value (programs of their own, with their own TMPDIR, one through a symbolic

@@ -26,7 +26,7 @@ namespace {
 
 using infobase_test::file_string;
 
-constexpr auto threads_patience = std::chrono::seconds(300);
+constexpr auto session_threads_patience = std::chrono::seconds(300);
 constexpr int log_in_rounds = 8;
 constexpr int reader_threads = 3;
 
@@ -111,7 +111,7 @@ TEST_F(SessionUserThreadsTest, ReadersSeeNobodyOrAWholeUserWhileTheSessionChange
         }
         done = true;
     });
-    test_support::run_on_threads(std::move(works), threads_patience);
+    test_support::run_on_threads(std::move(works), session_threads_patience);
 
     EXPECT_EQ(0, torn.load()) << "of " << reads.load() << " reads";
     EXPECT_GT(reads.load(), 0);

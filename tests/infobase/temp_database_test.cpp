@@ -319,3 +319,44 @@ TEST(TempDatabase, ATurnFileThatCannotBeOpenedIsSaidToBeSo) {
     EXPECT_EQ("M90|M581 " + dir.file("Z7k5tmp.z7d") + " access denied: file://" + turn,
               other.readLine());
 }
+
+// A session of root (with the tool's umask, 077) in the folder of another account that ends
+// without closing (a killed run) leaves files the folder's owner opens at its next session: the
+// lock files, the turn file and the temporary database are given to the owner, so the owner's
+// next session removes the leftover and works.
+TEST(TempDatabase, ALeftoverOfAnotherAccountIsNoObstacleToTheNextSession) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another account needs root to run under";
+    infobase_test::TempDir dir;
+    ASSERT_EQ(0, ::chown(dir.path().c_str(), 65534, 65534));
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0700));
+    {
+        test_support::ChildProcess root([&] {
+            ::umask(077);
+            try {
+                auto temp = connect(dir, u"root");
+                test_support::child_say("ok " + std::to_string(temp->connectionId()));
+                test_support::child_wait_for_end();  // killed here, its connection open
+            } catch (const core::Exception& e) {
+                test_support::child_say(core::to_utf8(e.text()));
+            }
+            _exit(0);
+        });
+        ASSERT_EQ("ok 1", root.readLine());
+        root.kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
+    test_support::ChildProcess owner([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+        try {
+            auto temp = connect(dir, u"owner");
+            temp->operativeTimestamp();
+            test_support::child_say("ok " + std::to_string(temp->connectionId()));
+        } catch (const core::Exception& e) {
+            std::string text = core::to_utf8(e.text());
+            std::replace(text.begin(), text.end(), '\n', '|');
+            test_support::child_say(text);
+        }
+        _exit(0);
+    });
+    EXPECT_EQ("ok 1", owner.readLine());
+}

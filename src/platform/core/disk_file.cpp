@@ -47,6 +47,7 @@ bool write_fully(int fd, const void* data, size_t size) {
         size_t wanted = std::min(size - done, part - done % part);
         ssize_t n = ::write(fd, bytes + done, wanted);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;  // nothing taken: no room left
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -118,27 +119,28 @@ public:
         std::lock_guard guard(mutex_);
         if (!canWrite_) throw FileException(4, url_.text());
         // A short disk or a failing device must not pass as a completed write.
-        if (!write_fully(fd_, buffer, count)) throw FileException(8, url_.text());
+        if (!write_fully(fd_, buffer, count)) throw FileException::writeFailure(errno, url_.text());
     }
 
     void flush() override {
         std::lock_guard guard(mutex_);
-        if (canWrite_ && ::fsync(fd_) != 0 && errno != EINVAL) throw FileException(8, url_.text());
+        if (canWrite_ && ::fsync(fd_) != 0 && errno != EINVAL) throw FileException::writeFailure(errno, url_.text());
     }
 
     uint64_t seek(int64_t offset, int origin) override {
         std::lock_guard guard(mutex_);
-        off_t here = ::lseek(fd_, 0, SEEK_CUR);
         int whence;
         switch (origin) {
             case seek_begin: whence = SEEK_SET; break;
             case seek_current: whence = SEEK_CUR; break;
             case seek_end: whence = SEEK_END; break;
-            default: return static_cast<uint64_t>(here);
+            default: whence = SEEK_CUR; offset = 0; break;
         }
         off_t target = ::lseek(fd_, static_cast<off_t>(offset), whence);
-        // Before the start: stay at the start, as the memory file does.
-        if (target < 0) target = ::lseek(fd_, 0, SEEK_SET);
+        // Before the start: stay at the start, as the memory file does. Any other failure (an
+        // I/O error, a file that has no positions) fails the call: position 0 is no answer to it.
+        if (target < 0 && errno == EINVAL) target = ::lseek(fd_, 0, SEEK_SET);
+        if (target < 0) throw FileException(8, url_.text());
         return static_cast<uint64_t>(target);
     }
 
@@ -178,6 +180,56 @@ private:
     bool canRead_ = false;
     bool canWrite_ = false;
     FileShareLock lock_;
+};
+
+// An IFile that writes through a descriptor in order (a named pipe, a device, standard output, or
+// a replacement's image): its position is the count of bytes written, and a seek asks for no
+// other position. It reads nothing and closes the descriptor at its end when it owns it.
+class StreamWriter final : public Implements<IFile> {
+public:
+    StreamWriter(int fd, URL url, bool owned) : fd_(fd), url_(std::move(url)), owned_(owned) {}
+    ~StreamWriter() override {
+        if (owned_) ::close(fd_);
+    }
+
+    void getURL(URL& out) override { out = url_; }
+    uint32_t read(void*, uint32_t) override { throw FileException(4, url_.text()); }
+
+    void write(const void* buffer, uint32_t count) override {
+        std::lock_guard guard(mutex_);
+        if (!write_fully(fd_, buffer, count)) throw FileException::writeFailure(errno, url_.text());
+        written_ += count;
+    }
+
+    void flush() override {
+        std::lock_guard guard(mutex_);
+        // A pipe or a terminal has nothing to flush to a disk.
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+            throw FileException::writeFailure(errno, url_.text());
+    }
+
+    uint64_t seek(int64_t offset, int origin) override {
+        std::lock_guard guard(mutex_);
+        const bool here = (origin == seek_current && offset == 0) ||
+                          ((origin == seek_begin || origin == seek_end) && offset == static_cast<int64_t>(written_));
+        if (!here) throw FileException(8, url_.text());
+        return written_;
+    }
+
+    void setEndOfFile() override {}
+
+protected:
+    void* findInterface(const GUID& riid) override {
+        if (riid == IFile::iid_alias) return static_cast<IFile*>(this);
+        return Implements::findInterface(riid);
+    }
+
+private:
+    std::mutex mutex_;
+    int fd_;
+    URL url_;
+    bool owned_;
+    uint64_t written_ = 0;
 };
 
 // Opens the disk file at the native `path` as open_disk_file does, named by `url` (the file a new
@@ -280,6 +332,7 @@ int open_lock_file(const std::string& lockPath, bool create, bool& made) {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             made = create;
+            if (made) share_with_folder(fd, lockPath);
             return fd;
         }
         if (!create || errno != EEXIST) break;
@@ -436,6 +489,9 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
     ReplacementTurn turn(file, url);
     struct stat st = {};
     const bool exists = ::stat(file.c_str(), &st) == 0;
+    // Only a path that names nothing is a new file: any other failure (an I/O error, a folder that
+    // may not be searched) would skip the checks below and lose the file's mode and attributes.
+    if (!exists && errno != ENOENT) throw FileException(file_error_code(errno, file), url.text());
     if (exists && S_ISDIR(st.st_mode)) throw FileException(4, url.text());
     // A named pipe, a device or a socket is no file that a new one may stand in for.
     if (exists && !S_ISREG(st.st_mode)) {
@@ -446,6 +502,10 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
     // Another name of the file would keep the old content, and a write in place is not safe.
     if (exists && st.st_nlink > 1)
         throw Exception(u"the file has other hard links and cannot be replaced whole: " + url.text());
+    // A file that the writer may not write (a read-only file, another account's file in a folder
+    // the writer may write) is not replaced either: the access an open for writing meets.
+    if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        throw FileException(file_error_code(errno, file), url.text());
     // A file that another open holds without sharing writing is not replaced under it: the
     // sharing an open for writing meets.
     if (exists && writers_refused(file, own)) throw FileException(5, url.text());
@@ -471,6 +531,7 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         if (::unlink(next.c_str()) != 0 && errno != ENOENT) turn.keepLockFile();
     };
     bool written = true;
+    int failure = 0;  // the errno of the step that failed
     if (exists) {
         // The owner and the group where the writer may give them (else the group alone, else
         // neither); the mode after them, since a change of owner clears the set-id bits; the
@@ -479,16 +540,21 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
         (void)owned;
         written = (::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM) && carry_attributes(file, fd);
+        if (!written) failure = errno;
     }
     try {
         written = written && writeImage(fd) && ::fsync(fd) == 0;
+        if (!written && failure == 0) failure = errno;
     } catch (...) {
         // A source that failed part way (a copy's reader): the image goes with the descriptor.
         ::close(fd);
         dropImage();
         throw;
     }
-    written = ::close(fd) == 0 && written;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
     if (written) reach_step("replace_whole.written");
     InterfacePtr<IFile> held;
     if (written && reopened != nullptr) {
@@ -503,10 +569,29 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
             written = false;
         }
     }
-    if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
+    // The sharing is tested again at the rename: an open made during the write, which refuses
+    // writers, keeps the file it opened.
+    bool refused = false;
+    try {
+        refused = written && writers_refused(file, own);
+    } catch (...) {
         held = nullptr;
         dropImage();
-        throw FileException(8, url.text());
+        throw;
+    }
+    if (refused) {
+        held = nullptr;
+        dropImage();
+        throw FileException(5, url.text());
+    }
+    if (written && ::rename(next.c_str(), file.c_str()) != 0) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
+        held = nullptr;
+        dropImage();
+        throw FileException::writeFailure(failure, url.text());
     }
     reach_step("replace_whole.renamed");
     flush_folder(file);
@@ -536,10 +621,56 @@ InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL&
     return reopened;
 }
 
+void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write) {
+    replace_whole_and_open(
+        path, url,
+        [&](int fd) {
+            InterfacePtr<IFile> image(static_cast<IFile*>(new StreamWriter(fd, url, false)));
+            write(image.get());
+            return true;
+        },
+        nullptr, nullptr);
+}
+
+InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned) {
+    return InterfacePtr<IFile>(static_cast<IFile*>(new StreamWriter(fd, url, owned)));
+}
+
+InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url) {
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return nullptr;
+        throw FileException(file_error_code(errno, path), url.text());
+    }
+    if (S_ISDIR(st.st_mode)) throw FileException(4, url.text());
+    if (S_ISREG(st.st_mode)) return nullptr;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileException(file_error_code(errno, path), url.text());
+    // The path was given a regular file meanwhile: that one is replaced whole, not written here.
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        if (S_ISREG(st.st_mode)) return nullptr;
+        throw FileException(S_ISDIR(st.st_mode) ? 4 : file_error_code(error, path), url.text());
+    }
+    return open_stream_writer(fd, url, true);
+}
+
 bool copy_whole(IFile* source, const std::string& path, const URL& url) {
     struct stat st = {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
-    if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    } else if (errno != ENOENT) {
+        throw FileException(file_error_code(errno, path), url.text());
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return false;
+    } else if (errno != ENOENT) {
+        throw FileException(file_error_code(errno, path), url.text());
+    }
     // The destination is never replaced under an open of it, whatever that open shares.
     if (FileShareLock::inUse(path)) throw FileException(5, url.text());
     replace_whole_and_open(
@@ -597,6 +728,43 @@ void PathLock::release() {
         ::close(std::exchange(fd_, -1));
     }
     lockPath_.clear();
+}
+
+namespace {
+
+// The owner and group of the folder given to the file where the maker may; false when the folder
+// cannot be looked at.
+bool take_folder_owner(int fd, const std::string& path, struct stat& folder) {
+    if (::stat(folder_of(path).c_str(), &folder) != 0) return false;
+    if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+        const int ignored = ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        (void)ignored;
+    }
+    return true;
+}
+
+}  // namespace
+
+void share_with_folder(int fd, const std::string& path) {
+    struct stat folder = {};
+    if (!take_folder_owner(fd, path, folder)) return;
+    const int ignored = ::fchmod(fd, 0600 | (folder.st_mode & 0066));
+    (void)ignored;
+}
+
+void make_shared_file(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    share_with_folder(fd, path);
+    ::close(fd);
+}
+
+void give_to_folder_owner(int fd, const std::string& path) {
+    struct stat folder = {};
+    take_folder_owner(fd, path, folder);
 }
 
 int file_error_code(int error, const std::string& path) {
@@ -668,10 +836,12 @@ InterfacePtr<IFile> open_disk_file_at(const std::string& path, const URL& url, i
     } else {
         flags |= O_RDONLY;
     }
-    int fd;
-    do {
+    // A descriptor of the file that a closed open of this process left kept is taken again.
+    int fd = FileShareLock::takeKeptDescriptor(path, flags & O_ACCMODE);
+    while (fd < 0) {
         fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EINTR) break;
+    }
     if (fd < 0) throw FileException(file_error_code(errno, path), url.text());
 
     struct stat st = {};

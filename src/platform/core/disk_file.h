@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,19 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
 // next operation. Answers that open (null when `own` is no disk file of this process).
 InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
                                              IFile* own);
+// Replaces the disk file at `path` whole as replace_whole does, with what `write` writes into the
+// file it is given (a writer in order: its position is the count written, it seeks nowhere else).
+// What `write` throws leaves the file as it was and passes on.
+void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write);
+// A file that writes through the descriptor `fd` in order (a named pipe, a device, standard
+// output): its position is the count written; it reads nothing and seeks nowhere else
+// (FileException 4 and 8). The descriptor is closed with the file when `owned`.
+InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned);
+// Opens what the native `path` names for writing in order where it is no regular file (a named
+// pipe, a device): neither made nor cut, written through as open_stream_writer. Null where the
+// path names a regular file or nothing (the caller replaces it whole). FileException 4 for a
+// folder, else the open's file error (an error looking at the path is never taken for no file).
+InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url);
 // Copies what remains of `source` into the disk file at `path` replacing it whole as replace_whole
 // does (nothing is written in place, so a kill leaves the old or the new file); FileException 5
 // while any open holds the destination. False, doing nothing, where the path names no regular
@@ -115,6 +129,21 @@ private:
     bool exclusive_ = false;
     std::string lockPath_;
 };
+
+// Gives a file that this process has just made at the native `path` (open as `fd`) what every
+// user of its folder needs to open it for reading and writing, whatever the maker's umask or
+// account: the folder's owner and group where the maker may give them (else the group alone),
+// and the folder's read and write bits for its group and others beside the owner's. For the
+// lock files that every session of a folder opens (a run by another account, root among them,
+// never leaves one its owner cannot open). A failure leaves the file as it was made.
+void share_with_folder(int fd, const std::string& path);
+// Makes the file at the native `path` when there is none, empty and shared with its folder as
+// share_with_folder does (a file that every session of the folder opens: a turn file); a file
+// that is there already, or cannot be made, is left to the caller's open.
+void make_shared_file(const std::string& path);
+// The owner and group part of share_with_folder alone, for a file that keeps the mode it was made
+// with (a data file, owner only).
+void give_to_folder_owner(int fd, const std::string& path);
 
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);

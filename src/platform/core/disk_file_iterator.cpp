@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -16,9 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// False when the path names nothing (an entry removed since it was listed); any other failure
+// is an error, never a missing entry: a commit that moves every staged file would pass one by.
 bool entry_of(const std::string& path, const URL& url, DiskEntry& out) {
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        throw FileException(file_error_code(errno, path), url.text());
+    }
     out.url = url;
     out.creationSeconds = st.st_ctim.tv_sec;
     out.modificationSeconds = st.st_mtim.tv_sec;

@@ -1,6 +1,7 @@
 // The root exception: value semantics and the UTF-8 form of its text for std::exception.
 #include "platform/core/exception.h"
 
+#include <cerrno>
 #include <new>
 
 #include "platform/core/messages.h"
@@ -66,5 +67,16 @@ void rethrow_as_system_exception() {
 
 FileException::FileException(int code, wstring urlText, InterfacePtr<IExceptionObject> inner)
     : Exception(kind_id, file_error_text(code, urlText), std::move(inner)), code_(code), urlText_(std::move(urlText)) {}
+
+FileException FileException::diskFull(wstring urlText) {
+    FileException made(8, urlText);
+    made.setText(u"file operation failed, the disk is full: " + urlText);
+    return made;
+}
+
+FileException FileException::writeFailure(int error, wstring urlText) {
+    if (error == ENOSPC || error == EDQUOT) return diskFull(std::move(urlText));
+    return FileException(8, std::move(urlText));
+}
 
 }  // namespace core

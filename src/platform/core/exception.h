@@ -99,6 +99,12 @@ public:
     static constexpr GUID kind_id = make_guid("{7C1D4E2A-9B3F-4C61-A0E7-2F5D8B6C4A10}");
 
     FileException(int code, wstring urlText, InterfacePtr<IExceptionObject> inner = {});
+    // The failure of a write for want of room (no space left on the disk, or a quota reached):
+    // code 8, with a text that says so and names the file.
+    static FileException diskFull(wstring urlText);
+    // The failure of a write or a flush with the system's error: diskFull for a full disk or a
+    // quota, else code 8.
+    static FileException writeFailure(int error, wstring urlText);
 
     int code() const { return code_; }
     const wstring& urlText() const { return urlText_; }

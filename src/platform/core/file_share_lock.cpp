@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
+#include "platform/core/url.h"
 
 namespace core {
 
@@ -256,6 +258,36 @@ void FileShareLock::closeDescriptor(int fd) {
     ::close(fd);
 }
 
+int FileShareLock::takeKeptDescriptor(const std::string& path, int accessMode) {
+    struct stat named = {};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    int fd = -1;
+    {
+        std::lock_guard guard(users_mutex);
+        auto it = file_users().find({named.st_dev, named.st_ino});
+        if (it == file_users().end()) return -1;
+        std::vector<int>& kept = it->second.kept;
+        for (auto at = kept.begin(); at != kept.end(); ++at) {
+            const int flags = ::fcntl(*at, F_GETFL);
+            if (flags >= 0 && (flags & O_ACCMODE) == accessMode) {
+                fd = *at;
+                kept.erase(at);
+                break;
+            }
+        }
+    }
+    if (fd < 0) return -1;
+    // The path was given another file meanwhile, or the descriptor cannot be put at the start:
+    // it goes back to the kept ones.
+    struct stat held = {}, again = {};
+    if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &again) != 0 || held.st_dev != again.st_dev ||
+        held.st_ino != again.st_ino || ::lseek(fd, 0, SEEK_SET) != 0) {
+        closeDescriptor(fd);
+        return -1;
+    }
+    return fd;
+}
+
 namespace {
 
 // Whether an open other than `fd`'s holds the byte, tested under the file's flock, so that an open
@@ -271,9 +303,20 @@ bool held_by_other_settled(int fd, off_t byte) {
 
 bool FileShareLock::othersRefuseWriters() const { return fd_ < 0 || held_by_other_settled(fd_, refuses_writers_byte); }
 
+namespace {
+
+// The answer to a failing stat of the file at `path` that an open's sharing is asked of: false
+// when the path names nothing; any other failure is the call's error, never "not in use".
+bool none_there(const std::string& path) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    throw FileException(file_error_code(errno, path), URL::fromNativePath(path).text());
+}
+
+}  // namespace
+
 bool FileShareLock::refusesWriters(const std::string& path) {
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0 && none_there(path)) return false;
     // A descriptor of the file's users in this process where it has any (given back to them, so
     // that no descriptor of a file this process holds is closed).
     const FileKey key{st.st_dev, st.st_ino};
@@ -296,7 +339,7 @@ bool FileShareLock::refusesWriters(const std::string& path) {
 
 bool FileShareLock::inUse(const std::string& path) {
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0 && none_there(path)) return false;
     // An open of this process holds it: no descriptor is opened (and closed) beside its own.
     if (has_users({st.st_dev, st.st_ino})) return true;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -55,15 +55,22 @@ public:
     // engine holds its data file so), keeps it with the file's descriptors instead, until the last
     // such open goes: a refused open or a closed one never drops the locks of the file's holders.
     static void closeDescriptor(int fd);
+    // A descriptor of the file at `path` that closeDescriptor kept, opened with the access mode
+    // `accessMode` (O_RDONLY, O_WRONLY or O_RDWR), taken back for a new open of the file and
+    // positioned at its start; -1 when there is none. So a process that keeps one open of a file
+    // and opens and closes others holds no more descriptors than it has opens at one time.
+    static int takeKeptDescriptor(const std::string& path, int accessMode);
 
     // Whether an open other than this one (of this process or another) refuses to share writing.
     bool othersRefuseWriters() const;
     // Whether any open anywhere that holds the file at this native path refuses to share writing
-    // (false when it does not exist). No descriptor of a file this process holds is closed.
+    // (false when it does not exist; FileException with the system's file error when it cannot be
+    // looked at). No descriptor of a file this process holds is closed.
     static bool refusesWriters(const std::string& path);
 
     // Whether any open anywhere holds the file at this native path (false when it does not exist;
-    // true when it exists but cannot be opened to look at its locks).
+    // true when it exists but cannot be opened to look at its locks; FileException with the
+    // system's file error when the path cannot be looked at).
     static bool inUse(const std::string& path);
 
     // The byte ranges open to IFileLock end below the sharing bytes.

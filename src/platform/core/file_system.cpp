@@ -36,9 +36,17 @@ std::string first_file_in_use(const std::string& path) {
         return FileShareLock::inUse(path) ? path : std::string();
     }
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec)) continue;
+        const bool folderEntry = it->is_directory(ec);
+        if (ec == std::errc::no_such_file_or_directory) {
+            ec.clear();  // removed since it was listed
+            continue;
+        }
+        if (ec || folderEntry) continue;
         if (FileShareLock::inUse(it->path().string())) return it->path().string();
     }
+    // A folder that cannot be listed is not taken as one that nobody uses.
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw FileException(file_error_code(ec.value(), path), URL::fromNativePath(path).text());
     return {};
 }
 
@@ -62,12 +70,23 @@ void remove_disk_by_mask(const URL& url, wstring_view mask) {
     if (folder.empty()) folder = ".";
     std::error_code ec;
     std::vector<fs::path> matching;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec)) continue;
+    fs::directory_iterator it(folder, ec);
+    // A folder that is not there has nothing to remove; one that cannot be listed is an error,
+    // never an empty folder: the files it holds would be reported gone.
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const bool folderEntry = it->is_directory(ec);
+        if (ec == std::errc::no_such_file_or_directory) {
+            ec.clear();  // removed since it was listed
+            continue;
+        }
+        if (ec) break;
+        if (folderEntry) continue;
         wstring name;
         if (wide_file_name(it->path().filename().string(), name) && match_file_mask(name, mask))
             matching.push_back(it->path());
     }
+    if (ec) throw FileException(file_error_code(ec.value(), folder), url.text());
     // Files that another open holds stay; the others go, and the first busy one is reported.
     std::string busy;
     for (const fs::path& file : matching) {
@@ -205,6 +224,12 @@ private:
             const std::string path = strip_trailing_separators(to.nativePath());
             if (path.empty()) throw FileException(3, to.text());
             if (copy_whole(source.get(), path, to)) return;
+            // A named pipe or a device is written through as it is.
+            if (auto stream = open_stream_at(path, to)) {
+                copy_file(source.get(), stream.get());
+                stream->flush();
+                return;
+            }
         }
         open(target, to, open_read | open_write | open_create);
         target->seek(0, seek_begin);

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
@@ -111,6 +112,13 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
         raise(e == EACCES || e == EROFS ? error_write_refused : error_no_file,
               "cannot create " + file + ": " + std::strerror(e));
     }
+    // The folder's owner gets the file a run of another account (root) makes in it; a temporary
+    // file, which holds no password hashes, is opened by every session of the folder and gets its
+    // read and write bits as well.
+    if (core->durable_)
+        core::give_to_folder_owner(fd, file);
+    else
+        core::share_with_folder(fd, file);
     ::close(fd);
     try {
         core->sql_ = std::make_unique<SqliteConnection>(file, false);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/disk_file.h"
 #include "platform/engine/database_exception.h"
 
 namespace lodrix {
@@ -25,8 +26,24 @@ struct flock one_byte(int64_t offset, short type) {
 }  // namespace
 
 LockFile::LockFile(const std::string& path) {
-    // Owner only: the data file beside it holds password hashes.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The lock file holds nothing but locks: every session of the folder opens it, so one that
+    // this connection makes is given to the folder's owner with the folder's read and write bits
+    // (a run by root, or with a narrow umask, never leaves a lock file the owner cannot open).
+    for (;;) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ >= 0) {
+            core::share_with_folder(fd_, path);
+            break;
+        }
+        if (errno != EEXIST) break;
+        do {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        // Removed again between the two opens: made anew.
+        if (fd_ >= 0 || errno != ENOENT) break;
+    }
     if (fd_ < 0) {
         int e = errno;
         raise(e == EACCES || e == EROFS || e == EPERM ? error_write_refused : error_io,

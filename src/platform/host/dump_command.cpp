@@ -1,9 +1,14 @@
 // "dump" and "restore" through the infobase's own dump (IInfoBase slots 54 and 55).
 #include "platform/host/dump_command.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <system_error>
 
+#include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale.h"
 #include "platform/host/infobase_session.h"
@@ -27,24 +32,38 @@ bool missing_or_empty(const std::filesystem::path& directory) {
     return std::filesystem::is_directory(directory, error) && std::filesystem::is_empty(directory, error);
 }
 
-// Removes the partial dump however the dump ends, unless it was kept.
-class PartFile {
-public:
-    explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~PartFile() {
-        if (kept_) return;
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+// The descriptor of this process that the path names ("/dev/stdout", "/dev/fd/N", ...), or -1:
+// such a name is written through at the descriptor as it was handed over, whatever it is (the
+// file a shell redirected it to stays the one the shell opened).
+int own_descriptor(const std::string& path) {
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0) continue;
+        const std::string digits = path.substr(prefix.size());
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(digits);
     }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    void keep() { kept_ = true; }
+    return -1;
+}
 
-private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
+// Writes what `write` writes to FILE as what FILE is: standard output ("-", "/dev/stdout"), a
+// named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
+// followed, so that a failed or concurrent dump never leaves a cut file in its place.
+void write_dump_to(const std::string& argument, const std::function<void(core::IFile*)>& write) {
+    const std::string path = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+    const core::URL url = core::URL::fromNativePath(path);
+    if (const int own = own_descriptor(path); own >= 0) {
+        auto out = core::open_stream_writer(own, url, false);
+        write(out.get());
+        return;
+    }
+    if (auto out = core::open_stream_at(path, url)) {
+        write(out.get());
+        return;
+    }
+    core::replace_whole_by(path, url, write);
+}
 
 }  // namespace
 
@@ -52,20 +71,12 @@ int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
-    const std::filesystem::path target = std::filesystem::absolute(invocation.arguments.at(1));
-    PartFile part(target.string() + ".part");
     ProgressLine progress = ProgressLine::onStandardError();
     progress.show(tool_text(ToolText::dumping));
-    {
-        std::error_code ignored;
-        std::filesystem::remove(part.path(), ignored);  // a leftover of an interrupted dump
-        auto file = open_file(part.path(), core::open_create | core::open_read | core::open_write);
-        session.infoBase().dump(file.get());
-        file->setEndOfFile();
+    write_dump_to(invocation.arguments.at(1), [&](core::IFile* file) {
+        session.infoBase().dump(file);
         file->flush();
-    }
-    std::filesystem::rename(part.path(), target);
-    part.keep();
+    });
     progress.clear();
     return 0;
 }

@@ -7,8 +7,10 @@ namespace host {
 
 class DumpCommand {
 public:
-    // ibtool dump DIR FILE: the dump is written beside FILE under a temporary name and takes
-    // FILE's place only when it is complete, so a failed dump leaves an older FILE as it was.
+    // ibtool dump DIR FILE: FILE is written as what it is. A regular file (or none) is replaced
+    // whole (core::replace_whole_by: an image of its own beside it, one writer at a time, a
+    // symbolic link followed), so a failed dump leaves an older FILE as it was; a named pipe, a
+    // device, standard output ("-") or another descriptor of the process is written through.
     static int dump(CommandContext& context);
     // ibtool restore DIR FILE: the infobase of DIR (created first, in the process's locale, when
     // DIR does not exist or is empty) is replaced by the dump's content.

@@ -171,6 +171,25 @@ TEST(ReplaceWholeTest, AWriterKilledAfterAnotherReturnedLeavesItsFileWhole) {
     EXPECT_EQ(as_text(old), text_of(path));
 }
 
+// An open that refuses writers, made while a writer writes its image, keeps its file: the sharing
+// is tested again at the rename, and the writer answers "in use".
+TEST(ReplaceWholeTest, AnOpenMadeDuringTheWriteKeepsItsFile) {
+    core_test::TempFolder folder, tmp;
+    const std::string path = folder.file("value.txt");
+    const std::vector<uint8_t> old = image_of('o', 1000), next = image_of('n', 1 << 20);
+    ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), old));
+    const std::string go = tmp.file("go");
+    auto writer = start_writer(path, next, tmp.path(), "file.write.part", go);
+    ASSERT_EQ("paused", writer->readLine());
+    core_test::FileChild reader(core_test::FileChild::Action::open, path, core::open_read);
+    ASSERT_EQ("ok", reader.report());
+    std::ofstream(go) << "go";
+    EXPECT_EQ("error 5", writer->readLine());
+    EXPECT_TRUE(as_text(old) == text_of(path)) << "the file was replaced under the open";
+    EXPECT_TRUE(images_beside(path).empty());
+    reader.finish();
+}
+
 // A file that another process holds open without sharing writing is not replaced under it (the
 // sharing an open for writing meets); one that shares writing is, and so is a file whose holder
 // is gone.
@@ -384,7 +403,8 @@ TEST(PathLockTest, ALockFileOfAnotherAccountKeepsOutWhileItsWriterLivesAndNoLong
     ASSERT_EQ("held", writer->readLine());
     struct stat st = {};
     ASSERT_EQ(0, ::stat((path + ".lck").c_str(), &st));
-    EXPECT_EQ(0644u, st.st_mode & 07777);
+    // The folder's read and write bits (0777: everyone's), whatever the maker's umask.
+    EXPECT_EQ(0666u, st.st_mode & 07777);
     EXPECT_EQ("busy", start_as(other, takeExclusive)->readLine());
     writer->kill();
     ASSERT_TRUE(std::filesystem::exists(path + ".lck")) << "the killed writer's lock file stays";

@@ -376,6 +376,37 @@ TEST_F(FileSystemTest, AFileThatCannotBeLookedAtIsTakenAsHeld) {
     holder.finish();
 }
 
+// While one open of a file stays, the descriptors of the file's other opens that closed are kept
+// (closing one would drop a database library's locks), and the next open takes one again: 200
+// opens and closes of the file under a limit of 40 descriptors beyond those open at the start.
+TEST_F(FileSystemTest, OpensOfAHeldFileTakeTheirKeptDescriptorsAgain) {
+    writeText("Z7k5.log", "x");
+    const std::string path = folder.file("Z7k5.log");
+    // In a child (whose limit the test may lower), which holds the one open that stays.
+    test_support::ChildProcess churn([&] {
+        auto held = open("Z7k5.log", core::open_read | core::open_write | core::open_share_read | core::open_share_write);
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.path().empty() ? 0 : 1;
+        const rlimit few{static_cast<rlim_t>(count + 40), static_cast<rlim_t>(count + 40)};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(1);
+        for (int i = 0; i < 200; ++i) {
+            try {
+                core::InterfacePtr<core::IFile> again;
+                core::current_file_system()->open(again, URL::fromNativePath(path),
+                                                  i % 2 == 0 ? core::open_read | core::open_share_read | core::open_share_write
+                                                             : core::open_read | core::open_write | core::open_share_read |
+                                                                   core::open_share_write);
+            } catch (const core::Exception& e) {
+                test_support::child_say("failed at open " + std::to_string(i + 1) + ": " + core::to_utf8(e.text()));
+                _exit(0);
+            }
+        }
+        test_support::child_say("ok");
+        _exit(0);
+    });
+    EXPECT_EQ(churn.readLine(), "ok");
+}
+
 TEST_F(FileSystemTest, RemoveFileFolderAndNothing) {
     auto* fs = core::current_file_system();
     fs->createFolder(URL::fromNativePath(folder.file("a/b/c/")));

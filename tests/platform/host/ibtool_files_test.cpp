@@ -4,8 +4,10 @@
 // character, and files readable by their owner only. Outputs compared whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <iostream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "../../support/child_process.h"
+#include "../../support/strace.h"
 #include "child_run.h"
 #include "platform/core/file.h"
 #include "platform/core/wstring.h"
@@ -332,6 +338,147 @@ TEST_F(IbtoolFilesTest, TheFilesTheToolMakesAreItsOwnersOnly) {
         struct stat st = {};
         ASSERT_EQ(::stat(path(c.path).c_str(), &st), 0) << c.path;
         EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
+    }
+}
+
+// Restores a dump into a directory of its own: the goods it holds, as a CSV text (empty when the
+// restore refused the dump).
+std::string goods_of_dump(const std::string& bytes, const std::string& name,
+                          const std::function<ChildResult(std::vector<std::string>)>& tool) {
+    const std::string dump = name + ".check";
+    write_file(dump, bytes);
+    if (tool({"restore", name + ".restored", dump}).status != 0) return {};
+    return tool({"--format", "csv", "sql", name + ".restored", "SELECT G.Name AS Name FROM Goods G"}).out;
+}
+
+// FILE is written as what it is: a named pipe and a device stay what they are and get the dump
+// through them, a symbolic link keeps pointing at its file, which is replaced whole, a regular
+// file keeps its mode, and "-" and "/dev/stdout" are standard output. Every dump restores, and
+// nothing else is left in the folder.
+TEST_F(IbtoolFilesTest, ADumpWritesFileAsWhatItIs) {
+    createGoods();
+    auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
+    const std::string apple = "Name\r\napple\r\n";
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    // A second name of the pipe: it lets a reader go when a dump wrote no byte into the pipe.
+    ASSERT_EQ(::link(path("pipe").c_str(), path("pipe-twin").c_str()), 0);
+    const bool device = ::mknod(path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    write_file(path("real.dmp"), "older");
+    ASSERT_EQ(::symlink("real.dmp", path("link.dmp").c_str()), 0);
+    write_file(path("kept.dmp"), "older");
+    ASSERT_EQ(::chmod(path("kept.dmp").c_str(), 0640), 0);
+
+    // Through a named pipe, read at the other end.
+    {
+        std::string got;
+        std::thread reader([&] {
+            std::ifstream in(path("pipe"), std::ios::binary);
+            got.assign(std::istreambuf_iterator<char>(in), {});
+        });
+        const ChildResult result = tool({"dump", "@", "@pipe"});
+        const int twin = ::open(path("pipe-twin").c_str(), O_WRONLY | O_NONBLOCK);
+        if (twin >= 0) ::close(twin);
+        reader.join();
+        EXPECT_EQ(result.status, 0) << result.err;
+        struct stat st = {};
+        ASSERT_EQ(::lstat(path("pipe").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced by a file";
+        EXPECT_EQ(goods_of_dump(got, path("from-pipe"), run), apple);
+    }
+    // Into a device (a node made in the test's folder: it stands for every user's device).
+    if (device) {
+        const ChildResult result = tool({"dump", "@", "@null"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        struct stat st = {};
+        ASSERT_EQ(::lstat(path("null").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    } else {
+        std::cout << "a device node cannot be made here (no right to mknod): the device case is left out\n";
+    }
+    // Through a symbolic link, and over a regular file, which keeps its mode.
+    for (const char* name : {"link.dmp", "kept.dmp"}) {
+        const ChildResult result = tool({"dump", "@", std::string("@") + name});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(goods_of_dump(read_file(path(name)), path(name), run), apple) << name;
+    }
+    struct stat st = {};
+    ASSERT_EQ(::lstat(path("link.dmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    ASSERT_EQ(::stat(path("kept.dmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // To standard output.
+    for (const char* name : {"-", "/dev/stdout"}) {
+        const ChildResult result = tool({"dump", "@", name});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(goods_of_dump(result.out, path(name[0] == '-' ? "stdout-dash" : "stdout-dev"), run), apple)
+            << name;
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : entries(dir_))
+        if (name.find(".part") != std::string::npos || name.find(".k5w") != std::string::npos) left.push_back(name);
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+// Two dumps of different infobases to one FILE at the same moment (each flush of both slowed down
+// by half a second by strace, so that they overlap: some 5 s in all): each takes its turn, both
+// answer success, and FILE is the whole dump of one of them. Sharing one temporary name, the
+// second removed the first's, the first renamed the second's in its place and the second failed.
+TEST_F(IbtoolFilesTest, TwoDumpsToOneFileTakeTurns) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: the dumps cannot be slowed down";
+    createGoods();
+    createGoods("@other");
+    ok({"sql", "@other", "UPDATE Goods SET Name = \"pear\""});
+    auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
+    ChildResult first, second;
+    std::thread one([&] {
+        first = run_child(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                   "trace=fsync", "-e", "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump",
+                                   path("ib"), path("same.dmp")},
+                          {}, english);
+    });
+    std::thread two([&] {
+        second = run_child(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                                    "trace=fsync", "-e", "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump",
+                                    path("other"), path("same.dmp")},
+                           {}, english);
+    });
+    one.join();
+    two.join();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string goods = goods_of_dump(read_file(path("same.dmp")), path("same"), run);
+    EXPECT_TRUE(goods == "Name\r\napple\r\n" || goods == "Name\r\npear\r\n") << "a cut dump: " << goods;
+}
+
+// Root runs the tool on another account's infobase where its lock files are missing: the lock
+// files it makes are the owner's, so the owner's next runs open them, and the owner's own files
+// stay the owner's only.
+TEST_F(IbtoolFilesTest, ARunOfRootLeavesNoFileTheOwnerCannotOpen) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "another account needs root and setpriv to run under";
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::vector<std::string> asOwner = {"--reuid=65534", "--regid=65534", "--clear-groups", IBTOOL_PATH};
+    auto owner = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), asOwner.begin(), asOwner.end());
+        return run_child("/usr/bin/setpriv", args, {}, english);
+    };
+    ASSERT_EQ(::mkdir(path("ib").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(path("ib").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(owner({"create", path("ib"), "--locale", "en_US"}).status, 0);
+    ASSERT_EQ(owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
+    for (const char* lock : {"ib/Z7k5.z7d.lck", "ib/Z7k5tmpt.lck"}) std::filesystem::remove(path(lock));
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT COUNT(*) AS N FROM Goods G"}), "N\r\n0\r\n");
+    const ChildResult after = owner({"--format", "csv", "sql", path("ib"), "SELECT COUNT(*) AS N FROM Goods G"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.err, "");
+    EXPECT_EQ(after.out, "N\r\n0\r\n");
+    for (const std::string& name : infobase_files) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(path("ib/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, 65534u) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
 }
 

@@ -1,0 +1,67 @@
+// A system call of the log's writer that fails (EIO, made so by strace in a child process that
+// runs one step of event_log_sweep_steps.cpp) fails the write with the file error and leaves a log
+// that reads as before: a failing seek is never taken for position 0, where the header lies.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "eventlog_test_support.h"
+#include "support/child_process.h"
+#include "support/strace.h"
+
+namespace korvane::testing {
+namespace {
+
+// One step of the sweep steps on the log, under strace failing the `when`th `call` on the log
+// file with EIO when `call` is given; the step's report ("" for none).
+std::string io_error_step(const std::string& step, const std::string& log, const std::string& call = {},
+                          int when = 0) {
+    const std::string strace = test_support::strace_path();
+    // strace runs this test program by its own name (/proc/self/exe would be strace itself).
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    test_support::ChildProcess child([&] {
+        ::setenv("KORVANE_EVENTLOG_SWEEP", step.c_str(), 1);
+        ::setenv("KORVANE_EVENTLOG_SWEEP_LOG", log.c_str(), 1);
+        if (call.empty()) ::execl("/proc/self/exe", "io-error-step", static_cast<char*>(nullptr));
+        const std::string trace = "trace=" + call;
+        const std::string inject = "inject=" + call + ":error=EIO:when=" + std::to_string(when);
+        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                              "-P", log.c_str(), "-e", trace.c_str(), "-e", inject.c_str(), self.c_str(), nullptr};
+        ::execv(args[0], const_cast<char* const*>(args));
+    });
+    return child.readLine();
+}
+
+// An append with the n-th seek on the log failing, for every n the append makes: it answers with
+// an error or not at all, and the log reads its 40 records, with the appended one only where the
+// append went through. With a seek answered by position 0 the header was written over and the
+// log read no record.
+TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
+    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    TempFolder folder;
+    const std::string made = folder.file("made.log");
+    const std::string log = folder.file("Z7k5.log");
+    ASSERT_EQ(io_error_step("make", made), "");
+    std::string before;
+    for (int i = 0; i < 40; ++i) before += (i ? ",r" : "r") + std::to_string(i);
+    int failed = 0;
+    for (int n = 1; n <= 64; ++n) {
+        std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
+        const std::string answer = io_error_step("append", log, "lseek", n);
+        const std::string read = io_error_step("read", log);
+        if (answer.empty()) {
+            // No n-th seek: the append went through, and every smaller n was swept.
+            EXPECT_EQ(read, before + ",appended") << "lseek " << n;
+            break;
+        }
+        ++failed;
+        EXPECT_EQ(answer.rfind("error ", 0), 0u) << "lseek " << n << ": " << answer;
+        EXPECT_EQ(read, before) << "lseek " << n << ": " << answer;
+    }
+    EXPECT_GT(failed, 0) << "the append made no seek on the log";
+}
+
+}  // namespace
+}  // namespace korvane::testing
