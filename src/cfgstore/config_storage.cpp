@@ -513,7 +513,17 @@ void ConfigStorage::openContainer(bool fresh) {
     core::URL url;
     if (!fresh && !deleted_.count(config_entry::metadata)) {
         const core::wstring name = config_entry::metadata;
-        if (auto content = (isSaved(name) ? save_ : config_).readPacked(name)) {
+        core::InterfacePtr<core::IFile> content;
+        try {
+            content = (isSaved(name) ? save_ : config_).readPacked(name);
+        } catch (const core::Exception& e) {
+            // An entry that cannot be read (unpacked or at all) is an error, never an empty
+            // configuration; the configuration that "versions" records is named.
+            if (!storedRights_.present) throw;
+            throw core::Exception(core::format_message(
+                message_root_stream_damaged, {core::to_string(storedRights_.configuration), name, e.text()}));
+        }
+        if (content) {
             auto temp = core::create_temp_file();
             core::copy_file(content.get(), temp.get());
             temp->seek(0, core::seek_begin);
