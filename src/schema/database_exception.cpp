@@ -30,8 +30,6 @@ void DataBaseException::serialize(core::ListOutStream& out) const {
     core::Exception::serialize(out);
     out.put(static_cast<int>(code_));
     out.put(detail_);
-    // Not part of the older form; older readers skip it.
-    out.put(static_cast<int>(messageId_));
     out.putEndOfList();
 }
 
@@ -40,7 +38,7 @@ void DataBaseException::deserialize(core::ListInStream& in) {
     core::Exception::deserialize(in);
     code_ = in.getInt();
     detail_ = in.getString();
-    messageId_ = in.hasMoreItems() ? in.getInt() : 0;
+    messageId_ = 0;  // the saved form keeps code and detail only
     in.getEndOfList();
 }
 

@@ -52,12 +52,15 @@ class FakeContext final : public core::Implements<core::IContext> {
 
     int32_t lastSet = -1;
     int32_t lastCall = -1;
+    // Answers its Russian name for every language after the first, as a context that picks its
+    // name by `language == 0` does.
+    bool answersEveryLanguage = false;
 
   private:
-    static const char16_t* name(const std::vector<Names>& list, int32_t i, int32_t lang) {
+    const char16_t* name(const std::vector<Names>& list, int32_t i, int32_t lang) const {
         if (i < 0 || static_cast<size_t>(i) >= list.size()) return nullptr;
         if (lang == 0) return list[i].english;
-        if (lang == 1) return list[i].russian;
+        if (lang == 1 || (lang > 1 && answersEveryLanguage)) return list[i].russian;
         return nullptr;
     }
     int32_t tag_;
@@ -109,6 +112,18 @@ TEST_F(InformationBaseContextTest, ACollisionInOneLanguageSkipsTheWholeMember) {
     EXPECT_EQ(object_->findProp(u"БезИмени"), -1);
     EXPECT_EQ(valueOf(object_->findProp(u"Бета")), 200);
     EXPECT_EQ(valueOf(object_->findProp(u"")), 101) << "an empty name is a name as any other";
+}
+
+TEST_F(InformationBaseContextTest, AContextThatNamesEveryLanguageIsMerged) {
+    auto first = context(1, {{u"Alpha", u"Альфа"}}, {{u"Run", u"Выполнить"}});
+    first->answersEveryLanguage = true;
+    auto second = context(2, {{u"Beta", u"Бета"}});
+    add({first, second});
+    ASSERT_EQ(object_->getNProps(), 2);
+    EXPECT_EQ(valueOf(object_->findProp(u"Альфа")), 100);
+    EXPECT_EQ(valueOf(object_->findProp(u"Beta")), 200);
+    ASSERT_EQ(object_->getNMethods(), 1);
+    EXPECT_EQ(object_->findMethod(u"Выполнить"), 0);
 }
 
 TEST_F(InformationBaseContextTest, MethodsForwardWithTheMembersIndex) {

@@ -119,7 +119,7 @@ TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
             EXPECT_EQ(original.code(), e.code());
             EXPECT_EQ(original.detail(), e.detail());
             EXPECT_EQ(original.text(), e.text());
-            EXPECT_EQ(original.messageId(), e.messageId());
+            EXPECT_EQ(0, e.messageId()) << "the saved form keeps no message id";
             EXPECT_EQ(original.inner() == nullptr, e.inner() == nullptr);
             if (e.inner()) {
                 EXPECT_THROW(e.inner()->raise(), DataBaseException);
@@ -136,8 +136,8 @@ TEST(DataBaseExceptionObject, SkipsTrailingItemsAndReadsTheOlderForm) {
         bool withExtra;
         int32_t messageId;
     } cases[] = {
-        {"older form without message id", false, false, 0},
-        {"trailing unknown items", true, true, 330},
+        {"the three items alone", false, false, 0},
+        {"trailing items skipped", true, true, 0},
     };
     for (const auto& c : cases) {
         core::ListOutStream out;
@@ -161,6 +161,28 @@ TEST(DataBaseExceptionObject, SkipsTrailingItemsAndReadsTheOlderForm) {
         EXPECT_EQ(original.text(), loaded.text()) << c.title;
         EXPECT_EQ(c.messageId, loaded.messageId()) << c.title;
         EXPECT_TRUE(in.atEnd()) << c.title;
+    }
+}
+
+// The saved form is a list of the exception part, the code and the detail, nothing more: readers
+// of errors saved by others and writers read by others agree on exactly these items.
+TEST(DataBaseExceptionObject, SavesItsCodeAndDetailAfterTheExceptionPart) {
+    const DataBaseException cases[] = {
+        DataBaseException(3, u"M330 Goods", {}, 330),
+        DataBaseException(1, u"M450 Z7k5.z7d", {}, 450),
+        DataBaseException(4, u"engine text"),
+        DataBaseException(),
+    };
+    for (const auto& error : cases) {
+        core::ListOutStream expected;
+        expected.putBeginOfList();
+        error.core::Exception::serialize(expected);
+        expected.put(static_cast<int>(error.code()));
+        expected.put(error.detail());
+        expected.putEndOfList();
+        core::ListOutStream saved;
+        error.serialize(saved);
+        EXPECT_EQ(core::to_utf8(expected.text()), core::to_utf8(saved.text())) << error.messageId();
     }
 }
 

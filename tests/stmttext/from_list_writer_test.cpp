@@ -206,6 +206,37 @@ TEST(FromListWriter, ConditionSplitter) {
     EXPECT_EQ(splitConditionByScope(exists, 3).get(), p.get());
 }
 
+// A join whose condition reads nothing of the level being written still joins: its text stays a
+// statement either dialect reads, whatever part of the condition is left.
+TEST(FromListWriter, AJoinConditionOfAnotherLevelLeavesAJoinThatTakesEveryPair) {
+    const struct {
+        const char* title;
+        int32_t scope;
+        const char* engine;
+    } cases[] = {
+        {"the condition reads the main level only", scope_main,
+         "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON 1 = 1"},
+        {"the condition reads the further level", scope_further,
+         "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON b.y < 2"},
+    };
+    for (const auto& c : cases) {
+        TranslatedSelect run(u"SELECT Z.F FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R", dbms_file_engine);
+        SqlQueryBlock* block = run.run.first();
+        block->name = u"#K5TmpTable1";
+        SqlSource* root = block->from.root.get();
+        root->right->ref.sourceNumber = 2;
+        SqlPtr<SqlSource> level2 = FromListWriter::restrictFromTree(root, 2, *block);
+        ASSERT_TRUE(level2 && level2->join.on) << c.title;
+        level2->join.on->storageColumns.assign(
+            1, makeFragment(K::Less, {scopedColumn("b.y", c.scope), makeLiteral("2")}));
+        TestFromHost host(run.dialect, 0, block);
+        FromListWriter writer(host, nullptr, dbms_file_engine);
+        core::wstring out;
+        writer.writeFromTree(level2.get(), 2, 0, out);
+        EXPECT_EQ(core::to_utf8(out), c.engine) << c.title;
+    }
+}
+
 TEST(FromListWriter, DeleteByReferenceStatements) {
     TranslatedSelect run(u"SELECT 1 FROM T", dbms_sql_server);
     TestFromHost host(run.dialect, 1, nullptr);
