@@ -20,7 +20,8 @@ class TypeDomainService final : public core::Implements<ITypeDomainService> {
         core::SCOM_Process* process = core::current_process();
         if (process == nullptr) return;
         for (const core::GUID& classId : process->classesOfCategory(IFilterCriterionIndex::iid)) {
-            auto from = core::query_interface<INotificationSource>(source);
+            // The source's operation 4 is a slot of the object handed over, asked under no id.
+            auto* from = static_cast<INotificationSource*>(source);
             auto infoBase = from ? core::query_interface<IInfoBase>(from->infoBase().get()) : nullptr;
             if (!infoBase) continue;
             auto service = core::query_interface<IFilterCriterionIndex>(infoBase->component(classId).get());

@@ -442,9 +442,10 @@ class IRowChangeTracker : public core::IUnknown {
 
 inline constexpr core::GUID CLSID_RowChangeTracker = core::make_guid("{294C3E30-0679-47BD-A471-5579BB65375B}");
 
-// The host's column source of a list, as the list columns use it (an id of this system): the
-// columns' keys, names and AutoDelete flags come through core::IK5DSColumnInfo and
-// IColumnAutoDelete of the same object.
+// The host's column source of a list: these are the slots of the object the host hands to
+// IColumnSourceHolder::setColumnSource, which the list columns call on it without asking for an
+// id (the id is this system's, for objects that also answer it); the columns' keys, names and
+// AutoDelete flags come through core::IK5DSColumnInfo and IColumnAutoDelete of the same object.
 class IListColumnSource : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{3F6A9D21-8C4B-4E57-A1D3-7B90E2C64F18}");

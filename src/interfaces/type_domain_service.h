@@ -9,8 +9,8 @@ namespace korvane {
 
 inline constexpr core::GUID CLSID_TypeDomainService = core::make_guid("{384CF76F-5724-4C0D-BE68-CBD4D1F75A19}");
 
-// What hands a notification to the service: its operation 4 gives the infobase (IInfoBase). The
-// system fixes no id for it; this is one of this system.
+// What hands a notification to the service: operation 4 of the object handed over gives the
+// infobase (IInfoBase); the service calls it without asking for an id (this id is this system's).
 class INotificationSource : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{5E1D7C40-2B9A-4F36-8C05-9A7E3B1D6F24}");

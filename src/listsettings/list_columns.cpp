@@ -208,11 +208,11 @@ private:
         if (value.typeCode() != core::Type::String) core::parameter_type_mismatch(static_cast<int32_t>(i), u"");
         return value.toText();
     }
-    // The source's operations; without a source the script gets an error, not a call through null.
+    // The source's operations are slots of the object the host hands over, asked under no id;
+    // without a source the script gets an error, not a call through null.
     IListColumnSource* source() {
-        core::InterfacePtr<IListColumnSource> own = core::query_interface<IListColumnSource>(source_);
-        if (!own) refuse_without_source();
-        return own.get();
+        if (source_ == nullptr) refuse_without_source();
+        return static_cast<IListColumnSource*>(source_);
     }
     ListColumnObject* columnAt(int32_t index) {
         core::InterfacePtr<core::IK5DSColumnInfo> info = core::query_interface<core::IK5DSColumnInfo>(source_);

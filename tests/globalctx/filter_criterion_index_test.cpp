@@ -157,6 +157,36 @@ TEST_F(FilterCriterionIndexTest, FindByCriterionFillsListsAndArrays) {
     EXPECT_EQ(other, Value(u"unchanged"));
 }
 
+// A notification source as the host builds it: operation 4 is a slot of the object itself, which
+// answers no id for it.
+class HostNotificationSource final : public Implements<INotificationSource> {
+  public:
+    void reservedSlot3() override {}
+    InterfacePtr<IUnknown> infoBase() override {
+        ++asked;
+        return nullptr;
+    }
+    int asked = 0;
+
+  protected:
+    void* findInterface(const GUID& riid) override {
+        if (riid == INotificationSource::iid) return nullptr;
+        return Implements::findInterface(riid);
+    }
+};
+
+TEST_F(FilterCriterionIndexTest, ANotificationAsksTheSourceItIsHandedForItsInfobase) {
+    auto service = process_->createObject<ITypeDomainService>(CLSID_TypeDomainService);
+    ASSERT_TRUE(service);
+    ASSERT_FALSE(process_->classesOfCategory(IFilterCriterionIndex::iid).empty());
+    auto source = make_object<HostNotificationSource, IUnknown>();
+    ASSERT_TRUE(source);
+    ASSERT_FALSE(source.query<INotificationSource>()) << "the source answers no id for its operation";
+    service->notifyServices(source.get(), nullptr);
+    EXPECT_EQ(static_cast<int>(process_->classesOfCategory(IFilterCriterionIndex::iid).size()),
+              static_cast<HostNotificationSource*>(static_cast<INotificationSource*>(source.get()))->asked);
+}
+
 TEST_F(FilterCriterionIndexTest, EmptyValues) {
     auto service = process_->createObject<ITypeDomainService>(CLSID_TypeDomainService);
     ASSERT_TRUE(service);

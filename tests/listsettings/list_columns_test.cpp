@@ -19,7 +19,7 @@ using namespace core;
 using namespace korvane;
 
 // Columns by key with names and AutoDelete flags; names starting with "!" are refused.
-class FakeColumnSource final : public Implements<IListColumnSource, IK5DSColumnInfo, IColumnAutoDelete> {
+class FakeColumnSource : public Implements<IListColumnSource, IK5DSColumnInfo, IColumnAutoDelete> {
 public:
     FakeColumnSource() = default;
     bool addColumn(const wstring& name, wstring& error) override {
@@ -51,6 +51,16 @@ public:
     std::map<int32_t, wstring> names;
     std::map<int32_t, bool> flags;
     int32_t nextKey = 10;
+};
+
+// A source as the host builds it: its column operations are slots of the object itself, which
+// answers no id for them (only IUnknown, IK5DSColumnInfo and IColumnAutoDelete).
+class HostColumnSource final : public FakeColumnSource {
+protected:
+    void* findInterface(const GUID& riid) override {
+        if (riid == IListColumnSource::iid) return nullptr;
+        return FakeColumnSource::findInterface(riid);
+    }
 };
 
 class ListColumnsTest : public korvane_test::ModuleProcessTest {
@@ -118,6 +128,31 @@ TEST_F(ListColumnsTest, ColumnsOverASource) {
     GenericValue flag;
     ASSERT_TRUE(column->getPropVal(1, flag));
     EXPECT_EQ(flag, Value(false));
+    columns.query<IColumnSourceHolder>()->clearColumnSource();
+}
+
+// Every operation a script passes to the source reaches a source that offers them only as slots
+// of the object the host hands over.
+TEST_F(ListColumnsTest, ASourceWithItsOperationsOnTheObjectItselfServesEveryMethod) {
+    InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
+    ASSERT_TRUE(columns);
+    auto info = make_object<HostColumnSource, IK5DSColumnInfo>();
+    ASSERT_TRUE(info);
+    InterfacePtr<IUnknown> object = info.query<IUnknown>();
+    ASSERT_FALSE(info.query<IListColumnSource>()) << "the source answers no id for its operations";
+    HostColumnSource& host = *static_cast<HostColumnSource*>(info.get());
+    columns.query<IColumnSourceHolder>()->setColumnSource(object.get());
+
+    Value added = call(*columns, u"Add", {Value(u"Amount"), Value(true)});
+    EXPECT_EQ(call(*columns, u"Get", {Value(0)}), added);
+    EXPECT_EQ(host.flags[10], true);
+    call(*columns, u"Add", {Value(u"Date")});
+    EXPECT_EQ(call(*columns, u"Count", {}), Value(2));
+    expectRefused(*columns, u"Add", {Value(u"!x"), Value(false)}, u"refused: !x");
+    expectRefused(*columns, u"Delete", {Value(u"Date")}, u"cannot delete");
+    call(*columns, u"Set", {Value(u"Amount")});
+    call(*columns, u"Clear", {});
+    EXPECT_EQ(call(*columns, u"Count", {}), Value(0));
     columns.query<IColumnSourceHolder>()->clearColumnSource();
 }
 

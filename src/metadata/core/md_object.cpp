@@ -305,8 +305,8 @@ bool MDObject::setPropertyById(const core::GUID& propertyId, const core::Value& 
 
 bool MDObject::checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
                                  bool allowFix) {
+    // A GUID the class does not have is ordinal -1: only the checks that apply to every property run.
     const int32_t ordinal = ordinal_of(data_.mdClass, propertyId);
-    if (ordinal < 0) return false;
     value = md_cloned_value(value);
     return checkProperty(ordinal, value, message, allowFix);
 }

@@ -4,6 +4,7 @@
 #include "query/results/query_result_data.h"
 
 #include <list>
+#include <stdexcept>
 #include <vector>
 
 #include "globalctx/system_enumerations.h"
@@ -157,8 +158,12 @@ bool QueryResultData::callIsEmpty(core::GenericValue& result) {
     bool empty = false;
     if (totalsRows)
         empty = totalsRows->empty();
-    else  // a result made by its type, before any query filled it, holds no row set: it is empty
-        empty = rowSets.empty() || !rowSets[0] || rowSets[0]->rowCount() == 0;
+    else {
+        // A result made by its type, before any query filled it, holds no row set to ask: the
+        // range error, as every other index check on the members.
+        if (rowSets.empty() || !rowSets[0]) throw std::out_of_range("vector");
+        empty = rowSets[0]->rowCount() == 0;
+    }
     result = core::GenericValue(core::Value(empty));
     return true;
 }

@@ -108,9 +108,12 @@ TEST_F(MDObjectTest, NameChecks) {
     core::Value comment(u"Module");
     core::wstring message;
     EXPECT_TRUE(child->checkPropertyById(md_property::comment, comment, message, false));
-    // A property the class does not have is no acceptable target for any value.
+    // A property the class does not have runs only the checks of every property (its set refuses).
     const core::GUID unknown = core::make_guid("{0F0E0D0C-0B0A-0908-0706-050403020100}");
-    EXPECT_FALSE(child->checkPropertyById(unknown, comment, message, false));
+    EXPECT_TRUE(child->checkPropertyById(unknown, comment, message, false));
+    EXPECT_EQ(u"Module", comment.toText());
+    EXPECT_TRUE(message.empty());
+    EXPECT_FALSE(child->setPropertyById(unknown, comment));
     EXPECT_EQ(static_cast<IMDObject*>(root.get()), child->ownerObject().get());
     EXPECT_NE(main, child->ownerObject().get());
 }

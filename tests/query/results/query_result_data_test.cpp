@@ -190,8 +190,13 @@ TEST_F(ResultDataTest, IsEmptyIsDecidedByTheTreeWhenThereIsOne) {
 TEST_F(ResultDataTest, TheEmptyResultOfTheTypeHasNoRowSetToAsk) {
     auto empty = QueryResultData::create();
     ScriptCall call;
-    ASSERT_TRUE(call.run(*empty, 2));
-    EXPECT_EQ(call.result.getBoolean(), std::optional<bool>(true));
+    try {
+        call.run(*empty, 2);
+        ADD_FAILURE() << "IsEmpty of a result without a row set answered";
+    } catch (const core::Exception& error) {
+        EXPECT_EQ(error.text(), u"vector");
+    }
+    EXPECT_FALSE(call.result.getBoolean().has_value()) << "no answer is given";
 }
 
 TEST_F(ResultDataTest, ChooseAsAProcedureDoesNothing) {
