@@ -44,10 +44,10 @@ class ChangeEngine : public RecordingEngineConnection {
     // A statement answers its row count (countAnswer) unless a result is scripted.
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                  const std::vector<int32_t>& columnKinds,
-                 const std::vector<IEngineConnection*>& connections,
+                 const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override {
         if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
-        RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
+        RecordingEngineConnection::execute(out, text, columnKinds, recordSets, parameters);
         keepParameters(parameters);
     }
     void runBatch(core::InterfacePtr<IRecordReader>& out,
