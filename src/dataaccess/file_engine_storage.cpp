@@ -231,7 +231,7 @@ void FileEngineStorage::setLocale(const std::string& localeName) {
 void FileEngineStorage::executeBatch(core::InterfacePtr<IRecordReader>& out,
                                      const std::vector<core::wstring>&,
                                      const std::vector<std::vector<int32_t>>&,
-                                     const std::vector<IEngineConnection*>&,
+                                     const RecordSetList&,
                                      const std::vector<EngineParameter>&) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
@@ -239,15 +239,17 @@ void FileEngineStorage::executeBatch(core::InterfacePtr<IRecordReader>& out,
 
 void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                                 const std::vector<int32_t>& columnKinds,
-                                const std::vector<IEngineConnection*>& connections,
+                                const RecordSetList& recordSets,
                                 const std::vector<EngineParameter>& parameters) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
     lodrix::IDatabase& engine = bound();
     std::vector<lodrix::IDatabase*> others;
-    for (IEngineConnection* connection : connections) {
-        auto* other = dynamic_cast<FileEngineStorage*>(connection);
-        if (other != nullptr && other->engine()) others.push_back(other->engine());
+    for (const core::InterfacePtr<IRecordLock>& recordSet : recordSets) {
+        // A record set made elsewhere than by a file-engine connection brings no data file, and
+        // one of this connection brings its own.
+        const FileEngineStorage* holder = record_lock_connection(recordSet.get());
+        if (holder != nullptr && holder != this && holder->engine()) others.push_back(holder->engine());
     }
     std::vector<lodrix::Parameter> engineParameters;
     for (const EngineParameter& p : parameters) {

@@ -64,11 +64,11 @@ public:
     void executeBatch(core::InterfacePtr<IRecordReader>& out,
                       const std::vector<core::wstring>& statements,
                       const std::vector<std::vector<int32_t>>& columnKinds,
-                      const std::vector<IEngineConnection*>& connections,
+                      const RecordSetList& recordSets,
                       const std::vector<EngineParameter>& parameters) override;
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                  const std::vector<int32_t>& columnKinds,
-                 const std::vector<IEngineConnection*>& connections,
+                 const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override;
     int32_t dbmsKind() override { return dbms_file_engine; }
     uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
@@ -153,5 +153,8 @@ private:
 // The engine timestamp literal of a 14-character date text YYYYMMDDhhmmss:
 // {ts 'YYYY-MM-DD hh:mm:ss'}. Anything but 14 digits raises DataBaseException 4.
 void appendTimestampLiteral(core::wstring_view text, core::wstring& out);
+
+// The connection whose findByKey made the record lock; null for a lock made elsewhere.
+const FileEngineStorage* record_lock_connection(IRecordLock* lock);
 
 }  // namespace korvane

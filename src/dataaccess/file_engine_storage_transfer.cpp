@@ -28,6 +28,8 @@ public:
         return bookmark && !bookmark->isEmpty();
     }
 
+    const FileEngineStorage* connection() const { return connection_.get(); }
+
 private:
     core::InterfacePtr<lodrix::ILockHandle> handle_;
     core::InterfacePtr<FileEngineStorage> connection_;  // its engine reads the record
@@ -39,6 +41,15 @@ int hex_digit(char16_t c) {
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     return -1;
 }
+
+}  // namespace
+
+const FileEngineStorage* record_lock_connection(IRecordLock* lock) {
+    const auto* made = dynamic_cast<const RecordLock*>(lock);
+    return made != nullptr ? made->connection() : nullptr;
+}
+
+namespace {
 
 // Loads must keep going after this many pending changes only in a new transaction.
 constexpr int32_t load_commit_threshold = 256;

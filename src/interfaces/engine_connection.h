@@ -84,6 +84,11 @@ public:
     virtual bool recordExists() = 0;  // slot 3
 };
 
+// The set that travels with a statement: the record sets (the record locks that findByKey made)
+// that the object lock table keeps for the statement's lock key; empty for most statements. The
+// file engine runs the statement with the data files of the connections that hold them.
+using RecordSetList = std::vector<core::InterfacePtr<IRecordLock>>;
+
 class IEngineConnection : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{8CC1C719-DA00-464C-B943-B7CEF9F21E64}");
@@ -118,12 +123,12 @@ public:
     virtual void executeBatch(core::InterfacePtr<IRecordReader>& out,
                               const std::vector<core::wstring>& statements,
                               const std::vector<std::vector<int32_t>>& columnKinds,
-                              const std::vector<IEngineConnection*>& connections,
+                              const RecordSetList& recordSets,
                               const std::vector<EngineParameter>& parameters) = 0;  // slot 19
     // An empty `columnKinds` reads one numeric column.
     virtual void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                          const std::vector<int32_t>& columnKinds,
-                         const std::vector<IEngineConnection*>& connections,
+                         const RecordSetList& recordSets,
                          const std::vector<EngineParameter>& parameters) = 0;  // slot 20
     virtual int32_t dbmsKind() = 0;                                           // slot 21
     // The highest line number of the owner's rows in a nested table: the parent-reference column,

@@ -1,6 +1,6 @@
-// The faces of a query and of its parts that other components use: IQuery (the translator), the
-// query context with its set-up face, and the expression wrappers (IQueryExpression with its kind
-// interfaces and IExprNodeAccess).
+// The faces of a query and of its parts that other components use: IQuery (the translator) with
+// the translator's own IQueryCompileDetails, the query context with its set-up face, and the
+// expression wrappers (IQueryExpression with its kind interfaces and IExprNodeAccess).
 #pragma once
 
 #include <cstdint>
@@ -47,12 +47,19 @@ class IQuery : public core::IUnknown {
     // value; empty when the source has no such argument or it is empty. Nothing is evaluated.
     virtual void sourceParameter(core::IUnknown* source, int32_t index, core::Value& out) = 0;
     virtual void setOption(int32_t value) = 0;                                    // slot 12
-    // slot 13: parameter `index` of the virtual table `table` (an IQuerySource) given as text,
+};
+
+// What the query translator offers beside IQuery, asked for through query-interface: a virtual
+// table's parameter from its text, and the place of the last compile error.
+class IQueryCompileDetails : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6E2B9C41-7D3A-4F85-A1C6-2B8E0D4F9357}");
+    // slot 3: parameter `index` of the virtual table `table` (an IQuerySource) given as text,
     // converted as the parameter's kind asks (into `out`) and parsed (the answer, as a value;
     // empty for an empty text).
     virtual void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
                                               const core::wstring& text, core::Value& out) = 0;
-    // slot 14: where the last compile error of the query text lies, in UTF-16 units from the start
+    // slot 4: where the last compile error of the query text lies, in UTF-16 units from the start
     // of the text: the token being read for an error met while reading, the name for an error about
     // a name; -1 when no place is known or the last compile had no error. Every compile resets it.
     virtual int32_t errorOffset() = 0;

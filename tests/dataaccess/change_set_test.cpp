@@ -11,6 +11,7 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/wstring.h"
+#include "support/vtable_slot.h"
 
 using namespace korvane;
 
@@ -21,6 +22,30 @@ TableRecordRef changed_ref(uint32_t table, uint32_t n) {
     return TableRecordRef(table, id);
 }
 }  // namespace
+
+// The operations in their slots: inserted, updated, deleted record, whole table, the four sets, then
+// clear and isEmpty.
+TEST(ChangeSet, OperationsKeepTheirSlots) {
+    using test_support::slot_of;
+    struct Case {
+        const char* operation;
+        size_t slot;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"addAdded", slot_of(&IChangeSet::addAdded), 3},
+        {"addChanged", slot_of(&IChangeSet::addChanged), 4},
+        {"addDeleted", slot_of(&IChangeSet::addDeleted), 5},
+        {"addTable", slot_of(&IChangeSet::addTable), 6},
+        {"added", slot_of(&IChangeSet::added), 7},
+        {"changed", slot_of(&IChangeSet::changed), 8},
+        {"deleted", slot_of(&IChangeSet::deleted), 9},
+        {"tables", slot_of(&IChangeSet::tables), 10},
+        {"clear", slot_of(&IChangeSet::clear), 11},
+        {"isEmpty", slot_of(&IChangeSet::isEmpty), 12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
+}
 
 TEST(ChangeSet, The1025thReferenceOfATablePromotesIt) {
     auto set = ChangeSet::create();

@@ -292,6 +292,68 @@ TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
               4);
 }
 
+// The set that travels with a statement holds record sets (record locks); the data file of the
+// connection that holds each one is read with the statement, this connection's own adds nothing,
+// and a record set made elsewhere brings no file.
+TEST_F(FileEngineStorageTest, ExecuteReadsTheDataFilesOfTheRecordSetsItIsGiven) {
+    core::InterfacePtr<lodrix::IDatabase> farFile = lodrix::create_database();
+    farFile->create(core::from_utf8((dir_ / "far.z7d").string()), core::Locale("ru_RU"));
+    core::InterfacePtr<FileEngineStorage> far = FileEngineStorage::create();
+    far->setEngineConnection(farFile.get());
+    PhysicalColumn key = stored_column(8, u"_IDRRef", 16);
+    key.keyFlag = key.keyFlag2 = 1;
+    const core::GUID id = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
+    for (FileEngineStorage* storage : {storage_.get(), far.get()}) {
+        storage->createTable(storage == far.get() ? u"_Far" : u"_Near", {key});
+        auto rows = RecordBuffer::create();
+        rows->begin({u"_IDRRef"});
+        rows->putGuid(id);
+        rows->endRow();
+        rows->reset();
+        storage->insertRecords(storage == far.get() ? u"_Far" : u"_Near", rows.get(), true, {});
+    }
+    core::InterfacePtr<IRecordLock> farLock;
+    far->findByKey(farLock, u"_Far", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(id));
+    core::InterfacePtr<IRecordLock> nearLock;
+    storage_->findByKey(nearLock, u"_Near", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(id));
+    ASSERT_TRUE(farLock && nearLock);
+    class ForeignRecordSet final : public core::Implements<IRecordLock> {
+      public:
+        bool recordExists() override { return true; }
+    };
+    const core::InterfacePtr<IRecordLock> foreign(new ForeignRecordSet());
+
+    struct Case {
+        const char* name;
+        RecordSetList set;
+        const char16_t* table;
+        bool read;  // false: the table is unknown to the statement
+    };
+    const Case cases[] = {
+        {"no set: own table", {}, u"_Near", true},
+        {"no set: other file's table", {}, u"_Far", false},
+        {"other connection's record set", {farLock}, u"_Far", true},
+        {"own record set adds nothing", {nearLock}, u"_Far", false},
+        {"own and other record sets", {nearLock, farLock, farLock}, u"_Far", true},
+        {"a record set made elsewhere", {foreign}, u"_Far", false},
+    };
+    for (const Case& c : cases) {
+        core::InterfacePtr<IRecordReader> result;
+        const core::wstring text = core::wstring(u"SELECT _IDRRef FROM ") + c.table;
+        if (!c.read) {
+            EXPECT_EQ(error_kind([&] { storage_->execute(result, text, {cell_binary}, c.set, {}); }), 4) << c.name;
+            continue;
+        }
+        storage_->execute(result, text, {cell_binary}, c.set, {});
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->rowCount(), 1) << c.name;
+    }
+    farLock = nullptr;
+    nearLock = nullptr;
+    far = nullptr;
+    farFile->close();
+}
+
 TEST_F(FileEngineStorageTest, SmallOperations) {
     EXPECT_EQ(storage_->dbmsKind(), 0);
     EXPECT_EQ(storage_->serverValue(), 0);

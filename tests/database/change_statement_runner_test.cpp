@@ -44,10 +44,11 @@ class ChangeEngine : public RecordingEngineConnection {
     // A statement answers its row count (countAnswer) unless a result is scripted.
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                  const std::vector<int32_t>& columnKinds,
-                 const std::vector<IEngineConnection*>& connections,
+                 const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override {
         if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
-        RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
+        if (!recordSets.empty()) setsSent[text.substr(0, text.find(u'\n'))] = recordSets;
+        RecordingEngineConnection::execute(out, text, columnKinds, recordSets, parameters);
         keepParameters(parameters);
     }
     void runBatch(core::InterfacePtr<IRecordReader>& out,
@@ -79,6 +80,9 @@ class ChangeEngine : public RecordingEngineConnection {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(list.get()));
     }
     int32_t countAnswer = 1;
+    // The record sets sent with a statement, by its first line (statements sent with none are
+    // left out).
+    std::map<core::wstring, RecordSetList> setsSent;
 
   protected:
     void* findInterface(const core::GUID& riid) override {
@@ -670,6 +674,48 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
         int32_t inTransaction = 0;
         EXPECT_TRUE(component.locks->counts(key, held, inTransaction));
         EXPECT_EQ(held, 1) << "the check gives back what it took";
+    }
+}
+
+// On the file engine the statement that changes the target carries the record sets the lock table
+// keeps under the statement's lock key; nothing else carries any, and none go to SQL Server.
+TEST(ChangePlans, TheTargetsStatementCarriesTheRecordSetsOfItsLockKey) {
+    class KeptRecordSet final : public core::Implements<IRecordLock> {
+      public:
+        bool recordExists() override { return true; }
+    };
+    struct Case {
+        const char* name;
+        const char16_t* statement;  // {ref}: the locked record's reference; {other}: another record's
+        const char16_t* carrier;    // the first line of the statement sent with the set
+    };
+    const Case cases[] = {
+        {"update by key", u"UPDATE Goods SET N = 1 WHERE Goods.ID = {ref} WITH LOCK KEY (\"k\")", u"UPDATE _Goods"},
+        {"delete by key", u"DELETE FROM Goods WHERE ID = {ref} WITH LOCK KEY (\"k\")", u"DELETE FROM _Goods"},
+        {"update through the key table", u"UPDATE Goods SET N = 1 WHERE N > 1 WITH LOCK KEY (\"k\")",
+         u"UPDATE _Goods"},
+        {"another lock key", u"UPDATE Goods SET N = 1 WHERE Goods.ID = {other} WITH LOCK KEY (\"other\")", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == dbms_file_engine ? " (file engine)" : " (SQL Server)"));
+            Component component(kind);
+            TableRecordRef key;
+            key.tableNumber = static_cast<uint32_t>(component.goods);
+            for (uint8_t i = 0; i < 16; ++i) key.recordId[i] = i;
+            ASSERT_EQ(component.locks->acquire(key, u"k", component.db->lockOwner(), false), lock_new);
+            const core::InterfacePtr<IRecordLock> kept(new KeptRecordSet());
+            component.locks->setObject(key, kept.get());
+            core::wstring text = c.statement;
+            for (size_t at = text.find(u"{ref}"); at != core::wstring::npos; at = text.find(u"{ref}"))
+                text.replace(at, 5, component.ref(keyId1));
+            for (size_t at = text.find(u"{other}"); at != core::wstring::npos; at = text.find(u"{other}"))
+                text.replace(at, 7, component.ref(u"0F0E0D0C0B0A09080706050403020100"));
+            component.run(text);
+            std::map<core::wstring, RecordSetList> expected;
+            if (kind == dbms_file_engine && c.carrier != nullptr) expected[c.carrier] = {kept};
+            EXPECT_EQ(component.engine->setsSent, expected);
+        }
     }
 }
 

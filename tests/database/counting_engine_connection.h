@@ -41,12 +41,12 @@ public:
     bool hasLocale(const std::string&) override { return false; }
     void setLocale(const std::string&) override {}
     void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>&,
-                      const std::vector<std::vector<int32_t>>&, const std::vector<IEngineConnection*>&,
+                      const std::vector<std::vector<int32_t>>&, const RecordSetList&,
                       const std::vector<EngineParameter>&) override {
         out = nullptr;
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
-                 const std::vector<int32_t>&, const std::vector<IEngineConnection*>&,
+                 const std::vector<int32_t>&, const RecordSetList&,
                  const std::vector<EngineParameter>&) override {
         out = nullptr;
     }

@@ -47,7 +47,7 @@ class ServerEngine : public RecordingEngineConnection {
     uint32_t release() override { return RecordingEngineConnection::release(); }
 
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>&, const std::vector<IEngineConnection*>&,
+                 const std::vector<int32_t>&, const RecordSetList&,
                  const std::vector<EngineParameter>&) override {
         texts.push_back(text);
         out = answer(text);

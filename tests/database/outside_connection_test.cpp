@@ -106,7 +106,7 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
     }
     void setLocale(const std::string&) override { note("setLocale"); }
     void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
-                      const std::vector<std::vector<int32_t>>& columnKinds, const std::vector<IEngineConnection*>&,
+                      const std::vector<std::vector<int32_t>>& columnKinds, const RecordSetList&,
                       const std::vector<EngineParameter>&) override {
         note("executeBatch");
         EXPECT_EQ(columnKinds.size(), statements.size());
@@ -121,7 +121,7 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         out = reader_of(answer);
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& columnKinds, const std::vector<IEngineConnection*>&,
+                 const std::vector<int32_t>& columnKinds, const RecordSetList&,
                  const std::vector<EngineParameter>&) override {
         note("execute");
         texts.push_back(text);

@@ -24,7 +24,7 @@ class StatementRecorder : public RecordingEngineConnection {
 
     std::vector<core::wstring> texts;
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const std::vector<IEngineConnection*>& sets,
+                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
                  const std::vector<EngineParameter>& parameters) override {
         if (text.rfind(u"SELECT", 0) == 0) texts.push_back(text);
         keepParameters(parameters);

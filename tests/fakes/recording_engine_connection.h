@@ -136,7 +136,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         record(u"setLocale", {core::ascii_to_wide(localeName)});
     }
     void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
-                      const std::vector<std::vector<int32_t>>& columnKinds, const std::vector<IEngineConnection*>&,
+                      const std::vector<std::vector<int32_t>>& columnKinds, const RecordSetList&,
                       const std::vector<EngineParameter>& parameters) final {
         std::vector<BatchStatement> list;
         for (size_t i = 0; i < statements.size(); ++i)
@@ -153,7 +153,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         out = nextResult();
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& columnKinds, const std::vector<IEngineConnection*>&,
+                 const std::vector<int32_t>& columnKinds, const RecordSetList&,
                  const std::vector<EngineParameter>& parameters) override {
         core::wstring kinds;
         for (int32_t k : columnKinds) kinds += (kinds.empty() ? u"" : u" ") + number(k);

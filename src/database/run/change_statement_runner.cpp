@@ -88,12 +88,20 @@ bool ChangeStatementRunner::keyAloneSelects(const SqlQueryBlock& block) {
     return where != nullptr && where->kind == expr_equal;
 }
 
-int32_t ChangeStatementRunner::execute(const core::wstring& text) {
+int32_t ChangeStatementRunner::execute(const core::wstring& text, const RecordSetList& recordSets) {
     std::vector<EngineParameter> values;
     const core::wstring sent = parameters_.bind(text, values);
     core::InterfacePtr<IRecordReader> result;
-    component_.engine()->execute(result, sent, {}, {}, values);
+    component_.engine()->execute(result, sent, {}, recordSets, values);
     return row_count(result.get());
+}
+
+RecordSetList ChangeStatementRunner::lockedRecordSets(const SqlQueryBlock& block) const {
+    RecordSetList recordSets;
+    IObjectLockTable* locks = component_.lockTable();
+    if (locks == nullptr || component_.dbmsKind() != dbms_file_engine) return recordSets;
+    locks->collectObjects(block.lockKey, recordSets);
+    return recordSets;
 }
 
 int32_t ChangeStatementRunner::executeBatch(const std::vector<core::wstring>& statements) {
@@ -144,7 +152,7 @@ int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[1
     core::wstring text;
     if (update) {
         writer_.appendUpdate(block, text);
-        changed = execute(text);
+        changed = execute(text, lockedRecordSets(block));
         if (changed != 0) runKeyedDependents(block, id);
     } else if (component_.dbmsKind() == dbms_sql_server) {
         writer_.appendDelete(block, text);
@@ -157,7 +165,7 @@ int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[1
         changed = executeBatch(statements);
     } else {
         writer_.appendDelete(block, text);
-        changed = execute(text);
+        changed = execute(text, lockedRecordSets(block));
         for (const IDBTable* t : nested) {
             core::wstring one;
             writer_.appendDeleteByReference(block, t, id, one);
@@ -298,7 +306,7 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         drop.armed = false;
         changed = executeBatch(statements);
     } else {
-        changed = execute(writer_.updateFromKeyTable(block, target));
+        changed = execute(writer_.updateFromKeyTable(block, target), lockedRecordSets(block));
         for (const IDBTable* owner : owners) {
             const core::wstring text = writer_.updateFromKeyTable(block, owner);
             if (text.empty()) continue;

@@ -47,10 +47,13 @@ class ChangeStatementRunner {
     int32_t viaKeyTable(SqlQueryBlock& block, bool update);
     // A text, or a batch, sent with the values of the request parameters it names, in the order
     // of their marks (over a batch: statement by statement).
-    int32_t execute(const core::wstring& text);
+    int32_t execute(const core::wstring& text, const RecordSetList& recordSets = {});
     int32_t executeBatch(const std::vector<core::wstring>& statements);
     // Whether a SET name was found in an owner of the target (a table it is nested in).
     static bool assignsOwnerColumns(const SqlQueryBlock& block);
+    // On the file engine: the record sets that the object lock table keeps under the block's lock
+    // key, which travel with the statement that changes the target; none on SQL Server.
+    RecordSetList lockedRecordSets(const SqlQueryBlock& block) const;
     // The condition is the key equality alone, over the target alone: the record of the key is
     // deleted exactly when it exists.
     static bool keyAloneSelects(const SqlQueryBlock& block);

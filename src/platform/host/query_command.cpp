@@ -240,7 +240,7 @@ int QueryCommand::run(CommandContext& context) {
     } catch (const core::Exception& e) {
         // A compile error whose place is known is shown there; a database error's " (pos=N)"
         // points into the engine SQL, not into this text, so it is shown as it stands.
-        auto compiled = query.query<korvane::IQuery>();
+        auto compiled = query.query<korvane::IQueryCompileDetails>();
         const int32_t offset = compiled ? compiled->errorOffset() : -1;
         if (offset < 0) throw;
         throw core::Exception(e.kind(), SqlCommand::placed(e.text(), text, static_cast<size_t>(offset)));

@@ -237,7 +237,8 @@ struct NoCaseEqual {
 };
 
 class QueryTranslator final
-    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery, IQuerySource> {
+    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery, IQuerySource,
+                             IQueryCompileDetails> {
   public:
     QueryTranslator();
     ~QueryTranslator() override;
@@ -277,11 +278,13 @@ class QueryTranslator final
     // a script value (empty for an empty text); nothing is evaluated.
     void compileSourceParameter(core::Value& out, core::IUnknown* table, int32_t index, const core::wstring& text);
     void setOption(int32_t value) override { language_ = value; }
-    int32_t errorOffset() override { return errorOffset_; }
+
+    // IQueryCompileDetails
     // Error 26 with the table's name for an index outside its parameters (no range error leaves
-    // the component through IQuery).
+    // the component through its interfaces).
     void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
                                       const core::wstring& text, core::Value& out) override;
+    int32_t errorOffset() override { return errorOffset_; }
 
     // IQuerySource (slots 8, 9 and 12-14 come with the name resolution and the statement writer).
     core::wstring name(int32_t) override;

@@ -271,7 +271,7 @@ class FailingExecute : public RecordingEngineConnection {
   public:
     core::wstring failingText;
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const std::vector<IEngineConnection*>& sets,
+                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
                  const std::vector<EngineParameter>& parameters) override {
         RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
         if (text == failingText) throw DataBaseException(db_error_engine, u"refused");

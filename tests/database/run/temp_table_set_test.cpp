@@ -33,7 +33,7 @@ class FailingDrops : public RecordingEngineConnection {
         throw DataBaseException(db_error_engine, u"cannot drop " + name);
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const std::vector<IEngineConnection*>& sets,
+                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
                  const std::vector<EngineParameter>& parameters) override {
         if (executesBeforeFailure == 0) throw DataBaseException(db_error_engine, u"refused");
         if (executesBeforeFailure > 0) --executesBeforeFailure;
