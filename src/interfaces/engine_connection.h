@@ -144,6 +144,9 @@ public:
     // (its data version, and the catalogue again when another connection committed since), so a
     // caller that has not read the file since another process changed it learns so.
     virtual int64_t currentCatalogueVersion() { return catalogueVersion(); }  // slot 41
+    // Renames one column of a table; its values stay. A table without the column is left alone.
+    virtual void renameColumn(const core::wstring& /*tableName*/, const core::wstring& /*oldName*/,
+                              const core::wstring& /*newName*/) {}  // slot 42
 };
 
 }  // namespace korvane

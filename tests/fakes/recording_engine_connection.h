@@ -69,6 +69,10 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     void dropIndex(const core::wstring& tableName, const core::wstring& indexName) override {
         record(u"dropIndex", {tableName, indexName});
     }
+    void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                      const core::wstring& newName) override {
+        record(u"renameColumn", {tableName, oldName, newName});
+    }
     void renameTable(const core::wstring& oldName, const core::wstring& newName) override {
         record(u"renameTable", {oldName, newName});
         if (tables.erase(oldName) != 0) tables.insert(newName);

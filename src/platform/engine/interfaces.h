@@ -120,6 +120,10 @@ public:
     LODRIX_RESERVED_SLOT(31)
     virtual void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
                          const std::vector<IDatabase*>& others) = 0;  // slot 32
+    // Renames one column of the table, in the table's definition and in every index over it; the
+    // stored values stay where they are.
+    virtual void renameColumn(ITable* table, const core::wstring& oldName,
+                              const core::wstring& newName) = 0;  // slot 33
 };
 
 class ITable : public core::IUnknown {

@@ -530,3 +530,44 @@ TEST(SqliteErrors, ADamagedFileIsReportedWithSqlitesText) {
 
 }  // namespace
 }  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// A renamed column keeps its values and its indexes, in this connection and after a reopen; a
+// name in use, a bad name or a missing column is refused and changes nothing.
+TEST_F(DatabaseTest, AColumnRenamedKeepsItsValuesAndItsIndexes) {
+    {
+        auto db = test::create_file(path);
+        auto table = test::make_table(db.get(), u"Lines (_Doc_IDRRef Binary(16), _KeyField Binary(4), Q Numeric(5,0))");
+        core::InterfacePtr<IIndex> index;
+        table->createIndex(index, u"_IntKeyInd (_Doc_IDRRef, _KeyField)");
+        core::InterfacePtr<ITable> ignored;
+        db->execute(ignored, u"INSERT INTO Lines (_Doc_IDRRef, _KeyField, Q) VALUES (0x00000000000000000000000000000001, 0x00000001, 7)", {});
+        db->renameColumn(table.get(), u"_Doc_IDRRef", u"_Items_IDRRef");
+        for (auto [from, to, code] : {std::tuple{u"Q", u"_KeyField", error_duplicate},
+                                      std::tuple{u"Q", u"bad name", error_bad_definition},
+                                      std::tuple{u"_Doc_IDRRef", u"X", error_not_found}}) {
+            EXPECT_EQ(error_code([&] { db->renameColumn(table.get(), from, to); }), code);
+        }
+    }
+    auto db = test::open_file(path);
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, u"Lines");
+    ASSERT_TRUE(table);
+    core::wstring definition;
+    table->definition(definition);
+    EXPECT_EQ(definition, u"Lines (_Items_IDRRef BINARY(16), _KeyField BINARY(4), Q NUMERIC(5,0))");
+    core::InterfacePtr<IIndex> index;
+    table->index(index, 0);
+    ASSERT_TRUE(index);
+    index->definition(definition);
+    EXPECT_EQ(definition, u"_IntKeyInd (_Items_IDRRef, _KeyField)");
+    core::InterfacePtr<ITable> result;
+    db->execute(result, u"SELECT Q FROM Lines WHERE _Items_IDRRef = 0x00000000000000000000000000000001", {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->recordCount(), 1);
+}
+
+}  // namespace
+}  // namespace lodrix
