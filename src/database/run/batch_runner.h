@@ -198,10 +198,6 @@ class SqlBatchRunner {
     void createTables(std::vector<core::InterfacePtr<IDBTable>>& tables);
     void dropTableNormally(IDBTable* table);
     void dropInNewGeneration(IDBTable* table);
-    // Raises `messageId` (target, field, referring table) for a table of `schema`, other than those
-    // `replaced`, that still refers to one of `targets`.
-    void refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
-                          const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId);
     void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
     // Message 541 when a table to be made under the given name (or a table nested in it) would
     // take a stored name, or a generation copy's name, that another table of the schemas takes.
