@@ -172,6 +172,10 @@ void DatabaseCore::start(const std::string& path, bool created) {
     if (localeRow->step()) locale = localeRow->text(0);
     collator_ = std::make_unique<LocaleCollator>(locale);
     sql_->setCollator(collator_.get());
+    // The pragmas above set a file that another program left in WAL mode back to the engine's own
+    // mode where SQLite can (no other connection has it open); one that stays so is refused.
+    HeaderBytes header;
+    if (readHeader(header)) refuseForeignJournalMode(header);
     catalogue_ = std::make_unique<Catalogue>(*sql_);
     catalogue_->load();
     level_ = access_open;
@@ -266,11 +270,13 @@ Catalogue& DatabaseCore::catalogue() {
     // header is as the last probe saw it under that lock, no commit came since (every commit in
     // the rollback journal's mode writes a new change counter into it), and the catalogue stands.
     const bool outside = sql_->autocommit();
+    HeaderBytes header;
+    const bool headerSeen = readHeader(header);
     if (outside && headerChecked_ && fileVersion() == checkedFileVersion_) {
-        HeaderBytes header;
-        if (readHeader(header) && header == checkedHeader_) return *catalogue_;
+        if (headerSeen && header == checkedHeader_) return *catalogue_;
     }
     headerChecked_ = false;
+    if (headerSeen) refuseForeignJournalMode(header);
     bool headerRead = false;
     int64_t version = 0;
     {
@@ -284,6 +290,7 @@ Catalogue& DatabaseCore::catalogue() {
         // inside a writing transaction of this connection, or without the lock, may be one that
         // no commit left (a rollback, a writer that died) and must not stand for a state.
         if (outside && localFile_) headerRead = readHeader(checkedHeader_);
+        if (headerRead) refuseForeignJournalMode(checkedHeader_);
     }
     if (version == dataVersion_) {
         headerChecked_ = headerRead;
@@ -311,7 +318,17 @@ bool DatabaseCore::readHeader(HeaderBytes& out) const {
     if (sqlite3_file_control(sql_->handle(), nullptr, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         file == nullptr || file->pMethods == nullptr)
         return false;
-    return file->pMethods->xRead(file, out.data(), int(out.size()), 24) == SQLITE_OK;
+    return file->pMethods->xRead(file, out.data(), int(out.size()), 18) == SQLITE_OK;
+}
+
+void DatabaseCore::refuseForeignJournalMode(const HeaderBytes& header) const {
+    // 1 and 1: the rollback journal (DELETE, the engine's own); 2: WAL.
+    if (header[0] == 1 && header[1] == 1) return;
+    const std::string mode = header[0] == 2 || header[1] == 2
+                                 ? std::string("WAL")
+                                 : "of file format " + std::to_string(header[0]) + "/" + std::to_string(header[1]);
+    raise(error_needs_conversion, "the data file is in journal mode " + mode +
+                                      " (set by another program), not in the engine's own mode DELETE: " + path_);
 }
 
 uint32_t DatabaseCore::fileVersion() const {

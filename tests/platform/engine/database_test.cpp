@@ -571,3 +571,71 @@ TEST_F(DatabaseTest, AColumnRenamedKeepsItsValuesAndItsIndexes) {
 
 }  // namespace
 }  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// Another program switches the data file into SQLite's WAL mode while a connection is open: its
+// commits no longer reach the file itself, so whatever the connection would read could be stale.
+// Every operation of the open connection, inside a transaction or outside, is refused with code 10
+// and a text naming the file and the mode.
+TEST(ForeignJournalMode, AFileSwitchedToWalIsRefusedNamingTheFileAndTheMode) {
+    using Step = std::function<void(IDatabase*)>;
+    const std::pair<const char*, Step> steps[] = {
+        {"open a table", [](IDatabase* db) {
+             core::InterfacePtr<ITable> t;
+             db->openTable(t, u"Goods");
+         }},
+        {"a query", [](IDatabase* db) {
+             core::InterfacePtr<ITable> result;
+             db->execute(result, u"SELECT A FROM Goods", {});
+         }},
+        {"a write in a transaction", [](IDatabase* db) {
+             db->begin();
+             core::InterfacePtr<ITable> ignored;
+             db->execute(ignored, u"INSERT INTO Goods (A) VALUES (2)", {});
+             db->commit();
+         }},
+        {"the catalogue version", [](IDatabase* db) { db->checkedCatalogueVersion(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::u16string path = dir.file("Z7k5.z7d");
+        auto db = test::create_file(path);
+        test::make_table(db.get(), u"Goods (A NUMERIC(5))");
+        core::InterfacePtr<ITable> ignored;
+        db->execute(ignored, u"INSERT INTO Goods (A) VALUES (1)", {});
+        {
+            sqlite3* outside = nullptr;
+            ASSERT_EQ(sqlite3_open(core::to_utf8(path).c_str(), &outside), SQLITE_OK);
+            sqlite3_stmt* mode = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(outside, "PRAGMA journal_mode=WAL", -1, &mode, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+            sqlite3_finalize(mode);
+            ASSERT_EQ(sqlite3_exec(outside, "CREATE TABLE outside (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(outside);
+        }
+        try {
+            step(db.get());
+            ADD_FAILURE() << "an operation ran on a file in WAL mode";
+        } catch (const DatabaseException8& e) {
+            EXPECT_EQ(e.code(), error_needs_conversion);
+            const std::string text = core::to_utf8(e.text());
+            EXPECT_NE(text.find("WAL"), std::string::npos) << text;
+            EXPECT_NE(text.find(core::to_utf8(path)), std::string::npos) << text;
+        }
+        // Opened again with no other connection on it, the file is set back to the engine's mode
+        // and keeps its rows.
+        db->close();
+        auto again = test::open_file(path);
+        core::InterfacePtr<ITable> result;
+        again->execute(result, u"SELECT A FROM Goods", {});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->recordCount(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace lodrix
