@@ -92,3 +92,60 @@ INSTANTIATE_TEST_SUITE_P(Chains, RenamedTables, ::testing::ValuesIn(rename_cases
                          [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+// Every stored name derived from a table's name fits what the engine holds (128 characters), the
+// column of a nested table that refers to its owner ("_" + owner + "_" + key field + "RRef")
+// included: a name that would not is refused with the table, the name and the limit, by CREATE and
+// by RENAME alike, before anything changes.
+TEST_F(RenamedTables, NamesTooLongForAStoredNameAreRefusedWithTheLimit) {
+    struct Case {
+        size_t length;    // of the owner's name
+        bool nested;      // the table has a nested table
+        int32_t message;  // 0: accepted
+    };
+    const Case cases[] = {
+        {120, true, 0}, {121, true, 572}, {123, true, 572}, {125, true, 572}, {121, false, 0}, {125, false, 0},
+    };
+    const HostTextsInEnglish english;
+    for (const Case& c : cases) {
+        const core::wstring name(c.length, u'W');
+        SCOPED_TRACE(std::to_string(c.length) + (c.nested ? " nested" : ""));
+        const core::wstring body = c.nested ? u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE L (FIELD Q NUMERIC(5,0)))"
+                                            : u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0))";
+        for (const bool rename : {false, true}) {
+            SCOPED_TRACE(rename ? "RENAME" : "CREATE");
+            int32_t message = 0;
+            core::wstring text;
+            try {
+                if (rename) {
+                    run(u"CREATE TABLE Short" + body);
+                    run(u"INSERT INTO Short (N) VALUES (1)");
+                    run(u"RENAME TABLE Short TO " + name);
+                } else {
+                    run(u"CREATE TABLE " + name + body);
+                }
+            } catch (const DataBaseException& e) {
+                message = e.messageId();
+                text = e.text();
+            }
+            EXPECT_EQ(message, c.message) << core::to_utf8(text);
+            if (c.message != 0) {
+                EXPECT_NE(text.find(u"_" + name + u"_IDRRef"), core::wstring::npos) << core::to_utf8(text);
+                EXPECT_NE(text.find(u"128"), core::wstring::npos) << core::to_utf8(text);
+                if (rename) {
+                    EXPECT_EQ(rows(u"SELECT S.N FROM Short S"), u"1");
+                }
+            } else if (c.nested) {
+                run(u"UPDATE " + name + u" SET N = 1, (INSERT INTO L (Q) VALUES ((7))) WHERE " + name + u".N = 1");
+                run(u"INSERT INTO " + name + u" (N, L.(Q)) VALUES ((2, ((8))))");
+                EXPECT_EQ(rows(u"SELECT D.N, D.L.(Q) FROM " + name + u" D ORDER BY D.N"),
+                          rename ? u"1|[7];2|[8]" : u"2|[8]");
+            }
+            run(u"DROP TABLE Short; DROP TABLE " + name);
+        }
+    }
+}
+
+}  // namespace

@@ -27,6 +27,7 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
 
 constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
 constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
+constexpr int32_t msg_owner_column_too_long = 572;   // nested table, its owner column, the longest name
 
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
@@ -38,21 +39,27 @@ constexpr size_t max_stored_table_name = 128;
 // take in a restructuring: each one's own ("_" + owners + name) and its new and old generation
 // copies (+ "NG", + "OG"). `clash` is called with the path of the table whose name clashes and the
 // table that takes that name already; `tooLong` with the path of a table whose stored name with a
-// copy's ending goes past what the engine holds.
+// copy's ending goes past what the engine holds, or with the path of a nested table and the name
+// of its column of the owner's reference ("_" + owner + "_" + key field + "RRef") when that name
+// does.
 template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
                        const core::wstring& path, StorageNames& names, const Clash& clash,
                        const TooLong& tooLong, int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
-    if (base.size() + 2 > max_stored_table_name) tooLong(path);
+    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring());
     for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
         const auto [at, added] = names.emplace(base + suffix, path);
         if (!added) clash(path, at->second);
     }
-    for (const auto& nested : table->tables())
-        add_storage_names(nested.get(), nested->name(), base + u"_", path + u"." + nested->name(), names, clash,
-                          tooLong, depth + 1);
+    const IDBField* key = selfRefField(table);
+    const core::wstring ownerColumn = u"_" + name + u"_" + (key != nullptr ? key->name() : core::wstring()) + u"RRef";
+    for (const auto& nested : table->tables()) {
+        const core::wstring nestedPath = path + u"." + nested->name();
+        if (ownerColumn.size() > max_stored_table_name) tooLong(nestedPath, ownerColumn);
+        add_storage_names(nested.get(), nested->name(), base + u"_", nestedPath, names, clash, tooLong, depth + 1);
+    }
 }
 // Where only generation copies are dropped (in the new generation), a table of the schema whose
 // stored name merely ends like a copy's ("GoodsNG" beside "Goods", as older data files may hold)
@@ -88,7 +95,10 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
             [&](const core::wstring& clashing, const core::wstring& other) {
                 raise_db_error_args(position_, msg_storage_name_taken, {clashing, other});
             },
-            [&](const core::wstring& tooLong) {
+            [&](const core::wstring& tooLong, const core::wstring& column) {
+                if (!column.empty())
+                    raise_db_error_args(position_, msg_owner_column_too_long,
+                                        {tooLong, column, static_cast<int32_t>(max_stored_table_name)});
                 raise_db_error_args(position_, msg_stored_name_too_long,
                                     {tooLong, static_cast<int32_t>(max_stored_table_name)});
             },
