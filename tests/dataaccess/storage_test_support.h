@@ -55,6 +55,7 @@ public:
     void renameColumn(lodrix::ITable* table, const core::wstring& from, const core::wstring& to) override {
         real_->renameColumn(table, from, to);
     }
+    void replaceFile(const core::wstring& source) override { real_->replaceFile(source); }
     void begin() override {
         ++begins;
         real_->begin();

@@ -96,6 +96,12 @@ void Database::renameColumn(ITable* table, const core::wstring& oldName, const c
     scope.commit();
 }
 
+void Database::replaceFile(const core::wstring& source) {
+    DatabaseCore& core = openCore();
+    sql_.reset();  // its prepared statements go before the connection closes
+    core.replaceFile(source);
+}
+
 void Database::begin() { openCore().begin(); }
 bool Database::inTransaction() { return core_ && core_->isOpen() && core_->inTransaction(); }
 int32_t Database::pendingChanges() { return core_ && core_->isOpen() ? core_->pendingChanges() : 0; }

@@ -35,6 +35,7 @@ public:
     void dropTable(ITable* table) override;
     void renameTable(ITable* table, const core::wstring& name) override;
     void renameColumn(ITable* table, const core::wstring& oldName, const core::wstring& newName) override;
+    void replaceFile(const core::wstring& source) override;
     void begin() override;
     bool inTransaction() override;
     int32_t pendingChanges() override;

@@ -210,6 +210,41 @@ void DatabaseCore::close() {
     level_ = 0;
 }
 
+void DatabaseCore::replaceFile(const core::wstring& source) {
+    checkOpen();
+    if (level_ != access_exclusive) raise(error_bad_usage, "a data file is replaced only in exclusive use");
+    if (depth_ > 0) raise(error_bad_usage, "a data file is replaced only outside a transaction");
+    const std::string from = core::to_utf8(source);
+    if (from.empty() || !file_exists(from)) raise(error_no_file, "no such data file: " + from);
+    // The lock file and its open byte stay held: only SQLite's connection and the marks of the
+    // files in use go, and come back on the file now under the name.
+    catalogue_.reset();
+    sql_.reset();
+    collator_.reset();
+    dataInUse_.release();
+    lockInUse_.release();
+    const int renamed = ::rename(from.c_str(), path_.c_str());
+    const int renameError = errno;
+    if (renamed == 0) {
+        // The rename itself is made durable: a crash must not bring the old file back.
+        const std::string folder = path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
+        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory >= 0) {
+            ::fsync(directory);
+            ::close(directory);
+        }
+    }
+    dataVersion_ = -1;
+    fileChecked_ = false;
+    headerChecked_ = false;
+    sql_ = std::make_unique<SqliteConnection>(path_, false);
+    start(path_, false);
+    level_ = access_exclusive;
+    if (renamed != 0)
+        raise(renameError == EACCES || renameError == EROFS || renameError == EPERM ? error_write_refused : error_io,
+              "cannot put " + from + " in place of " + path_ + ": " + std::strerror(renameError));
+}
+
 void DatabaseCore::checkOpen() const {
     if (!sql_) raise(error_not_open, "the database is not open");
 }

@@ -30,6 +30,8 @@ public:
     ~DatabaseCore();
 
     void close();
+    // See IDatabase::replaceFile.
+    void replaceFile(const core::wstring& source);
     bool isOpen() const { return sql_ != nullptr; }
     // Raises error_not_open once the database is closed.
     void checkOpen() const;

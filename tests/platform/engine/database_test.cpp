@@ -639,3 +639,49 @@ TEST(ForeignJournalMode, AFileSwitchedToWalIsRefusedNamingTheFileAndTheMode) {
 
 }  // namespace
 }  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// A data file replaced under an open connection: only in exclusive use and outside a transaction;
+// the new file's tables are seen at once and the connection stays exclusive, so another open is
+// refused right after; a source that cannot be moved leaves the old file open and working.
+TEST(ReplaceFile, TheNewFileIsOpenInExclusiveUseOrTheOldOneStays) {
+    test::TempDir dir;
+    const std::u16string path = dir.file("Z7k5.z7d");
+    const std::u16string fresh = dir.file("fresh.z7d");
+    auto db = test::create_file(path);
+    test::make_table(db.get(), u"Old (A NUMERIC(5))");
+    {
+        auto other = test::create_file(fresh);
+        test::make_table(other.get(), u"New (A NUMERIC(5))");
+    }
+    ::unlink(core::to_utf8(fresh + u".lck").c_str());
+
+    EXPECT_EQ(error_code([&] { db->replaceFile(fresh); }), error_bad_usage) << "not in exclusive use";
+    db->setAccessLevel(access_exclusive);
+    db->begin();
+    EXPECT_EQ(error_code([&] { db->replaceFile(fresh); }), error_bad_usage) << "inside a transaction";
+    db->rollback();
+    EXPECT_EQ(error_code([&] { db->replaceFile(dir.file("missing.z7d")); }), error_no_file);
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, u"Old");
+    EXPECT_TRUE(table) << "the old file stays open";
+
+    db->replaceFile(fresh);
+    EXPECT_FALSE(std::filesystem::exists(core::to_utf8(fresh)));
+    db->openTable(table, u"New");
+    EXPECT_TRUE(table);
+    db->openTable(table, u"Old");
+    EXPECT_FALSE(table);
+    EXPECT_EQ(db->accessLevel(), access_exclusive);
+    auto second = create_database();
+    EXPECT_EQ(error_code([&] { second->open(path, 4, 0); }), error_busy);
+    db->setAccessLevel(access_open);
+    second->open(path, 4, 0);
+    second->openTable(table, u"New");
+    EXPECT_TRUE(table);
+}
+
+}  // namespace
+}  // namespace lodrix
