@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "file_engine_test.h"
+#include "record_reader_support.h"
+#include "schema/record_buffer.h"
 #include "schema/database_exception.h"
 
 using namespace korvane;
@@ -146,6 +148,42 @@ TEST_F(RenamedTables, NamesTooLongForAStoredNameAreRefusedWithTheLimit) {
             run(u"DROP TABLE Short; DROP TABLE " + name);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A keyed write (a record set written by table name) while the generations are committed and the
+// old one kept: refused as a batch's statement is (548, what state and what leaves it), and its
+// message carries no position of an earlier batch's text.
+TEST_F(RenamedTables, AKeyedWriteInTheCommittedStateIsRefusedAsABatchIs) {
+    run(u"CREATE NEW GENERATION TABLE Cc (FIELD ID REF SELF, FIELD N NUMERIC(6,0), TABLE Rows (FIELD R NUMERIC(5,0))); "
+        u"COMMIT NEW GENERATION");
+    int32_t batchMessage = 0;
+    try {
+        run(u"SELECT D.N FROM Doc D");
+    } catch (const DataBaseException& e) {
+        batchMessage = e.messageId();
+    }
+    EXPECT_EQ(batchMessage, 548);
+    auto keyed = RecordBuffer::create();
+    keyed->begin({u"N"});
+    keyed->putNumeric(core::Numeric::fromAscii("9"));
+    keyed->endRow();
+    int32_t keyedMessage = 0;
+    core::wstring text;
+    try {
+        db_->keyedTableAccess(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
+    } catch (const DataBaseException& e) {
+        keyedMessage = e.messageId();
+        text = e.text();
+    }
+    EXPECT_EQ(keyedMessage, 548);
+    EXPECT_EQ(text.find(u"pos="), core::wstring::npos) << core::to_utf8(text);
+    run(u"REMOVE OLD GENERATION");
+    db_->keyedTableAccess(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
+    EXPECT_EQ(rows(u"SELECT D.N FROM Doc D ORDER BY D.N"), u"1;2;9");
 }
 
 }  // namespace

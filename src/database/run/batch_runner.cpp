@@ -438,6 +438,10 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     }
 }
 
+void SqlBatchRunner::refuseOutsideNormalMode() {
+    if (manager_->mode() != generation_normal) raise(modeRefusal());
+}
+
 int32_t SqlBatchRunner::modeRefusal() {
     DBStructureManager* own = ownManager_;
     const int32_t message = own != nullptr ? own->refusalMessage() : 0;

@@ -67,6 +67,9 @@ class SqlBatchRunner {
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
+    // Raises the message of the generations' state (548, 547, 549; 487) when it is not the
+    // normal one, as the statement loop refuses a statement other than GET, REMOVE and RESTORE.
+    void refuseOutsideNormalMode();
 
     // Runs the batch read from the source and answers its result (one column, one row per
     // reporting statement). Errors pass to the caller; the schema is stored only when the batch
