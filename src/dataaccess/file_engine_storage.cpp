@@ -188,6 +188,20 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
     });
 }
 
+void FileEngineStorage::renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                                     const core::wstring& newName) {
+    const std::lock_guard connection(connectionMutex_);
+    check_table_name(tableName);
+    engine_errors_mapped([&] {
+        core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
+        if (!table) return;
+        core::InterfacePtr<lodrix::IColumn> column;
+        table->column(column, oldName);
+        if (!column) return;
+        engine_->renameColumn(table.get(), oldName, newName);
+    });
+}
+
 int64_t FileEngineStorage::catalogueVersion() {
     const std::lock_guard connection(connectionMutex_);
     return engine_ ? engine_->catalogueVersion() : 0;

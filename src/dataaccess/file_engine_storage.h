@@ -43,6 +43,8 @@ public:
     void dropTable(const core::wstring& name) override;
     void dropIndex(const core::wstring& tableName, const core::wstring& indexName) override;
     void renameTable(const core::wstring& oldName, const core::wstring& newName) override;
+    void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                      const core::wstring& newName) override;
     int64_t catalogueVersion() override;
     int64_t currentCatalogueVersion() override;
     void markSchemaChange(bool on) override;

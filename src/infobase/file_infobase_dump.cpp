@@ -170,24 +170,35 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     core::InterfacePtr<IDataBase> component = held(database_);
     core::InterfacePtr<IDataBaseSetup> database = component ? component.query<IDataBaseSetup>() : nullptr;
     if (database) database->detach();
-    {
-        const auto held = holdConnection();
-        engine_->close();
-    }
-    // One rename puts the new file in place; when it fails the old file is opened again.
+    // One rename puts the new file in place while the engine keeps the data file's lock exclusive
+    // from before it to after the new file is open: no session opens the old file or the new one
+    // meanwhile. When the rename fails the old file is open again.
     std::exception_ptr moveFailure;
-    try {
-        restored.putInPlace(dataURL);
-    } catch (...) {
-        moveFailure = std::current_exception();
+    {
+        const std::lock_guard<std::recursive_mutex> modes(modes_);
+        const auto connection = holdConnection();
+        try {
+            if (exclusiveCount_ != 0 && engine_->isOpen() && engine_->accessLevel() == lodrix::access_exclusive) {
+                restored.putInPlaceBy([&](const core::wstring& source) { engine_->replaceFile(source); });
+            } else {
+                engine_->close();
+                restored.putInPlace(dataURL);
+            }
+        } catch (const lodrix::DatabaseException8& e) {
+            moveFailure = std::make_exception_ptr(toInfoBaseException(e, dataFilePath()));
+        } catch (...) {
+            moveFailure = std::current_exception();
+        }
     }
 
     as_dump_error([&] {
         try {
             const std::lock_guard<std::recursive_mutex> modes(modes_);
             const auto connection = holdConnection();
-            engine_->open(path, 4, 0);
-            if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
+            if (!engine_->isOpen()) {
+                engine_->open(path, 4, 0);
+                if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
+            }
         } catch (const lodrix::DatabaseException8& e) {
             throw toInfoBaseException(e, dataFilePath());
         }

@@ -28,6 +28,14 @@ class FreshDataFile {
     void putInPlace(const core::URL& target);
     // Closes the file and takes its lock file away; the file stays for the caller to move.
     void close();
+    // Closed, the file is handed to `replace` (its native path), which puts it in place; once that
+    // returns the file is no longer removed.
+    template <typename Replace>
+    void putInPlaceBy(Replace&& replace) {
+        close();
+        replace(core::from_utf8(url_.nativePath()));
+        kept_ = true;
+    }
 
     // Removes a data file with its journal and lock file; missing files are no error.
     static void removeWithCompanions(const core::URL& url);

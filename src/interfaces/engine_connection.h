@@ -188,6 +188,9 @@ public:
     // (its data version, and the catalogue again when another connection committed since), so a
     // caller that has not read the file since another process changed it learns so.
     virtual int64_t currentCatalogueVersion() = 0;  // slot 5
+    // Renames one column of a table; its values stay. A table without the column is left alone.
+    virtual void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                              const core::wstring& newName) = 0;  // slot 6
 };
 
 // Runs the statements as one batch through the connection's executeBatch.
@@ -211,6 +214,14 @@ inline int64_t engine_catalogue_version(IEngineConnection* engine, bool fresh) {
     auto catalogue = core::query_interface<IEngineCatalogue>(engine);
     if (!catalogue) return 0;
     return fresh ? catalogue->currentCatalogueVersion() : catalogue->catalogueVersion();
+}
+
+// Renames a column of a table, where the connection offers it (a connection that does not keeps its
+// columns as they are).
+inline void engine_rename_column(IEngineConnection* engine, const core::wstring& tableName,
+                                 const core::wstring& oldName, const core::wstring& newName) {
+    if (auto catalogue = core::query_interface<IEngineCatalogue>(engine))
+        catalogue->renameColumn(tableName, oldName, newName);
 }
 
 // Marks the connection's work as a change of the schema, where the connection offers it.

@@ -80,6 +80,7 @@ bool DBSchema::renameTable(PhysicalStructureTarget* target, const core::wstring&
     tablesByName_.emplace(fold_name(newName), table);
     for (const auto& each : tables_) DBTable::from(each.get())->renameReferences(previous, newName);
     renamePhysicalTables(target, table, previous, newName);
+    renameOwnerReferenceColumns(target, table, previous);
     return true;
 }
 

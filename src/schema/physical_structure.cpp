@@ -305,4 +305,17 @@ void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table
     }
 }
 
+void renameOwnerReferenceColumns(PhysicalStructureTarget* target, const IDBTable* table,
+                                 const core::wstring& previousName) {
+    if (target == nullptr) return;
+    const IDBField* key = selfRefField(table);
+    const core::wstring previous =
+        u"_" + previousName + u"_" + (key != nullptr ? key->name() : core::wstring()) + u"RRef";
+    for (const auto& nestedTable : table->tables()) {
+        const core::wstring current = owner_reference_column_name(nestedTable.get());
+        if (current == previous) continue;
+        target->renameColumn(u"_" + table->name() + u"_" + nestedTable->name(), previous, current);
+    }
+}
+
 }  // namespace korvane

@@ -34,6 +34,8 @@ class PhysicalStructureTarget {
     virtual void createIndex(const PhysicalIndex& index) = 0;
     virtual void dropTable(const core::wstring& physicalName) = 0;
     virtual void renameTable(const core::wstring& oldName, const core::wstring& newName) = 0;
+    virtual void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                              const core::wstring& newName) = 0;
 };
 
 // Generations: 0 the current one, 1 the new generation of a restructuring (names end in "NG").
@@ -75,6 +77,10 @@ void collectPhysicalIndexes(IDBTable* table, const core::wstring& prefix, int ge
 // Renaming takes the names without the leading "_" and never applies "NG".
 void dropPhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
                         const core::wstring& prefix, int generation);
+// After `table` (a table of the schema, not nested) took its new name: the owner-reference column of
+// each of its nested tables, named after the owner, is renamed from what `previousName` gave.
+void renameOwnerReferenceColumns(PhysicalStructureTarget* target, const IDBTable* table,
+                                 const core::wstring& previousName);
 void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
                           const core::wstring& oldName, const core::wstring& newName);
 

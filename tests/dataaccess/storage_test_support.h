@@ -52,6 +52,10 @@ public:
     }
     void dropTable(lodrix::ITable* table) override { real_->dropTable(table); }
     void renameTable(lodrix::ITable* table, const core::wstring& name) override { real_->renameTable(table, name); }
+    void renameColumn(lodrix::ITable* table, const core::wstring& from, const core::wstring& to) override {
+        real_->renameColumn(table, from, to);
+    }
+    void replaceFile(const core::wstring& source) override { real_->replaceFile(source); }
     void begin() override {
         ++begins;
         real_->begin();

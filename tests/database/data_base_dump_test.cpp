@@ -23,6 +23,7 @@
 #include "schema/db_schema.h"
 #include "schema/physical_structure.h"
 #include "schema/record_buffer.h"
+#include "schema/schema_text.h"
 
 using namespace korvane;
 
@@ -450,6 +451,58 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
     EXPECT_EQ(std::count(afterFailure.begin(), afterFailure.end(), u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"), 1)
         << "only the CREATE's own index, none after the rollback";
     db->detach();
+}
+
+// A table dropped while other tables refer to it leaves their references to a table that is gone;
+// the dump of that database restores whole: the same schema, references included, and every row.
+TEST(DataBaseDump, ReferencesToADroppedTableRestore) {
+    struct Case {
+        const char* name;
+        const char16_t* schema;
+        const char16_t* fill;
+        const char16_t* drop;
+    };
+    const Case cases[] = {
+        {"a field of a table",
+         u"CREATE (TABLE Colours REF 1 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)), "
+         u"TABLE Goods REF 2 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Colour REF(Colours)))",
+         u"INSERT INTO Goods (N, Colour) VALUES (SELECT C.N, C.ID FROM Colours C)", u"DROP TABLE Colours"},
+        {"a field of a nested table and a composite field",
+         u"CREATE (TABLE Colours REF 1 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)), "
+         u"TABLE Sizes REF 2 (FIELD ID REF SELF), "
+         u"TABLE Goods REF 3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Pick (NUMERIC(5,0), REF(Sizes)), "
+         u"TABLE Lines (FIELD Shade REF(Colours))))",
+         u"INSERT INTO Goods (N, Pick, Lines.(Shade)) VALUES ((1, 7, ()), (2, 8, ()))",
+         u"DROP (TABLE Colours, TABLE Sizes)"},
+        {"the table of the highest number dropped",
+         u"CREATE (TABLE Goods REF 1 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Colour REF(Colours)), "
+         u"TABLE Colours REF 2 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)))",
+         u"INSERT INTO Goods (N, Colour) VALUES (SELECT C.N, C.ID FROM Colours C)", u"DROP TABLE Colours"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database source;
+        source.run(c.schema);
+        source.run(u"INSERT INTO Colours (N) VALUES ((1), (2), (3))");
+        source.run(c.fill);
+        source.run(c.drop);
+        ASSERT_GE(source.count(u"_Goods"), 2);
+        const core::wstring schemaText = writeSchemaText(source.schema().get());
+        const std::string dumped = source.dump();
+
+        Database target;
+        target.run(u"CREATE TABLE Other (FIELD ID REF SELF)");
+        ASSERT_NO_THROW(target.restore(dumped));
+        EXPECT_EQ(writeSchemaText(target.schema().get()), schemaText);
+        EXPECT_EQ(target.count(u"_Goods"), source.count(u"_Goods"));
+        EXPECT_FALSE(target.exists(u"_Colours"));
+        EXPECT_FALSE(target.exists(u"_Other"));
+        // The restored database dumps the same, and restores again.
+        EXPECT_EQ(target.dump(), dumped);
+        Database again;
+        ASSERT_NO_THROW(again.restore(target.dump()));
+        EXPECT_EQ(writeSchemaText(again.schema().get()), schemaText);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // such reference go through and the committed schema opens again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "file_engine_test.h"
 #include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
@@ -143,6 +145,64 @@ TEST_F(ReferencedTableDrop, ATableRedefinedWithoutTheReferenceLetsItGo) {
     EXPECT_EQ(stored->tableByName(u"Colours"), nullptr);
     EXPECT_NE(stored->tableByName(u"Goods"), nullptr);
     EXPECT_FALSE(storage_->tableExists(u"_Colours"));
+}
+
+// The steps of a new generation are checked as the schema they leave at its commit: the same
+// steps in either order are committed, or both orders are refused with the same reference named.
+TEST_F(ReferencedTableDrop, TheOrderOfTheStepsDoesNotMatter) {
+    struct Case {
+        std::vector<const char16_t*> steps;
+        int32_t message;         // 0: committed
+        const char16_t* detail;  // the message with its arguments
+        bool bothOrders = true;  // false: the later step undoes the earlier one
+    };
+    const Case cases[] = {
+        {{u"DROP NEW GENERATION TABLE Colours",
+          u"CREATE NEW GENERATION (TABLE Goods (FIELD ID REF SELF), TABLE Orders (FIELD ID REF SELF))"},
+         0, u""},
+        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)",
+          u"DROP NEW GENERATION TABLE Orders"},
+         0, u""},
+        {{u"CREATE NEW GENERATION TABLE Colours (FIELD Name STRING(10))",
+          u"CREATE NEW GENERATION (TABLE Goods (FIELD ID REF SELF), TABLE Orders (FIELD ID REF SELF))"},
+         0, u""},
+        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Colours (FIELD ID REF SELF)"}, 0, u"", false},
+        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"}, 493,
+         u"M493 Colours Shade Orders.Lines"},
+        {{u"CREATE NEW GENERATION TABLE Colours (FIELD Name STRING(10))",
+          u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"},
+         499, u"M499 Colours Shade Orders.Lines"},
+    };
+    for (const Case& c : cases) {
+        for (bool reversed : {false, true}) {
+            if (reversed && !c.bothOrders) continue;
+            std::vector<const char16_t*> steps = c.steps;
+            if (reversed) std::reverse(steps.begin(), steps.end());
+            core::wstring batch;
+            for (const char16_t* step : steps) batch += core::wstring(step) + u"; ";
+            batch += u"COMMIT NEW GENERATION";
+            SCOPED_TRACE(core::to_utf8(batch));
+            const core::wstring before = storedSchema();
+            const int32_t rowsBefore = colours();
+            core::wstring detail;
+            EXPECT_EQ(refusal(batch, detail), c.message) << core::to_utf8(detail);
+            EXPECT_NE(detail.find(c.detail), core::wstring::npos) << core::to_utf8(detail);
+            if (c.message != 0) {
+                EXPECT_EQ(storedSchema(), before);
+                EXPECT_EQ(colours(), rowsBefore);
+                run(manager_.get(), u"REMOVE NEW GENERATION");
+                continue;
+            }
+            // Committed: the old generation's tables are given up, the schema opens, and the next
+            // case starts from the tables of the fixture again.
+            run(manager_.get(), u"REMOVE OLD GENERATION");
+            EXPECT_EQ(generationsOfAFreshManager(), 1);
+            run(manager_.get(),
+                u"DROP ALL; CREATE (TABLE Colours (FIELD ID REF SELF), "
+                u"TABLE Goods (FIELD ID REF SELF, FIELD Colour REF(Colours)), "
+                u"TABLE Orders (FIELD ID REF SELF, TABLE Lines (FIELD Shade REF(Colours))))");
+        }
+    }
 }
 
 }  // namespace

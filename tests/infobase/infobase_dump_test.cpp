@@ -1,6 +1,8 @@
 // The dump file of a file infobase on real directories, with the module loaded into a process:
 // dump and restore into a new infobase, and restores that fail before or while reading the dump.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +25,10 @@
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
+#include "support/child_process.h"
 #include "support/started_module.h"
+#include "infobase/engine_instance.h"
+#include "platform/engine/database_exception.h"
 
 using namespace korvane;
 
@@ -350,6 +355,87 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenConfigurationLeavesTheRegistryOnTheResto
     target->openConfiguration();
     EXPECT_EQ(name(*target, earlierId), added);
     EXPECT_EQ(name(*target, restoredId), restoredName);
+}
+
+// A restore over an infobase while another process opens its data file again and again: no open
+// lands on the old file (gone once the new one is in place) or on the new one before the restore
+// has it open, and a restore that put the new file in place never reports a failure. A restore
+// refused at its start (the other process had the file open then) changes nothing and is tried
+// again. Real processes: the lock that keeps them out is the system's, between open files.
+TEST_F(InfoBaseDump, ARestoreSwapsTheDataFileWhileNoOtherProcessCanOpenIt) {
+    auto source = filled("source");
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+    source = nullptr;
+    auto target = create("target");
+    const std::string dataFile = dir_.file("target/Z7k5.z7d");
+
+    // Opens the data file in a loop until its input ends; reports "old" when an open landed on a
+    // file that is no longer under the name, else "done" and how many opens went through. (The
+    // test takes a few seconds: 15 restores, each tried until the opener leaves the file free.)
+    test_support::ChildProcess opener([&] {
+        // The files this copy of the test process inherited (the parent's data file among them)
+        // are not its own opens.
+        std::vector<int> inherited;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            if (fd > STDERR_FILENO) inherited.push_back(fd);
+        }
+        for (int fd : inherited) ::close(fd);
+        int opened = 0;
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 0) > 0) break;
+            auto engine = create_engine_instance();
+            try {
+                engine->open(core::from_utf8(dataFile), 4, 0);
+            } catch (const lodrix::DatabaseException8&) {
+                continue;
+            }
+            ++opened;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+                std::error_code error;
+                const std::string link = std::filesystem::read_symlink(entry.path(), error).string();
+                if (link.find("Z7k5.z7d (deleted)") != std::string::npos) {
+                    test_support::child_say("old");
+                    return;
+                }
+            }
+            engine->close();
+            // Opens that go through leave the file free most of the time, so the parent's restores
+            // get it; refused ones are tried again at once, and meet the end of each restore.
+            ::usleep(3000);
+        }
+        test_support::child_say("done " + std::to_string(opened));
+    });
+
+    int restored = 0;
+    int attempts = 0;
+    while (restored < 15 && attempts < 2000) {
+        ++attempts;
+        run(*target, u"CREATE TABLE Marker (FIELD ID REF SELF)");
+        auto input = file("dump.dt", bytes("dump.dt"));
+        bool failed = false;
+        try {
+            target->restore(input.get());
+        } catch (const core::Exception&) {
+            failed = true;
+        }
+        if (!loggedIn(*target)) target->logIn(u"", u"");
+        const bool replaced = !target->storage()->tableExists(u"_Marker");
+        EXPECT_EQ(failed, !replaced) << "a restore that replaced the file must not fail, nor one that failed replace it";
+        if (replaced) {
+            ++restored;
+            EXPECT_EQ(count(*target, u"_Goods"), 100);
+        } else {
+            run(*target, u"DROP TABLE Marker");
+        }
+    }
+    EXPECT_EQ(restored, 15);
+    opener.finish();
+    const std::string report = opener.readLine();
+    EXPECT_EQ(report.substr(0, 4), "done") << report;
 }
 
 }  // namespace

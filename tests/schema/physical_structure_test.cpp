@@ -40,6 +40,9 @@ class RecordingTarget : public PhysicalStructureTarget {
     void renameTable(const core::wstring& from, const core::wstring& to) override {
         log += "rename " + u8(from) + " " + u8(to) + "\n";
     }
+    void renameColumn(const core::wstring& table, const core::wstring& from, const core::wstring& to) override {
+        log += "rename column " + u8(table) + " " + u8(from) + " " + u8(to) + "\n";
+    }
 };
 
 // Goods (ID self, Qty numeric) with nested Prices (Price numeric, index on Price).

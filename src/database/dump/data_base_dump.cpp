@@ -5,8 +5,10 @@
 // structure manager as they were.
 #include "database/dump/data_base_dump.h"
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "database/run/statement_component.h"
@@ -19,6 +21,7 @@
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
+#include "schema/name_fold.h"
 #include "schema/physical_structure.h"
 #include "schema/schema_text.h"
 
@@ -48,6 +51,44 @@ std::vector<core::wstring> physical_names(const IDBSchema* schema) {
     if (schema == nullptr) return names;
     for (const DumpedTable& entry : dumpOrder(schema)) names.push_back(entry.physicalPath);
     return names;
+}
+
+// The tables that references of the schema name but that it does not hold (dropped while they
+// were referred to), each once, in the order first met.
+void collect_gone_targets(const IDBSchema* schema, const IDBTable* table, std::vector<core::wstring>& out,
+                          int depth) {
+    assert(depth < 64);
+    for (const auto& field : table->fields())
+        for (const auto& c : field->type()) {
+            if (c.kind != sql_ref || (c.refKind != ref_dangling && c.refKind != ref_table)) continue;
+            if (c.refTable.empty() || schema->tableByName(c.refTable) != nullptr) continue;
+            if (std::none_of(out.begin(), out.end(),
+                             [&](const core::wstring& name) { return names_equal(name, c.refTable); }))
+                out.push_back(c.refTable);
+        }
+    for (const auto& nested : table->tables()) collect_gone_targets(schema, nested.get(), out, depth + 1);
+}
+
+// The CREATE of stand-ins for the gone tables, each with the lowest number that the dumped tables
+// leave free (a gone table's own number was freed when it was dropped), and their DROP: between
+// the two the dumped schema's CREATE finds the tables its references name, and the DROP leaves
+// the references as the dump holds them, to a table that is gone.
+void stand_in_texts(const IDBSchema* schema, const std::vector<core::wstring>& gone, core::wstring& create,
+                    core::wstring& drop) {
+    std::set<int32_t> used;
+    for (const auto& top : schema->tables()) used.insert(top->tableNumber());
+    int32_t number = 0;
+    for (const core::wstring& name : gone) {
+        do ++number;
+        while (used.count(number) != 0);
+        create += create.empty() ? u"CREATE (" : u", ";
+        create += u"TABLE " + name + u" REF " + core::ascii_to_wide(std::to_string(number)) +
+                  u" (FIELD ID REF SELF)";
+        drop += drop.empty() ? u"DROP (" : u", ";
+        drop += u"TABLE " + name;
+    }
+    create += u")";
+    drop += u")";
 }
 
 }  // namespace
@@ -153,6 +194,10 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     checkSchemaNames(dumped.get(), component_.statementPosition());
     const std::vector<DumpedTable> order = dumpOrder(dumped.get());
     const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
+    std::vector<core::wstring> gone;
+    for (const auto& top : dumped->tables()) collect_gone_targets(dumped.get(), top.get(), gone, 0);
+    core::wstring createStandIns, dropStandIns;
+    if (!gone.empty()) stand_in_texts(dumped.get(), gone, createStandIns, dropStandIns);
 
     core::InterfacePtr<IDBSchema> previous = manager->storedSchema();
     engine->beginTransaction();
@@ -162,6 +207,8 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             if (engine->tableExists(name)) engine->dropTable(name);
         for (const DumpedTable& entry : order)
             if (engine->tableExists(entry.physicalPath)) engine->dropTable(entry.physicalPath);
+        for (const core::wstring& name : gone)
+            if (engine->tableExists(u"_" + name)) engine->dropTable(u"_" + name);
 
         core::InterfacePtr<DBSchema> empty = DBSchema::create();
         engine->storeObject(dump_schema_object, empty.get());
@@ -169,7 +216,9 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
         if (!text.empty()) {
             // CREATE makes every table and index and stores the schema when the batch ends.
             core::InterfacePtr<IRecordReader> ignored;
+            if (!gone.empty()) component_.executeText(ignored, core::WideRope(createStandIns));
             component_.executeText(ignored, core::WideRope(text));
+            if (!gone.empty()) component_.executeText(ignored, core::WideRope(dropStandIns));
         }
         // The tables go into the table map while their rows are loaded: their indexes are built
         // once, when the map is released, and a unique index that the rows break fails the

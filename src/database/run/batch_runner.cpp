@@ -443,4 +443,8 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     }
 }
 
+void SqlBatchRunner::refuseOutsideNormalMode() {
+    if (manager_->mode() != generation_normal) raise(msg_not_in_generation_mode);
+}
+
 }  // namespace korvane

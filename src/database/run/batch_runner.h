@@ -67,6 +67,9 @@ class SqlBatchRunner {
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
+    // Raises message 487 when the generations' state is not the normal one, as the statement loop
+    // refuses a statement other than GET, REMOVE and RESTORE.
+    void refuseOutsideNormalMode();
 
     // Runs the batch read from the source and answers its result (one column, one row per
     // reporting statement). Errors pass to the caller; the schema is stored only when the batch
@@ -196,10 +199,6 @@ class SqlBatchRunner {
     void createTables(std::vector<core::InterfacePtr<IDBTable>>& tables);
     void dropTableNormally(IDBTable* table);
     void dropInNewGeneration(IDBTable* table);
-    // Raises `messageId` (target, field, referring table) for a table of `schema`, other than those
-    // `replaced`, that still refers to one of `targets`.
-    void refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
-                          const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId);
     void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
     // Message 541 when a table to be made under the given name (or a table nested in it) would
     // take a stored name, or a generation copy's name, that another table of the schemas takes.

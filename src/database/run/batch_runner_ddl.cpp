@@ -25,26 +25,9 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
     return DBSchema::from(schema.get());
 }
 
-constexpr int32_t msg_referenced_table = 493;       // table, field, referring table
 constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
 constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
-constexpr int32_t msg_referenced_without_self = 499;  // table, field, referring table
-
-// The first field of `table` or of its nested tables that refers to the table named `target`;
-// `owner` is the referring table's name, nested ones after their owners ("Orders.Lines").
-bool find_reference_to(const IDBTable* table, const core::wstring& target, const core::wstring& path,
-                       core::wstring& field, core::wstring& owner) {
-    for (const auto& f : table->fields())
-        for (const auto& c : f->type())
-            if (c.kind == sql_ref && c.refKind == ref_table && names_equal(c.refTable, target)) {
-                field = f->name();
-                owner = path;
-                return true;
-            }
-    for (const auto& nested : table->tables())
-        if (find_reference_to(nested.get(), target, path + u"." + nested->name(), field, owner)) return true;
-    return false;
-}
+constexpr int32_t msg_owner_column_too_long = 572;   // nested table, its owner column, the longest name
 
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
@@ -56,21 +39,27 @@ constexpr size_t max_stored_table_name = 128;
 // take in a restructuring: each one's own ("_" + owners + name) and its new and old generation
 // copies (+ "NG", + "OG"). `clash` is called with the path of the table whose name clashes and the
 // table that takes that name already; `tooLong` with the path of a table whose stored name with a
-// copy's ending goes past what the engine holds.
+// copy's ending goes past what the engine holds, or with the path of a nested table and the name
+// of its column of the owner's reference ("_" + owner + "_" + key field + "RRef") when that name
+// does.
 template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
                        const core::wstring& path, StorageNames& names, const Clash& clash,
                        const TooLong& tooLong, int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
-    if (base.size() + 2 > max_stored_table_name) tooLong(path);
+    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring());
     for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
         const auto [at, added] = names.emplace(base + suffix, path);
         if (!added) clash(path, at->second);
     }
-    for (const auto& nested : table->tables())
-        add_storage_names(nested.get(), nested->name(), base + u"_", path + u"." + nested->name(), names, clash,
-                          tooLong, depth + 1);
+    const IDBField* key = selfRefField(table);
+    const core::wstring ownerColumn = u"_" + name + u"_" + (key != nullptr ? key->name() : core::wstring()) + u"RRef";
+    for (const auto& nested : table->tables()) {
+        const core::wstring nestedPath = path + u"." + nested->name();
+        if (ownerColumn.size() > max_stored_table_name) tooLong(nestedPath, ownerColumn);
+        add_storage_names(nested.get(), nested->name(), base + u"_", nestedPath, names, clash, tooLong, depth + 1);
+    }
 }
 // Where only generation copies are dropped (in the new generation), a table of the schema whose
 // stored name merely ends like a copy's ("GoodsNG" beside "Goods", as older data files may hold)
@@ -106,28 +95,14 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
             [&](const core::wstring& clashing, const core::wstring& other) {
                 raise_db_error_args(position_, msg_storage_name_taken, {clashing, other});
             },
-            [&](const core::wstring& tooLong) {
+            [&](const core::wstring& tooLong, const core::wstring& column) {
+                if (!column.empty())
+                    raise_db_error_args(position_, msg_owner_column_too_long,
+                                        {tooLong, column, static_cast<int32_t>(max_stored_table_name)});
                 raise_db_error_args(position_, msg_stored_name_too_long,
                                     {tooLong, static_cast<int32_t>(max_stored_table_name)});
             },
             0);
-}
-
-void SqlBatchRunner::refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
-                                      const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId) {
-    // A table that stays refers to one of the targets: the committed schema could not be read back.
-    auto isReplaced = [&](const IDBTable* table) {
-        for (const auto& r : replaced)
-            if (names_equal(r->name(), table->name())) return true;
-        return false;
-    };
-    for (const auto& target : targets)
-        for (const auto& table : schema->tables()) {
-            if (isReplaced(table.get())) continue;
-            core::wstring field, owner;
-            if (find_reference_to(table.get(), target->name(), table->name(), field, owner))
-                raise_db_error_args(position_, messageId, {target->name(), field, owner});
-        }
 }
 
 bool SqlBatchRunner::readGenerationPrefix() {
@@ -396,12 +371,6 @@ void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tab
     spare_schema_tables(target, manager_);
     auto schema = manager_->newSchema();
     auto current = manager_->currentSchema();
-    // A table redefined without its reference to itself can no longer be referred to; refused
-    // before anything is dropped, while a table that stays still refers to it.
-    std::vector<core::InterfacePtr<IDBTable>> losingSelf;
-    for (const auto& t : tables)
-        if (schema->tableByName(t->name()) != nullptr && selfRefField(t.get()) == nullptr) losingSelf.push_back(t);
-    if (!losingSelf.empty()) refuseReferenced(schema.get(), losingSelf, tables, msg_referenced_without_self);
     std::vector<int32_t> numbers;
     for (const auto& t : tables) {
         IDBTable* existing = schema->tableByName(t->name());
@@ -518,9 +487,6 @@ void SqlBatchRunner::executeDrop() {
     }
     if (!schemaTables.empty()) checkGenerationAccess(withNew);
     droppedOnlyGenerated_ = !withNew && schemaTables.empty();
-    // Refused before anything is dropped.
-    if (!schemaTables.empty() && isRestructuring())
-        refuseReferenced(manager_->newSchema().get(), schemaTables, schemaTables, msg_referenced_table);
     for (const auto& t : generated) {
         unbind(t.get(), 0);
         dropGeneratedTable(t.get());

@@ -16,6 +16,11 @@ void EngineStructureTarget::dropTable(const core::wstring& physicalName) {
     engine_->dropTable(physicalName);
 }
 
+void EngineStructureTarget::renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                                         const core::wstring& newName) {
+    engine_rename_column(engine_, tableName, oldName, newName);
+}
+
 void EngineStructureTarget::renameTable(const core::wstring& oldName, const core::wstring& newName) {
     engine_->renameTable(oldName, newName);
 }

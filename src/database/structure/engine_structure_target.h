@@ -16,6 +16,8 @@ class EngineStructureTarget final : public PhysicalStructureTarget {
     void createIndex(const PhysicalIndex& index) override;
     void dropTable(const core::wstring& physicalName) override;
     void renameTable(const core::wstring& oldName, const core::wstring& newName) override;
+    void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
+                      const core::wstring& newName) override;
     // Tables that a drop passes over: where only generation copies are dropped, a table of the
     // schema whose stored name merely ends like a copy's is not one.
     void spare(std::function<bool(const core::wstring&)> spared) { spared_ = std::move(spared); }

@@ -43,6 +43,8 @@ const char16_t* const right_key = u"00000000000000000000000000000001";
 constexpr int32_t msg_restructuring_elsewhere = 543;
 constexpr int32_t msg_table_restructured_elsewhere = 544;  // table
 constexpr int32_t msg_table_not_a_copy = 570;               // table, the table of whose copy it has the name
+constexpr int32_t msg_referenced_table = 493;               // table, field, referring table
+constexpr int32_t msg_referenced_without_self = 499;        // table, field, referring table
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
 
@@ -82,6 +84,28 @@ bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) 
             }
     for (const auto& nested : table->tables())
         if (find_dangling(nested.get(), field, owner)) return true;
+    return false;
+}
+
+// The first reference of `table` or of its nested tables (`path`: "Orders.Lines") that the schema
+// cannot hold: to a table it does not have (message 493) or to one without a reference to itself
+// (499). The steps of a new generation keep references to tables they drop or redefine, so that
+// their order does not matter; the schema they leave is checked whole.
+bool find_unheld_reference(IDBSchema* schema, const IDBTable* table, const core::wstring& path,
+                           std::vector<core::wstring>& out, int32_t& message, int depth) {
+    assert(depth < 64);
+    for (const auto& f : table->fields())
+        for (const auto& c : f->type()) {
+            if (c.kind != sql_ref || c.refKind != ref_table) continue;
+            IDBTable* target = schema->tableByName(c.refTable);
+            if (target != nullptr && selfRefField(target) != nullptr) continue;
+            message = target == nullptr ? msg_referenced_table : msg_referenced_without_self;
+            out = {c.refTable, f->name(), path};
+            return true;
+        }
+    for (const auto& nested : table->tables())
+        if (find_unheld_reference(schema, nested.get(), path + u"." + nested->name(), out, message, depth + 1))
+            return true;
     return false;
 }
 
@@ -530,6 +554,12 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     ++version_;
     assert(newSchema_);
     core::wstring field, owner;
+    for (const auto& table : newSchema_->tables()) {
+        std::vector<core::wstring> names;
+        int32_t message = 0;
+        if (find_unheld_reference(newSchema_.get(), table.get(), table->name(), names, message, 0))
+            raise_db_error_args(position, message, {names[0], names[1], names[2]});
+    }
     for (const auto& table : newSchema_->tables())
         if (find_dangling(table.get(), field, owner))
             raise_db_error_fmt(position, 484, field, owner);

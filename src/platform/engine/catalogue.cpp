@@ -236,6 +236,42 @@ void Catalogue::renameTable(int64_t id, bool temporary, const core::wstring& nam
     tables_[fold_case(name)] = renamed;
 }
 
+void Catalogue::renameColumn(int64_t id, bool temporary, const core::wstring& oldName,
+                             const core::wstring& newName) {
+    std::shared_ptr<TableInfo> table = mutableTable(id, temporary);
+    if (!table) raise(error_not_found, "the table no longer exists");
+    if (!is_valid_name(newName, false))
+        raise(error_bad_definition, "not a valid column name: " + utf8_of(newName));
+    auto renamed = std::make_shared<TableInfo>(*table);
+    auto& columns = renamed->definition.columns;
+    auto column = std::find_if(columns.begin(), columns.end(),
+                               [&](const ColumnDefinition& c) { return same_name(c.name, oldName); });
+    if (column == columns.end())
+        raise(error_not_found, "no column " + utf8_of(oldName) + " in " + utf8_of(table->definition.name));
+    for (const ColumnDefinition& other : columns)
+        if (&other != &*column && same_name(other.name, newName))
+            raise(error_duplicate, "a column named " + utf8_of(newName) + " exists");
+    column->name = newName;
+    const char* schema = schema_of(temporary);
+    auto update = sql_.prepare(std::string("UPDATE ") + schema + ".lx_tables SET definition = ? WHERE id = ?");
+    update->bindText(1, utf8_of(print_table_definition(renamed->definition)));
+    update->bindInteger(2, id);
+    update->run();
+    for (IndexInfo& index : renamed->indexes) {
+        bool covers = false;
+        for (core::wstring& name : index.definition.columns)
+            if (same_name(name, oldName)) name = newName, covers = true;
+        if (!covers) continue;
+        auto indexUpdate =
+            sql_.prepare(std::string("UPDATE ") + schema + ".lx_indexes SET definition = ? WHERE id = ?");
+        indexUpdate->bindText(1, utf8_of(print_index_definition(index.definition)));
+        indexUpdate->bindInteger(2, index.id);
+        indexUpdate->run();
+    }
+    changed(temporary);
+    tables_[fold_case(renamed->definition.name)] = renamed;
+}
+
 void Catalogue::createStorageIndex(const TableInfo& table, const IndexInfo& index) {
     std::string ddl = "CREATE INDEX " + table.indexStorageName(index.id) + " ON " +
                       (table.temporary ? "X" : "T") + std::to_string(table.id) + "(";

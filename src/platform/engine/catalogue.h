@@ -57,6 +57,8 @@ public:
     std::shared_ptr<const TableInfo> createTable(const TableDefinition& definition);
     void dropTable(int64_t id, bool temporary);
     void renameTable(int64_t id, bool temporary, const core::wstring& name);
+    void renameColumn(int64_t id, bool temporary, const core::wstring& oldName,
+                      const core::wstring& newName);
     int64_t createIndex(int64_t tableId, bool temporary, const IndexDefinition& definition);
     void dropIndex(int64_t tableId, bool temporary, int64_t indexId);
     // Removes every record and every index of the table.

@@ -88,6 +88,20 @@ void Database::renameTable(ITable* table, const core::wstring& name) {
     scope.commit();
 }
 
+void Database::renameColumn(ITable* table, const core::wstring& oldName, const core::wstring& newName) {
+    DatabaseCore& core = openCore();
+    Table& own = own_table(table, core_);
+    ChangeScope scope(core);
+    core.catalogue().renameColumn(own.tableId(), own.temporary(), oldName, newName);
+    scope.commit();
+}
+
+void Database::replaceFile(const core::wstring& source) {
+    DatabaseCore& core = openCore();
+    sql_.reset();  // its prepared statements go before the connection closes
+    core.replaceFile(source);
+}
+
 void Database::begin() { openCore().begin(); }
 bool Database::inTransaction() { return core_ && core_->isOpen() && core_->inTransaction(); }
 int32_t Database::pendingChanges() { return core_ && core_->isOpen() ? core_->pendingChanges() : 0; }

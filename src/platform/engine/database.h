@@ -34,6 +34,8 @@ public:
     void createTable(core::InterfacePtr<ITable>& out, const core::wstring& definition) override;
     void dropTable(ITable* table) override;
     void renameTable(ITable* table, const core::wstring& name) override;
+    void renameColumn(ITable* table, const core::wstring& oldName, const core::wstring& newName) override;
+    void replaceFile(const core::wstring& source) override;
     void begin() override;
     bool inTransaction() override;
     int32_t pendingChanges() override;

@@ -180,6 +180,10 @@ void DatabaseCore::start(const std::string& path, bool created) {
     if (localeRow->step()) locale = localeRow->text(0);
     collator_ = std::make_unique<LocaleCollator>(locale);
     sql_->setCollator(collator_.get());
+    // The pragmas above set a file that another program left in WAL mode back to the engine's own
+    // mode where SQLite can (no other connection has it open); one that stays so is refused.
+    HeaderBytes header;
+    if (readHeader(header)) refuseForeignJournalMode(header);
     catalogue_ = std::make_unique<Catalogue>(*sql_);
     catalogue_->load();
     level_ = access_open;
@@ -212,6 +216,41 @@ void DatabaseCore::close() {
     schemaChange_ = false;
     locks_.reset();  // record-lock handles that live on keep the file open for their locks
     level_ = 0;
+}
+
+void DatabaseCore::replaceFile(const core::wstring& source) {
+    checkOpen();
+    if (level_ != access_exclusive) raise(error_bad_usage, "a data file is replaced only in exclusive use");
+    if (depth_ > 0) raise(error_bad_usage, "a data file is replaced only outside a transaction");
+    const std::string from = core::to_utf8(source);
+    if (from.empty() || !file_exists(from)) raise(error_no_file, "no such data file: " + from);
+    // The lock file and its open byte stay held: only SQLite's connection and the marks of the
+    // files in use go, and come back on the file now under the name.
+    catalogue_.reset();
+    sql_.reset();
+    collator_.reset();
+    dataInUse_.release();
+    lockInUse_.release();
+    const int renamed = ::rename(from.c_str(), path_.c_str());
+    const int renameError = errno;
+    if (renamed == 0) {
+        // The rename itself is made durable: a crash must not bring the old file back.
+        const std::string folder = path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
+        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory >= 0) {
+            ::fsync(directory);
+            ::close(directory);
+        }
+    }
+    dataVersion_ = -1;
+    fileChecked_ = false;
+    headerChecked_ = false;
+    sql_ = std::make_unique<SqliteConnection>(path_, false);
+    start(path_, false);
+    level_ = access_exclusive;
+    if (renamed != 0)
+        raise(renameError == EACCES || renameError == EROFS || renameError == EPERM ? error_write_refused : error_io,
+              "cannot put " + from + " in place of " + path_ + ": " + std::strerror(renameError));
 }
 
 void DatabaseCore::checkOpen() const {
@@ -274,11 +313,13 @@ Catalogue& DatabaseCore::catalogue() {
     // header is as the last probe saw it under that lock, no commit came since (every commit in
     // the rollback journal's mode writes a new change counter into it), and the catalogue stands.
     const bool outside = sql_->autocommit();
+    HeaderBytes header;
+    const bool headerSeen = readHeader(header);
     if (outside && headerChecked_ && fileVersion() == checkedFileVersion_) {
-        HeaderBytes header;
-        if (readHeader(header) && header == checkedHeader_) return *catalogue_;
+        if (headerSeen && header == checkedHeader_) return *catalogue_;
     }
     headerChecked_ = false;
+    if (headerSeen) refuseForeignJournalMode(header);
     bool headerRead = false;
     int64_t version = 0;
     {
@@ -292,6 +333,7 @@ Catalogue& DatabaseCore::catalogue() {
         // inside a writing transaction of this connection, or without the lock, may be one that
         // no commit left (a rollback, a writer that died) and must not stand for a state.
         if (outside && localFile_) headerRead = readHeader(checkedHeader_);
+        if (headerRead) refuseForeignJournalMode(checkedHeader_);
     }
     if (version == dataVersion_) {
         headerChecked_ = headerRead;
@@ -319,7 +361,17 @@ bool DatabaseCore::readHeader(HeaderBytes& out) const {
     if (sqlite3_file_control(sql_->handle(), nullptr, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         file == nullptr || file->pMethods == nullptr)
         return false;
-    return file->pMethods->xRead(file, out.data(), int(out.size()), 24) == SQLITE_OK;
+    return file->pMethods->xRead(file, out.data(), int(out.size()), 18) == SQLITE_OK;
+}
+
+void DatabaseCore::refuseForeignJournalMode(const HeaderBytes& header) const {
+    // 1 and 1: the rollback journal (DELETE, the engine's own); 2: WAL.
+    if (header[0] == 1 && header[1] == 1) return;
+    const std::string mode = header[0] == 2 || header[1] == 2
+                                 ? std::string("WAL")
+                                 : "of file format " + std::to_string(header[0]) + "/" + std::to_string(header[1]);
+    raise(error_needs_conversion, "the data file is in journal mode " + mode +
+                                      " (set by another program), not in the engine's own mode DELETE: " + path_);
 }
 
 uint32_t DatabaseCore::fileVersion() const {

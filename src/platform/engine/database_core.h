@@ -30,6 +30,8 @@ public:
     ~DatabaseCore();
 
     void close();
+    // See IDatabase::replaceFile.
+    void replaceFile(const core::wstring& source);
     bool isOpen() const { return sql_ != nullptr; }
     // Raises error_not_open once the database is closed.
     void checkOpen() const;
@@ -103,10 +105,15 @@ private:
     void finishTransaction();
     void releaseTransactionLocks();
     void detachHeld() noexcept;
-    // The 16 bytes of the data file's header from its change counter on (offset 24), read
-    // without a lock; false when they cannot be read.
-    using HeaderBytes = std::array<unsigned char, 16>;
+    // The 22 bytes of the data file's header from its file format versions on (offset 18: the
+    // journal mode, then the change counter at 24), read without a lock; false when they cannot
+    // be read.
+    using HeaderBytes = std::array<unsigned char, 22>;
     bool readHeader(HeaderBytes& out) const;
+    // Raises error_needs_conversion, naming the file and the mode, when the header shows another
+    // journal mode than the engine's own (WAL, set by another program while the file is open):
+    // commits would no longer reach the file itself, and what this connection reads could be old.
+    void refuseForeignJournalMode(const HeaderBytes& header) const;
 
     std::string path_;
     std::unique_ptr<SqliteConnection> sql_;

@@ -120,6 +120,16 @@ public:
     LODRIX_RESERVED_SLOT(31)
     virtual void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
                          const std::vector<IDatabase*>& others) = 0;  // slot 32
+    // Renames one column of the table, in the table's definition and in every index over it; the
+    // stored values stay where they are.
+    virtual void renameColumn(ITable* table, const core::wstring& oldName,
+                              const core::wstring& newName) = 0;  // slot 33
+    // Puts the closed data file `source` in place of this connection's file by one rename and
+    // opens it, while the connection keeps the file's open byte exclusive throughout: no other
+    // connection opens the old file or the new one before it is done. Needs exclusive access
+    // (level 1) and no transaction; the connection keeps level 1. When the rename fails the old
+    // file is opened again and the failure raised.
+    virtual void replaceFile(const core::wstring& source) = 0;  // slot 34
 };
 
 class ITable : public core::IUnknown {

@@ -530,3 +530,158 @@ TEST(SqliteErrors, ADamagedFileIsReportedWithSqlitesText) {
 
 }  // namespace
 }  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// A renamed column keeps its values and its indexes, in this connection and after a reopen; a
+// name in use, a bad name or a missing column is refused and changes nothing.
+TEST_F(DatabaseTest, AColumnRenamedKeepsItsValuesAndItsIndexes) {
+    {
+        auto db = test::create_file(path);
+        auto table = test::make_table(db.get(), u"Lines (_Doc_IDRRef Binary(16), _KeyField Binary(4), Q Numeric(5,0))");
+        core::InterfacePtr<IIndex> index;
+        table->createIndex(index, u"_IntKeyInd (_Doc_IDRRef, _KeyField)");
+        core::InterfacePtr<ITable> ignored;
+        db->execute(ignored, u"INSERT INTO Lines (_Doc_IDRRef, _KeyField, Q) VALUES (0x00000000000000000000000000000001, 0x00000001, 7)", {});
+        db->renameColumn(table.get(), u"_Doc_IDRRef", u"_Items_IDRRef");
+        for (auto [from, to, code] : {std::tuple{u"Q", u"_KeyField", error_duplicate},
+                                      std::tuple{u"Q", u"bad name", error_bad_definition},
+                                      std::tuple{u"_Doc_IDRRef", u"X", error_not_found}}) {
+            EXPECT_EQ(error_code([&] { db->renameColumn(table.get(), from, to); }), code);
+        }
+    }
+    auto db = test::open_file(path);
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, u"Lines");
+    ASSERT_TRUE(table);
+    core::wstring definition;
+    table->definition(definition);
+    EXPECT_EQ(definition, u"Lines (_Items_IDRRef BINARY(16), _KeyField BINARY(4), Q NUMERIC(5,0))");
+    core::InterfacePtr<IIndex> index;
+    table->index(index, 0);
+    ASSERT_TRUE(index);
+    index->definition(definition);
+    EXPECT_EQ(definition, u"_IntKeyInd (_Items_IDRRef, _KeyField)");
+    core::InterfacePtr<ITable> result;
+    db->execute(result, u"SELECT Q FROM Lines WHERE _Items_IDRRef = 0x00000000000000000000000000000001", {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->recordCount(), 1);
+}
+
+}  // namespace
+}  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// Another program switches the data file into SQLite's WAL mode while a connection is open: its
+// commits no longer reach the file itself, so whatever the connection would read could be stale.
+// Every operation of the open connection, inside a transaction or outside, is refused with code 10
+// and a text naming the file and the mode.
+TEST(ForeignJournalMode, AFileSwitchedToWalIsRefusedNamingTheFileAndTheMode) {
+    using Step = std::function<void(IDatabase*)>;
+    const std::pair<const char*, Step> steps[] = {
+        {"open a table", [](IDatabase* db) {
+             core::InterfacePtr<ITable> t;
+             db->openTable(t, u"Goods");
+         }},
+        {"a query", [](IDatabase* db) {
+             core::InterfacePtr<ITable> result;
+             db->execute(result, u"SELECT A FROM Goods", {});
+         }},
+        {"a write in a transaction", [](IDatabase* db) {
+             db->begin();
+             core::InterfacePtr<ITable> ignored;
+             db->execute(ignored, u"INSERT INTO Goods (A) VALUES (2)", {});
+             db->commit();
+         }},
+        {"the catalogue version", [](IDatabase* db) { db->checkedCatalogueVersion(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::u16string path = dir.file("Z7k5.z7d");
+        auto db = test::create_file(path);
+        test::make_table(db.get(), u"Goods (A NUMERIC(5))");
+        core::InterfacePtr<ITable> ignored;
+        db->execute(ignored, u"INSERT INTO Goods (A) VALUES (1)", {});
+        {
+            sqlite3* outside = nullptr;
+            ASSERT_EQ(sqlite3_open(core::to_utf8(path).c_str(), &outside), SQLITE_OK);
+            sqlite3_stmt* mode = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(outside, "PRAGMA journal_mode=WAL", -1, &mode, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+            sqlite3_finalize(mode);
+            ASSERT_EQ(sqlite3_exec(outside, "CREATE TABLE outside (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(outside);
+        }
+        try {
+            step(db.get());
+            ADD_FAILURE() << "an operation ran on a file in WAL mode";
+        } catch (const DatabaseException8& e) {
+            EXPECT_EQ(e.code(), error_needs_conversion);
+            const std::string text = core::to_utf8(e.text());
+            EXPECT_NE(text.find("WAL"), std::string::npos) << text;
+            EXPECT_NE(text.find(core::to_utf8(path)), std::string::npos) << text;
+        }
+        // Opened again with no other connection on it, the file is set back to the engine's mode
+        // and keeps its rows.
+        db->close();
+        auto again = test::open_file(path);
+        core::InterfacePtr<ITable> result;
+        again->execute(result, u"SELECT A FROM Goods", {});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->recordCount(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace lodrix
+
+namespace lodrix {
+namespace {
+
+// A data file replaced under an open connection: only in exclusive use and outside a transaction;
+// the new file's tables are seen at once and the connection stays exclusive, so another open is
+// refused right after; a source that cannot be moved leaves the old file open and working.
+TEST(ReplaceFile, TheNewFileIsOpenInExclusiveUseOrTheOldOneStays) {
+    test::TempDir dir;
+    const std::u16string path = dir.file("Z7k5.z7d");
+    const std::u16string fresh = dir.file("fresh.z7d");
+    auto db = test::create_file(path);
+    test::make_table(db.get(), u"Old (A NUMERIC(5))");
+    {
+        auto other = test::create_file(fresh);
+        test::make_table(other.get(), u"New (A NUMERIC(5))");
+    }
+    ::unlink(core::to_utf8(fresh + u".lck").c_str());
+
+    EXPECT_EQ(error_code([&] { db->replaceFile(fresh); }), error_bad_usage) << "not in exclusive use";
+    db->setAccessLevel(access_exclusive);
+    db->begin();
+    EXPECT_EQ(error_code([&] { db->replaceFile(fresh); }), error_bad_usage) << "inside a transaction";
+    db->rollback();
+    EXPECT_EQ(error_code([&] { db->replaceFile(dir.file("missing.z7d")); }), error_no_file);
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, u"Old");
+    EXPECT_TRUE(table) << "the old file stays open";
+
+    db->replaceFile(fresh);
+    EXPECT_FALSE(std::filesystem::exists(core::to_utf8(fresh)));
+    db->openTable(table, u"New");
+    EXPECT_TRUE(table);
+    db->openTable(table, u"Old");
+    EXPECT_FALSE(table);
+    EXPECT_EQ(db->accessLevel(), access_exclusive);
+    auto second = create_database();
+    EXPECT_EQ(error_code([&] { second->open(path, 4, 0); }), error_busy);
+    db->setAccessLevel(access_open);
+    second->open(path, 4, 0);
+    second->openTable(table, u"New");
+    EXPECT_TRUE(table);
+}
+
+}  // namespace
+}  // namespace lodrix
