@@ -61,6 +61,8 @@ public:
     bool beginTransaction() override;
     bool commitTransaction() override;
     void rollbackTransaction() override;
+    bool beginStatement() override;
+    void endStatement(bool keep) override;
     bool isExclusive() override;
     void insertRows(const core::wstring& tableName, IRecordReader* rows) override;
     void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,

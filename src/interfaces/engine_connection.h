@@ -144,6 +144,11 @@ public:
     // (its data version, and the catalogue again when another connection committed since), so a
     // caller that has not read the file since another process changed it learns so.
     virtual int64_t currentCatalogueVersion() { return catalogueVersion(); }  // slot 41
+    // One statement inside the open transaction that can be undone alone: false where the engine
+    // cannot (then nothing was begun). endStatement(false) undoes the statement's changes and
+    // nothing before them; the transaction goes on.
+    virtual bool beginStatement() { return false; }  // slot 42
+    virtual void endStatement(bool /*keep*/) {}      // slot 43
 };
 
 }  // namespace korvane
