@@ -124,6 +124,18 @@ void SqlBatchRunner::runStatements() {
         own->raiseLostRestructuring(position_);
         own->checkCurrent(position_, engine_, true);
     }
+    try {
+        runLoop();
+    } catch (...) {
+        // The copies of a new generation stay as the batch's statements left them, and so does
+        // its schema: the change list and the new schema never disagree with the data file.
+        if (own != nullptr) own->keepNewGeneration();
+        throw;
+    }
+    manager_->save(engine_);
+}
+
+void SqlBatchRunner::runLoop() {
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
         // REMOVE takes it once it knows which generation goes.
@@ -175,7 +187,6 @@ void SqlBatchRunner::runStatements() {
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
         ++statementNumber_;
     }
-    manager_->save(engine_);
 }
 
 void SqlBatchRunner::runStatement(int32_t token) {

@@ -155,6 +155,7 @@ class SqlBatchRunner {
 
   private:
     void runStatements();
+    void runLoop();
     // A SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK through the data statement handler.
     void runDataStatement(int32_t token);
     void executeSet();

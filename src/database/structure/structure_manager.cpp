@@ -504,6 +504,14 @@ void DBStructureManager::save(IEngineConnection* engine) {
     }
 }
 
+void DBStructureManager::keepNewGeneration() {
+    Guard g(mutex_);
+    if (!storedNewSchema_ || !newSchema_ || !newModified_ || mode_ != generation_normal) return;
+    ++version_;
+    storedNewSchema_ = copy_schema(newSchema_.get());
+    newModified_ = false;
+}
+
 void DBStructureManager::markCurrentModified() {
     Guard g(mutex_);
     ++version_;

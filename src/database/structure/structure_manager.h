@@ -59,6 +59,9 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // GENERATION, which stores no schema).
     void checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing);
 
+    // A batch that builds a new generation failed: its copies stay as its statements left them,
+    // so the new schema keeps what those statements did (the schema in force is not stored).
+    void keepNewGeneration();
     // Forgets what was loaded, so that every client loads the stored objects again (after the
     // data file was replaced under them).
     void forgetLoaded();

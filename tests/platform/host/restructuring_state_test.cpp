@@ -727,9 +727,12 @@ class RandomSequence {
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
 // "first:count" and is recorded in the folder's README).
 TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
-    // About 2 s a sequence on the sanitizer build: 16 of them keep the case near 35 s.
+    // About 2 s a sequence on the sanitizer build: 16 of them and the kept cases keep the case
+    // near 40 s. Kept: 2009 (a new generation whose batch failed was committed with a schema that
+    // its copy did not have: the dump failed).
     std::vector<uint32_t> seeds;
     for (uint32_t seed = 1; seed <= 16; ++seed) seeds.push_back(seed);
+    seeds.push_back(2009);
     if (const char* range = ::getenv("KORVANE_RESTRUCTURING_SEEDS")) {
         const std::string text = range;
         const uint32_t first = static_cast<uint32_t>(std::stoul(text.substr(0, text.find(':'))));
