@@ -250,6 +250,14 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
                 too_wide}},
               with(refused, {{'P', std::string(new_goods) + "; " + convert + "; " + finish, "ok 1:ID 1:ID"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a write that does not fit after one that does, into a new generation with a nested table",
+         with({{'P', "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+                     "FIELD Code NUMERIC(3), TABLE Lines (FIELD Q NUMERIC(5))); SET GENERATION NEW; "
+                     "INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
+                too_wide}},
+              with(refused, {{'P', "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"b\", 2); " + finish,
+                              "ok 1:ID"}})),
+         "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a write that does not fit after the commit and the removal in one batch",
          {{'P', new_goods, "ok"},
           {'P', convert + "; " + finish + "; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)", too_wide},
@@ -369,6 +377,11 @@ class RandomSequence {
         std::set<std::string> converted;  // the rows its new generation will hold
     };
 
+    // The rows of a table of the model, nothing when it has none (never adds the table).
+    std::set<std::string> rowsOf(const std::string& table) const {
+        const auto found = model_.find(table);
+        return found != model_.end() ? found->second : std::set<std::string>();
+    }
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
     std::string newRow() { return "r" + std::to_string(++rowNumber_); }
     std::string anyTable() {
@@ -629,7 +642,7 @@ class RandomSequence {
         if (undo)
             batch = "REMOVE NEW GENERATION";
         else
-            batch = (actor.dropping ? std::string("") : conversion(table, model_[table]) + "; ") +
+            batch = (actor.dropping ? std::string("") : conversion(table, rowsOf(table)) + "; ") +
                     "COMMIT NEW GENERATION; REMOVE OLD GENERATION";
         // A write that does not fit, into a table there after the batch's statements.
         std::string written = table;
@@ -695,7 +708,7 @@ class RandomSequence {
         Model after = model_;
         std::string batch;
         if (!actor.restructuring.empty() && !actor.dropping) {
-            batch = conversion(actor.restructuring, model_[actor.restructuring]) +
+            batch = conversion(actor.restructuring, rowsOf(actor.restructuring)) +
                     "; COMMIT NEW GENERATION; REMOVE OLD GENERATION";
             after[actor.restructuring].insert(actor.converted.begin(), actor.converted.end());
         } else {
