@@ -195,7 +195,19 @@ class RestructuringStateTest : public ::testing::Test {
     std::string base_;
 };
 
-// One step: the long-lived session ('P') or ibtool ('t') runs `batch` and says `said`.
+// Drops a table of the data file behind the system's back (as another program would).
+void drop_behind(const std::string& base, const std::string& name) {
+    core::InterfacePtr<lodrix::IDatabase> database = lodrix::create_database();
+    database->open(core::from_utf8(base + "/Z7k5.z7d"), 4, 0);
+    core::InterfacePtr<lodrix::ITable> table;
+    database->openTable(table, core::from_utf8(name));
+    if (table) database->dropTable(table.get());
+    table = nullptr;
+    database->close();
+}
+
+// One step: the long-lived session ('P') or ibtool ('t') runs `batch` and says `said`; 'd' drops
+// the table `batch` of the data file behind the system's back.
 struct Step {
     char who;
     std::string batch;
@@ -258,6 +270,17 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
               with(refused, {{'P', "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"b\", 2); " + finish,
                               "ok 1:ID"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a copy that the data file no longer holds",
+         {{'P', new_goods, "ok"},
+          {'d', "_GoodsNG", ""},
+          {'P', finish,
+           "error Error in the database statement The new generation begun in this session is no longer in the data "
+           "file (its changes were taken back, or the right to restructure was lost): the restructuring was not "
+           "carried out and can be begun again (pos=0)"},
+          {'t', other_generation, "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"},
+          {'P', std::string(new_goods) + "; " + convert + "; " + finish, "ok 1:ID 1:ID"}},
+         "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a write that does not fit after the commit and the removal in one batch",
          {{'P', new_goods, "ok"},
           {'P', convert + "; " + finish + "; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)", too_wide},
@@ -281,6 +304,10 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
             StateSession session(base_, "p");
             ASSERT_EQ(session.opened(), "open") << c.what;
             for (const Step& step : c.steps) {
+                if (step.who == 'd') {
+                    drop_behind(base_, step.batch);
+                    continue;
+                }
                 const std::string said =
                     step.who == 'P' ? session.run(step.batch) : tool_said(tool({"sql", base_, step.batch}));
                 EXPECT_EQ(said, step.said) << c.what << ": " << step.who << " " << step.batch;
@@ -566,7 +593,9 @@ class RandomSequence {
 
     // CREATE (with a row written in the same batch), DROP or RENAME of a table.
     void schemaChange(int index) {
-        const uint32_t kind = below(3);
+        uint32_t kind = below(3);
+        // KORVANE_RESTRUCTURING_NO_RENAME: a run that leaves RENAME out (a CREATE in its place).
+        if (kind == 2 && ::getenv("KORVANE_RESTRUCTURING_NO_RENAME") != nullptr) kind = 0;
         Model after = model_;
         std::string batch;
         if (kind == 0 || model_.size() <= 1) {
