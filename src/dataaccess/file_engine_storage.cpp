@@ -18,6 +18,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
 #include "platform/core/thread_token.h"
+#include "platform/engine/database.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
@@ -356,6 +357,21 @@ void FileEngineStorage::rollbackTransaction() {
     const std::lock_guard connection(connectionMutex_);
     const TransactionOwnerNote note(*this);
     engine_errors_mapped([&] { bound().rollback(); });
+}
+
+bool FileEngineStorage::beginStatement() {
+    const std::lock_guard connection(connectionMutex_);
+    auto* own = dynamic_cast<lodrix::Database*>(engine_.get());
+    if (own == nullptr || !own->inTransaction()) return false;
+    engine_errors_mapped([&] { own->beginStatement(); });
+    return true;
+}
+
+void FileEngineStorage::endStatement(bool keep) {
+    const std::lock_guard connection(connectionMutex_);
+    auto* own = dynamic_cast<lodrix::Database*>(engine_.get());
+    if (own == nullptr) return;
+    engine_errors_mapped([&] { own->endStatement(keep); });
 }
 
 FileEngineStorage::TransactionOwnerNote::~TransactionOwnerNote() {

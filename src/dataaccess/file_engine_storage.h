@@ -79,6 +79,8 @@ public:
     bool beginTransaction() override;
     bool commitTransaction() override;
     void rollbackTransaction() override;
+    bool beginStatement() override;
+    void endStatement(bool keep) override;
     bool isExclusive() override;
     void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
                        const std::vector<EngineColumnType>& columns) override;

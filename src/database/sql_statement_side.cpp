@@ -242,6 +242,13 @@ void SqlStatementSide::transactionEnded(bool committed) {
         component_.setSchemaChanged();
     }
     own->transactionEnded();
+    // The end of a transaction: a restructuring of this process is one that the data file holds,
+    // or it is forgotten (the next batch says so).
+    try {
+        own->confirmRestructuring(component_.engine());
+    } catch (const core::Exception&) {
+        // Compared again at the next schema statement.
+    }
     // The mark of a schema change, kept while the transaction's commit (or rollback) ran.
     IEngineConnection* engine = component_.engine();
     if (changedSchema && engine != nullptr) {

@@ -191,6 +191,11 @@ public:
     // Renames one column of a table; its values stay. A table without the column is left alone.
     virtual void renameColumn(const core::wstring& tableName, const core::wstring& oldName,
                               const core::wstring& newName) = 0;  // slot 6
+    // One statement inside the open transaction that can be undone alone: false where the engine
+    // cannot (then nothing was begun). endStatement(false) undoes the statement's changes and
+    // nothing before them; the transaction goes on.
+    virtual bool beginStatement() = 0;         // slot 7
+    virtual void endStatement(bool keep) = 0;  // slot 8
 };
 
 // Runs the statements as one batch through the connection's executeBatch.

@@ -5,6 +5,7 @@
 // by killing it.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -58,6 +59,10 @@ private:
             ::close(input[1]);
             throw std::runtime_error("pipe failed");
         }
+        // The parent's ends are closed in every program that a child of this process executes:
+        // a later child holding this child's input open would keep it from ever seeing its end.
+        ::fcntl(input[1], F_SETFD, FD_CLOEXEC);
+        ::fcntl(output[0], F_SETFD, FD_CLOEXEC);
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {

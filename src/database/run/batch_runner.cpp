@@ -124,7 +124,23 @@ void SqlBatchRunner::runStatements() {
     // Loaded again when another connection changed the stored schema since this connection last
     // looked: the data file itself is asked, before any name of the batch is resolved, since a
     // connection that has not read the file since then would find nothing moved.
-    if (own != nullptr) own->checkCurrent(position_, engine_, true);
+    if (own != nullptr) {
+        // A restructuring of this process that the file no longer holds was forgotten: said once.
+        own->raiseLostRestructuring(position_);
+        own->checkCurrent(position_, engine_, true);
+    }
+    try {
+        runLoop();
+    } catch (...) {
+        // The copies of a new generation stay as the batch's statements left them, and so does
+        // its schema: the change list and the new schema never disagree with the data file.
+        if (own != nullptr) own->keepNewGeneration();
+        throw;
+    }
+    manager_->save(engine_);
+}
+
+void SqlBatchRunner::runLoop() {
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
         // REMOVE takes it once it knows which generation goes.
@@ -176,7 +192,6 @@ void SqlBatchRunner::runStatements() {
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
         ++statementNumber_;
     }
-    manager_->save(engine_);
 }
 
 void SqlBatchRunner::runStatement(int32_t token) {
@@ -387,28 +402,45 @@ void SqlBatchRunner::executeRestore() {
 void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
     DBStructureManager* own = ownManager_;
     if (own == nullptr || engine_ == nullptr) return;
-    if (!schemaWriteHeld_) {
+    const bool begins = !schemaWriteHeld_;
+    if (begins) {
         if (schemaWriteHandler_) schemaWriteHandler_();
+        beforeHold_ = own->snapshot();
         // A transaction of the engine takes the data file's write lock (another writer waits for
         // it) until the batch ends; inside a caller's transaction it is held already. The changes
         // of the batch reach the file together when it ends.
         engine_->beginTransaction();
         schemaWriteHeld_ = true;
         heldWorkStored_ = false;
+        own->keepRightForBatch(true);
         // Whoever waits for the write lock past its limit is told that a schema change holds it.
         engine_mark_schema_change(engine_, true);
-        // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
-        // still drop a new generation built here on the old one.
-        own->checkStored(position_, engine_, removingNew);
-        // One process changes the schema or the generations at a time; a restructuring keeps the
-        // right until its end.
-        own->takeRestructuringRight(position_, engine_);
     }
+    // At every schema statement: a restructuring of this process is one that the data file holds
+    // (its copies, the right). Where it is not, it is forgotten and the statement refused; REMOVE
+    // NEW GENERATION has nothing left to drop.
+    if (!own->confirmRestructuring(engine_)) {
+        generationViewChanged_ = true;
+        newGenerationView_ = false;
+        if (removingNew)
+            own->dismissLostRestructuring();
+        else
+            own->raiseLostRestructuring(position_);
+    }
+    // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may still
+    // drop a new generation built here on the old one.
+    if (begins) own->checkStored(position_, engine_, removingNew);
+    // One process changes the schema or the generations at a time; a restructuring keeps the
+    // right until its end, taken again by each statement where a transaction's end let it go.
+    own->takeRestructuringRight(position_, engine_);
 }
 
 void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     if (!schemaWriteHeld_) return;
     schemaWriteHeld_ = false;
+    std::shared_ptr<const DBStructureManager::Snapshot> before =
+        std::static_pointer_cast<const DBStructureManager::Snapshot>(std::move(beforeHold_));
+    beforeHold_ = nullptr;
     struct IdleRight {
         IDBStructureManager* manager;
         IEngineConnection* engine;
@@ -423,21 +455,39 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
                     // A connection that cannot say so any more gives the mark up as it closes.
                 }
             }
-            if (own != nullptr) own->releaseIdleRight();
+            if (own == nullptr) return;
+            own->keepRightForBatch(false);
+            // The end of the batch's transaction: what the manager holds is what the file holds.
+            try {
+                own->confirmRestructuring(engine);
+            } catch (const core::Exception&) {
+                // Compared again at the next schema statement.
+            }
+            own->releaseIdleRight();
         }
     } idle{manager_, engine_};
+    // A transaction that the engine rolled back (a refused commit) took the batch's changes of
+    // the tables and stored objects back: the manager follows.
+    auto follow = [&](bool committed) {
+        if (committed || !before || ownManager_ == nullptr) return;
+        generationViewChanged_ = true;
+        ownManager_->restore(*before, engine_);
+    };
     if (ended) {
         // A refused commit (readers kept the data file past the lock wait) is a rollback: the
         // batch failed when it changed what the file keeps. One that only dropped the
         // component's own tables loses nothing stored.
-        if (!engine_->commitTransaction() && heldWorkStored_) raise_commit_refused();
+        const bool committed = engine_->commitTransaction();
+        follow(committed);
+        if (!committed && heldWorkStored_) raise_commit_refused();
         return;
     }
-    // The batch failed: what its statements did stays, as each step of a swap is what the
-    // structure manager's state follows (the schema they changed is not stored; the next batch
-    // starts from the stored one). Only a process killed inside the batch leaves nothing of it.
+    // The batch failed: what its statements did stays (a failed data statement was undone alone),
+    // as each step of a swap is what the structure manager's state follows (the schema they
+    // changed is not stored; the next batch starts from the stored one). Only a process killed
+    // inside the batch leaves nothing of it.
     try {
-        engine_->commitTransaction();
+        follow(engine_->commitTransaction());
     } catch (const core::Exception&) {
         // The batch's own failure is the one to report.
     }

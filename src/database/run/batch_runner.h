@@ -158,6 +158,7 @@ class SqlBatchRunner {
 
   private:
     void runStatements();
+    void runLoop();
     // A SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK through the data statement handler.
     void runDataStatement(int32_t token);
     void executeSet();
@@ -232,6 +233,9 @@ class SqlBatchRunner {
     // Whether a statement run under that hold changed what the data file keeps (its schema, its
     // generations or rows of its tables): a commit of the hold that the engine refuses loses it.
     bool heldWorkStored_ = false;
+    // What the structure manager held when the hold began: put back when the engine rolls the
+    // hold's transaction back (a refused commit), as it puts back the tables and stored objects.
+    std::shared_ptr<const void> beforeHold_;
     // Whether the last DROP dropped only tables the component defined itself.
     bool droppedOnlyGenerated_ = false;
     core::InterfacePtr<IRecordWriter> result_;

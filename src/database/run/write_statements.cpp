@@ -81,6 +81,28 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
 }
 
 void SqlWriteStatements::inStatementTransaction(const std::function<void()>& work) {
+    // Inside a batch's schema change outside a caller's transaction the statement is undone
+    // alone when it fails: what the batch's statements did before it (a new generation's copy, a
+    // commit of it) stays, and no transaction of the component ends in the middle of the batch.
+    // The statement's own undo is the module's own engine operation (`IEngineCatalogue`).
+    core::InterfacePtr<IEngineCatalogue> held =
+        runner_.holdsSchemaWrite() ? core::query_interface<IEngineCatalogue>(component_.engine()) : nullptr;
+    if (held && component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0 &&
+        held->beginStatement()) {
+        try {
+            work();
+            runner_.refuseStale();
+        } catch (...) {
+            try {
+                held->endStatement(false);
+            } catch (...) {
+                // The statement's own failure is the one to report.
+            }
+            throw;
+        }
+        held->endStatement(true);
+        return;
+    }
     if (component_.engineHoldCount() != 0) {
         IEngineConnection* engine = component_.engine();
         // Inside a caller's transaction or a schema change the write lock is held already; in

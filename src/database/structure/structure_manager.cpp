@@ -45,6 +45,7 @@ constexpr int32_t msg_table_restructured_elsewhere = 544;  // table
 constexpr int32_t msg_table_not_a_copy = 570;               // table, the table of whose copy it has the name
 constexpr int32_t msg_referenced_table = 493;               // table, field, referring table
 constexpr int32_t msg_referenced_without_self = 499;        // table, field, referring table
+constexpr int32_t msg_restructuring_lost = 597;
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
 
@@ -341,7 +342,7 @@ void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IE
 
 void DBStructureManager::releaseIdleRight() {
     Guard g(mutex_);
-    if (transactionKeepsRight_) return;
+    if (transactionKeepsRight_ || batchKeepsRight_) return;
     if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) letRightGo();
 }
 
@@ -357,6 +358,41 @@ void DBStructureManager::transactionEnded() {
 }
 
 void DBStructureManager::letRightGo() { right_ = nullptr; }
+
+void DBStructureManager::keepRightForBatch(bool keep) {
+    Guard g(mutex_);
+    batchKeepsRight_ = keep;
+}
+
+bool DBStructureManager::confirmRestructuring(IEngineConnection* engine) {
+    Guard g(mutex_);
+    // A committed or interrupted restructuring is a state of the stored objects, compared as such.
+    if (engine == nullptr || engine->dbmsKind() != dbms_file_engine) return true;
+    if (mode_ != generation_normal || !storedNewSchema_) return true;
+    // Every copy the change list records is in the catalogue, and the right is this process's
+    // (or free: the next schema statement takes it again, under the write lock).
+    bool held = true;
+    for (const auto& [name, entry] : changes_->entries())
+        if (held && entry.hasNew && !engine->tableExists(name + u"NG")) held = false;
+    if (held && !right_ && rightHeldElsewhere(engine)) held = false;
+    if (held) return true;
+    clearAll();
+    letRightGo();
+    restructuringLost_ = true;
+    return false;
+}
+
+void DBStructureManager::dismissLostRestructuring() {
+    Guard g(mutex_);
+    restructuringLost_ = false;
+}
+
+void DBStructureManager::raiseLostRestructuring(IStatementPosition* position) {
+    Guard g(mutex_);
+    if (!restructuringLost_) return;
+    restructuringLost_ = false;
+    raise_db_error(position, msg_restructuring_lost);
+}
 
 bool DBStructureManager::rightHeldElsewhere(IEngineConnection* engine) {
     if (right_ || engine->dbmsKind() != dbms_file_engine) return false;
@@ -490,6 +526,14 @@ void DBStructureManager::save(IEngineConnection* engine) {
         storedNewSchema_ = copy_schema(newSchema_.get());
         newModified_ = false;
     }
+}
+
+void DBStructureManager::keepNewGeneration() {
+    Guard g(mutex_);
+    if (!storedNewSchema_ || !newSchema_ || !newModified_ || mode_ != generation_normal) return;
+    ++version_;
+    storedNewSchema_ = copy_schema(newSchema_.get());
+    newModified_ = false;
 }
 
 void DBStructureManager::markCurrentModified() {

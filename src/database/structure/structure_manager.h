@@ -59,6 +59,9 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // GENERATION, which stores no schema).
     void checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing);
 
+    // A batch that builds a new generation failed: its copies stay as its statements left them,
+    // so the new schema keeps what those statements did (the schema in force is not stored).
+    void keepNewGeneration();
     // Forgets what was loaded, so that every client loads the stored objects again (after the
     // data file was replaced under them).
     void forgetLoaded();
@@ -84,6 +87,21 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // The outermost transaction ended (committed or rolled back, after restore()): the right goes
     // when no restructuring is under way here.
     void transactionEnded();
+    // A batch holds the data file's write lock for a schema change: the right stays at least
+    // until it lets go (a transaction of the component that ends inside the batch gives none up).
+    void keepRightForBatch(bool keep);
+    // Whether what this process holds of a restructuring is what the data file says: a new
+    // generation being built here needs every copy its change list records (t + "NG" in the
+    // catalogue) and the right (its record lock), which no other process may hold. Where the file disagrees (the engine took the
+    // copies back, or the right went) what was loaded is forgotten and the next batch loads what
+    // the file holds; the answer is then false and the caller is owed message 597
+    // (`raiseLostRestructuring`). Called where the right and the copies can have changed: at
+    // every schema statement and at every end of a transaction.
+    bool confirmRestructuring(IEngineConnection* engine);
+    // Message 597 when a restructuring of this process was forgotten since the last call.
+    void raiseLostRestructuring(IStatementPosition* position);
+    // The caller asked to drop that restructuring (REMOVE NEW GENERATION): nothing is owed.
+    void dismissLostRestructuring();
     // Message 544 naming `table` when another process restructures it: its new generation's copy
     // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
     // Called inside the writer's transaction, which the restructuring's batches exclude.
@@ -142,6 +160,8 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     int64_t seenCatalogue_ = -1;
     core::InterfacePtr<IRecordLock> right_;  // the right to restructure, while held
     bool transactionKeepsRight_ = false;     // a caller's transaction changed a schema here
+    bool batchKeepsRight_ = false;           // a batch holds the write lock for a schema change
+    bool restructuringLost_ = false;         // forgotten as the file disagreed; message 597 owed
     // Reads what the stored objects are now into stamp_.
     void takeStamp(IEngineConnection* engine);
     // Whether another process holds the right (false where the data file has no right table).

@@ -107,6 +107,8 @@ bool Database::inTransaction() { return core_ && core_->isOpen() && core_->inTra
 int32_t Database::pendingChanges() { return core_ && core_->isOpen() ? core_->pendingChanges() : 0; }
 bool Database::commit() { return openCore().commit(); }
 void Database::rollback() { openCore().rollback(); }
+void Database::beginStatement() { openCore().beginStatement(); }
+void Database::endStatement(bool keep) { openCore().endStatement(keep); }
 
 void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                        const std::vector<Parameter>& parameters) {

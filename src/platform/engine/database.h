@@ -41,6 +41,9 @@ public:
     int32_t pendingChanges() override;
     bool commit() override;
     void rollback() override;
+    // A statement inside the open transaction that can be undone alone (DatabaseCore).
+    void beginStatement();
+    void endStatement(bool keep);
     void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                  const std::vector<Parameter>& parameters) override;
     void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,

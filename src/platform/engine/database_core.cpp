@@ -464,6 +464,22 @@ void DatabaseCore::rollback() {
     sql_->exec("BEGIN IMMEDIATE");
 }
 
+void DatabaseCore::beginStatement() {
+    checkOpen();
+    if (depth_ == 0) raise(error_bad_usage, "a statement's savepoint outside a transaction");
+    sql_->exec("SAVEPOINT korvane_statement");
+}
+
+void DatabaseCore::endStatement(bool keep) {
+    checkOpen();
+    if (depth_ == 0 || sql_->autocommit()) return;
+    if (!keep) {
+        sql_->exec("ROLLBACK TO korvane_statement");
+        catalogue_->load();
+    }
+    sql_->exec("RELEASE korvane_statement");
+}
+
 void DatabaseCore::finishTransaction() {
     releaseTransactionLocks();
     pending_ = 0;

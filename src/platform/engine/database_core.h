@@ -70,6 +70,10 @@ public:
     bool commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // One statement inside the open transaction: endStatement(false) undoes what it changed and
+    // nothing before it (the transaction goes on, not doomed); endStatement(true) keeps it.
+    void beginStatement();
+    void endStatement(bool keep);
     int32_t pendingChanges() const { return pending_; }
     void notePendingChange() {
         if (depth_ > 0) ++pending_;

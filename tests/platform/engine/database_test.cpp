@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "platform/engine/database.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 
@@ -266,6 +267,42 @@ TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {
     db->openTable(found, u"Params2");
     EXPECT_FALSE(found);
     EXPECT_EQ(error_code([&] { table->columnCount(); }), error_not_found);
+}
+
+// A statement inside a transaction undone alone takes back what it made and nothing before it; the
+// transaction goes on and commits (an inner rollback would doom it).
+TEST_F(DatabaseTest, AStatementUndoneAloneLeavesTheTransactionsEarlierChanges) {
+    struct Case {
+        bool keep;
+        bool secondSeen;
+    };
+    const Case cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        const std::u16string file = dir.file(c.keep ? "kept.z7d" : "undone.z7d");
+        {
+            auto db = test::create_file(file);
+            auto* own = dynamic_cast<Database*>(db.get());
+            ASSERT_NE(own, nullptr);
+            db->begin();
+            test::make_table(db.get(), u"First (a NUMERIC(5))");
+            own->beginStatement();
+            test::make_table(db.get(), u"Second (a NUMERIC(5))");
+            own->endStatement(c.keep);
+            core::InterfacePtr<ITable> found;
+            db->openTable(found, u"First");
+            EXPECT_TRUE(found) << c.keep;
+            db->openTable(found, u"Second");
+            EXPECT_EQ(static_cast<bool>(found), c.secondSeen) << c.keep;
+            found = nullptr;
+            EXPECT_TRUE(db->commit()) << c.keep;
+        }
+        auto db = test::open_file(file);
+        core::InterfacePtr<ITable> found;
+        db->openTable(found, u"First");
+        EXPECT_TRUE(found) << c.keep;
+        db->openTable(found, u"Second");
+        EXPECT_EQ(static_cast<bool>(found), c.secondSeen) << c.keep;
+    }
 }
 
 TEST_F(DatabaseTest, TheCatalogueSurvivesClosingAndOpening) {

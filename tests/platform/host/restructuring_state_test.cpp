@@ -1,0 +1,798 @@
+// Whether a process restructures, which generation copies exist and who holds the right to
+// restructure are what the data file says: long-lived host processes (each with a TMPDIR of its
+// own) beside ibtool run batches inside and outside transactions in which a data statement ends a
+// transaction of its own or fails, and no table and no acknowledged row is lost; a random test
+// runs sequences of such steps against a model of what was acknowledged.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_infobase.h"
+#include "child_run.h"
+#include "interfaces/data_base.h"
+#include "interfaces/infobase.h"
+#include "interfaces/record_set.h"
+#include "platform/core/exception.h"
+#include "platform/engine/interfaces.h"
+#include "support/child_process.h"
+
+// A named namespace: the folder's files are compiled together (unity build).
+namespace restructuring_state {
+
+using hosttest::ChildResult;
+using hosttest::run_child;
+using test_support::ChildProcess;
+
+constexpr const char* state_dir_variable = "KORVANE_RESTRUCTURING_STATE_DIR";
+
+// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
+// error's text.
+std::string outcome(korvane::IDataBase* database, const std::string& batch) {
+    try {
+        core::InterfacePtr<korvane::IRecordReader> result;
+        database->executeString(result, core::from_utf8(batch));
+        std::string text = "ok";
+        while (result && result->next()) {
+            core::InterfacePtr<korvane::IRecordReader> rows;
+            if (!result->getTable(0, rows) || !rows) {
+                core::wstring literal;
+                result->appendLiteral(0, literal);
+                text += " " + core::to_utf8(literal);
+                continue;
+            }
+            while (rows->next()) {
+                for (int32_t column = 0; column < rows->columnCount(); ++column) {
+                    core::wstring literal;
+                    rows->appendLiteral(column, literal);
+                    text += (column == 0 ? " " : "|") + core::to_utf8(literal);
+                }
+            }
+        }
+        static const std::regex id("[0-9A-F]{32}");
+        return std::regex_replace(text, id, "ID");
+    } catch (const core::Exception& e) {
+        std::string text = "error " + core::to_utf8(e.text());
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return text;
+    }
+}
+
+// The child: a long-lived session that runs what each line of its input says ("begin", "commit",
+// "rollback" or a batch) and says how it went; the end of its input closes the infobase.
+[[maybe_unused]] const bool state_session_child = [] {
+    const char* directory = ::getenv(state_dir_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase opened(directory);
+        korvane::IDataBase* database = opened.database();
+        test_support::child_say("open");
+        std::string step;
+        while (test_support::child_read_line(step)) {
+            try {
+                if (step == "begin") {
+                    database->beginTransaction();
+                    test_support::child_say("ok");
+                } else if (step == "commit") {
+                    test_support::child_say(database->commitTransaction() ? "ok" : "ok false");
+                } else if (step == "rollback") {
+                    database->rollbackTransaction();
+                    test_support::child_say("ok");
+                } else {
+                    test_support::child_say(outcome(database, step));
+                }
+            } catch (const core::Exception& e) {
+                test_support::child_say("error " + core::to_utf8(e.text()));
+            }
+        }
+        opened.infoBase()->closeDatabase();
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}();
+
+// A long-lived session with a TMPDIR of its own, told what to do step by step.
+class StateSession {
+  public:
+    StateSession(const std::string& base, const std::string& tag)
+        : process_("restructuring-state", {{state_dir_variable, base}, {"TMPDIR", temp(base, tag)}}),
+          opened_(process_.readLine()) {}
+    const std::string& opened() const { return opened_; }
+    std::string run(const std::string& step) {
+        process_.writeLine(step);
+        return process_.readLine();
+    }
+    // Sends a step and kills the process before (or while) it runs.
+    void killDuring(const std::string& step, int delayMicroseconds) {
+        process_.writeLine(step);
+        if (delayMicroseconds > 0) ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        process_.kill();
+    }
+    void finish() { process_.finish(); }
+
+  private:
+    static std::string temp(const std::string& base, const std::string& tag) {
+        const std::string folder = base + "-" + tag + "-tmp";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    ChildProcess process_;
+    std::string opened_;
+};
+
+using hosttest::english;
+
+// The generation copies that the data file holds, read by the engine behind the system's back
+// (" GoodsNG" and so on; empty when none).
+std::string copies_in_file(const std::string& base) {
+    core::InterfacePtr<lodrix::IDatabase> database = lodrix::create_database();
+    database->open(core::from_utf8(base + "/Z7k5.z7d"), 4, 0);
+    std::string found;
+    for (const char* name : {"GoodsNG", "GoodsOG", "KeptNG", "KeptOG", "Goods_LinesNG", "Goods_LinesOG"}) {
+        try {
+            core::InterfacePtr<lodrix::ITable> table;
+            database->openTable(table, u"_" + core::from_utf8(name));
+            if (table) found += std::string(" ") + name;
+        } catch (const core::Exception&) {
+        }
+    }
+    database->close();
+    return found;
+}
+
+// What ibtool said of a batch: "ok" and its CSV output, or "refused: " and the line of its message.
+std::string tool_said(const ChildResult& result) {
+    if (result.status == 0) return "ok";
+    const size_t first = result.err.find('\n');
+    const size_t second = first == std::string::npos ? std::string::npos : result.err.find('\n', first + 1);
+    if (second == std::string::npos) return "refused: " + result.err;
+    return "refused: " + result.err.substr(first + 1, second - first - 1);
+}
+
+class RestructuringStateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/restructuring-state-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        base_ = dir_ + "/ib";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
+    std::string ok(const std::vector<std::string>& args) {
+        const ChildResult result = tool(args);
+        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
+        return result.out;
+    }
+    std::string csv(const std::string& batch) { return ok({"--format", "csv", "sql", base_, batch}); }
+    // Goods (rows "a" and "b", a nested table Lines) and Kept (a row 5).
+    void makeStart() {
+        ok({"create", base_, "--locale", "en_US"});
+        ok({"sql", base_,
+            "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+            "TABLE Lines (FIELD Q NUMERIC(5)));\n"
+            "CREATE TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(5))"});
+        ok({"sql", base_,
+            "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Goods (Name) VALUES (\"b\");\n"
+            "INSERT INTO Kept (K) VALUES (5)"});
+    }
+
+    std::string dir_;
+    std::string base_;
+};
+
+// Drops a table of the data file behind the system's back (as another program would).
+void drop_behind(const std::string& base, const std::string& name) {
+    core::InterfacePtr<lodrix::IDatabase> database = lodrix::create_database();
+    database->open(core::from_utf8(base + "/Z7k5.z7d"), 4, 0);
+    core::InterfacePtr<lodrix::ITable> table;
+    database->openTable(table, core::from_utf8(name));
+    if (table) database->dropTable(table.get());
+    table = nullptr;
+    database->close();
+}
+
+// One step: the long-lived session ('P') or ibtool ('t') runs `batch` and says `said`; 'd' drops
+// the table `batch` of the data file behind the system's back.
+struct Step {
+    char who;
+    std::string batch;
+    std::string said;
+};
+
+const char* const new_goods =
+    "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Code NUMERIC(3))";
+const char* const other_generation = "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(6))";
+const char* const late_write = "INSERT INTO Goods (Name) VALUES (\"late\")";
+const char* const refused_elsewhere =
+    "refused: A restructuring of the infobase is in progress in another session: the schema and its generations "
+    "can be changed when it ends (pos=0)";
+const char* const goods_refused =
+    "refused: Table Goods cannot be changed: a restructuring of it is in progress in another session (pos=40)";
+const char* const too_wide =
+    "error The database refused the operation column _Code: 12345 does not fit NUMERIC(3,0)";
+
+// A restructuring keeps its copy and its right through every statement of its batches: a data
+// statement that ends a transaction of its own (it wrote, or it changed nothing) gives no right
+// away, and one that fails takes back only itself, never the copy or a commit before it. Other
+// processes stay refused until the restructuring ends, and it ends with every acknowledged row.
+TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* goods;  // Goods at the end, "Name,Code" rows (CSV)
+    };
+    const std::string convert = "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
+                                "INSERT INTO Goods (Name, Code) VALUES (\"b\", 2)";
+    const std::string finish = "COMMIT NEW GENERATION; REMOVE OLD GENERATION";
+    const std::string make_a = "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); ";
+    const std::vector<Step> refused = {{'t', late_write, goods_refused}, {'t', other_generation, refused_elsewhere}};
+    auto with = [&](std::vector<Step> steps, const std::vector<Step>& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const Case cases[] = {
+        {"a write between a schema change and the restructuring in one batch",
+         with({{'P', make_a + new_goods + "; " + convert, "ok 3:ID 1:ID 1:ID"}},
+              with(refused, {{'P', finish, "ok"}})),
+         "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a write of no rows between them",
+         with({{'P', "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); "
+                     "INSERT INTO A (N) VALUES (SELECT T.K FROM Kept T WHERE T.K = 9); " +
+                         std::string(new_goods) + "; " + convert,
+                "ok 1:ID 1:ID"}},
+              with(refused, {{'P', finish, "ok"}})),
+         "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a write that does not fit the new type outside a transaction",
+         with({{'P', std::string(new_goods) + "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
+                too_wide}},
+              with(refused, {{'P', std::string(new_goods) + "; " + convert + "; " + finish, "ok 1:ID 1:ID"}})),
+         "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a write that does not fit after one that does, into a new generation with a nested table",
+         with({{'P', "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+                     "FIELD Code NUMERIC(3), TABLE Lines (FIELD Q NUMERIC(5))); SET GENERATION NEW; "
+                     "INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
+                too_wide}},
+              with(refused, {{'P', "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"b\", 2); " + finish,
+                              "ok 1:ID"}})),
+         "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a copy that the data file no longer holds",
+         {{'P', new_goods, "ok"},
+          {'d', "_GoodsNG", ""},
+          {'P', finish,
+           "error Error in the database statement The new generation begun in this session is no longer in the data "
+           "file (its changes were taken back, or the right to restructure was lost): the restructuring was not "
+           "carried out and can be begun again (pos=0)"},
+          {'t', other_generation, "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"},
+          {'P', std::string(new_goods) + "; " + convert + "; " + finish, "ok 1:ID 1:ID"}},
+         "Name,Code\r\na,1\r\nb,2\r\n"},
+        {"a write that does not fit after the commit and the removal in one batch",
+         {{'P', new_goods, "ok"},
+          {'P', convert + "; " + finish + "; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)", too_wide},
+          {'P', "GET NGENERATIONS", "ok 1"},
+          {'t', "INSERT INTO Goods (Name, Code) VALUES (\"c\", 3)", "ok"},
+          {'t', other_generation, "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"}},
+         "Name,Code\r\na,1\r\nb,2\r\nc,3\r\n"},
+        {"a write that does not fit after REMOVE NEW GENERATION in one batch",
+         {{'P', new_goods, "ok"},
+          {'P', "REMOVE NEW GENERATION; INSERT INTO Kept (K) VALUES (1234567)",
+           "error The database refused the operation column _K: 1234567 does not fit NUMERIC(5,0)"},
+          {'t', other_generation, "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"},
+          {'P', "INSERT INTO Goods (Name) VALUES (\"c\")", "ok 1:ID"}},
+         "Name\r\na\r\nb\r\nc\r\n"},
+    };
+    for (const Case& c : cases) {
+        makeStart();
+        {
+            StateSession session(base_, "p");
+            ASSERT_EQ(session.opened(), "open") << c.what;
+            for (const Step& step : c.steps) {
+                if (step.who == 'd') {
+                    drop_behind(base_, step.batch);
+                    continue;
+                }
+                const std::string said =
+                    step.who == 'P' ? session.run(step.batch) : tool_said(tool({"sql", base_, step.batch}));
+                EXPECT_EQ(said, step.said) << c.what << ": " << step.who << " " << step.batch;
+            }
+            session.finish();
+        }
+        const std::string columns = std::string(c.goods).rfind("Name,Code", 0) == 0 ? "G.Name AS Name, G.Code AS Code"
+                                                                                      : "G.Name AS Name";
+        EXPECT_EQ(csv("SELECT " + columns + " FROM Goods G ORDER BY G.Name"), c.goods) << c.what;
+        EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n") << c.what;
+        EXPECT_EQ(csv("GET NGENERATIONS"), "statement,value\r\nGET,1\r\n") << c.what;
+        // No copy stays behind a restructuring that ended.
+        EXPECT_EQ(copies_in_file(base_), "") << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+
+// ---- the random test ----------------------------------------------------------------------------
+//
+// Two long-lived sessions (P0, P1) and ibtool children run random steps from a seed; a third
+// session (R) reads every table after each step. The model keeps the rows that acknowledged
+// statements left in each table the user did not drop; a step whose process was killed may have
+// happened or not, and the model takes whichever of the two the tables show. Every table's rows
+// are names ("r12") that no two rows share; every table has the same fields, a nested table and a
+// NUMERIC(3) field into which 12345 does not fit.
+
+using Model = std::map<std::string, std::set<std::string>>;
+
+std::string table_definition(const std::string& name, bool extra) {
+    return "TABLE " + name + " (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD N NUMERIC(3)" +
+           (extra ? ", FIELD Extra NUMERIC(3) NULL" : "") + ", TABLE Lines (FIELD Q NUMERIC(5)))";
+}
+
+// The refusals that are the system's own: the first words of its messages that these steps meet.
+bool system_refusal(const std::string& text) {
+    static const char* const known[] = {
+        "Error in the database statement",
+        "The database refused the operation",
+        "Lock conflict",
+        "The database component cannot continue after an earlier error",
+    };
+    for (const char* k : known)
+        if (text.rfind(k, 0) == 0) return true;
+    return false;
+}
+
+std::string model_text(const Model& model) {
+    std::string text;
+    for (const auto& [table, rows] : model) {
+        text += table + ":";
+        for (const std::string& row : rows) text += " " + row;
+        text += "; ";
+    }
+    return text;
+}
+
+class RandomSequence {
+  public:
+    RandomSequence(RestructuringStateTest& test, const std::string& base, uint32_t seed, int steps)
+        : test_(test), base_(base), random_(seed), steps_(steps) {}
+
+    // Empty when every check held; else what failed, with the steps that led there.
+    std::string run() {
+        for (const char* name : {"Goods", "Kept"}) model_[name];
+        for (int i = 0; i < 2; ++i) spawn(i);
+        reader_ = std::make_unique<StateSession>(base_, "r");
+        if (reader_->opened() != "open") return "the reader did not open: " + reader_->opened();
+        for (int step = 0; step < steps_ && failure_.empty(); ++step) {
+            oneStep();
+            if (failure_.empty()) check({model_});
+        }
+        // The end: the sessions leave (a restructuring left undone), the infobase opens.
+        for (auto& actor : actors_) actor.session->finish();
+        reader_->finish();
+        if (failure_.empty()) {
+            const ChildResult info = tool({"info", base_});
+            if (info.status != 0) fail("the infobase does not open: " + info.err);
+        }
+        if (failure_.empty()) {
+            reader_ = std::make_unique<StateSession>(base_, "e");
+            check({model_});
+            reader_->finish();
+        }
+        return failure_.empty() ? std::string() : failure_ + "\nsteps:\n" + log_;
+    }
+
+  private:
+    struct Actor {
+        std::unique_ptr<StateSession> session;
+        std::string restructuring;  // the table whose new generation it builds
+        bool dropping = false;      // DROP NEW GENERATION
+        std::set<std::string> converted;  // the rows its new generation will hold
+    };
+
+    // The rows of a table of the model, nothing when it has none (never adds the table).
+    std::set<std::string> rowsOf(const std::string& table) const {
+        const auto found = model_.find(table);
+        return found != model_.end() ? found->second : std::set<std::string>();
+    }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+    std::string newRow() { return "r" + std::to_string(++rowNumber_); }
+    std::string anyTable() {
+        auto it = model_.begin();
+        std::advance(it, below(static_cast<uint32_t>(model_.size())));
+        return it->first;
+    }
+    bool restructured(const std::string& table) const {
+        for (const auto& actor : actors_)
+            if (actor.restructuring == table) return true;
+        return false;
+    }
+    void fail(const std::string& what) {
+        if (failure_.empty()) failure_ = what;
+    }
+    void note(const std::string& who, const std::string& batch, const std::string& said) {
+        log_ += "  " + who + ": " + batch + "\n    -> " + said + "\n";
+        if (::getenv("KORVANE_RESTRUCTURING_TRACE") != nullptr)
+            std::fprintf(stderr, "  %s: %s\n    -> %s\n", who.c_str(), batch.c_str(), said.c_str());
+    }
+    ChildResult tool(const std::vector<std::string>& args) {
+        return run_child(IBTOOL_PATH, args, {}, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=2000"});
+    }
+    void spawn(int index) {
+        if (actors_.size() <= static_cast<size_t>(index)) actors_.resize(static_cast<size_t>(index) + 1);
+        actors_[static_cast<size_t>(index)] = Actor{};
+        actors_[static_cast<size_t>(index)].session =
+            std::make_unique<StateSession>(base_, "p" + std::to_string(index) + "-" + std::to_string(++spawned_));
+        if (actors_[static_cast<size_t>(index)].session->opened() != "open")
+            fail("a session did not open: " + actors_[static_cast<size_t>(index)].session->opened());
+    }
+    // A session's step: "ok ..." or "error <message>", the message checked.
+    std::string session(int index, const std::string& batch) {
+        const std::string said = actors_[static_cast<size_t>(index)].session->run(batch);
+        note("P" + std::to_string(index), batch, said);
+        if (said.rfind("ok", 0) == 0) return said;
+        if (said.rfind("error ", 0) != 0 || !system_refusal(said.substr(6)))
+            fail("P" + std::to_string(index) + " answered what is not the system's message: " + said);
+        return said;
+    }
+    // An ibtool batch: true when it was acknowledged.
+    bool ibtool(const std::string& batch) {
+        const ChildResult result = tool({"sql", base_, batch});
+        std::string first = result.err.substr(0, result.err.find('\n'));
+        note("ibtool", batch, result.status == 0 ? "ok" : "status " + std::to_string(result.status) + ": " + first);
+        if (result.status == 0) return true;
+        if (result.status != 1 || !system_refusal(first))
+            fail("ibtool ended with " + std::to_string(result.status) + ": " + result.err);
+        return false;
+    }
+
+    // The rows of every table of the candidates, as the reader finds them ("missing" when the
+    // table is not there); the model becomes the candidate they match.
+    void check(const std::vector<Model>& candidates) {
+        std::set<std::string> tables;
+        for (const Model& candidate : candidates)
+            for (const auto& [table, rows] : candidate) tables.insert(table);
+        Model found;
+        std::set<std::string> missing;
+        for (const std::string& table : tables) {
+            std::string said;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                said = reader_->run("SELECT T.Name AS Name FROM " + table + " T");
+                // Read again when the schema changed while it ran.
+                if (said.find("was changed by another session") == std::string::npos) break;
+            }
+            if (said.rfind("ok", 0) != 0) {
+                if (said.find("Unknown table") == std::string::npos) fail("the reader was refused: " + said);
+                missing.insert(table);
+                continue;
+            }
+            std::set<std::string>& rows = found[table];
+            std::istringstream words(said.substr(2));
+            std::string word;
+            while (words >> word) rows.insert(word.substr(1, word.size() - 2));
+        }
+        for (const Model& candidate : candidates) {
+            bool same = true;
+            for (const std::string& table : tables) {
+                const auto in = candidate.find(table);
+                if (in == candidate.end()) continue;  // dropped in this candidate: may still be read
+                if (missing.contains(table) || found[table] != in->second) same = false;
+            }
+            if (same) {
+                model_ = candidate;
+                return;
+            }
+        }
+        std::string wanted;
+        for (const Model& candidate : candidates) wanted += "\n  " + model_text(candidate);
+        Model shown = found;
+        for (const std::string& table : missing) shown[table + "(missing)"];
+        fail("the tables hold " + model_text(shown) + "\nwhere the acknowledged statements left one of" + wanted);
+    }
+
+    // A statement that writes one table: INSERT (a value that fits or one that does not), UPDATE
+    // or DELETE of one row. Applies it to `model` when acknowledged (`applied` tells).
+    std::string dataStatement(const std::string& table, Model& after) {
+        std::set<std::string>& rows = after[table];
+        const uint32_t kind = rows.empty() ? below(2) : below(5);
+        if (kind == 0) {
+            const std::string row = newRow();
+            rows.insert(row);
+            return "INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", " + std::to_string(1 + below(900)) + ")";
+        }
+        if (kind == 1) return "INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
+        auto it = rows.begin();
+        std::advance(it, below(static_cast<uint32_t>(rows.size())));
+        const std::string old = *it;
+        if (kind == 2 || kind == 3) {
+            const std::string row = newRow();
+            rows.erase(old);
+            rows.insert(row);
+            return "UPDATE " + table + " SET Name = \"" + row + "\" WHERE " + table + ".Name = \"" + old + "\"";
+        }
+        rows.erase(old);
+        return "DELETE FROM " + table + " WHERE " + table + ".Name = \"" + old + "\"";
+    }
+
+    // The batch that fills a new generation of `table` with `rows`.
+    static std::string conversion(const std::string& table, const std::set<std::string>& rows) {
+        std::string batch = "SET GENERATION NEW";
+        for (const std::string& row : rows)
+            batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 1)";
+        return batch;
+    }
+
+    void oneStep() {
+        const uint32_t what = below(100);
+        const int index = static_cast<int>(below(2));
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        if (!actor.restructuring.empty() && what < 45) return finishRestructuring(index);
+        if (model_.empty()) return schemaChange(index);
+        if (what < 30) {
+            // A data statement of a session or of ibtool.
+            const std::string table = anyTable();
+            if (actor.restructuring == table) return;
+            Model after = model_;
+            const std::string batch = dataStatement(table, after);
+            const bool acknowledged =
+                below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
+            if (acknowledged) {
+                if (batch.find("12345") != std::string::npos) fail("a value that does not fit was written");
+                model_ = after;
+            }
+            return;
+        }
+        if (what < 40) return transaction(index);
+        if (what < 52) return schemaChange(index);
+        if (what < 70) return beginRestructuring(index);
+        if (what < 76) return wholeRestructuring();
+        if (what < 80) return dumpAndRestore();
+        if (what < 88) return killDuring(index);
+    }
+
+    // A transaction of a session: one to three data statements, committed or rolled back.
+    void transaction(int index) {
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        if (!actor.restructuring.empty()) return;
+        if (session(index, "begin") != "ok") return;
+        Model after = model_;
+        bool broken = false;
+        const uint32_t count = 1 + below(3);
+        for (uint32_t i = 0; i < count; ++i) {
+            Model tried = after;
+            const std::string batch = dataStatement(anyTable(), tried);
+            if (session(index, batch).rfind("ok", 0) == 0)
+                after = tried;
+            else
+                broken = true;
+        }
+        if (below(3) == 0) {
+            session(index, "rollback");
+            return;
+        }
+        const std::string ended = session(index, "commit");
+        if (ended == "ok") {
+            if (broken) fail("a transaction in which a statement failed was committed");
+            model_ = after;
+        }
+    }
+
+    // CREATE (with a row written in the same batch), DROP or RENAME of a table.
+    void schemaChange(int index) {
+        uint32_t kind = below(3);
+        // KORVANE_RESTRUCTURING_NO_RENAME: a run that leaves RENAME out (a CREATE in its place).
+        if (kind == 2 && ::getenv("KORVANE_RESTRUCTURING_NO_RENAME") != nullptr) kind = 0;
+        Model after = model_;
+        std::string batch;
+        if (kind == 0 || model_.size() <= 1) {
+            const std::string table = "T" + std::to_string(++tableNumber_);
+            const std::string row = newRow();
+            batch = "CREATE " + table_definition(table, false) + "; INSERT INTO " + table + " (Name, N) VALUES (\"" +
+                    row + "\", 1)";
+            after[table] = {row};
+        } else if (kind == 1) {
+            const std::string table = anyTable();
+            batch = "DROP TABLE " + table;
+            after.erase(table);
+        } else {
+            const std::string table = anyTable();
+            const std::string renamed = "T" + std::to_string(++tableNumber_);
+            batch = "RENAME TABLE " + table + " TO " + renamed;
+            after[renamed] = after[table];
+            after.erase(table);
+        }
+        const bool acknowledged = below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
+        if (acknowledged) model_ = after;
+    }
+
+    // A session begins a restructuring of a table: its new generation (or its drop from it), in a
+    // batch that may make and write another table first and may end with a write that fails.
+    void beginRestructuring(int index) {
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        if (!actor.restructuring.empty()) return;
+        const std::string table = anyTable();
+        const bool dropping = below(5) == 0;
+        std::string batch;
+        Model after = model_;
+        std::set<std::string> converted = model_[table];
+        if (below(3) == 0) {
+            const std::string made = "T" + std::to_string(++tableNumber_);
+            const std::string row = newRow();
+            batch = "CREATE " + table_definition(made, false) + "; INSERT INTO " + made + " (Name, N) VALUES (\"" +
+                    row + "\", 1); ";
+            after[made] = {row};
+        }
+        batch += dropping ? "DROP NEW GENERATION TABLE " + table
+                          : "CREATE NEW GENERATION " + table_definition(table, below(2) == 0);
+        const bool failing = !dropping && below(3) == 0;
+        if (!dropping) {
+            const std::string row = newRow();
+            batch += "; SET GENERATION NEW; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 2)";
+            converted.insert(row);
+        }
+        // The write that does not fit goes into the new generation, which only it can fail.
+        if (failing) batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
+        const std::string said = session(index, batch);
+        // Begun when acknowledged, or when only the write that does not fit failed; else whatever
+        // the batch began is undone.
+        if (said.rfind("ok", 0) != 0 && !(failing && said.find("does not fit") != std::string::npos)) {
+            session(index, "REMOVE NEW GENERATION");
+            return;
+        }
+        // A batch that failed does not store the schema it changed: a table it made is not
+        // the schema's (and no row of it was acknowledged).
+        if (said.rfind("ok", 0) == 0) model_ = after;
+        actor.restructuring = table;
+        actor.dropping = dropping;
+        actor.converted = converted;
+    }
+
+    // The session's restructuring ends: committed with its conversion (the old generation removed)
+    // or undone; a write that does not fit may follow in the same batch.
+    void finishRestructuring(int index) {
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        const std::string table = actor.restructuring;
+        const bool undo = below(4) == 0;
+        std::string batch;
+        if (undo)
+            batch = "REMOVE NEW GENERATION";
+        else
+            batch = (actor.dropping ? std::string("") : conversion(table, rowsOf(table)) + "; ") +
+                    "COMMIT NEW GENERATION; REMOVE OLD GENERATION";
+        // A write that does not fit, into a table there after the batch's statements.
+        std::string written = table;
+        if (!undo && actor.dropping)
+            for (const auto& [other, rows] : model_)
+                if (other != table) written = other;
+        const bool failing = written != table || !actor.dropping || undo ? below(3) == 0 : false;
+        if (failing) batch += "; INSERT INTO " + written + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
+        const std::string said = session(index, batch);
+        const bool done = said.rfind("ok", 0) == 0 || (failing && said.find("does not fit") != std::string::npos);
+        Model after = model_;
+        if (done && !undo) {
+            if (actor.dropping)
+                after.erase(table);
+            else
+                after[table].insert(actor.converted.begin(), actor.converted.end());
+        }
+        actor.restructuring.clear();
+        if (done) {
+            model_ = after;
+            return;
+        }
+        // Refused: whatever the session still builds is undone, and the table is as it was.
+        session(index, "REMOVE NEW GENERATION");
+    }
+
+    // ibtool restructures a table in one batch.
+    void wholeRestructuring() {
+        const std::string table = anyTable();
+        const std::string row = newRow();
+        std::set<std::string> rows = model_[table];
+        rows.insert(row);
+        const std::string batch = "CREATE NEW GENERATION " + table_definition(table, below(2) == 0) + "; " +
+                                  conversion(table, rows) + "; COMMIT NEW GENERATION; REMOVE OLD GENERATION";
+        if (ibtool(batch)) model_[table] = rows;
+    }
+
+    // ibtool dumps the infobase and restores the dump (both take it alone: the sessions leave
+    // first, a restructuring of theirs undone, and come back after): the rows stay.
+    void dumpAndRestore() {
+        for (auto& actor : actors_) actor.session->finish();
+        reader_->finish();
+        struct Back {
+            RandomSequence& sequence;
+            ~Back() {
+                for (int i = 0; i < 2; ++i) sequence.spawn(i);
+                sequence.reader_ = std::make_unique<StateSession>(sequence.base_, "r" + std::to_string(++sequence.spawned_));
+            }
+        } back{*this};
+        const std::string dump = base_ + "-dump.dt";
+        const ChildResult dumped = tool({"dump", base_, dump});
+        note("ibtool", "dump", dumped.status == 0 ? "ok" : dumped.err);
+        if (dumped.status != 0) return fail("the dump failed: " + dumped.err);
+        const ChildResult restored = tool({"restore", base_, dump});
+        note("ibtool", "restore", restored.status == 0 ? "ok" : restored.err);
+        if (restored.status != 0) fail("the restore of the system's own dump failed: " + restored.err);
+    }
+
+    // A session is killed while it runs a statement of one table, or the end of its
+    // restructuring: the step happened or it did not.
+    void killDuring(int index) {
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        Model after = model_;
+        std::string batch;
+        if (!actor.restructuring.empty() && !actor.dropping) {
+            batch = conversion(actor.restructuring, rowsOf(actor.restructuring)) +
+                    "; COMMIT NEW GENERATION; REMOVE OLD GENERATION";
+            after[actor.restructuring].insert(actor.converted.begin(), actor.converted.end());
+        } else {
+            const std::string table = anyTable();
+            if (actor.restructuring == table) return;
+            batch = dataStatement(table, after);
+        }
+        const int delay = static_cast<int>(below(40000));
+        note("P" + std::to_string(index), batch, "killed after " + std::to_string(delay) + " us");
+        actor.session->killDuring(batch, delay);
+        spawn(index);
+        check({model_, after});
+    }
+
+    RestructuringStateTest& test_;
+    std::string base_;
+    std::mt19937 random_;
+    int steps_;
+    Model model_;
+    std::vector<Actor> actors_;
+    std::unique_ptr<StateSession> reader_;
+    int rowNumber_ = 0;
+    int tableNumber_ = 0;
+    int spawned_ = 0;
+    std::string failure_;
+    std::string log_;
+};
+
+// The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
+// "first:count" and is recorded in the folder's README).
+TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
+    // About 2 s a sequence on the sanitizer build: 16 of them and the kept cases keep the case
+    // near 40 s. Kept: 2009 (a new generation whose batch failed was committed with a schema that
+    // its copy did not have: the dump failed).
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed <= 16; ++seed) seeds.push_back(seed);
+    seeds.push_back(2009);
+    if (const char* range = ::getenv("KORVANE_RESTRUCTURING_SEEDS")) {
+        const std::string text = range;
+        const uint32_t first = static_cast<uint32_t>(std::stoul(text.substr(0, text.find(':'))));
+        const uint32_t count = static_cast<uint32_t>(std::stoul(text.substr(text.find(':') + 1)));
+        seeds.clear();
+        for (uint32_t i = 0; i < count; ++i) seeds.push_back(first + i);
+    }
+    int failed = 0;
+    for (const uint32_t seed : seeds) {
+        ok({"create", base_, "--locale", "en_US"});
+        ok({"sql", base_, "CREATE " + table_definition("Goods", false) + "; CREATE " + table_definition("Kept", false)});
+        const std::string failure = RandomSequence(*this, base_, seed, 24).run();
+        if (!failure.empty()) ++failed;
+        EXPECT_EQ(failure, "") << "seed " << seed;
+        TearDown();
+        SetUp();
+    }
+    std::fprintf(stderr, "sequences: %zu, failed: %d\n", seeds.size(), failed);
+}
+
+}  // namespace restructuring_state
