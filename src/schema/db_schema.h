@@ -36,7 +36,9 @@ class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, c
     void saveTo(core::ListOutStream& out) const;
     // Replaces the tables with those read. Malformed text, an index over a field the table does
     // not have, and a reference to a table that cannot be referred to raise ListStreamException.
-    void loadFrom(core::ListInStream& in);
+    // checkReferences false: a copy of a schema held in memory, whose references stay as they were
+    // (a new generation's steps may refer to a table they dropped until its commit checks them).
+    void loadFrom(core::ListInStream& in, bool checkReferences = true);
     core::InterfacePtr<DBSchema> copy() const;
 
     int32_t lastTableNumber() const { return lastTableNumber_; }

@@ -184,7 +184,7 @@ void DBSchema::saveTo(core::ListOutStream& out) const {
     out.putEndOfList();
 }
 
-void DBSchema::loadFrom(core::ListInStream& in) {
+void DBSchema::loadFrom(core::ListInStream& in, bool checkRefs) {
     removeAllTables(nullptr, 0);
     in.getBeginOfList();
     lastTableNumber_ = static_cast<int32_t>(in.getUnsigned());
@@ -198,7 +198,7 @@ void DBSchema::loadFrom(core::ListInStream& in) {
     in.getEndOfList();
     for (const auto& table : tables_) {
         try {
-            checkReferences(table.get(), true);
+            if (checkRefs) checkReferences(table.get(), true);
         } catch (const DataBaseException& e) {
             throw core::ListStreamException(e.detail(), core::ListStreamException::no_position,
                                             core::make_exception_object(e));
@@ -222,7 +222,7 @@ core::InterfacePtr<DBSchema> DBSchema::copy() const {
     saveTo(out);
     core::ListInStream in(out.text());
     auto copied = DBSchema::create();
-    copied->loadFrom(in);
+    copied->loadFrom(in, false);
     return copied;
 }
 
