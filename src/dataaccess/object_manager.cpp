@@ -22,6 +22,9 @@ namespace {
 
 const TableSourceList no_classes;
 
+// Empty rows a nested table's line numbers may add beyond the rows stored (gaps are filled).
+constexpr int64_t max_unwritten_nested_rows = int64_t{1} << 20;
+
 template <class I>
 core::InterfacePtr<I> create_by_class(const core::GUID& classId) {
     core::InterfacePtr<I> result;
@@ -287,12 +290,13 @@ void ObjectManager::readNestedTable(core::Value& out, IRecordReader* reader, int
     while (nested->next()) {
         int32_t line = 0;
         nested->getInt32(0, line);
-        // Line numbers come from stored data: one beyond the nested rows would make the table
-        // allocate rows nobody wrote.
-        if (line < 1 || line > rows)
+        // Line numbers come from stored data: a gap becomes empty rows, but a line far beyond the
+        // rows stored would make the table allocate rows nobody wrote.
+        const int64_t highest = int64_t{rows} + max_unwritten_nested_rows;
+        if (line < 1 || line > highest)
             throw DataBaseException(db_error_internal,
                                     u"a nested table row has the line number " + core::decimal(line) +
-                                        u" outside 1.." + core::decimal(rows));
+                                        u" outside 1.." + core::decimal(highest));
         if (table->rowCount() == line - 1)
             table->add();
         else if (table->rowCount() < line)

@@ -3,7 +3,10 @@
 // statement, cells to values and back, subscribers and code locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "dataaccess/change_set.h"
 #include "dataaccess/object_cache.h"
@@ -446,13 +449,32 @@ TEST_F(ObjectManagerTest, ValueTableColumnsMapOneToOneThroughNestedColumns) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(copy->getValueAt(r, c), core::Value(10 * r + c)) << r << "," << c;
 }
 
-TEST_F(ObjectManagerTest, NestedLineNumbersOutsideTheRowsAreRefused) {
-    for (int32_t line : {0, -1, 2, 2000000000}) {
+TEST_F(ObjectManagerTest, NestedLineNumbersFillGapsAndRefuseRowsThatCannotBeAllocated) {
+    // Each nested row holds its line number and the number 10 * line in C1; -1 rows: refused.
+    struct Case {
+        std::vector<int32_t> lines;
+        int32_t rows;
+        std::vector<int32_t> filled;  // lines whose C1 was read (the rest are empty rows)
+    };
+    const Case cases[] = {
+        {{1, 2}, 2, {1, 2}},
+        {{1, 3}, 3, {1, 3}},
+        {{2}, 2, {2}},
+        {{3, 1}, 3, {1, 3}},
+        {{0}, -1, {}},
+        {{-1}, -1, {}},
+        {{2000000000}, -1, {}},
+        {{1 + (1 << 20) + 1}, -1, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.lines);
         auto nested = RecordBuffer::create();
         nested->begin({u"LineNo", u"C1"});
-        nested->putInt32(line);
-        nested->putNumeric(core::Numeric(1));
-        nested->endRow();
+        for (int32_t line : c.lines) {
+            nested->putInt32(line);
+            nested->putNumeric(core::Numeric(10 * int64_t{line}));
+            nested->endRow();
+        }
         auto outer = RecordBuffer::create();
         outer->begin({u"t"});
         outer->putTable(static_cast<IRecordReader*>(nested.get()));
@@ -464,8 +486,22 @@ TEST_F(ObjectManagerTest, NestedLineNumbersOutsideTheRowsAreRefused) {
         info.name0 = u"C1";
         ASSERT_GE(table->addColumn(info, -1, -1), 0);
         core::Value out(table);
-        EXPECT_THROW(manager_->columnToValue(out, outer.get(), 0), DataBaseException) << line;
-        EXPECT_EQ(table->rowCount(), 0) << line;
+        if (c.rows < 0) {
+            EXPECT_THROW(manager_->columnToValue(out, outer.get(), 0), DataBaseException) << label;
+            EXPECT_EQ(table->rowCount(), 0) << label;
+            continue;
+        }
+        manager_->columnToValue(out, outer.get(), 0);
+        ASSERT_EQ(table->rowCount(), c.rows) << label;
+        for (int32_t row = 0; row < c.rows; ++row) {
+            const core::Value cell = table->getValueAt(row, 0);
+            const bool filled = std::count(c.filled.begin(), c.filled.end(), row + 1) > 0;
+            if (filled)
+                EXPECT_EQ(cell, core::Value(core::Numeric(10 * (row + 1)))) << label << " row " << row;
+            else
+                EXPECT_FALSE(cell.getNumeric() && *cell.getNumeric() != core::Numeric(0))
+                    << label << " row " << row << " holds a value nobody stored";
+        }
     }
 }
 
