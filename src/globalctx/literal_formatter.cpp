@@ -12,9 +12,13 @@ namespace korvane {
 LiteralFormatter::LiteralFormatter() {
     if (core::SCOM_Process* process = core::current_process())
         process->createObject(CLSID_ValueLiteralCodec, nullptr, IValueLiteralCodec::iid, codec_.putVoid());
-    // A formatter without a codec could only write statements with their values missing.
-    if (!codec_) throw core::Exception(u"the value-literal codec of the database component is not available");
     buffer_.cache.reserve(core::bucket_count_for(100));
+}
+
+IValueLiteralCodec& LiteralFormatter::codec() {
+    // Without a codec a value could only be left out of the statement.
+    if (!codec_) throw core::Exception(u"the value-literal codec of the database component is not available");
+    return *codec_;
 }
 
 void LiteralFormatter::appendFormatter(const LiteralFormatter& other) {

@@ -10,8 +10,8 @@ class IDataBase;
 class IRecordReader;
 
 // Made on the stack for one statement. The codec is the database component's (created by class
-// id through the current process); without one the constructor raises core::Exception, so that no
-// statement is built with values left out.
+// id through the current process); without one, text still appends and every value append raises
+// core::Exception, so that no statement is built with values left out.
 class LiteralFormatter {
 public:
     LiteralFormatter();
@@ -29,12 +29,12 @@ public:
     void appendText(core::wstring_view text) {
         if (!text.empty()) buffer_.append(text);
     }
-    void appendLiteral(const core::Value& value) { codec_->appendLiteral(buffer_, value); }
-    void appendRefLiteral(const TableRecordRef& ref) { codec_->appendRefLiteral(buffer_, ref); }
-    void appendInt32(int32_t value) { codec_->appendInt32(buffer_, value); }
-    void appendBoolLiteral(bool value) { codec_->appendBoolLiteral(buffer_, value); }
+    void appendLiteral(const core::Value& value) { codec().appendLiteral(buffer_, value); }
+    void appendRefLiteral(const TableRecordRef& ref) { codec().appendRefLiteral(buffer_, ref); }
+    void appendInt32(int32_t value) { codec().appendInt32(buffer_, value); }
+    void appendBoolLiteral(bool value) { codec().appendBoolLiteral(buffer_, value); }
     void appendStringLiteral(core::wstring_view text) {
-        codec_->appendStringLiteral(buffer_, text.data(), text.size());
+        codec().appendStringLiteral(buffer_, text.data(), text.size());
     }
 
     // What the database component takes to prepare a statement.
@@ -43,6 +43,9 @@ public:
     core::wstring text() const { return buffer_.text ? buffer_.text->str() : core::wstring(); }
 
 private:
+    // The codec; core::Exception when there is none.
+    IValueLiteralCodec& codec();
+
     core::InterfacePtr<IValueLiteralCodec> codec_;
     LiteralTextBuffer buffer_;
 };

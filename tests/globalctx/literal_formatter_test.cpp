@@ -1,6 +1,8 @@
 // The literal formatter over a fake value-literal codec.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes/fake_value_literal_codec.h"
 #include "globalctx/literal_formatter.h"
 #include "platform/core/scom_process.h"
@@ -40,8 +42,24 @@ TEST_F(LiteralFormatterTest, TextAndLiteralsInOrder) {
     EXPECT_EQ(f.text(), u" SELECT 12, \"say \"\"hi\"\"\", \"x\"");
 }
 
-TEST_F(LiteralFormatterTest, WithoutACodecNoFormatterIsMade) {
-    EXPECT_THROW(korvane::LiteralFormatter(), Exception);
+TEST_F(LiteralFormatterTest, WithoutACodecTextAppendsAndEveryValueAppendIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(korvane::LiteralFormatter&)> append;
+    };
+    const Case cases[] = {
+        {"appendLiteral", [](korvane::LiteralFormatter& f) { f.appendLiteral(Value(12)); }},
+        {"appendRefLiteral", [](korvane::LiteralFormatter& f) { f.appendRefLiteral(korvane::TableRecordRef{}); }},
+        {"appendInt32", [](korvane::LiteralFormatter& f) { f.appendInt32(7); }},
+        {"appendBoolLiteral", [](korvane::LiteralFormatter& f) { f.appendBoolLiteral(true); }},
+        {"appendStringLiteral", [](korvane::LiteralFormatter& f) { f.appendStringLiteral(u"x"); }},
+    };
+    for (const Case& c : cases) {
+        korvane::LiteralFormatter f;
+        f.appendText(u"SELECT 1");
+        EXPECT_THROW(c.append(f), Exception) << c.what;
+        EXPECT_EQ(f.text(), u"SELECT 1") << c.what;
+    }
 }
 
 }  // namespace

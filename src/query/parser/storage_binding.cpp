@@ -201,10 +201,10 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
                 if (r != -1) u.boundIds[idOneSidedPartner] = position_id(static_cast<size_t>(r));
             }
         }
+        // Bit 1 leaves an item that is bound by now; a later item that pairs with it adds its
+        // own bit beside it.
+        if (u.storageFlags != fresh) u.storageFlags &= ~static_cast<uint32_t>(fresh);
     }
-    // Only now is every pair known: a partner visited earlier may have gained its bit since.
-    for (const auto& item : selectItems_)
-        if (item->storageFlags != fresh) item->storageFlags &= ~static_cast<uint32_t>(fresh);
     if (phase != 0) return;
 
     // The fields of the tables of paired columns that the totals read beside them.

@@ -104,7 +104,8 @@ TEST_F(StorageBindingTest, OneSidedFieldsAndTheFieldsOfAPairedTable) {
 
 TEST_F(StorageBindingTest, GroupedFieldsPairWithTheirPartners) {
     auto query = compiled(u"SELECT S.G4, S.G3 FROM S TOTALS BY OVERALL");
-    EXPECT_EQ(storageFlags(*query), (std::vector<uint32_t>{0x40, 0x20, 1}));
+    // S.G4 ends its own step unbound (bit 1); S.G3 pairs with it afterwards and adds 0x40.
+    EXPECT_EQ(storageFlags(*query), (std::vector<uint32_t>{0x41, 0x20, 1}));
     EXPECT_EQ(partners(*query, 2), (std::vector<core::CompositeID>{core::CompositeID(2), core::CompositeID(1), {}}));
     EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"S.G4", u"S.G3", u"S.Group"}));
 }
