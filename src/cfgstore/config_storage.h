@@ -162,9 +162,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     // The refusal of the rights checks when the root, roles and objects with rights that
     // "versions" records did not all load (empty when they did, or when nothing is recorded).
     core::wstring missingRights();
-    // One object per id: the first id of a loaded subtree that an attached object of the root or
-    // another object of the subtree holds (the null GUID when none), and the message naming it.
-    static core::GUID firstRepeatedId(IMDObject* top, IConfiguration* root, bool topIsRoot);
+    // The message naming an id that two objects of a loaded configuration hold
+    // (`first_repeated_id` finds it).
     static core::wstring listedTwice(const core::GUID& configuration, const core::GUID& id, const core::wstring& stream);
 
     // Saving and committing (config_storage_commit.cpp).

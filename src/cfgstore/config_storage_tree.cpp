@@ -138,31 +138,6 @@ core::wstring ConfigStorage::missingRights() {
     return {};
 }
 
-// The first id of the loaded subtree below `top` (its own id too, unless it is the root) that an
-// attached object of `root` already holds or that two objects of the subtree hold; the null GUID
-// when every object's id is its own. A null id is no identity and is passed over.
-core::GUID ConfigStorage::firstRepeatedId(IMDObject* top, IConfiguration* root, bool topIsRoot) {
-    std::set<core::GUID> seen;
-    std::vector<IMDObject*> pending{top};
-    while (!pending.empty()) {
-        IMDObject* object = pending.back();
-        pending.pop_back();
-        const core::GUID id = object->id();
-        if (!core::is_null(id) && !(topIsRoot && object == top)) {
-            if (!seen.insert(id).second) return id;
-            if (root != nullptr)
-                if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
-        }
-        IMDClass* mdClass = object->getClass();
-        if (mdClass == nullptr) continue;
-        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
-            const core::GUID childClass = mdClass->childClassId(i);
-            for (int32_t j = object->childCount(childClass); j-- > 0;)
-                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
-        }
-    }
-    return {};
-}
 
 bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, int32_t index, IMDObject* object) {
     auto persist = core::query_interface<IMDTreePersist>(object);
@@ -185,7 +160,7 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
     // another one holds) keeps the object it met first; the later one is not attached, and no right
     // is granted until the configuration is saved again.
     IConfiguration* root = parent != nullptr ? get_metadata_root(parent) : core::query_interface<IConfiguration>(object).get();
-    if (const core::GUID twice = firstRepeatedId(object, root, parent == nullptr); !core::is_null(twice)) {
+    if (const core::GUID twice = first_repeated_id(object, root, parent == nullptr); !core::is_null(twice)) {
         if (unreadable_.empty()) unreadable_ = listedTwice(configurationId_, twice, name);
         return false;
     }

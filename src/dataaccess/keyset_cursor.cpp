@@ -7,7 +7,9 @@
 #include "dataaccess/cursor_position.h"
 #include "dataaccess/key_column_resolver.h"
 #include "platform/core/format.h"
+#include "schema/db_error_raise.h"
 #include "schema/database_exception.h"
+#include "schema/name_fold.h"
 #include "schema/record_buffer.h"
 
 namespace korvane {
@@ -19,6 +21,34 @@ namespace {
 bool is_record_id(const KeyColumnResolution& resolved) {
     return resolved.field && resolved.field->isSelfRef() && resolved.table &&
            resolved.table->parent() == nullptr;
+}
+
+constexpr int32_t msg_schema_changed_meanwhile = 545;
+
+bool is_name_char(char16_t c) {
+    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           c > 0x7F;
+}
+
+// The words of a statement outside its string literals, folded.
+std::vector<core::wstring> folded_words(const core::wstring& text) {
+    std::vector<core::wstring> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const size_t end = text.find(c, i + 1);
+            i = end == core::wstring::npos ? text.size() : end + 1;
+        } else if (is_name_char(c)) {
+            size_t end = i;
+            while (end < text.size() && is_name_char(text[end])) ++end;
+            words.push_back(fold_name(core::wstring_view(text).substr(i, end - i)));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return words;
 }
 
 }  // namespace
@@ -51,7 +81,33 @@ void KeysetCursor::open(const core::wstring& text, const std::vector<KeySpec>& k
     schema_ = nullptr;
     database->schema(schema_);
     shape_ = analyzeStatement(text);
+    rememberNamedTables();
     prepareKeys();
+}
+
+void KeysetCursor::rememberNamedTables() {
+    namedTables_.clear();
+    if (!schema_) return;
+    const std::vector<core::wstring> words = folded_words(shape_.text);
+    for (const auto& table : schema_->tables()) {
+        core::wstring name = fold_name(table->name());
+        for (const core::wstring& word : words) {
+            if (word != name) continue;
+            namedTables_.emplace_back(std::move(name), table->tableNumber());
+            break;
+        }
+    }
+}
+
+void KeysetCursor::refuseRenamedTables() {
+    core::InterfacePtr<IDBSchema> now;
+    database_->schema(now);
+    if (!now) return;  // the schema may be the one read at the opening, renamed in place
+    for (const auto& [name, number] : namedTables_) {
+        const IDBTable* table = now->tableByName(name);
+        if (table != nullptr && table->tableNumber() != number)
+            raise_db_message(db_error_statement, msg_schema_changed_meanwhile, {});
+    }
 }
 
 void KeysetCursor::prepareKeys() {
@@ -130,6 +186,8 @@ core::wstring KeysetCursor::pageText(uint32_t n, const KeyPredicate& predicate, 
 core::InterfacePtr<IRecordReader> KeysetCursor::rowsOf(const core::wstring& text) {
     core::InterfacePtr<IRecordReader> batch;
     database_->executeString(batch, text);
+    // The page was read by the names as they are now; rows of another table are never returned.
+    refuseRenamedTables();
     if (!batch) return {};
     batch->reset();
     if (!batch->next()) return {};

@@ -3,6 +3,7 @@
 // is extended by a keyset predicate from the first or last row of the page in hand.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "dataaccess/keyset_predicates.h"
@@ -55,6 +56,8 @@ class KeysetCursor : public core::Implements<IKeysetCursor, IKeysetCursorOpen> {
     core::InterfacePtr<IRecordReader> keysFromPosition(ICursorPosition* position) const;
     void fetchBefore(core::InterfacePtr<IRecordReader>& out, uint32_t n, bool inclusive);
     void requireOpen() const;
+    void rememberNamedTables();
+    void refuseRenamedTables();
 
     IDataBase* database_ = nullptr;  // not counted: the component outlives its cursors
     std::vector<KeySpec> keySpecs_;
@@ -63,6 +66,9 @@ class KeysetCursor : public core::Implements<IKeysetCursor, IKeysetCursorOpen> {
     core::InterfacePtr<IRecordReader> lastRowKeys_;
     std::vector<CursorKey> keyColumns_;
     core::InterfacePtr<IDBSchema> schema_;
+    // The tables the statement names (folded name, table number) as they were at the opening: a
+    // name that later denotes another table (a rename chain) ends the cursor with message 545.
+    std::vector<std::pair<core::wstring, int32_t>> namedTables_;
 };
 
 }  // namespace korvane

@@ -213,6 +213,32 @@ class IConfiguration : public IMDObject {
     virtual core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) = 0;  // 47
 };
 
+// The first id of the subtree below `top` (its own too, unless `skipTop`) that two objects of the
+// subtree hold, or that an object of `root` (may be null) other than the one of the subtree holds;
+// the null GUID when every object's id is its own. A null id is no identity and is passed over.
+inline core::GUID first_repeated_id(IMDObject* top, IConfiguration* root, bool skipTop) {
+    std::set<core::GUID> seen;
+    std::vector<IMDObject*> pending{top};
+    while (!pending.empty()) {
+        IMDObject* object = pending.back();
+        pending.pop_back();
+        const core::GUID id = object->id();
+        if (!core::is_null(id) && !(skipTop && object == top)) {
+            if (!seen.insert(id).second) return id;
+            if (root != nullptr)
+                if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
+        }
+        IMDClass* mdClass = object->getClass();
+        if (mdClass == nullptr) continue;
+        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
+            const core::GUID childClass = mdClass->childClassId(i);
+            for (int32_t j = object->childCount(childClass); j-- > 0;)
+                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+        }
+    }
+    return {};
+}
+
 // The metadata classes the rest of the module names.
 inline constexpr core::GUID CLSID_MDConfiguration = core::make_guid("{CF4ABEAB-37B2-11D4-940F-008048DA11F9}");
 inline constexpr core::GUID CLSID_ConfigurationObject = core::make_guid("{B105324B-ABE6-11D4-9434-004095E12FC7}");

@@ -18,6 +18,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
 
@@ -136,6 +137,49 @@ TEST_F(ComponentCursor, LastPageAndPreviousPage) {
     EXPECT_EQ(values(page.get()), (std::vector<int64_t>{0, 1, 2, 3}));
     cursor->fetchPrevious(page, 5);
     EXPECT_FALSE(page);
+}
+
+// A cursor reads its statement's tables by name at each page: when a rename chain gives the name
+// to another table, the next page is refused with message 545 rather than served from that table;
+// renaming a table the statement does not name changes nothing.
+TEST_F(ComponentCursor, ARenameChainGivingTheNameToAnotherTableEndsTheCursor) {
+    insert(10, 1);
+    core::InterfacePtr<IRecordReader> ignored;
+    for (const char16_t* text : {u"CREATE TABLE Cc (FIELD ID REF SELF, FIELD A NUMERIC(10,0))",
+                                 u"INSERT INTO Cc (A) VALUES ((100), (101), (102), (103), (104))",
+                                 u"CREATE TABLE Other (FIELD ID REF SELF)"})
+        db_->executeString(ignored, text);
+    auto values = [](IRecordReader* page) {
+        std::vector<int64_t> out;
+        while (page != nullptr && page->next()) {
+            core::Numeric n;
+            page->getNumeric(0, n);
+            out.push_back(n.toInt64());
+        }
+        return out;
+    };
+    core::InterfacePtr<IKeysetCursor> cursor;
+    db_->openKeysetCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
+    core::InterfacePtr<IRecordReader> page;
+    cursor->fetchFirst(page, 3);
+    EXPECT_EQ(values(page.get()), (std::vector<int64_t>{0, 1, 2}));
+
+    db_->executeString(ignored, u"RENAME TABLE Other TO Another");
+    cursor->fetchNext(page, 3);
+    EXPECT_EQ(values(page.get()), (std::vector<int64_t>{3, 4, 5}));
+
+    db_->executeString(ignored, u"RENAME (TABLE Goods TO Items, TABLE Cc TO Goods)");
+    int32_t message = 0;
+    try {
+        cursor->fetchNext(page, 3);
+    } catch (const DataBaseException& e) {
+        message = e.messageId();
+    }
+    EXPECT_EQ(message, 545);
+    // A cursor opened now reads the table that has the name now.
+    db_->openKeysetCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
+    cursor->fetchFirst(page, 2);
+    EXPECT_EQ(values(page.get()), (std::vector<int64_t>{100, 101}));
 }
 
 }  // namespace

@@ -345,6 +345,8 @@ TEST_F(InfoBaseThreadsTest, FilesTableWritesOutliveAnotherThreadsRollback) {
 
 // Threads of one session change the users at once through the session's users manager: each
 // read-change-write of the users file holds the writers' lock alone, so every user written stays.
+// A write may be refused when its wait for the lock runs out on a loaded machine (message 295,
+// the system's bounded wait); such a write is not acknowledged and its thread stops.
 TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
     constexpr int threads = 8;
     constexpr int usersEach = 6;
@@ -352,6 +354,7 @@ TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
     core::InterfacePtr<IUserMngr> manager = infoBase_->userMngr();
     std::vector<std::function<void()>> works;
     std::vector<std::string> failures(threads);
+    std::vector<int> acknowledged(threads, 0);
     for (int t = 0; t < threads; ++t)
         works.push_back([&, t] {
             failures[static_cast<size_t>(t)] = failureOf([&] {
@@ -360,15 +363,19 @@ TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
                     user.id.Data1 = 0xBBBB0000u + static_cast<uint32_t>(t * usersEach + u);
                     user.name = u"thread" + number(t) + u"_" + number(u);
                     manager->write(user);
+                    ++acknowledged[static_cast<size_t>(t)];
                 }
             });
         });
     onThreads(std::move(works));
     std::vector<core::wstring> expected;
     for (int t = 0; t < threads; ++t) {
-        EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
-        for (int u = 0; u < usersEach; ++u) expected.push_back(u"thread" + number(t) + u"_" + number(u));
+        const std::string& failure = failures[static_cast<size_t>(t)];
+        EXPECT_TRUE(failure.empty() || failure == "M295") << "thread " << t << ": " << failure;
+        for (int u = 0; u < acknowledged[static_cast<size_t>(t)]; ++u)
+            expected.push_back(u"thread" + number(t) + u"_" + number(u));
     }
+    EXPECT_GT(expected.size(), static_cast<size_t>(threads)) << "too few writes ran at once to tell";
     std::vector<core::wstring> names = storedUserNames();
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());

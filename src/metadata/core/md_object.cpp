@@ -203,40 +203,12 @@ void MDObject::initNew() {
     data_.modified = true;
 }
 
-namespace {
-
-// The first id of the subtree below `top` (its own included) that an object of `root` outside the
-// subtree's registered objects holds, or that two objects of the subtree hold; null when none.
-core::GUID first_held_id(IMDObject* top, IConfiguration* root) {
-    std::set<core::GUID> seen;
-    std::vector<IMDObject*> pending{top};
-    while (!pending.empty()) {
-        IMDObject* object = pending.back();
-        pending.pop_back();
-        const core::GUID id = object->id();
-        if (!core::is_null(id)) {
-            if (!seen.insert(id).second) return id;
-            if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
-        }
-        IMDClass* mdClass = object->getClass();
-        if (mdClass == nullptr) continue;
-        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
-            const core::GUID childClass = mdClass->childClassId(i);
-            for (int32_t j = object->childCount(childClass); j-- > 0;)
-                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
-        }
-    }
-    return {};
-}
-
-}  // namespace
-
 void MDObject::attach() {
     if (IConfiguration* root = md_root_of(this)) {
         // One id, one object, as setId keeps it: an id that another object holds (given while
         // detached) is refused before anything is registered, so that no object is left without
         // the rights node that went with the other one.
-        if (const core::GUID held = first_held_id(this, root); !core::is_null(held))
+        if (const core::GUID held = first_repeated_id(this, root, false); !core::is_null(held))
             throw core::Exception(core::format_message(message_id_held, {core::to_string(held)}));
         root->registerObject(this);
         if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
