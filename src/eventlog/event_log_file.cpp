@@ -4,7 +4,6 @@
 
 #include <cassert>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "eventlog/event_log_stream.h"
@@ -182,19 +181,15 @@ void EventLogFile::clear() {
 }
 
 void EventLogFile::lockFileWithRetry() {
-    // Another open holds the lock for one locked section at a time; wait it out with short pauses,
-    // but never forever: a holder that never lets go is reported.
-    auto deadline = std::chrono::steady_clock::now() + lockWaitLimit_;
-    auto pause = std::chrono::microseconds(50);
+    // Another open holds the lock for one locked section at a time: the lock is asked for again
+    // at once until it is free.
     for (;;) {
         try {
             fileLock_->lock(lock_offset, 0, 1);
             return;
         } catch (const core::FileException& e) {
-            if (e.code() != 6 || std::chrono::steady_clock::now() >= deadline) throw;
+            if (e.code() != 6) throw;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
     }
 }
 

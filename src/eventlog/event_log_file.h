@@ -1,7 +1,6 @@
 // korvane::EventLogFile: the paged event log file, its header, pages, streams and cross-process lock.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,10 +54,6 @@ public:
     // Replaces the contents of stream 2 alone in the same way (the dictionary's rewrite).
     void replaceDictionary(core::IFile* dictionary);
 
-    // How long `lock` waits for a file lock that another open holds before it reports
-    // FileException 6. It must outlast the longest locked section of any user of the log.
-    void setLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
-    static constexpr std::chrono::milliseconds default_lock_wait_limit{std::chrono::minutes(10)};
 
     // The log's URL text for error messages.
     core::wstring urlText();
@@ -97,7 +92,6 @@ private:
     bool readOnly_ = false;
     core::RankedMutex mutex_{core::LockRank::event_log};
     int lockDepth_ = 0;
-    std::chrono::milliseconds lockWaitLimit_ = default_lock_wait_limit;
     // The shared data of each stream number while a stream object on it lives.
     std::map<unsigned, std::weak_ptr<EventLogStreamData>> streams_;
 };

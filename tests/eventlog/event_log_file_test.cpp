@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "eventlog/event_log_file.h"
 #include "eventlog/log_mngr_exception.h"
@@ -366,25 +370,36 @@ TEST(EventLogFile, AChildProcessAndThisOneAppendInTurn) {
     EXPECT_EQ(expected, read_all(stream_of(log.get(), 1).get()));
 }
 
-TEST(EventLogFile, LockHeldByAnotherOpenIsReportedAfterTheWaitLimit) {
+// A lock that another open holds is waited for, however long its holder keeps it: the waiter gets
+// in once it is let go, never with an error.
+TEST(EventLogFile, LockHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
     TempFolder dir;
     std::string path = dir.file("Z7k5.log");
     auto holder = open_log(path, id_a, log_open_shared);
     auto opener = core::make_object<EventLogFile, IEventLogFileOpen>();
     opener->open(url_of(path), id_a, log_open_shared);
-    static_cast<EventLogFile*>(opener.get())->setLockWaitLimit(std::chrono::milliseconds(0));
     auto waiter = opener.query<IEventLogFile>();
-    LogLock held(holder.get());
-    try {
-        waiter->lock();
-        FAIL();
-    } catch (const core::FileException& e) {
-        EXPECT_EQ(6, e.code());
-    }
-    // The failed lock left the object usable: its mutex is free and its depth unchanged.
-    std::thread([&] {
-        EXPECT_THROW(waiter->lock(), core::FileException);
-    }).join();
+    std::atomic<bool> released{false};
+    std::atomic<bool> entered{false};
+    std::string failure;
+    auto held = std::make_unique<LogLock>(holder.get());
+    std::thread thread([&] {
+        try {
+            waiter->lock();
+            entered = true;
+            EXPECT_TRUE(released.load()) << "the lock was taken while another open held it";
+            waiter->unlock();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(entered.load());
+    released = true;
+    held.reset();
+    thread.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(entered.load());
 }
 
 }  // namespace
