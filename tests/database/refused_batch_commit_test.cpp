@@ -2,7 +2,9 @@
 // past the lock wait the engine refuses that commit and takes the batch back. A restructuring that
 // the batch began goes with it, and the caller, who hears only the batch's own failure, is told
 // so by the next batch (message 597, once); a batch that failed inside a restructuring begun
-// before it returns to what the data file holds, and nothing more is said.
+// before it returns to what the data file holds, and nothing more is said. Where the refused
+// commit is the caller's own answer (a batch that did not fail gets the lock conflict, a caller's
+// transaction a commit answered false) nothing more is owed.
 #include "record_writer_support.h"
 
 #include "platform/core/settings.h"
@@ -19,7 +21,7 @@ constexpr int32_t restructuring_lost = 597;
 const char16_t* const new_goods =
     u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10), FIELD Code NUMERIC(3))";
 const char16_t* const new_kept = u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(6))";
-const char16_t* const failing = u"SELECT N.X FROM Nowhere N";
+const char16_t* const failing = u"CREATE TABLE W (FIELD B NUMERIC(50))";
 const char16_t* const finish = u"COMMIT NEW GENERATION; REMOVE OLD GENERATION";
 
 // The engine's lock wait made short before the data file is opened, for the life of the test.
@@ -42,10 +44,11 @@ class RefusedBatchCommit : public FileEngineComponent {
         manager_ = core::InterfacePtr<korvane::DBStructureManager>(new korvane::DBStructureManager());
         SetUp();
     }
-    // "ok" or the message number of the batch's error.
+    // "ok", "lock conflict" or the message number of the batch's error.
     std::string outcome(const core::wstring& batch) {
         const auto failed = failure([&] { run(batch); });
         if (failed.first == -1) return "ok";
+        if (failed.first == korvane::db_error_lock) return "lock conflict";
         if (failed.first != db_error_statement) return "kind " + std::to_string(failed.first);
         return std::to_string(failed.second);
     }
@@ -63,50 +66,56 @@ TEST_F(RefusedBatchCommit, ARestructuringTheBatchBeganIsSaidLostOnce) {
         std::u16string batch;
         std::string said;
     };
-    const std::string failed = outcome(failing);
-    ASSERT_NE(failed, "ok");
     const std::string lost = std::to_string(restructuring_lost);
     const std::u16string begun_again = std::u16string(new_goods) + u"; " + finish;
     const struct Case {
         const char* what;
         std::u16string before;  // run before the reader comes
         std::u16string batch;   // fails while the reader keeps the data file
+        // The batch's own failure: 286 a table changed outside the new generation being built,
+        // 487 a CREATE where only GET, REMOVE and RESTORE may run, 367 NUMERIC(50).
+        const char* failed;
         std::vector<Step> after;
         const char* copies;  // in the data file at the end
     } cases[] = {
         {"a new generation begun in the batch",
          u"",
-         std::u16string(new_goods) + u"; " + failing,
+         std::u16string(new_goods) + u"; " + failing, "286",
          {{u"GET NGENERATIONS", lost}, {u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun and committed in the batch",
          u"",
-         std::u16string(new_goods) + u"; COMMIT NEW GENERATION; " + failing,
+         std::u16string(new_goods) + u"; COMMIT NEW GENERATION; " + failing, "487",
          {{u"REMOVE OLD GENERATION", lost}, {u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun, then removed in the batch",
          u"",
-         std::u16string(new_goods) + u"; REMOVE NEW GENERATION; " + failing,
+         std::u16string(new_goods) + u"; REMOVE NEW GENERATION; " + failing, "367",
          {{u"GET NGENERATIONS", "ok"}},
+         ""},
+        {"a new generation begun by a batch that did not fail: the refused commit is its failure",
+         u"",
+         new_goods, "lock conflict",
+         {{u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun before, extended in the batch",
          new_goods,
-         std::u16string(new_kept) + u"; " + failing,
+         std::u16string(new_kept) + u"; " + failing, "286",
          {{u"GET NGENERATIONS", "ok"}, {finish, "ok"}},
          ""},
         {"a new generation begun before, committed in the batch",
          new_goods,
-         std::u16string(u"COMMIT NEW GENERATION; ") + failing,
+         std::u16string(u"COMMIT NEW GENERATION; ") + failing, "487",
          {{finish, "ok"}},
          ""},
         {"a new generation begun before, replaced by another in the batch",
          new_goods,
-         std::u16string(u"REMOVE NEW GENERATION; ") + new_kept + u"; " + failing,
+         std::u16string(u"REMOVE NEW GENERATION; ") + new_kept + u"; " + failing, "286",
          {{u"GET NGENERATIONS", "ok"}, {finish, "ok"}},
          ""},
         {"a committed generation whose old one the batch removed",
          std::u16string(new_goods) + u"; COMMIT NEW GENERATION",
-         std::u16string(u"REMOVE OLD GENERATION; ") + failing,
+         std::u16string(u"REMOVE OLD GENERATION; ") + failing, "367",
          {{u"REMOVE OLD GENERATION", "ok"}},
          ""},
     };
@@ -119,13 +128,42 @@ TEST_F(RefusedBatchCommit, ARestructuringTheBatchBeganIsSaidLostOnce) {
         {
             const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
             ASSERT_TRUE(reader.held());
-            // The caller hears the batch's own failure, not the refused commit.
-            EXPECT_EQ(outcome(c.batch), failed);
+            // The caller hears the batch's own failure (where it failed), not the refused commit.
+            EXPECT_EQ(outcome(c.batch), c.failed);
         }
         // The refused commit took the batch back: the copies are those from before it.
         EXPECT_EQ(copies(), copiesBefore);
         for (const Step& step : c.after) EXPECT_EQ(outcome(step.batch), step.said) << core::to_utf8(step.batch);
         EXPECT_EQ(copies(), c.copies);
+    }
+}
+
+// A caller's transaction that began a restructuring and whose commit a reader holds off: the
+// commit answers false, the restructuring goes with the transaction, and the next batch runs.
+TEST_F(RefusedBatchCommit, ACallersRefusedCommitOwesNothingMore) {
+    const struct {
+        const char* what;
+        std::u16string batch;
+    } cases[] = {
+        {"a new generation begun in the transaction", new_goods},
+        {"a batch that failed after beginning one", std::u16string(new_goods) + u"; " + failing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        ASSERT_FALSE(HasFatalFailure());
+        db_->beginTransaction();
+        outcome(c.batch);
+        {
+            const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
+            ASSERT_TRUE(reader.held());
+            EXPECT_FALSE(db_->commitTransaction());
+        }
+        EXPECT_EQ(db_->transactionDepth(), 0);
+        EXPECT_EQ(copies(), "");
+        EXPECT_EQ(outcome(u"GET NGENERATIONS"), "ok");
+        EXPECT_EQ(outcome(std::u16string(new_goods) + u"; " + finish), "ok");
+        EXPECT_EQ(copies(), "");
     }
 }
 
