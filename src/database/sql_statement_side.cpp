@@ -238,7 +238,9 @@ void SqlStatementSide::transactionEnded(bool committed) {
     if (own == nullptr) return;
     const bool changedSchema = own->keepsRightForTransaction();
     if (!committed && before) {
-        own->restore(*before, component_.engine());
+        // The caller hears of this rollback (its own, or its commit answered false): a
+        // restructuring begun in the transaction goes with it and nothing more is owed.
+        own->restore(*before, component_.engine(), false);
         component_.setSchemaChanged();
     }
     own->transactionEnded();

@@ -467,27 +467,30 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         }
     } idle{manager_, engine_};
     // A transaction that the engine rolled back (a refused commit) took the batch's changes of
-    // the tables and stored objects back: the manager follows.
-    auto follow = [&](bool committed) {
+    // the tables and stored objects back: the manager follows. `unheard`: the caller hears only
+    // the batch's own failure, so a restructuring that the batch began and the rollback took
+    // back is owed message 597 at the next batch.
+    auto follow = [&](bool committed, bool unheard) {
         if (committed || !before || ownManager_ == nullptr) return;
         generationViewChanged_ = true;
-        ownManager_->restore(*before, engine_);
+        ownManager_->restore(*before, engine_, unheard);
     };
     if (ended) {
         // A refused commit (readers kept the data file past the lock wait) is a rollback: the
-        // batch failed when it changed what the file keeps. One that only dropped the
-        // component's own tables loses nothing stored.
+        // batch failed when it changed what the file keeps (459 says so). One that only dropped
+        // the component's own tables loses nothing stored.
         const bool committed = engine_->commitTransaction();
-        follow(committed);
+        follow(committed, false);
         if (!committed && heldWorkStored_) raise_commit_refused();
         return;
     }
     // The batch failed: what its statements did stays (a failed data statement was undone alone),
     // as each step of a swap is what the structure manager's state follows (the schema they
     // changed is not stored; the next batch starts from the stored one). Only a process killed
-    // inside the batch leaves nothing of it.
+    // inside the batch leaves nothing of it, and a commit that the engine refuses (readers kept
+    // the file past the lock wait), which takes the batch back unheard.
     try {
-        follow(engine_->commitTransaction());
+        follow(engine_->commitTransaction(), true);
     } catch (const core::Exception&) {
         // The batch's own failure is the one to report.
     }

@@ -434,8 +434,13 @@ std::shared_ptr<const DBStructureManager::Snapshot> DBStructureManager::snapshot
         static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
 }
 
-void DBStructureManager::restore(const Snapshot& s, IEngineConnection* engine) {
+void DBStructureManager::restore(const Snapshot& s, IEngineConnection* engine, bool unheard) {
     Guard g(mutex_);
+    // Only a restructuring begun since the snapshot is lost: one the snapshot holds is put back
+    // as the data file holds it.
+    const bool restructuring = mode_ != generation_normal || storedNewSchema_ != nullptr;
+    const bool restructuringBefore = s.mode != generation_normal || s.storedNewSchema != nullptr;
+    if (unheard && restructuring && !restructuringBefore) restructuringLost_ = true;
     ++version_;
     storedSchema_ = copy_schema(s.storedSchema.get());
     currentSchema_ = copy_schema(s.currentSchema.get());

@@ -124,7 +124,11 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // A restructuring put back holds the right again: it is kept through the transaction, and
     // where it was lost all the same (another process holds it now), what was loaded is
     // forgotten, so that no restructuring state of this process stands without the right.
-    void restore(const Snapshot& snapshot, IEngineConnection* engine);
+    // `unheard`: the caller is not told of the rollback (a refused commit at the end of a failed
+    // batch, which reports its own failure): a restructuring that the manager holds and the
+    // snapshot does not (a new generation being built, a mode other than 0) is taken back
+    // without a word, and message 597 is owed (`raiseLostRestructuring`).
+    void restore(const Snapshot& snapshot, IEngineConnection* engine, bool unheard);
 
     // The table (its path, "Goods.Lines") of the schemas loaded here, in force or being built,
     // whose stored name is `physical`; empty when none is. A name that a table holds is never a
