@@ -2,11 +2,14 @@
 // infobase open, logged in as the built-in user, with its database component.
 #pragma once
 
+#include <regex>
 #include <string>
 
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/record_set.h"
+#include "platform/core/exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/wstring.h"
 #include "platform/host/process_bootstrap.h"
@@ -35,5 +38,39 @@ class ChildInfoBase {
     core::InterfacePtr<korvane::IInfoBase> infoBase_;
     core::InterfacePtr<korvane::IDataBase> database_;
 };
+
+
+// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
+// error's text (record ids read "ID").
+inline std::string outcome(korvane::IDataBase* database, const std::string& batch) {
+    try {
+        core::InterfacePtr<korvane::IRecordReader> result;
+        database->executeString(result, core::from_utf8(batch));
+        std::string text = "ok";
+        while (result && result->next()) {
+            core::InterfacePtr<korvane::IRecordReader> rows;
+            if (!result->getTable(0, rows) || !rows) {
+                core::wstring literal;
+                result->appendLiteral(0, literal);
+                text += " " + core::to_utf8(literal);
+                continue;
+            }
+            while (rows->next()) {
+                for (int32_t column = 0; column < rows->columnCount(); ++column) {
+                    core::wstring literal;
+                    rows->appendLiteral(column, literal);
+                    text += (column == 0 ? " " : "|") + core::to_utf8(literal);
+                }
+            }
+        }
+        static const std::regex id("[0-9A-F]{32}");
+        return std::regex_replace(text, id, "ID");
+    } catch (const core::Exception& e) {
+        std::string text = "error " + core::to_utf8(e.text());
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return text;
+    }
+}
 
 }  // namespace test_support

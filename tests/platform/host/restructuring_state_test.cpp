@@ -34,41 +34,9 @@ namespace restructuring_state {
 using hosttest::ChildResult;
 using hosttest::run_child;
 using test_support::ChildProcess;
+using test_support::outcome;
 
 constexpr const char* state_dir_variable = "KORVANE_RESTRUCTURING_STATE_DIR";
-
-// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
-// error's text.
-std::string outcome(korvane::IDataBase* database, const std::string& batch) {
-    try {
-        core::InterfacePtr<korvane::IRecordReader> result;
-        database->executeString(result, core::from_utf8(batch));
-        std::string text = "ok";
-        while (result && result->next()) {
-            core::InterfacePtr<korvane::IRecordReader> rows;
-            if (!result->getTable(0, rows) || !rows) {
-                core::wstring literal;
-                result->appendLiteral(0, literal);
-                text += " " + core::to_utf8(literal);
-                continue;
-            }
-            while (rows->next()) {
-                for (int32_t column = 0; column < rows->columnCount(); ++column) {
-                    core::wstring literal;
-                    rows->appendLiteral(column, literal);
-                    text += (column == 0 ? " " : "|") + core::to_utf8(literal);
-                }
-            }
-        }
-        static const std::regex id("[0-9A-F]{32}");
-        return std::regex_replace(text, id, "ID");
-    } catch (const core::Exception& e) {
-        std::string text = "error " + core::to_utf8(e.text());
-        for (char& c : text)
-            if (c == '\n' || c == '\r') c = ' ';
-        return text;
-    }
-}
 
 // The child: a long-lived session that runs what each line of its input says ("begin", "commit",
 // "rollback" or a batch) and says how it went; the end of its input closes the infobase.

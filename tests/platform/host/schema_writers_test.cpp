@@ -35,6 +35,7 @@ namespace {
 using hosttest::ChildResult;
 using hosttest::run_child;
 using test_support::ChildProcess;
+using test_support::outcome;
 
 constexpr const char* schema_writer_dir_variable = "KORVANE_SCHEMA_WRITER_DIR";
 
@@ -124,38 +125,6 @@ TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnot
 constexpr const char* session_dir_variable = "KORVANE_SCHEMA_SESSION_DIR";
 constexpr const char* session_first_variable = "KORVANE_SCHEMA_SESSION_FIRST";
 constexpr const char* session_then_variable = "KORVANE_SCHEMA_SESSION_THEN";
-
-// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
-// error's text.
-std::string outcome(korvane::IDataBase* database, const std::string& batch) {
-    try {
-        core::InterfacePtr<korvane::IRecordReader> result;
-        database->executeString(result, core::from_utf8(batch));
-        std::string text = "ok";
-        while (result && result->next()) {
-            core::InterfacePtr<korvane::IRecordReader> rows;
-            if (!result->getTable(0, rows) || !rows) {
-                // A value of its own (GET).
-                core::wstring literal;
-                result->appendLiteral(0, literal);
-                text += " " + core::to_utf8(literal);
-                continue;
-            }
-            while (rows->next()) {
-                core::wstring literal;
-                rows->appendLiteral(0, literal);
-                text += " " + core::to_utf8(literal);
-            }
-        }
-        static const std::regex id("[0-9A-F]{32}");
-        return std::regex_replace(text, id, "ID");
-    } catch (const core::Exception& e) {
-        std::string text = "error " + core::to_utf8(e.text());
-        for (char& c : text)
-            if (c == '\n' || c == '\r') c = ' ';
-        return text;
-    }
-}
 
 // The child: opens the infobase, runs its first batch and says how it went, then, once its input
 // ends, runs each batch of the second list (separated by "\x1e") and says how each went.
