@@ -30,13 +30,14 @@ bool is_name_char(char16_t c) {
            c > 0x7F;
 }
 
-// The words of a statement outside its string literals, folded.
+// The words of a statement outside its string literals (double quotes; a doubled quote inside
+// reads as two literals side by side), folded.
 std::vector<core::wstring> folded_words(const core::wstring& text) {
     std::vector<core::wstring> words;
     size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
-        if (c == u'\'' || c == u'"') {
+        if (c == u'"') {
             const size_t end = text.find(c, i + 1);
             i = end == core::wstring::npos ? text.size() : end + 1;
         } else if (is_name_char(c)) {

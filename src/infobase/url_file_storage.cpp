@@ -126,27 +126,31 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& 
     return core::InterfacePtr<ISharedEngineFile>(file.get());
 }
 
+core::InterfacePtr<SharedEngineFile> UrlFileStorage::endOpen(const core::wstring& path,
+                                                             const core::wstring& storageName, int32_t mode,
+                                                             IEngineConnection& provider) {
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    if (found == state().files.end()) return {};
+    if (!found->second->unregisterOpen(mode)) return {};
+    const core::InterfacePtr<SharedEngineFile> last = found->second;
+    state().files.erase(found);
+    return last;
+}
+
 void UrlFileStorage::close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                            IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
-    auto found = state().files.find(keyOf(provider, storageName, path));
-    if (found == state().files.end()) return;
-    if (!found->second->unregisterOpen(mode)) return;
     // The copy goes even when writing it back fails: the caller hears of the failure.
-    const core::InterfacePtr<SharedEngineFile> last = found->second;
-    state().files.erase(found);
-    last->flush(provider);
+    if (const core::InterfacePtr<SharedEngineFile> last = endOpen(path, storageName, mode, provider))
+        last->flush(provider);
 }
 
 void UrlFileStorage::closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                                     IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
-    auto found = state().files.find(keyOf(provider, storageName, path));
-    if (found == state().files.end()) return;
-    if (!found->second->unregisterOpen(mode)) return;
-    state().files.erase(found);
+    endOpen(path, storageName, mode, provider);
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,

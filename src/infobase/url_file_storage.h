@@ -53,6 +53,10 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
                                                   IEngineConnection& provider);
     core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName,
                                               int32_t mode, bool create, IEngineConnection& provider);
+    // Under the registry's lock: ends an open of `mode`; the file, taken out of the registry, when
+    // that was its last open, else null.
+    core::InterfacePtr<SharedEngineFile> endOpen(const core::wstring& path, const core::wstring& storageName,
+                                                 int32_t mode, IEngineConnection& provider);
 
     // The one registry of the process: every instance of the class (the process's service and the
     // module's own) works on it. Never destroyed: handles released by static destructors of other
