@@ -386,10 +386,20 @@ TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
 // Restores replace the mount of "Params" (and the parameters read from it) while other threads
 // copy its address, the parameters and the locale and read the users list: each copy is whole, the
 // old one or the new, never one the restore freed under it; a read that meets the storage between
-// its unmount and its new mount is refused as a file error.
+// its unmount and its new mount is refused as a file error. Changes of the parameters come first,
+// twenty replacements beside the copies; the parameters' texts are long enough to live on the heap,
+// so that a copy made from a replaced one reads a freed block.
 TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
     constexpr int restores = 3;
     constexpr int readers = 6;
+    constexpr int changes = 20;
+    InfoBaseParams stored = infoBase_->params();
+    stored.trueName = core::wstring(120, u'y');
+    stored.falseName = core::wstring(120, u'n');
+    InfoBaseParams changed = stored;
+    changed.trueName = core::wstring(120, u'Y');
+    infoBase_->setParams(stored);
+    ASSERT_EQ(infoBase_->params(), stored);
     core::InterfacePtr<core::IFile> dump;
     core::current_file_system()->open(dump, core::URL::fromNativePath(dir_.file("dump.dt")),
                                       core::open_read | core::open_write | core::open_create);
@@ -401,6 +411,8 @@ TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
     std::vector<std::function<void()>> works;
     works.push_back([&] {
         failure = failureOf([&] {
+            // Changes of the parameters first (the dump holds `stored`), then the restores.
+            for (int c = 1; c <= changes; ++c) infoBase_->setParams(c % 2 == 0 ? stored : changed);
             for (int r = 0; r < restores; ++r) {
                 infoBase_->logIn(u"", u"");
                 dump->seek(0, core::seek_begin);
@@ -420,7 +432,8 @@ TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
                     continue;
                 }
                 if (t % 3 == 1) {
-                    EXPECT_EQ(infoBase_->params().localeName, "en_US");
+                    const InfoBaseParams seen = infoBase_->params();
+                    EXPECT_TRUE(seen == stored || seen == changed);
                     EXPECT_EQ(infoBase_->infoBaseLocale().name(), core::Locale("en_US").name());
                     continue;
                 }
