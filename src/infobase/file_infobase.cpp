@@ -50,6 +50,9 @@ constexpr const char16_t* new_data_file_name = u"Z7k5new.z7d";
 constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
 constexpr const char16_t* event_log_file_name = u"Z7k5.log";
 constexpr const char16_t* params_storage = u"Params";
+static_assert(InfoBaseException::kind_id == IInfoBaseWriteLock::refusal_kind);
+// The users file in "Params", which the writers' lock guards.
+constexpr const char16_t* users_file_name = u"users.usr";
 constexpr int marker_open_mode = core::open_read | core::open_write;                        // 24
 constexpr int marker_create_mode = core::open_read | core::open_write | core::open_create;  // 26
 // The code-lock row that stands for the infobase's writers' lock.
@@ -490,13 +493,30 @@ void FileInfoBase::setLogInfo(const LogInfo& info) {
 }
 
 void FileInfoBase::lockForWrite() {
-    std::unique_lock<std::mutex> hold(writeLockMutex_);
     const uint64_t caller = core::this_thread_number();
-    if (writeLocks_ != 0 && writeLockOwner_ == caller) {
-        ++writeLocks_;
-        return;
+    {
+        const std::lock_guard<std::mutex> hold(writeLockMutex_);
+        if (writeLocks_ != 0 && writeLockOwner_ == caller) {
+            ++writeLocks_;
+            return;
+        }
+        if (!tempDatabase_) throw InfoBaseException(13, {});
     }
-    if (!tempDatabase_) throw InfoBaseException(13, {});
+    // The holder reads, changes and writes the users file: it waits for another thread's open
+    // transaction at the data file's files gate first, holding nothing that thread may need (the
+    // writers' lock, the users file), and keeps its pass until the lock goes, so that no other
+    // thread's transaction begins under it. A wait that runs out raises the gate's refusal
+    // naming the users file.
+    auto& gate = static_cast<FileEngineStorage&>(*storage_);
+    gate.passFilesGate(params_storage, users_file_name);
+    struct LeftUnlessKept {
+        FileEngineStorage& gate;
+        bool kept = false;
+        ~LeftUnlessKept() {
+            if (!kept) gate.leaveFilesGate();
+        }
+    } pass{gate};
+    std::unique_lock<std::mutex> hold(writeLockMutex_);
     const auto deadline = std::chrono::steady_clock::now() + writers_lock_patience;
     // Another thread of this connection holds the lock: it waits for its end as a writer of
     // another connection does, so that no two threads read, change and write one file at once.
@@ -510,17 +530,24 @@ void FileInfoBase::lockForWrite() {
     writeLock_ = handle;
     writeLocks_ = 1;
     writeLockOwner_ = caller;
+    writeLockRank_.emplace(core::LockRank::users_writers);
+    pass.kept = true;
 }
 
 void FileInfoBase::unlockForWrite() {
     core::InterfacePtr<lodrix::ILockHandle> released;  // let go after the count's lock
-    const std::lock_guard<std::mutex> hold(writeLockMutex_);
-    if (writeLocks_ == 0 || writeLockOwner_ != core::this_thread_number()) return;
-    if (--writeLocks_ != 0) return;
-    // The row stays; only its lock goes, so that the next writer finds it at once.
-    std::swap(released, writeLock_);
-    writeLockOwner_ = 0;
-    writeLockFreed_.notify_all();
+    {
+        const std::lock_guard<std::mutex> hold(writeLockMutex_);
+        if (writeLocks_ == 0 || writeLockOwner_ != core::this_thread_number()) return;
+        if (--writeLocks_ != 0) return;
+        // The row stays; only its lock goes, so that the next writer finds it at once.
+        std::swap(released, writeLock_);
+        writeLockOwner_ = 0;
+        writeLockRank_.reset();
+        writeLockFreed_.notify_all();
+    }
+    // The files gate's pass goes with the lock (the lock's own thread took it).
+    static_cast<FileEngineStorage&>(*storage_).leaveFilesGate();
 }
 
 }  // namespace korvane

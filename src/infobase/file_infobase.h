@@ -277,13 +277,17 @@ class FileInfoBase
     core::Locale infoBaseLocale_;
     LogInfo logInfo_;
     // The writers' lock's count, owner and handle change under `writeLockMutex_`; it is held while
-    // the first lock is taken. The lock is re-entrant for the thread that holds it (its token's
+    // the first lock is taken, after the taker passed the data file's files gate (whose pass goes
+    // with the lock). The lock is re-entrant for the thread that holds it (its token's
     // number, `writeLockOwner_`); another thread of the connection waits for its end on
     // `writeLockFreed_`, as a writer of another connection does.
     std::mutex writeLockMutex_;
     std::condition_variable writeLockFreed_;
     uint32_t writeLocks_ = 0;
     uint64_t writeLockOwner_ = 0;
+    // The holder's mark of the lock in the module's lock order (debug builds check that it never
+    // waits for another thread's transaction under it); made and dropped on the holder's thread.
+    std::optional<core::LockRankMark> writeLockRank_;
     // The work objects.
     mutable std::mutex members_;
     core::InterfacePtr<IObjectNumbers> objectNumbers_;

@@ -22,7 +22,10 @@ public:
         if (lock_) {
             try {
                 lock_->lockForWrite();
-            } catch (const core::Exception& e) {  // the infobase's refusal, or its cause
+            } catch (const core::Exception& e) {
+                // The infobase's refusal; another error (a wait for another thread's transaction
+                // that ran out) passes as it is.
+                if (e.kind() != IInfoBaseWriteLock::refusal_kind) throw;
                 throw UserMngrException(UserMngrException::write_lock_refused, {},
                                         core::make_exception_object(e));
             }

@@ -386,10 +386,20 @@ TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
 // Restores replace the mount of "Params" (and the parameters read from it) while other threads
 // copy its address, the parameters and the locale and read the users list: each copy is whole, the
 // old one or the new, never one the restore freed under it; a read that meets the storage between
-// its unmount and its new mount is refused as a file error.
+// its unmount and its new mount is refused as a file error. Changes of the parameters come first,
+// twenty replacements beside the copies; the parameters' texts are long enough to live on the heap,
+// so that a copy made from a replaced one reads a freed block.
 TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
     constexpr int restores = 3;
     constexpr int readers = 6;
+    constexpr int changes = 20;
+    InfoBaseParams stored = infoBase_->params();
+    stored.trueName = core::wstring(120, u'y');
+    stored.falseName = core::wstring(120, u'n');
+    InfoBaseParams changed = stored;
+    changed.trueName = core::wstring(120, u'Y');
+    infoBase_->setParams(stored);
+    ASSERT_EQ(infoBase_->params(), stored);
     core::InterfacePtr<core::IFile> dump;
     core::current_file_system()->open(dump, core::URL::fromNativePath(dir_.file("dump.dt")),
                                       core::open_read | core::open_write | core::open_create);
@@ -401,6 +411,8 @@ TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
     std::vector<std::function<void()>> works;
     works.push_back([&] {
         failure = failureOf([&] {
+            // Changes of the parameters first (the dump holds `stored`), then the restores.
+            for (int c = 1; c <= changes; ++c) infoBase_->setParams(c % 2 == 0 ? stored : changed);
             for (int r = 0; r < restores; ++r) {
                 infoBase_->logIn(u"", u"");
                 dump->seek(0, core::seek_begin);
@@ -420,7 +432,8 @@ TEST_F(InfoBaseThreadsTest, RestoresBesideThreadsThatReadTheParamsAndTheUsers) {
                     continue;
                 }
                 if (t % 3 == 1) {
-                    EXPECT_EQ(infoBase_->params().localeName, "en_US");
+                    const InfoBaseParams seen = infoBase_->params();
+                    EXPECT_TRUE(seen == stored || seen == changed);
                     EXPECT_EQ(infoBase_->infoBaseLocale().name(), core::Locale("en_US").name());
                     continue;
                 }
@@ -541,9 +554,10 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
 }
 
 // A thread writes a file of the data file while another thread's transaction is open. The writer
-// of "locale.inf" waits for the transaction's end before it opens the file and takes the storages'
-// locks: when the transaction's own thread then reads "locale.inf", it is not kept out, it commits,
-// and the write goes through. A transaction that outlasts the lock wait has a write ("locale.inf",
+// ("locale.inf", or a user into "users.usr") waits for the transaction's end before it takes a
+// lock (the users' writers' lock among them) or opens a file: when the transaction's own thread
+// then reads "locale.inf" or the users list, or writes a user of its own, it is not kept out, it
+// commits, and both writes stay. A transaction that outlasts the lock wait has a write ("locale.inf",
 // or a user) refused after one lock wait (a watchdog of one and a half), never two or more.
 TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
     constexpr int lock_wait_ms = 1000;
@@ -551,16 +565,26 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
     const core::URL params = infoBase_->paramsStorageURL();
     InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
     infoBase_->reloadUserMngr();
-    enum class Owner { readsThenCommits, holdsUntilRefused };
+    enum class Owner { readsThenCommits, writesAUserThenCommits, holdsUntilRefused };
     const struct {
         const char* name;
         Owner owner;
         bool user;  // a user written, else "locale.inf"
     } cases[] = {
         {"locale.inf beside the owner's read", Owner::readsThenCommits, false},
+        {"a user beside the owner's read", Owner::readsThenCommits, true},
+        {"a user beside the owner's own user", Owner::writesAUserThenCommits, true},
         {"locale.inf refused", Owner::holdsUntilRefused, false},
         {"a user refused", Owner::holdsUntilRefused, true},
     };
+    // The users' names sorted and joined, as the owner or a fresh read sees them.
+    const auto joined = [](std::vector<core::wstring> names) {
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const core::wstring& name : names) text += (text.empty() ? "" : ",") + core::to_utf8(name);
+        return text;
+    };
+    std::vector<core::wstring> usersKept;
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,8 +601,15 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                 begun.set_value();
                 // Time for the writer to reach the gate while the transaction is open.
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (c.owner == Owner::readsThenCommits) {
-                    ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
+                if (c.owner == Owner::writesAUserThenCommits) {
+                    ownerRead = failureOf([&] { writeUser(u"owner" + number(round), 200 + round); });
+                } else if (c.owner == Owner::readsThenCommits) {
+                    if (c.user) {
+                        std::vector<core::wstring> names;
+                        for (const InfoBaseUser& user : infoBase_->userMngr()->readAll()) names.push_back(user.name);
+                        ownerRead = joined(names);
+                    } else
+                        ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
                 } else {
                     const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 3 / 2);
                     watchdogTripped = writeEndedSeen.wait_for(watchdog) != std::future_status::ready;
@@ -591,23 +622,34 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                 locale.trueName = u"round" + number(round);
                 writeFailure = failureOf([&] {
                     if (c.user)
-                        writeUser(u"refused" + number(round), 100 + round);
+                        writeUser(u"writer" + number(round), 100 + round);
                     else
                         ParamsFiles(params).writeLocaleInfo(locale);
                 });
                 writeEnded.set_value();
             },
         });
-        if (c.owner == Owner::readsThenCommits) {
+        const std::vector<core::wstring> usersBefore = usersKept;
+        if (c.owner == Owner::writesAUserThenCommits) {
+            EXPECT_EQ(ownerRead, "") << "the owner's own write was refused";
+            EXPECT_EQ(writeFailure, "") << "the owner's write kept the writer waiting past the lock wait";
+            usersKept.push_back(u"owner" + number(round));
+            if (writeFailure.empty()) usersKept.push_back(u"writer" + number(round));
+        } else if (c.owner == Owner::readsThenCommits) {
             EXPECT_EQ(writeFailure, "") << "the owner's read kept the writer waiting past the lock wait";
-            EXPECT_EQ(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
-            EXPECT_NE(ownerRead, "round" + std::to_string(round)) << "the owner read a write that waits for it";
+            if (c.user) {
+                usersKept.push_back(u"writer" + number(round));
+                EXPECT_EQ(ownerRead, joined(usersBefore)) << "the owner read a write that waits for it";
+            } else {
+                EXPECT_EQ(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
+                EXPECT_NE(ownerRead, "round" + std::to_string(round)) << "the owner read a write that waits for it";
+            }
         } else {
             EXPECT_NE(writeFailure, "") << "a write went into another thread's open transaction";
             EXPECT_FALSE(watchdogTripped) << "the refusal took more than one lock wait";
             EXPECT_NE(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
-            EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
         }
+        EXPECT_EQ(joined(storedUserNames()), joined(usersKept));
         EXPECT_EQ(rowsOf(98), round);
     }
 }

@@ -38,6 +38,7 @@ const char* lock_rank_name(LockRank rank) {
         case LockRank::none: return "an unranked lock";
         case LockRank::database_gate: return "the database component's gate";
         case LockRank::configuration_storage: return "the configuration storage's lock";
+        case LockRank::users_writers: return "the infobase's writers' lock";
         case LockRank::event_log: return "the event log's or the temporary database's lock";
         case LockRank::module_registry: return "the module registry's lock";
         case LockRank::file_storage: return "a file storage's lock";
@@ -63,8 +64,8 @@ void lock_rank_waiting_for_transaction() {
     if constexpr (!lock_ranks_checked) return;
     const HeldRanks& held = held_ranks();
     for (unsigned i = 0; i < held.count && i < HeldRanks::capacity; ++i)
-        if (held.ranks[i] == LockRank::file_storage) {
-            failure_handler.load()(LockRank::database_gate, LockRank::file_storage);
+        if (held.ranks[i] == LockRank::file_storage || held.ranks[i] == LockRank::users_writers) {
+            failure_handler.load()(LockRank::database_gate, held.ranks[i]);
             return;
         }
 }

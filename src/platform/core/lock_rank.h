@@ -15,6 +15,7 @@ enum class LockRank : uint8_t {
     none = 0,               // not ranked: never checked
     database_gate = 10,     // the database component's gate (and the transaction it keeps)
     configuration_storage = 20,
+    users_writers = 22,       // the infobase's writers' lock (a read-change-write of the users file)
     event_log = 25,           // the event log file's lock and the temporary database's: each takes
     temporary_database = 25,  // only its own files under it, so neither is taken inside the other
     module_registry = 30,
@@ -44,7 +45,8 @@ void lock_rank_released(LockRank rank);
 
 // Called before the calling thread waits for another thread's transaction to end (which comes
 // first in the order, with the database component's gate): fails as a lock taken against the
-// order when the thread holds a file storage's lock, which the transaction's thread may need.
+// order when the thread holds a file storage's lock or the writers' lock, which the transaction's
+// thread may need.
 void lock_rank_waiting_for_transaction();
 
 // A mark of a ranked lock held, for a lock that is not a RankedMutex: checks and records on

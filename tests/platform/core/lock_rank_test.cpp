@@ -72,24 +72,29 @@ TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
 }
 
 // A wait for another thread's transaction (the order's first place) is reported when the thread
-// holds a file storage's lock, whatever else it holds; under the other locks it is not (a storage
-// that writes under its own lock may wait, bounded by the lock wait).
+// holds a file storage's lock or the infobase's writers' lock, whatever else it holds; under the
+// other locks it is not (a storage that writes under its own lock may wait, bounded by the lock
+// wait).
 TEST(LockRankTest, AWaitForATransactionUnderAFileStoragesLockIsReported) {
     if (!core::lock_ranks_checked) GTEST_SKIP() << "release builds do not check the lock order";
     const core::LockRankFailure before = core::set_lock_rank_failure_handler(&record);
     const struct {
         const char* name;
         std::vector<LockRank> held;
-        bool reported;
+        LockRank reported;  // none: no report
     } cases[] = {
-        {"nothing held", {}, false},
-        {"the gate held (the transaction's own thread)", {LockRank::database_gate}, false},
-        {"the configuration storage's lock", {LockRank::configuration_storage}, false},
-        {"the engine connection's lock", {LockRank::engine_connection}, false},
-        {"a file storage's lock", {LockRank::file_storage}, true},
+        {"nothing held", {}, LockRank::none},
+        {"the gate held (the transaction's own thread)", {LockRank::database_gate}, LockRank::none},
+        {"the configuration storage's lock", {LockRank::configuration_storage}, LockRank::none},
+        {"the engine connection's lock", {LockRank::engine_connection}, LockRank::none},
+        {"a file storage's lock", {LockRank::file_storage}, LockRank::file_storage},
         {"a file storage's lock under the configuration storage's",
-         {LockRank::configuration_storage, LockRank::file_storage}, true},
-        {"a file storage's lock and the connection's", {LockRank::file_storage, LockRank::engine_connection}, true},
+         {LockRank::configuration_storage, LockRank::file_storage}, LockRank::file_storage},
+        {"a file storage's lock and the connection's", {LockRank::file_storage, LockRank::engine_connection},
+         LockRank::file_storage},
+        {"the writers' lock", {LockRank::users_writers}, LockRank::users_writers},
+        {"the writers' lock and the temporary database's", {LockRank::users_writers, LockRank::temporary_database},
+         LockRank::users_writers},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +104,7 @@ TEST(LockRankTest, AWaitForATransactionUnderAFileStoragesLockIsReported) {
         reports().clear();
         core::lock_rank_waiting_for_transaction();
         std::vector<std::pair<LockRank, LockRank>> expected;
-        if (c.reported) expected.emplace_back(LockRank::database_gate, LockRank::file_storage);
+        if (c.reported != LockRank::none) expected.emplace_back(LockRank::database_gate, c.reported);
         EXPECT_EQ(reports(), expected);
     }
     core::set_lock_rank_failure_handler(before);
