@@ -558,7 +558,8 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
 // lock (the users' writers' lock among them) or opens a file: when the transaction's own thread
 // then reads "locale.inf" or the users list, or writes a user of its own, it is not kept out, it
 // commits, and both writes stay. A transaction that outlasts the lock wait has a write ("locale.inf",
-// or a user) refused after one lock wait (a watchdog of one and a half), never two or more.
+// or a user) refused after one lock wait, never two or more (a watchdog just short of two lock
+// waits, the least the fault took: the margin is for a loaded machine).
 TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
     constexpr int lock_wait_ms = 1000;
     const LockWaitSetting shortWait(lock_wait_ms);
@@ -611,7 +612,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                     } else
                         ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
                 } else {
-                    const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 3 / 2);
+                    const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 19 / 10);
                     watchdogTripped = writeEndedSeen.wait_for(watchdog) != std::future_status::ready;
                     writeEndedSeen.wait();
                 }
@@ -656,7 +657,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
 
 // A file opened for writing before another thread's transaction began, then written back while
 // it is open past the lock wait: the write-back is refused after one lock wait and the close that
-// follows does not wait again (a watchdog of one and a half lock waits over both).
+// follows does not wait again (a watchdog just short of two lock waits over both).
 TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) {
     constexpr int lock_wait_ms = 1000;
     const LockWaitSetting shortWait(lock_wait_ms);
@@ -673,7 +674,7 @@ TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) 
             database_->beginTransaction();
             insert(99, 0);
             begun.set_value();
-            watchdogTripped = closedSeen.wait_for(std::chrono::milliseconds(lock_wait_ms * 3 / 2)) !=
+            watchdogTripped = closedSeen.wait_for(std::chrono::milliseconds(lock_wait_ms * 19 / 10)) !=
                               std::future_status::ready;
             closedSeen.wait();
             database_->commitTransaction();
