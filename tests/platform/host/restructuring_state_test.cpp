@@ -737,8 +737,7 @@ class RandomSequence {
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
 // "first:count" and is recorded in the folder's README).
 TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
-    // About 2 s a sequence on the sanitizer build: 16 of them and the kept cases keep the case
-    // near 40 s. Kept: 2009 (a new generation whose batch failed was committed with a schema that
+    // Sixteen seeds and the kept cases (the folder's README gives the time). Kept: 2009 (a new generation whose batch failed was committed with a schema that
     // its copy did not have: the dump failed).
     std::vector<uint32_t> seeds;
     for (uint32_t seed = 1; seed <= 16; ++seed) seeds.push_back(seed);
