@@ -16,6 +16,7 @@
 
 #include "child_infobase.h"
 #include "child_run.h"
+#include "ibtool_folder.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
@@ -116,23 +117,10 @@ const char* const new_tables =
     "Goods,1,\"ID, Name, Memo\",\"\"\r\n"
     "Fresh,4,\"ID, Q\",\"\"\r\n";
 
-class GenerationKillTest : public ::testing::TestWithParam<KillCase> {
+class GenerationKillTest : public ::testing::TestWithParam<KillCase>, protected hosttest::IbtoolFolder {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/generation-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        base_ = dir_ + "/ib";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
-    std::string ok(const std::vector<std::string>& args) {
-        const ChildResult result = tool(args);
-        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
-        return result.out;
-    }
-    std::string csv(const std::string& batch) { return ok({"--format", "csv", "sql", base_, batch}); }
+    void SetUp() override { makeFolder("generation-kill"); }
+    void TearDown() override { removeFolder(); }
     std::string info() {
         static const std::regex id(R"(\{[0-9A-F-]{36}\})");
         return std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}");
@@ -204,8 +192,6 @@ protected:
         made.clear();
     }
 
-    std::string dir_;
-    std::string base_;
 };
 
 TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {

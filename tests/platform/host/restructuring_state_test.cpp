@@ -21,6 +21,7 @@
 
 #include "child_infobase.h"
 #include "child_run.h"
+#include "ibtool_folder.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/record_set.h"
@@ -130,23 +131,10 @@ std::string tool_said(const ChildResult& result) {
     return "refused: " + result.err.substr(first + 1, second - first - 1);
 }
 
-class RestructuringStateTest : public ::testing::Test {
+class RestructuringStateTest : public ::testing::Test, protected hosttest::IbtoolFolder {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/restructuring-state-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        base_ = dir_ + "/ib";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
-    std::string ok(const std::vector<std::string>& args) {
-        const ChildResult result = tool(args);
-        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
-        return result.out;
-    }
-    std::string csv(const std::string& batch) { return ok({"--format", "csv", "sql", base_, batch}); }
+    void SetUp() override { makeFolder("restructuring-state"); }
+    void TearDown() override { removeFolder(); }
     // Goods (rows "a" and "b", a nested table Lines) and Kept (a row 5).
     void makeStart() {
         ok({"create", base_, "--locale", "en_US"});
@@ -159,8 +147,6 @@ class RestructuringStateTest : public ::testing::Test {
             "INSERT INTO Kept (K) VALUES (5)"});
     }
 
-    std::string dir_;
-    std::string base_;
 };
 
 // Drops a table of the data file behind the system's back (as another program would).

@@ -18,6 +18,7 @@
 #include "child_infobase.h"
 #include "dataaccess/engine_binders.h"
 #include "child_run.h"
+#include "ibtool_folder.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
@@ -66,23 +67,10 @@ constexpr const char* schema_writer_dir_variable = "KORVANE_SCHEMA_WRITER_DIR";
 
 using hosttest::english;
 
-class SchemaWritersTest : public ::testing::Test {
+class SchemaWritersTest : public ::testing::Test, protected hosttest::IbtoolFolder {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/schema-writers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        base_ = dir_ + "/ib";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
-    std::string ok(const std::vector<std::string>& args) {
-        const ChildResult result = tool(args);
-        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
-        return result.out;
-    }
-    std::string csv(const std::string& batch) { return ok({"--format", "csv", "sql", base_, batch}); }
+    void SetUp() override { makeFolder("schema-writers"); }
+    void TearDown() override { removeFolder(); }
     // What ibtool writes to its error output for a batch it refuses.
     std::string refusal(const std::string& batch) {
         const ChildResult refused = tool({"sql", base_, batch});
@@ -94,8 +82,6 @@ protected:
         return std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}");
     }
 
-    std::string dir_;
-    std::string base_;
 };
 
 TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnother) {
