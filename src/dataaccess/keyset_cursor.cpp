@@ -2,6 +2,7 @@
 // the keys) and its page fetches.
 #include "dataaccess/keyset_cursor.h"
 
+#include <set>
 #include <utility>
 
 #include "dataaccess/cursor_position.h"
@@ -32,8 +33,8 @@ bool is_name_char(char16_t c) {
 
 // The words of a statement outside its string literals (double quotes; a doubled quote inside
 // reads as two literals side by side), folded.
-std::vector<core::wstring> folded_words(const core::wstring& text) {
-    std::vector<core::wstring> words;
+std::set<core::wstring> folded_words(const core::wstring& text) {
+    std::set<core::wstring> words;
     size_t i = 0;
     while (i < text.size()) {
         const char16_t c = text[i];
@@ -43,7 +44,7 @@ std::vector<core::wstring> folded_words(const core::wstring& text) {
         } else if (is_name_char(c)) {
             size_t end = i;
             while (end < text.size() && is_name_char(text[end])) ++end;
-            words.push_back(fold_name(core::wstring_view(text).substr(i, end - i)));
+            words.insert(fold_name(core::wstring_view(text).substr(i, end - i)));
             i = end;
         } else {
             ++i;
@@ -89,14 +90,10 @@ void KeysetCursor::open(const core::wstring& text, const std::vector<KeySpec>& k
 void KeysetCursor::rememberNamedTables() {
     namedTables_.clear();
     if (!schema_) return;
-    const std::vector<core::wstring> words = folded_words(shape_.text);
+    const std::set<core::wstring> words = folded_words(shape_.text);
     for (const auto& table : schema_->tables()) {
         core::wstring name = fold_name(table->name());
-        for (const core::wstring& word : words) {
-            if (word != name) continue;
-            namedTables_.emplace_back(std::move(name), table->tableNumber());
-            break;
-        }
+        if (words.count(name) != 0) namedTables_.emplace_back(std::move(name), table->tableNumber());
     }
 }
 
