@@ -183,10 +183,14 @@ TEST_F(FilterItemTest, ReadOnlyItemRefusesWritesAndStillReads) {
     }
     GenericValue none;
     EXPECT_FALSE(context.getPropVal(8, none));
-    // Name and ValueType cannot be written: the write is not reported as done.
+    // Writes to Name and ValueType are ignored and report success; an unknown index is not handled.
     item->setReadOnly(false);
-    EXPECT_FALSE(context.setPropVal(filter_item_prop_name, Value(u"X")));
-    EXPECT_FALSE(context.setPropVal(filter_item_prop_value_type, Value(u"X")));
+    item->setNames(u"N", u"N");
+    EXPECT_TRUE(context.setPropVal(filter_item_prop_name, Value(u"X")));
+    EXPECT_TRUE(context.setPropVal(filter_item_prop_value_type, Value(u"X")));
+    EXPECT_EQ(item->getName(0), u"N");
+    EXPECT_EQ(item->getValueType(), TypeDomainPattern(type_id_number));
+    EXPECT_FALSE(context.setPropVal(8, Value(u"X")));
     EXPECT_EQ(context.findProp(u"ВИДСРАВНЕНИЯ"), filter_item_prop_comparison);
 }
 

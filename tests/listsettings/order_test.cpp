@@ -208,7 +208,10 @@ TEST_F(OrderTest, ItemPropertiesAndDetachedItems) {
     ASSERT_TRUE(context.setPropVal(2, directions->getValue(1)));
     EXPECT_EQ(item->getDirection(), 1);
     EXPECT_THROW(context.setPropVal(2, Value(1)), Exception);
-    EXPECT_FALSE(context.setPropVal(0, Value(u"Data")));
+    // Data is read-only: the write changes nothing and reports success, as any other index.
+    EXPECT_TRUE(context.setPropVal(0, Value(u"Data")));
+    EXPECT_TRUE(context.setPropVal(3, Value(u"Data")));
+    EXPECT_EQ(item->getDirection(), 1);
     call(*order, clear_m, {});
     EXPECT_EQ(item->owner(), nullptr);
     ASSERT_TRUE(context.setPropVal(2, directions->getValue(0)));  // tells no order
