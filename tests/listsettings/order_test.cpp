@@ -218,6 +218,24 @@ TEST_F(OrderTest, ItemPropertiesAndDetachedItems) {
     EXPECT_EQ(item->getDirection(), 0);
 }
 
+// A copy is held by no order, so no order detaches it: were it the order's, a change of its
+// direction after the order went would tell an order that is gone.
+TEST_F(OrderTest, ACopyOfAnItemBelongsToNoOrder) {
+    InterfacePtr<IUnknown> copy;
+    {
+        InterfacePtr<OrderObject> order = freeOrder();
+        call(*order, set_m, {Value(u"A")});
+        ASSERT_EQ(order->userItems()[0]->clone(copy.put()), S_OK);
+    }
+    auto* item = static_cast<OrderingItemObject*>(copy.query<IOrderingItem>().get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->owner(), nullptr);
+    IContext& context = static_cast<IContext&>(static_cast<ContextDefExternBase&>(*item));
+    InterfacePtr<IEnumValFactory> directions = process_->createObject<IEnumValFactory>(CLSID_SortDirection);
+    ASSERT_TRUE(context.setPropVal(2, directions->getValue(1)));
+    EXPECT_EQ(item->getDirection(), 1);
+}
+
 TEST_F(OrderTest, BlockRoundTripAndOlderItems) {
     InterfacePtr<OrderObject> order = freeOrder();
     call(*order, set_m, {Value(u"A Desc, B")});
