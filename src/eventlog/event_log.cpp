@@ -179,26 +179,13 @@ void EventLog::replaceContents(IEventLogStream* records, IEventLogStream* dictio
     generation_ = records_->generation();
 }
 
-void EventLog::copyWithoutOwner(core::IFile* to) {
-    // A saved log belongs to no infobase, so that any infobase can open it read-only; the copy of
-    // the whole file would otherwise carry this infobase's id.
-    uint64_t start = to->position();
-    logFile_->copyTo(to);
-    uint64_t end = to->position();
-    if (end - start < log_layout::infobase_id_offset + 16) return;
-    const uint8_t none[16] = {};
-    to->seek(static_cast<int64_t>(start + log_layout::infobase_id_offset), core::seek_begin);
-    to->write(none, sizeof none);
-    to->seek(static_cast<int64_t>(end), core::seek_begin);
-}
-
 void EventLog::reduce(int mode, const core::Date& date, core::IFile* saveTo) {
     const bool removing = mode == 1;
     if (date.isEmpty()) {
         LogLock lock(logFile_.get());
         // The saved copy is whole and on disk before anything is removed.
         if (saveTo != nullptr) {
-            copyWithoutOwner(saveTo);
+            logFile_->copyTo(saveTo);
             saveTo->flush();
         }
         if (removing) {

@@ -62,7 +62,6 @@ private:
     // Under the lock: every record of stream 1 that passes `filter`, in file order.
     void scanAll(const PreparedEventFilter& filter,
                  const std::function<void(const EventLogRecord&)>& visit);
-    void copyWithoutOwner(core::IFile* to);
     void replaceContents(IEventLogStream* records, IEventLogStream* dictionary);
     Identity identity();
 

@@ -61,8 +61,8 @@ void EventLogFile::open(const core::URL& url, const core::GUID& infobaseId, int 
     try {
         fs->open(file, url, file_mode_of(mode));
     } catch (const core::FileException& e) {
-        // A read-only open never creates the file: a reader must not leave an empty log behind.
-        if (e.code() != 1 || mode == log_open_read_only) throw;
+        // A missing file is made first, in every mode; a read-only open then finds no log in it.
+        if (e.code() != 1) throw;
         core::InterfacePtr<core::IFile> created;
         fs->open(created, url, core::open_write);
         created.reset();

@@ -283,7 +283,9 @@ class GlobalContext final
     bool setPropVal(int32_t, const core::GenericValue&) override { return false; }
 
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override {
-        if (method < 0 || method >= method_count || infoBase_ == nullptr) return false;
+        // A number outside the table asks for nothing, and nothing is left undone.
+        if (method < 0 || method >= method_count) return true;
+        if (infoBase_ == nullptr) return false;
         core::GenericValue ignored;
         core::GenericValue& out = result != nullptr ? *result : ignored;
         switch (method) {
@@ -449,9 +451,9 @@ class GlobalContext final
     }
 
     bool accessRight(std::vector<core::GenericValue*>& params) {
-        // A value that is no metadata object is a mistake, never a granted right.
+        // Rights are kept for metadata objects only: anything else is not restricted.
         std::optional<core::GUID> objectId = metadata_id_of(param(params, 1));
-        if (!objectId) core::parameter_type_mismatch(1, u"");
+        if (!objectId) return true;
         core::wstring name = string_param(params, 0);
         IRightsCatalogue* rights = configuration_ ? configuration_->rightsTable() : nullptr;
         std::optional<core::GUID> rightId;

@@ -49,13 +49,11 @@ core::wstring escape_like(core::wstring_view text) {
     return out;
 }
 
-// The item can be written: it has a field, a comparison kind the query language has and, for the
-// list kinds, a value list. An unknown kind (a damaged block, a caller's ordinal) would write the
-// field alone, which is no comparison.
+// The item can be written: it has a field and, for the list kinds, a value list. An unknown kind
+// (a damaged block's) writes the field text alone.
 bool writable_condition(FilterItem& item) {
     if (!item.getField()) return false;
     const int32_t kind = item.getComparisonType();
-    if (kind < 0 || kind >= comparison_kind_count) return false;
     return !is_list_comparison(kind) || value_list_of(item.getValue());
 }
 
@@ -114,8 +112,8 @@ LiteralFormatter Filter::conditionText(int32_t language, const core::wstring& pr
     bool first = true;
     for (int32_t i = 0; i < count(); ++i) {
         core::InterfacePtr<FilterItem> item = items_[static_cast<size_t>(i)];
-        // An item without a field, of an unknown kind, or of a list kind without a list, cannot be
-        // written: it is left out so that the rest of the filter still narrows the list.
+        // An item without a field, or of a list kind without a list, cannot be written: it is left
+        // out so that the rest of the filter still narrows the list.
         if (!item->getUse() || !writable_condition(*item)) continue;
         if (!first) out.appendText(u" AND ");
         first = false;

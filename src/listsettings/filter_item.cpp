@@ -347,9 +347,11 @@ bool FilterItem::setPropVal(int32_t prop, const core::GenericValue& value) {
             if (value.typeCode() != core::Type::String) core::property_type_mismatch();
             setPresentation(value.toText());
             return true;
-        default:
-            // Name and ValueType are read-only: a write that did not happen is not reported as done.
-            return false;
+        case filter_item_prop_name:
+        case filter_item_prop_value_type:
+            // Read-only: the write is ignored.
+            return true;
+        default: return false;
     }
 }
 

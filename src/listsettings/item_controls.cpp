@@ -95,7 +95,8 @@ public:
         return true;
     }
     bool setPropVal(int32_t prop, const core::GenericValue& value) override {
-        // Name is read-only: a write that did not happen is not reported as done.
+        // Name is read-only: setting it is ignored.
+        if (prop == control_name) return true;
         if (prop != control_enabled) return false;
         if (value.typeCode() != core::Type::Boolean) core::property_type_mismatch();
         enabled_ = value.toBool();

@@ -92,8 +92,8 @@ bool OrderingItemObject::setPropVal(int32_t prop, const core::GenericValue& valu
             return true;
         }
         default:
-            // Data is read-only: a write that did not happen is not reported as done.
-            return false;
+            // Data is read-only, and no other index is written: nothing changes.
+            return true;
     }
 }
 

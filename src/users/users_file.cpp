@@ -78,7 +78,7 @@ std::vector<InfoBaseUser> UsersFile::decode(std::string_view bytes) {
     // users", since no users would admit anyone as the built-in user.
     if (bytes.empty()) damaged(u"the file is empty");
     size_t keyLength = static_cast<uint8_t>(bytes[0]);
-    if (keyLength == 0 || keyLength > max_key_length) damaged(u"impossible key length");
+    if (keyLength == 0) damaged(u"impossible key length");
     if (bytes.size() < 1 + keyLength) damaged(u"the file ends inside its key");
     std::string_view key = bytes.substr(1, keyLength);
     std::string payload(bytes.substr(1 + keyLength));

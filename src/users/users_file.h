@@ -17,12 +17,10 @@ namespace korvane {
 // stored.
 class UsersFile {
 public:
-    static constexpr size_t max_key_length = 32;
-
     // The file image of the users. Clear passwords are hashed first; the key is drawn from the
     // original runtime's random sequence seeded with `seed` (the save time in seconds).
     static std::string encode(std::vector<InfoBaseUser> users, uint32_t seed);
-    // The users of a file image. No bytes give the empty list. A key length of 0 or above 32, a
+    // The users of a file image. No bytes give the empty list. A key length of 0 (no key to XOR with), a
     // file that ends inside its key, text that is not UTF-8 and malformed list text raise
     // core::ListStreamException: a damaged file never reads as "no users", which would admit
     // anyone as the built-in user.

@@ -48,20 +48,19 @@ TEST(EventLogFile, EmptyFileBecomesAOnePageLogInWritingModes) {
     }
 }
 
-TEST(EventLogFile, MissingFileIsCreatedInWritingModesOnly) {
+TEST(EventLogFile, MissingFileIsCreatedInEveryMode) {
     TempFolder dir;
     std::string path = dir.file("Z7k5.log");
     auto log = open_log(path, id_a, log_open_shared);
     EXPECT_EQ(page, file_size(path));
 
+    // Read-only: the file is made, then found to be no log; a writing open makes it one.
     std::string other = dir.file("missing.log");
-    try {
-        open_log(other, id_a, log_open_read_only);
-        FAIL();
-    } catch (const core::FileException& e) {
-        EXPECT_EQ(1, e.code());
-    }
-    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_THROW(open_log(other, id_a, log_open_read_only), LogMngrException);
+    ASSERT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(0u, file_size(other));
+    open_log(other, id_a, log_open_shared);
+    EXPECT_EQ(page, file_size(other));
 }
 
 TEST(EventLogFile, ReadOnlyRefusesWhatIsNotALogOfThisInfobase) {

@@ -77,9 +77,10 @@ TEST(EventLogReduce, WholeLogRemovedWithAnEmptyDate) {
     log.log->reduce(1, core::Date(), open_target(saved).get());
     EXPECT_TRUE(log.all().empty());
     EXPECT_EQ(65536u, file_size(path));
-    // The saved copy is the whole log and belongs to no infobase.
-    TestLog copy(saved, log_open_read_only, id_b);
+    // The saved copy is the whole log, this infobase's: it opens read-only here, in no other.
+    TestLog copy(saved, log_open_read_only, id_a);
     EXPECT_EQ(3u, copy.all().size());
+    EXPECT_THROW(open_log(saved, id_b, log_open_read_only), LogMngrException);
 
     // The log goes on with a fresh dictionary.
     log.log->writeEvent({u"After", event_level_error}, u"", {}, {}, u"");

@@ -280,9 +280,10 @@ TEST_F(GlobalContextTest, AccessRightFindsTheRightByEitherName) {
     EXPECT_EQ(call(kAccessRight, {u"READ", mdValue(catalog_id, u"Goods")}), Value(false));
 
     EXPECT_EQ(scriptError(kAccessRight, {u"Foo", mdValue(catalog_id, u"Goods")}), "M21Foo");
-    // A value that is no metadata object is a mistake, never a granted right.
-    EXPECT_EQ(parameterReport(kAccessRight, {u"Read", 5}), "type 1");
-    EXPECT_EQ(parameterReport(kAccessRight, {u"Read", Value()}), "type 1");
+    // A value that is no metadata object is not restricted: True, whatever the name, asking nobody.
+    infoBase_->grant = false;
+    EXPECT_EQ(call(kAccessRight, {u"Read", 5}), Value(true));
+    EXPECT_EQ(call(kAccessRight, {u"Foo", Value()}), Value(true));
     EXPECT_EQ(infoBase_->rightQueries.size(), 2u);
 }
 
@@ -378,11 +379,12 @@ TEST_F(GlobalContextTest, PropertiesAreNewObjectsOnEveryRead) {
     EXPECT_FALSE(context_->setPropVal(3, untouched));
 }
 
-TEST_F(GlobalContextTest, MethodsOutsideTheTableAndBeforeAttachAnswerFalse) {
+TEST_F(GlobalContextTest, MethodsOutsideTheTableDoNothingAndMethodsBeforeAttachAnswerFalse) {
     std::vector<GenericValue*> none;
-    GenericValue result;
-    EXPECT_FALSE(context_->call(19, &result, none));
-    EXPECT_FALSE(context_->call(-1, &result, none));
+    GenericValue result(Value(u"keep"));
+    EXPECT_TRUE(context_->call(19, &result, none));
+    EXPECT_TRUE(context_->call(-1, &result, none));
+    EXPECT_EQ(result, Value(u"keep"));
 
     auto detached = process_->createObject<IContext>(CLSID_GlobalContext);
     ASSERT_TRUE(detached);

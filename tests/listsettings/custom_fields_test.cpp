@@ -151,6 +151,22 @@ TEST_F(CustomFieldsTest, FilterFlagsOfAField) {
     EXPECT_FALSE(value->setPropVal(0, Value(u"Name")));  // read-only
 }
 
+// ValueType takes only a type description: any other value is the property type report, and the
+// field keeps its type.
+TEST_F(CustomFieldsTest, ValueTypeTakesOnlyATypeDescription) {
+    InterfacePtr<ICustomField> field = process_->createObject<ICustomField>(CLSID_CustomFieldObject);
+    ASSERT_TRUE(field);
+    field->setValueType(TypeDomainPattern(type_id_number));
+    InterfacePtr<IContext> value = wrap_field(field.get()).valueObject().query<IContext>();
+    ASSERT_TRUE(value);
+    const int32_t valueType = value->findProp(u"ValueType");
+    ASSERT_EQ(valueType, 3);
+    for (const Value& wrong : {Value(5), Value(u"Number"), Value()}) {
+        EXPECT_THROW(value->setPropVal(valueType, wrong), Exception);
+        EXPECT_EQ(field->valueType(), TypeDomainPattern(type_id_number));
+    }
+}
+
 TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     InterfacePtr<Filter> filter = Filter::create();
     InterfacePtr<ICustomFields> available = filter->getAvailableFields();

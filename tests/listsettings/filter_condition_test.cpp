@@ -114,15 +114,14 @@ TEST_F(FilterConditionTest, ItemsJoinedPrefixAndLeftOutItems) {
     EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Number=5) AND (Doc.Number>2)");
 }
 
-TEST_F(FilterConditionTest, ItemsOfAnUnknownKindAreLeftOut) {
-    // Such an item would write the field alone, which is no comparison (for a Boolean field, a
-    // condition nobody set).
+TEST_F(FilterConditionTest, ItemsOfAnUnknownKindWriteTheFieldAlone) {
+    // A kind outside the 15 appends nothing after the field text.
     for (int32_t kind : {comparison_kind_count, 99, -1, INT32_MIN}) {
         SCOPED_TRACE(kind);
         InterfacePtr<Filter> filter = Filter::create();
         addItem(*filter, number_type(), comparison_equal, Value(5));
         addItem(*filter, number_type(), kind, Value(7));
-        EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Number=5)");
+        EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Number=5) AND (Doc.Number)");
     }
 }
 

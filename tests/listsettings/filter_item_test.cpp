@@ -140,6 +140,25 @@ TEST_F(FilterItemTest, ListKindsConvertTheValue) {
     EXPECT_EQ(empty->getValue(), Value(0));
 }
 
+// Retyping (a field bound, say, when a stored filter is loaded) keeps a list item's values: the
+// list is no value of the item's type, and assigning it again would drop every entry.
+TEST_F(FilterItemTest, AListItemKeepsItsValuesWhenRetyped) {
+    InterfacePtr<FilterItem> item = FilterItem::create();
+    item->setValueType(TypeDomainPattern(type_id_number));
+    item->setValue(Value(7));
+    item->setComparisonType(comparison_in_list);
+    InterfacePtr<IValueList> list = item->getValue().valueObject().query<IValueList>();
+    ASSERT_TRUE(list);
+    list->add(core::value_list_item(Value(8)));
+    item->setValueType(TypeDomainPattern(type_id_number));
+    EXPECT_EQ(item->getComparisonType(), comparison_in_list);
+    InterfacePtr<IValueList> kept = item->getValue().valueObject().query<IValueList>();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->count(), 2);
+    EXPECT_EQ(kept->itemAt(0)->value(), Value(7));
+    EXPECT_EQ(kept->itemAt(1)->value(), Value(8));
+}
+
 TEST_F(FilterItemTest, NotificationsGoToTheFilterFirstThenTheItemsSinks) {
     std::vector<std::string> log;
     InterfacePtr<Filter> filter = Filter::create();
@@ -183,10 +202,14 @@ TEST_F(FilterItemTest, ReadOnlyItemRefusesWritesAndStillReads) {
     }
     GenericValue none;
     EXPECT_FALSE(context.getPropVal(8, none));
-    // Name and ValueType cannot be written: the write is not reported as done.
+    // Writes to Name and ValueType are ignored and report success; an unknown index is not handled.
     item->setReadOnly(false);
-    EXPECT_FALSE(context.setPropVal(filter_item_prop_name, Value(u"X")));
-    EXPECT_FALSE(context.setPropVal(filter_item_prop_value_type, Value(u"X")));
+    item->setNames(u"N", u"N");
+    EXPECT_TRUE(context.setPropVal(filter_item_prop_name, Value(u"X")));
+    EXPECT_TRUE(context.setPropVal(filter_item_prop_value_type, Value(u"X")));
+    EXPECT_EQ(item->getName(0), u"N");
+    EXPECT_EQ(item->getValueType(), TypeDomainPattern(type_id_number));
+    EXPECT_FALSE(context.setPropVal(8, Value(u"X")));
     EXPECT_EQ(context.findProp(u"ВИДСРАВНЕНИЯ"), filter_item_prop_comparison);
 }
 

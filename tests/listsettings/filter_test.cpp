@@ -315,7 +315,7 @@ TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
     filter->setListSource(nullptr);
 }
 
-TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemButNarrowsNothing) {
+TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemAndWritesItsFieldAlone) {
     auto source = make_object<FakeListSource, ITableNames>();
     static_cast<FakeListSource*>(source.get())->columns_.push_back(
         FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
@@ -333,7 +333,7 @@ TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemButNarrowsNothing) {
         loaded->load(in_storage(block).get());
         ASSERT_EQ(loaded->count(), 2);
         EXPECT_TRUE(loaded->items()[1]->getField());
-        EXPECT_EQ(loaded->conditionText(0, u"T").text(), u"(T.Amount>1)");
+        EXPECT_EQ(loaded->conditionText(0, u"T").text(), u"(T.Amount>1) AND (T.Amount)");
         auto again = out_storage();
         loaded->save(again.get());
         EXPECT_EQ(again->text(), block);  // nothing read is lost

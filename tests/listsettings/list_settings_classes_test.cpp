@@ -186,7 +186,9 @@ TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
         GenericValue name;
         ASSERT_TRUE(control->getPropVal(0, name));
         EXPECT_EQ(name, Value(u"Name"));
-        EXPECT_FALSE(control->setPropVal(0, Value(u"Other")));
+        EXPECT_TRUE(control->setPropVal(0, Value(u"Other")));  // ignored
+        ASSERT_TRUE(control->getPropVal(0, name));
+        EXPECT_EQ(name, Value(u"Name"));
         call(u"Clear", {});
         EXPECT_EQ(counter.count, 2);
         EXPECT_EQ(call(u"Count", {}), Value(0));

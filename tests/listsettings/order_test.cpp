@@ -208,11 +208,32 @@ TEST_F(OrderTest, ItemPropertiesAndDetachedItems) {
     ASSERT_TRUE(context.setPropVal(2, directions->getValue(1)));
     EXPECT_EQ(item->getDirection(), 1);
     EXPECT_THROW(context.setPropVal(2, Value(1)), Exception);
-    EXPECT_FALSE(context.setPropVal(0, Value(u"Data")));
+    // Data is read-only: the write changes nothing and reports success, as any other index.
+    EXPECT_TRUE(context.setPropVal(0, Value(u"Data")));
+    EXPECT_TRUE(context.setPropVal(3, Value(u"Data")));
+    EXPECT_EQ(item->getDirection(), 1);
     call(*order, clear_m, {});
     EXPECT_EQ(item->owner(), nullptr);
     ASSERT_TRUE(context.setPropVal(2, directions->getValue(0)));  // tells no order
     EXPECT_EQ(item->getDirection(), 0);
+}
+
+// A copy is held by no order, so no order detaches it: were it the order's, a change of its
+// direction after the order went would tell an order that is gone.
+TEST_F(OrderTest, ACopyOfAnItemBelongsToNoOrder) {
+    InterfacePtr<IUnknown> copy;
+    {
+        InterfacePtr<OrderObject> order = freeOrder();
+        call(*order, set_m, {Value(u"A")});
+        ASSERT_EQ(order->userItems()[0]->clone(copy.put()), S_OK);
+    }
+    auto* item = static_cast<OrderingItemObject*>(copy.query<IOrderingItem>().get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->owner(), nullptr);
+    IContext& context = static_cast<IContext&>(static_cast<ContextDefExternBase&>(*item));
+    InterfacePtr<IEnumValFactory> directions = process_->createObject<IEnumValFactory>(CLSID_SortDirection);
+    ASSERT_TRUE(context.setPropVal(2, directions->getValue(1)));
+    EXPECT_EQ(item->getDirection(), 1);
 }
 
 TEST_F(OrderTest, BlockRoundTripAndOlderItems) {

@@ -102,8 +102,8 @@ TEST(UsersFile, OlderFilesWithClearPasswordsLoadAndAreHashedOnSave) {
     EXPECT_TRUE(again[0].passwordMatches(u"secret"));
 }
 
-TEST(UsersFile, AcceptsAnyKeyLengthUpTo32) {
-    for (size_t d : {1u, 15u, 17u, 31u, 32u}) {
+TEST(UsersFile, AcceptsAnyKeyLengthFrom1To255) {
+    for (size_t d : {1u, 15u, 17u, 31u, 32u, 33u, 200u, 255u}) {
         std::string key;
         for (size_t i = 0; i < d; ++i) key += static_cast<char>(0xA0 + i);
         EXPECT_TRUE(UsersFile::decode(image_of("{0}", key)).empty()) << d;
@@ -120,7 +120,6 @@ TEST(UsersFile, DamagedFilesRaiseAListStreamError) {
     const Case cases[] = {
         {"an emptied file (no users would admit anyone as the built-in user)", ""},
         {"key length 0", std::string(1, '\0') + "{0}"},
-        {"key length 33", image_of("{0}", std::string(33, 'k'))},
         {"key length 255", std::string(1, '\xFF') + std::string(300, 'k')},
         {"length byte alone", good.substr(0, 1)},
         {"cut inside the key", good.substr(0, 9)},

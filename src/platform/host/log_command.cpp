@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/core/exception.h"
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/messages.h"
@@ -183,9 +184,13 @@ int LogCommand::run(CommandContext& context) {
     }
     const core::URL url = core::URL::fromNativePath((directory / "Z7k5.log").string());
     core::SCOM_Process& process = context.process();
+    // The log's read-only open makes a missing file before it looks: a reader leaves nothing behind.
+    std::error_code error;
+    if (!std::filesystem::exists(directory / "Z7k5.log", error) && !error)
+        throw core::FileException(1, url.text());
 
     auto fileOpen = create<korvane::IEventLogFileOpen>(process, korvane::CLSID_EventLogFile);
-    // A null infobase id opens the log of any infobase; read-only never creates a missing file.
+    // A null infobase id opens the log of any infobase.
     fileOpen->open(url, core::GUID{}, korvane::log_open_read_only);
     auto file = fileOpen.query<korvane::IEventLogFile>();
     auto dictionaryInit = create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
