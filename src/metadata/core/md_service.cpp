@@ -1,6 +1,7 @@
 // The metadata service. Records are shared by counting: an entry holds one reference and the first
-// registration of an id stays (a later descriptor of a class is not indexed either). Classes are
-// listed in registration order, so that callers see the same order in every process.
+// registration of an id stays; a later descriptor of a class is still indexed under its categories
+// (the category index holds a reference to it). Classes are listed in registration order, so that
+// callers see the same order in every process.
 #include "metadata/core/md_service.h"
 
 #include <mutex>
@@ -68,10 +69,9 @@ void MDService::registerClass(IMDClass* descriptor) {
     std::lock_guard guard(lock_);
     if (descriptor == nullptr) return;
     const core::GUID classId = descriptor->classId();
-    // The first descriptor of a class stays, and a later one changes nothing: a second start-up
-    // registration leaves the category index and the content set as they were.
-    if (!classes_.emplace(classId, core::InterfacePtr<IMDClass>(descriptor)).second) return;
-    classOrder_.push_back(classId);
+    // The first descriptor of a class stays for findClass; every descriptor registered is indexed
+    // under its categories, so a second registration of a class lists it again.
+    if (classes_.emplace(classId, core::InterfacePtr<IMDClass>(descriptor)).second) classOrder_.push_back(classId);
     std::vector<core::GUID> categories;
     descriptor->categories(categories);
     for (const core::GUID& category : categories)
@@ -99,8 +99,7 @@ void MDService::classes(std::vector<IMDClass*>& out) {
 }
 
 void MDService::enumIds(std::vector<core::GUID>& out) {
-    // Locked, unlike a lock-free read that would race with a registration.
-    std::lock_guard guard(lock_);
+    // Without the lock: meant for use after start-up, when the tables no longer change.
     out.clear();
     for (const auto& [id, info] : enums_) out.push_back(id);
 }

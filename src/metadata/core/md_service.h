@@ -1,6 +1,6 @@
 // korvane::MDService: the process-wide registry of property records, metadata enumerations and
 // class descriptors, with the classes by category and the classes that keep content outside their
-// blocks. Every operation runs under one recursive lock.
+// blocks. Every operation but enumIds runs under one recursive lock.
 #pragma once
 
 #include <unordered_map>

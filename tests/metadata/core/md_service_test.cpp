@@ -2,8 +2,11 @@
 // the real module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "globalctx/shared_routines.h"
 #include "metadata/classes/configuration_main.h"
+#include "metadata/core/common_module.h"
 #include "metadata/core/configuration_object.h"
 #include "metadata/core/enum_values.h"
 #include "metadata/core/md_class.h"
@@ -90,10 +93,11 @@ TEST_F(ServiceTest, ClassesAndCategories) {
     EXPECT_EQ(first.get(), md->findClass(plain_class_id));
     std::vector<IMDClass*> listed{second.get()};
     md->classesOfCategory(test_category, listed);
-    // The second descriptor of the class is not indexed (and not kept: only the test holds it).
-    EXPECT_EQ((std::vector<IMDClass*>{first.get()}), listed);
+    // The first descriptor stays for findClass, but the second is indexed under its categories too
+    // (the index holds it), so the class is listed twice.
+    EXPECT_EQ((std::vector<IMDClass*>{first.get(), second.get()}), listed);
     second->addRef();
-    EXPECT_EQ(1u, second->release());
+    EXPECT_EQ(2u, second->release());
     md->classesOfCategory(core::GUID{}, listed);
     EXPECT_TRUE(listed.empty());
     const std::pair<core::GUID, bool> content[] = {
@@ -103,6 +107,37 @@ TEST_F(ServiceTest, ClassesAndCategories) {
     EXPECT_EQ(nullptr, md->findProperty(core::GUID{}));
     EXPECT_EQ(nullptr, md->findEnum(core::GUID{}));
     EXPECT_FALSE(md->createObject(core::GUID{}));
+}
+
+// A second descriptor of a class is looked at as the first is: its categories are indexed and a
+// content property of its own puts the class among the content classes, while findClass keeps the
+// first descriptor.
+class ContentClass final : public MDClass {
+  public:
+    ContentClass() {
+        info_.classId = plain_class_id;
+        info_.addCategory(test_category);
+        info_.addProperty(common_module_property::module, 3);
+    }
+    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+};
+
+TEST_F(ServiceTest, ASecondDescriptorOfAClassIsIndexedAndLookedAtForContent) {
+    IMDService* md = service();
+    auto first = plain_class();
+    core::InterfacePtr<IMDClass> second(new ContentClass());
+    md->registerClass(first.get());
+    EXPECT_FALSE(md->hasContent(plain_class_id));
+    md->registerClass(second.get());
+    EXPECT_EQ(first.get(), md->findClass(plain_class_id));
+    EXPECT_TRUE(md->hasContent(plain_class_id));
+    std::vector<IMDClass*> listed;
+    md->classesOfCategory(test_category, listed);
+    EXPECT_EQ((std::vector<IMDClass*>{first.get(), second.get()}), listed);
+    std::vector<IMDClass*> classes;
+    md->classes(classes);
+    EXPECT_EQ(1, std::count(classes.begin(), classes.end(), first.get()));
+    EXPECT_EQ(0, std::count(classes.begin(), classes.end(), second.get()));
 }
 
 TEST_F(ServiceTest, FirstPropertyRecordStays) {
