@@ -412,10 +412,6 @@ void ConfigStorage::removeEntry(const core::URL& url) {
         removeTemporary(working->second);
         workingCopies_.erase(working);
     }
-    // A copy staged by an earlier save goes too: a commit would otherwise move it back in place
-    // after applying the deletion. While a commit is pending (its marker is there) the staged
-    // copies are that commit's and stay whole: the next save takes the copy away.
-    if (!target().empty() && !target().hasFile(config_entry::commit_marker)) target().remove(staged_name(name));
     deleted_[name] = true;
     entryVersions_.erase(name);
 }

@@ -291,29 +291,19 @@ bool ItemStorage::getProtectedText(const core::wstring& password, core::TextMana
 }
 
 bool ItemStorage::getProtectedText(const core::wstring& password, core::wstring& out) {
-    out.clear();
     if (kind_ != item_protected_text || protectionVersion_ != supported_protection) return false;
     auto stream = openForReading(text_stream);
     if (!stream) return false;
     ProtectionKey key(password, salt_, iterations_);
+    // Data deciphered with a wrong key seldom unpacks: the unpacking reader's error then passes to
+    // the caller as it is (it names the reader, never the data). What does unpack is checked below.
+    auto plain = core::create_memory_file();
+    core::copy_file(core::open_decipher_reader(stream.get(), key.data(), ProtectionKey::size).get(), plain.get());
+    plain->seek(0, core::seek_begin);
     core::DigestResult stored{};
-    core::wstring text;
-    try {
-        auto plain = core::create_memory_file();
-        core::copy_file(core::open_decipher_reader(stream.get(), key.data(), ProtectionKey::size).get(), plain.get());
-        plain->seek(0, core::seek_begin);
-        if (plain->read(stored.data(), static_cast<uint32_t>(stored.size())) != stored.size()) return false;
-        text = read_utf8(core::open_unpacking_reader(plain.get()).get());
-    } catch (const core::Exception&) {
-        // Data deciphered with a wrong key does not decipher, unpack or decode: a wrong password.
-        return false;
-    }
-    if (key.checkValue(text) != stored) {
-        std::fill(text.begin(), text.end(), u'\0');
-        return false;
-    }
-    out = std::move(text);
-    return true;
+    plain->read(stored.data(), static_cast<uint32_t>(stored.size()));
+    out = read_utf8(core::open_unpacking_reader(plain.get()).get());
+    return key.checkValue(out) == stored;
 }
 
 bool ItemStorage::hasImage() { return !container_->findStreams(image_stream).empty(); }

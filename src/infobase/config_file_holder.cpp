@@ -15,20 +15,18 @@ namespace korvane {
 
 namespace {
 
-// A configuration mode other than 0, 1 and 2 reads as 0 (read only): never as a mode that creates
-// or writes.
-int32_t known_mode(int32_t mode) { return mode == 1 || mode == 2 ? mode : 0; }
-
 // The file-system open mode of a configuration mode: 0 read (sharing reads), 1 read and write,
-// 2 read and write, created when missing.
+// 2 read and write, created when missing; any other mode opens with file mode 0.
 int file_open_mode(int32_t mode) {
-    switch (known_mode(mode)) {
+    switch (mode) {
+        case 0:
+            return core::open_read | core::open_share_read;  // 264
         case 1:
             return core::open_read | core::open_write;  // 24
         case 2:
             return core::open_read | core::open_write | core::open_create;  // 26
         default:
-            return core::open_read | core::open_share_read;  // 264
+            return 0;
     }
 }
 
@@ -63,9 +61,10 @@ std::string resolved_file(const std::string& path) {
 void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
     const std::string path =
         url.isFile() || url.scheme().empty() ? resolved_file(url.nativePath()) : std::string();
-    writer_ = known_mode(mode) != 0;
+    // The inner storage writes in every mode but 0.
+    writer_ = mode != 0;
     if (path.empty()) return;
-    const bool writer = known_mode(mode) != 0;
+    const bool writer = writer_;
     const auto deadline = std::chrono::steady_clock::now() + path_patience;
     while (!pathLock_.tryAcquire(path, writer, url)) {
         // A reader kept out by a writer fails at once, as on the file's sharing.
@@ -103,7 +102,7 @@ void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     core::InterfacePtr<IConfigStorage> storage;
     inner_->queryInterface(IConfigStorage::iid, storage.putVoid());
     if (!storage) throw core::Exception(u"the configuration storage is not available");
-    storage->open(url_, known_mode(mode), 0, core::URL());
+    storage->open(url_, mode, 0, core::URL());
 }
 
 void ConfigFileHolder::openURL(const core::URL& url, int32_t mode) {

@@ -2,6 +2,8 @@
 // without a save folder, saved and committed, and opened again.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "cfgstore/config_storage_test_support.h"
 #include "interfaces/infobase_service.h"
 
@@ -68,10 +70,21 @@ TEST_F(ConfigFileTest, CommittedConfigurationOpensAgain) {
     EXPECT_EQ(before, temporaryFiles());
 }
 
-TEST_F(ConfigFileTest, UnknownModesReadAsModeZero) {
+// A mode other than 0, 1 and 2 opens the file with file mode 0, which the file system refuses
+// (code 8 naming the file): nothing is made, read or written.
+TEST_F(ConfigFileTest, UnknownModesAreRefusedByTheFileSystem) {
     const int32_t modes[] = {3, -1, 26};
+    const auto code_of = [&](int32_t mode) {
+        try {
+            openFile(fileURL(), mode);
+        } catch (const core::FileException& e) {
+            EXPECT_EQ(e.urlText(), fileURL().text()) << mode;
+            return e.code();
+        }
+        return 0;
+    };
     for (int32_t mode : modes) {
-        EXPECT_THROW(openFile(fileURL(), mode), core::FileException) << mode;
+        EXPECT_NE(code_of(mode), 0) << mode;
         EXPECT_FALSE(std::filesystem::exists(filePath())) << mode << ": no file is made";
     }
     {
@@ -80,15 +93,17 @@ TEST_F(ConfigFileTest, UnknownModesReadAsModeZero) {
         storage->saveAll(true);
         storage->commitNew();
     }
+    const auto bytes = [&] {
+        std::ifstream in(filePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
     for (int32_t mode : modes) {
-        auto storage = openFile(fileURL(), mode);
-        ASSERT_TRUE(storage);
-        EXPECT_EQ(0, storage->mode()) << mode;
-        storage->writeEntry(core::URL::parse(u"c1", false), memory_file("changed").get());
-        storage->saveAll(true);
-        storage->commitNew();
-        EXPECT_FALSE(storage->entryExists(core::URL::parse(u"c1", false))) << mode << ": nothing is written";
+        EXPECT_EQ(code_of(mode), 8) << mode;
+        EXPECT_EQ(bytes(), before) << mode;
     }
+    auto reader = openFile(fileURL(), 0);
+    EXPECT_EQ(0, reader->mode());
 }
 
 TEST_F(ConfigFileTest, MissingFileInModeZeroIsTheFileSystemsError) {

@@ -373,6 +373,40 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
     }
 }
 
+// A commit makes current what its save staged, the whole of it: a removal made after the save
+// does not take the saved entry out (which left the old entry beside the new ones); it reaches
+// the folders through a save.
+TEST_F(ConfigSessionsTest, ACommitMakesCurrentWhatItsSaveStaged) {
+    for (int32_t twoFolders : {0, 1}) {
+        SCOPED_TRACE(twoFolders ? "two folders" : "one folder");
+        std::filesystem::remove_all(configPath());
+        std::filesystem::remove_all(savePath());
+        std::filesystem::create_directories(configPath());
+        std::filesystem::create_directories(savePath());
+        commitFirst(twoFolders, "first");
+        auto storage = open(1, twoFolders);
+        saveBoth(storage.get(), "second");
+        storage->removeEntry(relative(u"c1"));
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+        if (twoFolders == 1) carryOver(storage.get());
+        {
+            auto reader = open(0, twoFolders);
+            EXPECT_EQ("second", entry(reader.get(), u"c1"));
+            EXPECT_EQ("second", entry(reader.get(), u"c2"));
+        }
+        // The commit took its deletions from what the save staged; a removal saved reaches it.
+        storage->removeEntry(relative(u"c1"));
+        commit(storage.get());
+        if (twoFolders == 1) carryOver(storage.get());
+        storage = nullptr;
+        auto reader = open(0, twoFolders);
+        EXPECT_EQ("(none)", entry(reader.get(), u"c1"));
+        EXPECT_EQ("second", entry(reader.get(), u"c2"));
+    }
+}
+
 TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
     commitFirst(0, "first");
     {

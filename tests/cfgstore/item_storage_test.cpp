@@ -146,16 +146,28 @@ TEST_F(ItemStorageTest, ProtectedText) {
     EXPECT_EQ(1u, back->protectionVersion());
     EXPECT_FALSE(back->hasImage());
 
-    const struct {
-        const char16_t* password;
-        bool expected;
-        const char16_t* text;
-    } cases[] = {{u"pw", true, u"secret"}, {u"bad", false, u""}, {u"", false, u""}, {u"PW", false, u""}};
-    for (const auto& c : cases) {
+    core::wstring read = u"previous";
+    EXPECT_TRUE(back->getProtectedText(u"pw", read));
+    EXPECT_EQ(u"secret", read);
+    // A wrong password: the text does not decipher, and the deciphering reader's error reaches
+    // the caller as it is (code 8, naming the reader, never the data); the text is left alone.
+    for (const char16_t* password : {u"bad", u"", u"PW"}) {
         core::wstring text = u"previous";
-        EXPECT_EQ(c.expected, back->getProtectedText(c.password, text)) << core::to_utf8(c.password);
-        EXPECT_EQ(c.text, text) << core::to_utf8(c.password);
+        try {
+            back->getProtectedText(password, text);
+            ADD_FAILURE() << "no error for " << core::to_utf8(password);
+        } catch (const core::FileException& error) {
+            EXPECT_EQ(8, error.code()) << core::to_utf8(password);
+            EXPECT_EQ(std::string::npos, core::to_utf8(error.text()).find("secret"));
+        }
+        EXPECT_EQ(u"previous", text) << core::to_utf8(password);
     }
+    // An item that is not protected answers false and leaves the text alone.
+    auto plain = newItem();
+    plain->setText(u"open");
+    core::wstring untouched = u"previous";
+    EXPECT_FALSE(plain->getProtectedText(u"pw", untouched));
+    EXPECT_EQ(u"previous", untouched);
     core::TextManager manager;
     EXPECT_TRUE(back->getProtectedText(u"pw", manager));
     core::wstring managerText;
@@ -184,7 +196,8 @@ TEST_F(ItemStorageTest, OlderRecords) {
     EXPECT_TRUE(item->getProtectedText(u"pw", text));
     EXPECT_EQ(u"secret", text);
     auto fresh = loaded<IItemStorage>(CLSID_ItemStorage, older.get());
-    EXPECT_FALSE(fresh->getProtectedText(u"pw", text)) << "a new object has no salt";
+    // A new object has no salt: the key differs and the text does not decipher.
+    EXPECT_THROW(fresh->getProtectedText(u"pw", text), core::FileException);
 
     auto plain = loaded<IItemStorage>(CLSID_ItemStorage, withInfo(file.get(), {1, 1, 0, 7}).get());
     EXPECT_EQ(1u, plain->kind());
@@ -248,7 +261,8 @@ TEST_F(ItemStorageTest, StoredKeyCountsAreBounded) {
         auto read = core::query_interface<IItemStorage>(object.get());
         EXPECT_EQ(3u, read->kind());
         core::wstring text;
-        EXPECT_FALSE(read->getProtectedText(u"pw", text)) << "another salt gives another key";
+        // Another salt gives another key: the text does not decipher.
+        EXPECT_THROW(read->getProtectedText(u"pw", text), core::FileException);
     }
 }
 
@@ -335,7 +349,7 @@ TEST_F(ItemStorageTest, TextManagerForms) {
 
     item->setProtectedText(1, u"pw", source, nullptr);
     core::TextManager deciphered;
-    EXPECT_FALSE(item->getProtectedText(u"wrong", deciphered));
+    EXPECT_THROW(item->getProtectedText(u"wrong", deciphered), core::FileException);
     EXPECT_TRUE(item->getProtectedText(u"pw", deciphered));
     deciphered.save(text);
     EXPECT_EQ(u"line one\nline two", text);

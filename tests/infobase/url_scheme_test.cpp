@@ -318,6 +318,31 @@ TEST_F(MountedStorages, OpenModes) {
     }
 }
 
+// A position before the start of a file is refused (code 8, naming the file by its URL in the
+// scheme's lower-case form) from each origin; the position stays, so the next write lands where it would have and the file stays whole.
+TEST_F(MountedStorages, APositionBeforeTheStartOfAFileIsRefused) {
+    const core::URL url = params.combine(u"seek.txt");
+    write_url_text(url, "abc");
+    const struct {
+        int64_t offset;
+        int origin;
+    } cases[] = {{-1, core::seek_begin}, {-2, core::seek_current}, {-4, core::seek_end}};
+    for (const auto& c : cases) {
+        auto file = open_url(url, 24);
+        EXPECT_EQ(file->seek(1, core::seek_begin), 1u);
+        const auto [code, text] = failure_of([&] { file->seek(c.offset, c.origin); });
+        EXPECT_EQ(code, 8) << c.origin;
+        EXPECT_EQ(text, core::to_utf8(core::to_lower(url.text()))) << c.origin;
+        EXPECT_EQ(file->seek(0, core::seek_current), 1u) << c.origin;
+        file->write("B", 1);
+        file = nullptr;
+        EXPECT_EQ(read_url_text(url), "aBc") << c.origin;
+        write_url_text(url, "abc");
+    }
+    auto file = open_url(url, 8 | 256);
+    EXPECT_EQ(file->seek(-3, core::seek_end), 0u) << "the start itself is a position";
+}
+
 TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
     const core::URL url = params.combine(u"shared.txt");
     write_url_text(url, "base");
