@@ -895,13 +895,14 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         const core::GenericValue* index = param_at(params, 0);
         std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
         if (!number) core::parameter_type_mismatch(0, {});
-        // The number itself is tested, so that no number beyond 32 bits stands for another column.
-        if (number->isNegative()) core::raise_bad_index();
-        std::optional<int64_t> column = number->tryToInt64();
-        if (!column || *column >= visibleColumnCount()) core::raise_bad_index();
+        // The number's 32-bit integer (a number beyond 32 bits is the numeric range error),
+        // compared unsigned with the visible column count; a negative number is a bad index.
+        const int32_t column = number->toInt32();
+        if (number->isNegative() || static_cast<uint32_t>(column) >= static_cast<uint32_t>(visibleColumnCount()))
+            core::raise_bad_index();
         // Read straight into the answer: no copy of a text or an object per call.
         core::Value value;
-        item(result != nullptr ? *result : value, static_cast<int32_t>(*column));
+        item(result != nullptr ? *result : value, column);
         return true;
     }
     default:
