@@ -106,9 +106,18 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
 void QueryTranslator::expandStarItems() {
     // The list is written anew (a star's columns appended where it stood), never inserted into in
     // place: n stars of a wide list would move the items after them n times.
+    // After each expansion the scan resumes at the second item of the list: the items before the
+    // place reached are not stars, so only a first star that inserts nothing leaves the item after
+    // it (now the first) unexamined.
     std::vector<std::shared_ptr<QueryField>> expanded;
     expanded.reserve(selectItems_.size());
+    bool skipFirst = false;
     for (const std::shared_ptr<QueryField>& item : selectItems_) {
+        if (skipFirst) {
+            skipFirst = false;
+            expanded.push_back(item);
+            continue;
+        }
         ExprNode* node = item->node.get();
         const core::wstring name = node && node->kindId() == node_kind::field_ref ? node->name() : core::wstring();
         const bool all = name == u"*";
@@ -122,6 +131,7 @@ void QueryTranslator::expandStarItems() {
         const int32_t inserted = expandStar(prefix, expanded, end);
         if (!all && inserted == 0) throw_select_exception(9, prefix);
         selectItemCount_ += inserted;
+        skipFirst = end == 0 && inserted == 0;
     }
     selectItems_ = std::move(expanded);
 }
