@@ -293,11 +293,9 @@ TEST_F(ParserTest, SelectItemsAndAliases) {
     EXPECT_FALSE(query_->selectItem(0)->viewFlag);
     EXPECT_EQ(parseError(u"SELECT T.*, a FROM U"), error(9, u"T"));
     // After a star the scan resumes at the second item: a first star that inserts nothing leaves
-    // the item after it unexamined; a later one does not.
-    parse(u"SELECT *, T.* FROM U");
-    ASSERT_EQ(query_->selectItems().size(), 1u);
-    EXPECT_EQ(query_->visibleItemCount(), 1);
-    EXPECT_EQ(shape(item(0)), "T.*");
+    // the item after it unexpanded, and its source is then unknown to the statement; a later star
+    // is expanded and finds none.
+    EXPECT_EQ(parseError(u"SELECT *, T.* FROM U"), error(9, u"T"));
     EXPECT_EQ(parseError(u"SELECT a, *, T.* FROM U"), error(9, u"T"));
     // A lone star with no sources at all leaves no items.
     parse(u"SELECT *");
