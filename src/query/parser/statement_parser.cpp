@@ -1,7 +1,6 @@
 // The statement parser: one SELECT statement into the query model (select list, FROM, WHERE,
 // GROUP BY, HAVING, FOR UPDATE, UNION parts, AUTOORDER, ORDER BY and TOTALS), and the parse root
 // that completes the model (implicit sources, table aliases, read rights, stars, grouping).
-#include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/type_ids.h"
@@ -385,11 +384,6 @@ void QueryTranslator::parseTotals() {
     }
     std::vector<ParsedItem>& groupings = totalsGroupings_[0];
     do {
-        // Each item adds a level to the record tree of the result, which its selections build and
-        // walk level by level: a list longer than the nesting limit is refused at its first item
-        // beyond it.
-        if (groupings.size() >= static_cast<size_t>(statement_nesting_limit))
-            throw_select_exception(select_too_complex, {});
         ParsedItem item;
         readToken(words);
         if (is_keyword(currentToken_, kwOverall)) {

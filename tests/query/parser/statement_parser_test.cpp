@@ -78,9 +78,9 @@ TEST_F(ParserTest, StatementErrors) {
     }
 }
 
-// One FROM list holds at most as many sources (joined or listed) as a statement may nest levels;
-// the next one is refused as too complex while the text is read.
-TEST_F(ParserTest, AFromListHoldsAtMostTheNestingLimitOfSources) {
+// A FROM list holds any number of sources, joined or listed: the nesting limit counts levels, and a
+// list, or a chain of joins each written after the one before, adds none.
+TEST_F(ParserTest, AFromListHoldsAnyNumberOfSources) {
     auto joins = [](int count) {
         core::wstring text = u"SELECT T0.a FROM T AS T0";
         for (int i = 1; i <= count; ++i) {
@@ -100,10 +100,10 @@ TEST_F(ParserTest, AFromListHoldsAtMostTheNestingLimitOfSources) {
         int32_t code;
     } cases[] = {
         {"1,000 sources joined", joins(999), -1},
-        {"1,001 sources joined", joins(1000), select_too_complex},
+        {"1,001 sources joined", joins(1000), -1},
         {"1,000 sources listed", listed(1000), -1},
-        {"1,001 sources listed", listed(1001), select_too_complex},
-        {"5,000 sources joined", joins(4999), select_too_complex},
+        {"1,001 sources listed", listed(1001), -1},
+        {"5,000 sources joined", joins(4999), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -602,14 +602,15 @@ TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
     auto plain = chooseIn(*parent, by_groups, u"Goods");
     EXPECT_EQ(walk(*plain), (std::vector<std::string>{"1 2 Goods A x 30"}));
 
-    // Codes from outside that name no grouping of the result.
+    // Codes from outside that name no grouping of the result: the range error of the groupings'
+    // vector, before anything reads past it.
     for (const auto& [grouping, values] : std::vector<std::pair<int32_t, int32_t>>{{2, -2}, {-1, -2}, {0, 5}, {0, -4}}) {
         core::InterfacePtr<ISelectionTotals> wrong;
         try {
             result_->createSelection(wrong, nullptr, nullptr, grouping, values);
             ADD_FAILURE() << "no error for " << grouping << " " << values;
-        } catch (const SelectException& error) {
-            EXPECT_EQ(error.code(), 48);
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), "vector");
         }
     }
 
