@@ -367,10 +367,7 @@ ExprNodeRef QueryTranslator::parseCase(const QueryKeywordDictionary& dictionary)
         node->setOperand(operand.get());
     }
     expect(currentToken_, kwWhen, u"WHEN");
-    int32_t branches = 0;
     while (is_keyword(currentToken_, kwWhen)) {
-        // No more branches than the levels of nesting, as the engine SQL reader counts them.
-        if (++branches > statement_nesting_limit) throw_select_exception(select_too_complex, {});
         ExprNodeRef condition = parseOr(true, dictionary);
         expect(currentToken_, kwThen, u"THEN");
         ExprNodeRef result = parseOr(true, dictionary);

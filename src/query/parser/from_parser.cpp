@@ -1,7 +1,6 @@
 // The FROM clause: table sources with their raw parameter texts, subqueries compiled by nested
 // translators, aliases, joins recorded on the source they join, and the section ids of sources
 // written inside a brace section in brace mode.
-#include "interfaces/statement_limits.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/parser/parse_tokens.h"
@@ -18,7 +17,6 @@ bool is_join_keyword(const QueryToken& token) {
 }  // namespace
 
 void QueryTranslator::appendSource(std::shared_ptr<QuerySource> source) {
-    if (sources_.size() >= static_cast<size_t>(statement_nesting_limit)) throw_select_exception(select_too_complex, {});
     sources_.push_back(std::move(source));
 }
 

@@ -1,7 +1,6 @@
 // The statement parser: one SELECT statement into the query model (select list, FROM, WHERE,
 // GROUP BY, HAVING, FOR UPDATE, UNION parts, AUTOORDER, ORDER BY and TOTALS), and the parse root
 // that completes the model (implicit sources, table aliases, read rights, stars, grouping).
-#include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/type_ids.h"
@@ -106,9 +105,18 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
 void QueryTranslator::expandStarItems() {
     // The list is written anew (a star's columns appended where it stood), never inserted into in
     // place: n stars of a wide list would move the items after them n times.
+    // After each expansion the scan resumes at the second item of the list: the items before the
+    // place reached are not stars, so only a first star that inserts nothing leaves the item after
+    // it (now the first) unexamined.
     std::vector<std::shared_ptr<QueryField>> expanded;
     expanded.reserve(selectItems_.size());
+    bool skipFirst = false;
     for (const std::shared_ptr<QueryField>& item : selectItems_) {
+        if (skipFirst) {
+            skipFirst = false;
+            expanded.push_back(item);
+            continue;
+        }
         ExprNode* node = item->node.get();
         const core::wstring name = node && node->kindId() == node_kind::field_ref ? node->name() : core::wstring();
         const bool all = name == u"*";
@@ -122,6 +130,7 @@ void QueryTranslator::expandStarItems() {
         const int32_t inserted = expandStar(prefix, expanded, end);
         if (!all && inserted == 0) throw_select_exception(9, prefix);
         selectItemCount_ += inserted;
+        skipFirst = end == 0 && inserted == 0;
     }
     selectItems_ = std::move(expanded);
 }
@@ -375,11 +384,6 @@ void QueryTranslator::parseTotals() {
     }
     std::vector<ParsedItem>& groupings = totalsGroupings_[0];
     do {
-        // Each item adds a level to the record tree of the result, which its selections build and
-        // walk level by level: a list longer than the nesting limit is refused at its first item
-        // beyond it.
-        if (groupings.size() >= static_cast<size_t>(statement_nesting_limit))
-            throw_select_exception(select_too_complex, {});
         ParsedItem item;
         readToken(words);
         if (is_keyword(currentToken_, kwOverall)) {

@@ -160,13 +160,14 @@ bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result, 
         case columns_method_get: {
             std::optional<core::Numeric> number = core::script_arg(params, 0).getNumeric();
             if (!number) core::parameter_type_mismatch(0, {});
-            // The number itself is tested against the bounds, so a number beyond 32 bits is a bad
-            // index too, never another column.
-            if (core::Numeric::compare(*number, core::Numeric(0)) < 0 ||
-                core::Numeric::compare(*number, core::Numeric(count())) >= 0)
+            // The number's 32-bit integer (a number beyond 32 bits is the numeric range error),
+            // compared unsigned with the count; a negative number is a bad index even when its
+            // integer part is 0.
+            const int32_t position = number->toInt32();
+            if (number->isNegative() || static_cast<uint32_t>(position) >= static_cast<uint32_t>(count()))
                 core::raise_bad_index();
             core::Value column;
-            item(column, number->toInt32());
+            item(column, position);
             core::set_script_result(result, column);
             return true;
         }

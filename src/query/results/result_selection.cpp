@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
 #include "globalctx/system_enumerations.h"
 #include "interfaces/query_result.h"
@@ -253,15 +254,15 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
             selection->groupingPositions_[code] = static_cast<int32_t>(i);
     }
     if (has_groupings(result)) {
-        // Codes given from outside name groupings of this result, or say what the lists allow.
+        // Codes given from outside index the result's groupings: one outside them is the range
+        // error of that vector, raised before anything is built or read past its end.
         const int32_t groupingCount = static_cast<int32_t>(result->groupings.size());
         for (size_t i = 0; i < groupingCodes.size(); ++i) {
             const int32_t code = groupingCodes[i];
             const int32_t values = valueCodes[i];
             if (code != grouping_detail_records && (code < 0 || code >= groupingCount))
-                throw_select_exception(48, core::from_utf8(std::to_string(code)));
-            if (values < grouping_no_value || values >= groupingCount)
-                throw_select_exception(48, core::from_utf8(std::to_string(values)));
+                throw std::out_of_range("vector");
+            if (values < grouping_no_value || values >= groupingCount) throw std::out_of_range("vector");
         }
         // Selections of results with TOTALS build their own tree of group records.
         selection->treeMode_ = true;
@@ -895,13 +896,14 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         const core::GenericValue* index = param_at(params, 0);
         std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
         if (!number) core::parameter_type_mismatch(0, {});
-        // The number itself is tested, so that no number beyond 32 bits stands for another column.
-        if (number->isNegative()) core::raise_bad_index();
-        std::optional<int64_t> column = number->tryToInt64();
-        if (!column || *column >= visibleColumnCount()) core::raise_bad_index();
+        // The number's 32-bit integer (a number beyond 32 bits is the numeric range error),
+        // compared unsigned with the visible column count; a negative number is a bad index.
+        const int32_t column = number->toInt32();
+        if (number->isNegative() || static_cast<uint32_t>(column) >= static_cast<uint32_t>(visibleColumnCount()))
+            core::raise_bad_index();
         // Read straight into the answer: no copy of a text or an object per call.
         core::Value value;
-        item(result != nullptr ? *result : value, static_cast<int32_t>(*column));
+        item(result != nullptr ? *result : value, column);
         return true;
     }
     default:

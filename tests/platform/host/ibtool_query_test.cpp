@@ -372,9 +372,9 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
     }
 }
 
-// TOTALS BY lists up to the nesting limit give their records; a longer one (30,000 items, one a
-// line) ends with the limit's message at the first item past it; never a signal.
-TEST_F(IbtoolQueryTest, LongTotalsByListsRunOrReachTheLimit) {
+// TOTALS BY lists give their records however long they are (3,000 items, one a line, three times
+// the nesting limit of expressions); never a signal.
+TEST_F(IbtoolQueryTest, LongTotalsByListsRun) {
     createGoods();
     ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))"});
     const auto text = [](int items) {
@@ -383,29 +383,21 @@ TEST_F(IbtoolQueryTest, LongTotalsByListsRunOrReachTheLimit) {
         for (int i = 1; i < items; ++i) out += ", Name\n";
         return out;
     };
-    std::string thousand = "RecordType,Level,Name,Price\r\n";
-    for (int level = 0; level < 1000; ++level) thousand += "GroupTotal," + std::to_string(level) + ",Pear,2.25\r\n";
-    thousand += "DetailRecord,1000,Pear,2.25\r\n";
-    const struct {
-        int items;
-        int status;
-        std::string out, err;
-    } cases[] = {
-        {1000, 0, thousand, ""},
-        {30000, 1, "",
-         "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
-         "system\nat line 1002, column 1:\n, Name\n^\n"},
+    const auto records = [](int items) {
+        std::string out = "RecordType,Level,Name,Price\r\n";
+        for (int level = 0; level < items; ++level) out += "GroupTotal," + std::to_string(level) + ",Pear,2.25\r\n";
+        return out + "DetailRecord," + std::to_string(items) + ",Pear,2.25\r\n";
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.items);
+    for (int items : {1000, 3000}) {
+        SCOPED_TRACE(items);
         {
             std::ofstream file(path("q.txt"), std::ios::binary);
-            file << text(c.items);
+            file << text(items);
         }
         const ChildResult result = tool({"--format", "csv", "query", "@", "-f", path("q.txt")});
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, records(items));
+        EXPECT_EQ(result.err, "");
     }
 }
 

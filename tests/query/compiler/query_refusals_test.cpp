@@ -57,9 +57,9 @@ TEST_F(QueryRefusalsTest, BoundOrWrittenInlineTheRefusalIsOne) {
     EXPECT_EQ(refusal(u"SELECT G.Name AS N FROM Goods AS G WHERE G.Name LIKE &P", u"Pe%"), u"");
 }
 
-// A CASE of as many branches as the levels of nesting runs; one more is refused with the limit's
-// message (SQLite's preparation of the written constants grows as the square of the branches).
-TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLimitIsRefused) {
+// A CASE of as many branches as the levels of nesting runs; one more passes the query compiler and
+// is refused by the engine SQL reader with the limit's message at its place.
+TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLimitIsRefusedByTheEngine) {
     const auto case_of = [](int branches) {
         core::wstring text = u"SELECT CASE";
         for (int i = 0; i < branches; ++i) text += u" WHEN G.Name = \"N" + core::ascii_to_wide(std::to_string(i)) + u"\" THEN 1";
@@ -67,7 +67,9 @@ TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLimitIsRefused) {
     };
     EXPECT_EQ(refusal(case_of(statement_nesting_limit)), u"");
     EXPECT_EQ(refusal(case_of(statement_nesting_limit + 1)),
-              core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit}));
+              core::load_message(452) + u"\n" +
+                  core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit}) +
+                  u" (pos=39903)");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Long TOTALS BY lists on a real file infobase, through the script face of Query: every item adds
-// a level to the record tree that the selection builds, totals, walks and lets go, so a list up to
-// the nesting limit gives its rows, one beyond it the system's message at its first item past the
-// limit, also on threads with a stack of 1 MB and of 256 KB. Never a stack overflow.
+// a level to the record tree that the selection builds, totals, walks and lets go in loops, so a
+// list of any length gives its rows, also beyond the nesting limit of expressions and on threads
+// with a stack of 1 MB and of 256 KB. Never a stack overflow.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,12 +41,11 @@ core::wstring nut_records(int items, const char16_t* groupValue) {
 struct TotalsItemsCase {
     int items;
     const char16_t* aggregate;
-    bool runs;  // the rows; else the nesting limit's message
 };
 
 const std::vector<TotalsItemsCase> totals_items_cases = {
-    {3, u"SUM", true},        {statement_nesting_limit, u"SUM", true},  {statement_nesting_limit, u"COUNT", true},
-    {statement_nesting_limit + 1, u"SUM", false}, {30000, u"SUM", false},
+    {3, u"SUM"}, {statement_nesting_limit, u"SUM"}, {statement_nesting_limit, u"COUNT"},
+    {statement_nesting_limit + 1, u"SUM"}, {5000, u"SUM"},
 };
 
 class TotalsManyItemsTest : public infobase_queries::FileInfoBaseQueryTest {
@@ -93,20 +92,12 @@ class TotalsManyItemsTest : public infobase_queries::FileInfoBaseQueryTest {
     }
 };
 
-core::wstring totals_items_limit_message() {
-    return core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit});
-}
-
 void expect_items_outcome(const TotalsItemsCase& c, const core::wstring& got) {
     SCOPED_TRACE(std::to_string(c.items) + " " + core::to_utf8(c.aggregate));
-    if (!c.runs) {
-        EXPECT_EQ(got, totals_items_limit_message());
-        return;
-    }
     EXPECT_EQ(got, nut_records(c.items, core::wstring(c.aggregate) == u"COUNT" ? u"1" : u"12.3"));
 }
 
-TEST_F(TotalsManyItemsTest, ALongListGivesItsRowsOrTheNestingLimitsMessage) {
+TEST_F(TotalsManyItemsTest, ALongListGivesItsRows) {
     for (const TotalsItemsCase& c : totals_items_cases) expect_items_outcome(c, outcome(totals_by_items_text(c.items, c.aggregate)));
 }
 

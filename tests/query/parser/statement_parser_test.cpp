@@ -78,9 +78,9 @@ TEST_F(ParserTest, StatementErrors) {
     }
 }
 
-// One FROM list holds at most as many sources (joined or listed) as a statement may nest levels;
-// the next one is refused as too complex while the text is read.
-TEST_F(ParserTest, AFromListHoldsAtMostTheNestingLimitOfSources) {
+// A FROM list holds any number of sources, joined or listed: the nesting limit counts levels, and a
+// list, or a chain of joins each written after the one before, adds none.
+TEST_F(ParserTest, AFromListHoldsAnyNumberOfSources) {
     auto joins = [](int count) {
         core::wstring text = u"SELECT T0.a FROM T AS T0";
         for (int i = 1; i <= count; ++i) {
@@ -100,10 +100,10 @@ TEST_F(ParserTest, AFromListHoldsAtMostTheNestingLimitOfSources) {
         int32_t code;
     } cases[] = {
         {"1,000 sources joined", joins(999), -1},
-        {"1,001 sources joined", joins(1000), select_too_complex},
+        {"1,001 sources joined", joins(1000), -1},
         {"1,000 sources listed", listed(1000), -1},
-        {"1,001 sources listed", listed(1001), select_too_complex},
-        {"5,000 sources joined", joins(4999), select_too_complex},
+        {"1,001 sources listed", listed(1001), -1},
+        {"5,000 sources joined", joins(4999), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,8 +292,11 @@ TEST_F(ParserTest, SelectItemsAndAliases) {
     EXPECT_EQ(query_->selectItem(2)->alias, u"C1");
     EXPECT_FALSE(query_->selectItem(0)->viewFlag);
     EXPECT_EQ(parseError(u"SELECT T.*, a FROM U"), error(9, u"T"));
-    // A star that inserts nothing does not hide the item after it from the expansion.
+    // After a star the scan resumes at the second item: a first star that inserts nothing leaves
+    // the item after it unexpanded, and its source is then unknown to the statement; a later star
+    // is expanded and finds none.
     EXPECT_EQ(parseError(u"SELECT *, T.* FROM U"), error(9, u"T"));
+    EXPECT_EQ(parseError(u"SELECT a, *, T.* FROM U"), error(9, u"T"));
     // A lone star with no sources at all leaves no items.
     parse(u"SELECT *");
     EXPECT_EQ(query_->visibleItemCount(), 0);

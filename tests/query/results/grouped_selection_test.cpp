@@ -518,6 +518,35 @@ TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
 }
 
 
+// A row whose key no group record takes lies under a placeholder of the paired-totals level; it
+// is still walked, and counted in the overall totals as the rows above it are.
+TEST_F(GroupedSelectionTest, PairedTotalsKeepTheRowsNoGroupClaims) {
+    result_ = make_result({u"Period", u"Account", u"Opening", u"Closing"}, 4,
+                          {{str(u"p1"), str(u"a"), num("10"), num("15")},
+                           {str(u"p2"), str(u"a"), num("15"), num("18")},
+                           {str(u"p9"), str(u"b"), num("1"), num("2")}});
+    result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
+    query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
+    auto period = key_grouping(*result_, u"Period", 0, {{str(u"p1")}, {str(u"p2")}});
+    period->pairedInMemory = true;
+    result_->groupKeyMap[{0, 1}] = -1;
+    result_->pairedTotalsA = {query::PairRecord{0, 2, 0, 3}};
+    result_->pairsAFound = true;
+    result_->totalsColumns = {totals_column(sum_node(), 2), totals_column(sum_node(), 3)};
+    result_->totalsColumns[0].isPaired = result_->totalsColumns[0].isFirstOfPair = true;
+    result_->totalsColumns[1].isPaired = true;
+    result_->totalsColumns[1].pairSlot = 1;
+
+    auto selection = choose(linear, u"Period,");
+    EXPECT_EQ(walk(*selection), (std::vector<std::string>{
+                                    "1 0 Period p1 . 10 15",
+                                    "0 1 - p1 a 10 15",
+                                    "1 0 Period p2 . 15 18",
+                                    "0 1 - p2 a 15 18",
+                                    "0 0 - p9 b 1 2",
+                                }));
+}
+
 TEST_F(GroupedSelectionTest, SelectionsByRowHandleListTheirGroupsAndTheirTotals) {
     addGroupings(false);
     ResultGrouping& account = *result_->groupings[0];
@@ -573,14 +602,15 @@ TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
     auto plain = chooseIn(*parent, by_groups, u"Goods");
     EXPECT_EQ(walk(*plain), (std::vector<std::string>{"1 2 Goods A x 30"}));
 
-    // Codes from outside that name no grouping of the result.
+    // Codes from outside that name no grouping of the result: the range error of the groupings'
+    // vector, before anything reads past it.
     for (const auto& [grouping, values] : std::vector<std::pair<int32_t, int32_t>>{{2, -2}, {-1, -2}, {0, 5}, {0, -4}}) {
         core::InterfacePtr<ISelectionTotals> wrong;
         try {
             result_->createSelection(wrong, nullptr, nullptr, grouping, values);
             ADD_FAILURE() << "no error for " << grouping << " " << values;
-        } catch (const SelectException& error) {
-            EXPECT_EQ(error.code(), 48);
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), "vector");
         }
     }
 

@@ -67,40 +67,45 @@ class ResultColumnsTest : public korvane::testing::ModuleClassesTest {
     core::InterfacePtr<QueryResultData> result_;
 };
 
-TEST_F(ResultColumnsTest, GetTestsTheNumberItself) {
+TEST_F(ResultColumnsTest, GetConvertsTheNumberAndTestsItsInteger) {
     auto columns = columnsOf(*result_);
+    enum Outcome { column, bad_index, type_mismatch, out_of_range };
     struct Case {
         core::Value index;
-        const char16_t* name;  // null: an error
-        bool badIndex;         // else a parameter type mismatch
+        Outcome outcome;
+        const char16_t* name;  // the column read
     };
     const Case cases[] = {
-        {core::Value(0), u"Name", false},
-        {core::Value(2), u"Either", false},
-        {core::Numeric::fromAscii("1.7"), u"When", false},
-        {core::Numeric::fromAscii("-0.5"), nullptr, true},
-        {core::Value(-1), nullptr, true},
-        {core::Value(3), nullptr, true},  // Count: the hidden column is not reached
-        {core::Numeric::fromAscii("4294967296"), nullptr, true},
-        {core::Value(u"0"), nullptr, false},
-        {core::Value(), nullptr, false},
+        {core::Value(0), column, u"Name"},
+        {core::Value(2), column, u"Either"},
+        {core::Numeric::fromAscii("1.7"), column, u"When"},
+        {core::Numeric::fromAscii("-0.5"), bad_index, nullptr},
+        {core::Value(-1), bad_index, nullptr},
+        {core::Value(3), bad_index, nullptr},  // Count: the hidden column is not reached
+        {core::Numeric::fromAscii("2147483647"), bad_index, nullptr},
+        // Beyond 32 bits the number's conversion to an integer refuses it.
+        {core::Numeric::fromAscii("4294967296"), out_of_range, nullptr},
+        {core::Numeric::fromAscii("-4294967296"), out_of_range, nullptr},
+        {core::Value(u"0"), type_mismatch, nullptr},
+        {core::Value(), type_mismatch, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.index.toText()));
         ScriptCall call{{c.index}, {}};
         try {
             ASSERT_TRUE(call.run(*columns, method_get));
-            ASSERT_NE(c.name, nullptr);
+            ASSERT_EQ(c.outcome, column);
             EXPECT_EQ(nameOf(call.result), c.name);
         } catch (const core::ParameterException& error) {
-            EXPECT_EQ(c.name, nullptr);
-            EXPECT_FALSE(c.badIndex);
+            EXPECT_EQ(c.outcome, type_mismatch);
             EXPECT_EQ(error.parameter(), 0);
         } catch (const core::ContextException& error) {
-            EXPECT_EQ(c.name, nullptr);
-            EXPECT_TRUE(c.badIndex);
+            EXPECT_EQ(c.outcome, bad_index);
             EXPECT_EQ(error.kind(), core::ContextException::bad_index_kind);
             EXPECT_EQ(error.text(), core::collect_error_bad_index());
+        } catch (const core::NumericException& error) {
+            EXPECT_EQ(c.outcome, out_of_range);
+            EXPECT_EQ(error.code(), core::NumericException::out_of_range);
         }
     }
 }

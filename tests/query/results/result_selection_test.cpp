@@ -62,13 +62,12 @@ TEST_F(ResultSelectionTest, CountDoesNotMoveAndResetRestarts) {
     EXPECT_EQ(text(call_method(*selection, get, {core::Value(0)})), "a");
 }
 
-TEST_F(ResultSelectionTest, GetRefusesNumbersOutsideTheVisibleColumns) {
+TEST_F(ResultSelectionTest, GetConvertsTheNumberAndRefusesIntegersOutsideTheVisibleColumns) {
     auto result = threeRows();
     auto selection = chooseLinear(*result);
     ASSERT_TRUE(call_method(*selection, next).toBool());
-    const core::Numeric beyond32Bits = core::Numeric::fromAscii("4294967296");
     const core::Value badIndexes[] = {core::Value(-1), core::Value(2), core::Value(core::Numeric::fromAscii("-0.5")),
-                                      core::Value(beyond32Bits), core::Value(beyond32Bits * core::Numeric(1000000))};
+                                      core::Value(core::Numeric::fromAscii("2147483647"))};
     for (const core::Value& index : badIndexes) {
         SCOPED_TRACE(text(index));
         try {
@@ -76,6 +75,17 @@ TEST_F(ResultSelectionTest, GetRefusesNumbersOutsideTheVisibleColumns) {
             ADD_FAILURE() << "no error";
         } catch (const core::ContextException& error) {
             EXPECT_EQ(error.kind(), core::ContextException::bad_index_kind);
+        }
+    }
+    // Beyond 32 bits the number's conversion to an integer refuses it: never another column.
+    const core::Numeric beyond32Bits = core::Numeric::fromAscii("4294967296");
+    for (const core::Numeric& index : {beyond32Bits, beyond32Bits * core::Numeric(1000000), -beyond32Bits}) {
+        SCOPED_TRACE(text(core::Value(index)));
+        try {
+            call_method(*selection, get, {core::Value(index)});
+            ADD_FAILURE() << "no error";
+        } catch (const core::NumericException& error) {
+            EXPECT_EQ(error.code(), core::NumericException::out_of_range);
         }
     }
     // A fraction is cut toward zero; the hidden third cell is not a column.
