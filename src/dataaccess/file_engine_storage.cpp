@@ -178,11 +178,6 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
     engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(oldName);
         if (!table) return;
-        // Renaming a table onto itself must not drop it.
-        if (core::equals_nocase(oldName, newName)) {
-            engine_->renameTable(table.get(), newName);
-            return;
-        }
         if (core::InterfacePtr<lodrix::ITable> inTheWay = findTable(newName)) engine_->dropTable(inTheWay.get());
         engine_->renameTable(table.get(), newName);
     });

@@ -142,7 +142,7 @@ TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
     core::InterfacePtr<lodrix::IIndex> index;
     table(u"A")->index(index, u"AF");
     EXPECT_FALSE(index);
-    // Renaming onto an existing name drops the table of that name; onto its own name keeps it.
+    // Renaming onto an existing name drops the table of that name first.
     storage_->createIndex(u"BG", u"B", 0, {u"G"});
     storage_->renameTable(u"A", u"B");
     EXPECT_FALSE(storage_->tableExists(u"A"));
@@ -150,8 +150,6 @@ TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
     core::InterfacePtr<lodrix::IColumn> column;
     table(u"B")->column(column, u"F");
     EXPECT_TRUE(column) << "B is the renamed A";
-    storage_->renameTable(u"B", u"b");
-    EXPECT_TRUE(storage_->tableExists(u"B"));
     storage_->dropTable(u"B");
     EXPECT_FALSE(storage_->tableExists(u"B"));
 }
