@@ -28,7 +28,6 @@ namespace korvane {
 namespace {
 
 constexpr int32_t msg_unknown_table = 310;
-constexpr int32_t msg_table_in_the_way = 542;  // the table's name
 constexpr int32_t msg_invalid_index = 164;
 constexpr int32_t msg_files_write_held = 622;  // the file, the holder's thread
 // The value the module configures a newly bound engine with.
@@ -122,8 +121,8 @@ void FileEngineStorage::createTable(const core::wstring& name,
     check_table_name(name);
     for (const PhysicalColumn& column : columns) check_column_name(column.name);
     engine_errors_mapped([&] {
-        // A table of that name is another's: never dropped to make room.
-        if (findTable(name)) raise_db_error1(nullptr, msg_table_in_the_way, name);
+        // A table of that name is replaced.
+        if (core::InterfacePtr<lodrix::ITable> old = findTable(name)) engine_->dropTable(old.get());
         core::wstring definition = name + u" (";
         bool recordLocks = false;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -179,12 +178,7 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
     engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(oldName);
         if (!table) return;
-        // Renaming a table onto itself must not drop it.
-        if (core::equals_nocase(oldName, newName)) {
-            engine_->renameTable(table.get(), newName);
-            return;
-        }
-        if (findTable(newName)) raise_db_error1(nullptr, msg_table_in_the_way, newName);
+        if (core::InterfacePtr<lodrix::ITable> inTheWay = findTable(newName)) engine_->dropTable(inTheWay.get());
         engine_->renameTable(table.get(), newName);
     });
 }

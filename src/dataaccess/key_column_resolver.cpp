@@ -87,7 +87,8 @@ void KeyColumnResolver::stepWord(KeyColumnResolution& at, core::wstring_view wor
         at.field = core::InterfacePtr<IDBField>(field);
     } else if (IDBTable* nested = at.table->tableByName(key)) {
         at.table = core::InterfacePtr<IDBTable>(nested);
-    } else if (!names_equal(word, at.table->name())) {
+    } else if (core::wstring_view(word) != at.table->name()) {
+        // The table's own name is matched exactly, unlike the lookups of fields and tables.
         fail(326, word);
     }
 }

@@ -1,6 +1,7 @@
-// Reading and writing the parameter files with bounded waits for a file in use.
+// Reading and writing the parameter files, waiting for a file in use.
 #include "infobase/params_files.h"
 
+#include <chrono>
 #include <thread>
 
 #include "infobase/files_gate_pass.h"
@@ -16,17 +17,14 @@ namespace korvane {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto retry_pause = std::chrono::milliseconds(20);
 constexpr int locale_error = 20;
 constexpr int log_error = 25;
 
 // Opens the file, trying again while another open holds it (file error 5, or no file given back)
-// until `patience` has passed; then the infobase error `code` is built from the file error. When
-// `createMode` is not 0, a missing file (error 1) is opened again with it. Other file errors pass.
-core::InterfacePtr<core::IFile> open_waiting(const core::URL& url, int mode, int createMode,
-                                             std::chrono::milliseconds patience, int code) {
-    const Clock::time_point deadline = Clock::now() + patience;
+// until it opens. When `createMode` is not 0, a missing file (error 1) is opened again with it.
+// Other file errors pass.
+core::InterfacePtr<core::IFile> open_waiting(const core::URL& url, int mode, int createMode) {
     int openMode = mode;
     for (;;) {
         core::InterfacePtr<core::IFile> file;
@@ -39,22 +37,19 @@ core::InterfacePtr<core::IFile> open_waiting(const core::URL& url, int mode, int
                 continue;
             }
             if (e.code() != 5) throw;
-            if (Clock::now() >= deadline) throw InfoBaseException::fromException(code, e);
         }
-        if (Clock::now() >= deadline)
-            throw InfoBaseException::fromException(code, core::FileException(5, url.text()));
         std::this_thread::sleep_for(retry_pause);
     }
 }
 
-void write_list(const core::URL& url, std::chrono::milliseconds patience, int code,
+void write_list(const core::URL& url, int code,
                 const std::function<void(core::ListOutStream&)>& items) {
     // The data file's gate before the open: the open keeps other readers out of the file, and
     // the transaction this write may wait for could be one of theirs.
     const FilesGatePass pass(url);
     try {
         core::InterfacePtr<core::IFile> file =
-            open_waiting(url, core::open_write, core::open_write | core::open_create, patience, code);
+            open_waiting(url, core::open_write, core::open_write | core::open_create);
         file->seek(0, core::seek_begin);
         core::UTF8_OutputFileStream text(file.get());
         core::ListOutStream out(text);
@@ -73,15 +68,11 @@ void write_list(const core::URL& url, std::chrono::milliseconds patience, int co
     }
 }
 
-// Reads the list into `items`; false when the file is missing, unreadable or malformed. A file
-// held by another open past the patience raises the infobase error `code`.
-bool read_list(const core::URL& url, std::chrono::milliseconds patience, int code,
-               const std::function<void(core::ListInStream&)>& items) {
+// Reads the list into `items`; false when the file is missing, unreadable or malformed.
+bool read_list(const core::URL& url, const std::function<void(core::ListInStream&)>& items) {
     core::InterfacePtr<core::IFile> file;
     try {
-        file = open_waiting(url, core::open_read | core::open_share_read, 0, patience, code);
-    } catch (const InfoBaseException&) {
-        throw;
+        file = open_waiting(url, core::open_read | core::open_share_read, 0);
     } catch (const core::Exception&) {
         return false;
     }
@@ -99,14 +90,13 @@ bool read_list(const core::URL& url, std::chrono::milliseconds patience, int cod
 
 }  // namespace
 
-ParamsFiles::ParamsFiles(core::URL folder, std::chrono::milliseconds patience)
-    : folder_(std::move(folder)), patience_(patience) {}
+ParamsFiles::ParamsFiles(core::URL folder) : folder_(std::move(folder)) {}
 
 InfoBaseParams ParamsFiles::readLocaleInfo(const std::function<std::string()>& dataLocaleName,
                                            bool* usedDefaults) const {
     InfoBaseParams params;
     const bool read =
-        read_list(folder_.combine(locale_file), patience_, locale_error, [&](core::ListInStream& in) {
+        read_list(folder_.combine(locale_file), [&](core::ListInStream& in) {
             params.localeName = core::to_utf8(in.getString());
             params.decimalSeparator = static_cast<char16_t>(in.getUnsigned());
             params.groupSeparator = static_cast<char16_t>(in.getUnsigned());
@@ -127,7 +117,7 @@ InfoBaseParams ParamsFiles::readLocaleInfo(const std::function<std::string()>& d
 LogInfo ParamsFiles::readLogInfo(bool* usedDefaults) const {
     LogInfo info;
     const bool read =
-        read_list(folder_.combine(log_file), patience_, log_error, [&](core::ListInStream& in) {
+        read_list(folder_.combine(log_file), [&](core::ListInStream& in) {
             info.infoBaseId = in.getGUID();
             info.eventLogSetting = in.getInt();
         });
@@ -136,7 +126,7 @@ LogInfo ParamsFiles::readLogInfo(bool* usedDefaults) const {
 }
 
 void ParamsFiles::writeLocaleInfo(const InfoBaseParams& params) const {
-    write_list(folder_.combine(locale_file), patience_, locale_error, [&](core::ListOutStream& out) {
+    write_list(folder_.combine(locale_file), locale_error, [&](core::ListOutStream& out) {
         out.put(core::from_utf8(params.localeName));
         out.put(static_cast<unsigned>(params.decimalSeparator));
         out.put(static_cast<unsigned>(params.groupSeparator));
@@ -150,7 +140,7 @@ void ParamsFiles::writeLocaleInfo(const InfoBaseParams& params) const {
 }
 
 void ParamsFiles::writeLogInfo(const LogInfo& info) const {
-    write_list(folder_.combine(log_file), patience_, log_error, [&](core::ListOutStream& out) {
+    write_list(folder_.combine(log_file), log_error, [&](core::ListOutStream& out) {
         out.put(info.infoBaseId);
         out.put(static_cast<int>(info.eventLogSetting));
     });

@@ -1,9 +1,7 @@
 // ParamsFiles: reads and writes "locale.inf" and "log.inf", the brace-list files of an infobase's
-// "Params" storage (or of any folder URL), waiting a bounded time for a file another connection
-// holds.
+// "Params" storage (or of any folder URL), waiting for a file another connection holds.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -18,12 +16,9 @@ class ParamsFiles {
     static constexpr const char16_t* log_file = u"log.inf";
 
     // `folder` is the URL of the storage or directory that holds the files (ending in a
-    // separator). A file that another open holds is tried again, with a short pause, for at most
-    // `patience`; then the read or write raises InfoBaseException 20 ("locale.inf") or 25
-    // ("log.inf") built from the file error, since silent defaults would change the infobase's
-    // settings without notice.
-    explicit ParamsFiles(core::URL folder,
-                         std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // separator). A file that another open holds is tried again, with a short pause, until the
+    // open succeeds.
+    explicit ParamsFiles(core::URL folder);
 
     // What a read gives when the file is missing, unreadable or malformed: the defaults, with the
     // locale name that `dataLocaleName` tells (the data file's), and `usedDefaults` set.
@@ -38,7 +33,6 @@ class ParamsFiles {
 
   private:
     core::URL folder_;
-    std::chrono::milliseconds patience_;
 };
 
 }  // namespace korvane

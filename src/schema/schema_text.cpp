@@ -39,23 +39,19 @@ void reference(const SqlTypeComponent& c, core::wstring& out) {
         case ref_any:
             out += u" ANY";
             return;
+        case ref_table:
+        case ref_dangling:
+            // A dangling reference is written as a reference to its table: a "--" after it would
+            // make the rest of the line a comment.
+            out += u'(';
+            out += c.refTable;
+            out += u')';
+            return;
         default:
-            break;
+            return;  // a kind of reference the grammar has no form for: "REF" alone
     }
-    // A table or dangling reference, or one of a kind the parser has no form for: the named table
-    // (a dangling one reads back as a reference to that table); without a name, any table.
-    if (c.refTable.empty()) {
-        out += u" ANY";
-        return;
-    }
-    out += u'(';
-    out += c.refTable;
-    out += u')';
 }
 
-bool has_text(const SqlTypeComponent& c) {
-    return c.kind >= sql_undefined && c.kind <= sql_ref;
-}
 }  // namespace
 
 void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
@@ -102,15 +98,12 @@ void writeFieldText(const IDBField* field, int indent, core::wstring& out, Schem
     out += u"FIELD ";
     out += field->name();
     out += u' ';
-    // Kinds without a text are left out rather than written as an empty alternative.
-    std::vector<const SqlTypeComponent*> parts;
-    for (const SqlTypeComponent& c : field->type())
-        if (has_text(c)) parts.push_back(&c);
+    const SqlType& parts = field->type();
     const bool bare = form == SchemaTextForm::runnable && parts.size() == 1;
     if (!bare) out += u'(';
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += u", ";
-        writeTypeText(*parts[i], out);
+        writeTypeText(parts[i], out);
     }
     if (!bare) out += u')';
     if (field->nullable()) out += u" NULL";

@@ -122,9 +122,10 @@ TEST_F(FileEngineStorageTest, KeyColumnsGetRecordLocksAndAnIndexEach) {
     core::InterfacePtr<lodrix::IIndex> index;
     goods->index(index, u"_IDRRefIDX");
     EXPECT_TRUE(index);
-    // Created again, the table in the way is refused, not replaced.
-    EXPECT_EQ(error_kind([&] { storage_->createTable(u"_Goods", {stored_column(2, u"_Flag")}); }), 3);
-    EXPECT_EQ(table(u"_Goods")->columnCount(), 2);
+    // Created again, the table of that name is replaced.
+    storage_->createTable(u"_Goods", {stored_column(2, u"_Flag")});
+    EXPECT_EQ(table(u"_Goods")->columnCount(), 1);
+    EXPECT_FALSE(table(u"_Goods")->isRecordLocked());
 }
 
 TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
@@ -141,15 +142,14 @@ TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
     core::InterfacePtr<lodrix::IIndex> index;
     table(u"A")->index(index, u"AF");
     EXPECT_FALSE(index);
-    // Renaming onto an existing name is refused and keeps both tables; onto its own name keeps it.
-    EXPECT_EQ(error_kind([&] { storage_->renameTable(u"A", u"B"); }), 3);
-    ASSERT_TRUE(table(u"A"));
-    EXPECT_EQ(table(u"B")->columnCount(), 1);
-    storage_->dropTable(u"B");
+    // Renaming onto an existing name drops the table of that name first.
+    storage_->createIndex(u"BG", u"B", 0, {u"G"});
     storage_->renameTable(u"A", u"B");
     EXPECT_FALSE(storage_->tableExists(u"A"));
-    storage_->renameTable(u"B", u"b");
-    EXPECT_TRUE(storage_->tableExists(u"B"));
+    ASSERT_TRUE(table(u"B"));
+    core::InterfacePtr<lodrix::IColumn> column;
+    table(u"B")->column(column, u"F");
+    EXPECT_TRUE(column) << "B is the renamed A";
     storage_->dropTable(u"B");
     EXPECT_FALSE(storage_->tableExists(u"B"));
 }

@@ -46,8 +46,7 @@ TEST_F(KeyColumnResolverTest, ResolvesPathsAndCutsTheExpression) {
         {u"T.R.G", u"G", u"U", u"T.R.G"},
         {u"T:X", nullptr, u"T", u"X"},
         {u"T.T", nullptr, u"T", u"T.T"},
-        // The table's own name compares without regard to case, like every name.
-        {u"T.t.F", u"F", u"T", u"T.t.F"},
+        {u"T.T.F", u"F", u"T", u"T.T.F"},
         {u"T.Lines", nullptr, u"Lines", u"T.Lines"},
         {u"CAST(T.R AS REF(U)).G", u"G", u"U", u"CAST(T.R AS REF(U)).G"},
         {u"CAST(T.F AS STRING(10))", nullptr, nullptr, u"CAST(T.F AS STRING(10))"},
@@ -74,6 +73,9 @@ TEST_F(KeyColumnResolverTest, ErrorsNameTheMessageAndItsStrings) {
     };
     const Case cases[] = {
         {u"U.X.Y", 326, u"M326 U.X.Y X"},
+        // The table's own name is matched exactly: in another letter case it names nothing.
+        {u"T.t.F", 326, u"M326 T.t.F t"},
+        {u"t.t", 326, u"M326 t.t t"},
         {u"V.X", 325, u"M325 V.X V"},
         {u"T.", 324, u"M324 T. "},
         {u"T.F:", 324, u"M324 T.F: "},

@@ -1,5 +1,5 @@
 // The parameter files "locale.inf" and "log.inf": round trips, defaults for missing or malformed
-// files, and the bounded wait for a file that another open holds.
+// files, and the wait for a file that another open holds.
 #include "infobase/params_files.h"
 
 #include <gtest/gtest.h>
@@ -99,51 +99,57 @@ TEST(ParamsFiles, LongerListsAndDefaults) {
     EXPECT_TRUE(defaults);
 }
 
-TEST(ParamsFiles, FileHeldByAnotherOpen) {
+// A file that another open holds (sharing nothing) is waited for until the holder lets go: each
+// read and write then does its work on the file, never an error or the defaults in its place.
+TEST(ParamsFiles, AFileHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
     infobase_test::TempDir dir;
-    ParamsFiles patient(dir.url());
-    patient.writeLocaleInfo(InfoBaseParams{});
-    patient.writeLogInfo(LogInfo{some_id, 7});
-    const std::string before = read_text(dir.file("locale.inf"));
-
-    // An open that shares nothing keeps both readers and writers out; past the patience the
-    // infobase error of the file comes out, built from the file error 5.
-    ParamsFiles hasty(dir.url(), std::chrono::milliseconds(60));
-    core::InterfacePtr<core::IFile> locale, log;
-    core::current_file_system()->open(locale, dir.url().combine(u"locale.inf"),
-                                      core::open_read | core::open_write);
-    core::current_file_system()->open(log, dir.url().combine(u"log.inf"),
-                                      core::open_read | core::open_write);
+    ParamsFiles files(dir.url());
+    InfoBaseParams stored;
+    stored.localeName = "ru_RU";
+    stored.trueName = u"yes";
+    files.writeLocaleInfo(stored);
+    files.writeLogInfo(LogInfo{some_id, 7});
+    InfoBaseParams next = stored;
+    next.trueName = u"aye";
     const struct {
+        const char* name;
+        const char16_t* file;
         std::function<void()> call;
-        int32_t code;
+        std::function<void()> check;
     } cases[] = {
-        {[&] { hasty.readLocaleInfo(data_locale); }, 20},
-        {[&] { hasty.writeLocaleInfo(InfoBaseParams{}); }, 20},
-        {[&] { hasty.readLogInfo(); }, 25},
-        {[&] { hasty.writeLogInfo(LogInfo{}); }, 25},
+        {"read locale.inf", u"locale.inf",
+         [&] { EXPECT_EQ(stored, files.readLocaleInfo(data_locale)); }, [] {}},
+        {"read log.inf", u"log.inf", [&] { EXPECT_EQ((LogInfo{some_id, 7}), files.readLogInfo()); }, [] {}},
+        {"write locale.inf", u"locale.inf", [&] { files.writeLocaleInfo(next); },
+         [&] { EXPECT_EQ(next, files.readLocaleInfo(data_locale)); }},
+        {"write log.inf", u"log.inf", [&] { files.writeLogInfo(LogInfo{some_id, 8}); },
+         [&] { EXPECT_EQ((LogInfo{some_id, 8}), files.readLogInfo()); }},
     };
     for (const auto& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << "no error for code " << c.code;
-        } catch (const InfoBaseException& e) {
-            EXPECT_EQ(c.code, e.code());
-            ASSERT_TRUE(e.inner());
-        }
-    }
-    EXPECT_EQ(before, read_text(dir.file("locale.inf")));
-
-    // A writer that waits gets the file once the holder lets go.
-    log = nullptr;
-    std::thread release([&] {
+        SCOPED_TRACE(c.name);
+        core::InterfacePtr<core::IFile> held;
+        core::current_file_system()->open(held, dir.url().combine(c.file), core::open_read | core::open_write);
+        ASSERT_TRUE(held);
+        std::exception_ptr failure;
+        std::thread waiter([&] {
+            try {
+                c.call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        // The holder lets go while the call waits (or before it starts: the outcome is the same).
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        locale = nullptr;
-    });
-    InfoBaseParams next;
-    next.localeName = "ru_RU";
-    patient.writeLocaleInfo(next);
-    release.join();
-    EXPECT_EQ(next, patient.readLocaleInfo(data_locale));
-    EXPECT_EQ((LogInfo{some_id, 7}), patient.readLogInfo());
+        held = nullptr;
+        waiter.join();
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const core::Exception& e) {
+                ADD_FAILURE() << core::to_utf8(e.text());
+            }
+            continue;
+        }
+        c.check();
+    }
 }

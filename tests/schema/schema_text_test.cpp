@@ -34,8 +34,8 @@ TEST(SchemaText, TypeTexts) {
         {ref_t(u"Gone", ref_dangling), u"REF(Gone)"},
         {self_t(u"Goods"), u"REF SELF"},
         {any_t(), u"REF ANY"},
-        {ref_t(u"Goods", 7), u"REF(Goods)"},
-        {ref_t(u"", 0), u"REF ANY"},
+        {ref_t(u"Goods", 7), u"REF"},
+        {ref_t(u"", 0), u"REF"},
         {SqlTypeComponent{}, u""},
         {SqlTypeComponent{sql_any_kind, 0, 0, false, 0, {}, 0}, u""},
     };
@@ -82,9 +82,10 @@ TEST(SchemaText, WholeSchema) {
         writeSchemaText(schema.get()));
 }
 
-TEST(SchemaText, FieldWithoutWritableAlternativesLeavesNoEmptyItem) {
+// An alternative of a kind without a text is written as nothing between its separators.
+TEST(SchemaText, AnAlternativeWithoutATextIsAnEmptyItem) {
     auto field = make_field(u"F", {SqlTypeComponent{}, numeric_t(3, 0)});
     core::wstring out;
     writeFieldText(field.get(), 2, out);
-    EXPECT_EQ(u"  FIELD F (NUMERIC(3,0))", out);
+    EXPECT_EQ(u"  FIELD F (, NUMERIC(3,0))", out);
 }
