@@ -142,9 +142,9 @@ void BetweenNode::check(QueryTranslator& translator, QueryScope* scope, int32_t 
 }
 
 bool BetweenNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    if (!(usage & usageConditionMask)) return false;
+    // The expansion answers first: outside a condition its AND refuses with its own keyword.
     if (!expansion_->checkUsage(usage, translator)) throw_select_exception(33, {});
-    return true;
+    return (usage & usageConditionMask) != 0;
 }
 
 core::wstring BetweenNode::emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) {
