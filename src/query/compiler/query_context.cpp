@@ -2,6 +2,7 @@
 #include "query/compiler/query_context.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/core/scom_process.h"
 #include "platform/core/type_domain.h"
@@ -105,7 +106,8 @@ void QueryContext::setUp(core::IUnknown* directory, IConfiguration* configuratio
     substitutions_.clear();
     core::SCOM_Process* process = core::current_process();
     core::InterfacePtr<IConfiguration> current(configuration);
-    while (current && process) {
+    std::set<IConfiguration*> visited;  // a parent chain that loops back ends there
+    while (current && process && visited.insert(current.get()).second) {
         for (const core::GUID& classId : process->classesOfCategory(ITableSourceProvider::iid)) {
             auto provider = process->createObject<ITableSourceProvider>(classId);
             if (provider) provider->compositeTypes(current.get(), substitutions_);
