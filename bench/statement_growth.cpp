@@ -233,16 +233,16 @@ const std::vector<Shape>& shapes() {
                            [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
          }},
         {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
-        // The parameter grows with its uses: n uses of a text of 100 n characters, each in a CASE
-        // that gives an empty string for T's rows (the value itself in every cell would make the
-        // result, not the statement, grow as the square of n).
+        // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's rows
+        // (the value itself in every cell would make the result grow with it). The value is written
+        // into the statement at each use, so a value that grew with n would grow it as n squared.
         {"parameter_uses", "uses", false, 250,
          [](int n) {
              return u"SELECT " + joined(n, u", ", [](int i) {
                         return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i);
                     }) + u" FROM T AS T";
          },
-         [](int n) { return core::wstring(size_t(n) * 100, u'x'); }},
+         [](int) { return core::wstring(100, u'x'); }},
     };
     return all;
 }

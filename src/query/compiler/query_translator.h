@@ -344,24 +344,9 @@ class QueryTranslator final
     // literal of a parameter (`literal` the form `write_sql_literal` takes), noted at the root.
     // Otherwise empty, and the writer writes the literal.
     core::wstring parameterSlot(core::wstring_view name, bool literal);
-    // The engine SQL of a parameter's current value: a string as a statement parameter of the
-    // root's text ("@S" and the parameter's name in hexadecimal digits, one however often it is
-    // used: its value is bound, never written into the text), any other value as its literal
-    // (`literal` the form `write_sql_literal` takes). While strings are written inline (a LIKE
-    // pattern, which the database component reads as a literal alone, or a text handed to another
-    // statement) a string is its literal too.
+    // The engine SQL of a parameter's current value: its literal (`literal` the form
+    // `write_sql_literal` takes), written into the text at each run.
     core::wstring parameterText(core::wstring_view name, bool literal);
-    // Strings written inline for the life of the object (counted at the root).
-    class StringsInline {
-      public:
-        explicit StringsInline(QueryTranslator* translator);
-        ~StringsInline();
-        StringsInline(const StringsInline&) = delete;
-        StringsInline& operator=(const StringsInline&) = delete;
-
-      private:
-        QueryTranslator* root_;
-    };
     // A part of the statement that each run computes anew (an IN HIERARCHY closure read from the
     // database, the text of a source outside the query): the root keeps no statement.
     void noteRunDependentText();
@@ -912,7 +897,6 @@ class QueryTranslator final
         struct Slot {
             core::wstring parameter;
             bool literal = false;
-            bool inlineString = false;  // a string written as its literal (StringsInline)
         };
         State state = State::none;
         uint32_t builds = 0;  // statements written since the model was compiled
@@ -925,10 +909,6 @@ class QueryTranslator final
     // the statement when it does not depend on the rows.
     std::shared_ptr<ResultLayout> keptLayout_;
     mutable uint64_t parameterReads_ = 0;  // the root's count of parameter values read
-    // The root's string parameters of the statement being written (by statement parameter name),
-    // and the count of StringsInline alive.
-    std::map<core::wstring, StatementParameter> boundStrings_;
-    int32_t stringsInline_ = 0;
     uint32_t closureGeneration_ = 0;  // the root's count of builds
     uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts

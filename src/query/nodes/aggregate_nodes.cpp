@@ -293,6 +293,18 @@ uint32_t AvgNode::kindsRead() const { return bit(totalsNumeric); }
 
 std::shared_ptr<TotalsAccumulator> AvgNode::createAccumulator() { return std::make_shared<AvgAccumulator>(); }
 
+void AvgNode::accumulateRow(IRecordReader* row, int32_t column, TotalsAccumulator* accumulator) {
+    if (!row || !accumulator) return;
+    TotalsValue value;
+    if (read_totals_cell(*row, column, kindsRead(), value)) {
+        accumulateValue(value, accumulator);
+        return;
+    }
+    // A number the reader then does not give is counted all the same, and adds nothing.
+    auto* average = dynamic_cast<AvgAccumulator*>(accumulator);
+    if (average && value.kind == totalsNumeric) ++average->count;
+}
+
 void AvgNode::accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) {
     auto* average = dynamic_cast<AvgAccumulator*>(accumulator);
     if (!average || value.kind != totalsNumeric) return;

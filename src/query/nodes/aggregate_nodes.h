@@ -145,7 +145,8 @@ class AvgNode final : public AggregateNode {
     int32_t aggregateCode() const override { return 5; }
     core::TypeDomainPattern resultType() override;
     std::shared_ptr<TotalsAccumulator> createAccumulator() override;
-    // Only the numbers read count: a cell whose number cannot be read neither counts nor adds.
+    // Every number cell counts; one whose number the reader does not give adds nothing.
+    void accumulateRow(IRecordReader* row, int32_t column, TotalsAccumulator* accumulator) override;
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
     void accumulatorResult(TotalsAccumulator* accumulator, TotalsValue& out) override;
 

@@ -91,12 +91,7 @@ bool LikeNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 
 core::wstring LikeNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
     core::wstring text = u"(" + left_->emitSql(usage, sources, false, options) + u" LIKE ";
-    {
-        // The database component reads a pattern as a string literal alone.
-        std::optional<QueryTranslator::StringsInline> inlined;
-        if (query_) inlined.emplace(query_);
-        text += right_->emitSql(usage, sources, false, options);
-    }
+    text += right_->emitSql(usage, sources, false, options);
     if (escape_) text += u" ESCAPE " + write_sql_literal(core::Value(core::wstring(1, escape_)), false);
     return text + u")";
 }
@@ -147,9 +142,9 @@ void BetweenNode::check(QueryTranslator& translator, QueryScope* scope, int32_t 
 }
 
 bool BetweenNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    if (!(usage & usageConditionMask)) return false;
+    // The expansion answers first: outside a condition its AND refuses with its own keyword.
     if (!expansion_->checkUsage(usage, translator)) throw_select_exception(33, {});
-    return true;
+    return (usage & usageConditionMask) != 0;
 }
 
 core::wstring BetweenNode::emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) {

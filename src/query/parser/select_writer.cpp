@@ -115,33 +115,12 @@ core::wstring QueryTranslator::parameterSlot(core::wstring_view name, bool liter
     QueryTranslator* root = this->root();
     if (!root->kept_.recording || root->kept_.state != KeptStatement::State::none || root->parametersDeferred_)
         return {};
-    root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal, root->stringsInline_ > 0});
+    root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal});
     return slot_text(root->kept_.slots.size() - 1);
 }
 
-QueryTranslator::StringsInline::StringsInline(QueryTranslator* translator) : root_(translator->root()) {
-    ++root_->stringsInline_;
-}
-
-QueryTranslator::StringsInline::~StringsInline() { --root_->stringsInline_; }
-
 core::wstring QueryTranslator::parameterText(core::wstring_view name, bool literal) {
-    const core::Value value = currentParameterValue(name);  // a copy shares the text
-    QueryTranslator* root = this->root();
-    if (value.typeCode() != core::Type::String || root->stringsInline_ > 0) return write_sql_literal(value, literal);
-    // Named after the parameter as the root keeps it (names compare without case): the same text
-    // at every run, whatever the value.
-    const auto found = root->parameters_.find(core::wstring(name));
-    static constexpr char16_t hex[] = u"0123456789ABCDEF";
-    core::wstring statementName = u"S";
-    for (char16_t unit : found->first)
-        for (int shift = 12; shift >= 0; shift -= 4) statementName += hex[(unit >> shift) & 15];
-    StatementParameter& bound = root->boundStrings_[statementName];
-    if (!bound.string) {
-        bound.kind = StatementParameter::text;
-        bound.string = std::make_shared<const core::wstring>(value.stringOrEmpty());
-    }
-    return u"@" + statementName;
+    return write_sql_literal(currentParameterValue(name), literal);
 }
 
 void QueryTranslator::noteRunDependentText() {
@@ -216,8 +195,6 @@ core::wstring QueryTranslator::keptText() {
     core::wstring text = kept_.pieces.at(0);
     for (size_t i = 0; i < kept_.slots.size(); ++i) {
         const KeptStatement::Slot& slot = kept_.slots[i];
-        std::optional<StringsInline> inlined;
-        if (slot.inlineString) inlined.emplace(this);
         text += parameterText(slot.parameter, slot.literal);
         text += kept_.pieces.at(i + 1);
     }
@@ -225,23 +202,19 @@ core::wstring QueryTranslator::keptText() {
 }
 
 void QueryTranslator::writeKeptStatement() {
-    boundStrings_.clear();
     core::wstring text = keptText();
     // The nested texts written for former values are stale.
     ++closureGeneration_;
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
-    out.buffer().parameters = boundStrings_;
+    out.buffer().parameters.clear();
     out.appendText(text);
     statementText_ = std::move(text);
     textGeneration_ = closureGeneration();
 }
 
 void QueryTranslator::writeStatement() {
-    if (!parent_) {
-        ++closureGeneration_;
-        boundStrings_.clear();
-    }
+    if (!parent_) ++closureGeneration_;
     writeNestedSourceTexts();
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
@@ -336,8 +309,6 @@ void QueryTranslator::writeStatement() {
         }
     }
     out.appendText(u"\n");
-    // The strings of every level's text go with the root's.
-    if (!parent_) out.buffer().parameters.insert(boundStrings_.begin(), boundStrings_.end());
     statementText_ = out.text();
     textGeneration_ = closureGeneration();
     // The subqueries' texts are in this one now; each is written again with it.
@@ -371,8 +342,6 @@ void append_column_ids(const ColumnList& columns, std::vector<core::CompositeID>
 
 void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&,
                               core::IUnknown*, std::vector<core::CompositeID>& ids, bool) {
-    // The text goes into another statement, without this one's parameters.
-    const StringsInline inlined(this);
     buildSql();
     out = statementText_;
     append_column_ids(columnObjects_, ids);

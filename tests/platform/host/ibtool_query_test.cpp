@@ -183,8 +183,8 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
          "[12.5,\"2024-03-02 00:00:00\",\"123\",null]\n"
          "]}\n"},
-        // A string parameter is bound: quotes and SQL words in it are its own characters, and one
-        // used twice is one value.
+        // A string parameter's quotes and SQL words are its own characters, and one used twice is
+        // one value.
         {{"SELECT &Q AS Q, S.Amount AS Amount FROM Sales AS S WHERE S.Goods.Name = &N OR S.Goods.Name = &N",
           "--param", "Q=it's \"x\"; DROP TABLE Sales --", "--param", "N=Pear"},
          "Q                             | Amount\n"

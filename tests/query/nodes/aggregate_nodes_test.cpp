@@ -218,6 +218,35 @@ TEST_F(AggregateNodesTest, TotalsAggregateOfSum) {
     EXPECT_NE(clone->operand(0), field.get());
 }
 
+// A record set whose number cells answer their kind but give no number.
+class UnreadableNumbers final : public RecordBuffer {
+  public:
+    bool getNumeric(int32_t, core::Numeric&) override { return false; }
+};
+
+// AVG counts every cell of the number kind, also one whose number the reader does not give: that
+// one adds nothing to the sum. SUM adds only what it reads.
+TEST_F(AggregateNodesTest, AvgCountsANumberCellItCannotRead) {
+    core::InterfacePtr<UnreadableNumbers> rows(new UnreadableNumbers());
+    rows->begin({u"V"});
+    rows->putNumeric(core::Numeric::fromString(u"4"));
+    rows->endRow();
+    rows->putNull();
+    rows->endRow();
+    const auto run = [&](ExprNode& aggregate) {
+        auto accumulator = aggregate.createAccumulator();
+        rows->reset();
+        while (rows->next()) aggregate.accumulateRow(rows.get(), 0, accumulator.get());
+        TotalsValue result;
+        aggregate.accumulatorResult(accumulator.get(), result);
+        return result;
+    };
+    const TotalsValue average = run(*unary<AvgNode>(number_));
+    EXPECT_EQ(average.kind, totalsNumeric);
+    EXPECT_EQ(average.numeric.toString(), u"0") << "counted once, nothing added";
+    EXPECT_EQ(run(*unary<SumNode>(number_)).kind, totalsNull);
+}
+
 TEST_F(AggregateNodesTest, AccumulatingRows) {
     struct Case {
         const char* title;

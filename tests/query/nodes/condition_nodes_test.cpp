@@ -383,7 +383,11 @@ TEST_F(ConditionNodesTest, Between) {
     EXPECT_EQ(between->operand(7), high.get());
     EXPECT_EQ(between->precedence(), 2);
     EXPECT_TRUE(between->checkUsage(usageCondition, *query_));
-    EXPECT_FALSE(between->checkUsage(usageGroup, *query_));
+    // Outside a condition the expansion's AND refuses, with its keyword.
+    EXPECT_EQ(select_error([&] { between->checkUsage(usageGroup, *query_); }),
+              std::make_pair(7, core::wstring(u"M4975 \"AND\"")));
+    EXPECT_EQ(select_error([&] { between->checkUsage(usageSelect, *query_); }),
+              std::make_pair(7, core::wstring(u"M4975 \"AND\"")));
     EXPECT_EQ(select_error([&] { between->check(*query_, nullptr, 0); }).first, -1);
     EXPECT_EQ(between->dependenceOn(f.get()), f->dependenceOn(f.get()));
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "fakes/fake_metadata.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/fake_select_database.h"
 #include "platform/core/value_array.h"
@@ -138,6 +139,27 @@ TEST_F(InHierarchyTest, TheClosureRunsLevelByLevelUntilAStepAddsNothing) {
         step, step, step};
     EXPECT_EQ(statements(), expected);
     EXPECT_EQ(node->print(0, 0), u"O.Group IN HIERARCHY (&Group)");
+}
+
+// The closure reads the rows of the tested value's tables: a table the user may not read is
+// refused (41) before any statement reads it, as a reference path through it would be.
+TEST_F(InHierarchyTest, TheClosureReadsOnlyTablesTheUserMayRead) {
+    core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
+    auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"K", core::TypeDomainPattern(group_type)));
+    auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"M", core::TypeDomainPattern(group_type)));
+    auto guarded =
+        korvane::testing::make_table_with_columns(u"Guarded", u"G", group_type, {key, parent}, key.get(), metadata.get());
+    korvane::testing::set_field_list(guarded.get(), parent.get(), {key, parent});
+    context_ = core::InterfacePtr<fixtures::FakeQueryContext>(new fixtures::FakeQueryContext());
+    context_->add(group_type, guarded);
+    context_->add(owner_type, objects_);
+    query_->setContext(static_cast<IQueryContext*>(context_.get()));
+    query_->setParameter(u"Group", core::Value(5));
+    ExprNodeRef node = inHierarchy(field(group_.get()), {parameter(u"Group")});
+    node->check(*query_, nullptr, 0);
+    EXPECT_EQ(select_error([&] { node->emitSql(usageCondition, nullptr, false, 0); }),
+              std::make_pair(41, core::wstring(u"M503 \"Guarded\"")));
+    EXPECT_TRUE(statements().empty());
 }
 
 TEST_F(InHierarchyTest, ATypeOfTwoTablesJoinsTheirSelectsAndOnlyTheHierarchicalOneSteps) {

@@ -168,8 +168,8 @@ TEST(ParameterNodeTest, DeferredUnsetAndSet) {
     EXPECT_EQ(p->emitSql(usageSelect, nullptr, false, 0), u"NULL");
     EXPECT_TRUE(p->resultType().isEmpty());
     query->setParameter(u"PERIOD", core::Value(u"abc"));  // also ends the deferral
-    // A string is bound, named after the parameter as first set ("PERIOD" in hexadecimal digits).
-    EXPECT_EQ(p->emitSql(usageSelect, nullptr, false, 0), u"@S0050004500520049004F0044");
+    // A string is written as its literal.
+    EXPECT_EQ(p->emitSql(usageSelect, nullptr, false, 0), u"\"abc\"");
     EXPECT_EQ(p->resultType().stringQualifiers().length, 3u);
     query->setParameter(u"period", core::Value(u""));
     EXPECT_EQ(p->resultType().stringQualifiers().length, 1u);

@@ -220,18 +220,17 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1.5)\n"},
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(u"a"), 2,
-         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > @S004D0069006E)\n"},
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > \"a\")\n"},
         // Folded with another constant: the model holds the sum.
         {u"SELECT G.Code FROM G WHERE G.Code > &Min + 1", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 3)\n"},
         {u"SELECT &P AS P, G.Code FROM G", core::Value(1), core::Value(two), 1,
          u"SELECT\n2,\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
         // A string's length is part of its type.
-        // A string is bound: the text names it, whatever its value.
         {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"cd"), 1,
-         u"SELECT\n@S0050,\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
+         u"SELECT\n\"cd\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
         {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"abc"), 2,
-         u"SELECT\n@S0050,\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
+         u"SELECT\n\"abc\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
         {u"SELECT G.Code FROM G WHERE G.Code IN (&Min, 5)", core::Value(1), core::Value(two), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\nQ_000_T_001.Code IN (2, 5)\n"},
         {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &Min) AS Q", core::Value(1),
@@ -264,11 +263,8 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
         ASSERT_EQ(db().statements.size(), 2u);
         EXPECT_EQ(core::to_utf8(db().statements[1]), core::to_utf8(c.secondStatement));
         ASSERT_EQ(db().statementParameters.size(), 2u);
-        // The bound string is the value of the second run.
-        for (const auto& [name, bound] : db().statementParameters[1]) {
-            ASSERT_EQ(bound.kind, StatementParameter::text) << core::to_utf8(name);
-            EXPECT_EQ(*bound.string, c.second.stringOrEmpty());
-        }
+        // The value of the second run is in its text: the statement carries no parameters.
+        EXPECT_TRUE(db().statementParameters[1].empty());
         EXPECT_TRUE(data_of(result));
         EXPECT_EQ(db().engineHoldCount(), 0);
     }

@@ -10,6 +10,7 @@
 #include "platform/core/object_value_core.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/condition_nodes.h"
+#include "query/nodes/constant_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/logical_nodes.h"
 #include "query/compiler/file_infobase_query_test.h"
@@ -227,41 +228,45 @@ TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
     QueryTranslator::setPassObserver(nullptr);
 }
 
-// A string parameter is bound, never written into the text: wherever it stands (compared, twice,
-// in the select list, concatenated, in an IN list) quotes and SQL words in it are its characters,
-// and a long one used many times is sent once. A LIKE pattern is the one place it is written as a
-// string literal (the database component reads a pattern as a literal alone).
-TEST_F(SelectEndToEndTest, StringParametersAreBoundWhereverTheyStand) {
+// A string parameter is written into the statement as its literal, its quotes doubled, wherever it
+// stands (compared, twice, in the select list, concatenated, in an IN list, a LIKE pattern): quotes
+// and SQL words in it are its characters, and a long one used many times is written each time.
+TEST_F(SelectEndToEndTest, StringParametersAreWrittenAsTheirLiteralsWhereverTheyStand) {
     struct Case {
         const char16_t* text;
         core::wstring value;
         core::wstring rows;
-        bool bound = true;
     };
     const core::wstring quoted = u"it's \"quoted\"; DROP TABLE Goods; --";
     const core::wstring longText(5000, u'x');
     const Case cases[] = {
-        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", u"Nut", u"2", true},
-        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P OR G.Name > &P ORDER BY N", u"Bolt", u"1;2", true},
-        {u"SELECT &P AS P, G.N AS N FROM Catalog.Goods AS G WHERE G.N = 1", quoted, quoted + u"|1", true},
-        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name LIKE &P", u"B%", u"1", false},
-        {u"SELECT &P + G.Name AS X FROM Catalog.Goods AS G WHERE G.N = 2", u"a \"", u"a \"Nut", true},
-        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name IN (&P, \"Nut\") ORDER BY N", u"Bolt", u"1;2", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", u"Nut", u"2"},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P OR G.Name > &P ORDER BY N", u"Bolt", u"1;2"},
+        {u"SELECT &P AS P, G.N AS N FROM Catalog.Goods AS G WHERE G.N = 1", quoted, quoted + u"|1"},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name LIKE &P", u"B%", u"1"},
+        {u"SELECT &P + G.Name AS X FROM Catalog.Goods AS G WHERE G.N = 2", u"a \"", u"a \"Nut"},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name IN (&P, \"Nut\") ORDER BY N", u"Bolt", u"1;2"},
         {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name <> &P AND G.Name <> &P AND G.Name <> &P "
          u"AND G.N < 3 ORDER BY N",
-         longText, u"1;2", true},
-        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", longText, u"", true},
+         longText, u"1;2"},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", longText, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
         query_ = newQuery();
         query_->setText(c.text);
         query_->setParameter(u"P", core::Value(c.value));
-        EXPECT_EQ(executedRows(), core::to_utf8(c.rows));
-        // The statement names the value; its text holds none of it.
-        if (c.bound) {
-            EXPECT_EQ(query_->statementText().find(c.value), core::wstring::npos);
-        }
+        core::InterfacePtr<core::IUnknown> result;
+        query_->execute(result);
+        auto data = result.query<IQueryResultData>();
+        ASSERT_TRUE(data);
+        IRecordReader* rows = static_cast<QueryResultData*>(data.get())->rowSets.at(0).get();
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(core::to_utf8(result_rows_text(*rows)), core::to_utf8(c.rows));
+        // The statement holds the value's literal and names no statement parameter.
+        const core::wstring literal = write_sql_literal(core::Value(c.value), false);
+        EXPECT_NE(query_->statementText().find(literal), core::wstring::npos);
+        EXPECT_EQ(query_->statementText().find(u"@S"), core::wstring::npos);
     }
 }
 
