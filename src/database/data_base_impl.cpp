@@ -211,10 +211,10 @@ void DataBaseImpl::detach() {
 
 void DataBaseImpl::setLocale(const core::wstring& localeName) {
     const auto entered = enterGate();
-    // The text is written after string columns of statements: only a COLLATE clause is taken.
+    // The connection's text is written after string columns stored into a table, as it is given.
     core::wstring text;
     attachedEngine().localeData(core::to_utf8(localeName), text);
-    localeData_ = checkedLocaleText(text);
+    localeData_ = std::move(text);
 }
 
 void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {

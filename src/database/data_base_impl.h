@@ -105,6 +105,7 @@ public:
     IDateConverter* dateConverter() const override { return dateConverter_; }
     bool datesUnchanged() const override { return datesUnchanged_; }
     int32_t dbmsKind() const override { return dbmsKind_; }
+    core::wstring localeText() const override { return localeData_; }
     IObjectLockTable* lockTable() const override { return lockTable_; }
     // The component's identity as a lock holder: the address of its IDataBase.
     LockOwner lockOwner() const override {

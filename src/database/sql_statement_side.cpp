@@ -69,6 +69,7 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         return true;
     });
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
+    select_.setLocaleText([this] { return component_.localeText(); });
     // SELECT ... INTO is taken inside any scope of the component: a hold or a transaction.
     select_.setScopeDepth([this] { return component_.transactionDepth() + component_.engineHoldCount(); });
     writes_.setRecordWriter(

@@ -20,19 +20,36 @@
 
 namespace korvane {
 
-// A parameter of a statement: kind 0 bytes held by the parameter, kind 1 a stream (both binary),
-// kind 2 a string.
+// A parameter of a statement: kind 0 bytes in memory, kind 1 a stream (both binary), kind 2 a
+// string.
 struct StatementParameter {
     enum Kind : int32_t { memory = 0, stream = 1, text = 2 };
     int32_t kind = memory;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0; shared by copies
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0 owning its bytes; shared by copies
     core::InterfacePtr<core::IFile> file;               // kind 1; null when it has no content
     std::shared_ptr<const core::wstring> string;        // kind 2; shared by copies
+    // Kind 0 without `bytes`: the caller's bytes, not copied (`appendBinary`); the caller keeps
+    // them alive as long as the statement is used.
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
 };
+
+// The bytes of a memory value: its own, or the caller's it refers to (none: null and 0).
+struct StatementParameterBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool present = false;
+};
+inline StatementParameterBytes statement_parameter_bytes(const StatementParameter& p) {
+    if (p.kind != StatementParameter::memory) return {};
+    if (p.bytes) return {p.bytes->data(), p.bytes->size(), true};
+    if (p.data != nullptr) return {p.data, p.length, true};
+    return {};
+}
 
 // The length of a parameter's value: bytes, or the string's UTF-16 units.
 inline int64_t statement_parameter_length(const StatementParameter& p) {
-    if (p.kind == StatementParameter::memory && p.bytes) return static_cast<int64_t>(p.bytes->size());
+    if (p.kind == StatementParameter::memory) return static_cast<int64_t>(statement_parameter_bytes(p).size);
     if (p.kind == StatementParameter::stream && p.file) return static_cast<int64_t>(p.file->size());
     if (p.kind == StatementParameter::text && p.string) return static_cast<int64_t>(p.string->size());
     return 0;
@@ -64,7 +81,7 @@ class IValueLiteralCodec : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}");
     virtual void appendNull(LiteralTextBuffer& buffer) = 0;       // slot 3: NULL
     virtual void appendUndefined(LiteralTextBuffer& buffer) = 0;  // slot 4: UNDEFINED
-    // By the value's type; raises DataBaseException 4 for a type that has no literal.
+    // By the value's type; a value of a type that has no literal writes nothing.
     virtual void appendLiteral(LiteralTextBuffer& buffer, const core::Value& value) = 0;      // 5
     virtual void appendRefLiteral(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;  // 6
     virtual void appendBinaryStream(LiteralTextBuffer& buffer, core::IFile* file) = 0;        // 7

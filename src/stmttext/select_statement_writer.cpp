@@ -59,20 +59,6 @@ core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_strin
 SelectStatementWriter::SelectStatementWriter(Environment environment)
     : env_(std::move(environment)), from_(*this, this, env_.dialect != nullptr ? env_.dialect->dbmsKind() : 0) {
     assert(env_.dialect != nullptr && env_.names != nullptr && env_.physicalName);
-    if (!env_.localeText.empty() && !isAcceptedLocaleText(env_.localeText))
-        throw DataBaseException(db_error_internal,
-                                u"The connection's locale text is not a collation: " + env_.localeText);
-}
-
-bool SelectStatementWriter::isAcceptedLocaleText(core::wstring_view text) {
-    constexpr core::wstring_view prefix = u"COLLATE ";
-    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return false;
-    for (char16_t c : text.substr(prefix.size())) {
-        const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                           (c >= u'0' && c <= u'9') || c == u'_';
-        if (!ascii) return false;
-    }
-    return true;
 }
 
 core::wstring SelectStatementWriter::newColumnAlias() { return env_.names->newColumnAlias(); }

@@ -49,10 +49,6 @@ class SelectStatementWriter : public SqlWriterHost, private FromListHost {
                                    const std::vector<const IDBField*>& columns,
                                    SqlStatementContext& context, core::wstring& out);
 
-    // The locale text written after string columns: "COLLATE " and a name of letters, digits and
-    // "_"; anything else could change what the statement does and is refused.
-    static bool isAcceptedLocaleText(core::wstring_view text);
-
     // SqlWriterHost
     core::wstring newColumnAlias() override;
     void writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) override;

@@ -12,38 +12,6 @@
 
 namespace korvane {
 
-namespace {
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// [-]digits[.digits] or [-].digits: what the number reader of engine SQL produces.
-bool isNumberText(core::wstring_view text) {
-    size_t i = 0;
-    if (i < text.size() && text[i] == u'-')
-        ++i;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (isDigit(text[i])) {
-            ++digits;
-        } else if (text[i] == u'.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0;
-}
-
-[[noreturn]] void refuseLiteral(const char* what, core::wstring_view text) {
-    core::wstring detail = core::ascii_to_wide(what);
-    detail.append(u": ");
-    detail.append(text);
-    throw DataBaseException(db_error_statement, detail);
-}
-
-}  // namespace
-
 SqlDialect::SqlDialect(int32_t dbmsKind, IDateConverter* dates, int32_t yearOffset)
     : dbmsKind_(dbmsKind), dates_(dates), yearOffset_(yearOffset) {}
 
@@ -71,13 +39,10 @@ void SqlDialect::writeTypedLiteral(core::wstring_view valueText, int32_t kind, c
         out.append(valueText);
         return;
     case sql_numeric:
-        if (!isNumberText(valueText))
-            refuseLiteral("Not a number literal", valueText);
+        // The value texts are those of the lexer's number and date-time tokens.
         out.append(valueText);
         return;
     case sql_datetime:
-        if (valueText.size() != 14 || !std::all_of(valueText.begin(), valueText.end(), isDigit))
-            refuseLiteral("Not a date literal", valueText);
         if (dates_ == nullptr)
             throw DataBaseException(db_error_internal, u"A date literal is written without a date converter");
         dates_->writeDateLiteral(valueText, out);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "interfaces/dbms_kind.h"
-#include "schema/database_exception.h"
 
 namespace korvane {
 
@@ -37,10 +36,6 @@ constexpr std::string_view reserved_words[] = {
 
 static_assert(std::is_sorted(std::begin(reserved_words), std::end(reserved_words)));
 
-bool isNameCharacter(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
 }  // namespace
 
 bool isTransactSqlReservedWord(core::wstring_view name) {
@@ -63,18 +58,6 @@ void appendAlias(core::wstring_view alias, int32_t dbmsKind, core::wstring& out)
         return;
     }
     out.append(alias);
-}
-
-const core::wstring& checkedLocaleText(const core::wstring& text) {
-    static constexpr std::u16string_view prefix = u"COLLATE ";
-    if (text.empty())
-        return text;
-    const core::wstring_view view(text);
-    const bool ok = view.size() > prefix.size() && view.substr(0, prefix.size()) == prefix &&
-                    std::all_of(view.begin() + static_cast<std::ptrdiff_t>(prefix.size()), view.end(), isNameCharacter);
-    if (!ok)
-        throw DataBaseException(db_error_internal, u"The locale text of the connection is not a COLLATE clause: " + text);
-    return text;
 }
 
 }  // namespace korvane

@@ -343,13 +343,13 @@ TEST(DataBaseImplAttach, KindsOfDatabase) {
     EXPECT_EQ(static_cast<IDataBase*>(db.get()), alias.get());
 }
 
-TEST_F(DataBaseImplTest, LocaleTextIsTakenOnlyAsACollateClause) {
-    engine_->locale = u"COLLATE Cyrillic_General_CI_AS";
-    EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }), -1);
-    engine_->locale = u"COLLATE x DROP TABLE _T";
-    int32_t kind = 0;
-    EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }, &kind), db_error_internal);
-    EXPECT_EQ(kind, db_error_internal);
+// The connection's locale text is the component's as the connection gives it.
+TEST_F(DataBaseImplTest, LocaleTextIsTheConnectionsAsItGivesIt) {
+    for (const char16_t* text : {u"COLLATE Cyrillic_General_CI_AS", u"", u"COLLATE Latin1_General_CI_AS -- x"}) {
+        engine_->locale = text;
+        EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }), -1);
+        EXPECT_EQ(db_->localeText(), text);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // End to end through the database component on the real file engine: number literals stored into
-// the widest scales, aggregates inside aggregates, references to any table cast to one table, TOP
-// counts, and the tables that SELECT ... INTO makes, written to by name.
+// the widest scales, aggregates inside aggregates, references to any table cast to one table and
+// compared by UNION, TOP counts, and the tables that SELECT ... INTO makes, written to by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "file_engine_test.h"
@@ -123,6 +124,23 @@ TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
         SCOPED_TRACE(core::to_utf8(c.select));
         EXPECT_EQ(rows(c.select), c.rows);
     }
+}
+
+// A part joined by UNION without ALL over a reference to any table (two storage columns, compared
+// together by the engine) runs, as the query compiler writes a query-language UNION over such a
+// field; a composite or an unlimited string stays refused (498).
+TEST_F(EngineSqlEndToEnd, AUnionWithoutAllComparesAReferenceToAnyTable) {
+    const RefusalCase cases[] = {
+        {u"SELECT L.R AS R FROM Links L UNION SELECT L.R AS R FROM Links L", 0},
+        {u"SELECT L.C AS C FROM Links L UNION SELECT L.C AS C FROM Links L", 498},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+    }
+    // Four rows: the three references (of two tables) and NULL, each once.
+    const core::wstring rows = lastRows(u"SELECT L.R AS R FROM Links L UNION SELECT L.R AS R FROM Links L");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), u';'), 3) << core::to_utf8(rows);
 }
 
 // A CAST names its target types as the grammar of CAST says: a reference to any table is

@@ -170,8 +170,9 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
     }
     void localeData(const std::string&, core::wstring& out) override {
         note("localeData");
-        out.clear();
+        out = locale;
     }
+    core::wstring locale;
 
   private:
     void note(const char* name) { calls.emplace_back(name); }
@@ -308,6 +309,25 @@ TEST(OutsideConnection, EachOperationHasItsSlot) {
         {"localeData", slot_of(&C::localeData), 38},
     };
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
+}
+
+// The connection's locale text follows every string column that a statement stores into a table
+// (SELECT ... INTO, a level's temporary table), and only those.
+TEST(OutsideConnection, TheLocaleTextFollowsStringColumnsStoredIntoATable) {
+    OutsideComponent component;
+    component.run(u"CREATE TABLE Names (FIELD S STRING(10), FIELD K NUMERIC(5,0))");
+    component.engine->locale = u"COLLATE Cyrillic_General_CI_AS";
+    component.db->setLocale(u"ru");
+    component.db->beginTransaction();
+    component.engine->texts.clear();
+    component.run(u"SELECT N.S AS S, N.K AS K INTO #Kept FROM Names N");
+    component.run(u"SELECT N.S AS S FROM Names N");
+    component.db->rollbackTransaction();
+    EXPECT_EQ(component.engine->texts,
+              (std::vector<core::wstring>{
+                  u"SELECT\n_Names_N._S COLLATE Cyrillic_General_CI_AS _S,\n_Names_N._K _K\nINTO #Kept\nFROM\n"
+                  u"_Names _Names_N WITH(SERIALIZABLE)",
+                  u"SELECT\n_Names_N._S _S\nFROM\n_Names _Names_N WITH(SERIALIZABLE)", u"DROP TABLE #Kept"}));
 }
 
 }  // namespace

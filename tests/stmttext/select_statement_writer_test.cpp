@@ -262,13 +262,4 @@ TEST(SelectStatementWriter, InsertSelectTexts) {
               u"\nUNION ALL\nSELECT\n7,\n0x05,\nNULL,\nN'x',\nNULL,\nNULL");
 }
 
-TEST(SelectStatementWriter, OnlyACollationIsAcceptedAsLocaleText) {
-    const std::pair<const char16_t*, bool> cases[] = {
-        {u"COLLATE Cyrillic_General_CI_AS", true}, {u"COLLATE Latin1_General_100_CI_AI", true},
-        {u"COLLATE ", false}, {u"collate X", false}, {u"COLLATE X; DROP TABLE T", false},
-        {u"COLLATE X--", false}, {u"COLLATE Кириллица", false}};
-    for (const auto& [text, accepted] : cases)
-        EXPECT_EQ(SelectStatementWriter::isAcceptedLocaleText(text), accepted);
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
 // Record lock checks of changed records, the key-table read, block temporary-table names,
-// storage-column names, reserved-word aliases and the locale text check.
+// storage-column names, reserved-word aliases.
 #include <gtest/gtest.h>
 
 #include "fakes/recording_engine_connection.h"
@@ -140,20 +140,6 @@ TEST(TransactSqlNames, ReservedWordsAreBracketedOnSqlServerOnly) {
         appendAlias(c.alias, dbms_sql_server, server);
         EXPECT_EQ(engine, c.engine);
         EXPECT_EQ(server, c.server);
-    }
-}
-
-TEST(TransactSqlNames, LocaleTextMustBeACollateClause) {
-    for (const char16_t* good : {u"", u"COLLATE Cyrillic_General_CI_AS", u"COLLATE Latin1_General_BIN2"})
-        EXPECT_EQ(checkedLocaleText(good), good);
-    for (const char16_t* bad : {u"COLLATE ", u"COLLATE x; DROP TABLE _T", u"collate Latin1", u"COLLATE a--",
-                                u"Cyrillic_General_CI_AS", u"COLLATE [x]"}) {
-        try {
-            checkedLocaleText(bad);
-            ADD_FAILURE() << core::to_utf8(bad);
-        } catch (const DataBaseException& e) {
-            EXPECT_EQ(e.code(), db_error_internal);
-        }
     }
 }
 

@@ -107,10 +107,9 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
         if (out != nullptr) out->putString(parameter.string ? *parameter.string : core::wstring());
         return;
     }
-    uint64_t length = 0;
-    if (parameter.kind == StatementParameter::memory && parameter.bytes)
-        length = parameter.bytes->size();
-    else if (parameter.kind == StatementParameter::stream && parameter.file)
+    const StatementParameterBytes memory = statement_parameter_bytes(parameter);
+    uint64_t length = memory.size;
+    if (parameter.kind == StatementParameter::stream && parameter.file)
         length = parameter.file->size();
     if (!accepts(field, literal_probe(sql_binary, probe_length(length)))) refuse_literal(field, tokenText, position);
     if (out == nullptr) return;
@@ -119,10 +118,12 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
         return;
     }
     BinaryDataRef value;
-    if (parameter.bytes) {
-        value.buffer = parameter.bytes;
-        value.data = parameter.bytes->data();
-        value.size = static_cast<uint32_t>(parameter.bytes->size());
+    if (memory.present) {
+        // The row keeps the bytes past the statement: a value of the caller's is copied for it.
+        value.buffer = parameter.bytes ? parameter.bytes
+                                       : std::make_shared<const std::vector<uint8_t>>(memory.data, memory.data + memory.size);
+        value.data = value.buffer->data();
+        value.size = static_cast<uint32_t>(value.buffer->size());
     }
     out->putBinaryData(value);
 }

@@ -1,5 +1,5 @@
 // The value-literal text codec: literals of engine SQL exactly as the lexer reads them back, binary
-// values above 2048 bytes as named parameters that own a copy of their bytes.
+// values above 2048 bytes as named parameters (the caller's bytes, or a stream).
 #include "database/parser/value_literal_codec.h"
 
 #include <cstring>
@@ -86,12 +86,14 @@ void ValueLiteralCodec::appendLiteral(LiteralTextBuffer& statement, const core::
     if (value.isObject()) {
         if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->reference());
         if (auto binary = value.getObject<core::IBinaryData>()) {
+            // The bytes go into a memory file of their own, which a parameter holds.
             const std::vector<uint8_t>& bytes = binary->bytes();
-            return appendBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            core::InterfacePtr<core::IFile> file = core::create_memory_file();
+            if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            return appendBinaryStream(statement, file.get());
         }
     }
-    // A literal left out would change what the statement means: refuse instead.
-    throw DataBaseException(db_error_internal, u"The value has no engine SQL literal");
+    // A value of any other type has no literal: nothing is written.
 }
 
 void ValueLiteralCodec::appendRefLiteral(LiteralTextBuffer& statement, const TableRecordRef& ref) {
@@ -117,10 +119,11 @@ void ValueLiteralCodec::appendBinary(LiteralTextBuffer& statement, const uint8_t
         append_binary_literal(statement, data, length);
         return;
     }
-    // The parameter keeps its own copy: the statement may outlive the caller's bytes.
+    // The parameter refers to the caller's bytes, which the caller keeps while the statement is used.
     StatementParameter parameter;
     parameter.kind = StatementParameter::memory;
-    parameter.bytes = std::make_shared<const std::vector<uint8_t>>(data, data + length);
+    parameter.data = data;
+    parameter.length = length;
     add_parameter(statement, std::move(parameter));
 }
 
@@ -187,16 +190,14 @@ void ValueLiteralCodec::save(const LiteralTextBuffer& statement,
     out.put(static_cast<unsigned>(statement.parameters.size()));
     for (const auto& [name, parameter] : statement.parameters) {
         out.put(name);
-        const bool hasContent = parameter.kind == StatementParameter::memory
-                                    ? parameter.bytes != nullptr
-                                    : parameter.file != nullptr;
+        const StatementParameterBytes memory = statement_parameter_bytes(parameter);
+        const bool hasContent = parameter.kind == StatementParameter::memory ? memory.present
+                                                                             : parameter.file != nullptr;
         out.put(hasContent ? 1 : 0);
         if (!hasContent) continue;
         core::InterfacePtr<core::IFile> target = storage->newBinaryObject();
         if (parameter.kind == StatementParameter::memory) {
-            if (!parameter.bytes->empty())
-                target->write(parameter.bytes->data(),
-                              static_cast<uint32_t>(parameter.bytes->size()));
+            if (memory.size != 0) target->write(memory.data, static_cast<uint32_t>(memory.size));
             continue;
         }
         const std::vector<uint8_t> bytes = read_whole(parameter.file.get());

@@ -25,8 +25,8 @@ EngineParameter engine_parameter(const StatementParameter& parameter) {
         return p;
     }
     core::InterfacePtr<core::IFile> file = core::create_memory_file();
-    if (parameter.kind == StatementParameter::memory && parameter.bytes && !parameter.bytes->empty())
-        file->write(parameter.bytes->data(), static_cast<uint32_t>(parameter.bytes->size()));
+    const StatementParameterBytes memory = statement_parameter_bytes(parameter);
+    if (memory.size != 0) file->write(memory.data, static_cast<uint32_t>(memory.size));
     file->seek(0, core::seek_begin);
     p.stream = core::InterfacePtr<core::IUnknown>(file.get());
     return p;

@@ -140,6 +140,7 @@ void SqlSelectHandler::executeSelect() {
     };
     const int32_t transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
     environment.transactionDepth = transactionDepth;
+    if (localeText_) environment.localeText = localeText_();
     SelectStatementWriter writer(std::move(environment));
     SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
         translator.translateSelectBlock(block, *context);

@@ -32,6 +32,8 @@ class SqlSelectHandler {
     // dates of results. Without one a date literal raises DataBaseException 4.
     void setDateConverter(IDateConverter* dates) { dates_ = dates; }
     void setScopeDepth(Depth depth) { scopeDepth_ = std::move(depth); }
+    // The connection's locale text, written after string columns stored into a table.
+    void setLocaleText(std::function<core::wstring()> text) { localeText_ = std::move(text); }
 
     // Called at the start of every batch: names start afresh (the generated tables are the
     // component's, kept by the batch runner).
@@ -93,6 +95,7 @@ class SqlSelectHandler {
     std::unique_ptr<SqlStatementParser> parser_;
     Depth transactionDepth_;
     Depth scopeDepth_;
+    std::function<core::wstring()> localeText_;
     IDateConverter* dates_ = nullptr;
     SelectPlanCache plans_;
     // Plans of texts that differ only in the record of their one reference literal (a lookup by

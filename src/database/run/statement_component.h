@@ -35,6 +35,9 @@ public:
     // date cells without asking it.
     virtual bool datesUnchanged() const = 0;
     virtual int32_t dbmsKind() const = 0;
+    // The connection's locale text, written after string columns stored into a table (empty on the
+    // file engine).
+    virtual core::wstring localeText() const { return {}; }
     virtual IObjectLockTable* lockTable() const = 0;
     // The component's identity as a lock holder.
     virtual LockOwner lockOwner() const = 0;

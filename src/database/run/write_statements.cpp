@@ -170,6 +170,7 @@ SelectStatementWriter::Environment SqlWriteStatements::textEnvironment() {
     texts.dialect = dialect_;
     texts.names = names_;
     texts.transactionDepth = component_.transactionDepth();
+    texts.localeText = component_.localeText();
     texts.physicalName = [this](const IDBTable* table, int32_t mode) {
         if (mode == name_mode_generated) return tableBaseName(table, mode);
         return physicalTableName(table);

@@ -2,6 +2,7 @@
 // text gives back the value; long binaries become parameters; save and load keep the parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "database/parser/lexer.h"
@@ -79,6 +80,15 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
          },
          u"12345678901234567890123456789.012345678", tok_number,
          u"12345678901234567890123456789.012345678"},
+        // The widest numbers the platform holds, 38 digits, of either sign.
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"-99999999999999999999999999999999999999"));
+         },
+         u"-99999999999999999999999999999999999999", tok_number, u"-99999999999999999999999999999999999999"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"99999999999999999999999999999999999999"));
+         },
+         u"99999999999999999999999999999999999999", tok_number, u"99999999999999999999999999999999999999"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendNull(s); }, u"NULL", tok_null,
          u"NULL"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUndefined(s); }, u"UNDEFINED",
@@ -144,23 +154,31 @@ TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
     EXPECT_EQ(hex_bytes(r.text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
     EXPECT_TRUE(st.parameters.empty());
 
+    // A parameter refers to the caller's bytes; it copies none of them.
     LiteralTextBuffer two;
     codec->appendBinary(two, bytes.data(), 2049);
     two.append(u" ");
-    std::vector<uint8_t> copy = bytes;
-    codec->appendBinary(two, copy.data(), 2049);
-    copy.assign(copy.size(), 0);  // the parameter owns its bytes
+    std::vector<uint8_t> other(3000, 0x11);
+    codec->appendBinary(two, other.data(), 3000);
     ASSERT_EQ(two.parameters.size(), 2u);
     const core::wstring written = two.str();
     ASSERT_EQ(written.size(), 2u * 34u + 1u);
     EXPECT_EQ(written[0], u'@');
     EXPECT_EQ(written[1], u'P');
+    std::vector<const uint8_t*> referred;
     for (const auto& [name, p] : two.parameters) {
         EXPECT_EQ(name.size(), 33u);
         EXPECT_NE(written.find(u"@" + name), core::wstring::npos);
-        ASSERT_NE(p.bytes, nullptr);
-        EXPECT_EQ(*p.bytes, bytes);
+        EXPECT_EQ(p.kind, StatementParameter::memory);
+        EXPECT_EQ(p.bytes, nullptr);
+        const StatementParameterBytes memory = statement_parameter_bytes(p);
+        EXPECT_EQ(memory.size, memory.data == other.data() ? 3000u : 2049u);
+        referred.push_back(memory.data);
     }
+    std::sort(referred.begin(), referred.end());
+    std::vector<const uint8_t*> callers{bytes.data(), other.data()};
+    std::sort(callers.begin(), callers.end());
+    EXPECT_EQ(referred, callers);
     Read param = read_back(written.substr(0, 34));
     EXPECT_EQ(param.token, tok_at);
     EXPECT_EQ(param.count, 2u);
@@ -179,6 +197,36 @@ TEST_F(Codec, WriteValueByType) {
     st.append(u",");
     codec->appendLiteral(st, core::Value(core::make_binary_data({1, 0xAB})));
     EXPECT_EQ(text(), u"12,\"x\",NULL,UNDEFINED,TRUE,0x01AB");
+}
+
+// A value of binary data longer than 2048 bytes becomes a stream parameter over a memory file of
+// its own bytes: the statement holds them, whatever becomes of the value.
+TEST_F(Codec, BinaryDataOver2048BytesIsAStreamOfItsOwn) {
+    std::vector<uint8_t> bytes(3000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5);
+    {
+        const core::Value value(core::make_binary_data(bytes));
+        codec->appendLiteral(st, value);
+    }
+    ASSERT_EQ(st.parameters.size(), 1u);
+    const StatementParameter& p = st.parameters.begin()->second;
+    EXPECT_EQ(text(), u"@" + st.parameters.begin()->first);
+    ASSERT_EQ(p.kind, StatementParameter::stream);
+    ASSERT_NE(p.file, nullptr);
+    std::vector<uint8_t> back(4000);
+    p.file->seek(0, core::seek_begin);
+    back.resize(p.file->read(back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, bytes);
+}
+
+// A value of a type that has no literal (an object that is neither a reference nor binary data)
+// writes nothing and raises nothing.
+TEST_F(Codec, AValueWithoutALiteralWritesNothing) {
+    st.append(u"(");
+    EXPECT_NO_THROW(codec->appendLiteral(st, core::Value(core::create_memory_file())));
+    st.append(u")");
+    EXPECT_EQ(text(), u"()");
+    EXPECT_TRUE(st.parameters.empty());
 }
 
 TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
