@@ -35,7 +35,7 @@ TEST(InfoBaseException, FromEngineCodes) {
     const struct {
         int32_t engineCode;
         int32_t code;
-    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {128, 26}, {99, 26}, {2, 26}, {40, 26}, {-1, 26}};
+    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {128, 5}, {99, 5}, {2, 5}, {40, 5}, {-1, 5}};
     for (const auto& c : cases) {
         InfoBaseException e = toInfoBaseException(c.engineCode, engine);
         EXPECT_EQ(c.code, e.code()) << c.engineCode;
@@ -66,9 +66,9 @@ TEST(InfoBaseException, AnErrorOfTheDataFileNamesTheFile) {
         const char16_t* engineText;
         const char16_t* text;
     } cases[] = {
-        {40, u"disk I/O error", u"M90\n/ib/Z7k5.z7d: disk I/O error"},
-        {2, u"no such table: lx_meta", u"M90\n/ib/Z7k5.z7d: no such table: lx_meta"},
-        {128, u"Z7k5.z7d: database disk image is malformed", u"M90\nZ7k5.z7d: database disk image is malformed"},
+        {40, u"disk I/O error", u"M69\n/ib/Z7k5.z7d: disk I/O error"},
+        {2, u"no such table: lx_meta", u"M69\n/ib/Z7k5.z7d: no such table: lx_meta"},
+        {128, u"Z7k5.z7d: database disk image is malformed", u"M69\nZ7k5.z7d: database disk image is malformed"},
         {12, u"Z7k5.z7d", u"M75\nZ7k5.z7d"},
     };
     for (const auto& c : cases) {
