@@ -68,10 +68,10 @@ int32_t infobase_code_of_engine(int32_t engineCode) {
         case 12:
         case 13:  // busy as 12, a change of the schema in another session holding the file
             return 11;
-        case 1:
-            return 5;
         default:
-            return 26;
+            // No such file, a damaged file or any other failure of the data file: the data file
+            // cannot be opened, whatever the engine met in it (never the temporary database).
+            return 5;
     }
 }
 
