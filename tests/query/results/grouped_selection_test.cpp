@@ -76,6 +76,23 @@ query::TotalsColumn totals_column(query::ExprNode* aggregate, int32_t cell) {
 query::ExprNode* sum_node() { return new query::SumNode(new query::ConstantNode(core::Value(0))); }
 query::ExprNode* count_node() { return new query::CountNode(new query::ConstantNode(core::Value(0))); }
 
+// Groups of Period p1 and p2 over rows of Period, Account, Opening, Closing, whose Opening and
+// Closing are paired totals (the first value, the last value), carried in memory.
+core::InterfacePtr<ResultGrouping> pair_periods(QueryResultData& result) {
+    result.totalsRows = std::make_shared<query::ResultTreeLevel>();
+    query::fillRowList(result.rowSets[0].get(), *result.totalsRows);
+    auto period = key_grouping(result, u"Period", 0, {{str(u"p1")}, {str(u"p2")}});
+    period->pairedInMemory = true;
+    result.groupKeyMap[{0, 1}] = -1;
+    result.pairedTotalsA = {query::PairRecord{0, 2, 0, 3}};
+    result.pairsAFound = true;
+    result.totalsColumns = {totals_column(sum_node(), 2), totals_column(sum_node(), 3)};
+    result.totalsColumns[0].isPaired = result.totalsColumns[0].isFirstOfPair = true;
+    result.totalsColumns[1].isPaired = true;
+    result.totalsColumns[1].pairSlot = 1;
+    return period;
+}
+
 class GroupedSelectionTest : public ModuleClassesTest {
   protected:
     void SetUp() override {
@@ -469,17 +486,7 @@ TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
                            {str(u"p1"), str(u"b"), num("0"), num("0")},
                            {str(u"p2"), str(u"a"), num("18"), num("20")},
                            {str(u"p2"), str(u"c"), num("5"), num("6")}});
-    result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
-    query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
-    auto period = key_grouping(*result_, u"Period", 0, {{str(u"p1")}, {str(u"p2")}});
-    period->pairedInMemory = true;
-    result_->groupKeyMap[{0, 1}] = -1;
-    result_->pairedTotalsA = {query::PairRecord{0, 2, 0, 3}};
-    result_->pairsAFound = true;
-    result_->totalsColumns = {totals_column(sum_node(), 2), totals_column(sum_node(), 3)};
-    result_->totalsColumns[0].isPaired = result_->totalsColumns[0].isFirstOfPair = true;
-    result_->totalsColumns[1].isPaired = true;
-    result_->totalsColumns[1].pairSlot = 1;
+    auto period = pair_periods(*result_);
 
     auto selection = choose(by_groups, u"Period");
     EXPECT_EQ(walk(*selection), (std::vector<std::string>{"1 0 Period p1 . 15 23", "1 0 Period p2 . 23 26"}));
@@ -525,17 +532,7 @@ TEST_F(GroupedSelectionTest, PairedTotalsKeepTheRowsNoGroupClaims) {
                           {{str(u"p1"), str(u"a"), num("10"), num("15")},
                            {str(u"p2"), str(u"a"), num("15"), num("18")},
                            {str(u"p9"), str(u"b"), num("1"), num("2")}});
-    result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
-    query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
-    auto period = key_grouping(*result_, u"Period", 0, {{str(u"p1")}, {str(u"p2")}});
-    period->pairedInMemory = true;
-    result_->groupKeyMap[{0, 1}] = -1;
-    result_->pairedTotalsA = {query::PairRecord{0, 2, 0, 3}};
-    result_->pairsAFound = true;
-    result_->totalsColumns = {totals_column(sum_node(), 2), totals_column(sum_node(), 3)};
-    result_->totalsColumns[0].isPaired = result_->totalsColumns[0].isFirstOfPair = true;
-    result_->totalsColumns[1].isPaired = true;
-    result_->totalsColumns[1].pairSlot = 1;
+    pair_periods(*result_);
 
     auto selection = choose(linear, u"Period,");
     EXPECT_EQ(walk(*selection), (std::vector<std::string>{
