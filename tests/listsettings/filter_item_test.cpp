@@ -116,11 +116,17 @@ TEST_F(FilterItemTest, BindingToAnUnlimitedStringSwitchesToContainQuietly) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(FilterItemTest, ListKindsConvertTheValue) {
+// A number item of the value given switched to the list kind: its value becomes a list holding that number.
+InterfacePtr<FilterItem> number_item_in_list(int32_t value) {
     InterfacePtr<FilterItem> item = FilterItem::create();
     item->setValueType(TypeDomainPattern(type_id_number));
-    item->setValue(Value(7));
+    item->setValue(Value(value));
     item->setComparisonType(comparison_in_list);
+    return item;
+}
+
+TEST_F(FilterItemTest, ListKindsConvertTheValue) {
+    InterfacePtr<FilterItem> item = number_item_in_list(7);
     InterfacePtr<IValueList> list = item->getValue().valueObject().query<IValueList>();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 1);
@@ -143,10 +149,7 @@ TEST_F(FilterItemTest, ListKindsConvertTheValue) {
 // Retyping (a field bound, say, when a stored filter is loaded) keeps a list item's values: the
 // list is no value of the item's type, and assigning it again would drop every entry.
 TEST_F(FilterItemTest, AListItemKeepsItsValuesWhenRetyped) {
-    InterfacePtr<FilterItem> item = FilterItem::create();
-    item->setValueType(TypeDomainPattern(type_id_number));
-    item->setValue(Value(7));
-    item->setComparisonType(comparison_in_list);
+    InterfacePtr<FilterItem> item = number_item_in_list(7);
     InterfacePtr<IValueList> list = item->getValue().valueObject().query<IValueList>();
     ASSERT_TRUE(list);
     list->add(core::value_list_item(Value(8)));
