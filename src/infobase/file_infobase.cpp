@@ -398,10 +398,7 @@ bool FileInfoBase::currentUser(InfoBaseUser& out) const {
     return out.id != core::GUID{};
 }
 
-core::InterfacePtr<IUserMngr> FileInfoBase::userMngr() {
-    checkAdministrator();
-    return held(userMngr_);
-}
+core::InterfacePtr<IUserMngr> FileInfoBase::userMngr() { return held(userMngr_); }
 
 void FileInfoBase::reloadUserMngr() {
     checkAdministrator();

@@ -88,6 +88,26 @@ TEST(FileInfoBaseWork, DatabaseComponentAndAccessLevels) {
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
 }
 
+// A database component that a caller keeps after its infobase has gone refuses its work: it never
+// reaches the infobase's engine connection or lock table again (the sanitizer build sees any use
+// after they went).
+TEST(FileInfoBaseWork, AComponentKeptPastItsInfoBaseRefusesItsWork) {
+    infobase_test::TempDir dir;
+    core::InterfacePtr<IDataBase> database;
+    {
+        auto infoBase = open_logged_in(dir);
+        infoBase->openDatabase(0);
+        database = infoBase->database();
+        ASSERT_TRUE(database);
+        core::InterfacePtr<IRecordReader> ignored;
+        database->executeString(ignored, u"CREATE TABLE Goods (FIELD ID REF SELF)");
+    }
+    core::InterfacePtr<IRecordReader> result;
+    EXPECT_THROW(database->executeString(result, u"SELECT COUNT(*) AS N FROM Goods G"), core::Exception);
+    EXPECT_FALSE(result);
+    database = nullptr;
+}
+
 TEST(FileInfoBaseWork, ObjectManagerFollowsTheDatabaseComponent) {
     infobase_test::TempDir dir;
     auto infoBase = open_logged_in(dir);
