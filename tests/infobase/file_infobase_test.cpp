@@ -141,6 +141,38 @@ TEST(FileInfoBase, ExclusiveAndSharedModes) {
     EXPECT_EQ(0, infoBase->endExclusive());
 }
 
+// The whole text of a file reached by URL.
+std::string url_text(const core::URL& url) {
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, url, core::open_read);
+    std::string text;
+    char buffer[256];
+    while (const size_t n = file->read(buffer, sizeof buffer)) text.append(buffer, n);
+    return text;
+}
+
+// A shorter "locale.inf" written over a longer one in the infobase's "Params" storage is exactly
+// what a fresh file of those parameters holds: nothing of the old text stays behind.
+TEST(FileInfoBase, AShorterParameterFileLeavesNothingOfTheLongerOne) {
+    infobase_test::TempDir dir;
+    create(dir) = nullptr;
+    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+    infoBase->logIn(u"", u"");
+    InfoBaseParams longer = infoBase->params();
+    longer.trueName = u"A true value written out at some length";
+    longer.dateFormat = u"dd.MM.yyyy";
+    infoBase->setParams(longer);
+    InfoBaseParams reset = infoBase->params();
+    reset.trueName.clear();
+    reset.dateFormat.clear();
+    infoBase->setParams(reset);
+    std::filesystem::create_directory(dir.file("fresh"));
+    ParamsFiles(core::URL::fromNativePath(dir.file("fresh") + "/")).writeLocaleInfo(reset);
+    const std::string fresh = url_text(core::URL::fromNativePath(dir.file("fresh/locale.inf")));
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fresh, url_text(infoBase->paramsStorageURL().combine(u"locale.inf")));
+}
+
 TEST(FileInfoBase, LogInAndParameters) {
     infobase_test::TempDir dir;
     create(dir) = nullptr;

@@ -156,6 +156,29 @@ TEST_F(InfoBaseDump, DumpAndRestoreIntoANewInfoBase) {
     EXPECT_EQ(target->engine()->accessLevel(), lodrix::access_open);
 }
 
+// A dump of an infobase of another locale: its settings are restored under the data file's
+// locale name (the data file keeps its collation), so the infobase opens again, in mode 0 too.
+TEST_F(InfoBaseDump, ARestoredLocaleOfAnotherNameGivesWayToTheDataFiles) {
+    {
+        auto source = InfoBaseService::connect(
+            u"File=\"" + core::from_utf8(dir_.file("source")) + u"\";Locale=ru_RU", 2, u"Config");
+        source->logIn(u"", u"");
+        InfoBaseParams params = source->params();
+        params.trueName = u"Да";
+        source->setParams(params);
+        auto dumpFile = file("dump.dt");
+        source->dump(dumpFile.get());
+    }
+    {
+        auto target = create("target");
+        auto input = file("dump.dt", bytes("dump.dt"));
+        target->restore(input.get());
+    }
+    auto reopened = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("target")) + u"\";", 0, u"");
+    EXPECT_EQ("en_US", reopened->params().localeName);
+    EXPECT_EQ(u"Да", reopened->params().trueName);
+}
+
 TEST_F(InfoBaseDump, AShortOrWrongSignatureChangesNothing) {
     auto infoBase = filled("ib");
     const std::string before = bytes("ib/Z7k5.z7d");
