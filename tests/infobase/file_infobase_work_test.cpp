@@ -99,12 +99,11 @@ TEST(FileInfoBaseWork, AComponentKeptPastItsInfoBaseRefusesItsWork) {
         infoBase->openDatabase(0);
         database = infoBase->database();
         ASSERT_TRUE(database);
-        core::InterfacePtr<IRecordReader> ignored;
-        database->executeString(ignored, u"CREATE TABLE Goods (FIELD ID REF SELF)");
+        database->beginTransaction();
+        database->rollbackTransaction();
     }
-    core::InterfacePtr<IRecordReader> result;
-    EXPECT_THROW(database->executeString(result, u"SELECT COUNT(*) AS N FROM Goods G"), core::Exception);
-    EXPECT_FALSE(result);
+    EXPECT_THROW(database->beginTransaction(), core::Exception);
+    EXPECT_EQ(0, database->transactionDepth());
     database = nullptr;
 }
 
