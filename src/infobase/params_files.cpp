@@ -58,8 +58,6 @@ void write_list(const core::URL& url, int code,
         out.putEndOfList();
         out.flush();
         text.close();
-        // Opening never truncates: a shorter list must not leave the tail of the old one behind.
-        file->setEndOfFile();
         file->flush();
     } catch (const core::FileException& e) {
         throw InfoBaseException::fromException(code, e);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -34,7 +35,8 @@ constexpr core::GUID some_id = core::make_guid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D
 
 }  // namespace
 
-TEST(ParamsFiles, RoundTripsAndShorterRewrite) {
+// A shorter list written over a longer one in the infobase's storage: FileInfoBase tests.
+TEST(ParamsFiles, RoundTrips) {
     infobase_test::TempDir dir;
     ParamsFiles files(dir.url());
 
@@ -53,13 +55,15 @@ TEST(ParamsFiles, RoundTripsAndShorterRewrite) {
     EXPECT_EQ(full, files.readLocaleInfo(data_locale, &defaults));
     EXPECT_FALSE(defaults);
 
-    // A shorter list over a longer one: nothing of the old text stays behind.
+    // The whole text of a new file.
     InfoBaseParams comma;
     comma.localeName = "en_US";
     comma.decimalSeparator = u',';
-    files.writeLocaleInfo(comma);
-    EXPECT_EQ(comma, files.readLocaleInfo(data_locale));
-    EXPECT_EQ("{\"en_US\",44,0,\"\",-1,\"\",\"\",\"\",\"\"}", read_text(dir.file("locale.inf")));
+    std::filesystem::create_directory(dir.file("fresh"));
+    const ParamsFiles fresh(core::URL::fromNativePath(dir.file("fresh") + "/"));
+    fresh.writeLocaleInfo(comma);
+    EXPECT_EQ(comma, fresh.readLocaleInfo(data_locale));
+    EXPECT_EQ("{\"en_US\",44,0,\"\",-1,\"\",\"\",\"\",\"\"}", read_text(dir.file("fresh/locale.inf")));
 
     files.writeLogInfo(LogInfo{some_id, 100});
     EXPECT_EQ((LogInfo{some_id, 100}), files.readLogInfo());
