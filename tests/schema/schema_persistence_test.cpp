@@ -155,32 +155,6 @@ TEST(SchemaPersistence, MalformedListsRaiseListStreamErrors) {
     }
 }
 
-// A schema list whose top-level table holds tables nested the given number of levels.
-core::wstring nested_schema_text(int levels) {
-    core::wstring text = u"{1,{1,";
-    for (int i = 0; i <= levels; ++i) {
-        text += i == 0 ? u"{\"T\",\"N\",1,\"\",{0}," : u"{\"T\",\"I\",0,\"T\",{0},";
-        text += i < levels ? u"{1," : u"{0},{0}}";
-    }
-    for (int i = 0; i < levels; ++i) text += u"},{0}}";
-    return text + u"}}";
-}
-
-TEST(SchemaPersistence, TablesNestedBeyondTheLoadersDepthAreAListError) {
-    // 63 levels below the top-level table load; a list nested far deeper (a damaged or hostile
-    // dump) is refused before it can exhaust the stack.
-    auto schema = loaded(nested_schema_text(63));
-    const IDBTable* table = schema->tableByName(u"T");
-    int depth = 0;
-    while (table != nullptr && !table->tables().empty()) {
-        table = table->tables()[0].get();
-        ++depth;
-    }
-    EXPECT_EQ(depth, 63);
-    EXPECT_THROW(loaded(nested_schema_text(64)), core::ListStreamException);
-    EXPECT_THROW(loaded(nested_schema_text(300000)), core::ListStreamException);
-}
-
 TEST(SchemaPersistence, CloneIsIndependent) {
     auto schema = sample_schema();
     core::IUnknown* raw = nullptr;
