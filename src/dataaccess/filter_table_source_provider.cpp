@@ -48,22 +48,20 @@ core::GUID owning_reference_type(IMDObject* configuration, const core::GUID& att
     IMDObject* attribute = find_metadata_object(configuration, &attributeId);
     if (attribute == nullptr) return {};
     core::InterfacePtr<IMDObject> owner = attribute->ownerObject();
-    // A chain is never longer than the tree is deep; the bound only guards a cycle.
-    for (int depth = 0; owner && depth < 64; ++depth) {
+    while (owner) {
         if (auto reference = core::query_interface<IMDReferenceOwner>(owner.get())) return reference->referenceTypeId();
         owner = owner->ownerObject();
     }
     return {};
 }
 
-// The criterion's names in both languages: the Filter class's name, "." and the criterion's name;
-// without a class name the criterion's name alone.
+// The criterion's names in both languages: the Filter class's name, "." and the criterion's name.
 void criterion_names(IMDObject* criterion, core::wstring (&names)[3]) {
     const core::wstring name = criterion->name();
     auto owner = core::query_interface<IMDOwnerNames>(criterion);
     for (int32_t lang = 0; lang < 2; ++lang) {
         const core::wstring className = owner ? owner->className(lang) : core::wstring();
-        names[lang] = className.empty() ? name : className + u"." + name;
+        names[lang] = className + u"." + name;
     }
 }
 

@@ -14,13 +14,6 @@ namespace korvane {
 
 namespace {
 
-// The position of an error of a write that has no statement text: none (never that of the last
-// batch's text).
-class NoStatementPosition final : public core::Implements<IStatementPosition> {
-  public:
-    void positionText(core::wstring& out) override { out.clear(); }
-};
-
 // One INSERT with literal values per row of a table's buffer, each a statement of its own; answers
 // their number. A value that has no literal (a large binary passed as a parameter) is refused:
 // the statements of a batch carry no parameters of their own.
@@ -158,15 +151,6 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
                                                                      core::IUnknown* further,
                                                                      int32_t flag) {
     runner_.setEngine(component_.engine());
-    // The write has no text: its errors carry no position (not that of the last batch's text).
-    IStatementPosition* const batchPosition = runner_.positionSource();
-    core::InterfacePtr<IStatementPosition> noPosition(new NoStatementPosition());
-    runner_.setPositionSource(noPosition.get());
-    struct Restore {
-        SqlBatchRunner& runner;
-        IStatementPosition* position;
-        ~Restore() { runner.setPositionSource(position); }
-    } restore{runner_, batchPosition};
     // Outside a batch the working copies are refreshed (a failed batch may have left changes).
     attachSchemaService();
     manager_->refreshCopies();

@@ -22,7 +22,6 @@ namespace korvane {
 namespace {
 // Only this much of the stored empty binary value is kept.
 constexpr uint64_t max_default_binary = 512;
-constexpr unsigned msg_narrowed_values = 308;      // field name, count
 constexpr unsigned msg_tabular_comparisons = 311;  // part name, comparisons, attributes
 constexpr unsigned msg_no_record_set = 5041;
 constexpr unsigned msg_new_field_without_record = 5045;  // field name
@@ -115,38 +114,6 @@ core::Value read_primitive(IRecordReader* reader, int32_t column, int32_t kind) 
     }
 }
 
-// Whether the conversion lost something of the old value (blanks at the end of a string do not
-// count: a fixed length pads): a number or a string of its own kind changed, a date lost its time
-// or its day, a number's text was cut, a string's text was no number (a blank one is the empty
-// value either way) or its number changed.
-bool changed_in_conversion(const core::Value& old, const core::Value& result) {
-    auto trimmed = [](core::wstring text) {
-        while (!text.empty() && text.back() == u' ') text.pop_back();
-        return text;
-    };
-    const core::Type::Code from = old.typeCode();
-    const core::Type::Code to = result.typeCode();
-    if (to == core::Type::Number && from == core::Type::String) {
-        const core::wstring text = trimmed(*old.getString());
-        size_t begin = 0;
-        while (begin < text.size() && text[begin] == u' ') ++begin;
-        if (begin == text.size()) return false;
-        try {
-            const core::Numeric number = core::Numeric::fromString(core::wstring_view(text).substr(begin));
-            return core::Numeric::compare(number, *result.getNumeric()) != 0;
-        } catch (const core::NumericException&) {
-            return true;
-        }
-    }
-    if (to == core::Type::String && from == core::Type::Number)
-        return trimmed(old.getNumeric()->toString()) != trimmed(*result.getString());
-    if (from != to) return false;
-    if (from == core::Type::Number) return core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0;
-    if (from == core::Type::Date) return *old.getDate() != *result.getDate();
-    if (from != core::Type::String) return false;
-    return trimmed(*old.getString()) != trimmed(*result.getString());
-}
-
 // The record id's bytes in value-id order: bytes 15 down to 8, then bytes 0 to 7.
 core::GUID value_id_of(const TableRecordRef& ref) {
     uint8_t bytes[16];
@@ -217,16 +184,14 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
         auto a = newObject->childAt(classId, i);
         if (!a) continue;
         auto b = oldObject != nullptr ? oldObject->findChild(classId, a->id()) : nullptr;
+        if (!b) {
+            // A new child: changed; its row of comparisons is left as it was.
+            changed = true;
+            continue;
+        }
         const int32_t attributes = a->childCount(CLSID_MDAttribute);
         auto& row = out[static_cast<size_t>(i)];
         row.assign(static_cast<size_t>(std::max(attributes, 0)), FieldComparison{});
-        if (!b) {
-            // A new child: every attribute is new, with its layout in the new model.
-            changed = true;
-            for (int32_t j = 0; j < attributes; ++j)
-                if (auto x = a->childAt(CLSID_MDAttribute, j)) compareField(x.get(), nullptr, &row[static_cast<size_t>(j)]);
-            continue;
-        }
         for (int32_t j = 0; j < attributes; ++j) {
             auto x = a->childAt(CLSID_MDAttribute, j);
             if (!x) continue;
@@ -313,14 +278,8 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
         const core::Value old = read_primitive(reader, column, kind);
         core::TypedValue converted(primitive_domain(l));
         converted.assign(old);
-        if (!write_primitive(writer, converted.value())) {
-            writeDefaultValue(item, writer, comparison);
-            return;
-        }
-        // A value that the new type does not hold as it was (fewer digits, a shorter string, a
-        // date without its time, a text that is no number) is written as the platform's
-        // conversion gives it, and counted for the field's message.
-        if (changed_in_conversion(old, converted.value())) countNarrowed(item);
+        // What the platform's conversion gives is written, fewer digits or a shorter string too.
+        if (!write_primitive(writer, converted.value())) writeDefaultValue(item, writer, comparison);
         return;
     }
     if (keeps_as_is(l, reader->valueKind(column))) {
@@ -395,28 +354,6 @@ void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IR
     core::InterfacePtr<IRecordReader> rebuilt;
     rows->queryInterface(IRecordReader::iid, rebuilt.putVoid());
     newOwnerRow->putTable(rebuilt.get());
-}
-
-// ---- the narrowing notices ----------------------------------------------------------------------
-
-void Restructurer::countNarrowed(IMDObject* item) {
-    const core::GUID id = item != nullptr ? item->id() : core::GUID{};
-    for (auto& field : narrowed_)
-        if (same_guid_bytes(field.id, id)) {
-            ++field.count;
-            return;
-        }
-    narrowed_.push_back({id, presentationOf(item), 1});
-}
-
-void Restructurer::reportNarrowed() {
-    // Taken first: a message may stop the restructuring, and the counts are reported once.
-    std::vector<NarrowedField> fields;
-    fields.swap(narrowed_);
-    for (const auto& field : fields)
-        addMessage({restructure_notice,
-                    core::format_message(msg_narrowed_values, {field.name, static_cast<long long>(field.count)}),
-                    {}});
 }
 
 bool Restructurer::valuesEqual(IRecordReader* a, int32_t columnA, IRecordReader* b, int32_t columnB) {

@@ -115,7 +115,6 @@ bool Restructurer::restructureSteps() {
         newModel_.resolveNumbers(infobase_);
         oldModel_.resolveNumbers(infobase_);
         for (const auto& participant : participants_) participant->afterCreate();
-        reportNarrowed();
         if (!log_.empty()) commitGeneration();
     } catch (const DBStruException&) {
         return false;
@@ -125,29 +124,23 @@ bool Restructurer::restructureSteps() {
 
 bool Restructurer::restructure(std::vector<RestructureMessage>& log) {
     log_.clear();
-    narrowed_.clear();
     if (infobase_ == nullptr) {
         log.clear();
         return false;
     }
-    // The log reaches the caller on every way out, so that an error of the database component
-    // or an interruption still shows what was reported before it.
-    try {
-        infobase_->openDatabase(0);
-        auto generations = run(u"GET NGENERATIONS");
-        int32_t count = 0;
-        if (generations && generations->next() && generations->getInt32(0, count) && count == 3)
-            runDiscard(u"RESTORE");
-        newModel_.build(newConfiguration_.get(), infobase_);
-        oldModel_.build(oldConfiguration_.get(), infobase_);
-        rebuildRemovedValues();
-        const bool result = restructureSteps();
-        log = log_;
-        return result;
-    } catch (...) {
-        log = log_;
-        throw;
-    }
+    infobase_->openDatabase(0);
+    auto generations = run(u"GET NGENERATIONS");
+    int32_t count = 0;
+    if (generations && generations->next() && generations->getInt32(0, count) && count == 3)
+        runDiscard(u"RESTORE");
+    newModel_.build(newConfiguration_.get(), infobase_);
+    oldModel_.build(oldConfiguration_.get(), infobase_);
+    rebuildRemovedValues();
+    // An error of the database component or of a participant, or an interruption, passes
+    // through; the caller's log is then left as it was (the driver's log keeps the messages).
+    const bool result = restructureSteps();
+    log = log_;
+    return result;
 }
 
 bool Restructurer::commit(int32_t argument) {
@@ -157,7 +150,6 @@ bool Restructurer::commit(int32_t argument) {
         newModel_.resolveNumbers(infobase_);
         oldModel_.resolveNumbers(infobase_);
         for (const auto& participant : participants_) participant->beforeCommit(argument);
-        reportNarrowed();
         if (!log_.empty()) commitGeneration();
     } catch (const DBStruException&) {
         return false;

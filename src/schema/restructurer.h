@@ -88,17 +88,6 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     // The item's full name in the driver's language (its own name where the navigation service is
     // missing or gives none).
     core::wstring presentationOf(IMDObject* item);
-    // Numbers that a conversion changed to fit a narrower type, counted per field and reported as
-    // one notice per field once the participants are through.
-    void countNarrowed(IMDObject* item);
-    void reportNarrowed();
-
-    struct NarrowedField {
-        core::GUID id;
-        core::wstring name;
-        int64_t count = 0;
-    };
-
     core::InterfacePtr<IMDObject> newConfiguration_;
     core::InterfacePtr<IMDObject> oldConfiguration_;
     int32_t language_ = 0;
@@ -109,7 +98,6 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     StorageModel oldModel_;
     std::vector<RemovedValues> removedValues_;
     std::vector<uint8_t> defaultBinaryValue_;
-    std::vector<NarrowedField> narrowed_;
 };
 
 }  // namespace korvane

@@ -88,6 +88,13 @@ class Criterion
     core::wstring name_;
 };
 
+// A criterion whose class gives no name.
+class UnnamedClassCriterion final : public Criterion {
+  public:
+    using Criterion::Criterion;
+    core::wstring className(int32_t) override { return {}; }
+};
+
 class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
@@ -252,6 +259,14 @@ TEST_F(FilterTableSources, OneQuerySourcePerCriterion) {
     // A criterion without content: a column whose type admits nothing.
     EXPECT_TRUE(tables[1]->columns()[0]->types().isEmpty());
     EXPECT_EQ(tables[1]->name(0), u"FilterCriterion.Empty");
+}
+
+TEST_F(FilterTableSources, ACriterionWhoseClassGivesNoNameIsNamedAfterTheSeparator) {
+    configuration_->criteria = {core::InterfacePtr<IMDObject>(new UnnamedClassCriterion(u"Plain", {}))};
+    TableSourceList tables = sources();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0]->name(0), u".Plain");
+    EXPECT_EQ(tables[0]->name(1), u".Plain");
 }
 
 TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {

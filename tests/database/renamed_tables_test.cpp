@@ -155,8 +155,8 @@ TEST_F(RenamedTables, NamesTooLongForAStoredNameAreRefusedWithTheLimit) {
 namespace {
 
 // A keyed write (a record set written by table name) while the generations are committed and the
-// old one kept: refused as a batch's statement is (487), and its
-// message carries no position of an earlier batch's text.
+// old one kept: refused as a batch's statement is (487), its message ending with the statement
+// position as every message of the component.
 TEST_F(RenamedTables, AKeyedWriteInTheCommittedStateIsRefusedAsABatchIs) {
     run(u"CREATE NEW GENERATION TABLE Cc (FIELD ID REF SELF, FIELD N NUMERIC(6,0), TABLE Rows (FIELD R NUMERIC(5,0))); "
         u"COMMIT NEW GENERATION");
@@ -180,7 +180,8 @@ TEST_F(RenamedTables, AKeyedWriteInTheCommittedStateIsRefusedAsABatchIs) {
         text = e.text();
     }
     EXPECT_EQ(keyedMessage, 487);
-    EXPECT_EQ(text.find(u"pos="), core::wstring::npos) << core::to_utf8(text);
+    // Its message ends, as every message of the component, with the statement position.
+    EXPECT_TRUE(text.ends_with(u")") && text.find(u" (pos=") != core::wstring::npos) << core::to_utf8(text);
     run(u"REMOVE OLD GENERATION");
     db_->keyedTableAccess(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
     EXPECT_EQ(rows(u"SELECT D.N FROM Doc D ORDER BY D.N"), u"1;2;9");

@@ -242,10 +242,8 @@ TEST_F(RestructureFileInfoBase, TheCatalogIsMadeThenConvertedByTheRegistrysNames
     // The second restructuring converts the rows: Price narrowed, Memo gone, Flag new.
     log.clear();
     ASSERT_TRUE(restructure(*infoBase, after.get(), before.get(), log));
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 1u) << "a narrowed value is written as converted, with no message";
     EXPECT_EQ(log[0].kind, restructure_report);
-    EXPECT_EQ(log[1].kind, restructure_notice);
-    EXPECT_EQ(log[1].text, u"M308 Price 1") << "the narrowed value is reported";
     const core::wstring flag = registry_name(numbers.get(), flag_id, u"Fld");
     EXPECT_EQ(registry_name(numbers.get(), price_id, u"Fld"), price) << "a kept field keeps its name";
     EXPECT_NE(registry_name(numbers.get(), memo_id, u"Fld"), memo) << "the removed field's name was purged at commit";

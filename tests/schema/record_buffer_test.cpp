@@ -424,6 +424,31 @@ TEST(BlockArenaPieces, PiecesAcrossTheOwnBlockAndTheNextNeverOverlap) {
     }
 }
 
+// Readers of one nested table, and a copy of the row that holds it, never move one another.
+TEST(RecordBuffer, EveryReaderOfANestedTableKeepsItsOwnPosition) {
+    auto inner = begun({u"X"});
+    for (const char16_t* value : {u"a", u"b", u"c"}) {
+        inner->putString(value);
+        inner->endRow();
+    }
+    auto outer = begun({u"T"});
+    outer->putTable(inner.get());
+    outer->endRow();
+    ASSERT_TRUE(outer->next());
+    core::InterfacePtr<IRecordReader> first, second;
+    ASSERT_TRUE(outer->getTable(0, first));
+    ASSERT_TRUE(first->next());
+    ASSERT_TRUE(outer->getTable(0, second));
+    auto copy = begun({u"T"});
+    copy->copyValue(outer.get(), 0, 0);
+    copy->endRow();
+    ASSERT_TRUE(first->next());
+    core::wstring text;
+    EXPECT_TRUE(first->getString(0, text));
+    EXPECT_EQ(text, u"b");
+    EXPECT_EQ(second->position(), -2);
+}
+
 TEST(RecordBuffer, NestedReaderOutlivesItsParent) {
     auto inner = begun({u"X"});
     inner->putInt32(42);

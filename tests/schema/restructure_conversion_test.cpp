@@ -2,6 +2,8 @@
 // conversion of stored values, tabular rows and the comparison of stored values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "globalctx/literal_formatter.h"
@@ -355,7 +357,7 @@ TEST_F(ConversionTest, ValuesTheNewTypeAdmitsAreCarriedOver) {
     }
 }
 
-TEST_F(ConversionTest, NarrowedValuesAreWrittenAndReportedPerField) {
+TEST_F(ConversionTest, NarrowedValuesAreWrittenAsTheConversionGivesThem) {
     registerParticipant();
     auto price = FakeMDItem::make(field_id, u"Price", number(5, 2));
     auto weight = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000002}"), u"Weight",
@@ -399,18 +401,16 @@ TEST_F(ConversionTest, NarrowedValuesAreWrittenAndReportedPerField) {
                                                  platform(u"-0.125") + " 5:\"abc\"", "3:2.25 5:\"xyz\""}));
     EXPECT_NE(written[0].rfind("3:12345678.91", 0), 0u);
     EXPECT_NE(written[2].rfind("3:-0.125", 0), 0u);
-    // One notice per field whose values changed, none for Weight.
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].kind, restructure_notice);
-    EXPECT_EQ(log[0].text, u"M308 Price 2");
-    EXPECT_EQ(log[1].kind, restructure_notice);
-    EXPECT_EQ(log[1].text, u"M308 Code 1");
-    EXPECT_EQ(infobase->db->statements.back(), u"COMMIT NEW GENERATION");
+    // The conversion adds nothing to the log: with nothing logged nothing is committed.
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(std::count(infobase->db->statements.begin(), infobase->db->statements.end(),
+                         core::wstring(u"COMMIT NEW GENERATION")),
+              0);
 }
 
-// A value that changes its kind, or its date, loses something too: each field so converted gets
-// the notice with its count; values converted without a loss give none.
-TEST_F(ConversionTest, LossesAcrossKindsAreReportedPerField) {
+// A value that changes its kind, or loses its time, is written as converted; no message is logged
+// for it, so a run whose participants log nothing commits nothing.
+TEST_F(ConversionTest, LossesAcrossKindsAddNothingToTheLog) {
     registerParticipant();
     core::TypeDomainPattern short_string(core::type_id_string);
     short_string.setStringQualifiers({3, false});
@@ -428,12 +428,12 @@ TEST_F(ConversionTest, LossesAcrossKindsAreReportedPerField) {
          {[](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6, 7, 8, 9)); },
           [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6)); },
           [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 7, 0, 0, 1)); }},
-         {u"M308 F 2"}},
+         {}},
         {"numbers into a short string", short_string,
          {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); },
           [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"123")); },
           [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"-12")); }},
-         {u"M308 F 1"}},
+         {}},
         {"numbers into a long string", long_string,
          {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); }},
          {}},
@@ -441,7 +441,7 @@ TEST_F(ConversionTest, LossesAcrossKindsAreReportedPerField) {
          {[](RecordBuffer* b) { b->putString(u"abc"); }, [](RecordBuffer* b) { b->putString(u"12.5"); },
           [](RecordBuffer* b) { b->putString(u"0"); }, [](RecordBuffer* b) { b->putString(u"   "); },
           [](RecordBuffer* b) { b->putString(u"1x"); }, [](RecordBuffer* b) { b->putString(u"1.234"); }},
-         {u"M308 F 3"}},
+         {}},
     };
     for (const Case& c : cases) {
         auto field = FakeMDItem::make(field_id, u"F", c.now);
@@ -467,6 +467,7 @@ TEST_F(ConversionTest, LossesAcrossKindsAreReportedPerField) {
             notices.push_back(message.text);
         }
         EXPECT_EQ(notices, c.notices) << c.what;
+        EXPECT_NE(infobase->db->statements.back(), u"COMMIT NEW GENERATION") << c.what;
     }
 }
 
@@ -504,9 +505,9 @@ TEST_F(ConversionTest, CompareChildren) {
     };
     const Case cases[] = {
         {"same part", object({{qty, number(10, 2)}}), object({{qty, number(10, 2)}}), false, false, {{0, 0, 10}}},
-        {"new part", object({{qty, number(10, 2)}, {note, number(3, 0)}}), object({}, false), false, true,
-         {{0, 1, 10}, {0, 1, 3}}},
-        {"no old object", object({{qty, number(10, 2)}}), {}, true, true, {{0, 1, 10}}},
+        {"new part: its row left empty", object({{qty, number(10, 2)}, {note, number(3, 0)}}), object({}, false),
+         false, true, {}},
+        {"no old object: the row left empty", object({{qty, number(10, 2)}}), {}, true, true, {}},
         {"part removed", object({}, false), object({{qty, number(10, 2)}}), false, true, {}},
         {"attribute widened", object({{qty, number(15, 2)}}), object({{qty, number(10, 2)}}), false, true,
          {{1, 0, 15}}},

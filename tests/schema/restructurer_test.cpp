@@ -170,21 +170,26 @@ TEST_F(RestructurerTest, InterruptionLogsAndRaisesThreadDeath) {
     initialize();
     log.push_back({9, u"stale", u""});
     EXPECT_THROW(driver->restructure(log), core::ThreadDeath);
-    ASSERT_EQ(log.size(), 2u) << "the log reaches the caller on this way out too";
-    EXPECT_EQ(log[1].kind, 4);
-    EXPECT_EQ(log[1].text, load_message(5051));
-    EXPECT_TRUE(log[1].detail.empty());
+    ASSERT_EQ(log.size(), 1u) << "the caller's log is not filled on this way out";
+    EXPECT_EQ(log[0].text, u"stale");
+    ASSERT_EQ(driver->log().size(), 2u);
+    EXPECT_EQ(driver->log()[1].kind, 4);
+    EXPECT_EQ(driver->log()[1].text, load_message(5051));
+    EXPECT_TRUE(driver->log()[1].detail.empty());
 }
 
-TEST_F(RestructurerTest, ADatabaseErrorPassesWithTheLog) {
+TEST_F(RestructurerTest, ADatabaseErrorPassesAndLeavesTheCallersLog) {
     ParticipantScript::instance().afterCreate = &logOne;
     infobase->db->onStatement = [](const core::wstring& text) {
         if (text == u"COMMIT NEW GENERATION") throw DataBaseException(3, u"no new generation");
     };
     initialize();
+    log.push_back({9, u"stale", u""});
     EXPECT_THROW(driver->restructure(log), DataBaseException);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].text, u"changed");
+    EXPECT_EQ(log[0].text, u"stale");
+    ASSERT_EQ(driver->log().size(), 1u);
+    EXPECT_EQ(driver->log()[0].text, u"changed");
 }
 
 TEST_F(RestructurerTest, RepeatedNotices) {
