@@ -95,7 +95,7 @@ Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows,
     core::InterfacePtr<FileEngineStorage> storage = FileEngineStorage::create();
     storage->setEngineConnection(engine.get());
     auto empty = DBSchema::create();
-    storage->storeObject(u"DBSchema", empty.get());
+    storage->writeStoredObject(u"DBSchema", empty.get());
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
     db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));

@@ -53,7 +53,7 @@ class Ground {
         storage_ = FileEngineStorage::create();
         storage_->setEngineConnection(database_.get());
         auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        storage_->writeStoredObject(u"DBSchema", empty.get());
         db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
         if (db_->attach(storage_.get(), nullptr) != 0) std::abort();
     }

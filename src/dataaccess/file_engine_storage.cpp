@@ -441,12 +441,12 @@ std::unique_lock<core::RankedMutex> FileEngineStorage::enterFilesWrite(const cor
     return connection;
 }
 
-bool FileEngineStorage::isExclusive() {
+bool FileEngineStorage::canHold() {
     const std::lock_guard connection(connectionMutex_);
     return bound().accessLevel() == lodrix::access_exclusive;
 }
 
-void FileEngineStorage::lockTables(const std::set<core::wstring>& names) {
+void FileEngineStorage::noteChangedTables(const std::set<core::wstring>& names) {
     const std::lock_guard connection(connectionMutex_);
     for (const core::wstring& name : names) check_table_name(name);
     engine_errors_mapped([&] {

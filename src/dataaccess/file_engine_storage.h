@@ -50,12 +50,12 @@ public:
     void markSchemaChange(bool on) override;
     void resetTable(const core::wstring& name) override;
     bool tableExists(const core::wstring& name) override;
-    void storeObject(const core::wstring& name, core::ISerializableObject* object) override;
-    bool loadObject(const core::wstring& name, core::ISerializableObject* object) override;
+    void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) override;
+    bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) override;
     bool readFile(const core::wstring& tableName, const core::wstring& fileName,
                   StoredFileContent& out) override;
     void createFile(const core::wstring& tableName, const core::wstring& fileName) override;
-    void deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+    void removeFiles(const core::wstring& tableName, const core::wstring& mask,
                      const std::vector<core::wstring>& openNames) override;
     void listFiles(const core::wstring& tableName, const core::wstring& mask,
                    std::vector<StoredFileEntry>& out) override;
@@ -81,7 +81,7 @@ public:
     void rollbackTransaction() override;
     bool beginStatement() override;
     void endStatement(bool keep) override;
-    bool isExclusive() override;
+    bool canHold() override;
     void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
                        const std::vector<EngineColumnType>& columns) override;
     void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
@@ -89,18 +89,18 @@ public:
                    const core::wstring& keyText) override;
     void setOption(int32_t) override {}
     int32_t serverValue() override { return 0; }
-    void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
+    void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
                    int32_t options, core::IOutPersistenceStorage* target) override;
-    void loadTable(core::IInPersistenceStorage* source, int32_t options,
+    void loadTableData(core::IInPersistenceStorage* source, int32_t options,
                    const std::vector<int32_t>& columnKinds, const core::wstring& tableName) override;
-    void lockTables(const std::set<core::wstring>& names) override;
-    void startWork() override {}
-    void finishWork() override {}
+    void noteChangedTables(const std::set<core::wstring>& names) override;
+    void enterScope() override {}
+    void leaveScope() override {}
     void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                   const core::wstring& targetTable, const core::wstring& targetName) override;
     void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                   const core::wstring& targetTable, const core::wstring& targetName) override;
-    void localeData(const std::string&, core::wstring& out) override { out.clear(); }
+    void setLocale(const std::string&, core::wstring& out) override { out.clear(); }
 
 private:
     // Every operation of the connection runs under this lock, whole, one at a time: the database

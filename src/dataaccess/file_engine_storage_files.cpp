@@ -249,7 +249,7 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
     }
 }
 
-void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+void FileEngineStorage::removeFiles(const core::wstring& tableName, const core::wstring& mask,
                                     const std::vector<core::wstring>& openNames) {
     const auto connection = enterFilesWrite(tableName, mask);
     if (!is_engine_name(tableName, false)) return;
@@ -356,7 +356,7 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
     cursor->post(nullptr);
 }
 
-void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializableObject* object) {
+void FileEngineStorage::writeStoredObject(const core::wstring& name, core::ISerializableObject* object) {
     const auto connection = enterFilesWrite(name, {});
     check_storage_name(name);
     assert(object != nullptr);
@@ -378,7 +378,7 @@ void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializab
     });
 }
 
-bool FileEngineStorage::loadObject(const core::wstring& name, core::ISerializableObject* object) {
+bool FileEngineStorage::readStoredObject(const core::wstring& name, core::ISerializableObject* object) {
     const std::lock_guard connection(connectionMutex_);
     assert(object != nullptr);
     if (!is_engine_name(name, false)) return false;

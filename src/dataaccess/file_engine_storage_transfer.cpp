@@ -89,7 +89,7 @@ void FileEngineStorage::insertRecords(const core::wstring& tableName, IRecordRea
     });
 }
 
-void FileEngineStorage::dumpTable(const core::wstring& tableName,
+void FileEngineStorage::saveTableData(const core::wstring& tableName,
                                   const std::vector<int32_t>& columnKinds, int32_t options,
                                   core::IOutPersistenceStorage* target) {
     const std::lock_guard connection(connectionMutex_);
@@ -111,7 +111,7 @@ void FileEngineStorage::dumpTable(const core::wstring& tableName,
     });
 }
 
-void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t options,
+void FileEngineStorage::loadTableData(core::IInPersistenceStorage* source, int32_t options,
                                   const std::vector<int32_t>& columnKinds,
                                   const core::wstring& tableName) {
     const std::lock_guard connection(connectionMutex_);

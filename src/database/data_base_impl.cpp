@@ -213,7 +213,7 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
     const auto entered = enterGate();
     // The connection's text is written after string columns stored into a table, as it is given.
     core::wstring text;
-    attachedEngine().localeData(core::to_utf8(localeName), text);
+    attachedEngine().setLocale(core::to_utf8(localeName), text);
     localeData_ = std::move(text);
 }
 
@@ -299,7 +299,7 @@ void DataBaseImpl::releaseEngineHold() {
 }
 
 void DataBaseImpl::takeHold(HoldKind kind) {
-    if (explicitHolds_ + transactionHolds_ == 0) attachedEngine().startWork();
+    if (explicitHolds_ + transactionHolds_ == 0) attachedEngine().enterScope();
     ++(kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_);
 }
 
@@ -312,7 +312,7 @@ void DataBaseImpl::dropHold(HoldKind kind) {
     if (explicitHolds_ + transactionHolds_ != 0) return;
     side_->dropTemporaryTables();
     side_->releaseTableHandles();
-    if (engine_ != nullptr) engine_->finishWork();
+    if (engine_ != nullptr) engine_->leaveScope();
 }
 
 void DataBaseImpl::renewChangeSets() {
@@ -434,7 +434,7 @@ void DataBaseImpl::rollbackLevel() {
 
 int32_t DataBaseImpl::enterExclusive() {
     const auto entered = enterGate();
-    if (!attachedEngine().isExclusive()) raise_db_error(errorPosition(), msg_exclusive_refused);
+    if (!attachedEngine().canHold()) raise_db_error(errorPosition(), msg_exclusive_refused);
     if (transactionDepth_ > 0) raise_db_error(errorPosition(), msg_inside_transaction);
     return ++exclusiveDepth_;
 }

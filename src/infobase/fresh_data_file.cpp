@@ -52,11 +52,11 @@ FreshDataFile::FreshDataFile(const core::URL& url, const core::Locale& locale) :
         engine_->create(core::from_utf8(url_.nativePath()), locale);
         for (const char16_t* name : infobase_storage_names) {
             storage_->createFile(name, probe_file_name);
-            storage_->deleteFiles(name, probe_file_name, {});
+            storage_->removeFiles(name, probe_file_name, {});
         }
         auto schema = create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
         if (!schema) throw InfoBaseException(infobase_error_component, {});
-        storage_->storeObject(u"DBSchema", schema.get());
+        storage_->writeStoredObject(u"DBSchema", schema.get());
     } catch (...) {
         close();
         removeWithCompanions(url_);

@@ -176,7 +176,7 @@ void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstri
     for (const auto& [key, file] : state().files)
         if (key.first == &provider && core::equals_nocase(file->storageName(), storageName))
             open.push_back(file->path());
-    provider.deleteFiles(storageName, pattern, open);
+    provider.removeFiles(storageName, pattern, open);
 }
 
 void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,

@@ -58,7 +58,7 @@ enum StoredFileProperty : int32_t {
     file_property_content = 3,
 };
 
-// Options of dumpTable and loadTable: strings lose their trailing white space.
+// Options of saveTableData and loadTableData: strings lose their trailing white space.
 inline constexpr int32_t transfer_trim_strings = 2;
 
 // The description of one column of the rows that insertRecords inserts: its storage column code,
@@ -102,13 +102,13 @@ public:
     virtual void renameTable(const core::wstring& oldName, const core::wstring& newName) = 0;  // 7
     virtual void resetTable(const core::wstring& name) = 0;                                 // 8
     virtual bool tableExists(const core::wstring& name) = 0;                                // 9
-    virtual void storeObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 10
-    virtual bool loadObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 11
+    virtual void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 10
+    virtual bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 11
     virtual bool readFile(const core::wstring& tableName, const core::wstring& fileName,
                           StoredFileContent& out) = 0;  // slot 12
     virtual void createFile(const core::wstring& tableName,
                             const core::wstring& fileName) = 0;  // slot 13
-    virtual void deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+    virtual void removeFiles(const core::wstring& tableName, const core::wstring& mask,
                              const std::vector<core::wstring>& openNames) = 0;  // slot 14
     virtual void listFiles(const core::wstring& tableName, const core::wstring& mask,
                            std::vector<StoredFileEntry>& out) = 0;  // slot 15
@@ -142,7 +142,7 @@ public:
     virtual bool beginTransaction() = 0;                       // slot 23
     virtual bool commitTransaction() = 0;                      // slot 24
     virtual void rollbackTransaction() = 0;                    // slot 25
-    virtual bool isExclusive() = 0;                            // slot 26
+    virtual bool canHold() = 0;                            // slot 26
     // Inserts every row of the reader into the table (its name may carry a lock hint, unless
     // noLockHint is set); one column descriptor per column of the rows.
     virtual void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
@@ -154,21 +154,21 @@ public:
                            int32_t valueKind, const core::wstring& keyText) = 0;  // slot 28
     virtual void setOption(int32_t value) = 0;                  // slot 29
     virtual int32_t serverValue() = 0;                          // slot 30
-    virtual void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
+    virtual void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
                            int32_t options, core::IOutPersistenceStorage* target) = 0;  // slot 31
-    virtual void loadTable(core::IInPersistenceStorage* source, int32_t options,
+    virtual void loadTableData(core::IInPersistenceStorage* source, int32_t options,
                            const std::vector<int32_t>& columnKinds,
                            const core::wstring& tableName) = 0;  // slot 32
-    virtual void lockTables(const std::set<core::wstring>& names) = 0;  // slot 33
-    virtual void startWork() = 0;                                        // slot 34
-    virtual void finishWork() = 0;                                       // slot 35
+    virtual void noteChangedTables(const std::set<core::wstring>& names) = 0;  // slot 33
+    virtual void enterScope() = 0;                                        // slot 34
+    virtual void leaveScope() = 0;                                       // slot 35
     virtual void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                           const core::wstring& targetTable,
                           const core::wstring& targetName) = 0;  // slot 36
     virtual void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                           const core::wstring& targetTable,
                           const core::wstring& targetName) = 0;  // slot 37
-    virtual void localeData(const std::string& localeName, core::wstring& out) = 0;  // slot 38
+    virtual void setLocale(const std::string& localeName, core::wstring& out) = 0;  // slot 38
 };
 
 // The version of the data file's schema as a connection knows it. A connection that offers it

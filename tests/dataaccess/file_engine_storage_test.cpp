@@ -357,13 +357,13 @@ TEST_F(FileEngineStorageTest, ExecuteReadsTheDataFilesOfTheRecordSetsItIsGiven) 
 TEST_F(FileEngineStorageTest, SmallOperations) {
     EXPECT_EQ(storage_->dbmsKind(), 0);
     EXPECT_EQ(storage_->serverValue(), 0);
-    EXPECT_FALSE(storage_->isExclusive());
+    EXPECT_FALSE(storage_->canHold());
     EXPECT_TRUE(storage_->hasLocale("RU_ru"));
     EXPECT_FALSE(storage_->hasLocale("en_US"));
     storage_->setLocale("en_US");
     EXPECT_TRUE(storage_->hasLocale("en_us"));
     core::wstring data = u"x";
-    storage_->localeData("en_US", data);
+    storage_->setLocale("en_US", data);
     EXPECT_TRUE(data.empty());
     core::InterfacePtr<IRecordReader> reader;
     storage_->executeBatch(reader, {u"SELECT 1"}, {{}}, {}, {});

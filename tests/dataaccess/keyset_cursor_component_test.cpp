@@ -43,7 +43,7 @@ class ComponentCursor : public ::testing::Test {
         storage_ = FileEngineStorage::create();
         storage_->setEngineConnection(engine_.get());
         auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        storage_->writeStoredObject(u"DBSchema", empty.get());
         db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
         ASSERT_EQ(db_->attach(storage_.get(), nullptr), 0);
         core::InterfacePtr<IRecordReader> ignored;

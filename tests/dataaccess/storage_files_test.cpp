@@ -114,14 +114,14 @@ TEST_F(StorageFilesTest, PropertiesAndContent) {
 TEST_F(StorageFilesTest, DeleteKeepsOpenFilesAndThenReportsThem) {
     for (const char16_t* name : {u"a", u"b", u"c.log", u"d"}) storage_->createFile(u"Files", name);
     try {
-        storage_->deleteFiles(u"Files", u"*", {u"B"});
+        storage_->removeFiles(u"Files", u"*", {u"B"});
         ADD_FAILURE();
     } catch (const core::FileException& e) {
         EXPECT_EQ(e.code(), 4);
         EXPECT_EQ(e.urlText(), u"b");
     }
     EXPECT_EQ(names(u"*"), std::vector<core::wstring>{u"b"});
-    EXPECT_NO_THROW(storage_->deleteFiles(u"NoTable", u"*", {}));
+    EXPECT_NO_THROW(storage_->removeFiles(u"NoTable", u"*", {}));
 }
 
 TEST_F(StorageFilesTest, CopyAndMove) {
@@ -229,13 +229,13 @@ public:
 TEST_F(StorageFilesTest, StoredObjectsRoundTrip) {
     auto saved = core::InterfacePtr<StoredNumberList>(new StoredNumberList());
     auto loaded = core::InterfacePtr<StoredNumberList>(new StoredNumberList());
-    EXPECT_FALSE(storage_->loadObject(u"DBSchema", loaded.get()));
+    EXPECT_FALSE(storage_->readStoredObject(u"DBSchema", loaded.get()));
     saved->values = {1, 2, 3};
-    storage_->storeObject(u"DBSchema", saved.get());
+    storage_->writeStoredObject(u"DBSchema", saved.get());
     saved->values = {4, 5};
-    storage_->storeObject(u"DBSchema", saved.get());  // replaces
+    storage_->writeStoredObject(u"DBSchema", saved.get());  // replaces
     EXPECT_EQ(table(u"DBSchema")->recordCount(), 1);
-    ASSERT_TRUE(storage_->loadObject(u"DBSchema", loaded.get()));
+    ASSERT_TRUE(storage_->readStoredObject(u"DBSchema", loaded.get()));
     EXPECT_EQ(loaded->values, (std::vector<int>{4, 5}));
 }
 
@@ -249,9 +249,9 @@ TEST_F(StorageFilesTest, TheSchemaRoundTripsUnderDBSchema) {
     add_field(prices, u"Price", {numeric_t(15, 2)});
     schema->assignTableNumber(goods.get());
     schema->addTable(goods.get());
-    storage_->storeObject(u"DBSchema", schema.get());
+    storage_->writeStoredObject(u"DBSchema", schema.get());
     auto loaded = DBSchema::create();
-    ASSERT_TRUE(storage_->loadObject(u"DBSchema", loaded.get()));
+    ASSERT_TRUE(storage_->readStoredObject(u"DBSchema", loaded.get()));
     auto text = [](const DBSchema* s) {
         core::ListOutStream out;
         s->saveTo(out);
@@ -301,7 +301,7 @@ protected:
     }
     void load(core::IFile* file) {
         auto source = core::open_in_persistence_storage(file);
-        storage_->loadTable(source.get(), 0, {cell_numeric, cell_string}, u"T");
+        storage_->loadTableData(source.get(), 0, {cell_numeric, cell_string}, u"T");
     }
     bool hasIndex() {
         core::InterfacePtr<lodrix::IIndex> index;
@@ -340,7 +340,7 @@ TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     for (int32_t options : {0, 2}) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
         auto target = core::open_out_persistence_storage(file.get());
-        storage_->dumpTable(u"T", {cell_numeric, cell_string, cell_rowversion}, options,
+        storage_->saveTableData(u"T", {cell_numeric, cell_string, cell_rowversion}, options,
                             target.get());
         core::close_persistence_storage(target.get());
         std::string bytes(static_cast<size_t>(file->size()), '\0');
@@ -393,7 +393,7 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
     auto dumpOf = [&](const core::wstring& name) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
         auto target = core::open_out_persistence_storage(file.get());
-        storage_->dumpTable(name, kinds, 0, target.get());
+        storage_->saveTableData(name, kinds, 0, target.get());
         core::close_persistence_storage(target.get());
         std::string bytes(static_cast<size_t>(file->size()), '\0');
         file->seek(0, core::seek_begin);
@@ -404,7 +404,7 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
     EXPECT_NE(bytes.find("4E3782810076BF47974E05F8E0432420"), std::string::npos);
     file->seek(0, core::seek_begin);
     auto source = core::open_in_persistence_storage(file.get());
-    storage_->loadTable(source.get(), 0, kinds, u"R2");
+    storage_->loadTableData(source.get(), 0, kinds, u"R2");
     EXPECT_EQ(dumpOf(u"R2").second, bytes);
     EXPECT_EQ(table(u"R2")->recordCount(), 2);
 }

@@ -122,7 +122,7 @@ struct Component {
                     : core::make_object<FileDateConverter, IDateConverter>()),
           dialect(kind, dates.get(), 2000) {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         auto side = std::make_unique<SqlStatementSide>(*db, manager.get());
         side->writeStatements().useChangePlans(&dialect, &names);
         side->recordWriter().setUuidService(uuids.get());

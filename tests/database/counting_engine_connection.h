@@ -27,13 +27,13 @@ public:
     void renameTable(const core::wstring&, const core::wstring&) override {}
     void resetTable(const core::wstring&) override {}
     bool tableExists(const core::wstring&) override { return false; }
-    void storeObject(const core::wstring&, core::ISerializableObject*) override {}
-    bool loadObject(const core::wstring&, core::ISerializableObject*) override { return false; }
+    void writeStoredObject(const core::wstring&, core::ISerializableObject*) override {}
+    bool readStoredObject(const core::wstring&, core::ISerializableObject*) override { return false; }
     bool readFile(const core::wstring&, const core::wstring&, StoredFileContent&) override {
         return false;
     }
     void createFile(const core::wstring&, const core::wstring&) override {}
-    void deleteFiles(const core::wstring&, const core::wstring&,
+    void removeFiles(const core::wstring&, const core::wstring&,
                      const std::vector<core::wstring>&) override {}
     void listFiles(const core::wstring&, const core::wstring&, std::vector<StoredFileEntry>&) override {}
     void setFileProperty(const core::wstring&, const core::wstring&, int32_t, const void*,
@@ -66,7 +66,7 @@ public:
         return commitAnswer;
     }
     void rollbackTransaction() override { ++rollbacks; }
-    bool isExclusive() override { return exclusive; }
+    bool canHold() override { return exclusive; }
     void insertRecords(const core::wstring&, IRecordReader*, bool,
                        const std::vector<EngineColumnType>&) override {}
     void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring&, const core::wstring&,
@@ -75,19 +75,19 @@ public:
     }
     void setOption(int32_t) override {}
     int32_t serverValue() override { return server; }
-    void dumpTable(const core::wstring&, const std::vector<int32_t>&, int32_t,
+    void saveTableData(const core::wstring&, const std::vector<int32_t>&, int32_t,
                    core::IOutPersistenceStorage*) override {}
-    void loadTable(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&,
+    void loadTableData(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&,
                    const core::wstring&) override {}
-    void lockTables(const std::set<core::wstring>&) override {}
-    void startWork() override { ++starts; }
-    void finishWork() override { ++finishes; }
+    void noteChangedTables(const std::set<core::wstring>&) override {}
+    void enterScope() override { ++starts; }
+    void leaveScope() override { ++finishes; }
     void copyFile(const core::wstring&, const core::wstring&, const core::wstring&,
                   const core::wstring&) override {}
     void moveFile(const core::wstring&, const core::wstring&, const core::wstring&,
                   const core::wstring&) override {}
-    core::wstring locale;  // what localeData answers
-    void localeData(const std::string&, core::wstring& out) override { out = locale; }
+    core::wstring locale;  // what setLocale answers
+    void setLocale(const std::string&, core::wstring& out) override { out = locale; }
 };
 
 }  // namespace korvane::testing

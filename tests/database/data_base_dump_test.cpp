@@ -41,7 +41,7 @@ class Database {
         storage_ = FileEngineStorage::create();
         storage_->setEngineConnection(engine_.get());
         auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        storage_->writeStoredObject(u"DBSchema", empty.get());
         db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
         db_->attach(storage_.get(), nullptr);
     }
@@ -344,7 +344,7 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
 
     auto engine = korvane::testing::RecordingEngineConnection::create();
     auto empty = DBSchema::create();
-    engine->storeObject(u"DBSchema", empty.get());
+    engine->writeStoredObject(u"DBSchema", empty.get());
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
     db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
@@ -374,8 +374,8 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
         } catch (const core::Exception& e) {
             ADD_FAILURE() << c.to << ": " << core::to_utf8(e.text());
         }
-        EXPECT_TRUE(engine->callsOf({u"beginTransaction", u"dropTable", u"storeObject",
-                                     u"createTable", u"loadTable"})
+        EXPECT_TRUE(engine->callsOf({u"beginTransaction", u"dropTable", u"writeStoredObject",
+                                     u"createTable", u"loadTableData"})
                         .empty())
             << c.to;
     }
@@ -384,9 +384,9 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
 // A recording connection that passes over the rows of each table it is asked to load.
 class RowSkippingConnection final : public korvane::testing::RecordingEngineConnection {
   public:
-    void loadTable(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
+    void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
                    const core::wstring& tableName) override {
-        RecordingEngineConnection::loadTable(storage, options, kinds, tableName);
+        RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
         storage->stream().skipItem();
     }
 };
@@ -398,7 +398,7 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
 
     core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
     auto empty = DBSchema::create();
-    engine->storeObject(u"DBSchema", empty.get());
+    engine->writeStoredObject(u"DBSchema", empty.get());
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
     db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
@@ -412,7 +412,7 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
 
     // CREATE makes the indexes; binding drops all but the owner index of each nested table, the
     // rows come in, and releasing the table map builds them again before the commit.
-    EXPECT_EQ(engine->callsOf({u"dropIndex", u"loadTable", u"createIndex", u"commitTransaction"}),
+    EXPECT_EQ(engine->callsOf({u"dropIndex", u"loadTableData", u"createIndex", u"commitTransaction"}),
               (std::vector<core::wstring>{
                   u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
                   u"createIndex(_IntKeyInd, _Doc_Lines, 3, _Doc_IDRRef, _KeyField)",
@@ -426,10 +426,10 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
                   u"dropIndex(_Doc_Lines, _Doc_Lines_ByQty_N)",
                   u"dropIndex(_Doc_Lines_Parts, _Doc_Lines_Parts_ByCode_S)",
                   u"dropIndex(_Cat, _Cat_ByName_S)",
-                  u"loadTable(_Doc, 1)",
-                  u"loadTable(_Doc_Lines, 1)",
-                  u"loadTable(_Cat, 1)",
-                  u"loadTable(_Doc_Lines_Parts, 1)",
+                  u"loadTableData(_Doc, 1)",
+                  u"loadTableData(_Doc_Lines, 1)",
+                  u"loadTableData(_Cat, 1)",
+                  u"loadTableData(_Doc_Lines_Parts, 1)",
                   u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)",
                   u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
                   u"createIndex(_Doc_Lines_ByQty_N, _Doc_Lines, 0, _Qty)",

@@ -118,7 +118,7 @@ core::wstring rows_text(IRecordReader& result) {
 struct ServerComponent {
     explicit ServerComponent(IDateConverter* dates) {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
         EXPECT_EQ(db->attach(engine.get(), dates), 2000);
         db->setLockTable(locks.get());

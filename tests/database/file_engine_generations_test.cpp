@@ -44,7 +44,7 @@ class FileEngineGenerations : public FileEngineTest {
     // The schema text of the stored "DBSchema".
     core::wstring storedSchema() {
         auto stored = DBSchema::create();
-        EXPECT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+        EXPECT_TRUE(storage_->readStoredObject(u"DBSchema", stored.get()));
         return writeSchemaText(stored.get());
     }
 
@@ -89,7 +89,7 @@ TEST_F(FileEngineGenerations, CreateCommitAndRemoveLeaveThePhysicalTables) {
     EXPECT_TRUE(exists(u"_Goods"));
 
     auto stored = DBSchema::create();
-    ASSERT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+    ASSERT_TRUE(storage_->readStoredObject(u"DBSchema", stored.get()));
     IDBTable* goods = stored->tableByName(u"Goods");
     ASSERT_NE(goods, nullptr);
     EXPECT_EQ(goods->fieldByName(u"Name")->type()[0].length, 40);
@@ -198,7 +198,7 @@ class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamIn
     }
     std::vector<core::wstring> storedTables() {
         auto stored = DBSchema::create();
-        EXPECT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+        EXPECT_TRUE(storage_->readStoredObject(u"DBSchema", stored.get()));
         std::vector<core::wstring> names;
         for (const auto& table : stored->tables()) names.push_back(table->name());
         return names;

@@ -57,7 +57,7 @@ class FileEngineTest : public ::testing::Test {
         storage_ = FileEngineStorage::create();
         storage_->setEngineConnection(database_.get());
         auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        storage_->writeStoredObject(u"DBSchema", empty.get());
     }
     void TearDown() override {
         storage_ = nullptr;

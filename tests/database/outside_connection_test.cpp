@@ -62,8 +62,8 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         note("tableExists");
         return objects_.count(name) != 0;
     }
-    void storeObject(const core::wstring& name, core::ISerializableObject* object) override {
-        note("storeObject");
+    void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) override {
+        note("writeStoredObject");
         auto file = core::create_memory_file();
         auto storage = core::open_out_persistence_storage(file.get());
         object->save(storage.get());
@@ -74,8 +74,8 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         if (size != 0) file->read(bytes.data(), static_cast<uint32_t>(size));
         objects_[name] = std::move(bytes);
     }
-    bool loadObject(const core::wstring& name, core::ISerializableObject* object) override {
-        note("loadObject");
+    bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) override {
+        note("readStoredObject");
         auto it = objects_.find(name);
         if (it == objects_.end()) return false;
         auto file = core::create_memory_file();
@@ -91,8 +91,8 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         return false;
     }
     void createFile(const core::wstring&, const core::wstring&) override { note("createFile"); }
-    void deleteFiles(const core::wstring&, const core::wstring&, const std::vector<core::wstring>&) override {
-        note("deleteFiles");
+    void removeFiles(const core::wstring&, const core::wstring&, const std::vector<core::wstring>&) override {
+        note("removeFiles");
     }
     void listFiles(const core::wstring&, const core::wstring&, std::vector<StoredFileEntry>&) override {
         note("listFiles");
@@ -142,7 +142,7 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         return true;
     }
     void rollbackTransaction() override { note("rollbackTransaction"); }
-    bool isExclusive() override { return true; }
+    bool canHold() override { return true; }
     void insertRecords(const core::wstring&, IRecordReader*, bool, const std::vector<EngineColumnType>&) override {
         note("insertRecords");
     }
@@ -153,23 +153,23 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
     }
     void setOption(int32_t) override { note("setOption"); }
     int32_t serverValue() override { return 0; }
-    void dumpTable(const core::wstring&, const std::vector<int32_t>&, int32_t, core::IOutPersistenceStorage*) override {
-        note("dumpTable");
+    void saveTableData(const core::wstring&, const std::vector<int32_t>&, int32_t, core::IOutPersistenceStorage*) override {
+        note("saveTableData");
     }
-    void loadTable(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&, const core::wstring&) override {
-        note("loadTable");
+    void loadTableData(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&, const core::wstring&) override {
+        note("loadTableData");
     }
-    void lockTables(const std::set<core::wstring>&) override { note("lockTables"); }
-    void startWork() override { note("startWork"); }
-    void finishWork() override { note("finishWork"); }
+    void noteChangedTables(const std::set<core::wstring>&) override { note("noteChangedTables"); }
+    void enterScope() override { note("enterScope"); }
+    void leaveScope() override { note("leaveScope"); }
     void copyFile(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&) override {
         note("copyFile");
     }
     void moveFile(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&) override {
         note("moveFile");
     }
-    void localeData(const std::string&, core::wstring& out) override {
-        note("localeData");
+    void setLocale(const std::string&, core::wstring& out) override {
+        note("setLocale");
         out = locale;
     }
     core::wstring locale;
@@ -188,7 +188,7 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
 struct OutsideComponent {
     OutsideComponent() {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
         EXPECT_EQ(db->attach(engine.get(), nullptr), 0);
         db->setLockTable(locks.get());
@@ -217,11 +217,11 @@ TEST(OutsideConnection, EveryKindOfStatementRunsThroughTheConnectionsOperations)
     OutsideComponent component;
     const core::wstring ref = core::ascii_to_wide(std::to_string(component.goods)) + u":0102030405060708090A0B0C0D0E0F10";
     using Calls = std::vector<std::string>;
-    const Calls write = {"startWork", "beginTransaction", "execute", "commitTransaction", "finishWork"};
-    const Calls schema = {"beginTransaction", "tableExists", "tableExists", "loadObject", "commitTransaction"};
+    const Calls write = {"enterScope", "beginTransaction", "execute", "commitTransaction", "leaveScope"};
+    const Calls schema = {"beginTransaction", "tableExists", "tableExists", "readStoredObject", "commitTransaction"};
     auto schemaChange = [](const char* operation) {
-        return Calls{"beginTransaction", "tableExists", "tableExists", "loadObject", operation, "storeObject",
-                     "tableExists", "tableExists", "loadObject", "commitTransaction"};
+        return Calls{"beginTransaction", "tableExists", "tableExists", "readStoredObject", operation, "writeStoredObject",
+                     "tableExists", "tableExists", "readStoredObject", "commitTransaction"};
     };
     struct Case {
         core::wstring statement;
@@ -230,13 +230,13 @@ TEST(OutsideConnection, EveryKindOfStatementRunsThroughTheConnectionsOperations)
     const Case cases[] = {
         {u"SELECT G.N AS N FROM Goods G", {"executeBatch"}},
         {u"INSERT INTO Goods (N, Lines.(Q)) VALUES (1, ((5), (6)))",
-         {"startWork", "beginTransaction", "insertRecords", "insertRecords", "commitTransaction", "finishWork"}},
+         {"enterScope", "beginTransaction", "insertRecords", "insertRecords", "commitTransaction", "leaveScope"}},
         {u"UPDATE Goods SET N = 3, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE Goods.N = 1",
-         {"startWork", "beginTransaction", "execute", "execute", "execute", "executeBatch", "commitTransaction",
-          "finishWork"}},
+         {"enterScope", "beginTransaction", "execute", "execute", "execute", "executeBatch", "commitTransaction",
+          "leaveScope"}},
         {u"UPDATE Goods SET N = 2 WHERE Goods.ID = " + ref, write},
         {u"DELETE FROM Goods WHERE Goods.N > 1",
-         {"startWork", "beginTransaction", "execute", "execute", "executeBatch", "commitTransaction", "finishWork"}},
+         {"enterScope", "beginTransaction", "execute", "execute", "executeBatch", "commitTransaction", "leaveScope"}},
         {u"LOCK Goods (" + ref + u") WITH LOCK KEY (\"k\")", {"findByKey"}},
         {u"UNLOCK Goods (" + ref + u") WITH LOCK KEY (\"k\")", {}},
         {u"CREATE TABLE Colours (FIELD ID REF SELF)", schemaChange("createTable")},
@@ -278,15 +278,15 @@ TEST(OutsideConnection, EachOperationHasItsSlot) {
         {"renameTable", slot_of(&C::renameTable), 7},
         {"resetTable", slot_of(&C::resetTable), 8},
         {"tableExists", slot_of(&C::tableExists), 9},
-        {"storeObject", slot_of(&C::storeObject), 10},
-        {"loadObject", slot_of(&C::loadObject), 11},
+        {"writeStoredObject", slot_of(&C::writeStoredObject), 10},
+        {"readStoredObject", slot_of(&C::readStoredObject), 11},
         {"readFile", slot_of(&C::readFile), 12},
         {"createFile", slot_of(&C::createFile), 13},
-        {"deleteFiles", slot_of(&C::deleteFiles), 14},
+        {"removeFiles", slot_of(&C::removeFiles), 14},
         {"listFiles", slot_of(&C::listFiles), 15},
         {"setFileProperty", slot_of(&C::setFileProperty), 16},
         {"hasLocale", slot_of(&C::hasLocale), 17},
-        {"setLocale", slot_of(&C::setLocale), 18},
+        {"setLocale(name)", slot_of(static_cast<void (C::*)(const std::string&)>(&C::setLocale)), 18},
         {"executeBatch", slot_of(&C::executeBatch), 19},
         {"execute", slot_of(&C::execute), 20},
         {"dbmsKind", slot_of(&C::dbmsKind), 21},
@@ -294,19 +294,19 @@ TEST(OutsideConnection, EachOperationHasItsSlot) {
         {"beginTransaction", slot_of(&C::beginTransaction), 23},
         {"commitTransaction", slot_of(&C::commitTransaction), 24},
         {"rollbackTransaction", slot_of(&C::rollbackTransaction), 25},
-        {"isExclusive", slot_of(&C::isExclusive), 26},
+        {"canHold", slot_of(&C::canHold), 26},
         {"insertRecords", slot_of(&C::insertRecords), 27},
         {"findByKey", slot_of(&C::findByKey), 28},
         {"setOption", slot_of(&C::setOption), 29},
         {"serverValue", slot_of(&C::serverValue), 30},
-        {"dumpTable", slot_of(&C::dumpTable), 31},
-        {"loadTable", slot_of(&C::loadTable), 32},
-        {"lockTables", slot_of(&C::lockTables), 33},
-        {"startWork", slot_of(&C::startWork), 34},
-        {"finishWork", slot_of(&C::finishWork), 35},
+        {"saveTableData", slot_of(&C::saveTableData), 31},
+        {"loadTableData", slot_of(&C::loadTableData), 32},
+        {"noteChangedTables", slot_of(&C::noteChangedTables), 33},
+        {"enterScope", slot_of(&C::enterScope), 34},
+        {"leaveScope", slot_of(&C::leaveScope), 35},
         {"copyFile", slot_of(&C::copyFile), 36},
         {"moveFile", slot_of(&C::moveFile), 37},
-        {"localeData", slot_of(&C::localeData), 38},
+        {"setLocale(name, out)", slot_of(static_cast<void (C::*)(const std::string&, core::wstring&)>(&C::setLocale)), 38},
     };
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
 }

@@ -61,7 +61,7 @@ class ReferencedTableDrop : public FileEngineTest {
     }
     core::wstring storedSchema() {
         auto stored = DBSchema::create();
-        EXPECT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+        EXPECT_TRUE(storage_->readStoredObject(u"DBSchema", stored.get()));
         return writeSchemaText(stored.get());
     }
     // The stored schema as a fresh manager loads it, and the number of generations it finds.
@@ -141,7 +141,7 @@ TEST_F(ReferencedTableDrop, ATableRedefinedWithoutTheReferenceLetsItGo) {
         u"DROP NEW GENERATION TABLE Colours; COMMIT NEW GENERATION; REMOVE OLD GENERATION");
     EXPECT_EQ(generationsOfAFreshManager(), 1);
     auto stored = DBSchema::create();
-    ASSERT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+    ASSERT_TRUE(storage_->readStoredObject(u"DBSchema", stored.get()));
     EXPECT_EQ(stored->tableByName(u"Colours"), nullptr);
     EXPECT_NE(stored->tableByName(u"Goods"), nullptr);
     EXPECT_FALSE(storage_->tableExists(u"_Colours"));

@@ -49,7 +49,7 @@ class LockStatements : public ::testing::Test {
   protected:
     void SetUp() override {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         for (auto* db : {first.get(), second.get()}) {
             db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
             ASSERT_EQ(db->attach(engine.get(), nullptr), 0);

@@ -20,7 +20,7 @@ class ComponentBatches : public ::testing::Test {
   protected:
     void SetUp() override {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
         ASSERT_EQ(db->attach(engine.get(), nullptr), 0);
     }

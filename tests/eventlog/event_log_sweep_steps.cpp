@@ -2,7 +2,8 @@
 // KORVANE_EVENTLOG_SWEEP set (one process a step, before any test starts) on the log file named by
 // KORVANE_EVENTLOG_SWEEP_LOG. "make" writes 40 records (January 1 to 20, two a day); "append"
 // writes one record through writeEvent from a computer the dictionary does not know yet; "reduce"
-// removes the records up to January 10, saving them to "<log>.saved"; "read" prints the
+// removes the records up to January 10, saving them to "<log>.saved"; "reduce-all" removes every
+// record (a reduce without a date), saving the log whole to "<log>.saved"; "read" prints the
 // records' comments in order, joined by ",", and ends with status 1 when the log does not open or
 // read.
 #include <unistd.h>
@@ -32,6 +33,11 @@ void run_step(const std::string& step, const std::string& path) {
         core::current_file_system()->open(saved, url_of(path + ".saved"),
                                           core::open_read | core::open_write | core::open_create);
         log.log->reduce(1, core::Date(2026, 1, 10, 23, 0, 0), saved.get());
+    } else if (step == "reduce-all") {
+        core::InterfacePtr<core::IFile> saved;
+        core::current_file_system()->open(saved, url_of(path + ".saved"),
+                                          core::open_read | core::open_write | core::open_create);
+        log.log->reduce(1, core::Date(), saved.get());
     } else {
         std::string text;
         for (const EventLogRecord& record : log.all()) text += (text.empty() ? "" : ",") + core::to_utf8(record.comment);

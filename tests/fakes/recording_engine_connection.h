@@ -30,7 +30,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
 
     // What was called, in order.
     std::vector<core::wstring> calls;
-    // The calls whose line begins with one of the names (for example {"storeObject", "renameTable"}).
+    // The calls whose line begins with one of the names (for example {"writeStoredObject", "renameTable"}).
     std::vector<core::wstring> callsOf(std::initializer_list<core::wstring_view> names) const {
         std::vector<core::wstring> out;
         for (const auto& line : calls)
@@ -84,8 +84,8 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         record(u"tableExists", {name});
         return tables.count(name) != 0 || storedObjects.count(name) != 0;
     }
-    void storeObject(const core::wstring& name, core::ISerializableObject* object) override {
-        record(u"storeObject", {name});
+    void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) override {
+        record(u"writeStoredObject", {name});
         auto file = core::create_memory_file();
         auto storage = core::open_out_persistence_storage(file.get());
         object->save(storage.get());
@@ -96,8 +96,8 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         if (size != 0) file->read(bytes.data(), static_cast<uint32_t>(size));
         storedObjects[name] = std::move(bytes);
     }
-    bool loadObject(const core::wstring& name, core::ISerializableObject* object) override {
-        record(u"loadObject", {name});
+    bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) override {
+        record(u"readStoredObject", {name});
         auto it = storedObjects.find(name);
         if (it == storedObjects.end()) return false;
         auto file = core::create_memory_file();
@@ -116,9 +116,9 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     void createFile(const core::wstring& tableName, const core::wstring& fileName) override {
         record(u"createFile", {tableName, fileName});
     }
-    void deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+    void removeFiles(const core::wstring& tableName, const core::wstring& mask,
                      const std::vector<core::wstring>&) override {
-        record(u"deleteFiles", {tableName, mask});
+        record(u"removeFiles", {tableName, mask});
     }
     void listFiles(const core::wstring& tableName, const core::wstring& mask,
                    std::vector<StoredFileEntry>&) override {
@@ -176,7 +176,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         return commitAnswer;
     }
     void rollbackTransaction() override { record(u"rollbackTransaction", {}); }
-    bool isExclusive() override { return canHoldAnswer; }
+    bool canHold() override { return canHoldAnswer; }
     void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool,
                        const std::vector<EngineColumnType>&) override {
         record(u"insertRecords", {tableName, number(rows != nullptr ? rows->rowCount() : 0)});
@@ -189,21 +189,21 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     }
     void setOption(int32_t value) override { record(u"setOption", {number(value)}); }
     int32_t serverValue() override { return kind_ == 1 ? 2000 : 0; }
-    void dumpTable(const core::wstring& tableName, const std::vector<int32_t>&, int32_t options,
+    void saveTableData(const core::wstring& tableName, const std::vector<int32_t>&, int32_t options,
                    core::IOutPersistenceStorage*) override {
-        record(u"dumpTable", {tableName, number(options)});
+        record(u"saveTableData", {tableName, number(options)});
     }
-    void loadTable(core::IInPersistenceStorage*, int32_t options, const std::vector<int32_t>&,
+    void loadTableData(core::IInPersistenceStorage*, int32_t options, const std::vector<int32_t>&,
                    const core::wstring& tableName) override {
-        record(u"loadTable", {tableName, number(options)});
+        record(u"loadTableData", {tableName, number(options)});
     }
-    void lockTables(const std::set<core::wstring>& names) override {
+    void noteChangedTables(const std::set<core::wstring>& names) override {
         core::wstring line;
         for (const auto& n : names) line += (line.empty() ? u"" : u", ") + n;
-        record(u"lockTables", {line});
+        record(u"noteChangedTables", {line});
     }
-    void startWork() override { record(u"startWork", {}); }
-    void finishWork() override { record(u"finishWork", {}); }
+    void enterScope() override { record(u"enterScope", {}); }
+    void leaveScope() override { record(u"leaveScope", {}); }
     void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                   const core::wstring& targetTable, const core::wstring& targetName) override {
         record(u"copyFile", {sourceTable, sourceName, targetTable, targetName});
@@ -212,8 +212,8 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
                   const core::wstring& targetTable, const core::wstring& targetName) override {
         record(u"moveFile", {sourceTable, sourceName, targetTable, targetName});
     }
-    void localeData(const std::string& localeName, core::wstring& out) override {
-        record(u"localeData", {core::ascii_to_wide(localeName)});
+    void setLocale(const std::string& localeName, core::wstring& out) override {
+        record(u"setLocale", {core::ascii_to_wide(localeName), u"out"});
         out = u"locale " + core::ascii_to_wide(localeName);
     }
 

@@ -62,7 +62,7 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
         EXPECT_EQ(100, infoBase->logInfo().eventLogSetting);
         auto schema = create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
         ASSERT_TRUE(schema);
-        EXPECT_TRUE(infoBase->storage()->loadObject(u"DBSchema", schema.get()));
+        EXPECT_TRUE(infoBase->storage()->readStoredObject(u"DBSchema", schema.get()));
         const LogInfo created = infoBase->logInfo();
         infoBase = nullptr;
         EXPECT_FALSE(std::filesystem::exists(directory + "/Z7k5.cgr"));

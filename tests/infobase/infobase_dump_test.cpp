@@ -312,7 +312,7 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
 
     // What a later open loads.
     auto stored = DBSchema::create();
-    ASSERT_TRUE(target->storage()->loadObject(u"DBSchema", stored.get()));
+    ASSERT_TRUE(target->storage()->readStoredObject(u"DBSchema", stored.get()));
     std::vector<core::wstring> names;
     for (const auto& table : stored->tables()) names.push_back(table->name());
     EXPECT_EQ(names, (std::vector<core::wstring>{u"Goods", u"More"}));

@@ -561,8 +561,10 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
 // or a user) refused after one lock wait, never two or more (a watchdog just short of two lock
 // waits, the least the fault took: the margin is for a loaded machine).
 TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
-    constexpr int lock_wait_ms = 1000;
-    const LockWaitSetting shortWait(lock_wait_ms);
+    // A refusal is timed against a lock wait long enough for a loaded machine to tell one wait
+    // from two; a write that must go through gets a lock wait far longer than the owner's work.
+    constexpr int lock_wait_ms = 3000;
+    constexpr int patient_wait_ms = 120000;
     const core::URL params = infoBase_->paramsStorageURL();
     InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
     infoBase_->reloadUserMngr();
@@ -590,6 +592,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
+        const LockWaitSetting wait(c.owner == Owner::holdsUntilRefused ? lock_wait_ms : patient_wait_ms);
         std::promise<void> begun, writeEnded;
         std::future<void> begunSeen = begun.get_future();
         std::future<void> writeEndedSeen = writeEnded.get_future();
@@ -659,7 +662,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
 // it is open past the lock wait: the write-back is refused after one lock wait and the close that
 // follows does not wait again (a watchdog just short of two lock waits over both).
 TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) {
-    constexpr int lock_wait_ms = 1000;
+    constexpr int lock_wait_ms = 3000;
     const LockWaitSetting shortWait(lock_wait_ms);
     const core::URL file = infoBase_->paramsStorageURL().combine(u"late.bin");
     std::promise<void> opened, begun, closed;

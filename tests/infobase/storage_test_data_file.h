@@ -23,7 +23,7 @@ class DataFile {
         adapter_->setEngineConnection(engine_.get());
         for (const char16_t* name : {u"Params", u"Files"}) {
             adapter_->createFile(name, u"__aa__");
-            adapter_->deleteFiles(name, u"__aa__", {});
+            adapter_->removeFiles(name, u"__aa__", {});
         }
     }
     ~DataFile() {

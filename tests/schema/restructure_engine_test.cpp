@@ -51,7 +51,7 @@ class EngineInfoBase : public InfoBaseStandIn {
         storage_->setEngineConnection(engine_.get());
         if (create) {
             auto empty = DBSchema::create();
-            storage_->storeObject(u"DBSchema", empty.get());
+            storage_->writeStoredObject(u"DBSchema", empty.get());
         }
     }
     ~EngineInfoBase() override {

@@ -162,7 +162,7 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
     out.putBeginOfList();
     DBSchema::from(schema.get())->save(storage);
     for (const DumpedTable& entry : dumpOrder(schema.get()))
-        engine->dumpTable(entry.physicalPath + suffixOf(entry.topLevel), columnTypeCodes(entry.table),
+        engine->saveTableData(entry.physicalPath + suffixOf(entry.topLevel), columnTypeCodes(entry.table),
                           table_transfer_options, storage);
     out.putEndOfList();
 }
@@ -211,7 +211,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             if (engine->tableExists(u"_" + name)) engine->dropTable(u"_" + name);
 
         core::InterfacePtr<DBSchema> empty = DBSchema::create();
-        engine->storeObject(dump_schema_object, empty.get());
+        engine->writeStoredObject(dump_schema_object, empty.get());
         manager->reset(empty.get());
         if (!text.empty()) {
             // CREATE makes every table and index and stores the schema when the batch ends.
@@ -229,7 +229,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
         for (const DumpedTable& entry : order) {
             // A writer that left out the deeper tables ends its list before them.
             if (entry.deep && !in.hasMoreItems()) break;
-            engine->loadTable(storage, table_transfer_options, columnTypeCodes(entry.table),
+            engine->loadTableData(storage, table_transfer_options, columnTypeCodes(entry.table),
                               entry.physicalPath);
         }
         side_.releaseTableMap();

@@ -328,7 +328,7 @@ void DumpTransfer::writeFolder(const core::wstring& folderName, IEngineConnectio
     out.putBeginOfList();
     out.put(folder_tag);
     out.put(folderName);
-    engine->dumpTable(folderName, folder_dump_kinds(engine->dbmsKind()), folder_options, storage);
+    engine->saveTableData(folderName, folder_dump_kinds(engine->dbmsKind()), folder_options, storage);
     out.putEndOfList();
 }
 
@@ -364,8 +364,8 @@ void DumpTransfer::readEntries(IDataBaseProvider* infoBase, IEngineConnection* e
                                                         name.substr(0, 128) + u"\"",
                                                     start);
                 engine->createFile(folder, probe_file_name);
-                engine->deleteFiles(folder, probe_file_name, {});
-                engine->loadTable(storage, folder_options, folder_column_kinds(), folder);
+                engine->removeFiles(folder, probe_file_name, {});
+                engine->loadTableData(storage, folder_options, folder_column_kinds(), folder);
             } else if (tag_is(tag, database_tag)) {
                 DataBaseLock lock(infoBase);
                 lock.persistence()->load(storage);

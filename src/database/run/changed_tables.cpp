@@ -32,7 +32,7 @@ void noteChangedTables(IEngineConnection& engine, int32_t transactionDepth, cons
     std::set<core::wstring> names = changedTableNames(block, name);
     if (names.empty()) return;
     try {
-        engine.lockTables(names);
+        engine.noteChangedTables(names);
         return;
     } catch (const DataBaseException& e) {
         if (e.code() != db_error_lock || e.messageId() != 0) throw;
@@ -42,7 +42,7 @@ void noteChangedTables(IEngineConnection& engine, int32_t transactionDepth, cons
     // is refused is named.
     forEachChangedTable(block, [&](const IDBTable& table) {
         try {
-            engine.lockTables({name(&table)});
+            engine.noteChangedTables({name(&table)});
         } catch (const DataBaseException& e) {
             if (e.code() != db_error_lock || e.messageId() != 0) throw;
             raiseRecordLocked(table);

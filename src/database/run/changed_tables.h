@@ -20,7 +20,7 @@ using SchemaTableName = std::function<core::wstring(const IDBTable* table)>;
 std::set<core::wstring> changedTableNames(const SqlQueryBlock& block, const SchemaTableName& name);
 
 // Inside a transaction (depth above 0), when the block changes tables, hands their names to the
-// engine connection (IEngineConnection::lockTables).
+// engine connection (IEngineConnection::noteChangedTables).
 void noteChangedTables(IEngineConnection& engine, int32_t transactionDepth, const SqlQueryBlock& block,
                        const SchemaTableName& name);
 

@@ -94,7 +94,7 @@ bool InsertRowsSender::countRowsWithKeys(const core::wstring& table, const core:
     }
     text += u")";
     try {
-        engine_->lockTables({table});
+        engine_->noteChangedTables({table});
     } catch (const DataBaseException& e) {
         // The engine's own text names no table: the refusal names it as every other one does.
         if (e.code() != db_error_lock || e.messageId() != 0) throw;

@@ -53,7 +53,7 @@ core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
 // read is named in the error, beside what the reader found.
 bool load_stored(IEngineConnection* engine, const char16_t* name, core::ISerializableObject* into) {
     try {
-        return engine->loadObject(name, into);
+        return engine->readStoredObject(name, into);
     } catch (const core::ListStreamException& e) {
         throw core::ListStreamException(u"the stored object \"" + core::wstring(name) + u"\" cannot be read: " +
                                             e.reason(),
@@ -521,7 +521,7 @@ void DBStructureManager::save(IEngineConnection* engine) {
     Guard g(mutex_);
     if (currentModified_ && currentSchema_) {
         ++version_;
-        engine->storeObject(schema_object, DBSchema::from(currentSchema_.get()));
+        engine->writeStoredObject(schema_object, DBSchema::from(currentSchema_.get()));
         storedSchema_ = copy_schema(currentSchema_.get());
         currentModified_ = false;
         takeStamp(engine);
@@ -618,7 +618,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
         if (entry.hasNew) refuseTableAsCopy(position, name + u"NG", name);
     }
     swapBegun_ = true;
-    engine->storeObject(changes_object, changes_.get());
+    engine->writeStoredObject(changes_object, changes_.get());
     core::reach_step("commit.changes-stored");
     for (const auto& [name, entry] : changes_->entries()) {
         if (entry.hasOld) {
@@ -632,7 +632,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     }
     engine->renameTable(schema_object, old_schema_object);
     core::reach_step("commit.old-schema-renamed");
-    engine->storeObject(schema_object, DBSchema::from(newSchema_.get()));
+    engine->writeStoredObject(schema_object, DBSchema::from(newSchema_.get()));
     core::reach_step("commit.new-schema-stored");
     setCommitted();
     takeStamp(engine);

@@ -267,7 +267,7 @@ TEST_F(DumpEntries, WritingFoldersAndTheDataBase) {
     std::string bytes(static_cast<size_t>(file->size()), '\0');
     file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF{\"Folder\",\"Config\"},{\"DataBase\",\"payload\"}");
-    EXPECT_EQ(engine->calls, std::vector<core::wstring>{u"dumpTable(Config, 2)"});
+    EXPECT_EQ(engine->calls, std::vector<core::wstring>{u"saveTableData(Config, 2)"});
     EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
 }
 
@@ -277,15 +277,15 @@ class KindsRecordingConnection : public RecordingEngineConnection {
   public:
     std::vector<int32_t> dumped;
     std::vector<int32_t> loaded;
-    void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& kinds, int32_t options,
+    void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& kinds, int32_t options,
                    core::IOutPersistenceStorage* storage) override {
         dumped = kinds;
-        RecordingEngineConnection::dumpTable(tableName, kinds, options, storage);
+        RecordingEngineConnection::saveTableData(tableName, kinds, options, storage);
     }
-    void loadTable(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
+    void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
                    const core::wstring& tableName) override {
         loaded = kinds;
-        RecordingEngineConnection::loadTable(storage, options, kinds, tableName);
+        RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
     }
 };
 
@@ -326,8 +326,8 @@ TEST_F(DumpEntries, EntriesInAnyOrderAndCaseAndUnknownOnesPassedOver) {
     EXPECT_EQ(infoBase->db->loaded, u"restored");
     EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
     EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"createFile(Files, __aa__)",
-                                                         u"deleteFiles(Files, __aa__)",
-                                                         u"loadTable(Files, 2)"}));
+                                                         u"removeFiles(Files, __aa__)",
+                                                         u"loadTableData(Files, 2)"}));
 }
 
 TEST_F(DumpEntries, OnlyTheInfoBaseFoldersAreFilled) {

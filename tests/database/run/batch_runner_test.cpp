@@ -21,7 +21,7 @@ class Batches : public ::testing::Test {
   protected:
     void SetUp() override {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         engine->calls.clear();
         runner.setEngine(engine.get());
     }
@@ -107,9 +107,9 @@ TEST_F(Batches, ModesFromTheStoredObjects) {
     auto other = RecordingEngineConnection::create();
     auto schema = DBSchema::create();
     auto changes = DBChangeList::create();
-    other->storeObject(u"DBSchema", schema.get());
-    other->storeObject(u"DBSchemaOG", schema.get());
-    other->storeObject(u"DBChanges", changes.get());
+    other->writeStoredObject(u"DBSchema", schema.get());
+    other->writeStoredObject(u"DBSchemaOG", schema.get());
+    other->writeStoredObject(u"DBChanges", changes.get());
     core::InterfacePtr<DBStructureManager> fresh{new DBStructureManager()};
     SqlBatchRunner second(fresh.get());
     second.setEngine(other.get());
@@ -143,7 +143,7 @@ TEST_F(Batches, CreateDropAndTheStoredSchema) {
         u"TABLE Lines (FIELD Qty NUMERIC(10,3)), INDEX ByName (Name) UNIQUE)");
     ASSERT_NE(current(u"goods"), nullptr);
     EXPECT_EQ(current(u"Goods")->fields().size(), 3u);
-    EXPECT_EQ(engine->callsOf({u"storeObject"}), (std::vector<core::wstring>{u"storeObject(DBSchema)"}))
+    EXPECT_EQ(engine->callsOf({u"writeStoredObject"}), (std::vector<core::wstring>{u"writeStoredObject(DBSchema)"}))
         << "the batch end stores the schema exactly once";
     // The two tables, and the table of the right to restructure.
     EXPECT_EQ(engine->callsOf({u"createTable"}).size(), 3u);
@@ -160,11 +160,11 @@ TEST_F(Batches, CreateDropAndTheStoredSchema) {
     engine->calls.clear();
     run(u"DROP TABLE Goods; DROP TABLE Unknown");
     EXPECT_EQ(current(u"Goods"), nullptr);
-    EXPECT_EQ(engine->callsOf({u"storeObject"}).size(), 1u);
+    EXPECT_EQ(engine->callsOf({u"writeStoredObject"}).size(), 1u);
 
     engine->calls.clear();
     run(u"GET NGENERATIONS");
-    EXPECT_TRUE(engine->callsOf({u"storeObject"}).empty()) << "an unchanged schema is not stored";
+    EXPECT_TRUE(engine->callsOf({u"writeStoredObject"}).empty()) << "an unchanged schema is not stored";
 }
 
 TEST_F(Batches, DefinitionErrors) {
@@ -205,18 +205,18 @@ TEST_F(Batches, NewGenerationCommitAndRemoval) {
     engine->calls.clear();
     run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN, FIELD B DATETIME)");
     EXPECT_TRUE(engine->tables.count(u"_TNG"));
-    EXPECT_TRUE(engine->callsOf({u"storeObject"}).empty()) << "the new schema is stored by the commit";
+    EXPECT_TRUE(engine->callsOf({u"writeStoredObject"}).empty()) << "the new schema is stored by the commit";
     EXPECT_EQ(manager->changeList().at(u"_T"), (DBChangeEntry{true, true, u"T", 0}));
     EXPECT_EQ(errorOf(u"CREATE TABLE U (FIELD F BOOLEAN)"), 286);
     EXPECT_EQ(errorOf(u"RENAME NEW GENERATION TABLE T TO U"), 289);
 
     engine->calls.clear();
     run(u"COMMIT NEW GENERATION");
-    EXPECT_EQ(engine->callsOf({u"storeObject", u"renameTable"}),
-              (std::vector<core::wstring>{u"storeObject(DBChanges)", u"renameTable(_T, _TOG)",
+    EXPECT_EQ(engine->callsOf({u"writeStoredObject", u"renameTable"}),
+              (std::vector<core::wstring>{u"writeStoredObject(DBChanges)", u"renameTable(_T, _TOG)",
                                           u"renameTable(_TNG, _T)",
                                           u"renameTable(DBSchema, DBSchemaOG)",
-                                          u"storeObject(DBSchema)"}));
+                                          u"writeStoredObject(DBSchema)"}));
     EXPECT_EQ(manager->mode(), generation_committed);
     EXPECT_EQ(integers(run(u"GET NGENERATIONS").get()), (std::vector<int32_t>{2}));
 
@@ -297,7 +297,7 @@ TEST(StoredSchemaNames, ANameThatIsNoIdentifierIsRefusedOnLoad) {
     f->addTypeComponent(SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0));
     table->addField(f.get());
     schema->addTable(table.get());
-    engine->storeObject(u"DBSchema", schema.get());
+    engine->writeStoredObject(u"DBSchema", schema.get());
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     SqlBatchRunner runner(manager.get());
     runner.setEngine(engine.get());
@@ -318,7 +318,7 @@ TEST(GeneratedTables, DroppedByTheEngineOrByStatementOnSqlServer) {
     for (int32_t kind : {0, 1}) {
         auto engine = RecordingEngineConnection::create(kind);
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
         SqlBatchRunner runner(manager.get());
         runner.setEngine(engine.get());
@@ -405,7 +405,7 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         SCOPED_TRACE(core::to_utf8(c.text) + " (ground " + std::to_string(c.ground) + ")");
         auto engine = RecordingEngineConnection::create();
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
         auto runner = std::make_unique<SqlBatchRunner>(manager.get());
         runner->setEngine(engine.get());
@@ -437,7 +437,7 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         std::vector<core::wstring> sent;
         for (const core::wstring& call : engine->calls)
             if (call.rfind(u"beginTransaction", 0) != 0 && call.rfind(u"commitTransaction", 0) != 0 &&
-                call.rfind(u"tableExists", 0) != 0 && call.rfind(u"loadObject", 0) != 0 &&
+                call.rfind(u"tableExists", 0) != 0 && call.rfind(u"readStoredObject", 0) != 0 &&
                 call.find(u"DBRestructure") == core::wstring::npos)
                 sent.push_back(call);
         EXPECT_EQ(sent, std::vector<core::wstring>{}) << "nothing is sent";

@@ -19,8 +19,8 @@ namespace {
 class HeldTableEngine : public RecordingEngineConnection {
   public:
     core::wstring held;
-    void lockTables(const std::set<core::wstring>& names) override {
-        RecordingEngineConnection::lockTables(names);
+    void noteChangedTables(const std::set<core::wstring>& names) override {
+        RecordingEngineConnection::noteChangedTables(names);
         if (names.count(held) != 0)
             throw DataBaseException(db_error_lock, u"the table is locked by another connection");
     }

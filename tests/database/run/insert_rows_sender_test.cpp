@@ -114,7 +114,7 @@ TEST(InsertRowsSender, KeyTestOnTheFileEngineOnly) {
     EXPECT_FALSE(sender.countRowsWithKeys(u"_Goods", u"_IDRRef", {}));
     // The table is noted as one the statement reads for a change before the count is asked.
     ASSERT_EQ(engine->calls.size(), 4u);
-    EXPECT_EQ(engine->calls[0], u"lockTables(_Goods)");
+    EXPECT_EQ(engine->calls[0], u"noteChangedTables(_Goods)");
     EXPECT_EQ(engine->calls[1],
               u"execute(SELECT COUNT(*) FROM _Goods WHERE _IDRRef IN (\n"
               u"0x00000000000000000000000000000001,\n0xAB000000000000000000000000000002), 17, 0)");

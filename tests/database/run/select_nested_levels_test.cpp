@@ -25,7 +25,7 @@ struct NestedLevelsDatabase {
 
     explicit NestedLevelsDatabase(int32_t kind) : engine(StatementRecorder::create(kind)) {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         runner.setEngine(engine.get());
         runner.setDataStatementHandler([this](int32_t token) {
             if (token != tok_select) return false;

@@ -27,7 +27,7 @@ struct TextsDatabase {
 
     explicit TextsDatabase(int32_t kind) : engine(StatementRecorder::create(kind)) {
         auto empty = DBSchema::create();
-        engine->storeObject(u"DBSchema", empty.get());
+        engine->writeStoredObject(u"DBSchema", empty.get());
         runner.setEngine(engine.get());
         runner.setDataStatementHandler([this](int32_t token) {
             if (token != tok_select) return false;
@@ -151,8 +151,8 @@ TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
         std::vector<core::wstring> calls;
     };
     const TextsCase textsCases[] = {
-        {u"SELECT G.A FROM Goods G FOR UPDATE", 1, {u"lockTables(_Goods)", u"execute"}},
-        {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods", 2, {u"lockTables(_Goods, _Sales)", u"execute"}},
+        {u"SELECT G.A FROM Goods G FOR UPDATE", 1, {u"noteChangedTables(_Goods)", u"execute"}},
+        {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods", 2, {u"noteChangedTables(_Goods, _Sales)", u"execute"}},
         {u"SELECT G.A FROM Goods G FOR UPDATE", 0, {u"execute"}},
         {u"SELECT G.A FROM Goods G", 1, {u"execute"}},
     };
@@ -162,7 +162,7 @@ TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
         db.engine->calls.clear();
         db.run(c.select);
         std::vector<core::wstring> calls;
-        for (const auto& line : db.engine->callsOf({u"lockTables", u"execute"}))
+        for (const auto& line : db.engine->callsOf({u"noteChangedTables", u"execute"}))
             calls.push_back(line.rfind(u"execute(", 0) == 0 ? u"execute" : line);
         EXPECT_EQ(calls, c.calls) << core::to_utf8(c.select);
     }

@@ -579,7 +579,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
                 bytes.replace(at, from.size(), to);
                 entry = packed(with_stream(container, stream, bytes));
             }
-            engine->deleteFiles(u"Config", u"metadata", {});
+            engine->removeFiles(u"Config", u"metadata", {});
             if (entry) {
                 engine->createFile(u"Config", u"metadata");
                 engine->setFileProperty(u"Config", u"metadata", file_property_content, entry->data(),
@@ -677,7 +677,7 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
         return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
     };
     const auto writeEntry = [&](const std::optional<std::string>& bytes) {
-        engine->deleteFiles(u"Config", u"metadata", {});
+        engine->removeFiles(u"Config", u"metadata", {});
         if (!bytes) return;
         engine->createFile(u"Config", u"metadata");
         engine->setFileProperty(u"Config", u"metadata", file_property_content, bytes->data(),
