@@ -1,6 +1,8 @@
 // The literal formatter: the codec by class id, and a buffer sized for the codec's cache.
 #include "globalctx/literal_formatter.h"
 
+#include <limits>
+
 #include "interfaces/data_base.h"
 #include "interfaces/record_set.h"
 #include "platform/core/case_fold.h"
@@ -19,6 +21,14 @@ IValueLiteralCodec& LiteralFormatter::codec() {
     // Without a codec a value could only be left out of the statement.
     if (!codec_) throw core::Exception(u"the value-literal codec of the database component is not available");
     return *codec_;
+}
+
+void LiteralFormatter::appendStringLiteral(core::wstring_view text) {
+    IValueLiteralCodec& target = codec();
+    // The codec takes a string's length as an int.
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw core::Exception(u"a string literal is too long for a statement");
+    target.writeStringN(buffer_, text.data(), static_cast<int>(text.size()));
 }
 
 void LiteralFormatter::appendFormatter(const LiteralFormatter& other) {

@@ -29,13 +29,12 @@ public:
     void appendText(core::wstring_view text) {
         if (!text.empty()) buffer_.append(text);
     }
-    void appendLiteral(const core::Value& value) { codec().appendLiteral(buffer_, value); }
-    void appendRefLiteral(const TableRecordRef& ref) { codec().appendRefLiteral(buffer_, ref); }
-    void appendInt32(int32_t value) { codec().appendInt32(buffer_, value); }
-    void appendBoolLiteral(bool value) { codec().appendBoolLiteral(buffer_, value); }
-    void appendStringLiteral(core::wstring_view text) {
-        codec().appendStringLiteral(buffer_, text.data(), text.size());
-    }
+    void appendLiteral(const core::Value& value) { codec().writeValue(buffer_, value); }
+    void appendRefLiteral(const TableRecordRef& ref) { codec().writeReference(buffer_, ref); }
+    void appendInt32(int32_t value) { codec().writeInt32(buffer_, value); }
+    void appendBoolLiteral(bool value) { codec().writeBoolean(buffer_, value); }
+    // A text longer than the codec's lengths reach (2^31 - 1 units) raises core::Exception.
+    void appendStringLiteral(core::wstring_view text);
 
     // What the database component takes to prepare a statement.
     LiteralTextBuffer& buffer() { return buffer_; }

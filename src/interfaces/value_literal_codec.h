@@ -28,7 +28,7 @@ struct StatementParameter {
     std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0 owning its bytes; shared by copies
     core::InterfacePtr<core::IFile> file;               // kind 1; null when it has no content
     std::shared_ptr<const core::wstring> string;        // kind 2; shared by copies
-    // Kind 0 without `bytes`: the caller's bytes, not copied (`appendBinary`); the caller keeps
+    // Kind 0 without `bytes`: the caller's bytes, not copied (`writeBinary`); the caller keeps
     // them alive as long as the statement is used.
     const uint8_t* data = nullptr;
     uint32_t length = 0;
@@ -79,27 +79,29 @@ inline constexpr core::GUID CLSID_ValueLiteralCodec =
 class IValueLiteralCodec : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}");
-    virtual void appendNull(LiteralTextBuffer& buffer) = 0;       // slot 3: NULL
-    virtual void appendUndefined(LiteralTextBuffer& buffer) = 0;  // slot 4: UNDEFINED
+    virtual void writeNull(LiteralTextBuffer& buffer) = 0;       // slot 3: NULL
+    virtual void writeUndefined(LiteralTextBuffer& buffer) = 0;  // slot 4: UNDEFINED
     // By the value's type; a value of a type that has no literal writes nothing.
-    virtual void appendLiteral(LiteralTextBuffer& buffer, const core::Value& value) = 0;      // 5
-    virtual void appendRefLiteral(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;  // 6
-    virtual void appendBinaryStream(LiteralTextBuffer& buffer, core::IFile* file) = 0;        // 7
-    virtual void appendBinary(LiteralTextBuffer& buffer, const uint8_t* data,
-                              uint32_t length) = 0;                                           // 8
-    virtual void appendDate(LiteralTextBuffer& buffer, const core::Date& date) = 0;          // 9
+    virtual void writeValue(LiteralTextBuffer& buffer, const core::Value& value) = 0;        // 5
+    virtual void writeReference(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;  // 6
+    virtual void writeBinaryStream(LiteralTextBuffer& buffer, core::IFile* file) = 0;       // 7
+    virtual void writeBinary(LiteralTextBuffer& buffer, const uint8_t* data,
+                             uint32_t length) = 0;                                          // 8
+    virtual void writeDate(LiteralTextBuffer& buffer, const core::Date& date) = 0;          // 9
     // A string literal: a double quote, the text with every double quote doubled, a double quote.
-    virtual void appendStringLiteral(LiteralTextBuffer& buffer, const char16_t* text,
-                                     size_t length) = 0;                                      // 10
-    virtual void appendStringLiteralZ(LiteralTextBuffer& buffer, const char16_t* text) = 0;  // 11
-    virtual void appendNumeric(LiteralTextBuffer& buffer, const core::Numeric& value) = 0;   // 12
-    virtual void appendUInt64(LiteralTextBuffer& buffer, uint64_t value) = 0;                // 13
-    virtual void appendInt64(LiteralTextBuffer& buffer, int64_t value) = 0;                  // 14
-    virtual void appendUInt32(LiteralTextBuffer& buffer, uint32_t value) = 0;                // 15
-    virtual void appendInt32(LiteralTextBuffer& buffer, int32_t value) = 0;                  // 16
-    virtual void appendBoolLiteral(LiteralTextBuffer& buffer, bool value) = 0;               // 17
-    virtual void save(const LiteralTextBuffer& buffer, core::IOutPersistenceStorage* storage) = 0;
-    virtual void load(LiteralTextBuffer& buffer, core::IInPersistenceStorage* storage) = 0;  // 19
+    // writeStringN writes exactly `length` UTF-16 units (a zero unit among them too) and refuses a
+    // negative length with a DataBaseException; writeString the zero-terminated text.
+    virtual void writeStringN(LiteralTextBuffer& buffer, const char16_t* text, int length) = 0;  // 10
+    virtual void writeString(LiteralTextBuffer& buffer, const char16_t* text) = 0;              // 11
+    virtual void writeNumeric(LiteralTextBuffer& buffer, const core::Numeric& value) = 0;       // 12
+    virtual void writeUInt64(LiteralTextBuffer& buffer, uint64_t value) = 0;                    // 13
+    virtual void writeInt64(LiteralTextBuffer& buffer, int64_t value) = 0;                      // 14
+    virtual void writeUInt32(LiteralTextBuffer& buffer, uint32_t value) = 0;                    // 15
+    virtual void writeInt32(LiteralTextBuffer& buffer, int32_t value) = 0;                      // 16
+    virtual void writeBoolean(LiteralTextBuffer& buffer, bool value) = 0;                       // 17
+    virtual void save(const LiteralTextBuffer& buffer,
+                      core::IOutPersistenceStorage* storage) = 0;                               // 18
+    virtual void load(LiteralTextBuffer& buffer, core::IInPersistenceStorage* storage) = 0;      // 19
 };
 
 }  // namespace korvane

@@ -30,7 +30,7 @@ TEST_F(DatabaseClasses, ServicesAreProcessWideAndTheCodecIsMadeByClassId) {
     ASSERT_EQ(core::S_OK, process_->createObject(CLSID_ValueLiteralCodec, IValueLiteralCodec::iid,
                                                  codec.putVoid()));
     LiteralTextBuffer buffer;
-    codec->appendStringLiteralZ(buffer, u"a\"b");
+    codec->writeString(buffer, u"a\"b");
     EXPECT_EQ(buffer.str(), u"\"a\"\"b\"");
 
     void* out = reinterpret_cast<void*>(1);

@@ -9,48 +9,48 @@ namespace fakes {
 
 class FakeValueLiteralCodec final : public core::Implements<korvane::IValueLiteralCodec> {
 public:
-    void appendNull(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"NULL"); }
-    void appendUndefined(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"UNDEFINED"); }
-    void appendLiteral(korvane::LiteralTextBuffer& buffer, const core::Value& value) override {
+    void writeNull(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"NULL"); }
+    void writeUndefined(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"UNDEFINED"); }
+    void writeValue(korvane::LiteralTextBuffer& buffer, const core::Value& value) override {
         ++calls;
         if (value.isString()) {
             const core::wstring s = *value.getString();
-            appendStringLiteral(buffer, s.data(), s.size());
+            writeStringN(buffer, s.data(), static_cast<int>(s.size()));
         } else if (value.isNumber()) {
             buffer.append(value.toText());
         } else if (value.isBoolean()) {
-            appendBoolLiteral(buffer, *value.getBoolean());
+            writeBoolean(buffer, *value.getBoolean());
         } else {
             buffer.append(u"NULL");
         }
     }
-    void appendRefLiteral(korvane::LiteralTextBuffer& buffer, const korvane::TableRecordRef&) override {
+    void writeReference(korvane::LiteralTextBuffer& buffer, const korvane::TableRecordRef&) override {
         ++calls;
         buffer.append(u"REF");
     }
-    void appendBinaryStream(korvane::LiteralTextBuffer&, core::IFile*) override {}
-    void appendBinary(korvane::LiteralTextBuffer&, const uint8_t*, uint32_t) override {}
-    void appendDate(korvane::LiteralTextBuffer&, const core::Date&) override {}
-    void appendStringLiteral(korvane::LiteralTextBuffer& buffer, const char16_t* text, size_t length) override {
+    void writeBinaryStream(korvane::LiteralTextBuffer&, core::IFile*) override {}
+    void writeBinary(korvane::LiteralTextBuffer&, const uint8_t*, uint32_t) override {}
+    void writeDate(korvane::LiteralTextBuffer&, const core::Date&) override {}
+    void writeStringN(korvane::LiteralTextBuffer& buffer, const char16_t* text, int length) override {
         ++calls;
         core::wstring out = u"\"";
-        for (size_t i = 0; i < length; ++i) {
+        for (int i = 0; i < length; ++i) {
             if (text[i] == u'"') out += u'"';
             out += text[i];
         }
         buffer.append(out + u"\"");
     }
-    void appendStringLiteralZ(korvane::LiteralTextBuffer& buffer, const char16_t* text) override {
-        appendStringLiteral(buffer, text, std::char_traits<char16_t>::length(text));
+    void writeString(korvane::LiteralTextBuffer& buffer, const char16_t* text) override {
+        writeStringN(buffer, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
     }
-    void appendNumeric(korvane::LiteralTextBuffer& buffer, const core::Numeric& value) override {
+    void writeNumeric(korvane::LiteralTextBuffer& buffer, const core::Numeric& value) override {
         buffer.append(value.toString());
     }
-    void appendUInt64(korvane::LiteralTextBuffer&, uint64_t) override {}
-    void appendInt64(korvane::LiteralTextBuffer&, int64_t) override {}
-    void appendUInt32(korvane::LiteralTextBuffer&, uint32_t) override {}
-    void appendInt32(korvane::LiteralTextBuffer&, int32_t) override {}
-    void appendBoolLiteral(korvane::LiteralTextBuffer& buffer, bool value) override {
+    void writeUInt64(korvane::LiteralTextBuffer&, uint64_t) override {}
+    void writeInt64(korvane::LiteralTextBuffer&, int64_t) override {}
+    void writeUInt32(korvane::LiteralTextBuffer&, uint32_t) override {}
+    void writeInt32(korvane::LiteralTextBuffer&, int32_t) override {}
+    void writeBoolean(korvane::LiteralTextBuffer& buffer, bool value) override {
         ++calls;
         buffer.append(value ? u"TRUE" : u"FALSE");
     }

@@ -42,6 +42,19 @@ TEST_F(LiteralFormatterTest, TextAndLiteralsInOrder) {
     EXPECT_EQ(f.text(), u" SELECT 12, \"say \"\"hi\"\"\", \"x\"");
 }
 
+// The codec takes a string's length as an int: a longer text is refused whole rather than cut to
+// its length modulo 2^32. (The view is never read: its length alone is refused.)
+TEST_F(LiteralFormatterTest, AStringLiteralBeyondTheCodecsLengthIsRefused) {
+    registerCodec();
+    const size_t lengths[] = {(size_t(1) << 31), (size_t(1) << 32) + 1};
+    for (size_t length : lengths) {
+        korvane::LiteralFormatter f;
+        f.appendText(u"SELECT ");
+        EXPECT_THROW(f.appendStringLiteral(core::wstring_view(u"x", length)), Exception) << length;
+        EXPECT_EQ(f.text(), u"SELECT ") << length;
+    }
+}
+
 TEST_F(LiteralFormatterTest, WithoutACodecTextAppendsAndEveryValueAppendIsRefused) {
     struct Case {
         const char* what;

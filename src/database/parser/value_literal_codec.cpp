@@ -29,6 +29,18 @@ void append_binary_literal(LiteralTextBuffer& statement, const uint8_t* data, si
     statement.append(text);
 }
 
+// The quoted string of `length` units: every double quote doubled, nothing else escaped.
+void append_quoted(LiteralTextBuffer& statement, const char16_t* chars, size_t length) {
+    core::wstring text = u"\"";
+    text.reserve(length + 2);
+    for (size_t i = 0; i < length; ++i) {
+        if (chars[i] == u'"') text += u'"';
+        text += chars[i];
+    }
+    text += u'"';
+    statement.append(text);
+}
+
 void append_ascii(LiteralTextBuffer& statement, const std::string& ascii) {
     statement.append(core::ascii_to_wide(ascii));
 }
@@ -67,40 +79,42 @@ core::wstring new_parameter_name() {
     return name;
 }
 
-void ValueLiteralCodec::appendNull(LiteralTextBuffer& statement) { statement.append(u"NULL"); }
+void ValueLiteralCodec::writeNull(LiteralTextBuffer& statement) { statement.append(u"NULL"); }
 
-void ValueLiteralCodec::appendUndefined(LiteralTextBuffer& statement) {
+void ValueLiteralCodec::writeUndefined(LiteralTextBuffer& statement) {
     statement.append(u"UNDEFINED");
 }
 
-void ValueLiteralCodec::appendLiteral(LiteralTextBuffer& statement, const core::Value& value) {
-    if (value.isUndefined()) return appendUndefined(statement);
-    if (value.isNull()) return appendNull(statement);
-    if (value.isBoolean()) return appendBoolLiteral(statement, *value.getBoolean());
-    if (value.isNumber()) return appendNumeric(statement, *value.getNumeric());
+void ValueLiteralCodec::writeValue(LiteralTextBuffer& statement, const core::Value& value) {
+    if (value.isUndefined()) return writeUndefined(statement);
+    if (value.isNull()) return writeNull(statement);
+    if (value.isBoolean()) return writeBoolean(statement, *value.getBoolean());
+    if (value.isNumber()) return writeNumeric(statement, *value.getNumeric());
     if (value.isString()) {
+        // The string's own length: a string of any length is written whole.
         const core::wstring text = *value.getString();
-        return appendStringLiteral(statement, text.data(), text.size());
+        return append_quoted(statement, text.data(), text.size());
     }
-    if (value.isDate()) return appendDate(statement, *value.getDate());
+    if (value.isDate()) return writeDate(statement, *value.getDate());
     if (value.isObject()) {
-        if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->reference());
+        if (auto ref = value.getObject<IRefValue>()) return writeReference(statement, ref->reference());
         if (auto binary = value.getObject<core::IBinaryData>()) {
             // The bytes go into a memory file of their own, which a parameter holds.
             const std::vector<uint8_t>& bytes = binary->bytes();
             core::InterfacePtr<core::IFile> file = core::create_memory_file();
             if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-            return appendBinaryStream(statement, file.get());
+            return writeBinaryStream(statement, file.get());
         }
     }
     // A value of any other type has no literal: nothing is written.
 }
 
-void ValueLiteralCodec::appendRefLiteral(LiteralTextBuffer& statement, const TableRecordRef& ref) {
+void ValueLiteralCodec::writeReference(LiteralTextBuffer& statement, const TableRecordRef& ref) {
     statement.append(ref.toText());
 }
 
-void ValueLiteralCodec::appendBinaryStream(LiteralTextBuffer& statement, core::IFile* file) {
+void ValueLiteralCodec::writeBinaryStream(LiteralTextBuffer& statement, core::IFile* file) {
+    if (file == nullptr) throw DataBaseException(db_error_internal, u"A binary literal has no stream");
     const uint64_t size = file->seek(0, core::seek_end);
     if (size <= max_inline_binary) {
         const std::vector<uint8_t> bytes = read_whole(file);
@@ -113,8 +127,10 @@ void ValueLiteralCodec::appendBinaryStream(LiteralTextBuffer& statement, core::I
     add_parameter(statement, std::move(parameter));
 }
 
-void ValueLiteralCodec::appendBinary(LiteralTextBuffer& statement, const uint8_t* data,
-                                    uint32_t length) {
+void ValueLiteralCodec::writeBinary(LiteralTextBuffer& statement, const uint8_t* data,
+                                   uint32_t length) {
+    if (data == nullptr && length != 0)
+        throw DataBaseException(db_error_internal, u"A binary literal has a length but no bytes");
     if (length <= max_inline_binary) {
         append_binary_literal(statement, data, length);
         return;
@@ -127,7 +143,7 @@ void ValueLiteralCodec::appendBinary(LiteralTextBuffer& statement, const uint8_t
     add_parameter(statement, std::move(parameter));
 }
 
-void ValueLiteralCodec::appendDate(LiteralTextBuffer& statement, const core::Date& date) {
+void ValueLiteralCodec::writeDate(LiteralTextBuffer& statement, const core::Date& date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     date.split(year, month, day, hour, minute, second);
     std::string text = "DATETIME(" + std::to_string(year) + "," + std::to_string(month) + "," +
@@ -138,43 +154,44 @@ void ValueLiteralCodec::appendDate(LiteralTextBuffer& statement, const core::Dat
     append_ascii(statement, text + ")");
 }
 
-void ValueLiteralCodec::appendStringLiteral(LiteralTextBuffer& statement, const char16_t* chars,
-                                     size_t length) {
-    core::wstring text = u"\"";
-    for (size_t i = 0; i < length; ++i) {
-        if (chars[i] == u'"') text += u'"';
-        text += chars[i];
-    }
-    text += u'"';
-    statement.append(text);
+void ValueLiteralCodec::writeStringN(LiteralTextBuffer& statement, const char16_t* chars,
+                                     int length) {
+    if (length < 0)
+        throw DataBaseException(db_error_internal,
+                                u"A string literal cannot have the negative length " +
+                                    core::ascii_to_wide(std::to_string(length)));
+    if (chars == nullptr && length != 0)
+        throw DataBaseException(db_error_internal, u"A string literal has a length but no characters");
+    append_quoted(statement, chars, static_cast<size_t>(length));
 }
 
-void ValueLiteralCodec::appendStringLiteralZ(LiteralTextBuffer& statement, const char16_t* chars) {
+void ValueLiteralCodec::writeString(LiteralTextBuffer& statement, const char16_t* chars) {
+    if (chars == nullptr) throw DataBaseException(db_error_internal, u"A string literal has no characters");
     const core::wstring_view text(chars);
-    appendStringLiteral(statement, text.data(), text.size());
+    append_quoted(statement, text.data(), text.size());
 }
 
-void ValueLiteralCodec::appendNumeric(LiteralTextBuffer& statement, const core::Numeric& value) {
+void ValueLiteralCodec::writeNumeric(LiteralTextBuffer& statement, const core::Numeric& value) {
     statement.append(value.toString());
 }
 
-void ValueLiteralCodec::appendUInt64(LiteralTextBuffer& statement, uint64_t value) {
+void ValueLiteralCodec::writeUInt64(LiteralTextBuffer& statement, uint64_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::appendInt64(LiteralTextBuffer& statement, int64_t value) {
+void ValueLiteralCodec::writeInt64(LiteralTextBuffer& statement, int64_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::appendUInt32(LiteralTextBuffer& statement, uint32_t value) {
+void ValueLiteralCodec::writeUInt32(LiteralTextBuffer& statement, uint32_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::appendInt32(LiteralTextBuffer& statement, int32_t value) {
+void ValueLiteralCodec::writeInt32(LiteralTextBuffer& statement, int32_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::appendBoolLiteral(LiteralTextBuffer& statement, bool value) {
+void ValueLiteralCodec::writeBoolean(LiteralTextBuffer& statement, bool value) {
     statement.append(value ? u"TRUE" : u"FALSE");
 }
 

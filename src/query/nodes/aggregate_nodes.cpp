@@ -158,10 +158,6 @@ void AggregateNode::accumulateRow(IRecordReader* row, int32_t column, TotalsAccu
     if (read_totals_cell(*row, column, kindsRead(), value)) accumulateValue(value, accumulator);
 }
 
-void AggregateNode::accumulatorResult(TotalsAccumulator* accumulator, TotalsValue& out) {
-    out = accumulator ? accumulator->result : TotalsValue();
-}
-
 // --- SUM
 
 // A sum is a number of any digits and scale, whatever it adds: a total is shown as it is.

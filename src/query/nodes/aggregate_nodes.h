@@ -27,7 +27,6 @@ class AggregateNode : public UnaryExprNode {
     // Reads the cell's kind, and its value for the kinds the aggregate takes, then adds it as
     // accumulateValue does; a getter without a value leaves the accumulator as it was.
     void accumulateRow(IRecordReader* row, int32_t column, TotalsAccumulator* accumulator) override;
-    void accumulatorResult(TotalsAccumulator* accumulator, TotalsValue& out) override;
 
     virtual int32_t aggregateCode() const = 0;
 

@@ -2,6 +2,7 @@
 // structural equality, the operand type check and the empty expression.
 #include "query/nodes/expr_node.h"
 #include "query/nodes/operator_families.h"
+#include "query/nodes/totals_value.h"
 
 #include <cassert>
 
@@ -68,8 +69,9 @@ ExprNode* ExprNode::operand(int32_t) const { return nullptr; }
 core::Value ExprNode::evaluate() { return {}; }
 void ExprNode::accumulateValue(const TotalsValue&, TotalsAccumulator*) {}
 void ExprNode::accumulateRow(IRecordReader*, int32_t, TotalsAccumulator*) {}
-// The aggregates give the accumulated record; the value record's own default comes with them.
-void ExprNode::accumulatorResult(TotalsAccumulator*, TotalsValue&) {}
+void ExprNode::accumulatorResult(TotalsAccumulator* accumulator, TotalsValue& out) {
+    out = accumulator ? accumulator->result : TotalsValue();
+}
 bool ExprNode::suggestName(core::wstring&, int32_t, bool) { return false; }
 int32_t ExprNode::uniqueFieldOfKind(int32_t, ExprNodeRef&) { return 0; }
 core::InterfacePtr<core::IUnknown> ExprNode::component(int32_t) { return nullptr; }

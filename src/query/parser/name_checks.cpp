@@ -146,12 +146,7 @@ void QueryTranslator::checkSimpleTypeItems() {
     auto context = context_;
     for (const std::shared_ptr<QueryField>& item : selectItems_) {
         if (is_kind(item->node.get(), node_kind::column_set)) throw_select_exception(62, {});
-        if (has_only_simple_types(*item->node, context.get())) continue;
-        // The items are named later (nameSelectColumns): an item written without AS is named by
-        // the name it suggests, as its column will be.
-        core::wstring name = item->alias;
-        if (name.empty()) item->node->suggestName(name, language_, false);
-        throw_select_exception(63, name);
+        if (!has_only_simple_types(*item->node, context.get())) throw_select_exception(63, item->alias);
     }
 }
 

@@ -57,45 +57,45 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
         const char16_t* tokenText;
     };
     const Case cases[] = {
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u"it\"s"); }, u"\"it\"\"s\"",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u"it\"s"); }, u"\"it\"\"s\"",
          tok_string, u"it\"s"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u""); }, u"\"\"",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u""); }, u"\"\"",
          tok_string, u""},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt32(s, INT32_MIN); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt32(s, INT32_MIN); },
          u"-2147483648", tok_number, u"-2147483648"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt64(s, INT64_MIN); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt64(s, INT64_MIN); },
          u"-9223372036854775808", tok_number, u"-9223372036854775808"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt64(s, UINT64_MAX); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt64(s, UINT64_MAX); },
          u"18446744073709551615", tok_number, u"18446744073709551615"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt32(s, 7); }, u"7", tok_number,
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt32(s, 7); }, u"7", tok_number,
          u"7"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
-             c->appendNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
+             c->writeNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
          },
          // The lexer takes a number's fraction digits up to 39 characters of text.
          u"-12345678901234567890123456789.012345678", tok_number,
          u"-12345678901234567890123456789.01234567"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
-             c->appendNumeric(s, core::Numeric::fromString(u"12345678901234567890123456789.012345678"));
+             c->writeNumeric(s, core::Numeric::fromString(u"12345678901234567890123456789.012345678"));
          },
          u"12345678901234567890123456789.012345678", tok_number,
          u"12345678901234567890123456789.012345678"},
         // The widest numbers the platform holds, 38 digits, of either sign.
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
-             c->appendNumeric(s, core::Numeric::fromString(u"-99999999999999999999999999999999999999"));
+             c->writeNumeric(s, core::Numeric::fromString(u"-99999999999999999999999999999999999999"));
          },
          u"-99999999999999999999999999999999999999", tok_number, u"-99999999999999999999999999999999999999"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
-             c->appendNumeric(s, core::Numeric::fromString(u"99999999999999999999999999999999999999"));
+             c->writeNumeric(s, core::Numeric::fromString(u"99999999999999999999999999999999999999"));
          },
          u"99999999999999999999999999999999999999", tok_number, u"99999999999999999999999999999999999999"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendNull(s); }, u"NULL", tok_null,
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeNull(s); }, u"NULL", tok_null,
          u"NULL"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUndefined(s); }, u"UNDEFINED",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUndefined(s); }, u"UNDEFINED",
          tok_undefined, u"UNDEFINED"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, true); }, u"TRUE",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, true); }, u"TRUE",
          tok_true, u"TRUE"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, false); }, u"FALSE",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, false); }, u"FALSE",
          tok_false, u"FALSE"},
     };
     for (const auto& c : cases) {
@@ -111,21 +111,74 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
 
 TEST_F(Codec, StringWithZeroUnitKeepsIt) {
     const char16_t chars[] = {u'a', 0, u'b'};
-    codec->appendStringLiteral(st, chars, 3);
+    codec->writeStringN(st, chars, 3);
     Read r = read_back(text());
     EXPECT_EQ(r.token, tok_string);
     EXPECT_EQ(r.text, core::wstring(chars, 3));
 }
 
+// Arguments that name no text or bytes are refused with the database component's own error, and
+// the statement is left as it was; a length of zero needs no characters or bytes.
+TEST_F(Codec, ArgumentsWithoutTextOrBytesAreRefused) {
+    struct Case {
+        const char* what;
+        void (*write)(IValueLiteralCodec*, LiteralTextBuffer&);
+        const char16_t* detail;  // null: accepted, writing `text`
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"negative length", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, u"abc", -1); },
+         u"A string literal cannot have the negative length -1", nullptr},
+        {"minimum length",
+         [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, u"abc", INT32_MIN); },
+         u"A string literal cannot have the negative length -2147483648", nullptr},
+        {"length without characters",
+         [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, nullptr, 2); },
+         u"A string literal has a length but no characters", nullptr},
+        {"no zero-terminated text", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, nullptr); },
+         u"A string literal has no characters", nullptr},
+        {"short binary without bytes",
+         [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinary(s, nullptr, 1); },
+         u"A binary literal has a length but no bytes", nullptr},
+        {"long binary without bytes",
+         [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinary(s, nullptr, 3000); },
+         u"A binary literal has a length but no bytes", nullptr},
+        {"no stream", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinaryStream(s, nullptr); },
+         u"A binary literal has no stream", nullptr},
+        {"empty string", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, nullptr, 0); },
+         nullptr, u"SELECT \"\""},
+        {"empty binary", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinary(s, nullptr, 0); },
+         nullptr, u"SELECT 0x"},
+    };
+    for (const Case& c : cases) {
+        LiteralTextBuffer s;
+        s.append(u"SELECT ");
+        if (c.detail == nullptr) {
+            EXPECT_NO_THROW(c.write(codec.get(), s)) << c.what;
+            EXPECT_EQ(s.str(), c.text) << c.what;
+            continue;
+        }
+        try {
+            c.write(codec.get(), s);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.code(), db_error_internal) << c.what;
+            EXPECT_EQ(e.detail(), c.detail) << c.what;
+        }
+        EXPECT_EQ(s.str(), u"SELECT ") << c.what;
+        EXPECT_TRUE(s.parameters.empty()) << c.what;
+    }
+}
+
 TEST_F(Codec, DatesWithAndWithoutTime) {
-    codec->appendDate(st, core::Date(2004, 2, 29));
+    codec->writeDate(st, core::Date(2004, 2, 29));
     EXPECT_EQ(text(), u"DATETIME(2004,2,29)");
     Read midnight = read_back(text());
     EXPECT_EQ(midnight.token, tok_datetime);
     EXPECT_EQ(core::Date::fromString(midnight.text), core::Date(2004, 2, 29));
 
     LiteralTextBuffer later;
-    codec->appendDate(later, core::Date(2004, 2, 29, 0, 0, 1));
+    codec->writeDate(later, core::Date(2004, 2, 29, 0, 0, 1));
     EXPECT_EQ(later.str(), u"DATETIME(2004,2,29,0,0,1)");
     Read r = read_back(later.str());
     EXPECT_EQ(r.token, tok_datetime);
@@ -135,7 +188,7 @@ TEST_F(Codec, DatesWithAndWithoutTime) {
 TEST_F(Codec, ReferencesReadBackAsReferenceLiterals) {
     uint8_t id[16];
     for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(0xF0 + i);
-    codec->appendRefLiteral(st, TableRecordRef(4294967295u, id));
+    codec->writeReference(st, TableRecordRef(4294967295u, id));
     Read r = read_back(text());
     ASSERT_EQ(r.token, tok_reference);
     size_t pos = 0;
@@ -147,7 +200,7 @@ TEST_F(Codec, ReferencesReadBackAsReferenceLiterals) {
 TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
     std::vector<uint8_t> bytes(2049);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-    codec->appendBinary(st, bytes.data(), 2048);
+    codec->writeBinary(st, bytes.data(), 2048);
     EXPECT_EQ(text().size(), 4098u);
     Read r = read_back(text());
     EXPECT_EQ(r.token, tok_binary);
@@ -156,10 +209,10 @@ TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
 
     // A parameter refers to the caller's bytes; it copies none of them.
     LiteralTextBuffer two;
-    codec->appendBinary(two, bytes.data(), 2049);
+    codec->writeBinary(two, bytes.data(), 2049);
     two.append(u" ");
     std::vector<uint8_t> other(3000, 0x11);
-    codec->appendBinary(two, other.data(), 3000);
+    codec->writeBinary(two, other.data(), 3000);
     ASSERT_EQ(two.parameters.size(), 2u);
     const core::wstring written = two.str();
     ASSERT_EQ(written.size(), 2u * 34u + 1u);
@@ -185,17 +238,17 @@ TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
 }
 
 TEST_F(Codec, WriteValueByType) {
-    codec->appendLiteral(st, core::Value(core::Numeric(12)));
+    codec->writeValue(st, core::Value(core::Numeric(12)));
     st.append(u",");
-    codec->appendLiteral(st, core::Value(u"x"));
+    codec->writeValue(st, core::Value(u"x"));
     st.append(u",");
-    codec->appendLiteral(st, core::Value::null());
+    codec->writeValue(st, core::Value::null());
     st.append(u",");
-    codec->appendLiteral(st, core::Value());
+    codec->writeValue(st, core::Value());
     st.append(u",");
-    codec->appendLiteral(st, core::Value(true));
+    codec->writeValue(st, core::Value(true));
     st.append(u",");
-    codec->appendLiteral(st, core::Value(core::make_binary_data({1, 0xAB})));
+    codec->writeValue(st, core::Value(core::make_binary_data({1, 0xAB})));
     EXPECT_EQ(text(), u"12,\"x\",NULL,UNDEFINED,TRUE,0x01AB");
 }
 
@@ -206,7 +259,7 @@ TEST_F(Codec, BinaryDataOver2048BytesIsAStreamOfItsOwn) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5);
     {
         const core::Value value(core::make_binary_data(bytes));
-        codec->appendLiteral(st, value);
+        codec->writeValue(st, value);
     }
     ASSERT_EQ(st.parameters.size(), 1u);
     const StatementParameter& p = st.parameters.begin()->second;
@@ -223,7 +276,7 @@ TEST_F(Codec, BinaryDataOver2048BytesIsAStreamOfItsOwn) {
 // writes nothing and raises nothing.
 TEST_F(Codec, AValueWithoutALiteralWritesNothing) {
     st.append(u"(");
-    EXPECT_NO_THROW(codec->appendLiteral(st, core::Value(core::create_memory_file())));
+    EXPECT_NO_THROW(codec->writeValue(st, core::Value(core::create_memory_file())));
     st.append(u")");
     EXPECT_EQ(text(), u"()");
     EXPECT_TRUE(st.parameters.empty());
@@ -232,7 +285,7 @@ TEST_F(Codec, AValueWithoutALiteralWritesNothing) {
 TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
     std::vector<uint8_t> bytes(3000, 0x5A);
     st.append(u"INSERT INTO T VALUES(");
-    codec->appendBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    codec->writeBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
     st.append(u")");
     st.parameters[u"PEMPTY"] = StatementParameter{StatementParameter::stream, nullptr, {}, {}};
 

@@ -527,15 +527,18 @@ TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
         const char* err;
         const char* errRussian;
     } cases[] = {
-        {"SELECT DISTINCT N.Body FROM Notes AS N",
+        // An item is named by its alias written with AS; an item without one is not yet named.
+        {"SELECT DISTINCT N.Body AS Body FROM Notes AS N",
          "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
          "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
-        {"SELECT N.Title FROM Notes AS N UNION SELECT N.Body FROM Notes AS N",
-         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
-         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT DISTINCT N.Body FROM Notes AS N", "DISTINCT, UNION or IN cannot compare rows by the values of this field\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля\n"},
+        {"SELECT N.Title FROM Notes AS N UNION SELECT N.Body AS Text FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Text\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Text\"\n"},
         {"SELECT N.Title FROM Notes AS N WHERE N.Title IN (SELECT M.Body FROM Notes AS M)",
-         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
-         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля\n"},
         {"SELECT DISTINCT N.Lines.* FROM Notes AS N", "DISTINCT, UNION or IN cannot compare rows by a set of columns\n",
          "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по набору колонок\n"},
     };

@@ -151,6 +151,18 @@ TEST_F(ColumnSetTest, CloneSharesTheBaseAndTheHeaderCopyClonesIt) {
     EXPECT_EQ(static_cast<FieldRefNode*>(copy->operand(0))->columnSet(), &set(copy));
 }
 
+TEST_F(ColumnSetTest, ACloneIsCheckedAgainAfterTheSetItWasCopiedFromIsGone) {
+    auto query = tables_.translator();
+    Tables::addSource(*query, u"T", tables_.t);
+    ExprNodeRef columns(new ColumnSetNode(u"T.Items"));
+    set(columns).append(new FieldRefNode(u"Qty"));
+    columns->check(*query, nullptr, 0);
+    ExprNodeRef copy = columns->clone();
+    columns = ExprNodeRef();  // the set copied from goes; its columns let go of it
+    copy->check(*query, nullptr, 0);
+    EXPECT_EQ(copy->emitSql(usageGroup, nullptr, false, 0), u"Q_000_T_001.Items.(Q_000_T_001.Items.Qty)");
+}
+
 TEST(TotalsGroupingViewTest, ReportsTheItem) {
     ParsedItem item;
     item.name = u"Goods";

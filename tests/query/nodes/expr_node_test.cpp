@@ -6,6 +6,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/object.h"
 #include "query/nodes/node_test_support.h"
+#include "query/nodes/totals_value.h"
 
 namespace korvane::query {
 namespace {
@@ -43,6 +44,16 @@ TEST(ExprNodeTest, EmptyNodeDefaults) {
     ExprNodeRef copy = empty->clone();
     EXPECT_EQ(copy->alias(0), u"a");  // the empty node's clone keeps its aliases
     EXPECT_EQ(copy->referenceCount(), 1);
+    // The accumulated result: a copy of the accumulator's record, no value without an accumulator.
+    TotalsAccumulator accumulator;
+    accumulator.result.kind = totalsString;
+    accumulator.result.string = u"kept";
+    TotalsValue result;
+    empty->accumulatorResult(&accumulator, result);
+    EXPECT_EQ(result.kind, totalsString);
+    EXPECT_EQ(result.string, u"kept");
+    empty->accumulatorResult(nullptr, result);
+    EXPECT_EQ(result.kind, totalsNull);
 }
 
 TEST(ExprNodeTest, SelectColumns) {

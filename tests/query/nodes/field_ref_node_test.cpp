@@ -3,6 +3,8 @@
 // reference fields.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fakes/fake_metadata.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/column_set_node.h"
@@ -123,6 +125,25 @@ TEST_F(FieldRefTest, APathOverTwoTablesIsACase) {
               u"WHEN Q_000_T_001.Document REFS Order THEN \nCAST(Q_000_T_001.Document AS REF(Order)).Number\n"
               u"ELSE NULL END\n");
     EXPECT_EQ(number->print(0, 0), u"T.Document.Number");
+    EXPECT_EQ(number->print(1, 0), u"T.Документ.Номер");
+}
+
+TEST(FieldPathLifeTest, AReferencePathKeepsTheTablesItLeadsInto) {
+    auto tables = std::make_unique<Tables>();
+    auto query = tables->translator();
+    Tables::addSource(*query, u"T", tables->t);
+    ExprNodeRef number(new FieldRefNode(u"T.Document.Number"));
+    number->check(*query, nullptr, 0);
+    const core::wstring written = number->emitSql(usageSelect, nullptr, false, 0);
+    // Every holder of the tables the path leads into lets go of them but the checked reference.
+    tables->context->all.clear();
+    tables->context->byType.clear();
+    tables->invoice = nullptr;
+    tables->order = nullptr;
+    tables->a = nullptr;
+    tables->b = nullptr;
+    tables->c = nullptr;
+    EXPECT_EQ(number->emitSql(usageSelect, nullptr, false, 0), written);
     EXPECT_EQ(number->print(1, 0), u"T.Документ.Номер");
 }
 

@@ -134,8 +134,10 @@ TEST_F(QueryTextEndToEndTest, EveryPartOfAUnionWithoutAllIsCheckedForComparableI
         int32_t code;
         const char16_t* item;
     } cases[] = {
-        // the unlimited string in a later part
-        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION SELECT G.Notes FROM Catalog.Goods AS G", 63, u"Notes"},
+        // the unlimited string in a later part: an item written without AS has no alias yet
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION SELECT G.Notes FROM Catalog.Goods AS G", 63, u""},
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION SELECT G.Notes AS Notes FROM Catalog.Goods AS G", 63,
+         u"Notes"},
         // a later part joined by UNION ALL, while another part lacks ALL
         {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION ALL SELECT G.Notes AS Name FROM Catalog.Goods AS G "
          u"UNION SELECT G.Name FROM Catalog.Goods AS G",
