@@ -90,8 +90,8 @@ class FileInfoBase
     // infobase-wide "ib.pfl" and one per user, of the user logged in at that request.
     core::InterfacePtr<core::IUnknown> infoBaseProfile() override;
     core::InterfacePtr<core::IUnknown> userProfile() override;
-    // The users manager kept by reloadUserMngr (null until then); both need the Administration
-    // right, since the manager reads and changes every user.
+    // The users manager kept by reloadUserMngr (null until then, handed out as it is); the reload
+    // needs the Administration right, since the manager reads and changes every user.
     core::InterfacePtr<IUserMngr> userMngr() override;
     void reloadUserMngr() override;
     void releaseUserMngr() override { replaced(userMngr_); }

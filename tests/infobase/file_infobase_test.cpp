@@ -182,7 +182,8 @@ TEST(FileInfoBase, LogInAndParameters) {
     EXPECT_EQ(18, error_code([&] { infoBase->setParams(changed); }));
     EXPECT_EQ(18, error_code([&] { infoBase->setLogInfo(LogInfo{}); }));
     EXPECT_EQ(18, error_code([&] { infoBase->reloadUserMngr(); }));
-    EXPECT_EQ(18, error_code([&] { infoBase->userMngr(); }));
+    // The kept users manager is handed out as it is, with nobody logged in too: none yet.
+    EXPECT_FALSE(infoBase->userMngr());
     EXPECT_EQ(0, ParamsFiles(infoBase->paramsStorageURL()).readLocaleInfo(nullptr).decimalSeparator);
 
     // No users: an empty name logs in the built-in user; a second log-in changes nothing.
@@ -202,6 +203,7 @@ TEST(FileInfoBase, LogInAndParameters) {
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
 
     // The users of the "Params" storage: names and passwords ignore letter case.
+    EXPECT_FALSE(infoBase->userMngr()) << "a log-in keeps no manager";
     infoBase->reloadUserMngr();
     core::InterfacePtr<IUserMngr> users = infoBase->userMngr();
     ASSERT_TRUE(users);

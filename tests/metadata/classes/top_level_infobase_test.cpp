@@ -328,9 +328,10 @@ TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
         auto infoBase = open(0);
         infoBase->logIn(c.user, u"pw");
         if (c.configurationOpened) infoBase->openConfiguration();
+        // The kept manager is handed out as it is: nothing before a reload.
+        EXPECT_FALSE(infoBase->userMngr());
         const std::vector<std::function<void()>> operations = {
-            [&] { infoBase->userMngr(); }, [&] { infoBase->reloadUserMngr(); },
-            [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+            [&] { infoBase->reloadUserMngr(); }, [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
         for (size_t i = 0; i < operations.size(); ++i) {
             if (c.administrator) {
                 EXPECT_NO_THROW(operations[i]()) << "operation " << i;
@@ -344,6 +345,8 @@ TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
                 EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
             }
         }
+        // Only a reload that was let through keeps a manager to hand out.
+        EXPECT_EQ(c.administrator, static_cast<bool>(infoBase->userMngr()));
     }
 }
 
@@ -516,7 +519,7 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
         const std::vector<std::pair<const char*, std::function<void()>>> checks = {
             {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
             {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::administration); }},
-            {"userMngr", [&] { infoBase->userMngr(); }},
+            {"reloadUserMngr", [&] { infoBase->reloadUserMngr(); }},
             {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
         };
         for (const auto& [name, check] : checks) {
@@ -617,7 +620,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const std::vector<std::pair<const char*, std::function<void()>>> checks = {
             {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
             {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::use); }},
-            {"userMngr", [&] { infoBase->userMngr(); }},
+            {"reloadUserMngr", [&] { infoBase->reloadUserMngr(); }},
             {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
         };
         for (const auto& [name, check] : checks) {
@@ -698,7 +701,11 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
         auto infoBase = open(0);
         infoBase->logIn(u"boris", u"pw");
         const std::vector<std::pair<const char*, std::function<bool()>>> asks = {
-            {"userMngr", [&] { return static_cast<bool>(infoBase->userMngr()); }},
+            {"reloadUserMngr",
+             [&] {
+                 infoBase->reloadUserMngr();
+                 return static_cast<bool>(infoBase->userMngr());
+             }},
             {"setLogInfo",
              [&] {
                  infoBase->setLogInfo(infoBase->logInfo());
@@ -939,7 +946,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
             EXPECT_NO_THROW(infoBase->reloadUserMngr());
         } else {
             try {
-                infoBase->userMngr();
+                infoBase->reloadUserMngr();
                 ADD_FAILURE() << "user management open";
             } catch (const InfoBaseException& e) {
                 EXPECT_EQ(16, e.code());
