@@ -102,7 +102,7 @@ TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) 
         {u"SELECT Name FROM Goods GROUP BY Name ORDER BY MAX(SUM(Price))", 385},
         {u"SELECT Q.S FROM (SELECT SUM(COUNT(*)) AS S FROM Goods) Q", 385},
         {u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT MAX(AVG(H.Price)) FROM Goods H)", 385},
-        {u"SELECT (SELECT SUM(COUNT(*)) FROM Goods H) AS S FROM Goods G", 385},
+        {u"SELECT G.Name FROM Goods G WHERE G.Price NOT IN (SELECT SUM(COUNT(*)) FROM Goods H)", 385},
         {u"SELECT SUM(Price) AS S, COUNT(*) AS C FROM Goods", 0},
     };
     for (const auto& c : cases) {
