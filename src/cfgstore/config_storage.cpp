@@ -14,6 +14,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
@@ -38,7 +39,7 @@ core::URL temp_url(core::IFile* file) {
     return url;
 }
 
-// Whether the file is gone (or there was none).
+// Whether the file is gone (or there was none); a file that cannot go is left behind.
 bool remove_quietly(const core::URL& url) {
     if (url.empty()) return true;
     try {
@@ -152,8 +153,7 @@ void ConfigStorage::readEntryVersions() {
     if (!content) return;
     NameMap<core::GUID> versions;
     StoredRights rights;
-    read_list_file(content.get(), entryURL(config_entry::versions),
-                   [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
+    read_list_file(content.get(), [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
     entryVersions_ = std::move(versions);
     storedRights_ = std::move(rights);
 }
@@ -164,11 +164,12 @@ void ConfigStorage::readRootStream() {
     core::GUID id{};
     NameMap<core::GUID> versions;
     try {
-        read_list_file(content.get(), streamURL(config_entry::root_stream),
-                       [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+        read_list_file(content.get(), [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
     } catch (const core::Exception& e) {
         // The configuration that "versions" records is the one that cannot be read: it is named.
-        if (!storedRights_.present || e.kind() != core::generic_exception_kind) throw;
+        if (!storedRights_.present ||
+            (e.kind() != core::generic_exception_kind && e.kind() != core::ListStreamException::kind_id))
+            throw;
         throw core::Exception(core::format_message(message_root_stream_damaged,
                                                    {core::to_string(storedRights_.configuration),
                                                     config_entry::root_stream, e.text()}));
@@ -186,8 +187,7 @@ ConfigStorageVersion ConfigStorage::version() {
     auto content = readEntry(config_entry::version);
     if (!content) return {0, 1};
     uint32_t major = 0, minor = 0;
-    read_list_file(content.get(), entryURL(config_entry::version),
-                   [&](core::ListInStream& in) { read_format_version(in, major, minor); });
+    read_list_file(content.get(), [&](core::ListInStream& in) { read_format_version(in, major, minor); });
     versionCache_ = {major, minor};
     return versionCache_;
 }
@@ -252,7 +252,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::beginWrite(const core::wstring& n
     }
     if (keepReadCopies_)
         if (auto copy = readCopies_.find(name); copy != readCopies_.end()) {
-            removeTemporary(copy->second);
+            remove_quietly(copy->second);
             readCopies_.erase(copy);
         }
     entryVersions_[name] = core::create_UUID();
@@ -276,15 +276,14 @@ void ConfigStorage::writeListEntry(const core::wstring& name, const std::functio
     endWrite(name, file.get(), isNew);
 }
 
-void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name) {
+void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content) {
     content->seek(0, core::seek_begin);
     if (auto persistent = core::query_interface<IFilePersistent>(object)) {
         persistent->load(content);
         return;
     }
     if (auto serializable = core::query_interface<core::ISerializableObject>(object))
-        read_persisted_file(content, entryURL(name),
-                            [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
+        read_persisted_file(content, [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
 }
 
 core::URL ConfigStorage::entryURL(const core::wstring& name) const {
@@ -342,7 +341,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         lifetime->setLink(site);
     }
     if (auto content = readEntry(name))
-        loadInto(object.get(), content.get(), name);
+        loadInto(object.get(), content.get());
     else if (created != nullptr)
         *created = true;
     return object;
@@ -353,7 +352,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::readObject(const core::URL& ur
     auto content = readEntry(name_of(url));
     if (!content) return nullptr;
     auto object = create_module_instance(classId, core::IUnknown::iid);
-    if (object) loadInto(object.get(), content.get(), name_of(url));
+    if (object) loadInto(object.get(), content.get());
     return object;
 }
 
@@ -405,11 +404,11 @@ void ConfigStorage::removeEntry(const core::URL& url) {
         site->release();
     }
     if (auto copy = readCopies_.find(name); copy != readCopies_.end()) {
-        removeTemporary(copy->second);
+        remove_quietly(copy->second);
         readCopies_.erase(copy);
     }
     if (auto working = workingCopies_.find(name); working != workingCopies_.end()) {
-        removeTemporary(working->second);
+        remove_quietly(working->second);
         workingCopies_.erase(working);
     }
     deleted_[name] = true;
@@ -467,31 +466,24 @@ void ConfigStorage::setKeepReadCopies(bool keep) {
 }
 
 void ConfigStorage::discardReadCopies() {
-    // Every record goes, whatever fails; a file that cannot go yet stays recorded until it can.
-    for (const auto& [name, url] : readCopies_) removeTemporary(url);
+    // The removal stops at the first file that cannot go (left behind); every record goes all the
+    // same.
+    for (const auto& [name, url] : readCopies_)
+        if (!remove_quietly(url)) break;
     readCopies_.clear();
 }
 
 void ConfigStorage::removeWorkingCopies(bool keepMetadata) {
+    // As with the read copies: the first file that cannot go stops the removal, not the dropping.
+    bool removing = true;
     for (auto it = workingCopies_.begin(); it != workingCopies_.end();) {
         if (keepMetadata && core::equals_nocase(it->first, config_entry::metadata)) {
             ++it;
             continue;
         }
-        removeTemporary(it->second);
+        if (removing) removing = remove_quietly(it->second);
         it = workingCopies_.erase(it);
     }
-}
-
-void ConfigStorage::removeTemporary(const core::URL& url) {
-    if (!remove_quietly(url)) leftovers_.push_back(url);
-}
-
-void ConfigStorage::removeLeftovers() {
-    std::vector<core::URL> left;
-    for (const core::URL& url : leftovers_)
-        if (!remove_quietly(url)) left.push_back(url);
-    leftovers_ = std::move(left);
 }
 
 // ---- the container ----
@@ -545,7 +537,7 @@ void ConfigStorage::openContainer(bool fresh) {
         }
     } catch (...) {
         // The named working copy that did not become the container is no working copy.
-        removeTemporary(url);
+        remove_quietly(url);
         throw;
     }
     workingCopies_[config_entry::metadata] = url;
@@ -563,7 +555,7 @@ void ConfigStorage::closeContainer(bool writeOut) {
     temp->flush();
     container_ = nullptr;
     const core::URL url = temp_url(temp.get());
-    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end()) removeTemporary(old->second);
+    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end()) remove_quietly(old->second);
     workingCopies_[config_entry::metadata] = url;
 }
 
@@ -664,7 +656,6 @@ void ConfigStorage::finalRelease() {
     closeContainer(false);
     discardReadCopies();
     removeWorkingCopies(false);
-    removeLeftovers();
     folderLock_.release();
     writersLock_ = nullptr;
 }

@@ -126,8 +126,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     core::InterfacePtr<core::IFile> beginWrite(const core::wstring& name, bool& isNew);
     void endWrite(const core::wstring& name, core::IFile* file, bool isNew);
     void writeListEntry(const core::wstring& name, const std::function<void(core::ListOutStream&)>& write);
-    // Loads the object from an entry's content; a list that does not read names the entry (590).
-    void loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name);
+    // Loads the object from an entry's content.
+    void loadInto(core::IUnknown* object, core::IFile* content);
     // The file of an entry (in the save folder when it is a saved name), and of a container stream.
     core::URL entryURL(const core::wstring& name) const;
     core::URL streamURL(const core::wstring& name) const;
@@ -138,9 +138,6 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void readRootStream();
     void discardReadCopies();
     void removeWorkingCopies(bool keepMetadata);
-    // Removes a temporary file of the storage, or records it for a later try when it cannot go yet.
-    void removeTemporary(const core::URL& url);
-    void removeLeftovers();
     void clearSites();
 
     // The container (config_storage.cpp).
@@ -197,8 +194,6 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     core::InterfacePtr<core::IContainerFile> container_;
     bool keepReadCopies_ = false;
     NameMap<core::URL> readCopies_;
-    // Temporary files whose removal failed (still open): tried again, last at the storage's end.
-    std::vector<core::URL> leftovers_;
     ConfigVersionMap entryVersions_;
     // What "versions" records of the rights (kept apart from the "metadata" entry, so that no damage
     // of the entry or its streams reads as a configuration without roles or objects).

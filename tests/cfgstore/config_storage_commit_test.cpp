@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_folder.h"
@@ -148,6 +149,34 @@ TEST_F(ConfigCommitTest, TwoFolderDeletionReachesTheConfigurationFolder) {
     EXPECT_TRUE(listing(configPath()).count("added"));
     EXPECT_TRUE(listing(savePath()).empty());
     EXPECT_EQ("new", read_all(open(0)->openEntry(relative(u"added")).get()));
+}
+
+// An entry that both folders hold (committed into the save folder over the configuration folder's)
+// and that is then deleted stays deleted: the configuration folder's copy must not come back.
+TEST_F(ConfigCommitTest, AnEntryDeletedFromBothFoldersDoesNotComeBack) {
+    commitNewConfiguration({{u"old", "in the configuration folder"}});
+    const auto commitInSaveFolder = [&](const std::function<void(IConfigStorage*)>& change) {
+        auto storage = open(1, 1);
+        change(storage.get());
+        storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+    };
+    commitInSaveFolder([](IConfigStorage* s) { s->writeEntry(relative(u"old"), memory_file("in the save folder").get()); });
+    ASSERT_TRUE(listing(savePath()).count("old"));
+    ASSERT_TRUE(listing(configPath()).count("old"));
+    commitInSaveFolder([](IConfigStorage* s) { s->removeEntry(relative(u"old")); });
+    EXPECT_FALSE(listing(savePath()).count("old"));
+    EXPECT_FALSE(open(0, 1)->entryExists(relative(u"old")));
+    EXPECT_FALSE(open(1, 1)->entryExists(relative(u"old")));
+
+    auto storage = open(1, 1);
+    storage->copySavedToConfig();
+    storage->setConfigCommitMarker(true);
+    storage->commitSaved();
+    storage->setConfigCommitMarker(false);
+    EXPECT_FALSE(listing(configPath()).count("old"));
 }
 
 TEST_F(ConfigCommitTest, OpeningFinishesOrCleansWhatAKilledProcessLeft) {

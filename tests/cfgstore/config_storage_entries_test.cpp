@@ -167,6 +167,30 @@ TEST_F(ConfigEntriesTest, ReleasedStorageLeavesNoTemporaryFile) {
     EXPECT_EQ(before, temporaryFiles());
 }
 
+// A working copy that a reader still holds open cannot be removed: a reload leaves the file behind
+// and drops its record all the same (the entry reads from the folder again); nothing tries the file
+// again, not even the storage's end.
+TEST_F(ConfigEntriesTest, AWorkingCopyStillOpenIsLeftBehindByAReload) {
+    putFile(u"W", "stored", true);
+    std::filesystem::path held;
+    {
+        auto storage = open(1);
+        storage->writeEntry(relative(u"W"), memory_file("changed").get());
+        auto file = storage->openEntry(relative(u"W"));
+        ASSERT_TRUE(file);
+        core::URL url;
+        file->getURL(url);
+        held = url.nativePath();
+        ASSERT_EQ(0u, held.filename().string().rfind("k5tmp-", 0)) << held;
+        storage->reload();
+        EXPECT_EQ("stored", read_all(storage->openEntry(relative(u"W")).get()));
+        EXPECT_EQ("changed", read_all(file.get()));
+        file = nullptr;
+    }
+    EXPECT_TRUE(std::filesystem::exists(held));
+    std::filesystem::remove(held);
+}
+
 TEST_F(ConfigEntriesTest, ContainerStreams) {
     auto storage = open(1);
     EXPECT_FALSE(storage->openStream(relative(u"s")));
@@ -226,29 +250,28 @@ class HostTextsEntriesTest : public ConfigEntriesTest {
     int language_ = 0;
 };
 
-// A list entry that does not read names its file, whichever list it is: the storage's versions,
-// its format version, the "root" stream of the container, an object kept in an entry (its list or
-// the text beneath it).
-TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
-    const std::string cut = " is damaged: Brace list error: an item was expected, the text ends (at position 3)";
+// A list entry that does not read raises the list reader's error as it is, whichever list it is:
+// the storage's versions, its format version, the "root" stream of the container (no rights record
+// names a configuration here), an object kept in an entry (its list or the text beneath it).
+TEST_F(HostTextsEntriesTest, ADamagedListRaisesTheListReadersError) {
+    const std::string cut = "Brace list error: an item was expected, the text ends (at position 3)";
     const struct {
         const char* what;
         std::function<void()> damage;
         std::function<void()> read;
-        std::string message;  // after "The configuration file "
+        std::string message;
     } cases[] = {
         {"versions", [&] { writeRaw("versions", "{1,"); }, [&] { open(0); },
-         core::to_utf8(configURL().text()) + "versions" + cut},
+         cut},
         {"version", [&] { writeRaw("version", "{{2,"); }, [&] { open(0)->version(); },
-         core::to_utf8(configURL().text()) + "version" +
-             " is damaged: Brace list error: an item was expected, the text ends (at position 4)"},
+         "Brace list error: an item was expected, the text ends (at position 4)"},
         {"an object's entry", [&] { writeRaw("parents", "{3,"); },
          [&] { open(0)->readObject(relative(u"parents"), CLSID_ObjectIdIndex); },
-         core::to_utf8(configURL().text()) + "parents" + cut},
+         cut},
         // Bytes that are not UTF-8 (a damaged role's table, say) fail below the list reader.
         {"an object's entry that is not text", [&] { writeRaw("parents", "\xff{3,"); },
          [&] { open(0)->loadObject(relative(u"parents"), CLSID_ObjectIdIndex, nullptr); },
-         core::to_utf8(configURL().text()) + "parents is damaged: invalid UTF-8 text at byte 0"},
+         "invalid UTF-8 text at byte 0"},
         {"the root stream",
          [&] {
              auto file = core::create_memory_file();
@@ -263,7 +286,7 @@ TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
              file->seek(0, core::seek_begin);
              ConfigFolder(configURL()).writePacked(u"metadata", file.get());
          },
-         [&] { open(0); }, core::to_utf8(configURL().text()) + "metadata/root" + cut},
+         [&] { open(0); }, cut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +297,7 @@ TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
             c.read();
             ADD_FAILURE() << "read";
         } catch (const core::Exception& e) {
-            EXPECT_EQ(core::to_utf8(e.text()), "The configuration file " + c.message);
+            EXPECT_EQ(core::to_utf8(e.text()), c.message);
         }
     }
 }

@@ -626,10 +626,10 @@ TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
           u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
           u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
               u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
-        {u"DELETE FROM Plain WHERE Plain.N > (SELECT MAX(G.N) FROM Goods G)",
-         {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N > (SELECT\nMAX(_Goods_G._N) f_1\n"
+        {u"DELETE FROM Plain WHERE Plain.N IN (SELECT MAX(G.N) FROM Goods G)",
+         {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N IN (SELECT\nMAX(_Goods_G._N) f_1\n"
           u"FROM\n_Goods _Goods_G), , 0)"},
-         {u"execute(DELETE FROM _Plain\nFROM _Plain WITH(SERIALIZABLE)\nWHERE\n_Plain._N > (SELECT\n"
+         {u"execute(DELETE FROM _Plain\nFROM _Plain WITH(SERIALIZABLE)\nWHERE\n_Plain._N IN (SELECT\n"
           u"MAX(_Goods_G._N) f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD)), , 0)"}},
     });
 }
@@ -899,13 +899,13 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
     }
 }
 
-// Subqueries in the conditions of dependent DELETE and UPDATE statements (after IN, NOT IN and as
-// a value) are written where they stand, for the record's key and joined with the key table.
+// Subqueries in the conditions of dependent DELETE and UPDATE statements (after IN and NOT IN)
+// are written where they stand, for the record's key and joined with the key table.
 TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
     const core::wstring dependents =
         u"(DELETE FROM Lines WHERE Q IN (SELECT P.N FROM Plain P WHERE P.S = \"x\")), "
         u"(UPDATE Lines SET Q = 0 WHERE Q NOT IN (SELECT P.N FROM Plain P) "
-        u"AND Q < (SELECT MAX(P.N) FROM Plain P)) ";
+        u"AND Q IN (SELECT MAX(P.N) FROM Plain P)) ";
     for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
@@ -929,7 +929,7 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
         const core::wstring inList = u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P{s}\n"
                                      u"WHERE\n_Plain_P._S = N'x')";
         const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}) "
-                                           u"AND _Goods_Lines._Q < (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
+                                           u"AND _Goods_Lines._Q IN (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
         const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u" AND\n(";
         const core::wstring byKeyDelete = u"DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines{h}\n" + key + inList + u")";
         const core::wstring byKeyUpdate = u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key +

@@ -102,7 +102,7 @@ TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) 
         {u"SELECT Name FROM Goods GROUP BY Name ORDER BY MAX(SUM(Price))", 385},
         {u"SELECT Q.S FROM (SELECT SUM(COUNT(*)) AS S FROM Goods) Q", 385},
         {u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT MAX(AVG(H.Price)) FROM Goods H)", 385},
-        {u"SELECT (SELECT SUM(COUNT(*)) FROM Goods H) AS S FROM Goods G", 385},
+        {u"SELECT G.Name FROM Goods G WHERE G.Price NOT IN (SELECT SUM(COUNT(*)) FROM Goods H)", 385},
         {u"SELECT SUM(Price) AS S, COUNT(*) AS C FROM Goods", 0},
     };
     for (const auto& c : cases) {
@@ -144,7 +144,8 @@ TEST_F(EngineSqlEndToEnd, AUnionWithoutAllComparesAReferenceToAnyTable) {
 }
 
 // A CAST names its target types as the grammar of CAST says: a reference to any table is
-// REF(ANY), a kind is named once, and a reference names a table of the schema.
+// REF(ANY), a kind is named once, a reference names a table of the schema, and a list of types
+// ends at the token after its last type.
 TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
     const RefusalCase cases[] = {
         {u"SELECT CAST(L.R AS REF ANY) AS X FROM Links L", 131},
@@ -153,6 +154,9 @@ TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
         {u"SELECT CAST(G.Price AS (NUMERIC, NUMERIC(5))) AS X FROM Goods G", 496},
         {u"SELECT CAST(L.R AS (REF(Goods), REF(Links))) AS X FROM Links L", 496},
         {u"SELECT CAST(G.Price AS (STRING(5), NUMERIC(10,2))) AS X FROM Goods G", 0},
+        // The token after a list's last type closes it, whatever it is.
+        {u"SELECT CAST(G.Price AS (STRING(5), NUMERIC(10,2) STRING) AS X FROM Goods G", 0},
+        {u"SELECT CAST(G.Price AS (STRING(5) NUMERIC(10,2))) AS X FROM Goods G", 132},
         {u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(Nope)) IS NULL", 207},
     };
     for (const auto& c : cases) {
@@ -160,6 +164,14 @@ TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
         EXPECT_EQ(refusal(c.select), c.message);
     }
     EXPECT_EQ(rows(u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(ANY)) IS NULL ORDER BY L.N"), u"4");
+}
+
+// A CASE with an ELSE and no WHEN gives its ELSE value in every row: the engine reads no CASE
+// without a WHEN.
+TEST_F(EngineSqlEndToEnd, ACaseWithAnElseAndNoWhenIsItsElseValue) {
+    const core::wstring expected = lastRows(u"SELECT G.Price AS X FROM Goods G");
+    ASSERT_NE(expected, u"<none>");
+    EXPECT_EQ(lastRows(u"SELECT CASE ELSE G.Price END AS X FROM Goods G"), expected);
 }
 
 // A source alias named where a value is wanted (an operand of any operator, a select item, an

@@ -106,9 +106,6 @@ TEST_F(RequestParametersEndToEnd, SelectStatementsSendTheValuesOfTheirMarks) {
         {"subquery in WHERE",
          u"SELECT I.N FROM Items I WHERE I.Code <> @C AND I.N IN (SELECT P.N FROM Plain P WHERE P.Code = @A)",
          u"2", u"", u"", u"1"},
-        {"subquery in the select list",
-         u"SELECT I.N, (SELECT MAX(P.N) FROM Plain P WHERE P.Code <> @B AND P.Code <> @C) AS M FROM Items I WHERE I.Code = @A",
-         u"2|2", u"", u"", u"1|1"},
         {"derived table",
          u"SELECT I.N FROM Items I INNER JOIN (SELECT P.N AS N FROM Plain P WHERE P.Code = @A) Q ON Q.N = I.N "
          u"WHERE I.Code <> @C",

@@ -185,9 +185,15 @@ TEST_F(SelectNestedEndToEnd, AConditionOnTheLinesIsSplitBetweenTheLevels) {
               u"1|[срочно]");
 }
 
-TEST_F(SelectNestedEndToEnd, AScalarSubqueryInTheSelectList) {
-    EXPECT_EQ(rows(u"SELECT D.No, (SELECT MAX(E.No) FROM Doc E) AS Last FROM Doc D ORDER BY D.No"),
-              u"1|3;2|3;3|3");
+// A SELECT stands as a value only after IN: in the select list it is refused (198).
+TEST_F(SelectNestedEndToEnd, ASubqueryIsAValueAfterInOnly) {
+    EXPECT_EQ(rows(u"SELECT D.No FROM Doc D WHERE D.No IN (SELECT MAX(E.No) FROM Doc E)"), u"3");
+    try {
+        rows(u"SELECT D.No, (SELECT MAX(E.No) FROM Doc E) AS Last FROM Doc D ORDER BY D.No");
+        ADD_FAILURE() << "a SELECT in the select list was read";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 198);
+    }
 }
 
 }  // namespace

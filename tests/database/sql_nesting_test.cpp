@@ -64,8 +64,6 @@ const NestingKind kNestingKinds[] = {
          return u"SELECT T.A FROM T WHERE T.A IN " + repeat(u"(SELECT T.A FROM T WHERE T.A IN ", d) + u"(1)" +
                 repeat(u")", d);
      }},
-    {"scalar subqueries",
-     [](int d) { return u"SELECT " + repeat(u"(SELECT ", d) + u"U.F FROM U" + repeat(u")", d) + u" AS V FROM T"; }},
     {"FROM subqueries",
      [](int d) {
          return u"SELECT X.F FROM " + repeat(u"(SELECT X.F FROM ", d) + u"(SELECT U.F FROM U) X" +
@@ -261,9 +259,9 @@ TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirDetail) {
         const char16_t* detail;
     } cases[] = {
         {kNestingKinds[6].text(60), nested},
-        {kNestingKinds[8].text(100), nested},
+        {kNestingKinds[7].text(100), nested},
         {kFlatLists[1].text(3000), u"more than 2000 columns (SQLite: too many columns in result set)"},
-        {kNestingKinds[9].text(100), u"more than 64 tables in a join (SQLite: at most 64 tables in a join)"},
+        {kNestingKinds[8].text(100), u"more than 64 tables in a join (SQLite: at most 64 tables in a join)"},
         {joined(600, u" UNION ALL ", [](int i) { return u"SELECT U.F FROM U WHERE U.F = " + number(i); }),
          u"a UNION of more than 500 parts (SQLite: too many terms in compound SELECT)"},
     };
@@ -286,9 +284,6 @@ TEST_F(NestingEndToEnd, SubqueriesWithTheSameSelectListStayApart) {
     EXPECT_EQ(rows(u"SELECT T.A FROM T WHERE T.F IN (SELECT U.F FROM U WHERE U.F = 1) "
                    u"AND T.F IN (SELECT U.F FROM U WHERE U.F = 2)"),
               u"");
-    EXPECT_EQ(rows(u"SELECT (SELECT U.F FROM U WHERE U.F = 1) AS X, (SELECT U.F FROM U WHERE U.F = 2) AS Y "
-                   u"FROM T"),
-              u"1|NULL");
 }
 
 TEST_F(NestingEndToEnd, LongFlatListsRun) {

@@ -114,15 +114,16 @@ TEST_F(ScriptCallGuardTest, NestedCallsRollBackToTheirOwnLevels) {
 TEST_F(ScriptCallGuardTest, AFailedRollbackStillPopsTheFrame) {
     makeGuard();
     guard_->enter(1);
+    db().beginTransaction();  // the outer call's own transaction
     guard_->enter(2);
     db().beginTransaction();
     db().onRollback = [] { throw Exception(u"rollback failed"); };
     EXPECT_THROW(guard_->leave(2), Exception);
     db().onRollback = nullptr;
-    db().level = 0;
-    // The outer frame is innermost again: its level 0 is the base.
-    db().beginTransaction();
-    EXPECT_EQ(depth_->transactionDepth(), 1);
+    EXPECT_EQ(db().level, 2);
+    // The outer frame is innermost again: both open levels count from its entry at level 0, and its
+    // leave rolls back the one the inner call left too.
+    EXPECT_EQ(depth_->transactionDepth(), 2);
     guard_->leave(1);
     EXPECT_EQ(db().level, 0);
 }

@@ -10,11 +10,9 @@
 #include "module/class_registrar.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/date.h"
-#include "platform/core/exception_object.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/serializable_object.h"
-#include "platform/core/thread_death.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
@@ -348,41 +346,25 @@ void DumpTransfer::readEntries(IDataBaseProvider* infoBase, IEngineConnection* e
                                core::IInPersistenceStorage* storage) {
     assert(engine != nullptr && storage != nullptr);
     core::ListInStream& in = storage->stream();
-    core::wstring entry = u"the dump's first entry";
-    try {
-        do {
-            const int64_t start = in.position();
-            const core::wstring tag = in.getFirstString();
-            entry = u"the dump's entry \"" + tag.substr(0, 128) + u"\"";
-            if (tag_is(tag, folder_tag)) {
-                const core::wstring name = in.getString();
-                entry = u"the dump's entry \"" + tag + u"\" \"" + name.substr(0, 128) + u"\"";
-                // Only the infobase's own storages: a dump never names the table it fills.
-                const char16_t* folder = known_folder(name);
-                if (folder == nullptr)
-                    throw core::ListStreamException(u"a dump may not fill the folder \"" +
-                                                        name.substr(0, 128) + u"\"",
-                                                    start);
-                engine->createFile(folder, probe_file_name);
-                engine->removeFiles(folder, probe_file_name, {});
-                engine->loadTableData(storage, folder_options, folder_column_kinds(), folder);
-            } else if (tag_is(tag, database_tag)) {
-                DataBaseLock lock(infoBase);
-                lock.persistence()->load(storage);
-            }
-            in.getEndOfList();
-            entry = u"the dump after " + entry.substr(entry.find(u"entry"));
-        } while (in.hasMoreItems());
-    } catch (const core::ThreadDeath&) {
-        throw;
-    } catch (const core::ListStreamException& e) {
-        throw core::ListStreamException(entry + u" cannot be read: " + e.reason(), e.position(),
-                                        core::make_exception_object(e));
-    } catch (const core::Exception& e) {
-        // A damaged dump meets other readers too (text that is not UTF-8, values a column refuses).
-        throw core::ListStreamException(entry + u" cannot be read: " + e.text(), core::ListStreamException::no_position,
-                                        core::make_exception_object(e));
-    }
+    do {
+        const int64_t start = in.position();
+        const core::wstring tag = in.getFirstString();
+        if (tag_is(tag, folder_tag)) {
+            const core::wstring name = in.getString();
+            // Only the infobase's own storages: a dump never names the table it fills.
+            const char16_t* folder = known_folder(name);
+            if (folder == nullptr)
+                throw core::ListStreamException(u"a dump may not fill the folder \"" + name.substr(0, 128) + u"\"",
+                                                start);
+            engine->createFile(folder, probe_file_name);
+            engine->removeFiles(folder, probe_file_name, {});
+            engine->loadTableData(storage, folder_options, folder_column_kinds(), folder);
+        } else if (tag_is(tag, database_tag)) {
+            DataBaseLock lock(infoBase);
+            lock.persistence()->load(storage);
+        }
+        in.getEndOfList();
+    } while (in.hasMoreItems());
 }
 
 }  // namespace korvane

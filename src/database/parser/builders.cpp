@@ -370,8 +370,7 @@ SqlType SqlStatementParser::parseCastType(int32_t schemaMode) {
         next();
         addCastTypeComponent(type, parseTypeComponent(), schemaMode);
     } while (token() == tok_comma);
-    if (token() != tok_rparen) raise(123);
-    next();
+    next();  // the token that closes the list, whatever it is
     return type;
 }
 

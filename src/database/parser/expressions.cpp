@@ -359,19 +359,6 @@ void SqlStatementParser::parseUnaryOperand(SqlTerm& term, int32_t) {
 void SqlStatementParser::parseUnary(SqlTerm& term) {
     if (token() == tok_lparen) {
         next();
-        // A SELECT in parentheses is a value of its own (a scalar subquery) where the statement
-        // reads subqueries in place, as after IN.
-        const int32_t mode = currentBlock_ != nullptr ? currentBlock_->operandMode : 0;
-        if (token() == kw::select_ && (currentBlock_ == nullptr || mode == 1 || mode == 3)) {
-            if (currentBlock_ == nullptr) {
-                readSubqueryUnbuilt();
-            } else {
-                if (SqlExpr* subquery = readSubqueryInPlace()) replaceFirstItem(term, subquery);
-            }
-            if (token() != tok_rparen) raise(123);
-            next();
-            return;
-        }
         SqlPtr<SqlTerm> inner = term.copy();
         parseCondition(*inner);
         if (isEmitting())

@@ -375,12 +375,7 @@ void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tab
     for (const auto& t : tables) {
         IDBTable* existing = schema->tableByName(t->name());
         numbers.push_back(existing != nullptr ? existing->tableNumber() : 0);
-        if (existing != nullptr) {
-            dropInNewGeneration(existing);
-        } else {
-            // A copy left behind by a build that did not finish would block the new one.
-            dropPhysicalTables(&target, t.get(), {}, new_generation);
-        }
+        if (existing != nullptr) dropInNewGeneration(existing);
     }
     if (as_schema(schema)->createTables(&target, tables, new_generation, numbers) == -3) raise(383);
     if (!as_schema(schema)->checkUniqueNames(place, name)) raise_db_error_fmt(position_, 275, name, place);

@@ -7,6 +7,7 @@
 #include "database/dump/dump_transfer.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/date.h"
+#include "platform/core/list_in_stream.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/persistence_storage.h"
@@ -193,7 +194,11 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
     core::wstring loaded;
     core::GUID classId() override { return CLSID_DataBase; }
     void save(core::IOutPersistenceStorage* storage) override { storage->stream().put(content); }
-    void load(core::IInPersistenceStorage* storage) override { loaded = storage->stream().getString(); }
+    core::wstring refusal;  // not empty: load raises a database error with this detail
+    void load(core::IInPersistenceStorage* storage) override {
+        loaded = storage->stream().getString();
+        if (!refusal.empty()) throw DataBaseException(db_error_internal, refusal);
+    }
     // IDataBase is not used by the entries.
     int32_t mode() override { return 0; }
     void schema(core::InterfacePtr<IDBSchema>&) override {}
@@ -337,6 +342,34 @@ TEST_F(DumpEntries, OnlyTheInfoBaseFoldersAreFilled) {
                      core::ListStreamException)
             << core::to_utf8(name);
         EXPECT_TRUE(engine->calls.empty());
+    }
+}
+
+// The errors of an entry reach the caller as they were raised: a database's own error stays one,
+// a list error keeps its own text.
+TEST_F(DumpEntries, AnEntrysErrorsPassThroughUnchanged) {
+    infoBase->db->refusal = u"refused";
+    try {
+        read(u"{\"Folder\",\"Files\",{0}},{\"DataBase\",\"restored\"}");
+        ADD_FAILURE() << "the database's error was lost";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.text(), DataBaseException(db_error_internal, u"refused").text());
+    }
+    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
+    core::wstring own;  // the reader's own text for a list that ends where a name is due
+    try {
+        core::ListInStream direct(u"{\"Folder\"}");
+        direct.getFirstString();
+        direct.getString();
+    } catch (const core::ListStreamException& e) {
+        own = e.reason();
+    }
+    ASSERT_FALSE(own.empty());
+    try {
+        read(u"{\"Folder\"}");
+        ADD_FAILURE() << "a folder entry without its name was read";
+    } catch (const core::ListStreamException& e) {
+        EXPECT_EQ(e.reason(), own);
     }
 }
 

@@ -433,7 +433,8 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.Lines.L FROM T X)", 257},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT SUM(X.Lines.L) FROM T X)", 257},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.F FROM T X WHERE X.Lines.L > 1)", 0},
-        {u"SELECT T.A FROM T WHERE T.F > (SELECT MAX(U.F) FROM U)", 0},
+        // A SELECT stands as a value only after IN.
+        {u"SELECT T.A FROM T WHERE T.F > (SELECT MAX(U.F) FROM U)", 198},
         {u"SELECT T.Lines.L, SUM(T.A) FROM T", 277},
         {u"SELECT SUM(T.A), T.Lines.L FROM T", 277},
         {u"SELECT COUNT(*), T.Lines.L FROM T", 277},
@@ -442,7 +443,8 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT T.Lines.L, MAX(T.A + 1) FROM T", 277},
         {u"SELECT T.Lines.L, SUM(T.Lines.L) FROM T", 0},
         // An aggregate of a subquery belongs to the subquery's own block.
-        {u"SELECT T.Lines.L, (SELECT MAX(U.F) FROM U) AS M FROM T", 0},
+        {u"SELECT T.Lines.L FROM T WHERE T.A IN (SELECT MAX(U.F) FROM U)", 0},
+        {u"SELECT T.Lines.L, (SELECT MAX(U.F) FROM U) AS M FROM T", 198},
         {u"SELECT SUM(T.Lines.L), T.A FROM T", 0},
         {u"SELECT T.A, SUM(T.Lines.L), T.Lines.L FROM T", 0},
         {u"SELECT SUM(T.R.F) FROM T", 0},
@@ -464,7 +466,7 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
 }
 
 // The first part of a statement level whose rows are described by a table or delivered as a value
-// (SELECT ... INTO, a derived table, a subquery) gives its columns their types: a bare NULL there
+// (SELECT ... INTO, a derived table, a subquery after IN) gives its columns their types: a bare NULL there
 // is refused when UNION parts follow, whose values it would turn into NULL. Computed items and a
 // NULL elsewhere stay accepted.
 TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
@@ -481,10 +483,7 @@ TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
         {u"SELECT X.N FROM (SELECT SUM(T.A) + 1 AS N FROM T UNION ALL SELECT 2 FROM T) X", 0},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT MAX(U.F) FROM U UNION ALL SELECT 1 FROM U)", 0},
         {u"SELECT T.A + 1, T.B + 1 INTO #X FROM T", 0, 1},
-        // Every kind of delivery: a scalar subquery (in a condition and in the select list), NOT
-        // IN, and the contexts nested in a derived table.
-        {u"SELECT T.A FROM T WHERE T.F > (SELECT NULL FROM U UNION ALL SELECT MAX(U.F) FROM U)", 281},
-        {u"SELECT T.A, (SELECT NULL FROM U UNION ALL SELECT MAX(U.F) FROM U) AS M FROM T", 281},
+        // Every kind of delivery: NOT IN, and the contexts nested in a derived table.
         {u"SELECT T.A FROM T WHERE T.F NOT IN (SELECT NULL FROM U UNION SELECT U.F FROM U)", 281},
         {u"SELECT X.N FROM (SELECT T.A AS N FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL "
          u"SELECT U.F FROM U)) X", 281},
@@ -495,8 +494,7 @@ TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
         {u"SELECT NULL AS N INTO #X FROM T", 0, 1},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT U.F FROM U UNION ALL SELECT NULL FROM U)", 0},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT NULL FROM U)", 0},
-        {u"SELECT T.A FROM T WHERE T.F > (SELECT MAX(U.F) FROM U UNION ALL SELECT NULL FROM U)", 0},
-        {u"SELECT T.A, (SELECT NULL FROM U) AS M FROM T", 0},
+
         {u"SELECT X.N FROM (SELECT CONSTTABLE.(N) AS N) X", 0},
         {u"SELECT NULL AS N FROM T UNION ALL SELECT NULL FROM T UNION ALL SELECT T.A FROM T", 0},
     };

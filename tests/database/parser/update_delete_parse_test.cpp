@@ -137,7 +137,7 @@ TEST(SqlChangeParse, DependentStatementsActOnNestedTablesThroughTheKeyTable) {
 // (nothing is built while the enclosing UPDATE is first read).
 TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
     ChangeRun change(u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Q = 1)), "
-                     u"(UPDATE Lines SET L = 0 WHERE L NOT IN (SELECT U.F FROM U) AND L < (SELECT MAX(U.F) FROM U)) "
+                     u"(UPDATE Lines SET L = 0 WHERE L NOT IN (SELECT U.F FROM U) AND L IN (SELECT MAX(U.F) FROM U)) "
                      u"WHERE T.F IN (SELECT U.F FROM U)");
     SqlQueryBlock* block = nullptr;
     ASSERT_EQ(message_of([&] { block = change.parse(); }), 0);
@@ -147,7 +147,7 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
         std::vector<const char16_t*> subqueries;  // the select item of each nested context
     } dependents[] = {
         {u"Lines.L IN (SELECT U.F)", {u"U.F"}},
-        {u"Lines.L NOT IN (SELECT U.F) AND Lines.L < (SELECT MAX(U.F))", {u"U.F", u"MAX(U.F)"}},
+        {u"Lines.L NOT IN (SELECT U.F) AND Lines.L IN (SELECT MAX(U.F))", {u"U.F", u"MAX(U.F)"}},
     };
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -170,16 +170,9 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
     EXPECT_EQ(block->whereExpr->text(), u"T.F IN (SELECT U.F)");
     EXPECT_EQ(change.run.parser->token(), tok_end);
 
-    // A value of a dependent UPDATE's SET list reads its subquery the same way.
+    // A SELECT stands as a value only after IN: a dependent UPDATE's SET value is no place for it.
     ChangeRun valued(u"UPDATE T SET (UPDATE Lines SET L = (SELECT MAX(U.F) FROM U)) WHERE A = 0");
-    SqlQueryBlock* outer = nullptr;
-    ASSERT_EQ(message_of([&] { outer = valued.parse(); }), 0);
-    ASSERT_EQ(outer->assignments.size(), 1u);
-    ASSERT_TRUE(outer->assignments[0].dependent);
-    const SqlQueryBlock& lines = *outer->assignments[0].dependent->parts.front();
-    ASSERT_EQ(lines.assignments.size(), 1u);
-    EXPECT_EQ(lines.assignments[0].field->name(), u"L");
-    EXPECT_EQ(lines.nestedContexts.size(), 1u);
+    EXPECT_EQ(message_of([&] { valued.parse(); }), 198);
 
     const struct {
         const char16_t* text;
@@ -188,7 +181,7 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
         {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F, U.G FROM U))", 257},
         {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L IN (SELECT U.F, U.G FROM U))", 257},
         {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT N.F FROM Nope N))", 207},
-        {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L < (SELECT U.F FROM U)", 132},
+        {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L IN (SELECT U.F FROM U)", 132},
         {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U)", 132},
         {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Nope = 1))", 223},
         {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L IN (SELECT U.F FROM U WHERE T.A = 1))", 223},

@@ -103,20 +103,20 @@ const TextsCase textsCases[] = {
      u"_Goods._A DESC\n) _#K5TmpTable1_Q",
      u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n"
      u"ORDER BY\n_Goods._A DESC\n) _#K5TmpTable1_Q"},
-    // Derived tables in derived tables, a UNION and a scalar subquery inside: each written where
+    // Derived tables in derived tables, a UNION and a subquery after IN inside: each written where
     // it stands, once.
     {u"SELECT Q.N FROM (SELECT R.N AS N FROM (SELECT A AS N FROM Goods UNION ALL "
-     u"SELECT A FROM Goods) R) Q WHERE Q.N < (SELECT MAX(S.N) FROM (SELECT A AS N FROM Goods) S)",
+     u"SELECT A FROM Goods) R) Q WHERE Q.N IN (SELECT MAX(S.N) FROM (SELECT A AS N FROM Goods) S)",
      0,
      u"SELECT\n_#K5TmpTable2_Q._N f_2\nFROM\n(\nSELECT\n_#K5TmpTable1_R._N _N\nFROM\n(\n"
      u"SELECT\n_Goods._A _N\nFROM\n_Goods\nUNION ALL\nSELECT\n_Goods._A _N\nFROM\n_Goods\n"
-     u") _#K5TmpTable1_R\n) _#K5TmpTable2_Q\nWHERE\n_#K5TmpTable2_Q._N < (SELECT\n"
+     u") _#K5TmpTable1_R\n) _#K5TmpTable2_Q\nWHERE\n_#K5TmpTable2_Q._N IN (SELECT\n"
      u"MAX(_#K5TmpTable3_S._N) f_1\nFROM\n(\nSELECT\n_Goods._A _N\nFROM\n_Goods\n"
      u") _#K5TmpTable3_S)",
      u"SELECT\n_#K5TmpTable2_Q._N f_2\nFROM\n(\nSELECT\n_#K5TmpTable1_R._N _N\nFROM\n(\n"
      u"SELECT\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\nUNION ALL\nSELECT\n_Goods._A _N\n"
      u"FROM\n_Goods WITH(NOLOCK)\n) _#K5TmpTable1_R\n) _#K5TmpTable2_Q\nWHERE\n"
-     u"_#K5TmpTable2_Q._N < (SELECT\nMAX(_#K5TmpTable3_S._N) f_1\nFROM\n(\nSELECT\n"
+     u"_#K5TmpTable2_Q._N IN (SELECT\nMAX(_#K5TmpTable3_S._N) f_1\nFROM\n(\nSELECT\n"
      u"_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n) _#K5TmpTable3_S)"},
     // A reference to any table cast to one table: the id when the table number is that table's.
     {u"SELECT CAST(L.R AS REF(Goods)).Name AS N, CAST(L.C AS REF(Goods)) AS G FROM Links L", 0,
@@ -173,7 +173,7 @@ TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
 namespace {
 
 // Request parameters are sent as "?" with their values in the order of the marks in the final
-// text: a subquery of the select list before the WHERE, UNION parts in order, on SQL Server the
+// text: a subquery written where it stands, UNION parts in order, on SQL Server the
 // statement that fills a temporary table before the levels that read it.
 TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
     struct TextsCase {
@@ -197,11 +197,13 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
          u"_Files_F._Data <> ?",
          {a, a}, {a}},
-        {u"SELECT F.N, (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) AS M FROM Files F WHERE F.Data = @A",
-         u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G\nWHERE\n"
-         u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?",
-         u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
-         u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?",
+        {u"SELECT F.N FROM Files F GROUP BY F.N HAVING F.N IN (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) "
+         u"AND MAX(F.Data) = @A",
+         u"SELECT\n_Files_F._N f_2\nFROM\n_Files _Files_F\nGROUP BY\n_Files_F._N\nHAVING\n_Files_F._N IN (SELECT\n"
+         u"MAX(_Files_G._N) f_1\nFROM\n_Files _Files_G\nWHERE\n_Files_G._Data = ?) AND MAX(_Files_F._Data) = ?",
+         u"SELECT\n_Files_F._N f_2\nFROM\n_Files _Files_F WITH(NOLOCK)\nGROUP BY\n_Files_F._N\nHAVING\n"
+         u"_Files_F._N IN (SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
+         u"_Files_G._Data = ?) AND MAX(_Files_F._Data) = ?",
          {b, a}, {b, a}},
         {u"SELECT F.N FROM Files F WHERE F.Data = @A UNION ALL SELECT G.N FROM Files G WHERE G.Data = @B",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?\nUNION ALL\nSELECT\n"

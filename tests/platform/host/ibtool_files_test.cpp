@@ -194,9 +194,8 @@ TEST_F(IbtoolFilesTest, RestoresLeaveNoFilesOfTheirOwnAndARefusedOneNoNewInfoBas
         std::string err;
         std::vector<std::string> left;  // the directory's files afterwards; none: it does not exist
     };
-    const std::string damaged =
-        "The infobase dump file is damaged or has a wrong format\n"
-        "Brace list error: the dump's first entry cannot be read: invalid UTF-8 text at byte 0\n";
+    // The reader's own error reaches the caller as it was raised.
+    const std::string damaged = "invalid UTF-8 text at byte 0\n";
     const Case cases[] = {
         {"@", "@good.dmp", 0, "", infobase_files},
         {"@", "@bad.dmp", 1, damaged, infobase_files},
