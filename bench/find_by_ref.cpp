@@ -71,7 +71,7 @@ void make_id(int i, uint8_t (&id)[16]) {
 
 uint32_t table_number(IDataBase& db, const core::wstring& name) {
     core::InterfacePtr<IDBSchema> schema;
-    db.schema(schema);
+    db.currentSchema(schema);
     return uint32_t(schema->tableByName(name)->tableNumber());
 }
 
@@ -96,7 +96,7 @@ std::vector<TableRecordRef> fill(IDataBase& db, core::SCOM_Process& process) {
             writer->putString(u"Item " + core::from_utf8(std::to_string(i)));
             writer->endRow();
         }
-        db.keyedTableAccess(u"Goods", writer.query<IRecordReader>().get(), nullptr);
+        db.applyRecordSet(u"Goods", writer.query<IRecordReader>().get(), nullptr);
     }
     for (int t = 0; t < kTables; ++t) {
         const core::wstring name = referring_name(t);
@@ -115,7 +115,7 @@ std::vector<TableRecordRef> fill(IDataBase& db, core::SCOM_Process& process) {
             writer->putNumeric(core::Numeric::fromScaled(i, 0));
             writer->endRow();
         }
-        db.keyedTableAccess(name, writer.query<IRecordReader>().get(), nullptr);
+        db.applyRecordSet(name, writer.query<IRecordReader>().get(), nullptr);
     }
     return refs;
 }

@@ -74,7 +74,7 @@ Tables make_tables(core::SCOM_Process& process, IDataBase& db, bool rows) {
                            u"CREATE TABLE Items (FIELD ID REF SELF, FIELD Category REF(Categories), "
                            u"FIELD Amount NUMERIC(15,2))");
     core::InterfacePtr<IDBSchema> schema;
-    db.schema(schema);
+    db.currentSchema(schema);
     Tables tables{uint32_t(schema->tableByName(u"Categories")->tableNumber()),
                   uint32_t(schema->tableByName(u"Items")->tableNumber())};
     if (!rows) return tables;
@@ -92,7 +92,7 @@ Tables make_tables(core::SCOM_Process& process, IDataBase& db, bool rows) {
         categories->putString(u"Category " + core::from_utf8(std::to_string(c + 1)));
         categories->endRow();
     }
-    db.keyedTableAccess(u"Categories", categories.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(u"Categories", categories.query<IRecordReader>().get(), nullptr);
     auto items = writer({u"ID", u"Category", u"Amount"});
     for (int i = 0; i < kItems; ++i) {
         uint8_t id[16], category[16];
@@ -103,7 +103,7 @@ Tables make_tables(core::SCOM_Process& process, IDataBase& db, bool rows) {
         items->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 1000000, 2));
         items->endRow();
     }
-    db.keyedTableAccess(u"Items", items.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(u"Items", items.query<IRecordReader>().get(), nullptr);
     return tables;
 }
 

@@ -78,7 +78,7 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
                                     u"CREATE TABLE Items (FIELD ID REF SELF, FIELD GroupCode NUMERIC(5,0), "
                                     u"FIELD Amount NUMERIC(15,2))");
             core::InterfacePtr<IDBSchema> schema;
-            db->schema(schema);
+            db->currentSchema(schema);
             const uint32_t groups = uint32_t(schema->tableByName(u"Groups")->tableNumber());
             const uint32_t items = uint32_t(schema->tableByName(u"Items")->tableNumber());
 
@@ -97,7 +97,7 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
                 groupRows->putString(u"Group " + core::from_utf8(std::to_string(g + 1)));
                 groupRows->endRow();
             }
-            db->keyedTableAccess(u"Groups", groupRows.query<IRecordReader>().get(), nullptr);
+            db->applyRecordSet(u"Groups", groupRows.query<IRecordReader>().get(), nullptr);
             auto itemRows = rows({u"ID", u"GroupCode", u"Amount"});
             for (int i = 0; i < kRows; ++i) {
                 uint8_t id[16];
@@ -107,7 +107,7 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
                 itemRows->putNumeric(core::Numeric::fromScaled(cents_of(i), 2));
                 itemRows->endRow();
             }
-            db->keyedTableAccess(u"Items", itemRows.query<IRecordReader>().get(), nullptr);
+            db->applyRecordSet(u"Items", itemRows.query<IRecordReader>().get(), nullptr);
             itemRows = nullptr;
 
             core::InterfacePtr<IRecordReader> result;

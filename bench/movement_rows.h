@@ -66,7 +66,7 @@ inline core::Numeric movement_qty(int i) {
 
 inline uint32_t table_number(korvane::IDataBase& db, const core::wstring& name) {
     core::InterfacePtr<korvane::IDBSchema> schema;
-    db.schema(schema);
+    db.currentSchema(schema);
     auto table = schema->tableByName(name);
     if (!table) throw std::runtime_error("no table " + core::to_utf8(name));
     return uint32_t(table->tableNumber());
@@ -110,7 +110,7 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
             accountRows->putReference(movement_record(accounts, account_parent(i)));
         accountRows->endRow();
     }
-    db.keyedTableAccess(u"Accounts", accountRows.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(u"Accounts", accountRows.query<IRecordReader>().get(), nullptr);
     if (goodsRef == nullptr) {
         auto goodsRows = writer({u"ID", u"Name"});
         for (int i = 0; i < kMovementGoods; ++i) {
@@ -118,7 +118,7 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
             goodsRows->putString(u"G" + core::from_utf8(std::to_string(i)));
             goodsRows->endRow();
         }
-        db.keyedTableAccess(u"Goods", goodsRows.query<IRecordReader>().get(), nullptr);
+        db.applyRecordSet(u"Goods", goodsRows.query<IRecordReader>().get(), nullptr);
     }
     auto movementRows = writer({u"ID", u"Date", u"Account", u"Goods", u"Amount", u"Qty"});
     for (int i = 0; i < rows; ++i) {
@@ -131,7 +131,7 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
         movementRows->putNumeric(movement_qty(i));
         movementRows->endRow();
     }
-    db.keyedTableAccess(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);
 }
 
 }  // namespace bench

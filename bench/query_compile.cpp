@@ -120,7 +120,7 @@ void fill(IDataBase& db, core::SCOM_Process& process, const core::wstring& table
         row(*writer, i);
         writer->endRow();
     }
-    db.keyedTableAccess(table, writer.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(table, writer.query<IRecordReader>().get(), nullptr);
 }
 
 void make_tables(IDataBase& db, core::SCOM_Process& process) {
@@ -244,7 +244,7 @@ bool measure(core::SCOM_Process& process, IDataBase& db) {
         compiles += kCompiles;
 
         // The statement's best run of a few (the first also warms the file's pages).
-        db.acquireEngineHold();
+        db.enterScope();
         double best = 0;
         int64_t rows = 0;
         for (int r = 0; r < kRuns; ++r) {
@@ -253,7 +253,7 @@ bool measure(core::SCOM_Process& process, IDataBase& db) {
             const double seconds = runWatch.elapsed().cpu;
             best = r == 0 ? seconds : std::min(best, seconds);
         }
-        db.releaseEngineHold();
+        db.leaveScope();
         const double fraction = compileTime.cpu / kCompiles / best;
         std::printf("text %2d: %7.1f us a compile, %8.2f ms a run (%lld rows), fraction %.4f (target <= %.2f)%s\n",
                     number, compileTime.cpu / kCompiles * 1e6, best * 1e3, static_cast<long long>(rows), fraction,

@@ -52,7 +52,7 @@ void fill(IDataBase& db, core::SCOM_Process& process) {
     db.executeString(none, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(50), FIELD Price NUMERIC(15,2), "
                            u"FIELD Made DATETIME, FIELD Active BOOLEAN)");
     core::InterfacePtr<IDBSchema> schema;
-    db.schema(schema);
+    db.currentSchema(schema);
     const uint32_t goods = uint32_t(schema->tableByName(u"Goods")->tableNumber());
     auto writer = process.createObject<IRecordWriter>(CLSID_RecordBuffer);
     if (!writer) throw std::runtime_error("no record buffer");
@@ -67,7 +67,7 @@ void fill(IDataBase& db, core::SCOM_Process& process) {
         writer->putBoolean(i % 3 == 0);
         writer->endRow();
     }
-    db.keyedTableAccess(u"Goods", writer.query<IRecordReader>().get(), nullptr);
+    db.applyRecordSet(u"Goods", writer.query<IRecordReader>().get(), nullptr);
 }
 
 void offer_tables() {

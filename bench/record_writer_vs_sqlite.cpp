@@ -104,14 +104,14 @@ Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows,
     db->executeString(none, u"CREATE TABLE Bench (FIELD ID REF SELF, FIELD Amount NUMERIC(15,2), "
                             u"FIELD Name STRING(50), FIELD Moment DATETIME)");
     core::InterfacePtr<IDBSchema> schema;
-    db->schema(schema);
+    db->currentSchema(schema);
     const uint32_t number = uint32_t(schema->tableByName(u"Bench")->tableNumber());
 
     // The record set is the caller's: it is built before the clock starts (once: every run
     // makes a new file whose Bench table has the same number).
     if (!buffer) buffer = recordSet(rows, number);
     const bench::Stopwatch watch;
-    db->keyedTableAccess(u"Bench", buffer.get(), nullptr);
+    db->applyRecordSet(u"Bench", buffer.get(), nullptr);
     const Timing elapsed = watch.elapsed();
 
     core::InterfacePtr<IRecordReader> count;

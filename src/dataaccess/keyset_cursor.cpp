@@ -81,7 +81,7 @@ void KeysetCursor::open(const core::wstring& text, const std::vector<KeySpec>& k
     lastRowKeys_ = nullptr;
     keyColumns_.clear();
     schema_ = nullptr;
-    database->schema(schema_);
+    database->currentSchema(schema_);
     shape_ = analyzeStatement(text);
     rememberNamedTables();
     prepareKeys();
@@ -99,7 +99,7 @@ void KeysetCursor::rememberNamedTables() {
 
 void KeysetCursor::refuseRenamedTables() {
     core::InterfacePtr<IDBSchema> now;
-    database_->schema(now);
+    database_->currentSchema(now);
     if (!now) return;  // the schema may be the one read at the opening, renamed in place
     for (const auto& [name, number] : namedTables_) {
         const IDBTable* table = now->tableByName(name);

@@ -44,7 +44,7 @@ void ObjectClassRegistry::init(IInfoBaseWork* infobase) {
     if (infobase == nullptr) return;
     core::InterfacePtr<core::IUnknown> configuration = infobase->configurationRoot();
     core::InterfacePtr<IDBSchema> schema;
-    if (auto database = infobase->database()) database->schema(schema);
+    if (auto database = infobase->database()) database->currentSchema(schema);
     auto numbers = infobase->objectNumbers();
 
     core::SCOM_Process* process = core::current_process();

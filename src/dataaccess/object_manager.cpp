@@ -93,7 +93,7 @@ void ObjectManager::refresh() {
     if (!changeSource_ || !counterSource_) return;
     if (counterSource_->changeCounter() <= lastCounter_) return;
     core::InterfacePtr<IChangeSet> changes;
-    changeSource_->takeCallerChanges(changes);
+    changeSource_->takeChangeSet(changes);
     applyChanges(changes.get());
 }
 

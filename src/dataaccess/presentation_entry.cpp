@@ -18,7 +18,7 @@ bool PresentationEntry::buildStatement(LiteralFormatter& out, IInfoBaseWork* inf
     auto database = infobase->database();
     if (!manager || !database) return false;
     core::InterfacePtr<IDBSchema> schema;
-    database->schema(schema);
+    database->currentSchema(schema);
     if (!schema) return false;
     IDBTable* table = schema->tableByNumber(static_cast<int32_t>(ref.tableNumber));
     if (table == nullptr) return false;

@@ -181,7 +181,7 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
     return serverValue_;
 }
 
-void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
+void DataBaseImpl::setChangeTracker(ITransactionListener* listener) {
     const auto entered = enterGate(false);
     transactionListener_ = core::InterfacePtr<ITransactionListener>(listener);
     callerChanges_ = new_change_set();
@@ -217,7 +217,7 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
     localeData_ = std::move(text);
 }
 
-void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
+void DataBaseImpl::currentSchema(core::InterfacePtr<IDBSchema>& out) {
     const auto entered = enterGate();
     side_->attachSchemaService();
     out = side_->currentSchema();
@@ -273,7 +273,7 @@ void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
     execute(out, input, &statement, &text);
 }
 
-void DataBaseImpl::executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) {
+void DataBaseImpl::executeRope(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) {
     core::WideRopeStream input(text);
     execute(out, input, nullptr);
 }
@@ -288,12 +288,12 @@ void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const c
     execute(out, input, nullptr, &text);
 }
 
-void DataBaseImpl::acquireEngineHold() {
+void DataBaseImpl::enterScope() {
     const auto entered = enterGate();
     takeHold(HoldKind::explicitHold);
 }
 
-void DataBaseImpl::releaseEngineHold() {
+void DataBaseImpl::leaveScope() {
     const auto entered = enterGate();
     dropHold(HoldKind::explicitHold);
 }
@@ -432,14 +432,14 @@ void DataBaseImpl::rollbackLevel() {
     brokenByScriptError_ = false;
 }
 
-int32_t DataBaseImpl::enterExclusive() {
+int32_t DataBaseImpl::beginHold() {
     const auto entered = enterGate();
     if (!attachedEngine().canHold()) raise_db_error(errorPosition(), msg_exclusive_refused);
     if (transactionDepth_ > 0) raise_db_error(errorPosition(), msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 
-int32_t DataBaseImpl::leaveExclusive() {
+int32_t DataBaseImpl::endHold() {
     const auto entered = enterGate(false);
     if (exclusiveDepth_ == 0) return 0;
     if (--exclusiveDepth_ == 0) side_->releaseTableMap();
@@ -468,8 +468,8 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
     }
 }
 
-int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
-                                       core::IUnknown* further) {
+int32_t DataBaseImpl::applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                                     core::IUnknown* further) {
     const auto entered = enterGate();
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
@@ -483,15 +483,14 @@ int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordRe
     return 0;
 }
 
-void DataBaseImpl::keyedTableAccessInTransaction(const core::wstring& tableName,
-                                                 IRecordReader* source) {
+void DataBaseImpl::applyRecordSetSimple(const core::wstring& tableName, IRecordReader* source) {
     const auto entered = enterGate();
     checkNotBroken();
     inOwnTransaction([&] { side_->openTableByName(tableName, source, nullptr, 0); });
 }
 
-void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
-                                    const core::wstring& text, const std::vector<KeySpec>& keySpecs) {
+void DataBaseImpl::openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
+                              const std::vector<KeySpec>& keySpecs) {
     const auto entered = enterGate();
     out = nullptr;
     core::SCOM_Process* process = core::current_process();
@@ -503,13 +502,13 @@ void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
     out = opener.query<IKeysetCursor>();
 }
 
-void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                                const LiteralTextBuffer& statement,
-                                                const std::vector<KeySpec>& keySpecs) {
+void DataBaseImpl::openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
+                                         const LiteralTextBuffer& statement,
+                                         const std::vector<KeySpec>& keySpecs) {
     const auto entered = enterGate();
     core::wstring text;
     if (statement.text) text = statement.text->str();
-    openKeysetCursor(out, text, keySpecs);
+    openCursor(out, text, keySpecs);
 }
 
 template <class Work>
@@ -517,40 +516,40 @@ void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes,
                                     uint8_t& schemaChanged, Work&& work) {
     const auto entered = enterGate();
     work();
-    takeCallerChanges(changes);
+    takeChangeSet(changes);
     schemaChanged = schemaChanged_;
     schemaChanged_ = 0;
 }
 
-void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                               const LiteralTextBuffer& statement,
-                                               core::InterfacePtr<IChangeSet>& changes,
-                                               uint8_t& schemaChanged) {
+void DataBaseImpl::executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
+                                           const LiteralTextBuffer& statement,
+                                           core::InterfacePtr<IChangeSet>& changes,
+                                           uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeStatement(out, statement); });
 }
 
-void DataBaseImpl::executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                          const core::WideRope& text,
-                                          core::InterfacePtr<IChangeSet>& changes,
-                                          uint8_t& schemaChanged) {
-    runTakingChanges(changes, schemaChanged, [&] { executeText(out, text); });
+void DataBaseImpl::executeRopeCollect(core::InterfacePtr<IRecordReader>& out,
+                                      const core::WideRope& text,
+                                      core::InterfacePtr<IChangeSet>& changes,
+                                      uint8_t& schemaChanged) {
+    runTakingChanges(changes, schemaChanged, [&] { executeRope(out, text); });
 }
 
-void DataBaseImpl::executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                            core::WideInputStream& input,
-                                            core::InterfacePtr<IChangeSet>& changes,
-                                            uint8_t& schemaChanged) {
+void DataBaseImpl::executeStreamCollect(core::InterfacePtr<IRecordReader>& out,
+                                        core::WideInputStream& input,
+                                        core::InterfacePtr<IChangeSet>& changes,
+                                        uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeStream(out, input); });
 }
 
-void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                            const core::wstring& text,
-                                            core::InterfacePtr<IChangeSet>& changes,
-                                            uint8_t& schemaChanged) {
+void DataBaseImpl::executeStringCollect(core::InterfacePtr<IRecordReader>& out,
+                                        const core::wstring& text,
+                                        core::InterfacePtr<IChangeSet>& changes,
+                                        uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeString(out, text); });
 }
 
-void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {
+void DataBaseImpl::takeChangeSet(core::InterfacePtr<IChangeSet>& out) {
     const auto entered = enterGate(false);
     out = callerChanges_;
     if (callerChanges_) callerChanges_ = new_change_set();

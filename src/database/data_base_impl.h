@@ -35,20 +35,20 @@ public:
     core::HRESULT finalConstruct() override;
 
     // IDataBaseSetup
-    void setMode(int32_t mode) override { mode_ = mode; }
+    void setOpenMode(int32_t mode) override { mode_ = mode; }
     int32_t attach(IEngineConnection* engine, IDateConverter* dates) override;
-    void setTransactionListener(ITransactionListener* listener) override;
-    void setLockTable(IObjectLockTable* table) override { lockTable_ = table; }
-    void setReserved(uint32_t value) override { reserved_ = value; }
+    void setChangeTracker(ITransactionListener* listener) override;
+    void setTransactionListener(IObjectLockTable* table) override { lockTable_ = table; }
+    void setAuxiliary(uint32_t value) override { reserved_ = value; }
     void detach() override;
     void setLocale(const core::wstring& localeName) override;
 
     // IDataBase
-    int32_t mode() override { return mode_; }
-    void schema(core::InterfacePtr<IDBSchema>& out) override;
+    int32_t openMode() override { return mode_; }
+    void currentSchema(core::InterfacePtr<IDBSchema>& out) override;
     void executeStatement(core::InterfacePtr<IRecordReader>& out,
                           const LiteralTextBuffer& statement) override;
-    void executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) override;
+    void executeRope(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) override;
     void executeStream(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input) override;
     void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override;
     int32_t beginTransaction() override;
@@ -57,34 +57,33 @@ public:
     // The depth of the calling thread's transaction: 0 while the open transaction is another
     // thread's.
     int32_t transactionDepth() override;
-    int32_t keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
-                             core::IUnknown* further) override;
-    int32_t enterExclusive() override;
-    int32_t leaveExclusive() override;
-    void keyedTableAccessInTransaction(const core::wstring& tableName, IRecordReader* source) override;
-    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                      const LiteralTextBuffer& statement,
-                                      const std::vector<KeySpec>& keySpecs) override;
-    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
-                          const std::vector<KeySpec>& keySpecs) override;
-    void acquireEngineHold() override;
-    void releaseEngineHold() override;
-    int32_t engineHoldCount() override { return explicitHolds_; }
-    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                     const LiteralTextBuffer& statement,
-                                     core::InterfacePtr<IChangeSet>& changes,
-                                     uint8_t& schemaChanged) override;
-    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
-                                core::InterfacePtr<IChangeSet>& changes,
-                                uint8_t& schemaChanged) override;
-    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                  core::WideInputStream& input,
-                                  core::InterfacePtr<IChangeSet>& changes,
-                                  uint8_t& schemaChanged) override;
-    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                                  core::InterfacePtr<IChangeSet>& changes,
-                                  uint8_t& schemaChanged) override;
-    void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) override;
+    int32_t applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                           core::IUnknown* further) override;
+    int32_t beginHold() override;
+    int32_t endHold() override;
+    void applyRecordSetSimple(const core::wstring& tableName, IRecordReader* source) override;
+    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
+                               const LiteralTextBuffer& statement,
+                               const std::vector<KeySpec>& keySpecs) override;
+    void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
+                    const std::vector<KeySpec>& keySpecs) override;
+    void enterScope() override;
+    void leaveScope() override;
+    int32_t scopeCount() override { return explicitHolds_; }
+    void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
+                                 const LiteralTextBuffer& statement,
+                                 core::InterfacePtr<IChangeSet>& changes,
+                                 uint8_t& schemaChanged) override;
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
+                            core::InterfacePtr<IChangeSet>& changes,
+                            uint8_t& schemaChanged) override;
+    void executeStreamCollect(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
+                              core::InterfacePtr<IChangeSet>& changes,
+                              uint8_t& schemaChanged) override;
+    void executeStringCollect(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                              core::InterfacePtr<IChangeSet>& changes,
+                              uint8_t& schemaChanged) override;
+    void takeChangeSet(core::InterfacePtr<IChangeSet>& out) override;
 
     // IStatementPosition
     void positionText(core::wstring& out) override;

@@ -64,7 +64,7 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
     select_.setLocaleText([this] { return component_.localeText(); });
     // SELECT ... INTO is taken inside any scope of the component: a hold or a transaction.
-    select_.setScopeDepth([this] { return component_.transactionDepth() + component_.engineHoldCount(); });
+    select_.setScopeDepth([this] { return component_.transactionDepth() + component_.scopeCount(); });
     writes_.setRecordWriter(
         [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
             return writer_.writeRecordsByName(tableName, rows, refFlag);

@@ -312,7 +312,7 @@ class GlobalContext final
             case m_set_exclusive_mode: setExclusiveMode(params); break;
             case m_exclusive_mode: {
                 auto db = infoBase_->database();
-                out = core::Value(db && db->mode() == 0);
+                out = core::Value(db && db->openMode() == 0);
                 break;
             }
             case m_nstr: out = core::Value(nstr(string_param(params, 0))); break;

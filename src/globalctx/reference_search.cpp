@@ -798,7 +798,7 @@ bool ReferenceSearch::canSetExclusiveMode() { return userMay(configurationRoot()
 
 bool ReferenceSearch::isExclusiveMode() {
     auto db = infoBase().database();
-    return db && db->mode() == 0;
+    return db && db->openMode() == 0;
 }
 
 bool ReferenceSearch::setExclusiveMode(bool exclusive, bool* othersConnected, core::wstring* error) {

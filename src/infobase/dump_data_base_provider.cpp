@@ -22,7 +22,7 @@ void DumpDataBaseProvider::lockDataBase(int32_t mode) {
     if (!setup) throw InfoBaseException(infobase_error_component, {});
     if (!dates_) dates_ = core::make_object<FileDateConverter, IDateConverter>();
     setup->attach(storage_, dates_.get());
-    setup->setMode(mode);
+    setup->setOpenMode(mode);
     setup_ = setup;
 }
 

@@ -223,8 +223,8 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         if (database) {
             database->attach(storage_.get(), dateConverter_.get());
             database->setLocale(core::widen(infoBaseLocale().name()));
-            database->setLockTable(lockTable_.get());
-            if (databaseMode_) database->setMode(*databaseMode_);
+            database->setTransactionListener(lockTable_.get());
+            if (databaseMode_) database->setOpenMode(*databaseMode_);
         }
     });
     if (moveFailure) std::rethrow_exception(moveFailure);

@@ -205,11 +205,11 @@ void FileInfoBase::openDatabase(int32_t mode) {
         if (!setup) throw core::Exception(u"the database component is not available");
         setup->attach(storage_.get(), dateConverter_.get());
         setup->setLocale(core::widen(infoBaseLocale().name()));
-        setup->setLockTable(lockTable_.get());
+        setup->setTransactionListener(lockTable_.get());
         database = setup.query<IDataBase>();
         replaced(database_, database);
     }
-    if (auto setup = database.query<IDataBaseSetup>()) setup->setMode(mode);
+    if (auto setup = database.query<IDataBaseSetup>()) setup->setOpenMode(mode);
     databaseMode_ = mode;
     updateSession();
 }
@@ -254,13 +254,13 @@ void FileInfoBase::openObjectManager() {
                   sharedCache.query<IObjectCache>().get(), revalidate_after, 0, codeLocks.get());
     if (auto database = held(database_)) {
         auto listener = manager.query<ITransactionListener>();
-        if (auto setup = database.query<IDataBaseSetup>()) setup->setTransactionListener(listener.get());
+        if (auto setup = database.query<IDataBaseSetup>()) setup->setChangeTracker(listener.get());
     }
 }
 
 void FileInfoBase::closeObjectManager() {
     if (auto database = held(database_))
-        if (auto setup = database.query<IDataBaseSetup>()) setup->setTransactionListener(nullptr);
+        if (auto setup = database.query<IDataBaseSetup>()) setup->setChangeTracker(nullptr);
     core::InterfacePtr<IObjectManager> manager = replaced(objectManager_);
     if (auto setup = manager.query<IObjectManagerSetup>()) setup->clear();
 }

@@ -1,5 +1,5 @@
 // The database component as its callers see it: IDataBaseSetup (attach an engine connection with
-// its date converter, lock table and transaction listener), IDataBase (statement batches, nested
+// its date converter, change tracker and lock table), IDataBase (statement batches, nested
 // transactions, engine holds, exclusive mode, change sets, keyset cursors, the schema in force)
 // and ITransactionListener.
 // A statement record is the LiteralTextBuffer of a korvane::LiteralFormatter: its text and the
@@ -68,16 +68,20 @@ inline constexpr core::GUID CLSID_KeysetCursor =
 class IDataBaseSetup : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21E00BB1-D3AC-4694-8A78-8F9379A4AC63}");
-    virtual void setMode(int32_t mode) = 0;  // slot 3
+    virtual void setOpenMode(int32_t mode) = 0;  // slot 3
     // Answers 0 for the file engine, the server value for SQL Server. Neither the connection nor
     // the date converter is counted: the giver keeps both until detach. Without a converter the
     // file engine's dates pass unchanged, and SQL Server's raise DataBaseException 4 when met.
     virtual int32_t attach(IEngineConnection* engine, IDateConverter* dates) = 0;  // slot 4
-    virtual void setTransactionListener(ITransactionListener* listener) = 0;           // slot 5
-    virtual void setLockTable(IObjectLockTable* table) = 0;                            // slot 6
-    virtual void setReserved(uint32_t value) = 0;                                      // slot 7
-    virtual void detach() = 0;                                                         // slot 8
-    virtual void setLocale(const core::wstring& localeName) = 0;                       // slot 9
+    // The change tracker (counted, null clears it): told of the outermost transactions' begin,
+    // commit and rollback and of each batch's changes; the component takes fresh change sets.
+    virtual void setChangeTracker(ITransactionListener* tracker) = 0;  // slot 5
+    // The transaction listener, the infobase's object lock table (not counted): told of the ends
+    // of the outermost transactions and of detach.
+    virtual void setTransactionListener(IObjectLockTable* table) = 0;  // slot 6
+    virtual void setAuxiliary(uint32_t value) = 0;                     // slot 7
+    virtual void detach() = 0;                                         // slot 8
+    virtual void setLocale(const core::wstring& localeName) = 0;       // slot 9
 };
 
 class IDataBase : public core::IUnknown {
@@ -86,11 +90,11 @@ public:
     static constexpr core::GUID iid_alias =
         core::make_guid("{A73A0756-4F0E-4645-BDA4-EC823B433FF7}");
 
-    virtual int32_t mode() = 0;                                       // slot 3
-    virtual void schema(core::InterfacePtr<IDBSchema>& out) = 0;      // slot 4
+    virtual int32_t openMode() = 0;                                      // slot 3
+    virtual void currentSchema(core::InterfacePtr<IDBSchema>& out) = 0;  // slot 4
     virtual void executeStatement(core::InterfacePtr<IRecordReader>& out,
                                   const LiteralTextBuffer& statement) = 0;  // slot 5
-    virtual void executeText(core::InterfacePtr<IRecordReader>& out,
+    virtual void executeRope(core::InterfacePtr<IRecordReader>& out,
                              const core::WideRope& text) = 0;  // slot 6
     virtual void executeStream(core::InterfacePtr<IRecordReader>& out,
                                core::WideInputStream& input) = 0;  // slot 7
@@ -100,37 +104,37 @@ public:
     virtual bool commitTransaction() = 0;                       // slot 10
     virtual void rollbackTransaction() = 0;                     // slot 11
     virtual int32_t transactionDepth() = 0;                     // slot 12
-    virtual int32_t keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
-                                     core::IUnknown* further) = 0;  // slot 13
-    virtual int32_t enterExclusive() = 0;                           // slot 14
-    virtual int32_t leaveExclusive() = 0;                           // slot 15
-    virtual void keyedTableAccessInTransaction(const core::wstring& tableName,
-                                               IRecordReader* source) = 0;  // slot 16
-    virtual void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                              const LiteralTextBuffer& statement,
-                                              const std::vector<KeySpec>& keySpecs) = 0;  // 17
-    virtual void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
-                                  const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
-    virtual void acquireEngineHold() = 0;                                      // slot 19
-    virtual void releaseEngineHold() = 0;                                      // slot 20
-    virtual int32_t engineHoldCount() = 0;                                     // slot 21
-    virtual void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                             const LiteralTextBuffer& statement,
-                                             core::InterfacePtr<IChangeSet>& changes,
-                                             uint8_t& schemaChanged) = 0;  // slot 22
-    virtual void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                        const core::WideRope& text,
-                                        core::InterfacePtr<IChangeSet>& changes,
-                                        uint8_t& schemaChanged) = 0;  // slot 23
-    virtual void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                          core::WideInputStream& input,
-                                          core::InterfacePtr<IChangeSet>& changes,
-                                          uint8_t& schemaChanged) = 0;  // slot 24
-    virtual void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                          const core::wstring& text,
-                                          core::InterfacePtr<IChangeSet>& changes,
-                                          uint8_t& schemaChanged) = 0;  // slot 25
-    virtual void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) = 0;  // slot 26
+    virtual int32_t applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                                   core::IUnknown* further) = 0;  // slot 13
+    virtual int32_t beginHold() = 0;                              // slot 14
+    virtual int32_t endHold() = 0;                                // slot 15
+    virtual void applyRecordSetSimple(const core::wstring& tableName,
+                                      IRecordReader* source) = 0;  // slot 16
+    virtual void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
+                                       const LiteralTextBuffer& statement,
+                                       const std::vector<KeySpec>& keySpecs) = 0;  // 17
+    virtual void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
+                            const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
+    virtual void enterScope() = 0;                                      // slot 19
+    virtual void leaveScope() = 0;                                      // slot 20
+    virtual int32_t scopeCount() = 0;                                   // slot 21
+    virtual void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
+                                         const LiteralTextBuffer& statement,
+                                         core::InterfacePtr<IChangeSet>& changes,
+                                         uint8_t& schemaChanged) = 0;  // slot 22
+    virtual void executeRopeCollect(core::InterfacePtr<IRecordReader>& out,
+                                    const core::WideRope& text,
+                                    core::InterfacePtr<IChangeSet>& changes,
+                                    uint8_t& schemaChanged) = 0;  // slot 23
+    virtual void executeStreamCollect(core::InterfacePtr<IRecordReader>& out,
+                                      core::WideInputStream& input,
+                                      core::InterfacePtr<IChangeSet>& changes,
+                                      uint8_t& schemaChanged) = 0;  // slot 24
+    virtual void executeStringCollect(core::InterfacePtr<IRecordReader>& out,
+                                      const core::wstring& text,
+                                      core::InterfacePtr<IChangeSet>& changes,
+                                      uint8_t& schemaChanged) = 0;        // slot 25
+    virtual void takeChangeSet(core::InterfacePtr<IChangeSet>& out) = 0;  // slot 26
 };
 
 inline constexpr core::GUID CLSID_DataBase = core::make_guid("{BCC407C7-395E-4C1A-9B3A-D56B8A7154A0}");

@@ -93,7 +93,7 @@ void Restructurer::rebuildRemovedValues() {
 void Restructurer::commitGeneration() {
     runDiscard(u"SET GENERATION NEW;");
     core::InterfacePtr<IDBSchema> schema;
-    requireDatabase()->schema(schema);
+    requireDatabase()->currentSchema(schema);
     if (auto numbers = infobase_->objectNumbers()) numbers->purge(schema.get());
     runDiscard(u"COMMIT NEW GENERATION");
 }

@@ -113,7 +113,7 @@ void StorageModel::resolveNumbers(IInfoBase* infobase) {
     auto database = infobase->database();
     if (!database) return;
     core::InterfacePtr<IDBSchema> schema;
-    database->schema(schema);
+    database->currentSchema(schema);
     if (!schema) return;
     auto numbers = infobase->objectNumbers();
     for (const auto& table : tables) {

@@ -90,7 +90,7 @@ class ComponentCursor : public ::testing::Test {
 TEST_F(ComponentCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
     insert(10000, 37);
     core::InterfacePtr<IKeysetCursor> cursor;
-    db_->openKeysetCursor(cursor, u"SELECT Goods.A, Goods.ID FROM Goods", {{0, 0}});
+    db_->openCursor(cursor, u"SELECT Goods.A, Goods.ID FROM Goods", {{0, 0}});
     ASSERT_TRUE(cursor);
 
     std::set<std::string> seen;  // the ids as byte strings
@@ -118,7 +118,7 @@ TEST_F(ComponentCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
 TEST_F(ComponentCursor, LastPageAndPreviousPage) {
     insert(10, 1);
     core::InterfacePtr<IKeysetCursor> cursor;
-    db_->openKeysetCursor(cursor, u"SELECT Goods.A FROM Goods WHERE Goods.A >= 0", {{0, 0}});
+    db_->openCursor(cursor, u"SELECT Goods.A FROM Goods WHERE Goods.A >= 0", {{0, 0}});
     auto values = [](IRecordReader* page) {
         std::vector<int64_t> out;
         while (page != nullptr && page->next()) {
@@ -159,7 +159,7 @@ TEST_F(ComponentCursor, ARenameChainGivingTheNameToAnotherTableEndsTheCursor) {
         return out;
     };
     core::InterfacePtr<IKeysetCursor> cursor;
-    db_->openKeysetCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
+    db_->openCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
     core::InterfacePtr<IRecordReader> page;
     cursor->fetchFirst(page, 3);
     EXPECT_EQ(values(page.get()), (std::vector<int64_t>{0, 1, 2}));
@@ -177,7 +177,7 @@ TEST_F(ComponentCursor, ARenameChainGivingTheNameToAnotherTableEndsTheCursor) {
     }
     EXPECT_EQ(message, 545);
     // A cursor opened now reads the table that has the name now.
-    db_->openKeysetCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
+    db_->openCursor(cursor, u"SELECT Goods.A FROM Goods", {{0, 0}});
     cursor->fetchFirst(page, 2);
     EXPECT_EQ(values(page.get()), (std::vector<int64_t>{100, 101}));
 }

@@ -128,12 +128,12 @@ struct Component {
         side->recordWriter().setUuidService(uuids.get());
         db->setStatementSide(std::move(side));
         db->attach(engine.get(), dates.get());
-        db->setLockTable(locks.get());
+        db->setTransactionListener(locks.get());
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD S STRING(10), "
             u"TABLE Lines (FIELD Q NUMERIC(5,0))); "
             u"CREATE TABLE Plain (FIELD N NUMERIC(5,0), FIELD S STRING(10))");
         core::InterfacePtr<IDBSchema> schema;
-        db->schema(schema);
+        db->currentSchema(schema);
         goods = schema->tableByName(u"Goods")->tableNumber();
         engine->calls.clear();
     }
@@ -297,7 +297,7 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
         component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
                       u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring doc =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         const core::wstring docByKey =
@@ -423,7 +423,7 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
                       u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0))); "
                       u"CREATE TABLE Lines (FIELD ID REF SELF)");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring ref =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Lines")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
@@ -544,7 +544,7 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
                       u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0)))); "
                       u"CREATE TABLE Lines (FIELD ID REF SELF)");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         auto ref = [&](const char16_t* table) {
             return core::ascii_to_wide(std::to_string(schema->tableByName(table)->tableNumber())) + u":" + keyId1;
         };
@@ -771,7 +771,7 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
         component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING); "
                       u"CREATE TABLE Blobs (FIELD Data BINARY(8) VARYING)");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring file =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
@@ -812,7 +812,7 @@ TEST(ChangePlans, RequestParametersOfADependentUpdate) {
         Component component(kind);
         component.run(u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Att (FIELD Data BINARY(8) VARYING))");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring ref =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
@@ -840,7 +840,7 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
         component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
                       u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C NUMERIC(5,0)))))");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring doc =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
@@ -996,7 +996,7 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
                       u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring doc =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
@@ -1237,7 +1237,7 @@ TEST(ChangePlans, RequestParametersOfConditions) {
                       u"TABLE Att (FIELD AData BINARY(8) VARYING)); "
                       u"CREATE TABLE Blobs (FIELD K NUMERIC(5,0), FIELD Data BINARY(8) VARYING)");
         core::InterfacePtr<IDBSchema> schema;
-        component.db->schema(schema);
+        component.db->currentSchema(schema);
         const core::wstring file =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + keyId1;
         const std::map<core::wstring, std::vector<uint8_t>> parameters{{u"A", a}, {u"B", b}};

@@ -28,11 +28,11 @@ void check(const SlotCase* begin, const SlotCase* end) {
 TEST(ComponentInterfaceSlots, DataBaseSetup) {
     using S = IDataBaseSetup;
     const SlotCase cases[] = {
-        {"setMode", slot_of(&S::setMode), 3},
+        {"setOpenMode", slot_of(&S::setOpenMode), 3},
         {"attach", slot_of(&S::attach), 4},
-        {"setTransactionListener", slot_of(&S::setTransactionListener), 5},
-        {"setLockTable", slot_of(&S::setLockTable), 6},
-        {"setReserved", slot_of(&S::setReserved), 7},
+        {"setChangeTracker", slot_of(&S::setChangeTracker), 5},
+        {"setTransactionListener", slot_of(&S::setTransactionListener), 6},
+        {"setAuxiliary", slot_of(&S::setAuxiliary), 7},
         {"detach", slot_of(&S::detach), 8},
         {"setLocale", slot_of(&S::setLocale), 9},
     };
@@ -42,30 +42,30 @@ TEST(ComponentInterfaceSlots, DataBaseSetup) {
 TEST(ComponentInterfaceSlots, DataBase) {
     using B = IDataBase;
     const SlotCase cases[] = {
-        {"mode", slot_of(&B::mode), 3},
-        {"schema", slot_of(&B::schema), 4},
+        {"openMode", slot_of(&B::openMode), 3},
+        {"currentSchema", slot_of(&B::currentSchema), 4},
         {"executeStatement", slot_of(&B::executeStatement), 5},
-        {"executeText", slot_of(&B::executeText), 6},
+        {"executeRope", slot_of(&B::executeRope), 6},
         {"executeStream", slot_of(&B::executeStream), 7},
         {"executeString", slot_of(&B::executeString), 8},
         {"beginTransaction", slot_of(&B::beginTransaction), 9},
         {"commitTransaction", slot_of(&B::commitTransaction), 10},
         {"rollbackTransaction", slot_of(&B::rollbackTransaction), 11},
         {"transactionDepth", slot_of(&B::transactionDepth), 12},
-        {"keyedTableAccess", slot_of(&B::keyedTableAccess), 13},
-        {"enterExclusive", slot_of(&B::enterExclusive), 14},
-        {"leaveExclusive", slot_of(&B::leaveExclusive), 15},
-        {"keyedTableAccessInTransaction", slot_of(&B::keyedTableAccessInTransaction), 16},
-        {"openKeysetCursorForStatement", slot_of(&B::openKeysetCursorForStatement), 17},
-        {"openKeysetCursor", slot_of(&B::openKeysetCursor), 18},
-        {"acquireEngineHold", slot_of(&B::acquireEngineHold), 19},
-        {"releaseEngineHold", slot_of(&B::releaseEngineHold), 20},
-        {"engineHoldCount", slot_of(&B::engineHoldCount), 21},
-        {"executeStatementTakeChanges", slot_of(&B::executeStatementTakeChanges), 22},
-        {"executeTextTakeChanges", slot_of(&B::executeTextTakeChanges), 23},
-        {"executeStreamTakeChanges", slot_of(&B::executeStreamTakeChanges), 24},
-        {"executeStringTakeChanges", slot_of(&B::executeStringTakeChanges), 25},
-        {"takeCallerChanges", slot_of(&B::takeCallerChanges), 26},
+        {"applyRecordSet", slot_of(&B::applyRecordSet), 13},
+        {"beginHold", slot_of(&B::beginHold), 14},
+        {"endHold", slot_of(&B::endHold), 15},
+        {"applyRecordSetSimple", slot_of(&B::applyRecordSetSimple), 16},
+        {"openCursorOnStatement", slot_of(&B::openCursorOnStatement), 17},
+        {"openCursor", slot_of(&B::openCursor), 18},
+        {"enterScope", slot_of(&B::enterScope), 19},
+        {"leaveScope", slot_of(&B::leaveScope), 20},
+        {"scopeCount", slot_of(&B::scopeCount), 21},
+        {"executeStatementCollect", slot_of(&B::executeStatementCollect), 22},
+        {"executeRopeCollect", slot_of(&B::executeRopeCollect), 23},
+        {"executeStreamCollect", slot_of(&B::executeStreamCollect), 24},
+        {"executeStringCollect", slot_of(&B::executeStringCollect), 25},
+        {"takeChangeSet", slot_of(&B::takeChangeSet), 26},
     };
     check(std::begin(cases), std::end(cases));
 }

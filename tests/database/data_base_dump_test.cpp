@@ -61,7 +61,7 @@ class Database {
     }
     core::InterfacePtr<IDBSchema> schema() {
         core::InterfacePtr<IDBSchema> out;
-        db_->schema(out);
+        db_->currentSchema(out);
         return out;
     }
 

@@ -55,8 +55,8 @@ protected:
         side_ = side.get();
         db_->setStatementSide(std::move(side));
         EXPECT_EQ(db_->attach(engine_.get(), nullptr), 0);
-        db_->setTransactionListener(listener_.get());
-        db_->setLockTable(locks_.get());
+        db_->setChangeTracker(listener_.get());
+        db_->setTransactionListener(locks_.get());
     }
     void run(const core::wstring& text) {
         core::InterfacePtr<IRecordReader> result;
@@ -93,7 +93,7 @@ TEST_F(DataBaseImplTest, AnInnerRollbackBreaksUntilTheOutermostEnd) {
     int32_t kind = -1;
     EXPECT_EQ(raised([&] { run(u"ok"); }, &kind), 7);
     EXPECT_EQ(kind, db_error_broken);
-    EXPECT_EQ(raised([&] { db_->keyedTableAccess(u"T", nullptr, nullptr); }), 7);
+    EXPECT_EQ(raised([&] { db_->applyRecordSet(u"T", nullptr, nullptr); }), 7);
     EXPECT_FALSE(db_->commitTransaction());
     EXPECT_EQ(engine_->rollbacks, 1);
     EXPECT_EQ(engine_->commits, 0);
@@ -125,31 +125,31 @@ TEST_F(DataBaseImplTest, DepthHoldAndExclusiveErrors) {
     EXPECT_EQ(raised([&] { db_->commitTransaction(); }), 309);
     EXPECT_EQ(raised([&] { db_->rollbackTransaction(); }), 309);
 
-    db_->acquireEngineHold();
-    db_->acquireEngineHold();
-    EXPECT_EQ(db_->engineHoldCount(), 2);
-    db_->releaseEngineHold();
-    db_->releaseEngineHold();
+    db_->enterScope();
+    db_->enterScope();
+    EXPECT_EQ(db_->scopeCount(), 2);
+    db_->leaveScope();
+    db_->leaveScope();
     EXPECT_EQ(engine_->starts, 1);
     EXPECT_EQ(engine_->finishes, 1);
-    EXPECT_EQ(raised([&] { db_->releaseEngineHold(); }), 434);
+    EXPECT_EQ(raised([&] { db_->leaveScope(); }), 434);
     // A transaction's hold is not an explicit one.
     db_->beginTransaction();
-    EXPECT_EQ(raised([&] { db_->releaseEngineHold(); }), 434);
-    EXPECT_EQ(raised([&] { db_->enterExclusive(); }), 313);
+    EXPECT_EQ(raised([&] { db_->leaveScope(); }), 434);
+    EXPECT_EQ(raised([&] { db_->beginHold(); }), 313);
     engine_->exclusive = true;
-    EXPECT_EQ(raised([&] { db_->enterExclusive(); }), 323);
+    EXPECT_EQ(raised([&] { db_->beginHold(); }), 323);
     EXPECT_TRUE(db_->commitTransaction());
 
-    EXPECT_EQ(db_->enterExclusive(), 1);
-    EXPECT_EQ(db_->enterExclusive(), 2);
+    EXPECT_EQ(db_->beginHold(), 1);
+    EXPECT_EQ(db_->beginHold(), 2);
     EXPECT_EQ(raised([&] { db_->beginTransaction(); }), 415);
     EXPECT_EQ(db_->transactionDepth(), 0);
-    EXPECT_EQ(db_->leaveExclusive(), 1);
+    EXPECT_EQ(db_->endHold(), 1);
     EXPECT_EQ(side_->tableMapReleases, 0);
-    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(db_->endHold(), 0);
     EXPECT_EQ(side_->tableMapReleases, 1);
-    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(db_->endHold(), 0);
 }
 
 TEST_F(DataBaseImplTest, EngineFailuresInBeginAndCommitLeaveTheCountsConsistent) {
@@ -172,8 +172,8 @@ TEST_F(DataBaseImplTest, EngineFailuresInBeginAndCommitLeaveTheCountsConsistent)
 
 TEST_F(DataBaseImplTest, ChangeSetsOfTransactionsGoToTheListenerAndTheCaller) {
     core::InterfacePtr<IChangeSet> first, second;
-    db_->takeCallerChanges(first);
-    db_->takeCallerChanges(second);
+    db_->takeChangeSet(first);
+    db_->takeChangeSet(second);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.get(), second.get());
     EXPECT_TRUE(second->isEmpty());
@@ -185,36 +185,36 @@ TEST_F(DataBaseImplTest, ChangeSetsOfTransactionsGoToTheListenerAndTheCaller) {
     core::InterfacePtr<IRecordReader> result;
     core::InterfacePtr<IChangeSet> changes;
     uint8_t schemaChanged = 9;
-    db_->executeStringTakeChanges(result, u"add:5", changes, schemaChanged);
+    db_->executeStringCollect(result, u"add:5", changes, schemaChanged);
     ASSERT_TRUE(changes);
     EXPECT_EQ(changes->added().size(), 1u);
     EXPECT_EQ(schemaChanged, 0);
     EXPECT_EQ(listener_->appliedSizes, std::vector<size_t>{1});
     core::InterfacePtr<IChangeSet> after;
-    db_->takeCallerChanges(after);
+    db_->takeChangeSet(after);
     EXPECT_TRUE(after->isEmpty());
     db_->commitTransaction();
 
     // A statement in a transaction of its own: the listener hears of its changes at the commit.
     listener_->appliedSizes.clear();
-    db_->keyedTableAccessInTransaction(u"change:7", nullptr);
+    db_->applyRecordSetSimple(u"change:7", nullptr);
     EXPECT_EQ(listener_->appliedSizes, std::vector<size_t>{1});
     EXPECT_EQ(listener_->commits, 2);
 }
 
 TEST_F(DataBaseImplTest, KeyedTableAccessRunsInItsOwnTransaction) {
-    EXPECT_EQ(db_->keyedTableAccess(u"T", nullptr, nullptr), 0);
+    EXPECT_EQ(db_->applyRecordSet(u"T", nullptr, nullptr), 0);
     EXPECT_EQ(side_->lastOpenedTable, u"T");
     EXPECT_EQ(engine_->begins, 1);
     EXPECT_EQ(engine_->commits, 1);
-    EXPECT_EQ(raised([&] { db_->keyedTableAccess(u"fail:1", nullptr, nullptr); }), 1);
+    EXPECT_EQ(raised([&] { db_->applyRecordSet(u"fail:1", nullptr, nullptr); }), 1);
     EXPECT_EQ(engine_->rollbacks, 1);
     EXPECT_EQ(db_->transactionDepth(), 0);
     EXPECT_FALSE(db_->isBroken());
     // In exclusive mode no transaction is opened and none is rolled back.
     engine_->exclusive = true;
-    db_->enterExclusive();
-    EXPECT_EQ(raised([&] { db_->keyedTableAccessInTransaction(u"fail:4", nullptr); }), 4);
+    db_->beginHold();
+    EXPECT_EQ(raised([&] { db_->applyRecordSetSimple(u"fail:4", nullptr); }), 4);
     EXPECT_EQ(engine_->begins, 2);
 }
 
@@ -313,7 +313,7 @@ TEST_F(DataBaseImplTest, StatementRecordsAreReadFromTheirText) {
     EXPECT_NO_THROW(db_->executeStatement(result, LiteralTextBuffer{}));  // an empty batch
     EXPECT_EQ(side_->batches, 2);
     core::InterfacePtr<IChangeSet> changes;
-    db_->takeCallerChanges(changes);
+    db_->takeChangeSet(changes);
     ASSERT_EQ(changes->added().size(), 1u);
     EXPECT_EQ(changes->added().begin()->tableNumber, 9u);
     db_->commitTransaction();

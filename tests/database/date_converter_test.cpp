@@ -121,7 +121,7 @@ struct ServerComponent {
         engine->writeStoredObject(u"DBSchema", empty.get());
         db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
         EXPECT_EQ(db->attach(engine.get(), dates), 2000);
-        db->setLockTable(locks.get());
+        db->setTransactionListener(locks.get());
         run(u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD Made DATETIME, FIELD N NUMERIC(5,0)); "
             u"CREATE TABLE Plain (FIELD Made DATETIME, FIELD N NUMERIC(5,0))");
         engine->texts.clear();
@@ -244,7 +244,7 @@ TEST(DateConverter, SqlServerWrittenDatesPassTheConverter) {
     rows->putDateTime(core::Date(1999, 12, 31, 23, 59, 59));
     rows->putNumeric(core::Numeric::fromAscii("2"));
     rows->endRow();
-    server.db->keyedTableAccess(u"Plain", reader_of(rows).get(), nullptr);
+    server.db->applyRecordSet(u"Plain", reader_of(rows).get(), nullptr);
     EXPECT_EQ(server.engine->insertedDates, std::vector<core::wstring>{u"39991231235959"});
 
     server.engine->insertedDates.clear();
@@ -252,7 +252,7 @@ TEST(DateConverter, SqlServerWrittenDatesPassTheConverter) {
     onlyN->begin({u"N"});
     onlyN->putNumeric(core::Numeric::fromAscii("3"));
     onlyN->endRow();
-    server.db->keyedTableAccess(u"Docs", reader_of(onlyN).get(), nullptr);
+    server.db->applyRecordSet(u"Docs", reader_of(onlyN).get(), nullptr);
     EXPECT_EQ(server.engine->insertedDates, std::vector<core::wstring>{u"20010101000000"})
         << "the empty date as the server keeps it";
     EXPECT_EQ(dates->toEngineCalls, 3);
@@ -287,13 +287,13 @@ TEST_F(FileEngineDates, DatesAreStoredAndReadAsTheyAre) {
     onlyN->begin({u"N"});
     onlyN->putNumeric(core::Numeric::fromAscii("2"));
     onlyN->endRow();
-    db_->keyedTableAccess(u"Docs", reader_of(onlyN).get(), nullptr);
+    db_->applyRecordSet(u"Docs", reader_of(onlyN).get(), nullptr);
     auto written = RecordBuffer::create();
     written->begin({u"Made", u"N"});
     written->putDateTime(core::Date(9999, 12, 31, 23, 59, 59));
     written->putNumeric(core::Numeric::fromAscii("3"));
     written->endRow();
-    db_->keyedTableAccess(u"Docs", reader_of(written).get(), nullptr);
+    db_->applyRecordSet(u"Docs", reader_of(written).get(), nullptr);
 
     EXPECT_EQ(rows(u"SELECT D.N AS N, D.Made AS M FROM Docs D ORDER BY D.N"),
               u"1|20040229133005;2|00010101000000;3|99991231235959");

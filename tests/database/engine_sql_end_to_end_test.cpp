@@ -27,7 +27,7 @@ class EngineSqlEndToEnd : public ComponentTest {
                   u"UNION ALL\nSELECT 0x" + id(2) + u", N'pear', 0.05\n"
                   u"UNION ALL\nSELECT 0x" + id(3) + u", N'plum', 0.01");
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         ASSERT_TRUE(schema);
         goods_ = number(schema->tableByName(u"Goods")->tableNumber());
         links_ = number(schema->tableByName(u"Links")->tableNumber());

@@ -53,7 +53,7 @@ class LockEndToEnd : public FileEngineTest {
         otherStorage_->setEngineConnection(otherDatabase_.get());
         attach(*second_, otherStorage_.get(), otherManager_.get());
         core::InterfacePtr<IDBSchema> schema;
-        first_->schema(schema);
+        first_->currentSchema(schema);
         goods_ = core::ascii_to_wide(std::to_string(schema->tableByName(u"Goods")->tableNumber()));
         storage_->execute(ignored_, u"INSERT INTO _Goods (_IDRRef, _A) VALUES (0x" + id_ + u", 1)", {}, {}, {});
     }
@@ -70,7 +70,7 @@ class LockEndToEnd : public FileEngineTest {
     void attach(DataBaseImpl& db, IEngineConnection* storage, DBStructureManager* manager) {
         db.setStatementSide(std::make_unique<SqlStatementSide>(db, manager));
         ASSERT_EQ(db.attach(storage, nullptr), 0);
-        db.setLockTable(locks_.get());
+        db.setTransactionListener(locks_.get());
     }
     // The first value of the batch's result, -1 when it has none.
     static int32_t run(DataBaseImpl& db, const core::wstring& text) {
@@ -166,7 +166,7 @@ TEST_F(LockEndToEnd, AKeyTestOfATableAnotherProcessHoldsNamesTheTable) {
     ASSERT_EQ(holder.readLine(), "held");
     const HostTextsInEnglish texts;
     core::InterfacePtr<IDBSchema> schema;
-    first_->schema(schema);
+    first_->currentSchema(schema);
     const struct {
         const IDBTable* named;
         const char* refusal;

@@ -191,10 +191,10 @@ struct OutsideComponent {
         engine->writeStoredObject(u"DBSchema", empty.get());
         db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
         EXPECT_EQ(db->attach(engine.get(), nullptr), 0);
-        db->setLockTable(locks.get());
+        db->setTransactionListener(locks.get());
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD Q NUMERIC(5,0)))");
         core::InterfacePtr<IDBSchema> schema;
-        db->schema(schema);
+        db->currentSchema(schema);
         goods = schema->tableByName(u"Goods")->tableNumber();
     }
     ~OutsideComponent() { db->detach(); }

@@ -49,17 +49,17 @@ TEST_F(RecordWriterHold, IndexesAreDroppedForTheHoldAndBuiltAgainAtItsEnd) {
     const int32_t before = indexes(u"_Items");
     const int32_t nestedBefore = indexes(u"_Items_Parts");
     database_->setAccessLevel(lodrix::access_exclusive);
-    ASSERT_EQ(db_->enterExclusive(), 1);
+    ASSERT_EQ(db_->beginHold(), 1);
     auto source = rows({u"ID", u"Name", u"Parts"});
     source->putReference(ref(items, 1));
     source->putString(u"a");
     source->putTable(parts({1}).get());
     source->endRow();
-    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    db_->applyRecordSet(u"Items", source.get(), nullptr);
     EXPECT_EQ(indexes(u"_Items"), before - 1) << "the key index stays, ByName goes";
     EXPECT_EQ(indexes(u"_Items_Parts"), nestedBefore) << "the owner index stays";
     EXPECT_TRUE(side_->recordWriter().isBound(u"_Items"));
-    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(db_->endHold(), 0);
     EXPECT_EQ(indexes(u"_Items"), before);
     EXPECT_FALSE(side_->recordWriter().isBound(u"_Items"));
     EXPECT_EQ(count(u"_Items"), 1);
@@ -73,27 +73,27 @@ TEST_F(RecordWriterHold, ARegisteredNameIsKeptUntilTheMapIsReleased) {
     const int32_t before = indexes(u"_Items");
     // A name already in the map keeps its entry: the first bulk write drops nothing.
     database_->setAccessLevel(lodrix::access_exclusive);
-    ASSERT_EQ(db_->enterExclusive(), 1);
+    ASSERT_EQ(db_->beginHold(), 1);
     auto source = rows({u"Name"});
     source->putString(u"a");
     source->endRow();
-    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    db_->applyRecordSet(u"Items", source.get(), nullptr);
     EXPECT_EQ(indexes(u"_Items"), before);
-    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(db_->endHold(), 0);
     EXPECT_FALSE(writer.isBound(u"_Items"));
     EXPECT_EQ(indexes(u"_Items"), before);
 }
 
 TEST_F(RecordWriterHold, ABoundTableThatIsDroppedIsForgotten) {
     database_->setAccessLevel(lodrix::access_exclusive);
-    db_->enterExclusive();
+    db_->beginHold();
     auto source = rows({u"Name"});
     source->putString(u"a");
     source->endRow();
-    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    db_->applyRecordSet(u"Items", source.get(), nullptr);
     run(u"DROP TABLE Items");
     EXPECT_FALSE(side_->recordWriter().isBound(u"_Items"));
-    EXPECT_EQ(db_->leaveExclusive(), 0) << "nothing left to build";
+    EXPECT_EQ(db_->endHold(), 0) << "nothing left to build";
 }
 
 TEST_F(RecordWriterHold, KeyedRowsContinueAfterTheOwnersLines) {
@@ -104,7 +104,7 @@ TEST_F(RecordWriterHold, KeyedRowsContinueAfterTheOwnersLines) {
     source->putReference(ref(items, 2));
     source->putTable(parts({}).get());
     source->endRow();
-    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    db_->applyRecordSet(u"Items", source.get(), nullptr);
     ASSERT_EQ(lines(1), (std::vector<int>{1, 2, 3, 4}));
 
     auto keys = rows({u""});
@@ -114,7 +114,7 @@ TEST_F(RecordWriterHold, KeyedRowsContinueAfterTheOwnersLines) {
     keys->endRow();
     auto added = parts({7, 8});
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     IDBTable* nested = schema->tableByName(u"Items")->tableByName(u"Parts");
     db_->beginTransaction();
     side_->recordWriter().buildKeyedStatement(nested, *keys, *added, false);
@@ -145,18 +145,18 @@ TEST_F(RecordWriterHold, CopiesBoundInANewGenerationFollowItsCommit) {
         u"INDEX ByName (Name), TABLE Parts (FIELD Qty NUMERIC(5)))");
     run(u"SET GENERATION NEW");
     database_->setAccessLevel(lodrix::access_exclusive);
-    db_->enterExclusive();
+    db_->beginHold();
     auto source = rows({u"Name"});
     source->putString(u"a");
     source->endRow();
-    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    db_->applyRecordSet(u"Items", source.get(), nullptr);
     SqlRecordWriter& writer = side_->recordWriter();
     EXPECT_TRUE(writer.isBound(u"_ItemsNG"));
     const int32_t dropped = indexes(u"_ItemsNG");
     run(u"COMMIT NEW GENERATION");
     EXPECT_FALSE(writer.isBound(u"_ItemsNG"));
     EXPECT_TRUE(writer.isBound(u"_Items"));
-    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(db_->endHold(), 0);
     EXPECT_EQ(indexes(u"_Items"), dropped + 1) << "ByName built on the committed table";
 }
 

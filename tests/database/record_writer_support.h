@@ -76,7 +76,7 @@ class FileEngineComponent : public FileEngineTest {
     }
     int32_t tableNumber(const core::wstring& name) {
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         IDBTable* table = schema ? schema->tableByName(name) : nullptr;
         return table != nullptr ? table->tableNumber() : -1;
     }

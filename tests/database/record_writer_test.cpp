@@ -28,7 +28,7 @@ class RecordWriter : public FileEngineComponent {
     // Applies with own ids; the keys reach the holder.
     core::InterfacePtr<IRecordReader> apply(const core::wstring& table, IRecordReader* source) {
         auto holder = RecordBuffer::create();
-        db_->keyedTableAccess(table, source, static_cast<IRecordWriter*>(holder.get()));
+        db_->applyRecordSet(table, source, static_cast<IRecordWriter*>(holder.get()));
         core::InterfacePtr<IRecordReader> keys;
         if (holder->isBegun() && holder->next()) holder->getTable(0, keys);
         return keys;
@@ -77,7 +77,7 @@ TEST_F(RecordWriter, GeneratedIdsComeInBlocksOf64) {
         source->putString(u"n");
         source->endRow();
     }
-    db_->keyedTableAccessInTransaction(u"Goods", source.get());
+    db_->applyRecordSetSimple(u"Goods", source.get());
     EXPECT_EQ(uuids_->blocks, 2) << "the 65th id asks the service again";
     EXPECT_EQ(count(u"_Goods"), 65);
     // The first UUID of the first block: 01 00 12 13 .. 1E EE; the id swaps its halves, the lower
@@ -275,7 +275,7 @@ TEST_F(RecordWriter, ReferencesAndCompositeValuesAreChecked) {
         source->putReference(any);
         value(*source);
         source->endRow();
-        return failure([&] { db_->keyedTableAccessInTransaction(u"Orders", source.get()); });
+        return failure([&] { db_->applyRecordSetSimple(u"Orders", source.get()); });
     };
     auto number = [](RecordBuffer& r) { r.putInt32(3); };
     const TableRecordRef none;
@@ -318,7 +318,7 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
     run(u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD N NUMERIC(15,2), FIELD S STRING(10) VARYING, "
         u"FIELD F STRING(8), FIELD D DATETIME, FIELD A REF ANY, FIELD C (BOOLEAN, STRING(3)))");
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     SqlWritePlan plan;
     plan.addTables(schema->tableByName(u"Kinds"));
     side_->recordWriter().planStorageColumns(plan, 1, true);
@@ -350,9 +350,9 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
         const char* name;
         std::function<void(IRecordReader*)> write;
     } cases[] = {
-        {"keyedTableAccess", [&](IRecordReader* source) { db_->keyedTableAccess(u"Goods", source, nullptr); }},
-        {"keyedTableAccessInTransaction",
-         [&](IRecordReader* source) { db_->keyedTableAccessInTransaction(u"Goods", source); }},
+        {"applyRecordSet", [&](IRecordReader* source) { db_->applyRecordSet(u"Goods", source, nullptr); }},
+        {"applyRecordSetSimple",
+         [&](IRecordReader* source) { db_->applyRecordSetSimple(u"Goods", source); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,7 +370,7 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
     auto source = rows({u"Name"});
     source->putString(u"n");
     source->endRow();
-    db_->keyedTableAccess(u"Goods", source.get(), nullptr);
+    db_->applyRecordSet(u"Goods", source.get(), nullptr);
     EXPECT_EQ(count(u"_Goods"), 1);
 }
 
@@ -380,7 +380,7 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
 // its change is gone; one that only dropped the component's own temporary table loses nothing
 // stored and succeeds.
 TEST_F(RecordWriterShortWait, ASchemaChangeWhoseCommitAReaderHoldsOffFailsAndStoresNothing) {
-    db_->acquireEngineHold();
+    db_->enterScope();
     run(u"SELECT G.Name INTO #G FROM Goods G");
     const struct {
         const char16_t* batch;
@@ -396,7 +396,7 @@ TEST_F(RecordWriterShortWait, ASchemaChangeWhoseCommitAReaderHoldsOffFailsAndSto
         ASSERT_TRUE(reader.held());
         EXPECT_EQ(failure([&] { run(c.batch); }), c.failure);
     }
-    db_->releaseEngineHold();
+    db_->leaveScope();
     EXPECT_EQ(failure([&] { run(u"SELECT B FROM W"); }).first, db_error_statement);
     EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Sales"); }).first, db_error_statement);
     EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Orders"); }), std::make_pair(-1, -1));

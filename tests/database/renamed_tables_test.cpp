@@ -174,7 +174,7 @@ TEST_F(RenamedTables, AKeyedWriteInTheCommittedStateIsRefusedAsABatchIs) {
     int32_t keyedMessage = 0;
     core::wstring text;
     try {
-        db_->keyedTableAccess(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
+        db_->applyRecordSet(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
     } catch (const DataBaseException& e) {
         keyedMessage = e.messageId();
         text = e.text();
@@ -183,7 +183,7 @@ TEST_F(RenamedTables, AKeyedWriteInTheCommittedStateIsRefusedAsABatchIs) {
     // Its message ends, as every message of the component, with the statement position.
     EXPECT_TRUE(text.ends_with(u")") && text.find(u" (pos=") != core::wstring::npos) << core::to_utf8(text);
     run(u"REMOVE OLD GENERATION");
-    db_->keyedTableAccess(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
+    db_->applyRecordSet(u"Doc", korvane::testing::reader_of(keyed).get(), nullptr);
     EXPECT_EQ(rows(u"SELECT D.N FROM Doc D ORDER BY D.N"), u"1;2;9");
 }
 

@@ -36,7 +36,7 @@ class RequestParametersEndToEnd : public ComponentTest {
         engineSql(u"INSERT INTO _Plain (_N, _Code)\nSELECT 1, 0x0001\nUNION ALL\nSELECT 2, 0x0002\n"
                   u"UNION ALL\nSELECT 3, 0x0003");
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         items_ = core::ascii_to_wide(std::to_string(schema->tableByName(u"Items")->tableNumber()));
     }
     static core::wstring id(int n) { return core::wstring(31, u'0') + core::ascii_to_wide(std::to_string(n)); }

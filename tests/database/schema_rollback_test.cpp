@@ -38,7 +38,7 @@ class SchemaRollback : public ComponentTest {
     }
     bool knows(const char16_t* table) {
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         return schema && schema->tableByName(table) != nullptr;
     }
 };

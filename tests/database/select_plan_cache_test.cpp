@@ -71,7 +71,7 @@ class SelectPlans : public FileEngineTest {
     // "<number of Goods>:", the start of a reference literal of a Goods record.
     core::wstring goods() const {
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         return core::ascii_to_wide(std::to_string(schema->tableByName(u"Goods")->tableNumber())) + u":";
     }
 

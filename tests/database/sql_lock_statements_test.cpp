@@ -53,12 +53,12 @@ class LockStatements : public ::testing::Test {
         for (auto* db : {first.get(), second.get()}) {
             db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
             ASSERT_EQ(db->attach(engine.get(), nullptr), 0);
-            db->setLockTable(locks.get());
+            db->setTransactionListener(locks.get());
         }
         run(first, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0)); "
                    u"CREATE TABLE Plain (FIELD N NUMERIC(5,0))");
         core::InterfacePtr<IDBSchema> schema;
-        first->schema(schema);
+        first->currentSchema(schema);
         goods = schema->tableByName(u"Goods")->tableNumber();
         plain = schema->tableByName(u"Plain")->tableNumber();
         engine->existing = {id1, id2};

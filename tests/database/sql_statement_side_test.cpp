@@ -69,11 +69,11 @@ TEST_F(ComponentBatches, SchemaChangesAreReportedAndTheSchemaIsSeen) {
     core::InterfacePtr<IRecordReader> result;
     core::InterfacePtr<IChangeSet> changes;
     uint8_t schemaChanged = 0;
-    db->executeStringTakeChanges(result, u"CREATE TABLE Goods (FIELD ID REF SELF)", changes,
-                                 schemaChanged);
+    db->executeStringCollect(result, u"CREATE TABLE Goods (FIELD ID REF SELF)", changes,
+                             schemaChanged);
     EXPECT_EQ(schemaChanged, 1);
     core::InterfacePtr<IDBSchema> schema;
-    db->schema(schema);
+    db->currentSchema(schema);
     ASSERT_TRUE(schema);
     EXPECT_NE(schema->tableByName(u"Goods"), nullptr);
 }

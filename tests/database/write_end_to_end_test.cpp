@@ -118,7 +118,7 @@ TEST_F(WriteEndToEnd, DeletingRecordsTakesTheRowsOfTablesNestedTwoLevelsDeep) {
     }
     ASSERT_EQ(count(u"_Doc_Lines_Parts"), 6);
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     const core::wstring doc = core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber()));
 
     run(u"DELETE FROM Doc WHERE Doc.ID = " + doc + u":" + id(u'D', 1).substr(2));
@@ -168,7 +168,7 @@ TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
     std::vector<uint8_t> key;
     ASSERT_TRUE(id && id->next() && id->getBinaryBytes(0, key) && key.size() == 16);
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     core::wstring ref = core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":";
     for (uint8_t b : key) {
         static const char16_t digits[] = u"0123456789ABCDEF";
@@ -214,7 +214,7 @@ class DocLinesEndToEnd : public WriteEndToEnd {
             }
         }
         core::InterfacePtr<IDBSchema> schema;
-        db_->schema(schema);
+        db_->currentSchema(schema);
         doc1 = str(schema->tableByName(u"Doc")->tableNumber()) + u":" + id(u'D', 1);
     }
     static core::wstring str(int n) { return core::ascii_to_wide(std::to_string(n)); }
@@ -335,7 +335,7 @@ TEST_F(WriteEndToEnd, ALineIsChangedByItsOwnKey) {
         }
     }
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     auto ref = [&](const char16_t* table, const core::wstring& hex) {
         return str(schema->tableByName(table)->tableNumber()) + u":" + hex;
     };
@@ -415,7 +415,7 @@ TEST_F(WriteEndToEnd, ARecordThatTheConditionKeepsKeepsItsLines) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(key && key->next() && key->getBinaryBytes(0, bytes) && bytes.size() == 16);
     core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
+    db_->currentSchema(schema);
     core::wstring ref = core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":";
     for (uint8_t b : bytes) {
         static const char16_t digits[] = u"0123456789ABCDEF";

@@ -12,15 +12,20 @@ namespace fakes {
 
 class FakeDataBase final : public core::Implements<korvane::IDataBase> {
   public:
-    int32_t mode() override { return 0; }
-    void schema(core::InterfacePtr<korvane::IDBSchema>& out) override { out = schemaToAnswer; }
+    int32_t openMode() override { return 0; }
+    void currentSchema(core::InterfacePtr<korvane::IDBSchema>& out) override {
+        out = schemaToAnswer;
+    }
     void executeStatement(core::InterfacePtr<korvane::IRecordReader>& out,
                           const korvane::LiteralTextBuffer& statement) override {
         statements.push_back(statement.str());
         out = rowsToAnswer;
         if (out) out->reset();
     }
-    void executeText(core::InterfacePtr<korvane::IRecordReader>& out, const core::WideRope&) override { out = nullptr; }
+    void executeRope(core::InterfacePtr<korvane::IRecordReader>& out,
+                     const core::WideRope&) override {
+        out = nullptr;
+    }
     void executeStream(core::InterfacePtr<korvane::IRecordReader>& out, core::WideInputStream&) override {
         out = nullptr;
     }
@@ -32,39 +37,44 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t keyedTableAccess(const core::wstring&, korvane::IRecordReader*, core::IUnknown*) override { return 0; }
-    int32_t enterExclusive() override { return 0; }
-    int32_t leaveExclusive() override { return 0; }
-    void keyedTableAccessInTransaction(const core::wstring&, korvane::IRecordReader*) override {}
-    void openKeysetCursorForStatement(core::InterfacePtr<korvane::IKeysetCursor>& out,
-                                      const korvane::LiteralTextBuffer&,
-                                      const std::vector<korvane::KeySpec>&) override {
+    int32_t applyRecordSet(const core::wstring&, korvane::IRecordReader*,
+                           core::IUnknown*) override {
+        return 0;
+    }
+    int32_t beginHold() override { return 0; }
+    int32_t endHold() override { return 0; }
+    void applyRecordSetSimple(const core::wstring&, korvane::IRecordReader*) override {}
+    void openCursorOnStatement(core::InterfacePtr<korvane::IKeysetCursor>& out,
+                               const korvane::LiteralTextBuffer&,
+                               const std::vector<korvane::KeySpec>&) override {
         out = nullptr;
     }
-    void openKeysetCursor(core::InterfacePtr<korvane::IKeysetCursor>& out, const core::wstring&,
-                          const std::vector<korvane::KeySpec>&) override {
+    void openCursor(core::InterfacePtr<korvane::IKeysetCursor>& out, const core::wstring&,
+                    const std::vector<korvane::KeySpec>&) override {
         out = nullptr;
     }
-    void acquireEngineHold() override {}
-    void releaseEngineHold() override {}
-    int32_t engineHoldCount() override { return 0; }
-    void executeStatementTakeChanges(core::InterfacePtr<korvane::IRecordReader>& out, const korvane::LiteralTextBuffer&,
-                                     core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
+    void enterScope() override {}
+    void leaveScope() override {}
+    int32_t scopeCount() override { return 0; }
+    void executeStatementCollect(core::InterfacePtr<korvane::IRecordReader>& out,
+                                 const korvane::LiteralTextBuffer&,
+                                 core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
-    void executeTextTakeChanges(core::InterfacePtr<korvane::IRecordReader>& out, const core::WideRope&,
-                                core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
+    void executeRopeCollect(core::InterfacePtr<korvane::IRecordReader>& out, const core::WideRope&,
+                            core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
-    void executeStreamTakeChanges(core::InterfacePtr<korvane::IRecordReader>& out, core::WideInputStream&,
-                                  core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
+    void executeStreamCollect(core::InterfacePtr<korvane::IRecordReader>& out,
+                              core::WideInputStream&, core::InterfacePtr<korvane::IChangeSet>&,
+                              uint8_t&) override {
         out = nullptr;
     }
-    void executeStringTakeChanges(core::InterfacePtr<korvane::IRecordReader>& out, const core::wstring&,
-                                  core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
+    void executeStringCollect(core::InterfacePtr<korvane::IRecordReader>& out, const core::wstring&,
+                              core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
-    void takeCallerChanges(core::InterfacePtr<korvane::IChangeSet>& out) override {
+    void takeChangeSet(core::InterfacePtr<korvane::IChangeSet>& out) override {
         ++changesTaken;
         out = changesToAnswer;
     }

@@ -150,8 +150,8 @@ class RecordingDataBase : public core::Implements<IDataBase> {
     // Runs before a statement is recorded as done; may throw.
     std::function<void(const core::wstring&)> onStatement;
 
-    int32_t mode() override { return 0; }
-    void schema(core::InterfacePtr<IDBSchema>& out) override { out = schemaInForce; }
+    int32_t openMode() override { return 0; }
+    void currentSchema(core::InterfacePtr<IDBSchema>& out) override { out = schemaInForce; }
     void executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) override {
         executeString(out, statement.str());
     }
@@ -161,32 +161,48 @@ class RecordingDataBase : public core::Implements<IDataBase> {
         out = nullptr;
         if (text == u"GET NGENERATIONS") out = generationsResult();
     }
-    void executeText(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { unused(); }
+    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {
+        unused();
+    }
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { unused(); }
     int32_t beginTransaction() override { unused(); }
     bool commitTransaction() override { unused(); }
     void rollbackTransaction() override { unused(); }
     int32_t transactionDepth() override { return 0; }
-    int32_t keyedTableAccess(const core::wstring&, IRecordReader*, core::IUnknown*) override { unused(); }
-    int32_t enterExclusive() override { unused(); }
-    int32_t leaveExclusive() override { unused(); }
-    void keyedTableAccessInTransaction(const core::wstring&, IRecordReader*) override { unused(); }
-    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
-                                      const std::vector<KeySpec>&) override { unused(); }
-    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                          const std::vector<KeySpec>&) override { unused(); }
-    void acquireEngineHold() override { unused(); }
-    void releaseEngineHold() override { unused(); }
-    int32_t engineHoldCount() override { return 0; }
-    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
-                                     core::InterfacePtr<IChangeSet>&, uint8_t&) override { unused(); }
-    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                                core::InterfacePtr<IChangeSet>&, uint8_t&) override { unused(); }
-    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override { unused(); }
-    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>&, const core::wstring&,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override { unused(); }
-    void takeCallerChanges(core::InterfacePtr<IChangeSet>&) override { unused(); }
+    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
+        unused();
+    }
+    int32_t beginHold() override { unused(); }
+    int32_t endHold() override { unused(); }
+    void applyRecordSetSimple(const core::wstring&, IRecordReader*) override { unused(); }
+    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
+                               const std::vector<KeySpec>&) override {
+        unused();
+    }
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
+                    const std::vector<KeySpec>&) override {
+        unused();
+    }
+    void enterScope() override { unused(); }
+    void leaveScope() override { unused(); }
+    int32_t scopeCount() override { return 0; }
+    void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
+                                 core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        unused();
+    }
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
+                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        unused();
+    }
+    void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        unused();
+    }
+    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        unused();
+    }
+    void takeChangeSet(core::InterfacePtr<IChangeSet>&) override { unused(); }
 
   private:
     [[noreturn]] static void unused() { throw core::Exception(u"not used by the restructuring"); }

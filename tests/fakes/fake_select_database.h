@@ -29,8 +29,8 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     // The parameters each statement given as a LiteralTextBuffer carried (none for a text).
     std::vector<std::map<core::wstring, StatementParameter>> statementParameters;
 
-    int32_t mode() override { return 0; }
-    void schema(core::InterfacePtr<IDBSchema>& out) override { out = schema_; }
+    int32_t openMode() override { return 0; }
+    void currentSchema(core::InterfacePtr<IDBSchema>& out) override { out = schema_; }
     void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override {
         statements.push_back(text);
         if (batch_) {
@@ -79,26 +79,34 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     void failNextReleases(int32_t count) { releaseFailures_ = count; }
     int32_t acquireCalls = 0;
     int32_t releaseCalls = 0;
-    void executeText(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { refuse(); }
+    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {
+        refuse();
+    }
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { refuse(); }
     int32_t beginTransaction() override { return 0; }
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t keyedTableAccess(const core::wstring&, IRecordReader*, core::IUnknown*) override { refuse(); }
-    int32_t enterExclusive() override { return 0; }
-    int32_t leaveExclusive() override { return 0; }
-    void keyedTableAccessInTransaction(const core::wstring&, IRecordReader*) override { refuse(); }
-    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
-                                      const std::vector<KeySpec>&) override { refuse(); }
-    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                          const std::vector<KeySpec>&) override { refuse(); }
-    void acquireEngineHold() override {
+    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
+        refuse();
+    }
+    int32_t beginHold() override { return 0; }
+    int32_t endHold() override { return 0; }
+    void applyRecordSetSimple(const core::wstring&, IRecordReader*) override { refuse(); }
+    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
+                               const std::vector<KeySpec>&) override {
+        refuse();
+    }
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
+                    const std::vector<KeySpec>&) override {
+        refuse();
+    }
+    void enterScope() override {
         ++acquireCalls;
         ++holds_;
     }
     // Without a hold: the component's error 3.
-    void releaseEngineHold() override {
+    void leaveScope() override {
         ++releaseCalls;
         if (holds_ == 0) throw DataBaseException(3, {});
         --holds_;
@@ -107,18 +115,24 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
             throw DataBaseException(db_error_internal, u"ending the read state failed");
         }
     }
-    int32_t engineHoldCount() override { return holds_; }
-    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
-                                     core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
-    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                                core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
-    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
-    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+    int32_t scopeCount() override { return holds_; }
+    void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
+                                 core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        refuse();
+    }
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
+                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        refuse();
+    }
+    void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        refuse();
+    }
+    void executeStringCollect(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {
         executeString(out, text);
     }
-    void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) override { out = nullptr; }
+    void takeChangeSet(core::InterfacePtr<IChangeSet>& out) override { out = nullptr; }
 
   private:
     [[noreturn]] static void refuse() {

@@ -206,7 +206,7 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
             u"TABLE Lines (FIELD LineID REF SELF, FIELD LineItem REF(Goods) NULL)); "
             u"CREATE TABLE Stock (FIELD Item REF(Goods) NULL, FIELD Qty NUMERIC(5,0))");
         core::InterfacePtr<IDBSchema> schema;
-        infoBase_->database()->schema(schema);
+        infoBase_->database()->currentSchema(schema);
         ASSERT_TRUE(schema);
         stored_tables()[static_cast<uint32_t>(schema->tableByName(u"Goods")->tableNumber())] = {u"Goods", u"ID"};
         stored_tables()[static_cast<uint32_t>(schema->tableByName(u"Orders")->tableNumber())] = {u"Orders", u"ID"};

@@ -50,7 +50,7 @@ class TransactionsDataBase final : public RecordingDataBase {
     int32_t level = 0;
     std::function<void()> onRollback;  // may throw
     bool commits = true;                // what commitTransaction answers (false: refused, rolled back)
-    int32_t mode() override { return lockMode; }
+    int32_t openMode() override { return lockMode; }
     int32_t beginTransaction() override {
         statements.push_back(u"begin");
         return ++level;

@@ -53,11 +53,11 @@ TEST(FileInfoBaseWork, DatabaseComponentAndAccessLevels) {
     auto database = infoBase->database();
     ASSERT_TRUE(database);
     EXPECT_EQ(lodrix::access_database_mode0, infoBase->engine()->accessLevel());
-    EXPECT_EQ(0, database->mode());
+    EXPECT_EQ(0, database->openMode());
     infoBase->openDatabase(1);
     EXPECT_EQ(database.get(), infoBase->database().get()) << "made once, opened again";
     EXPECT_EQ(lodrix::access_shared, infoBase->engine()->accessLevel());
-    EXPECT_EQ(1, database->mode());
+    EXPECT_EQ(1, database->openMode());
     infoBase->closeDatabase();
     EXPECT_FALSE(infoBase->database());
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());

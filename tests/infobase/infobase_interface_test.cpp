@@ -87,7 +87,7 @@ TEST(InfoBaseInterface, LogsInAndOpensTheDatabaseComponent) {
     auto database = ib->database();
     ASSERT_TRUE(database);
     EXPECT_EQ(infoBase->database().get(), database.get());
-    EXPECT_EQ(0, database->mode());
+    EXPECT_EQ(0, database->openMode());
     ib->closeDatabase();
     EXPECT_FALSE(ib->database());
 }

@@ -259,7 +259,7 @@ TEST_F(RestructureFileInfoBase, TheCatalogIsMadeThenConvertedByTheRegistrysNames
     ASSERT_TRUE(count && count->next() && count->getInt32(0, n));
     EXPECT_EQ(n, 1);
     core::InterfacePtr<IDBSchema> schema;
-    other->database()->schema(schema);
+    other->database()->currentSchema(schema);
     IDBTable* goods = schema ? schema->tableByName(table) : nullptr;
     ASSERT_NE(goods, nullptr);
     EXPECT_EQ(goods->fieldByName(memo), nullptr);

@@ -41,7 +41,7 @@ class TwoFileInfoBases : public test_support::StartedModuleTest {
     }
     static core::InterfacePtr<IDBSchema> schemaOf(FileInfoBase& infoBase) {
         core::InterfacePtr<IDBSchema> schema;
-        if (auto db = infoBase.database()) db->schema(schema);
+        if (auto db = infoBase.database()) db->currentSchema(schema);
         return schema;
     }
     // The names of the schema's tables, in its order.

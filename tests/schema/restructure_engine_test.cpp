@@ -319,7 +319,7 @@ class RestructureEngine : public ::testing::Test {
     IDBTable* goodsInForce(core::InterfacePtr<IDBSchema>& schema) {
         core::InterfacePtr<EngineInfoBase> infobase(new EngineInfoBase(path_, false));
         infobase->openDatabase(0);
-        infobase->database()->schema(schema);
+        infobase->database()->currentSchema(schema);
         infobase->closeDatabase();
         return schema ? schema->tableByName(u"Goods") : nullptr;
     }

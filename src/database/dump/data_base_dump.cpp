@@ -216,9 +216,9 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
         if (!text.empty()) {
             // CREATE makes every table and index and stores the schema when the batch ends.
             core::InterfacePtr<IRecordReader> ignored;
-            if (!gone.empty()) component_.executeText(ignored, core::WideRope(createStandIns));
-            component_.executeText(ignored, core::WideRope(text));
-            if (!gone.empty()) component_.executeText(ignored, core::WideRope(dropStandIns));
+            if (!gone.empty()) component_.executeRope(ignored, core::WideRope(createStandIns));
+            component_.executeRope(ignored, core::WideRope(text));
+            if (!gone.empty()) component_.executeRope(ignored, core::WideRope(dropStandIns));
         }
         // The tables go into the table map while their rows are loaded: their indexes are built
         // once, when the map is released, and a unique index that the rows break fails the

@@ -25,8 +25,9 @@ public:
     virtual bool commitTransaction() = 0;
     virtual void rollbackTransaction() = 0;
     virtual int32_t transactionDepth() = 0;
-    virtual int32_t engineHoldCount() = 0;
-    virtual void executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) = 0;
+    virtual int32_t scopeCount() = 0;
+    virtual void executeRope(core::InterfacePtr<IRecordReader>& out,
+                             const core::WideRope& text) = 0;
 
     virtual IEngineConnection* engine() const = 0;
     // The date converter of the attached connection (null before attach).

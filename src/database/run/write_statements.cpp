@@ -75,7 +75,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
     parser->setTempTables(&runner_.generatedTables());
     parser->setStatementParameters(runner_.statementParameters());
-    parser->setScopeCount(component_.transactionDepth() + component_.engineHoldCount());
+    parser->setScopeCount(component_.transactionDepth() + component_.scopeCount());
     parser->startAtCurrentToken();
     return parser;
 }
@@ -103,7 +103,7 @@ void SqlWriteStatements::inStatementTransaction(const std::function<void()>& wor
         held->endStatement(true);
         return;
     }
-    if (component_.engineHoldCount() != 0) {
+    if (component_.scopeCount() != 0) {
         IEngineConnection* engine = component_.engine();
         // Inside a caller's transaction or a schema change the write lock is held already; in
         // exclusive mode no other connection has the file (and the tables written there keep

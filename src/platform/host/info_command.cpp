@@ -70,7 +70,7 @@ int InfoCommand::run(CommandContext& context) {
     }
     context.output().write(properties(session.infoBase(), generations));
     core::InterfacePtr<korvane::IDBSchema> schema;
-    database->schema(schema);
+    database->currentSchema(schema);
     context.output().write(tables(schema.get()));
     return 0;
 }

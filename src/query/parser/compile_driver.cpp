@@ -46,7 +46,7 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
     result.reset();
     core::InterfacePtr<IDataBase> database = infobase_ ? infobase_->database() : nullptr;
     if (!database) throw core::ContextException(core::load_message(message_no_infobase));
-    database->acquireEngineHold();
+    database->enterScope();
     core::InterfacePtr<core::IUnknown> taken;
     try {
         try {
@@ -75,14 +75,14 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
         // The hold is released once; when that release fails too, the run's own error is the one
         // the caller needs, so it is the one that leaves.
         try {
-            database->releaseEngineHold();
+            database->leaveScope();
         } catch (...) {
         }
         throw;
     }
     // Outside the handler: a failing release leaves as it is and is not made again, and the
     // caller gets no result with the error.
-    database->releaseEngineHold();
+    database->leaveScope();
     result = std::move(taken);
 }
 

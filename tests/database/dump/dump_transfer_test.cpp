@@ -200,36 +200,38 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
         if (!refusal.empty()) throw DataBaseException(db_error_internal, refusal);
     }
     // IDataBase is not used by the entries.
-    int32_t mode() override { return 0; }
-    void schema(core::InterfacePtr<IDBSchema>&) override {}
+    int32_t openMode() override { return 0; }
+    void currentSchema(core::InterfacePtr<IDBSchema>&) override {}
     void executeStatement(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&) override {}
-    void executeText(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {}
+    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {}
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override {}
     void executeString(core::InterfacePtr<IRecordReader>&, const core::wstring&) override {}
     int32_t beginTransaction() override { return 0; }
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t keyedTableAccess(const core::wstring&, IRecordReader*, core::IUnknown*) override { return 0; }
-    int32_t enterExclusive() override { return 0; }
-    int32_t leaveExclusive() override { return 0; }
-    void keyedTableAccessInTransaction(const core::wstring&, IRecordReader*) override {}
-    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
-                                      const std::vector<KeySpec>&) override {}
-    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                          const std::vector<KeySpec>&) override {}
-    void acquireEngineHold() override {}
-    void releaseEngineHold() override {}
-    int32_t engineHoldCount() override { return 0; }
-    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
-                                     core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                                core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>&, const core::wstring&,
-                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void takeCallerChanges(core::InterfacePtr<IChangeSet>&) override {}
+    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
+        return 0;
+    }
+    int32_t beginHold() override { return 0; }
+    int32_t endHold() override { return 0; }
+    void applyRecordSetSimple(const core::wstring&, IRecordReader*) override {}
+    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
+                               const std::vector<KeySpec>&) override {}
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
+                    const std::vector<KeySpec>&) override {}
+    void enterScope() override {}
+    void leaveScope() override {}
+    int32_t scopeCount() override { return 0; }
+    void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
+                                 core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
+                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&,
+                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void takeChangeSet(core::InterfacePtr<IChangeSet>&) override {}
 };
 
 class RecordingInfoBase final : public core::Implements<IDataBaseProvider> {

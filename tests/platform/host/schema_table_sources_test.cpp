@@ -60,7 +60,7 @@ class SchemaTableSourcesTest : public test_support::OpenedInfoBaseTest {
     }
     int32_t tableNumber(const core::wstring& name) {
         core::InterfacePtr<korvane::IDBSchema> schema;
-        database_->schema(schema);
+        database_->currentSchema(schema);
         korvane::IDBTable* table = schema ? schema->tableByName(name) : nullptr;
         return table ? table->tableNumber() : 0;
     }
@@ -193,7 +193,7 @@ TEST_F(SchemaTableSourcesTest, TheProviderAddsReferenceTypesAndNoSubstitutions) 
     provider->tableSources(nullptr, none);
     EXPECT_TRUE(none.empty());
     core::InterfacePtr<korvane::IDBSchema> schema;
-    database_->schema(schema);
+    database_->currentSchema(schema);
     provider.query<korvane::ISchemaTableSourceProvider>()->setSchema(schema.get());
     provider->addReferenceTypes(nullptr, types);
     EXPECT_EQ(types.types(), (std::vector<core::GUID>{typeOf(u"Goods"), typeOf(u"Sales")}));

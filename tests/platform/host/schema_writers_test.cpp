@@ -197,14 +197,14 @@ void keyed_write(korvane::IDataBase* database, const std::string& what) {
     row->begin(columns);
     for (const core::wstring& value : values) row->putString(value);
     row->endRow();
-    database->keyedTableAccess(core::from_utf8(what.substr(0, space)), row.query<korvane::IRecordReader>().get(),
+    database->applyRecordSet(core::from_utf8(what.substr(0, space)), row.query<korvane::IRecordReader>().get(),
                                nullptr);
 }
 
 // The tables of the schema that the component answers, by name.
 std::string schema_tables(korvane::IDataBase* database) {
     core::InterfacePtr<korvane::IDBSchema> schema;
-    database->schema(schema);
+    database->currentSchema(schema);
     std::string text = "ok";
     for (const auto& table : schema->tables()) text += " " + core::to_utf8(table->name());
     return text;
@@ -232,10 +232,10 @@ std::string schema_tables(korvane::IDataBase* database) {
                     database->rollbackTransaction();
                     test_support::child_say("ok");
                 } else if (step == "hold") {
-                    database->acquireEngineHold();
+                    database->enterScope();
                     test_support::child_say("ok");
                 } else if (step == "release") {
-                    database->releaseEngineHold();
+                    database->leaveScope();
                     test_support::child_say("ok");
                 } else if (step == "schema") {
                     test_support::child_say(schema_tables(database));

@@ -64,7 +64,7 @@ class QueryObjectTest : public infobase_queries::FileInfoBaseQueryTest {
         }
         return {};
     }
-    int32_t holds() { return infobase_->database()->engineHoldCount(); }
+    int32_t holds() { return infobase_->database()->scopeCount(); }
 
     core::InterfacePtr<ITableSource> goods_;
 };

@@ -91,7 +91,7 @@ class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
     // first column of its rows through the result's selection: "a,b", blanks at the end dropped.
     core::wstring resultNames(core::IContext& query) {
         auto result = context_of(call(query, query_execute));
-        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        EXPECT_EQ(infobase_->database()->scopeCount(), 0);
         if (!result) return u"?";
         auto selection = context_of(call(*result, u"Choose"));
         if (!selection) return u"?";
@@ -130,7 +130,7 @@ TEST_F(InHierarchyEndToEnd, TheClosureHoldsTheGroupAndEveryLevelBelowIt) {
     query->whereConditions().push_back(holder);
 
     IDataBase& database = *infobase_->database();
-    database.acquireEngineHold();
+    database.enterScope();
     query->buildSql();
     const core::wstring firstTable = node->tempTable();
     EXPECT_EQ(selectNames(holder->emitSql(usageCondition, nullptr, false, 0)), u"c1,c2,d1,e1,g");
@@ -142,7 +142,7 @@ TEST_F(InHierarchyEndToEnd, TheClosureHoldsTheGroupAndEveryLevelBelowIt) {
     EXPECT_NE(node->tempTable(), firstTable);
     EXPECT_EQ(selectNames(holder->emitSql(usageCondition, nullptr, false, 0)), u"c1,c2,d1,e1,f1,g");
     const core::wstring secondTable = node->tempTable();
-    database.releaseEngineHold();
+    database.leaveScope();
 
     // Outside the hold the closure tables are gone.
     for (const core::wstring& table : {firstTable, secondTable}) {

@@ -48,7 +48,7 @@ class QueryRunEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         ASSERT_TRUE(context->setPropVal(query_text, core::Value(text)));
         call(*context, query_set_parameter, {core::Value(parameter), core::Value(core::Numeric(1))});
         auto result = context_of(call(*context, query_execute));
-        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        EXPECT_EQ(infobase_->database()->scopeCount(), 0);
         ASSERT_TRUE(result);
         auto columns = context_of(property(*result, u"Columns"));
         ASSERT_TRUE(columns);
@@ -97,7 +97,7 @@ TEST_F(QueryRunEndToEndTest, AMissingParameterIsAScriptErrorAndTheHoldIsGone) {
     } catch (const core::ContextException& error) {
         EXPECT_EQ(error.text(), select_error_text(37, u"Min"));
     }
-    EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+    EXPECT_EQ(infobase_->database()->scopeCount(), 0);
 }
 
 // A query described (compiled without parameters) and then executed through the script reads the
@@ -142,7 +142,7 @@ TEST_F(QueryRunEndToEndTest, ADescribedQueryRunsWithItsParameters) {
             answer = error.text();
         }
         EXPECT_EQ(core::to_utf8(answer), core::to_utf8(c.answer ? core::wstring(c.answer) : select_error_text(37, u"Min")));
-        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        EXPECT_EQ(infobase_->database()->scopeCount(), 0);
     }
 }
 

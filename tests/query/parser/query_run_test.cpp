@@ -107,7 +107,7 @@ TEST_F(QueryRunTest, ExecuteReleasesTheHoldAndHandsOutTheResult) {
     auto translator = query(u"SELECT G.Code FROM G");
     core::InterfacePtr<core::IUnknown> result;
     translator->execute(result);
-    EXPECT_EQ(db().engineHoldCount(), 0);
+    EXPECT_EQ(db().scopeCount(), 0);
     EXPECT_EQ(db().acquireCalls, 1);
     EXPECT_EQ(db().releaseCalls, 1);
     QueryResultData* data = data_of(result);
@@ -146,7 +146,7 @@ TEST_F(QueryRunTest, EveryPathReleasesTheHoldOnce) {
         EXPECT_EQ(code, c.expectedCode);
         EXPECT_FALSE(result);
         EXPECT_EQ(db().releaseCalls, 1);
-        EXPECT_EQ(db().engineHoldCount(), 0);
+        EXPECT_EQ(db().scopeCount(), 0);
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(QueryRunTest, NumericErrorsBecomeQueryError58) {
             EXPECT_EQ(error.code(), 58);
             EXPECT_EQ(error.text(), select_error_text(58, c.quoted));
         }
-        EXPECT_EQ(db().engineHoldCount(), 0);
+        EXPECT_EQ(db().scopeCount(), 0);
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(QueryRunTest, ExecuteTwiceCompilesOnceAndGivesTwoResults) {
     ASSERT_TRUE(data_of(second));
     EXPECT_NE(data_of(first), data_of(second));
     EXPECT_NE(data_of(first)->rowSets[0].get(), data_of(second)->rowSets[0].get());
-    EXPECT_EQ(db().engineHoldCount(), 0);
+    EXPECT_EQ(db().scopeCount(), 0);
 }
 
 // A new value of a parameter whose type the compiled model took, and nothing more, keeps the
@@ -266,7 +266,7 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
         // The value of the second run is in its text: the statement carries no parameters.
         EXPECT_TRUE(db().statementParameters[1].empty());
         EXPECT_TRUE(data_of(result));
-        EXPECT_EQ(db().engineHoldCount(), 0);
+        EXPECT_EQ(db().scopeCount(), 0);
     }
 }
 
@@ -319,7 +319,7 @@ TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
             fresh->execute(result);
             EXPECT_EQ(core::to_utf8(db().statements[run]), core::to_utf8(db().statements.back()));
         }
-        EXPECT_EQ(db().engineHoldCount(), 0);
+        EXPECT_EQ(db().scopeCount(), 0);
     }
 }
 
@@ -336,7 +336,7 @@ TEST_F(QueryRunTest, ADescribedQueryIsCompiledAgainBeforeItRuns) {
     core::InterfacePtr<core::IUnknown> result;
     EXPECT_EQ(query_test::select_error([&] { translator->execute(result); }).first, 37);
     EXPECT_EQ(deferred, (std::vector<bool>{true, false}));
-    EXPECT_EQ(db().engineHoldCount(), 0);
+    EXPECT_EQ(db().scopeCount(), 0);
     translator->setParameter(u"Min", core::Value(1.0));
     translator->execute(result);
     EXPECT_TRUE(data_of(result));

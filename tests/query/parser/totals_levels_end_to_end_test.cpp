@@ -133,7 +133,7 @@ void TotalsLevelsEndToEnd::expectTree(const core::wstring& text, const std::stri
     query->setText(text);
     core::InterfacePtr<core::IUnknown> result;
     query->execute(result);
-    EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+    EXPECT_EQ(infobase_->database()->scopeCount(), 0);
     auto face = result.query<IQueryResultData>();
     ASSERT_TRUE(face);
     ResultGrouping& grouping = *static_cast<QueryResultData*>(face.get())->groupings.at(0);

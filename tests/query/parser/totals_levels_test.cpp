@@ -208,7 +208,7 @@ TEST_F(TotalsLevelsTest, AParentsStatementWithoutRowsIsADatabaseError) {
         code = error.code();
     }
     EXPECT_EQ(code, db_error_internal);
-    EXPECT_EQ(infobase_->db->engineHoldCount(), 0);
+    EXPECT_EQ(infobase_->db->scopeCount(), 0);
 }
 
 TEST_F(TotalsLevelsTest, HierarchyRecords) {
@@ -298,7 +298,7 @@ TEST_F(TotalsLevelsTest, ParentsOfATableTheUserMayNotRead) {
     core::InterfacePtr<core::IUnknown> result;
     EXPECT_EQ(query_test::select_error([&] { query->execute(result); }),
               std::make_pair(41, core::wstring(u"M503 \"Accounts\"")));
-    EXPECT_EQ(infobase_->db->engineHoldCount(), 0);
+    EXPECT_EQ(infobase_->db->scopeCount(), 0);
     EXPECT_EQ(infobase_->db->statements.size(), 1u) << "the rows were read; the parents were refused before they were";
 }
 

@@ -271,7 +271,7 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
             column->getPropVal(column->findProp(u"Name"), name);
             columns_.push_back(*core::Value(name).getString());
         }
-        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        EXPECT_EQ(infobase_->database()->scopeCount(), 0);
         return result;
     }
     static core::InterfacePtr<core::IContext> choose(core::IContext& from, int32_t iteration,
