@@ -110,19 +110,7 @@ void QueryTranslator::setText(const core::wstring& text) {
 }
 
 void QueryTranslator::setParameter(const core::wstring& name, const core::Value& value) {
-    if (keepsCompiledModelFor(name, value)) {
-        // What a reset would clear and the compiled model does not hold: the last result, the
-        // place of the last error and the statement written with the former value.
-        errorOffset_ = -1;
-        resultData_.reset();
-        statementText_.clear();
-        if (engineSql_) {
-            engineSql_->buffer().text.reset();
-            engineSql_->buffer().parameters.clear();
-        }
-    } else {
-        reset();
-    }
+    reset();
     parameters_[name] = value;  // an existing key keeps the letter case it was first written in
 }
 
@@ -199,11 +187,7 @@ bool QueryTranslator::rootBraceMode() const {
     return root->braceMode_;
 }
 
-core::Value QueryTranslator::parameterValue(core::wstring_view name) const {
-    core::Value value = currentParameterValue(name);
-    if (!rootParametersDeferred()) noteParameterValueUse(name);
-    return value;
-}
+core::Value QueryTranslator::parameterValue(core::wstring_view name) const { return currentParameterValue(name); }
 
 core::Value QueryTranslator::currentParameterValue(core::wstring_view name) const {
     if (rootParametersDeferred()) return {};
@@ -212,22 +196,6 @@ core::Value QueryTranslator::currentParameterValue(core::wstring_view name) cons
     const auto found = parameters_.find(core::wstring(name));
     if (found == parameters_.end()) throw_select_exception(37, name);
     return found->second;
-}
-
-void QueryTranslator::noteParameterValueUse(core::wstring_view name) const {
-    const QueryTranslator* root = this->root();
-    // A run reads the values it writes; only what a compile took stays in the model.
-    if (root->compiled_) return;
-    root->parameterUses_[core::wstring(name)].valueUsed = true;
-}
-
-void QueryTranslator::noteParameterTypeUse(core::wstring_view name, const core::Value& value) const {
-    const QueryTranslator* root = this->root();
-    if (root->compiled_) return;
-    ParameterUse& use = root->parameterUses_[core::wstring(name)];
-    use.typeUsed = true;
-    use.typedValue = value;
-    use.typedId = value.typeId();
 }
 
 void QueryTranslator::checkReadRights() {
@@ -330,7 +298,6 @@ void QueryTranslator::reset() {
     braceSectionCounter_ = 0;
     braceMode_ = false;
     parametersDeferred_ = false;
-    parameterUses_.clear();
     statementText_.clear();
     kept_ = KeptStatement();
     keptLayout_.reset();

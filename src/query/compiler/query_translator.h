@@ -330,16 +330,10 @@ class QueryTranslator final
     bool rootBraceMode() const;
 
     // The value of a parameter, kept by the root: empty while parameters are deferred; error 37
-    // with the name when it was not set. Read while the root compiles, the value is taken to be
-    // part of the compiled model (folded, compared, bound): a new value of it compiles again.
+    // with the name when it was not set.
     core::Value parameterValue(core::wstring_view name) const;
-    // The same value for a reader that notes its own use: the engine SQL (written anew at each
-    // run) and the type checks (which note the value whose type they took).
+    // The same value (the engine SQL and the type checks read it).
     core::Value currentParameterValue(core::wstring_view name) const;
-    // Notes, while the root compiles, that the model took the parameter's value or only the type
-    // of this value of it.
-    void noteParameterValueUse(core::wstring_view name) const;
-    void noteParameterTypeUse(core::wstring_view name, const core::Value& value) const;
     // While the root writes its statement to keep it: the mark that stands in the text for the
     // literal of a parameter (`literal` the form `write_sql_literal` takes), noted at the root.
     // Otherwise empty, and the writer writes the literal.
@@ -386,10 +380,6 @@ class QueryTranslator final
     core::InterfacePtr<core::IUnknown> takeResultData();
     bool compiled() const { return compiled_; }
     bool parametersDeferred() const { return parametersDeferred_; }
-    // Whether a new value of a parameter leaves the compiled model as it is: the root is compiled
-    // with parameter values, and the model took at most the parameter's type, which the new value
-    // shares. Only the engine SQL, written at each run, then changes.
-    bool keepsCompiledModelFor(const core::wstring& name, const core::Value& value) const;
 
     // Watches the steps of the driver: called with the step's name (for example "bindSources 0",
     // "analyzeUnionParts") before each step runs; the step is skipped when it answers false.
@@ -981,14 +971,6 @@ class QueryTranslator final
     std::map<int32_t, std::vector<OrderItem>> expandedOrderItems_;
     std::map<int32_t, std::vector<int32_t>> columnSetItems_;
     std::map<core::wstring, core::Value, NoCaseLess> parameters_;
-    // What the compiled model took from each parameter it read (kept by the root).
-    struct ParameterUse {
-        bool valueUsed = false;   // the value itself: any new value compiles again
-        bool typeUsed = false;    // the type of `typedValue`: a value of another type compiles again
-        core::Value typedValue;
-        core::GUID typedId;  // its type id, asked once
-    };
-    mutable std::map<core::wstring, ParameterUse, NoCaseLess> parameterUses_;
     bool autoOrder_ = false;
     bool dropUnboundOrderItems_ = false;
     int32_t queryNumber_ = -1;

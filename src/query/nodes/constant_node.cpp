@@ -98,9 +98,7 @@ core::wstring print_query_literal(const core::Value& value, int32_t language) {
 }
 
 ConstantNode::ConstantNode(QueryTranslator& query, core::wstring parameter)
-    : value_(query.currentParameterValue(parameter)), query_(&query), parameter_(std::move(parameter)) {
-    query.noteParameterTypeUse(parameter_, value_);
-}
+    : value_(query.currentParameterValue(parameter)), query_(&query), parameter_(std::move(parameter)) {}
 
 ExprNodeRef ConstantNode::clone() const {
     auto* copy = new ConstantNode(value_);
@@ -117,7 +115,6 @@ core::Value ConstantNode::currentValue() const {
 
 core::Value ConstantNode::evaluate() {
     if (!query_) return value_;
-    query_->noteParameterValueUse(parameter_);
     return currentValue();
 }
 
@@ -161,9 +158,7 @@ core::InterfacePtr<IQueryExpression> ConstantNode::asValue() { return wrap_node(
 bool ConstantNode::equalsSameKind(const ExprNode& other, const ExprNode*, const ExprNode*) const {
     const auto& that = static_cast<const ConstantNode&>(other);
     if (query_ && that.query_ && core::equals_nocase(parameter_, that.parameter_)) return true;
-    // Otherwise the answer rests on the values, which the model then holds.
-    if (query_) query_->noteParameterValueUse(parameter_);
-    if (that.query_) that.query_->noteParameterValueUse(that.parameter_);
+    // Otherwise the answer rests on the values.
     return currentValue() == that.currentValue();
 }
 

@@ -30,7 +30,6 @@ core::TypeDomainPattern ParameterNode::resultType() {
     core::TypeDomainPattern pattern;
     if (!query_) return pattern;
     const core::Value value = query_->currentParameterValue(name_);
-    if (!query_->rootParametersDeferred()) query_->noteParameterTypeUse(name_, value);
     // The Undefined type stays out of a parameter's result type.
     if (value.typeId() == core::type_id_excluded) return pattern;
     return literal_result_type(value);

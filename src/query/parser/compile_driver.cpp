@@ -86,21 +86,6 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
     result = std::move(taken);
 }
 
-bool QueryTranslator::keepsCompiledModelFor(const core::wstring& name, const core::Value& value) const {
-    if (!compiled_ || parametersDeferred_ || parent_) return false;
-    const auto found = parameterUses_.find(name);
-    // A parameter the compile never read: only the runs read it.
-    if (found == parameterUses_.end()) return true;
-    const ParameterUse& use = found->second;
-    if (use.valueUsed) return false;
-    if (!use.typeUsed) return true;
-    // Values of two types never give one literal type; a value that is neither a string nor a
-    // number gives its type alone, without qualifiers.
-    if (!(use.typedId == value.typeId())) return false;
-    if (!value.isString() && !value.isNumber()) return true;
-    return literal_result_type(use.typedValue) == literal_result_type(value);
-}
-
 void QueryTranslator::setPassObserver(PassObserver observer) { pass_observer() = std::move(observer); }
 
 const char16_t* QueryTranslator::compileText(const CompileArgs& args) {

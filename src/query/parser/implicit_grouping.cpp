@@ -53,7 +53,6 @@ void QueryTranslator::collectGroupedFields() {
     for (const std::shared_ptr<QueryField>& group : groups) groupFinder.add(group->node.get());
     std::vector<ExprNodeRef> added;     // fields that depend only on a grouped field reference
     RepeatFinder addedFinder;
-    std::vector<ExprNodeRef> accepted;  // fields the column-set rule of checkGrouped accepted
     // A field is collected where the walk meets it; an aggregate and a grouped expression end the
     // walk below them. The walk costs no stack per level (a chain of a thousand terms).
     const auto collectAt = [&](ExprNode* node) -> bool {
@@ -75,8 +74,7 @@ void QueryTranslator::collectGroupedFields() {
                 addedFinder.add(node);
                 return false;
             }
-        checkGrouped(node, accepted);  // a column-set entry it depends on, else error 6
-        return false;
+        throw_select_exception(6, static_cast<FieldRefNode&>(*node).name());
     };
     const auto collect = [&](ExprNode* root) { walk_operands(root, collectAt); };
     for (const OrderItem& entry : orderItems_)

@@ -129,14 +129,13 @@ core::InterfacePtr<core::IContextDefBase> type_definition(const core::GUID& type
     return definition;
 }
 
-// The side code an added column gives: 0, 1 or 2 as read, 2 for anything else.
+// The side code an added column gives: its first cell read as an integer, 0, 1 or 2 as read, 2
+// for any other integer, a cell that reads as none or no row.
 int32_t side_code(IRecordReader* rows, int32_t cell) {
     constexpr int32_t fallback = 2;
-    core::Numeric number;
-    if (!rows || !rows->seek(0) || !rows->getNumeric(cell, number)) return fallback;
-    for (int32_t code : {0, 1, 2})
-        if (number == core::Numeric(code)) return code;
-    return fallback;
+    int32_t code = fallback;
+    if (!rows || !rows->seek(0) || !rows->getInt32(cell, code)) return fallback;
+    return code >= 0 && code <= 2 ? code : fallback;
 }
 
 // The date a PERIODS bound gives; the empty date without one.

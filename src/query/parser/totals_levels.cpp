@@ -107,7 +107,8 @@ class GroupingLevels {
     void link(const EntryPtr& entry, MissingParents& missing);
     void attach(const EntryPtr& entry, const EntryPtr& parent);
     core::wstring parentsStatement(const MissingParents& missing);
-    // Appends the fetched rows that answer a waiting reference; answers the entries made.
+    // Appends the fetched rows as group rows, each with the entries waiting for its reference as
+    // its children; answers the entries made.
     std::vector<EntryPtr> appendFetchedRows(IRecordReader& rows, MissingParents& missing);
     void cutParentCycles();
     void appendPeriodRow(const core::Date& start);
@@ -225,20 +226,22 @@ std::vector<EntryPtr> GroupingLevels::appendFetchedRows(IRecordReader& rows, Mis
     const int32_t columns = std::min(rows.columnCount(), ownReader().columnCount());
     rows.reset();
     while (rows.next()) {
-        const CellValue reference = CellValue::read(rows, 0);
-        if (reference.kind != cell_reference) continue;
-        auto waiting = missing.find(reference.ref);
-        // Only a row that answers a waiting reference is taken, and only once.
-        if (waiting == missing.end()) continue;
+        // Every fetched row is a row of the grouping; the entries waiting for its reference
+        // become its children.
         const int32_t row = ownRowCount();
         for (int32_t c = 0; c < columns; ++c) ownWriter().copyValue(&rows, c, 0);
         for (int32_t c = columns; c < ownReader().columnCount(); ++c) ownWriter().putNull();
         ownWriter().endRow();
         EntryPtr entry = insertOwnRow(row, GroupRowEntry::with_children);
         if (!entry) continue;
-        for (const EntryPtr& child : waiting->second) attach(child, entry);
-        missing.erase(waiting);
         made.push_back(entry);
+        const CellValue reference = CellValue::read(rows, 0);
+        if (reference.kind != cell_reference) continue;
+        auto waiting = missing.find(reference.ref);
+        if (waiting == missing.end()) continue;
+        for (const EntryPtr& child : waiting->second) attach(child, entry);
+        // Answered: what is left in `missing` after the pass the database did not give.
+        missing.erase(waiting);
     }
     return made;
 }

@@ -88,7 +88,7 @@ int32_t ResultGrouping::addRow(QueryResultData& result, int32_t row) {
         const ResultColumn* described =
             column >= 0 && static_cast<size_t>(column) < result.columns.size() ? result.columns[column].get() : nullptr;
         const int32_t first = described && described->isTypeColumn ? 1 : 0;
-        bool allNull = first < cellCount;
+        bool allNull = true;  // also when the key has no cell after its type cell
         for (int32_t i = first; i < cellCount && allNull; ++i) allNull = keys->typeKind(firstCell + i) == cell_null;
         if (allNull) nullKeyRows.insert(recordReader->rowCount());
     }

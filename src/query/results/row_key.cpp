@@ -75,12 +75,17 @@ int SortItemOrder::compareRowToValues(const ResultRowRef& row, const std::vector
             if (stored.kind == cell_null) continue;
             return -1;
         }
-        // The row's cell is read as a stored value is, so that a row and the values read from it
-        // compare equal (a binary of kind 7 reads as kind 6 on both sides).
+        // The kinds first, as the record set gives the row's; equal kinds 2 to 8 by value (kind 7
+        // by its bytes), other equal kinds are equal.
         located.reader->seek(located.row);
+        const int32_t kind = located.reader->typeKind(columns_[k].cell);
+        if (kind != stored.kind) return kind < stored.kind ? -1 : 1;
+        if (kind < cell_boolean || kind > cell_reference) continue;
         CellValue cell;
-        readCell(*located.reader, columns_[k].cell, cell);
-        const int order = cell.compare(stored);
+        readCell(*located.reader, columns_[k].cell, cell);  // kind 7 gives its bytes as kind 6
+        CellValue value = stored;
+        if (kind == cell_rowversion) value.kind = cell_binary;
+        const int order = cell.compare(value);
         if (order != 0) return order;
     }
     return 0;

@@ -118,6 +118,36 @@ TEST_F(QueryRunTest, ExecuteReleasesTheHoldAndHandsOutTheResult) {
     EXPECT_TRUE(result.query<core::IValue>()) << "the caller receives the QueryResult value";
 }
 
+// A query holds its infobase: one released by everyone else still runs the query's statement.
+TEST_F(QueryRunTest, AQueryKeepsItsInfobase) {
+    rows_ = make_records(1, {{korvane::testing::num("1")}});
+    auto translator = query(u"SELECT G.Code FROM G");
+    core::InterfacePtr<korvane::testing::FakeSelectDatabase> database = infobase_->db;
+    infobase_ = nullptr;
+    core::InterfacePtr<core::IUnknown> result;
+    translator->execute(result);
+    ASSERT_TRUE(data_of(result));
+    EXPECT_EQ(data_of(result)->rowSets[0]->rowCount(), 1);
+    EXPECT_EQ(database->engineHoldCount(), 0);
+}
+
+// A batch whose first row holds no record set gives no result: a database error, the hold
+// released.
+TEST_F(QueryRunTest, AStatementThatGivesNoRowsIsADatabaseError) {
+    rows_ = nullptr;  // the batch's one cell is NULL
+    auto translator = query(u"SELECT G.Code FROM G");
+    core::InterfacePtr<core::IUnknown> result;
+    int32_t code = -1;
+    try {
+        translator->execute(result);
+    } catch (const DataBaseException& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, db_error_internal);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(db().engineHoldCount(), 0);
+}
+
 TEST_F(QueryRunTest, EveryPathReleasesTheHoldOnce) {
     struct Case {
         const char* name;
@@ -201,49 +231,44 @@ TEST_F(QueryRunTest, ExecuteTwiceCompilesOnceAndGivesTwoResults) {
     EXPECT_EQ(db().scopeCount(), 0);
 }
 
-// A new value of a parameter whose type the compiled model took, and nothing more, keeps the
-// model: the next run only writes the statement again with the new literal. A value of another
-// type, or a parameter whose value went into the model (folded with a number, or a LIKE pattern
-// the parser checked), compiles again.
-TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
+// A new value of a parameter resets the query: the next run compiles it again, whatever the
+// model took from the former value, and writes the statement with the new literal.
+TEST_F(QueryRunTest, ANewParameterValueCompilesTheQueryAgain) {
     struct Case {
         const char16_t* text;
         core::Value first, second;
-        int32_t compiles;              // compilations of the root over both runs
+        int32_t compiles;              // compilations of the root over both runs: always 2
         const char16_t* secondStatement;  // the engine SQL of the second run, whole
     };
     const core::Numeric two = core::Numeric::fromScaled(2, 0), oneAndHalf = core::Numeric::fromScaled(15, 1);
     const Case cases[] = {
-        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(two), 1,
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2)\n"},
-        // A number's scale is no part of its type: only the literal changes.
-        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 1,
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1.5)\n"},
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(u"a"), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > \"a\")\n"},
-        // Folded with another constant: the model holds the sum.
         {u"SELECT G.Code FROM G WHERE G.Code > &Min + 1", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 3)\n"},
-        {u"SELECT &P AS P, G.Code FROM G", core::Value(1), core::Value(two), 1,
+        {u"SELECT &P AS P, G.Code FROM G", core::Value(1), core::Value(two), 2,
          u"SELECT\n2,\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
-        // A string's length is part of its type.
-        {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"cd"), 1,
+        {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"cd"), 2,
          u"SELECT\n\"cd\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
         {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"abc"), 2,
          u"SELECT\n\"abc\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
-        {u"SELECT G.Code FROM G WHERE G.Code IN (&Min, 5)", core::Value(1), core::Value(two), 1,
+        {u"SELECT G.Code FROM G WHERE G.Code IN (&Min, 5)", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\nQ_000_T_001.Code IN (2, 5)\n"},
         {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &Min) AS Q", core::Value(1),
-         core::Value(two), 1,
+         core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Q_001_F_000\nFROM\n(SELECT\nQ_001_T_001.Code Q_001_F_000\nFROM\nG Q_001_T_001\n"
          u"WHERE\n(Q_001_T_001.Code > 2)\n) Q_000_T_001\n"},
         // A parameter in ORDER BY is no position: its value is a column the rows are ordered by.
-        {u"SELECT G.Code, G.Ref FROM G ORDER BY &Min", core::Value(1), core::Value(two), 1,
+        {u"SELECT G.Code, G.Ref FROM G ORDER BY &Min", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code,\nQ_000_T_001.Ref,\n2 sf_1\nFROM\nG Q_000_T_001\nORDER BY\nsf_1\n"},
-        // Max keeps its value; a parameter the text does not name changes nothing.
-        {u"SELECT G.Code FROM G WHERE G.Code > &Min AND G.Code < &Max", core::Value(1), core::Value(two), 1,
+        // Max keeps its value.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min AND G.Code < &Max", core::Value(1), core::Value(two), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\nQ_000_T_001.Code > 2 AND Q_000_T_001.Code < 9\n"},
-        {u"SELECT G.Code FROM G WHERE G.Code > 1", core::Value(1), core::Value(u"a"), 1,
+        {u"SELECT G.Code FROM G WHERE G.Code > 1", core::Value(1), core::Value(u"a"), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1)\n"},
     };
     for (const Case& c : cases) {
@@ -273,7 +298,7 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
 // From the second run of one compiled model on, the statement is kept with the parameters'
 // literals left open and written again with the values in force: every run writes what a query
 // compiled for that value writes. A text whose own constants look like the marks of the open
-// literals is written in full at every run.
+// literals is written in full at every run. A new parameter value compiles the query again.
 TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
     struct Case {
         const char16_t* text;
@@ -303,18 +328,20 @@ TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
         std::vector<core::wstring> written;
         for (const core::Value& value : c.values) {
             translator->setParameter(u"P", value);
-            core::InterfacePtr<core::IUnknown> result;
-            translator->execute(result);
-            EXPECT_TRUE(data_of(result));
+            for (int twice = 0; twice < 2; ++twice) {
+                core::InterfacePtr<core::IUnknown> result;
+                translator->execute(result);
+                EXPECT_TRUE(data_of(result));
+            }
         }
-        EXPECT_EQ(compiles, 1);
+        EXPECT_EQ(compiles, static_cast<int32_t>(c.values.size()));
         EXPECT_EQ(translator->keepsStatement(), c.kept);
-        ASSERT_EQ(db().statements.size(), c.values.size());
-        for (size_t run = 0; run < c.values.size(); ++run) {
+        ASSERT_EQ(db().statements.size(), 2 * c.values.size());
+        for (size_t run = 0; run < 2 * c.values.size(); ++run) {
             SCOPED_TRACE(run);
             auto fresh = query(c.text);
             fresh->setParameter(u"Max", number(9));
-            fresh->setParameter(u"P", c.values[run]);
+            fresh->setParameter(u"P", c.values[run / 2]);
             core::InterfacePtr<core::IUnknown> result;
             fresh->execute(result);
             EXPECT_EQ(core::to_utf8(db().statements[run]), core::to_utf8(db().statements.back()));
@@ -542,7 +569,7 @@ TEST_F(ResultStructureTest, SideCodesOfStorageGroups) {
     };
     const Case cases[] = {
         {"0", {{int_cell(0)}}, 0},   {"1", {{num("1")}}, 1},        {"2", {{int_cell(2)}}, 2},
-        {"5", {{int_cell(5)}}, 2},   {"-1", {{int_cell(-1)}}, 2},   {"1.5", {{num("1.5")}}, 2},
+        {"5", {{int_cell(5)}}, 2},   {"-1", {{int_cell(-1)}}, 2},   {"1.5 reads as the integer 1", {{num("1.5")}}, 1},
         {"a string", {{str(u"1")}}, 2}, {"no rows", {}, 2},
     };
     for (const Case& c : cases) {
@@ -558,6 +585,23 @@ TEST_F(ResultStructureTest, SideCodesOfStorageGroups) {
         EXPECT_EQ(std::make_tuple(untouched.fixed, untouched.value, untouched.selectIndex, untouched.word),
                   std::make_tuple(true, 2, -100, 0));
     }
+}
+
+// A group linked to no select column keeps the side code its added column gives, also beside a
+// grouping tied to no column (OVERALL): -1 links nothing.
+TEST_F(ResultStructureTest, AGroupLinkedToNoColumnKeepsItsSideCodeBesideOverall) {
+    auto query = compiled(u"SELECT T.Qty FROM T");
+    ParsedItem overall;
+    overall.position = 0;
+    overall.overall = true;
+    query->totalsGroupings()[0] = {overall};
+    query->storageGroupColumns() = {QueryTranslator::StorageGroupColumn{nullptr, -1, 0, {}}};
+    auto result = prepared(*query, core::InterfacePtr<IRecordReader>(
+                                       make_records(1, {{korvane::testing::int_cell(1)}}).get()));
+    ASSERT_EQ(result->pairValues.size(), 1u);
+    const PairValue& value = result->pairValues[0];
+    EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word),
+              std::make_tuple(true, 1, -100, 0));
 }
 
 TEST_F(ResultStructureTest, AGroupingBoundToTheLinkedColumnGivesTheSideCode) {

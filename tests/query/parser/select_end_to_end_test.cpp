@@ -195,9 +195,8 @@ TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
     }
 }
 
-// One query run for several reference values in turn, as a lookup by reference is: another
-// reference of the same table keeps the compiled model and only the statement is written again;
-// a reference of another table compiles again. Each run gives the rows of its own value.
+// One query run for several reference values in turn, as a lookup by reference is: each new
+// value compiles the query again. Each run gives the rows of its own value.
 TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
     struct Step {
         core::GUID type;
@@ -207,10 +206,10 @@ TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
     };
     const Step steps[] = {
         {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt", 1},
-        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 2", u"3|Nut", 1},
-        {services_type, u"SELECT X.ID FROM Services X", u"2|Repair", 2},
-        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt", 3},
-        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 3", u"", 3},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 2", u"3|Nut", 2},
+        {services_type, u"SELECT X.ID FROM Services X", u"2|Repair", 3},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt", 4},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 3", u"", 5},
     };
     int32_t compiles = 0;
     QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {

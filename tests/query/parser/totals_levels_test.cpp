@@ -243,6 +243,12 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
          {parents_of({2}), parents_of({3})},
          "1:2{0:1 2:2}",
          2},
+        {"a fetched row no value waited for is a group of its own",
+         {movement(1, 2)},
+         {{parents_of({2}), {parent_row(2, 0), parent_row(4, 0)}}},
+         {parents_of({2})},
+         "1:2{0:1} 2:2",
+         2},
         {"NULL and empty values stay at the top", {movement(0, -1), {null_cell(), num("1"), null_cell(), null_cell()}},
          {}, {}, "1:1 0:1", 1},
     };

@@ -108,6 +108,7 @@ TEST_F(ResultGroupingTest, RowsWithAllKeyCellsNullAreRecordedBeforeTheyAreAdded)
         bool typeColumn;  // the first key cell is the type cell of a composite value
         std::vector<TestRow> keys;
         std::set<int32_t> nullKeyRows;
+        int32_t cellCount = 2;
     };
     const Case cases[] = {
         {"only with keepsValues", false, false, {{null_cell(), null_cell()}}, {}},
@@ -115,6 +116,7 @@ TEST_F(ResultGroupingTest, RowsWithAllKeyCellsNullAreRecordedBeforeTheyAreAdded)
         {"one cell set", true, false, {{null_cell(), num("1")}}, {}},
         {"an Undefined is no NULL", true, false, {{undefined_cell(), null_cell()}}, {}},
         {"the type cell is not asked", true, true, {{num("5"), null_cell()}, {num("5"), str(u"x")}}, {0}},
+        {"a key of its type cell alone has no cell that is not NULL", true, true, {{num("5"), str(u"x")}}, {0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +125,7 @@ TEST_F(ResultGroupingTest, RowsWithAllKeyCellsNullAreRecordedBeforeTheyAreAdded)
         auto grouping = add_grouping(*result, u"Key");
         grouping->rowSetIndex = 0;
         grouping->firstCell = 0;
-        grouping->cellCount = 2;
+        grouping->cellCount = c.cellCount;
         grouping->keepsValues = c.keepsValues;
         grouping->createLevelRows();
         for (int32_t row = 0; row < static_cast<int32_t>(c.keys.size()); ++row) grouping->addRow(*result, row);

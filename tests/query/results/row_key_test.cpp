@@ -262,8 +262,9 @@ TEST_F(SortItemOrderTest, ARowAgainstStoredValuesIgnoresTheDirections) {
     }
 }
 
-TEST(SortItemRowVersionTest, ARowEqualsTheValuesReadFromIt) {
-    // Kind 7 is stored as a binary; the row's own cell still finds it.
+TEST(SortItemRowVersionTest, ARowOfKind7ComparesItsKindWithTheStoredOne) {
+    // Kind 7 is stored as a binary (kind 6): the row's kind 7 is the greater kind; a stored kind 7
+    // compares by its bytes.
     auto rows = RecordBuffer::create();
     rows->begin({u""});
     rows->putRowVersion(1, 2);
@@ -275,8 +276,13 @@ TEST(SortItemRowVersionTest, ARowEqualsTheValuesReadFromIt) {
     rows->seek(0);
     std::vector<CellValue> values(1);
     readCell(*rows, 0, values[0]);
-    EXPECT_EQ(order.compareRowToValues(row_ref(0), values), 0);
-    EXPECT_NE(order.compareRowToValues(row_ref(1), values), 0);
+    ASSERT_EQ(values[0].kind, cell_binary);
+    EXPECT_EQ(order.compareRowToValues(row_ref(0), values), 1);
+    EXPECT_EQ(order.compareRowToValues(row_ref(1), values), 1) << "0xFF after the version's bytes";
+    std::vector<CellValue> asKind7 = values;
+    asKind7[0].kind = cell_rowversion;
+    EXPECT_EQ(order.compareRowToValues(row_ref(0), asKind7), 0);
+    EXPECT_EQ(order.compareRowToValues(row_ref(1), asKind7), -1) << "kind 6 before kind 7";
 }
 
 TEST_F(SortItemOrderTest, TwoValueListsCompareTheirSortedCellsOnly) {
