@@ -128,7 +128,7 @@ TEST_F(QueryRunTest, AQueryKeepsItsInfobase) {
     translator->execute(result);
     ASSERT_TRUE(data_of(result));
     EXPECT_EQ(data_of(result)->rowSets[0]->rowCount(), 1);
-    EXPECT_EQ(database->engineHoldCount(), 0);
+    EXPECT_EQ(database->scopeCount(), 0);
 }
 
 // A batch whose first row holds no record set gives no result: a database error, the hold
@@ -145,7 +145,7 @@ TEST_F(QueryRunTest, AStatementThatGivesNoRowsIsADatabaseError) {
     }
     EXPECT_EQ(code, db_error_internal);
     EXPECT_FALSE(result);
-    EXPECT_EQ(db().engineHoldCount(), 0);
+    EXPECT_EQ(db().scopeCount(), 0);
 }
 
 TEST_F(QueryRunTest, EveryPathReleasesTheHoldOnce) {
