@@ -264,7 +264,6 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
     for (const EngineParameter& p : parameters) {
         if (p.kind == 0) engineParameters.push_back({nullptr, p.word1, p.word2, nullptr});
         if (p.kind == 1) engineParameters.push_back({p.stream.get(), 0, 0, nullptr});
-        if (p.kind == 2 && p.text) engineParameters.push_back({nullptr, 0, 0, p.text.get()});
     }
     static const std::vector<int32_t> numericOnly{cell_numeric};
     const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;

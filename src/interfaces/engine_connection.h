@@ -22,14 +22,13 @@
 namespace korvane {
 
 
-// One parameter of execute: kind 0 a value of two 32-bit words, kind 1 a stream, kind 2 a string
-// (text); entries of other kinds are skipped.
+// One parameter of execute: kind 0 a value of two 32-bit words, kind 1 a stream; entries of
+// other kinds are skipped.
 struct EngineParameter {
     int32_t kind = 0;
     uint32_t word1 = 0;
     uint32_t word2 = 0;
     core::InterfacePtr<core::IUnknown> stream;
-    std::shared_ptr<const core::wstring> text;  // kind 2; shared by copies
 };
 
 // A file of a files table as readFile gives it (the creation date is not returned).

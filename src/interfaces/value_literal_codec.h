@@ -20,14 +20,12 @@
 
 namespace korvane {
 
-// A parameter of a statement: kind 0 bytes in memory, kind 1 a stream (both binary), kind 2 a
-// string.
+// A parameter of a statement: kind 0 bytes in memory, kind 1 a stream (both binary).
 struct StatementParameter {
-    enum Kind : int32_t { memory = 0, stream = 1, text = 2 };
+    enum Kind : int32_t { memory = 0, stream = 1 };
     int32_t kind = memory;
     std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0 owning its bytes; shared by copies
     core::InterfacePtr<core::IFile> file;               // kind 1; null when it has no content
-    std::shared_ptr<const core::wstring> string;        // kind 2; shared by copies
     // Kind 0 without `bytes`: the caller's bytes, not copied (`writeBinary`); the caller keeps
     // them alive as long as the statement is used.
     const uint8_t* data = nullptr;
@@ -47,11 +45,10 @@ inline StatementParameterBytes statement_parameter_bytes(const StatementParamete
     return {};
 }
 
-// The length of a parameter's value: bytes, or the string's UTF-16 units.
+// The length of a parameter's value in bytes (0 for any other kind).
 inline int64_t statement_parameter_length(const StatementParameter& p) {
     if (p.kind == StatementParameter::memory) return static_cast<int64_t>(statement_parameter_bytes(p).size);
     if (p.kind == StatementParameter::stream && p.file) return static_cast<int64_t>(p.file->size());
-    if (p.kind == StatementParameter::text && p.string) return static_cast<int64_t>(p.string->size());
     return 0;
 }
 

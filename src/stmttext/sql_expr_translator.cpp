@@ -251,10 +251,7 @@ SqlFragmentRef SqlExprTranslator::valueColumnFragment(const SqlExpr& expr, size_
         // The request's value goes with the text: its mark becomes "?" when the text is sent.
         core::wstring mark;
         appendParameterMark(expr.parameter->name, mark);
-        if (expr.parameter->kind != StatementParameter::text || dialect_.isSqlServer()) return makeLiteral(mark);
-        // The file engine types a parameter by the cast around it, a string as its literal would be.
-        const core::wstring type = u"NVARCHAR(" + core::ascii_to_wide(std::to_string(expr.type[i].length)) + u")";
-        return makeFragment(K::Cast, {makeLiteral(mark), makeLiteral(type)});
+        return makeLiteral(mark);
     }
     if (expr.constant) {
         const SqlTypeComponent& first = expr.type[0];

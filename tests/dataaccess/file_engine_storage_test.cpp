@@ -229,9 +229,9 @@ TEST_F(FileEngineStorageTest, ExecutePassesValueAndStreamParameters) {
     const uint8_t bytes[] = {1, 2, 3, 0, 255};
     content->write(bytes, sizeof bytes);
     content->seek(0, core::seek_begin);
-    EngineParameter number{0, 5, 0, {}, {}};
-    EngineParameter skipped{7, 1, 1, {}, {}};
-    EngineParameter stream{1, 0, 0, core::InterfacePtr<core::IUnknown>(content.get()), {}};
+    EngineParameter number{0, 5, 0, {}};
+    EngineParameter skipped{7, 1, 1, {}};
+    EngineParameter stream{1, 0, 0, core::InterfacePtr<core::IUnknown>(content.get())};
     core::InterfacePtr<IRecordReader> result;
     storage_->execute(result, u"INSERT INTO P (N, B) VALUES (?, ?)", {}, {}, {number, skipped, stream});
     storage_->execute(result, u"SELECT N, B FROM P", {cell_numeric, cell_binary}, {}, {});

@@ -101,12 +101,6 @@ void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWrit
 
 void storeParameterValue(const IDBField& field, IRecordWriter* out, const StatementParameter& parameter,
                          const core::wstring& tokenText, IStatementPosition* position) {
-    if (parameter.kind == StatementParameter::text) {
-        const size_t length = parameter.string ? parameter.string->size() : 0;
-        if (!accepts(field, literal_probe(sql_string, probe_length(length)))) refuse_literal(field, tokenText, position);
-        if (out != nullptr) out->putString(parameter.string ? *parameter.string : core::wstring());
-        return;
-    }
     const StatementParameterBytes memory = statement_parameter_bytes(parameter);
     uint64_t length = memory.size;
     if (parameter.kind == StatementParameter::stream && parameter.file)

@@ -136,12 +136,7 @@ void SqlStatementParser::parseParameterRef(SqlTerm& term) {
     if (value == nullptr) raise(402, name);
     int64_t length = value->length;
     if (length < 0 || length > INT32_MAX) length = 0;
-    // A string is typed as its literal would be (varying, its length, at least 1).
-    if (value->kind == StatementParameter::text)
-        addConstantItem(component(sql_string, std::max<int32_t>(static_cast<int32_t>(length), 1), 0, true), u"?",
-                        name, term);
-    else
-        addConstantItem(component(sql_binary, static_cast<int32_t>(length), 0, false), u"?", name, term);
+    addConstantItem(component(sql_binary, static_cast<int32_t>(length), 0, false), u"?", name, term);
     term.items.front()->expr->parameter = value;
 }
 

@@ -197,11 +197,6 @@ void ValueLiteralCodec::writeBoolean(LiteralTextBuffer& statement, bool value) {
 
 void ValueLiteralCodec::save(const LiteralTextBuffer& statement,
                              core::IOutPersistenceStorage* storage) {
-    // The stored form keeps binary parameters alone; a string parameter (a query's, bound for one
-    // run) is never stored, and would come back as bytes.
-    for (const auto& [name, parameter] : statement.parameters)
-        if (parameter.kind == StatementParameter::text)
-            throw DataBaseException(db_error_internal, u"A statement with a string parameter cannot be stored");
     core::ListOutStream& out = storage->stream();
     out.put(statement.str());
     out.put(static_cast<unsigned>(statement.parameters.size()));

@@ -11,14 +11,9 @@ namespace korvane {
 
 namespace {
 
-// The engine's form of a request parameter: a string as it is, bytes as a stream.
+// The engine's form of a request parameter: its bytes as a stream.
 EngineParameter engine_parameter(const StatementParameter& parameter) {
     EngineParameter p;
-    if (parameter.kind == StatementParameter::text) {
-        p.kind = 2;
-        p.text = parameter.string ? parameter.string : std::make_shared<const core::wstring>();
-        return p;
-    }
     p.kind = 1;
     if (parameter.kind == StatementParameter::stream && parameter.file) {
         p.stream = core::InterfacePtr<core::IUnknown>(parameter.file.get());

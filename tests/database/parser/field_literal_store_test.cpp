@@ -92,9 +92,6 @@ TEST_F(FieldLiterals, EachKindFindsItsComponent) {
 TEST_F(FieldLiterals, ParametersNeedAComponentOfTheirKind) {
     StatementParameter bytes;
     bytes.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
-    StatementParameter string;
-    string.kind = StatementParameter::text;
-    string.string = std::make_shared<const core::wstring>(u"abc");
     struct Case {
         const char* what;
         const StatementParameter& parameter;
@@ -104,9 +101,6 @@ TEST_F(FieldLiterals, ParametersNeedAComponentOfTheirKind) {
     const Case cases[] = {
         {"bytes into a binary field", bytes, c(sql_binary, 0), cell_binary_data},
         {"bytes into a string field", bytes, c(sql_string, 10), -1},
-        {"a string into a string field", string, c(sql_string, 10), cell_string},
-        {"a string into a binary field", string, c(sql_binary, 0), -1},
-        {"a string into a number field", string, c(sql_numeric, 10), -1},
     };
     for (const Case& k : cases) {
         auto target = field({k.component});
@@ -123,11 +117,6 @@ TEST_F(FieldLiterals, ParametersNeedAComponentOfTheirKind) {
         out->endRow();
         ASSERT_TRUE(out->next()) << k.what;
         EXPECT_EQ(out->valueKind(0), k.stored) << k.what;
-        core::wstring text;
-        if (k.stored == cell_string) {
-            out->getString(0, text);
-            EXPECT_EQ(text, u"abc") << k.what;
-        }
     }
 }
 

@@ -312,16 +312,4 @@ TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
     }
 }
 
-// The stored form keeps binary parameters alone: a string parameter (bound for one run of a query)
-// is refused rather than stored as bytes that would load back as a binary value.
-TEST_F(Codec, SaveRefusesAStringParameter) {
-    st.append(u"SELECT @S0050");
-    st.parameters[u"S0050"] =
-        StatementParameter{StatementParameter::text, nullptr, {}, std::make_shared<const core::wstring>(u"abc")};
-    core::InterfacePtr<core::IFile> file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    EXPECT_THROW(codec->save(st, out.get()), DataBaseException);
-    core::close_persistence_storage(out.get());
-}
-
 }  // namespace

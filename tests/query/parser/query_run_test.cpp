@@ -118,6 +118,17 @@ TEST_F(QueryRunTest, ExecuteReleasesTheHoldAndHandsOutTheResult) {
     EXPECT_TRUE(result.query<core::IValue>()) << "the caller receives the QueryResult value";
 }
 
+// The code of the database error that a query's execute raises, -1 when it raises none.
+template <class Translator>
+int32_t database_error_of_execute(Translator& translator, core::InterfacePtr<core::IUnknown>& result) {
+    try {
+        translator.execute(result);
+    } catch (const DataBaseException& error) {
+        return error.code();
+    }
+    return -1;
+}
+
 // A query holds its infobase: one released by everyone else still runs the query's statement.
 TEST_F(QueryRunTest, AQueryKeepsItsInfobase) {
     rows_ = make_records(1, {{korvane::testing::num("1")}});
@@ -137,12 +148,7 @@ TEST_F(QueryRunTest, AStatementThatGivesNoRowsIsADatabaseError) {
     rows_ = nullptr;  // the batch's one cell is NULL
     auto translator = query(u"SELECT G.Code FROM G");
     core::InterfacePtr<core::IUnknown> result;
-    int32_t code = -1;
-    try {
-        translator->execute(result);
-    } catch (const DataBaseException& error) {
-        code = error.code();
-    }
+    const int32_t code = database_error_of_execute(*translator, result);
     EXPECT_EQ(code, db_error_internal);
     EXPECT_FALSE(result);
     EXPECT_EQ(db().scopeCount(), 0);
@@ -167,12 +173,7 @@ TEST_F(QueryRunTest, EveryPathReleasesTheHoldOnce) {
         db().failNextReleases(c.failingReleases);
         auto translator = query(u"SELECT G.Code FROM G");
         core::InterfacePtr<core::IUnknown> result;
-        int32_t code = -1;
-        try {
-            translator->execute(result);
-        } catch (const DataBaseException& error) {
-            code = error.code();
-        }
+        const int32_t code = database_error_of_execute(*translator, result);
         EXPECT_EQ(code, c.expectedCode);
         EXPECT_FALSE(result);
         EXPECT_EQ(db().releaseCalls, 1);
