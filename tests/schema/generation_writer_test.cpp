@@ -41,6 +41,18 @@ TEST_F(GenerationWriterTest, OneTableWithTwoFields) {
               u");\n");
 }
 
+// Closers without their openers (a participant that ends a table twice) leave the writer at the
+// outermost level: what follows is written there, never through a level below it.
+TEST_F(GenerationWriterTest, ClosersWithoutOpenersWriteOnAtTheOutermostLevel) {
+    core::InterfacePtr<GenerationWriter> writer(new GenerationWriter());
+    writer->endTable(u"stray");
+    writer->end();
+    writer->field(u"F", u"BOOLEAN", u"after");
+    writer->field(u"G", u"BOOLEAN", u"second");
+    EXPECT_EQ(writer->formatter().text(),
+              u"\n--stray\n)\n);\n\n--after\nFIELD F BOOLEAN,\n\n--second\nFIELD G BOOLEAN");
+}
+
 TEST_F(GenerationWriterTest, ReferencesVersionIndexesAndASecondTable) {
     core::InterfacePtr<GenerationWriter> writer(new GenerationWriter());
     writer->begin();
