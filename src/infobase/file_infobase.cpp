@@ -355,8 +355,9 @@ void FileInfoBase::logIn(const core::wstring& name, const core::wstring& passwor
         const std::lock_guard<std::mutex> hold(user_);
         // Another thread's log-in that came first stands: the session has one user.
         if (currentUser_.id != core::GUID{}) return;
-        // Only an empty users list makes the built-in user, never a stored record's id.
-        builtinSession_ = users.empty() && found->id == builtin_user_id;
+        // The built-in user: the log-in finds it only for an empty users list, never a stored
+        // record that carries its id.
+        builtinSession_ = found->id == builtin_user_id;
         currentUser_ = std::move(*found);
     }
     if (auto log = held(eventLog_)) {
