@@ -35,13 +35,12 @@ void FilterConditionBuilder::sqlText(core::wstring& out, const std::vector<core:
     out = std::move(text);
 }
 
-void FilterConditionBuilder::columnIds(core::IUnknown* /*first*/, core::IUnknown* /*second*/,
+void FilterConditionBuilder::columnIds(core::IUnknown* /*first*/,
                                        std::vector<core::CompositeID>& out) {
     out.emplace_back(filter_ref_column_id);
 }
 
-void FilterConditionBuilder::columnIdsFor(core::IUnknown* /*first*/, core::IUnknown* /*second*/,
-                                          core::IUnknown* /*third*/, std::vector<core::CompositeID>& out) {
+void FilterConditionBuilder::columnIdsFor(core::IUnknown* /*first*/, core::IUnknown* /*second*/, std::vector<core::CompositeID>& out) {
     out.emplace_back(filter_ref_column_id);
 }
 

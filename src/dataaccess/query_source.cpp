@@ -26,14 +26,14 @@ void QuerySource::sqlText(core::wstring& out, const std::vector<core::GenericVal
     out = sqlText_;
 }
 
-void QuerySource::columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) {
-    if (delegate_) return delegate_->columnIds(first, second, out);
+void QuerySource::columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) {
+    if (delegate_) return delegate_->columnIds(first, out);
     appendAllColumnIds(out);
 }
 
-void QuerySource::columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+void QuerySource::columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                                std::vector<core::CompositeID>& out) {
-    if (delegate_) return delegate_->columnIdsFor(first, second, third, out);
+    if (delegate_) return delegate_->columnIdsFor(first, second, out);
     appendAllColumnIds(out);
 }
 

@@ -26,8 +26,8 @@ class QuerySource final : public core::Implements<IQuerySource, IQuerySourceSetu
     const std::vector<QueryParameter>& parameters() override { return parameters_; }
     void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
                  core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
-    void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
-    void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+    void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) override;
+    void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                       std::vector<core::CompositeID>& out) override;
 
   private:

@@ -209,11 +209,12 @@ void DataBaseImpl::detach() {
     }
 }
 
-void DataBaseImpl::setLocale(const core::wstring& localeName) {
+void DataBaseImpl::setLocale(const char* localeName) {
     const auto entered = enterGate();
+    if (localeName == nullptr) throw DataBaseException(db_error_internal, u"A locale has no name");
     // The connection's text is written after string columns stored into a table, as it is given.
     core::wstring text;
-    attachedEngine().setLocale(core::to_utf8(localeName), text);
+    attachedEngine().setLocale(localeName, text);
     localeData_ = std::move(text);
 }
 
@@ -340,8 +341,9 @@ int32_t DataBaseImpl::beginTransaction() {
         --transactionDepth_;
         throw;
     }
+    bool began = false;
     try {
-        attachedEngine().beginTransaction();
+        began = attachedEngine().beginTransaction();
     } catch (...) {
         // Nothing was begun: the depth and the hold go back to what they were.
         --transactionDepth_;
@@ -352,7 +354,8 @@ int32_t DataBaseImpl::beginTransaction() {
         throw;
     }
     if (transactionListener_) transactionListener_->begin();
-    return 0;
+    // An outermost begin answers what the engine answered.
+    return began ? 1 : 0;
 }
 
 void DataBaseImpl::rollBack() {

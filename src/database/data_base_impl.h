@@ -41,7 +41,7 @@ public:
     void setTransactionListener(IObjectLockTable* table) override { lockTable_ = table; }
     void setAuxiliary(uint32_t value) override { reserved_ = value; }
     void detach() override;
-    void setLocale(const core::wstring& localeName) override;
+    void setLocale(const char* localeName) override;
 
     // IDataBase
     int32_t openMode() override { return mode_; }

@@ -396,7 +396,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
             IObjectClass* table = model.classByTableNumber(object->ref.tableNumber);
             if (batch.objects.empty()) {
                 batch.table = table;
-                batch.referenceType = table != nullptr ? table->referenceTypeId() : core::GUID{};
+                batch.referenceType = table != nullptr ? table->metadataId() : core::GUID{};
             } else if (table != batch.table) {
                 continue;
             }
@@ -781,7 +781,7 @@ void ReferenceSearch::addViewableRefTypes(core::TypeDomainPattern& pattern) {
     for (const auto& table : dataModel().classes()) {
         auto objectClass = core::query_interface<IObjectClass>(table.get());
         if (objectClass && userMay(metadata_of(table.get()), right_ids::view))
-            pattern.addType(objectClass->referenceTypeId());
+            pattern.addType(objectClass->metadataId());
     }
 }
 

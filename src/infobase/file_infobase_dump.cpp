@@ -222,7 +222,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         if (auto storage = held(configStorage_)) storage->reload();
         if (database) {
             database->attach(storage_.get(), dateConverter_.get());
-            database->setLocale(core::widen(infoBaseLocale().name()));
+            database->setLocale(infoBaseLocale().name().c_str());
             database->setTransactionListener(lockTable_.get());
             if (databaseMode_) database->setOpenMode(*databaseMode_);
         }

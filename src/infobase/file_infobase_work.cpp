@@ -204,7 +204,7 @@ void FileInfoBase::openDatabase(int32_t mode) {
         auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
         if (!setup) throw core::Exception(u"the database component is not available");
         setup->attach(storage_.get(), dateConverter_.get());
-        setup->setLocale(core::widen(infoBaseLocale().name()));
+        setup->setLocale(infoBaseLocale().name().c_str());
         setup->setTransactionListener(lockTable_.get());
         database = setup.query<IDataBase>();
         replaced(database_, database);

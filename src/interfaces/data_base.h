@@ -81,7 +81,7 @@ public:
     virtual void setTransactionListener(IObjectLockTable* table) = 0;  // slot 6
     virtual void setAuxiliary(uint32_t value) = 0;                     // slot 7
     virtual void detach() = 0;                                         // slot 8
-    virtual void setLocale(const core::wstring& localeName) = 0;       // slot 9
+    virtual void setLocale(const char* localeName) = 0;                // slot 9
 };
 
 class IDataBase : public core::IUnknown {

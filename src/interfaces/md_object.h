@@ -136,7 +136,7 @@ class IMDObject : public core::IUnknown {
     virtual void setComment(const core::wstring& comment) = 0;              // slot 37
 
     // Convenience outside the slots: the parent (getOwner, then the owner's owner), null at the top.
-    virtual core::InterfacePtr<IMDObject> ownerObject() {
+    core::InterfacePtr<IMDObject> ownerObject() {
         IMDOwner* link = getOwner();
         return core::InterfacePtr<IMDObject>(link != nullptr ? link->owner() : nullptr);
     }

@@ -140,9 +140,9 @@ class IQuerySourceDelegate : public core::IUnknown {
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                          const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
                          bool allRows) = 0;  // slot 3
-    virtual void columnIds(core::IUnknown* first, core::IUnknown* second,
+    virtual void columnIds(core::IUnknown* first,
                            std::vector<core::CompositeID>& out) = 0;  // slot 4
-    virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+    virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                               std::vector<core::CompositeID>& out) = 0;  // slot 5
 };
 
@@ -157,30 +157,31 @@ class IQuerySource : public ITableSource {
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                          const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
                          bool allRows) = 0;
-    virtual void columnIds(core::IUnknown* first, core::IUnknown* second,
+    virtual void columnIds(core::IUnknown* first,
                            std::vector<core::CompositeID>& out) = 0;  // slot 13
-    virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+    virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                               std::vector<core::CompositeID>& out) = 0;  // slot 14
-    // slot 15: the columns the table produces for these parameter values; a table whose columns do
-    // not depend on its parameters answers its own. May raise DBViewSelectException.
-    virtual void columnsFor(const std::vector<core::GenericValue>& parameters, ColumnList& out) {
-        (void)parameters;
-        out = columns();
-    }
-    // slot 16: the same for a query that reads only `fields` of the table (its own column
-    // objects), so that the table can limit itself to them.
+};
+
+// The columns a query-defined table gives for its parameter values, answered beside IQuerySource
+// by the tables whose columns depend on them. A table that does not answer it gives its own
+// columns whatever the values.
+class IQuerySourceColumns : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6F1D2C84-93A7-4E0B-8C5D-2B7E41A9F360}");
+    // slot 3: the columns for these parameter values. May raise DBViewSelectException.
+    virtual void columnsFor(const std::vector<core::GenericValue>& parameters, ColumnList& out) = 0;
+    // slot 4: the same for a query that reads only `fields` of the table (its own column objects),
+    // so that the table can limit itself to them.
     virtual void columnsForFields(const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
-                                  ColumnList& out) {
-        (void)fields;
-        columnsFor(parameters, out);
-    }
+                                  ColumnList& out) = 0;
 };
 
 // The descriptor of a class of stored objects kept in a table of its own.
 class IObjectClass : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{EDE4BD22-12C5-48C8-BEC8-9AB29C6715B3}");
-    virtual core::GUID metadataId() = 0;                 // slot 3
+    virtual core::GUID metadataId() = 0;                 // slot 3: also the type id of its references
     virtual core::GUID secondId() = 0;                   // slot 4
     virtual core::GUID referenceClassId() = 0;           // slot 5
     virtual core::GUID storedObjectClassId() = 0;        // slot 6
@@ -188,9 +189,6 @@ class IObjectClass : public core::IUnknown {
     virtual core::IUnknown* secondObject() = 0;          // slot 8
     virtual core::IUnknown* presentationHolder() = 0;    // slot 9: answers IRefColumn
     virtual void presentation(core::wstring& out, const std::vector<core::Value>& values) = 0;  // 10
-    // slot 11: the type id of the class's reference values. A class that keeps none answers its
-    // metadata id, which is the type id of the tables that test providers describe.
-    virtual core::GUID referenceTypeId() { return metadataId(); }
 };
 
 // What the metadata classes hand to a column descriptor (a reference column takes only the names,

@@ -35,17 +35,30 @@ std::map<core::GUID, core::IUnknown*>& objects_by_id() {
     return objects;
 }
 
+// The link a parent hands its child.
+class OwnerLink final : public core::Implements<IMDOwner> {
+  public:
+    explicit OwnerLink(IMDObject* owner) : owner_(owner) {}
+    IMDObject* owner() override { return owner_.get(); }
+    bool validateChildProperty(IMDObject*, const core::GUID&, core::Value&, core::wstring&, bool) override {
+        return true;
+    }
+
+  private:
+    core::InterfacePtr<IMDObject> owner_;
+};
+
 // A metadata object with an id and an owner; a reference type makes it a reference owner.
 class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDReferenceOwner> {
   public:
     MDItem(const core::GUID& id, IMDObject* owner, const core::GUID& refType = {})
-        : id_(id), owner_(owner), refType_(refType) {
+        : id_(id), link_(new OwnerLink(owner)), refType_(refType) {
         objects_by_id()[id] = static_cast<IMDObject*>(this);
     }
     ~MDItem() override { objects_by_id().erase(id_); }
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     core::GUID id() override { return id_; }
-    core::InterfacePtr<IMDObject> ownerObject() override { return owner_; }
+    IMDOwner* getOwner() override { return link_.get(); }
     core::GUID referenceTypeId() override { return refType_; }
 
   protected:
@@ -56,7 +69,7 @@ class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>
 
   private:
     core::GUID id_;
-    core::InterfacePtr<IMDObject> owner_;
+    core::InterfacePtr<OwnerLink> link_;
     core::GUID refType_;
 };
 
@@ -283,8 +296,8 @@ TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {
     EXPECT_EQ(context->seen, configuration_->criteria[0].get());
 
     std::vector<core::CompositeID> columns;
-    query->columnIds(nullptr, nullptr, columns);
-    query->columnIdsFor(nullptr, nullptr, nullptr, columns);
+    query->columnIds(nullptr, columns);
+    query->columnIdsFor(nullptr, nullptr, columns);
     EXPECT_EQ(columns, (std::vector<core::CompositeID>{core::CompositeID(-2), core::CompositeID(-2)}));
 
     // No condition (an Undefined value, no value, no infobase, an infobase without the writer, the

@@ -206,10 +206,10 @@ class TextDelegate final : public core::Implements<IQuerySourceDelegate> {
         out = u"SELECT ID FROM X";
         ids.push_back(core::CompositeID(-2));
     }
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) override {
+    void columnIds(core::IUnknown*, std::vector<core::CompositeID>& out) override {
         out.push_back(core::CompositeID(-2));
     }
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) override {
+    void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) override {
         out.push_back(core::CompositeID(-2));
     }
 };
@@ -241,7 +241,7 @@ TEST(TableDescriptors, QuerySourceTextIsItsOwnOrTheDelegates) {
         EXPECT_EQ(text, c.expectedText);
         EXPECT_EQ(ids, c.expectedIds) << core::wstring(c.text).size();
         std::vector<core::CompositeID> columnIds;
-        source->columnIds(nullptr, nullptr, columnIds);
+        source->columnIds(nullptr, columnIds);
         EXPECT_EQ(columnIds, c.expectedColumnIds);
     }
 }

@@ -15,6 +15,7 @@ public:
     int32_t server = 0;
     bool exclusive = false;
     bool commitAnswer = true;
+    bool beginAnswer = true;
     bool failBegin = false;
     bool failCommit = false;
     int begins = 0, commits = 0, rollbacks = 0, starts = 0, finishes = 0;
@@ -58,7 +59,7 @@ public:
     bool beginTransaction() override {
         if (failBegin) throw lodrix::DatabaseException8(12, u"busy");
         ++begins;
-        return true;
+        return beginAnswer;
     }
     bool commitTransaction() override {
         if (failCommit) throw lodrix::DatabaseException8(40, u"i/o");

@@ -71,19 +71,24 @@ protected:
 };
 
 TEST_F(DataBaseImplTest, NestedTransactionsReachTheEngineOnce) {
+    // The outermost begin answers the engine's answer; a nested one the depth before it.
+    engine_->beginAnswer = false;
     EXPECT_EQ(db_->beginTransaction(), 0);
+    db_->rollbackTransaction();
+    engine_->beginAnswer = true;
+    EXPECT_EQ(db_->beginTransaction(), 1);
     EXPECT_EQ(db_->beginTransaction(), 1);
     EXPECT_EQ(db_->transactionDepth(), 2);
     EXPECT_TRUE(db_->commitTransaction());
     engine_->commitAnswer = false;
     EXPECT_FALSE(db_->commitTransaction());  // the engine's answer
-    EXPECT_EQ(engine_->begins, 1);
+    EXPECT_EQ(engine_->begins, 2);
     EXPECT_EQ(engine_->commits, 1);
-    EXPECT_EQ(engine_->starts, 1);
-    EXPECT_EQ(engine_->finishes, 1);
-    EXPECT_EQ(listener_->begins, 1);
-    EXPECT_EQ(listener_->rollbacks, 1);  // the engine refused the commit
-    EXPECT_EQ(side_->tableHandleReleases, 1);
+    EXPECT_EQ(engine_->starts, 2);
+    EXPECT_EQ(engine_->finishes, 2);
+    EXPECT_EQ(listener_->begins, 2);
+    EXPECT_EQ(listener_->rollbacks, 2);  // the first rolled back, the second's commit refused
+    EXPECT_EQ(side_->tableHandleReleases, 2);
 }
 
 TEST_F(DataBaseImplTest, AnInnerRollbackBreaksUntilTheOutermostEnd) {
@@ -347,9 +352,12 @@ TEST(DataBaseImplAttach, KindsOfDatabase) {
 TEST_F(DataBaseImplTest, LocaleTextIsTheConnectionsAsItGivesIt) {
     for (const char16_t* text : {u"COLLATE Cyrillic_General_CI_AS", u"", u"COLLATE Latin1_General_CI_AS -- x"}) {
         engine_->locale = text;
-        EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }), -1);
+        EXPECT_EQ(raised([&] { db_->setLocale("ru"); }), -1);
         EXPECT_EQ(db_->localeText(), text);
     }
+    // A null name is refused; the text stays.
+    EXPECT_EQ(raised([&] { db_->setLocale(nullptr); }), db_error_internal);
+    EXPECT_EQ(db_->localeText(), u"COLLATE Latin1_General_CI_AS -- x");
 }
 
 }  // namespace

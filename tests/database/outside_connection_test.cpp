@@ -317,7 +317,7 @@ TEST(OutsideConnection, TheLocaleTextFollowsStringColumnsStoredIntoATable) {
     OutsideComponent component;
     component.run(u"CREATE TABLE Names (FIELD S STRING(10), FIELD K NUMERIC(5,0))");
     component.engine->locale = u"COLLATE Cyrillic_General_CI_AS";
-    component.db->setLocale(u"ru");
+    component.db->setLocale("ru");
     component.db->beginTransaction();
     component.engine->texts.clear();
     component.run(u"SELECT N.S AS S, N.K AS K INTO #Kept FROM Names N");

@@ -298,8 +298,8 @@ class QueryTranslator final
     const std::vector<QueryParameter>& parameters() override;
     void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
                  core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
-    void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
-    void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+    void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) override;
+    void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                       std::vector<core::CompositeID>& out) override;
 
     // The offset in the root query text of a place in this translator's text; -1 when the place

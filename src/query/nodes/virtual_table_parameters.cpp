@@ -218,7 +218,7 @@ void VirtualTableInstance::assign(IQuerySource* source, const std::vector<core::
     if (!source) return;
     for (const core::CompositeID& id : definitions) columns.emplace_back(source->columnById(id));
     std::vector<core::CompositeID> identities;
-    source->columnIds(nullptr, nullptr, identities);
+    source->columnIds(nullptr, identities);
     for (const core::CompositeID& id : identities) {
         for (const auto& column : columns) {
             if (column && column->id() == id) {

@@ -347,11 +347,11 @@ void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::Generi
     append_column_ids(columnObjects_, ids);
 }
 
-void QueryTranslator::columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) {
+void QueryTranslator::columnIds(core::IUnknown*, std::vector<core::CompositeID>& out) {
     append_column_ids(columnObjects_, out);
 }
 
-void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*,
+void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*,
                                    std::vector<core::CompositeID>& out) {
     append_column_ids(columnObjects_, out);
 }

@@ -39,14 +39,20 @@ void QueryTranslator::instantiateQuerySources() {
         bindVirtualTableParameters(table.get(), source->parameters.get(), source->parameterValues);
         ColumnList columns;
         with_view_select_error(source->name, [&] {
+            // A table whose columns do not depend on its parameters gives its own.
+            const auto byValues = core::query_interface<IQuerySourceColumns>(table.get());
+            if (!byValues) {
+                columns = table->columns();
+                return;
+            }
             if (rootParametersDeferred()) {
-                table->columnsFor(source->parameterValues, columns);
+                byValues->columnsFor(source->parameterValues, columns);
                 return;
             }
             ColumnList fields;
             fields.reserve(source->referencedFields.size());
             for (const auto& entry : source->referencedFields) fields.push_back(entry.second);
-            table->columnsForFields(source->parameterValues, fields, columns);
+            byValues->columnsForFields(source->parameterValues, fields, columns);
         });
         source->table = core::InterfacePtr<ITableSource>(new TableView(source->table, std::move(columns)));
     }

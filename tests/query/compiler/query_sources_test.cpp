@@ -54,8 +54,8 @@ class FailingDelegate final : public core::Implements<IQuerySourceDelegate> {
         seenAllRows = allRows;
         throw DBViewSelectException(u"no condition");
     }
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIds(core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
     size_t seenFields = 0;
     bool seenAllRows = false;
 };

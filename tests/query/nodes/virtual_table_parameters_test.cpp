@@ -81,8 +81,8 @@ class FakeVirtualTable final : public core::Implements<IQuerySource> {
     const std::vector<QueryParameter>& parameters() override { return descriptors; }
     void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
                  std::vector<core::CompositeID>&, bool) override {}
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) override { out = identities; }
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIds(core::IUnknown*, std::vector<core::CompositeID>& out) override { out = identities; }
+    void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
 
   private:
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;

@@ -23,8 +23,8 @@ class ParameterTable final : public core::Implements<IQuerySource> {
     const std::vector<QueryParameter>& parameters() override { return parameters_; }
     void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
                  std::vector<core::CompositeID>&, bool) override {}
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIds(core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
 
   private:
     ColumnList columns_;

@@ -187,7 +187,7 @@ TEST_F(SelectWriterTest, AsATableSourceTheQueryGivesItsTextAndColumnIds) {
     EXPECT_EQ(text, u"SELECT\nx,\ny\n");
     EXPECT_EQ(ids, (std::vector<core::CompositeID>{core::CompositeID(7), core::CompositeID(1), core::CompositeID(2)}));
     std::vector<core::CompositeID> more;
-    static_cast<IQuerySource&>(*query_).columnIds(nullptr, nullptr, more);
+    static_cast<IQuerySource&>(*query_).columnIds(nullptr, more);
     EXPECT_EQ(more, (std::vector<core::CompositeID>{core::CompositeID(1), core::CompositeID(2)}));
 }
 

@@ -21,7 +21,8 @@ using namespace korvane::query::testing;
 
 // A query-defined table with two parameters and three columns, of which it gives the first two
 // for any values (or only the fields asked for, when asked for some); it can refuse its values.
-class ColumnsTable final : public core::Implements<IQuerySource> {
+// Without `byValues` it answers only IQuerySource, as a table built to that interface alone.
+class ColumnsTable final : public core::Implements<IQuerySource, IQuerySourceColumns> {
   public:
     ColumnsTable() {
         parameters_.resize(2);
@@ -43,8 +44,8 @@ class ColumnsTable final : public core::Implements<IQuerySource> {
     const std::vector<QueryParameter>& parameters() override { return parameters_; }
     void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
                  std::vector<core::CompositeID>&, bool) override {}
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIds(core::IUnknown*, std::vector<core::CompositeID>&) override {}
+    void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
     void columnsFor(const std::vector<core::GenericValue>& values, ColumnList& out) override {
         asked.push_back(u"values");
         givenValues = values;
@@ -59,6 +60,12 @@ class ColumnsTable final : public core::Implements<IQuerySource> {
         out = fields;
     }
 
+    void* findInterface(const core::GUID& riid) override {
+        if (!byValues && riid == IQuerySourceColumns::iid) return nullptr;
+        return Implements::findInterface(riid);
+    }
+
+    bool byValues = true;
     std::vector<core::wstring> asked;
     std::vector<core::GenericValue> givenValues;
     ColumnList givenFields;
@@ -188,6 +195,19 @@ TEST_F(TableParametersTest, ACompiledQueryAsksOnlyForTheFieldsItReads) {
     // The view holds only what the table gave: a field the query did not read is not found.
     EXPECT_EQ(source->table->columns().size(), 1u);
     EXPECT_FALSE(source->table->columnByName(u"Price"));
+}
+
+TEST_F(TableParametersTest, ATableOfTheSourceInterfaceAloneGivesItsOwnColumns) {
+    table_->byValues = false;
+    for (bool deferred : {true, false}) {
+        query_ = QueryTranslator::newTranslator();
+        auto source = addSource({u"1"});
+        query_->setParametersDeferred(deferred);
+        query_->instantiateQuerySources();
+        EXPECT_TRUE(table_->asked.empty());
+        EXPECT_EQ(source->table->columns().size(), 3u);
+        EXPECT_TRUE(source->table->columnByName(u"Rest"));
+    }
 }
 
 TEST_F(TableParametersTest, ARefusedInstantiationIsError32) {
