@@ -345,6 +345,59 @@ TEST_F(ConfigurationTest, ConfigurationFileIsMountedForTheStoragesLife) {
     EXPECT_TRUE(second);
 }
 
+// A configuration storage that writes an entry into its folder when it goes, as a storage that
+// still holds changes does.
+class WritesWhenReleased final : public core::Implements<korvane::testing::ConfigStorageStub> {
+  public:
+    ~WritesWhenReleased() override {
+        try {
+            core::InterfacePtr<core::IFile> file;
+            core::current_file_system()->open(file, config_.combine(u"last"),
+                                              core::open_write | core::open_create);
+            if (file) file->write("kept", 4);
+        } catch (const core::Exception&) {
+            // The folder is gone: the write is lost, which the test sees in the file.
+        }
+    }
+    void open(const core::URL& config, int32_t, int32_t, const core::URL&) override {
+        config_ = config;
+    }
+
+  private:
+    core::URL config_;
+};
+
+TEST_F(ConfigurationTest, WhatTheStorageWritesAtItsReleaseLandsInTheFile) {
+    static const core::SCOM_ClassRecord writer =
+        core::make_class_record(CLSID_ConfigStorage, &core::create_instance<WritesWhenReleased>);
+    process_->revokeClass(CLSID_ConfigStorage);
+    ASSERT_GE(process_->registerClass(writer), 0);
+    const core::URL url = core::URL::fromNativePath(dir_.file("conf.cf"));
+    core::InterfacePtr<IConfigStorage> storage = InfoBaseService::openConfigFileByURL(url, 2);
+    ASSERT_TRUE(storage);
+    storage = nullptr;
+
+    // The file, mounted anew, holds the entry.
+    auto scheme = core::query_interface<core::IContainerScheme>(
+        core::current_file_system()->getScheme(core::container_scheme_name).get());
+    ASSERT_TRUE(scheme);
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, url, core::open_read);
+    ASSERT_TRUE(file);
+    const core::URL mounted = scheme->mount(file.get(), 512, 0);
+    ASSERT_FALSE(mounted.empty());
+    std::string content;
+    try {
+        core::InterfacePtr<core::IFile> entry;
+        core::current_file_system()->open(entry, mounted.combine(u"last"), core::open_read);
+        char bytes[8] = {};
+        if (entry) content.assign(bytes, entry->read(bytes, sizeof bytes));
+    } catch (const core::Exception&) {
+    }
+    scheme->unmount(mounted);
+    EXPECT_EQ(content, "kept");
+}
+
 TEST_F(ConfigurationTest, ConfigurationFileFailures) {
     // A file that holds something other than a container cannot be mounted.
     {

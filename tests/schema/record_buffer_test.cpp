@@ -484,14 +484,16 @@ TEST(RecordBuffer, BinaryDataKeepsItsBlockAlive) {
         buffer->endRow();
         std::fill(temporary.begin(), temporary.end(), 0);
     }
-    auto shared = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{9, 8});
-    BinaryDataRef held;
-    held.buffer = shared;
-    held.data = shared->data();
-    held.size = 2;
-    buffer->putBinaryData(held);
-    buffer->endRow();
-    shared.reset();
+    {
+        // The caller's last reference to a shared block goes with this scope.
+        auto shared = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{9, 8});
+        BinaryDataRef held;
+        held.buffer = shared;
+        held.data = shared->data();
+        held.size = 2;
+        buffer->putBinaryData(held);
+        buffer->endRow();
+    }
 
     const std::vector<uint8_t> expected[] = {{1, 2, 3}, {9, 8}};
     for (const auto& bytes : expected) {
