@@ -414,8 +414,8 @@ struct KeptObject {
 const KeptObject kept_objects[] = {
     {"manager", [](core::IContext* manager, core::IContext*) { return core::query_interface<core::IUnknown>(manager); },
      [](core::IUnknown* kept) {
-         const core::Value found = metadata_test::call_method(core::query_interface<core::IContext>(kept).get(), u"Find",
-                                                              {core::Value(u"Tea")});
+         auto manager = core::query_interface<core::IContext>(kept);
+         const core::Value found = metadata_test::call_method(manager.get(), u"Find", {core::Value(u"Tea")});
          EXPECT_EQ(found.typeId(), core::type_id_array);
      },
      {"find Goods Tea into an object"}},
