@@ -327,6 +327,13 @@ void ConfigStorage::markStoredContentDeleted() {
         if (is_stored_entry(name)) deleted_[name] = true;
     for (const core::wstring& name : config_.entries(config_entry::every))
         if (is_stored_entry(name)) deleted_[name] = true;
+    // What an earlier save staged goes too (an entry it added has no other file yet): the next
+    // commit would otherwise make it current again.
+    if (!target().empty())
+        for (const core::wstring& staged : target().files(config_entry::every_staged))
+            if (const core::wstring name = unstaged_name(staged);
+                is_stored_entry(name) && !core::equals_nocase(name, config_entry::deleted))
+                deleted_[name] = true;
     streamVersions_.clear();
     entryVersions_.clear();
     storedRights_ = {};
@@ -353,6 +360,9 @@ void ConfigStorage::copyTo(IConfigStorage* other) {
 
 void ConfigStorage::copyFrom(IConfigStorage* other) {
     if (other == nullptr) return;
+    // A commit left pending is finished first, as a save does: its staged copies are what every
+    // reader reads, and copies written over some of them would leave a mix under its marker.
+    finishPendingCommit();
     // The container holds its working copy open: it is closed first, so that the file can go.
     closeContainer(false);
     markStoredContentDeleted();
@@ -374,6 +384,10 @@ void ConfigStorage::copyFrom(IConfigStorage* other) {
         }
     }
     if (!deleted_.empty()) writeDeletedList();
+    // Copies staged by an earlier save of entries the other does not hold go, once the list is
+    // whole on disk.
+    for (const auto& [name, unsaved] : deleted_)
+        if (unsaved && !target().empty()) target().remove(staged_name(name));
     openContainer(false);
 }
 

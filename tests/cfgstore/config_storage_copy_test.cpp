@@ -112,6 +112,71 @@ TEST_F(ConfigCopyTest, CopyFromStagesTheOtherStoragesEntries) {
     EXPECT_EQ("(none)", read(reopened.get(), u"W"));
 }
 
+// An earlier save of this session staged a changed entry B and a new entry W, and its commit may
+// be left pending (its marker set, as after a commit that failed). Copying from another storage, or
+// resetting and saving, and then committing leaves exactly the other's entries, or none: no staged
+// copy of the earlier save comes back. Until that commit a reader finds what is committed (the pending commit
+// finished first, never a mix of it with the other's entries).
+TEST_F(ConfigCopyTest, CopyFromAndResetDropWhatAnEarlierSaveStaged) {
+    struct Case {
+        const char* name;
+        bool pending;
+        bool copy;  // copyFrom the other; else reset
+    };
+    const Case cases[] = {
+        {"copy after a save", false, true},
+        {"copy over a pending commit", true, true},
+        {"reset after a save", false, false},
+        {"reset over a pending commit", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(configPath());
+        std::filesystem::remove_all(otherPath());
+        std::filesystem::create_directories(configPath());
+        std::filesystem::create_directories(otherPath());
+        {
+            auto storage = open(2);
+            write(storage.get(), u"A", "a first");
+            write(storage.get(), u"B", "b first");
+            commit(storage.get());
+            auto other = openOther(2);
+            write(other.get(), u"A", "from the other");
+            commit(other.get());
+        }
+        auto storage = open(1);
+        write(storage.get(), u"B", "b second");
+        write(storage.get(), u"W", "w second");
+        storage->saveAll(true);
+        if (c.pending) storage->setCommitMarker(true);
+        if (c.copy) {
+            auto other = openOther(0);
+            storage->copyFrom(other.get());
+        } else {
+            storage->reset();
+        }
+        {
+            auto reader = open(0);
+            EXPECT_EQ("a first", read(reader.get(), u"A"));
+            EXPECT_EQ(c.pending ? "b second" : "b first", read(reader.get(), u"B"));
+            EXPECT_EQ(c.pending ? "w second" : "(none)", read(reader.get(), u"W"));
+        }
+        // A copy is staged whole; a reset is written by the next save.
+        if (!c.copy) storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+        storage = nullptr;
+        const std::set<std::string> left =
+            c.copy ? with(stored_files, {"A"}) : std::set<std::string>{"version", "versions"};
+        EXPECT_EQ(left, listing(configPath()));
+        auto reopened = open(0);
+        EXPECT_EQ(c.copy ? "from the other" : "(none)", read(reopened.get(), u"A"));
+        EXPECT_EQ("(none)", read(reopened.get(), u"B"));
+        EXPECT_EQ("(none)", read(reopened.get(), u"W"));
+    }
+}
+
 TEST_F(ConfigCopyTest, ResetEmptiesTheStorage) {
     auto storage = open(2);
     write(storage.get(), u"A", "a");

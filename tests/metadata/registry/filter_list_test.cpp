@@ -1,7 +1,10 @@
 // A filter criterion's list over the small configuration of the fixtures: its filter with the one
 // field "SelectValue", refresh through the infobase's filter service, its listeners, its
-// persistence, and what the list and its definition do without the classes they rely on.
+// persistence, what the list and its definition do without the classes they rely on, and what a
+// script keeps of a criterion once its infobase and the criterion are gone.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "interfaces/filter_list_control.h"
 #include "interfaces/list_settings.h"
@@ -394,5 +397,93 @@ TEST_F(FilterListTest, TheListShowsItsResultThroughTheResultsFaces) {
     ASSERT_TRUE(lines->getLineInfo(last.get(), info));
     EXPECT_EQ(info.index, 1);
 }
+
+// What a script keeps of a criterion (its manager, a list, the list's type, the list's filter) goes
+// on working alone once everything else has let the infobase and the criterion go: the types
+// revoked, the criterion out of the configuration, the configuration and the infobase released.
+// Each holds what it reaches; none reads a freed infobase or criterion.
+struct KeptObject {
+    const char* name;
+    // Takes the kept object from a new list and its criterion's manager.
+    core::InterfacePtr<core::IUnknown> (*keep)(core::IContext* manager, core::IContext* list);
+    // Uses it: what the filter service is asked is checked by the caller.
+    void (*use)(core::IUnknown* kept);
+    std::vector<std::string> asked;
+};
+
+const KeptObject kept_objects[] = {
+    {"manager", [](core::IContext* manager, core::IContext*) { return core::query_interface<core::IUnknown>(manager); },
+     [](core::IUnknown* kept) {
+         auto manager = core::query_interface<core::IContext>(kept);
+         const core::Value found = metadata_test::call_method(manager.get(), u"Find", {core::Value(u"Tea")});
+         EXPECT_EQ(found.typeId(), core::type_id_array);
+     },
+     {"find Goods Tea into an object"}},
+    {"list", [](core::IContext*, core::IContext* list) { return core::query_interface<core::IUnknown>(list); },
+     [](core::IUnknown* kept) {
+         core::query_interface<IFilterListControl>(kept)->setSelectValue(core::Value(u"Coffee"));
+         metadata_test::call_method(core::query_interface<core::IContext>(kept).get(), u"Refresh");
+     },
+     {"find Goods Coffee into an object", "find Goods Coffee into an object"}},
+    {"list type",
+     [](core::IContext*, core::IContext* list) {
+         return core::query_interface<core::IUnknown>(core::query_interface<core::IValue>(list)->getIType().get());
+     },
+     [](core::IUnknown* kept) {
+         auto type = core::query_interface<core::IType>(kept);
+         core::wstring presentation;
+         EXPECT_TRUE(type->getString(presentation));
+         EXPECT_EQ(presentation, u"M5087: Goods");
+         EXPECT_TRUE(core::query_interface<IFilterListControl>(type->createIValue().get()));
+     },
+     {}},
+    {"list filter",
+     [](core::IContext*, core::IContext* list) {
+         core::GenericValue filter;
+         EXPECT_TRUE(list->getPropVal(0, filter));
+         return core::query_interface<core::IUnknown>(filter.getObject<IFilter>().get());
+     },
+     [](core::IUnknown* kept) {
+         core::InterfacePtr<IFilterItem> item = core::query_interface<IFilter>(kept)->findItem(select_value);
+         ASSERT_TRUE(item);
+         EXPECT_EQ(item->getField()->types(), core::TypeDomainPattern(core::type_id_string));
+         item->setValue(core::Value(u"Tea"));
+     },
+     {}},
+};
+
+class KeptFilterObjectTest : public FilterCriterionTypesTest, public ::testing::WithParamInterface<KeptObject> {};
+
+TEST_P(KeptFilterObjectTest, OutlivesTheInfoBaseAndTheCriterion) {
+    const KeptObject& kept = GetParam();
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    goods->type_ = core::TypeDomainPattern(core::type_id_string);
+    provider()->registerTypes(infoBase_.get());
+    core::InterfacePtr<core::IUnknown> object;
+    {
+        auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+        auto list = process_->createObject<core::IContext>(goods->typeId(3));
+        ASSERT_TRUE(manager && list);
+        object = kept.keep(manager.get(), list.get());
+        ASSERT_TRUE(object);
+    }
+    core::InterfacePtr<CriterionIndex> index =
+        static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
+    provider()->revokeTypes(infoBase_.get());
+    static_cast<filter_criterion_fixtures::Root*>(root_.get())->criteria_.clear();
+    goods = nullptr;
+    root_ = nullptr;
+    infoBase_ = nullptr;
+
+    kept.use(object.get());
+    EXPECT_EQ(index->calls, kept.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachObject, KeptFilterObjectTest, ::testing::ValuesIn(kept_objects),
+                         [](const ::testing::TestParamInfo<KeptObject>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 }  // namespace
