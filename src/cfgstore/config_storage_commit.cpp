@@ -140,9 +140,10 @@ void ConfigStorage::finishPendingCommit() {
 // one-folder mode writes it under its staged name, flushed, and renames it onto "deleted", so that
 // no open ever meets a list cut short.
 void ConfigStorage::writeDeletedList() {
+    // One folder: written in place (read only under the commit marker, which is set after it).
     const ConfigFolder& folder = twoFolders_ == 1 ? save_ : config_;
-    folder.writeList(deleted_staged, [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
-    if (twoFolders_ != 1) folder.move(deleted_staged, config_entry::deleted);
+    folder.writeList(twoFolders_ == 1 ? deleted_staged : config_entry::deleted,
+                     [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
 }
 
 void ConfigStorage::saveAll(bool newVersion) {
