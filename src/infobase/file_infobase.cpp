@@ -57,7 +57,6 @@ constexpr int marker_open_mode = core::open_read | core::open_write;            
 constexpr int marker_create_mode = core::open_read | core::open_write | core::open_create;  // 26
 // The code-lock row that stands for the infobase's writers' lock.
 constexpr core::GUID writers_lock_id = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61-2E8D4C6F1B07}");
-constexpr auto writers_lock_patience = std::chrono::seconds(10);
 
 // Table A: a file error met while opening, as an infobase error.
 InfoBaseException from_file_error(const core::FileException& e) {
@@ -515,7 +514,7 @@ void FileInfoBase::lockForWrite() {
         }
     } pass{gate};
     std::unique_lock<std::mutex> hold(writeLockMutex_);
-    const auto deadline = std::chrono::steady_clock::now() + writers_lock_patience;
+    const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
     // Another thread of this connection holds the lock: it waits for its end as a writer of
     // another connection does, so that no two threads read, change and write one file at once.
     if (!writeLockFreed_.wait_until(hold, deadline, [this] { return writeLocks_ == 0; }))

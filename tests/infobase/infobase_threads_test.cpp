@@ -348,6 +348,8 @@ TEST_F(InfoBaseThreadsTest, FilesTableWritesOutliveAnotherThreadsRollback) {
 // A write may be refused when its wait for the lock runs out on a loaded machine (message 295,
 // the system's bounded wait); such a write is not acknowledged and its thread stops.
 TEST_F(InfoBaseThreadsTest, UserWritesOfThreadsOfOneSessionAllStay) {
+    // Every writer waits long enough for the others on a loaded machine.
+    const LockWaitSetting patient(120000);
     constexpr int threads = 8;
     constexpr int usersEach = 6;
     infoBase_->reloadUserMngr();
