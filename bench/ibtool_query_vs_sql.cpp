@@ -243,9 +243,8 @@ int run(const std::filesystem::path& dir) {
                                         lookupTime = bench::faster(lookupTime, ours);
                                         lookupSqlTime = bench::faster(lookupSqlTime, floor);
                                     });
-            // Where (b)'s time goes: SetParameter and Execute alone (a new reference of the same
-            // table keeps the compiled model, so this is the statement written and run), without
-            // reading.
+            // Where (b)'s time goes: SetParameter and Execute alone (a new value resets the query,
+            // so this is the text compiled, its statement written and run), without reading.
             bench::Stopwatch executeWatch;
             for (const core::Value& ref : refs) {
                 lookupCalls.call(u"SetParameter", {core::Value(u"Ref"), ref});
