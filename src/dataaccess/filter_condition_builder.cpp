@@ -40,7 +40,8 @@ void FilterConditionBuilder::columnIds(core::IUnknown* /*first*/,
     out.emplace_back(filter_ref_column_id);
 }
 
-void FilterConditionBuilder::columnIdsFor(core::IUnknown* /*first*/, core::IUnknown* /*second*/, std::vector<core::CompositeID>& out) {
+void FilterConditionBuilder::columnIdsFor(core::IUnknown* /*first*/, core::IUnknown* /*second*/,
+                                          std::vector<core::CompositeID>& out) {
     out.emplace_back(filter_ref_column_id);
 }
 

@@ -140,8 +140,7 @@ class IQuerySourceDelegate : public core::IUnknown {
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                          const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
                          bool allRows) = 0;  // slot 3
-    virtual void columnIds(core::IUnknown* first,
-                           std::vector<core::CompositeID>& out) = 0;  // slot 4
+    virtual void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) = 0;  // slot 4
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                               std::vector<core::CompositeID>& out) = 0;  // slot 5
 };
@@ -157,8 +156,7 @@ class IQuerySource : public ITableSource {
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                          const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
                          bool allRows) = 0;
-    virtual void columnIds(core::IUnknown* first,
-                           std::vector<core::CompositeID>& out) = 0;  // slot 13
+    virtual void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) = 0;  // slot 13
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                               std::vector<core::CompositeID>& out) = 0;  // slot 14
 };

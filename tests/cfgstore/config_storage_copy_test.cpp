@@ -115,8 +115,8 @@ TEST_F(ConfigCopyTest, CopyFromStagesTheOtherStoragesEntries) {
 // An earlier save of this session staged a changed entry B and a new entry W, and its commit may
 // be left pending (its marker set, as after a commit that failed). Copying from another storage, or
 // resetting and saving, and then committing leaves exactly the other's entries, or none: no staged
-// copy of the earlier save comes back. Until that commit a reader finds what is committed (the pending commit
-// finished first, never a mix of it with the other's entries).
+// copy of the earlier save comes back. Until that commit a reader finds what is committed (the
+// pending commit finished first, never a mix of it with the other's entries).
 TEST_F(ConfigCopyTest, CopyFromAndResetDropWhatAnEarlierSaveStaged) {
     struct Case {
         const char* name;
