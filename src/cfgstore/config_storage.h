@@ -174,6 +174,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void finishPendingCommit();
     void markStoredContentDeleted();
     void writeDeletedList();
+    // Removes the staged copies of the entries the deleted list names as unsaved (after the list
+    // is whole on disk).
+    void removeStagedCopiesOfDeleted();
     void viewPendingCommits();
 
     // Held by the rights check for its whole length and by the lazy loads (the tree, objects and

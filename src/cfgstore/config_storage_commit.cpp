@@ -146,6 +146,12 @@ void ConfigStorage::writeDeletedList() {
                      [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
 }
 
+void ConfigStorage::removeStagedCopiesOfDeleted() {
+    if (target().empty()) return;
+    for (const auto& [name, unsaved] : deleted_)
+        if (unsaved) target().remove(staged_name(name));
+}
+
 void ConfigStorage::saveAll(bool newVersion) {
     if (!writable()) return;
     const bool empty = isEmpty();
@@ -204,8 +210,7 @@ void ConfigStorage::saveAll(bool newVersion) {
     // more, so that the commit replaces the old list instead of leaving it to hide entries.
     // Copies staged before a deletion go with it, once the list is whole on disk.
     if (!deleted_.empty() || (twoFolders_ == 1 && isSaved(config_entry::deleted))) writeDeletedList();
-    for (const auto& [name, unsaved] : deleted_)
-        if (unsaved && !target().empty()) target().remove(staged_name(name));
+    removeStagedCopiesOfDeleted();
     {
         bool isNew = false;
         auto file = beginWrite(config_entry::versions, isNew);
@@ -387,8 +392,7 @@ void ConfigStorage::copyFrom(IConfigStorage* other) {
     if (!deleted_.empty()) writeDeletedList();
     // Copies staged by an earlier save of entries the other does not hold go, once the list is
     // whole on disk.
-    for (const auto& [name, unsaved] : deleted_)
-        if (unsaved && !target().empty()) target().remove(staged_name(name));
+    removeStagedCopiesOfDeleted();
     openContainer(false);
 }
 
