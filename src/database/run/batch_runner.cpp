@@ -127,7 +127,8 @@ void SqlBatchRunner::runStatements() {
     if (own != nullptr) {
         // A restructuring of this process that the file no longer holds was forgotten: said once.
         own->raiseLostRestructuring(position_);
-        own->checkCurrent(position_, engine_, true);
+        // The schema seen changes with it, as where it is loaded again outside a batch.
+        if (!own->checkCurrent(position_, engine_, true)) generationViewChanged_ = true;
     }
     try {
         runLoop();
