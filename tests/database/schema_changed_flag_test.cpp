@@ -40,7 +40,8 @@ void stop_at(const char* step) {
     if (stop_step != nullptr && std::string(step) == stop_step) throw core::Exception(u"stopped");
 }
 
-constexpr const char16_t* goods = u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME)";
+constexpr const char16_t* goods =
+    u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME)";
 constexpr const char16_t* goods_restructured =
     u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME, "
     u"FIELD B BOOLEAN)";
@@ -183,12 +184,17 @@ class SchemaChangedFlag : public FileEngineTest {
 TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWithoutOne) {
     using Step = std::function<void(SchemaChangedFlag&)>;
     const Step nothing = [](SchemaChangedFlag&) {};
+    // A restructuring of Goods begun by the component, with the old generation seen.
+    const Step restructuring = [](SchemaChangedFlag& t) {
+        run(*t.db_, std::u16string(goods_restructured) + u"; SET GENERATION OLD");
+    };
+    const Step interrupted = [](SchemaChangedFlag& t) { t.leaveAnInterruptedCommit(); };
     struct Case {
         const char* what;
-        Step prepare;       // before the flag is taken
-        Step change;        // after it was taken
+        Step prepare;         // before the flag is taken
+        Step change;          // after it was taken
         core::wstring batch;  // then run through a collecting operation
-        uint8_t flag;       // what that answers (the next answers 0)
+        uint8_t flag;         // what that answers (the next answers 0)
     };
     const Case cases[] = {
         {"data statements", nothing, nothing,
@@ -196,15 +202,11 @@ TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWi
         {"the old generation chosen outside a restructuring", nothing, nothing, u"SET GENERATION OLD", 0},
         {"a table made by the batch", nothing, nothing, another_table, 1},
         {"a table dropped by a failing batch", nothing, nothing, u"DROP TABLE Goods; GET X", 1},
-        {"the new generation chosen in a restructuring",
-         [](SchemaChangedFlag& t) { run(*t.db_, std::u16string(goods_restructured) + u"; SET GENERATION OLD"); },
-         nothing, u"SET GENERATION NEW", 1},
-        {"the old generation chosen again in a restructuring",
-         [](SchemaChangedFlag& t) { run(*t.db_, std::u16string(goods_restructured) + u"; SET GENERATION OLD"); },
-         nothing, u"SET GENERATION OLD", 0},
-        {"a new generation's table made while the old generation is seen",
-         [](SchemaChangedFlag& t) { run(*t.db_, std::u16string(goods_restructured) + u"; SET GENERATION OLD"); },
-         nothing, u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF)", 0},
+        {"the new generation chosen in a restructuring", restructuring, nothing, u"SET GENERATION NEW", 1},
+        {"the old generation chosen again in a restructuring", restructuring, nothing, u"SET GENERATION OLD",
+         0},
+        {"a new generation's table made while the old generation is seen", restructuring, nothing,
+         u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF)", 0},
         {"attached again after another connection made a table", nothing,
          [](SchemaChangedFlag& t) {
              t.db_->detach();
@@ -254,15 +256,16 @@ TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWi
              t.dates_->beforeLiteral = [&t] {
                  run(*t.other_, u"RENAME TABLE Goods TO Items; " + std::u16string(goods));
              };
-             EXPECT_EQ(t.refusal(u"SELECT G.Name AS Name FROM Goods G WHERE G.Made > DATETIME(2004,2,29)"), 545);
+             EXPECT_EQ(t.refusal(u"SELECT G.Name AS Name FROM Goods G WHERE G.Made > DATETIME(2004,2,29)"),
+                       545);
          },
          u"GET NGENERATIONS", 1},
-        {"an interrupted commit undone by RESTORE", [](SchemaChangedFlag& t) { t.leaveAnInterruptedCommit(); },
-         nothing, u"RESTORE", 1},
-        {"an interrupted commit undone by REMOVE NEW GENERATION",
-         [](SchemaChangedFlag& t) { t.leaveAnInterruptedCommit(); }, nothing, u"REMOVE NEW GENERATION", 1},
-        {"the generations counted in an interrupted commit",
-         [](SchemaChangedFlag& t) { t.leaveAnInterruptedCommit(); }, nothing, u"GET NGENERATIONS", 0},
+        // Reported although the tables seen are those of the old generation before and after: the
+        // generations leave their interrupted state.
+        {"an interrupted commit undone by RESTORE", interrupted, nothing, u"RESTORE", 1},
+        {"an interrupted commit undone by REMOVE NEW GENERATION", interrupted, nothing,
+         u"REMOVE NEW GENERATION", 1},
+        {"the generations counted in an interrupted commit", interrupted, nothing, u"GET NGENERATIONS", 0},
     };
     int way = 0;
     for (const Case& c : cases) {
@@ -273,8 +276,9 @@ TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWi
         try {
             EXPECT_EQ(collect(c.batch, way), c.flag);
         } catch (const DataBaseException& e) {
-            // A failing batch still tells what it changed: at the next call.
-            EXPECT_EQ(collect(u"GET NGENERATIONS"), c.flag) << core::to_utf8(e.text());
+            // A failing batch ("GET X") still tells what it changed: at the next call.
+            EXPECT_EQ(e.messageId(), 495) << core::to_utf8(e.text());
+            EXPECT_EQ(collect(u"GET NGENERATIONS"), c.flag);
         }
         EXPECT_EQ(collect(u"GET NGENERATIONS", way), 0) << "reported once";
         way = (way + 1) % 4;
