@@ -229,6 +229,7 @@ TEST_F(ScriptedCursor, PositionsRestoreKeysByColumn) {
 
 TEST_F(ScriptedCursor, OpeningChecksTheKeys) {
     EXPECT_THROW(open(u"SELECT T.A FROM T", {u"T.A"}, {{1, 0}}), DataBaseException);
+    EXPECT_THROW(open(u"SELECT T.A FROM T", {u"T.A"}, {{-1, 0}}), DataBaseException);
     EXPECT_THROW(open(u"SELECT T.A FROM T", {u"T.A"}, {{0, 2}}), DataBaseException);
     try {
         open(u"SELECT T.A FROM T", {u"X.A"}, {{0, 0}});

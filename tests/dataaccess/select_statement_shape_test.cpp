@@ -32,8 +32,19 @@ TEST(SelectStatementShape, FindsTheSelectListAndTheCondition) {
         {u"SELECT \"WHERE\" FROM T", nullptr, false, u"", nullptr},
         {u"SELECT A -- WHERE x\nFROM T WHERE B IN (SELECT C FROM U WHERE D = 1)", nullptr, true,
          u"B IN (SELECT C FROM U WHERE D = 1)", nullptr},
-        // A name that begins with a clause word is one word.
+        // A parenthesis inside a string or a comment of a subquery does not close it.
+        {u"SELECT (SELECT MAX(U.X) FROM U WHERE U.S = \")\") FROM T WHERE B = 1", nullptr, true,
+         u"B = 1", nullptr},
+        {u"SELECT (SELECT MAX(U.X) FROM U -- the largest X)\nWHERE U.Y = 2) FROM T", nullptr, false,
+         u"", nullptr},
+        // "--" inside a string starts no comment: the statement is kept whole.
+        {u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1", nullptr, true,
+         u"S = \"a -- b\" AND B = 1", u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1"},
+        // A name that holds a clause word is one word: "_" and "#" belong to names.
         {u"SELECT T.WHERE_DATE FROM T", nullptr, false, u"", nullptr},
+        {u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0",
+         u"#Order.Sum FROM #Order WHERE #Order.Sum > 0", true, u"#Order.Sum > 0",
+         u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0"},
         // Trailing blanks and a trailing comment are not kept: nothing written after the text
         // can end up inside the comment.
         {u"SELECT A FROM T WHERE B = 1 -- last\n  ", nullptr, true, u"B = 1",
@@ -91,6 +102,7 @@ TEST(SelectStatementShape, ClausesTheCursorCannotExtendAreRefused) {
     const char16_t* refused[] = {
         u"SELECT A FROM T WHERE B = 1 ORDER BY A",
         u"SELECT A FROM T ORDER BY A",
+        u"SELECT A FROM T ORDERBY A",
         u"SELECT A, COUNT(*) FROM T GROUP BY A",
         u"SELECT A FROM T WHERE B = 1 GROUPBY A",
         u"SELECT A FROM T UNION SELECT A FROM U",
