@@ -1,4 +1,5 @@
-// The scanner of key column names: words of letters, digits and "_", the four punctuation marks,
+// The scanner of key column names: words of letters, digits, "_" and "#" (a temporary table's
+// name is "#" and its word, never the table named by the word alone), the four punctuation marks,
 // and every other character skipped.
 #include "dataaccess/item_scanner.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 bool is_word_char(char16_t c) {
     if (c >= 128) return core::is_letter(c);
-    return core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    return core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+           c == u'#';
 }
 
 ItemToken classify_item_word(core::wstring_view word) {

@@ -26,13 +26,14 @@ bool is_record_id(const KeyColumnResolution& resolved) {
 
 constexpr int32_t msg_schema_changed_meanwhile = 545;
 
+// "_" and "#" belong to names as the engine reads them: "#Order" names no table "Order".
 bool is_name_char(char16_t c) {
-    return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           c > 0x7F;
+    return c == u'_' || c == u'#' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+           (c >= u'A' && c <= u'Z') || c > 0x7F;
 }
 
 // The words of a statement outside its string literals (double quotes; a doubled quote inside
-// reads as two literals side by side), folded.
+// reads as two literals side by side) and its comments ("--" to the end of the line), folded.
 std::set<core::wstring> folded_words(const core::wstring& text) {
     std::set<core::wstring> words;
     size_t i = 0;
@@ -41,6 +42,9 @@ std::set<core::wstring> folded_words(const core::wstring& text) {
         if (c == u'"') {
             const size_t end = text.find(c, i + 1);
             i = end == core::wstring::npos ? text.size() : end + 1;
+        } else if (c == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
+            const size_t end = text.find_first_of(u"\r\n", i + 2);
+            i = end == core::wstring::npos ? text.size() : end;
         } else if (is_name_char(c)) {
             size_t end = i;
             while (end < text.size() && is_name_char(text[end])) ++end;

@@ -16,7 +16,6 @@ bool ends_extendable_part(StatementToken token) {
     switch (token) {
         case statement_order:
         case statement_group:
-        case statement_having:
         case statement_union:
         case statement_order_by:
         case statement_group_by:

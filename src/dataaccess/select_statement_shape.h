@@ -17,7 +17,7 @@ struct SelectStatementShape {
 };
 
 // Reads SELECT [DISTINCT] [TOP 0] list FROM ... [WHERE condition]. TOP with anything but 0 raises
-// message 382; a text without SELECT, and ORDER BY, GROUP BY, HAVING or UNION outside parentheses
+// message 382; a text without SELECT, and ORDER BY, GROUP BY or UNION outside parentheses
 // raise DataBaseException kind 3: the cursor writes its own order and pages one SELECT.
 SelectStatementShape analyzeStatement(core::wstring_view text);
 

@@ -22,8 +22,8 @@ StatementToken classify_statement_word(core::wstring_view upper) {
         {u"SELECT", statement_select}, {u"DISTINCT", statement_distinct},
         {u"WHERE", statement_where},   {u"ORDER", statement_order},
         {u"GROUP", statement_group},   {u"TOP", statement_top},
-        {u"0", statement_zero},        {u"HAVING", statement_having},
-        {u"UNION", statement_union},   {u"ORDERBY", statement_order_by},
+        {u"0", statement_zero},        {u"UNION", statement_union},
+        {u"ORDERBY", statement_order_by},
         {u"GROUPBY", statement_group_by},
     };
     for (const Entry& entry : words)

@@ -21,7 +21,6 @@ enum StatementToken : int32_t {
     statement_end = 7,
     statement_other = 8,  // any other word, or a run of other characters
     // Words that end the part of a statement the cursor can extend.
-    statement_having = 9,
     statement_union = 10,
     statement_order_by = 11,  // ORDERBY written as one word
     statement_group_by = 12,  // GROUPBY written as one word

@@ -77,6 +77,8 @@ TEST_F(KeyColumnResolverTest, ErrorsNameTheMessageAndItsStrings) {
         {u"T.t.F", 326, u"M326 T.t.F t"},
         {u"t.t", 326, u"M326 t.t t"},
         {u"V.X", 325, u"M325 V.X V"},
+        // A temporary table's name is not the schema's table of the same word.
+        {u"#T.F", 325, u"M325 #T.F #T"},
         {u"T.", 324, u"M324 T. "},
         {u"T.F:", 324, u"M324 T.F: "},
         {u"T.F.G", 327, u"M327 T.F.G F"},

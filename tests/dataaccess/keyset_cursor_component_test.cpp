@@ -182,4 +182,30 @@ TEST_F(ComponentCursor, ARenameChainGivingTheNameToAnotherTableEndsTheCursor) {
     EXPECT_EQ(values(page.get()), (std::vector<int64_t>{100, 101}));
 }
 
+// A table named only in a comment of the statement is none of the cursor's: a rename chain that
+// gives its name to another table leaves the cursor's pages as they were.
+TEST_F(ComponentCursor, ATableNamedOnlyInACommentMayBeRenamed) {
+    insert(6, 1);
+    core::InterfacePtr<IRecordReader> ignored;
+    for (const char16_t* text : {u"CREATE TABLE Other (FIELD ID REF SELF)", u"CREATE TABLE Cc (FIELD ID REF SELF)"})
+        db_->executeString(ignored, text);
+    core::InterfacePtr<IKeysetCursor> cursor;
+    db_->openCursor(cursor, u"SELECT Goods.A -- the amounts, not Other's\nFROM Goods", {{0, 0}});
+    core::InterfacePtr<IRecordReader> page;
+    cursor->fetchFirst(page, 3);
+    db_->executeString(ignored, u"RENAME (TABLE Other TO Gone, TABLE Cc TO Other)");
+    std::vector<int64_t> read;
+    try {
+        cursor->fetchNext(page, 3);
+        while (page && page->next()) {
+            core::Numeric n;
+            page->getNumeric(0, n);
+            read.push_back(n.toInt64());
+        }
+    } catch (const DataBaseException& e) {
+        ADD_FAILURE() << "refused: " << e.messageId();
+    }
+    EXPECT_EQ(read, (std::vector<int64_t>{3, 4, 5}));
+}
+
 }  // namespace

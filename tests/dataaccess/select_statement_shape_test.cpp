@@ -45,6 +45,9 @@ TEST(SelectStatementShape, FindsTheSelectListAndTheCondition) {
         {u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0",
          u"#Order.Sum FROM #Order WHERE #Order.Sum > 0", true, u"#Order.Sum > 0",
          u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0"},
+        // HAVING is a word of the condition like any other.
+        {u"SELECT A FROM T WHERE B = 1 HAVING COUNT(*) > 1", nullptr, true, u"B = 1 HAVING COUNT(*) > 1",
+         nullptr},
         // Trailing blanks and a trailing comment are not kept: nothing written after the text
         // can end up inside the comment.
         {u"SELECT A FROM T WHERE B = 1 -- last\n  ", nullptr, true, u"B = 1",
@@ -106,7 +109,6 @@ TEST(SelectStatementShape, ClausesTheCursorCannotExtendAreRefused) {
         u"SELECT A, COUNT(*) FROM T GROUP BY A",
         u"SELECT A FROM T WHERE B = 1 GROUPBY A",
         u"SELECT A FROM T UNION SELECT A FROM U",
-        u"SELECT A FROM T HAVING COUNT(*) > 1",
         u"UPDATE T SET A = 1",
     };
     for (const char16_t* text : refused) {
