@@ -11,6 +11,7 @@
 #include "interfaces/record_set.h"
 #include "platform/core/exception.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/wide_stream.h"
 #include "platform/core/wstring.h"
 #include "platform/host/process_bootstrap.h"
 
@@ -40,12 +41,13 @@ class ChildInfoBase {
 };
 
 
-// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
-// error's text (record ids read "ID").
-inline std::string outcome(korvane::IDataBase* database, const std::string& batch) {
+// What a batch that `run` runs answered, on one line: "ok" and the literals of its result rows, or
+// "error" and the error's text (record ids read "ID").
+template <class Run>
+std::string outcome_of(const Run& run) {
     try {
         core::InterfacePtr<korvane::IRecordReader> result;
-        database->executeString(result, core::from_utf8(batch));
+        run(result);
         std::string text = "ok";
         while (result && result->next()) {
             core::InterfacePtr<korvane::IRecordReader> rows;
@@ -71,6 +73,20 @@ inline std::string outcome(korvane::IDataBase* database, const std::string& batc
             if (c == '\n' || c == '\r') c = ' ';
         return text;
     }
+}
+
+// What a batch given as text answered.
+inline std::string outcome(korvane::IDataBase* database, const std::string& batch) {
+    return outcome_of([&](core::InterfacePtr<korvane::IRecordReader>& result) {
+        database->executeString(result, core::from_utf8(batch));
+    });
+}
+
+// What a batch read from a stream answered.
+inline std::string outcome(korvane::IDataBase* database, core::WideInputStream& input) {
+    return outcome_of([&](core::InterfacePtr<korvane::IRecordReader>& result) {
+        database->executeStream(result, input);
+    });
 }
 
 }  // namespace test_support

@@ -27,6 +27,7 @@
 #include "platform/core/file.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/step_points.h"
+#include "platform/core/wide_stream.h"
 #include "platform/engine/interfaces.h"
 #include "platform/host/process_bootstrap.h"
 #include "support/child_process.h"
@@ -201,6 +202,42 @@ void keyed_write(korvane::IDataBase* database, const std::string& what) {
                                nullptr);
 }
 
+// A batch's text that the component reads character by character: before it gives out the one
+// marked "^" (the marker is dropped), or the first one when none is, it says "paused" and waits for
+// a line of the child's input, while another process changes the schema. The component looked at
+// the data file's schema before it read the batch, and a statement begins once its first word is
+// read: another process's change then falls between that look and the statement.
+class PausedBatch : public core::WideInputStream {
+  public:
+    explicit PausedBatch(const std::string& text) : text_(core::from_utf8(text)) {
+        const size_t marker = text_.find(u'^');
+        if (marker == core::wstring::npos) return;
+        pauseAt_ = marker;
+        text_.erase(marker, 1);
+    }
+    int get() override {
+        pause();
+        return at_ < text_.size() ? text_[at_++] : kEnd;
+    }
+    int peek() override {
+        pause();
+        return at_ < text_.size() ? text_[at_] : kEnd;
+    }
+
+  private:
+    void pause() {
+        if (paused_ || at_ < pauseAt_) return;
+        paused_ = true;
+        test_support::child_say("paused");
+        std::string ignored;
+        test_support::child_read_line(ignored);
+    }
+    core::wstring text_;
+    size_t at_ = 0;
+    size_t pauseAt_ = 0;
+    bool paused_ = false;
+};
+
 // The tables of the schema that the component answers, by name.
 std::string schema_tables(korvane::IDataBase* database) {
     core::InterfacePtr<korvane::IDBSchema> schema;
@@ -213,7 +250,9 @@ std::string schema_tables(korvane::IDataBase* database) {
 // The child: a long-lived session on the infobase that runs what each line of its input says:
 // "begin", "commit" (it says "ok true" or "ok false"), "rollback", "hold" and "release" (an engine
 // hold), "schema" (the tables of the schema it answers), "keyed Table Column=value;..." (a keyed
-// write of one row), or a batch; it says how each went. The end of its input closes the infobase.
+// write of one row), "paused " and a batch (read as a PausedBatch: it says "paused", and how the
+// batch went after its next line), or a batch; it says how each went. The end of its input closes
+// the infobase.
 [[maybe_unused]] const bool stepped_session_child = [] {
     const char* directory = ::getenv(steps_dir_variable);
     if (directory == nullptr) return false;
@@ -239,6 +278,9 @@ std::string schema_tables(korvane::IDataBase* database) {
                     test_support::child_say("ok");
                 } else if (step == "schema") {
                     test_support::child_say(schema_tables(database));
+                } else if (step.rfind("paused ", 0) == 0) {
+                    PausedBatch batch(step.substr(7));
+                    test_support::child_say(outcome(database, batch));
                 } else if (step.rfind("keyed ", 0) == 0) {
                     keyed_write(database, step.substr(6));
                     test_support::child_say("ok");
@@ -871,6 +913,85 @@ TEST_F(RestructuringStepsTest, AWaitUntilTheCommitOfASchemaChangeSaysSo) {
     session.finish();
     EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n");
     EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Other O"), "N\r\n0\r\n");
+}
+
+// A statement that another process's change of the schema meets after this connection looked at
+// the data file and before the statement ran is refused, the change named, and nothing of it is
+// written or answered: on the schema loaded before, a row would be answered with the number of a
+// table that another one now has, a reference would name that table, a value would be read as the
+// type the field had. A write is refused inside its own transaction (also under an engine hold),
+// never after it committed. The current schema is loaded meanwhile: the statement then runs on it.
+TEST_F(RestructuringStepsTest, AStatementThatAnotherProcessChangesTheSchemaUnderIsRefused) {
+    const auto changed_meanwhile = [](int position) {
+        return "error Error in the database statement The database schema was changed by another session while the "
+               "statement ran: the statement was not carried out; the current schema is loaded, and the statement "
+               "can be run again (pos=" +
+               std::to_string(position) + ")";
+    };
+    const std::string renamed =
+        "RENAME TABLE Goods TO Items; CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING); "
+        "INSERT INTO Goods (Name) VALUES (\"n\")";
+    const std::string numeric_name =
+        "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name NUMERIC(5)); SET GENERATION NEW; "
+        "INSERT INTO Goods (Name) VALUES (1); INSERT INTO Goods (Name) VALUES (2); COMMIT NEW GENERATION; "
+        "REMOVE OLD GENERATION";
+    const std::string goods_and_items =
+        "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name; SELECT I.Name AS Name FROM Items I ORDER BY I.Name";
+    struct Case {
+        const char* what;
+        std::string before;  // run by ibtool before the session starts (may be empty)
+        bool held;           // the session runs the batch under an engine hold
+        std::string batch;   // run by the session, paused where "^" stands (or at its start)
+        std::string change;  // run by ibtool while the session is paused
+        int position;        // where the refusal points
+        std::string check;   // run by ibtool after the refusal and after the second run
+        std::string refused;  // its output after the refusal: what the change made, nothing more
+        std::string again;   // what the session's second run of the batch says
+        std::string ran;     // the check's output after it
+    };
+    const Case cases[] = {
+        {"a row inserted into a table made again", "", false, "INSERT INTO Goods (Name) VALUES (\"late\")", renamed,
+         40, goods_and_items, "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 3:ID",
+         "Name\r\nlate\r\nn\r\n\r\nName\r\na\r\nb\r\n"},
+        {"a row inserted under an engine hold", "", true, "INSERT INTO Goods (Name) VALUES (\"late\")", renamed, 40,
+         goods_and_items, "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 3:ID",
+         "Name\r\nlate\r\nn\r\n\r\nName\r\na\r\nb\r\n"},
+        {"a reference selected from a table made again",
+         "CREATE TABLE Links (FIELD ID REF SELF, FIELD Target REF ANY NULL)", false,
+         "INSERT INTO Links (Target) VALUES (SELECT G.ID FROM Goods G WHERE G.Name = \"n\")", renamed, 79,
+         "SELECT COUNT(*) AS N FROM Links L; SELECT G.Name AS Name FROM Links L, Goods G WHERE L.Target = G.ID",
+         "N\r\n0\r\n\r\nName\r\n", "ok 3:ID", "N\r\n1\r\n\r\nName\r\nn\r\n"},
+        {"a field of another type read", "", false, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
+         numeric_name, 50, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\n1\r\n2\r\n", "ok 1 2",
+         "Name\r\n1\r\n2\r\n"},
+        {"a later statement of the batch", "", false,
+         "SELECT T.K AS K FROM Kept T; ^INSERT INTO Goods (Name) VALUES (\"late\")", renamed, 69, goods_and_items,
+         "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 5 3:ID", "Name\r\nlate\r\nn\r\n\r\nName\r\na\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        if (!c.before.empty()) ok({"sql", base_, c.before});
+        {
+            SteppedSession session(base_);
+            EXPECT_EQ(session.run("SELECT G.Name AS Name FROM Goods G ORDER BY G.Name"), "ok \"a\" \"b\"") << c.what;
+            if (c.held) {
+                EXPECT_EQ(session.run("hold"), "ok") << c.what;
+            }
+            ASSERT_EQ(session.run("paused " + c.batch), "paused") << c.what;
+            EXPECT_EQ(tool_said(tool({"sql", base_, c.change})), "ok") << c.what;
+            EXPECT_EQ(session.run("go"), changed_meanwhile(c.position)) << c.what;
+            EXPECT_EQ(csv(c.check), c.refused) << c.what;
+            std::string batch = c.batch;
+            if (const size_t marker = batch.find('^'); marker != std::string::npos) batch.erase(marker, 1);
+            EXPECT_EQ(session.run(batch), c.again) << c.what;
+            if (c.held) {
+                EXPECT_EQ(session.run("release"), "ok") << c.what;
+            }
+            session.finish();
+            EXPECT_EQ(csv(c.check), c.ran) << c.what;
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
