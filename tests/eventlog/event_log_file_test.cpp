@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -304,6 +305,41 @@ TEST(EventLogFile, DamagedPageCountsAreRefusedInEveryMode) {
                 LogMngrException);
         }
     }
+}
+
+// A log whose header counts every page its 32-bit page numbers can place (the file made that long
+// without writing it: the pages read as zeros) refuses a page more with "file full", and the header
+// and the records already written stay as they were.
+TEST(EventLogFile, ALogOfEveryPageItsOffsetsReachRefusesOneMore) {
+    TempFolder dir;
+    std::string path = dir.file("Z7k5.log");
+    {
+        auto log = open_log(path, id_a, log_open_exclusive);
+        write_string(stream_of(log.get(), 1).get(), "kept");  // pages 1 (index) and 2 (data)
+    }
+    auto bytes = file_bytes(path);
+    const uint32_t pages = 65536;
+    for (int i = 0; i < 4; ++i) bytes[16 + i] = static_cast<uint8_t>(pages >> (8 * i));
+    write_bytes(path, std::string(bytes.begin(), bytes.end()));
+    std::filesystem::resize_file(path, uint64_t{pages} * page);
+    const std::vector<uint8_t> header(bytes.begin(), bytes.begin() + page);
+    try {
+        auto log = open_log(path, id_a, log_open_shared);
+        auto s = stream_of(log.get(), 2);
+        LogLock lock(log.get());
+        write_string(s.get(), "one page more");
+        ADD_FAILURE() << "a page past the last that 32-bit page numbers reach was given out";
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 8);
+    }
+    std::vector<uint8_t> after(page);
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(after.data()), static_cast<std::streamsize>(page));
+    }
+    EXPECT_EQ(after, header) << "the header was written over";
+    auto log = open_log(path, id_a, log_open_read_only);
+    EXPECT_EQ(read_all(stream_of(log.get(), 1).get()), "kept");
 }
 
 // Appends `text` to stream 1 under the lock, then answers what the stream holds.
