@@ -148,6 +148,11 @@ bool UrlScheme::engineAt(const core::URL& url, core::InterfacePtr<IEngineConnect
     return true;
 }
 
+core::InterfacePtr<IMountedStorage> UrlScheme::storageAt(const core::URL& url) {
+    std::lock_guard lock(mutex());
+    return core::InterfacePtr<IMountedStorage>(resolve(url).storage);
+}
+
 void UrlScheme::open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) {
     out = nullptr;
     // An open that may write (make the file) passes the data file's files gate before the locks.

@@ -39,6 +39,8 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     // The data file's connection (counted) and the storage name of the engine storage mounted at
     // the URL; false for a URL below no mounted storage or one of another kind.
     bool engineAt(const core::URL& url, core::InterfacePtr<IEngineConnection>& engine, core::wstring& storageName);
+    // The storage mounted at the URL's folder (counted); null for a URL below no mounted storage.
+    core::InterfacePtr<IMountedStorage> storageAt(const core::URL& url);
 
   private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the
