@@ -1,6 +1,7 @@
 // A system call of the log's writer that fails (EIO, made so by strace in a child process that
 // runs one step of event_log_sweep_steps.cpp) fails the write with the file error and leaves a log
-// that reads as before: a failing seek is never taken for position 0, where the header lies.
+// that reads as before: a failing seek is never taken for position 0, where the header lies, and
+// a reduce that fails half-way leaves the old records or the new, never a cut list.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,6 +62,35 @@ TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
         EXPECT_EQ(read, before) << "lseek " << n << ": " << answer;
     }
     EXPECT_GT(failed, 0) << "the append made no seek on the log";
+}
+
+// A reduce with the n-th write on the log failing, for every n the reduce makes: the log reads
+// its 40 records, or the 20 that the reduce keeps once it went through; never a cut list.
+TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
+    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    TempFolder folder;
+    const std::string made = folder.file("made.log");
+    const std::string log = folder.file("Z7k5.log");
+    ASSERT_EQ(io_error_step("make", made), "");
+    std::string before, after;
+    for (int i = 0; i < 40; ++i) before += (i ? ",r" : "r") + std::to_string(i);
+    for (int i = 20; i < 40; ++i) after += (i > 20 ? ",r" : "r") + std::to_string(i);
+    int failed = 0;
+    for (int n = 1; n <= 200; ++n) {
+        std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(log + ".saved");
+        const std::string answer = io_error_step("reduce", log, "write", n);
+        const std::string read = io_error_step("read", log);
+        if (answer.empty()) {
+            // No n-th write: the reduce went through, and every smaller n was swept.
+            EXPECT_EQ(read, after) << "write " << n;
+            break;
+        }
+        ++failed;
+        EXPECT_EQ(answer.rfind("error ", 0), 0u) << "write " << n << ": " << answer;
+        EXPECT_TRUE(read == before || read == after) << "write " << n << ": " << answer << "; read " << read;
+    }
+    EXPECT_GT(failed, 0) << "the reduce made no write on the log";
 }
 
 }  // namespace
