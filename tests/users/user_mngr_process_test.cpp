@@ -1,7 +1,10 @@
 // The users manager across processes: a writer killed in the middle of a save, and the writers'
 // lock of a plain directory held by another process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -10,6 +13,8 @@
 #include "infobase/infobase_service.h"
 #include "platform/core/exception.h"
 #include "users/user_mngr.h"
+#include "support/child_process.h"
+#include "support/strace.h"
 #include "users_child.h"
 #include "users_test_support.h"
 
@@ -57,6 +62,61 @@ TEST(UserMngrProcess, WriterKilledDuringSavesLeavesACompleteList) {
     user.fullName = u"parent";
     manager->write(user);
     EXPECT_EQ(u"parent", manager->findById(guid_of(1)).fullName);
+}
+
+// A writer killed at its n-th write to the users file or its companion, for every n a save that
+// shortens the list makes (strace sends the kill as the call starts): the list reads as before or
+// as after, never empty or cut, and the next save goes through.
+TEST(UserMngrProcess, WriterKilledAtEachWriteLeavesTheOldOrTheNewList) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no system call can be stopped";
+    users_test::TempDir dir;
+    const std::string folder = dir.path().string();
+    const std::string file = folder + "/users.usr";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto manager = manager_for(dir);
+    for (int n = 1; n <= 4; ++n) manager->write(users_test::sample_user(n));
+    const std::vector<InfoBaseUser> before = manager->readAll();
+    const std::vector<InfoBaseUser> after(before.begin(), before.begin() + 3);
+    const std::string saved = folder + "/saved.usr";
+    std::filesystem::copy_file(file, saved);
+    int killed = 0;
+    for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        std::filesystem::copy_file(saved, file, std::filesystem::copy_options::overwrite_existing);
+        std::string answer;
+        {
+            test_support::ChildProcess child([&] {
+                ::setenv(users_test::UsersChild::action_variable,
+                         users_test::UsersChild::actionName(users_test::UsersChild::Action::remove_last), 1);
+                ::setenv(users_test::UsersChild::directory_variable, folder.c_str(), 1);
+                const std::string inject = "inject=write:signal=KILL:when=" + std::to_string(n);
+                const std::string temporary = file + ".tmp";
+                const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                      "-P", file.c_str(), "-P", temporary.c_str(), "-e", "trace=write",
+                                      "-e", inject.c_str(), self.c_str(), nullptr};
+                ::execv(args[0], const_cast<char* const*>(args));
+            });
+            answer = child.readLine();
+        }
+        std::vector<InfoBaseUser> read;
+        try {
+            read = manager->readAll();
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << "the list does not read: " << core::to_utf8(e.text());
+            continue;
+        }
+        if (answer == "removed") {
+            // No n-th write: the save went through, and every smaller n was swept.
+            EXPECT_EQ(read, after);
+            break;
+        }
+        ++killed;
+        EXPECT_TRUE(read == before || read == after) << read.size() << " users";
+    }
+    EXPECT_GT(killed, 0) << "the save made no write";
+    manager->remove(guid_of(4));
+    EXPECT_EQ(manager->readAll(), after);
 }
 
 TEST(UserMngrProcess, WriterKilledDuringSavesInTheParamsStorageLeavesACompleteList) {

@@ -19,8 +19,8 @@ namespace users_test {
 
 namespace {
 
-constexpr const char* action_variable = "KORVANE_USERS_CHILD_ACTION";
-constexpr const char* directory_variable = "KORVANE_USERS_CHILD_DIR";
+constexpr const char* action_variable = UsersChild::action_variable;
+constexpr const char* directory_variable = UsersChild::directory_variable;
 
 using test_support::child_say;
 
@@ -45,6 +45,12 @@ using test_support::child_say;
         manager->write(user);
     }
     child_say("added");
+    _exit(0);
+}
+
+[[noreturn]] void remove_last(korvane::IUserMngr* manager) {
+    manager->remove(guid_of(4));
+    child_say("removed");
     _exit(0);
 }
 
@@ -81,6 +87,7 @@ const bool child_started = [] {
         if (std::strcmp(action, "save_loop_params") == 0) with_manager(directory, true, save_rounds);
         if (std::strcmp(action, "add_users") == 0) with_manager(directory, false, add_users);
         if (std::strcmp(action, "add_users_params") == 0) with_manager(directory, true, add_users);
+        if (std::strcmp(action, "remove_last") == 0) with_manager(directory, false, remove_last);
     } catch (const std::exception& e) {
         child_say(std::string("error ") + e.what());
     }
@@ -89,7 +96,7 @@ const bool child_started = [] {
 
 }  // namespace
 
-static const char* action_name(UsersChild::Action action) {
+const char* UsersChild::actionName(Action action) {
     switch (action) {
         case UsersChild::Action::save_loop:
             return "save_loop";
@@ -101,11 +108,13 @@ static const char* action_name(UsersChild::Action action) {
             return "add_users";
         case UsersChild::Action::add_users_params:
             return "add_users_params";
+        case UsersChild::Action::remove_last:
+            return "remove_last";
     }
     return "";
 }
 
 UsersChild::UsersChild(Action action, const std::string& directory)
-    : process_("users-child", {{action_variable, action_name(action)}, {directory_variable, directory}}) {}
+    : process_("users-child", {{action_variable, actionName(action)}, {directory_variable, directory}}) {}
 
 }  // namespace users_test

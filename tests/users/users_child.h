@@ -25,7 +25,13 @@ public:
         // As add_users, on "users.usr" in the "Params" storage of the file infobase in the
         // directory.
         add_users_params,
+        // Removes the user with id guid_of(4) from the list in the directory, reports "removed".
+        remove_last,
     };
+    // The action's name, as the child reads it from its environment.
+    static const char* actionName(Action action);
+    static constexpr const char* action_variable = "KORVANE_USERS_CHILD_ACTION";
+    static constexpr const char* directory_variable = "KORVANE_USERS_CHILD_DIR";
     static constexpr int users_per_adder = 3;
 
     UsersChild(Action action, const std::string& directory);
