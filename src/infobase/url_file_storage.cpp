@@ -12,6 +12,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/lock_rank.h"
+#include "platform/core/step_points.h"
 #include "platform/core/temp_file.h"
 
 namespace korvane {
@@ -164,7 +165,11 @@ core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstrin
 core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstring& path,
                                                                const core::wstring& storageName,
                                                                IEngineConnection& provider) {
-    return core::InterfacePtr<ISharedEngineFile>(openFile(path, storageName, provider).get());
+    // Counted under the registry's lock: another thread's last close from here on leaves the
+    // caller's copy whole.
+    core::InterfacePtr<ISharedEngineFile> found(openFile(path, storageName, provider).get());
+    core::reach_step("registry.handed-out");
+    return found;
 }
 
 void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
@@ -242,16 +247,21 @@ bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConne
 }
 
 core::InterfacePtr<IMountedStorage> UrlFileStorage::storageByName(const core::wstring& storageName) {
-    std::lock_guard lock(state().mutex);
-    const core::wstring name = core::to_lower(storageName + u"/");
-    // A storage's destructor takes it out under this lock: one still listed is whole, and the
-    // reference is taken only while its count has not reached zero.
-    for (const auto& [key, storages] : state().storages) {
-        if (key.second != name) continue;
-        for (const auto& [storage, root] : storages)
-            if (auto held = core::hold_if_alive(storage, root)) return held;
+    core::InterfacePtr<IMountedStorage> held;
+    {
+        std::lock_guard lock(state().mutex);
+        const core::wstring name = core::to_lower(storageName + u"/");
+        // A storage's destructor takes it out under this lock: one still listed is whole, and the
+        // reference is taken only while its count has not reached zero.
+        for (const auto& [key, storages] : state().storages) {
+            if (key.second != name) continue;
+            for (const auto& [storage, root] : storages)
+                if ((held = core::hold_if_alive(storage, root))) break;
+            if (held) break;
+        }
     }
-    return nullptr;
+    core::reach_step("registry.handed-out");
+    return held;
 }
 
 void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,

@@ -8,6 +8,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/step_points.h"
 
 namespace korvane {
 
@@ -56,9 +57,15 @@ void UrlFileStorageAliases::close(const core::URL& real, int32_t mode) {
 }
 
 core::InterfacePtr<ISharedAliasFile> UrlFileStorageAliases::findOpen(const core::URL& real) {
-    std::lock_guard lock(state().mutex);
-    auto found = state().files.find(key_of(real));
-    return found == state().files.end() ? nullptr : core::InterfacePtr<ISharedAliasFile>(found->second.get());
+    core::InterfacePtr<ISharedAliasFile> held;
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().files.find(key_of(real));
+        // Counted under the lock, as for UrlFileStorage.
+        if (found != state().files.end()) held = core::InterfacePtr<ISharedAliasFile>(found->second.get());
+    }
+    core::reach_step("registry.handed-out");
+    return held;
 }
 
 void UrlFileStorageAliases::remove(const core::wstring& path, const char16_t* mask, const core::URL& base) {
@@ -118,13 +125,17 @@ void UrlFileStorageAliases::addStorage(const core::wstring& storageName, const c
 }
 
 core::InterfacePtr<IMountedStorage> UrlFileStorageAliases::storageByName(const core::wstring& storageName) {
-    std::lock_guard lock(state().mutex);
-    auto found = state().storages.find(core::to_lower(storageName));
-    if (found == state().storages.end()) return nullptr;
-    // As for UrlFileStorage: one still listed is whole; a dying one is passed over.
-    for (const auto& [storage, root] : found->second.storages)
-        if (auto held = core::hold_if_alive(storage, root)) return held;
-    return nullptr;
+    core::InterfacePtr<IMountedStorage> held;
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().storages.find(core::to_lower(storageName));
+        // As for UrlFileStorage: one still listed is whole; a dying one is passed over.
+        if (found != state().storages.end())
+            for (const auto& [storage, root] : found->second.storages)
+                if ((held = core::hold_if_alive(storage, root))) break;
+    }
+    core::reach_step("registry.handed-out");
+    return held;
 }
 
 core::URL UrlFileStorageAliases::storageBase(const core::wstring& storageName) {

@@ -1,5 +1,6 @@
-// Named steps of multi-step writes that the host may watch: a test host stops or kills its own
-// process at one of them, to see what a crash exactly there leaves behind.
+// Named steps that the host may watch: a test host stops or kills its own process at a step of a
+// multi-step write, to see what a crash exactly there leaves behind, or holds a thread at one while
+// another thread acts.
 #pragma once
 
 namespace core {
