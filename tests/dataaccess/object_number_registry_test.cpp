@@ -106,6 +106,24 @@ TEST_F(ObjectNumberRegistryTest, ReadsOlderAndNewerListsAndNeverReusesANumber) {
     EXPECT_THROW(open(true), core::Exception);
 }
 
+// A list whose counter stands behind the numbers its entries hold (written by hand, or left by an
+// older writer): the pairs added afterwards get names of their own, never the name of a stored
+// object, so no two objects ever share a table or field name.
+TEST_F(ObjectNumberRegistryTest, ACounterBehindTheStoredNumbersGivesNoStoredNameAgain) {
+    writeMain("{1,{2,{11111111-0000-0000-0000-000000000001,\"T\",3},"
+              "{22222222-0000-0000-0000-000000000002,\"T\",5}}}");
+    auto registry = open(true);
+    core::wstring added;
+    for (uint8_t i = 1; i <= 4; ++i) {
+        core::GUID id = core::make_guid("{44444444-0000-0000-0000-000000000000}");
+        id.Data4[7] = i;
+        added += name(*registry, id, u"T") + u" ";
+    }
+    EXPECT_EQ(added, u"T6 T7 T8 T9 ");
+    EXPECT_EQ(name(*registry, id1, u"T"), u"T3");
+    EXPECT_EQ(name(*registry, id2, u"T"), u"T5");
+}
+
 TEST_F(ObjectNumberRegistryTest, PurgeForgetsNamesTheSchemaNoLongerUses) {
     auto registry = open(true);
     const core::wstring kept = name(*registry, id1, u"Goods");       // Goods1

@@ -148,6 +148,26 @@ const OperationCase operation_cases[] = {
          r.close(u"CASE.TXT", u"params", 8 | 256 | 512, engine(d));
          return answer + " " + d.stored(u"Params", u"case.txt");
      }, "same shared shared"},
+    {"names differing only in letter case are one stored file, also while open", [](IUrlFileStorage& r, DataFile& d) {
+         const std::string first = "first", other = "other";
+         d.adapter()->createFile(u"Params", u"Doc.txt");
+         d.adapter()->setFileProperty(u"Params", u"Doc.txt", file_property_content, first.data(),
+                                      static_cast<uint32_t>(first.size()));
+         d.adapter()->createFile(u"Params", u"DOC.TXT");
+         d.adapter()->setFileProperty(u"Params", u"DOC.TXT", file_property_content, other.data(),
+                                      static_cast<uint32_t>(other.size()));
+         // Both open at once: the registry keeps one copy for both names.
+         r.open(u"Doc.txt", false, 8 | 256 | 512, engine(d), u"Params");
+         auto b = r.open(u"DOC.TXT", false, 16 | 256 | 512, engine(d), u"Params");
+         put(*b, "second");
+         r.close(u"DOC.TXT", u"Params", 16 | 256 | 512, engine(d));
+         r.close(u"Doc.txt", u"Params", 8 | 256 | 512, engine(d));
+         std::vector<StoredFileEntry> entries;
+         d.adapter()->listFiles(u"Params", u"*", entries);
+         std::string listed;
+         for (const StoredFileEntry& e : entries) listed += core::to_utf8(e.name) + ";";
+         return listed + " " + d.stored(u"Params", u"Doc.txt") + " " + d.stored(u"Params", u"DOC.TXT");
+     }, "Doc.txt; second second"},
     {"a reader 264 after a writer 16 that shares nothing", [](IUrlFileStorage& r, DataFile& d) {
          r.open(u"w.txt", true, 16, engine(d), u"Params");
          const std::string answer = outcome([&] { r.open(u"w.txt", false, 264, engine(d), u"Params"); return "open"; });
