@@ -135,7 +135,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) {
             engine_->createTable(table, tableName +
-                                            u" (FileName NVarChar(128) NOCASE, Creation DateTime, "
+                                            u" (FileName NVarChar(128), Creation DateTime, "
                                             u"Modified DateTime, Attributes Numeric(5), "
                                             u"DataSize Numeric(10), BinaryData image)");
             core::InterfacePtr<lodrix::IIndex> index;

@@ -56,7 +56,7 @@ TEST_F(StorageFilesTest, CreateListAndRead) {
     storage_->createFile(u"Files", u"abc.txt");
     ASSERT_EQ(recorder_->definitions.size(), 1u);
     EXPECT_EQ(recorder_->definitions[0],
-              u"Files (FileName NVarChar(128) NOCASE, Creation DateTime, Modified DateTime, "
+              u"Files (FileName NVarChar(128), Creation DateTime, Modified DateTime, "
               u"Attributes Numeric(5), DataSize Numeric(10), BinaryData image)");
     storage_->createFile(u"Files", u"abc.txt");  // changes nothing
     storage_->createFile(u"Files", u"ABD");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "event_log_test_log.h"
 #include "eventlog_test_support.h"
 #include "support/child_process.h"
 #include "support/strace.h"
@@ -80,7 +81,14 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
         std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(log + ".saved");
         const std::string answer = io_error_step("reduce", log, "write", n);
-        const std::string read = io_error_step("read", log);
+        std::string read;
+        try {
+            TestLog opened(log);
+            for (const EventLogRecord& record : opened.all())
+                read += (read.empty() ? "" : ",") + core::to_utf8(record.comment);
+        } catch (const core::Exception& e) {
+            read = "error " + core::to_utf8(e.text());
+        }
         if (answer.empty()) {
             // No n-th write: the reduce went through, and every smaller n was swept.
             EXPECT_EQ(read, after) << "write " << n;

@@ -13,7 +13,6 @@ namespace korvane {
 
 namespace {
 
-constexpr int32_t message_case_without_branches = 660;
 
 SqlTypeComponent numeric_type(int32_t precision, int32_t scale) {
     return SqlTypeComponent(sql_numeric, precision, scale, false, 0, u"", ref_kind_none);
@@ -355,8 +354,6 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
     }
     if (token() != kw::end_) raise(364);
     if (!emit) return;
-    // CASE END reads, but a CASE without any branch has no value to write.
-    if (node->branches->branches.empty()) raise(message_case_without_branches);
     finishCase(node);
     finishFunction(term, node);
 }

@@ -261,8 +261,6 @@ const MessageText kEngineSqlMessages[] = {
     {622, u"File %s cannot be written: the data file is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"Файл %s невозможно записать: файл данных занят открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"},
     // Record buffers.
     {179, u"The column number is out of range", u"Номер колонки вне допустимого диапазона"},
-    // Functions.
-    {660, u"CASE without a WHEN or ELSE branch has no value", u"CASE без ветви WHEN или ELSE не имеет значения"},
 };
 // clang-format on
 

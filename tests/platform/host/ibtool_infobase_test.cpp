@@ -337,12 +337,10 @@ TEST_F(IbtoolInfoBaseTest, AFunctionOfASourceAliasIsRefusedWithItsPlace) {
          "at line 1, column 45:\n"
          "SELECT COUNT(*) AS N FROM Goods G GROUP BY G\n"
          "                                            ^\n"},
+        // CASE END reads; the engine refuses what it writes.
         {"SELECT CASE END FROM Goods G",
-         "Error in the database statement\n"
-         "CASE without a WHEN or ELSE branch has no value (pos=12)\n"
-         "at line 1, column 13:\n"
-         "SELECT CASE END FROM Goods G\n"
-         "            ^\n"},
+         "Database engine error\n"
+         "syntax error: expected an expression, found 'FROM' at offset 8\n"},
     };
     for (const Case& c : cases) {
         const ChildResult result = tool({"sql", "@", c.batch});

@@ -253,7 +253,6 @@ const Texts kExpected = {
     {620, {u"The database is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"База данных занята открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"}},
     {621, {u"The database is closed", u"База данных закрыта"}},
     {622, {u"File %s cannot be written: the data file is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"Файл %s невозможно записать: файл данных занят открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"}},
-    {660, {u"CASE without a WHEN or ELSE branch has no value", u"CASE без ветви WHEN или ELSE не имеет значения"}},
 };
 // clang-format on
 
