@@ -36,6 +36,19 @@ std::string io_error_step(const std::string& step, const std::string& log, const
     return child.readLine();
 }
 
+// The records' comments in order, joined by ",", as this process reads the log; the error's text
+// when it does not open or read.
+std::string read_comments(const std::string& log) {
+    std::string read;
+    try {
+        TestLog opened(log);
+        for (const EventLogRecord& record : opened.all()) read += (read.empty() ? "" : ",") + core::to_utf8(record.comment);
+    } catch (const core::Exception& e) {
+        read = "error " + core::to_utf8(e.text());
+    }
+    return read;
+}
+
 // An append with the n-th seek on the log failing, for every n the append makes: it answers with
 // an error or not at all, and the log reads its 40 records, with the appended one only where the
 // append went through. With a seek answered by position 0 the header was written over and the
@@ -52,7 +65,7 @@ TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
     for (int n = 1; n <= 64; ++n) {
         std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
         const std::string answer = io_error_step("append", log, "lseek", n);
-        const std::string read = io_error_step("read", log);
+        const std::string read = read_comments(log);
         if (answer.empty()) {
             // No n-th seek: the append went through, and every smaller n was swept.
             EXPECT_EQ(read, before + ",appended") << "lseek " << n;
@@ -81,14 +94,7 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
         std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(log + ".saved");
         const std::string answer = io_error_step("reduce", log, "write", n);
-        std::string read;
-        try {
-            TestLog opened(log);
-            for (const EventLogRecord& record : opened.all())
-                read += (read.empty() ? "" : ",") + core::to_utf8(record.comment);
-        } catch (const core::Exception& e) {
-            read = "error " + core::to_utf8(e.text());
-        }
+        const std::string read = read_comments(log);
         if (answer.empty()) {
             // No n-th write: the reduce went through, and every smaller n was swept.
             EXPECT_EQ(read, after) << "write " << n;
