@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "address_reuse/reusing_allocator.h"
+#include "support/file_failure.h"
 #include "fakes/fake_metadata.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/infobase_service.h"
@@ -56,14 +57,6 @@ TEST(ReusingAllocator, AFreedBlockGoesToTheNextAllocationOfItsSizeAndAlignment) 
 
 // --- engine storages mounted into the "k5srvr" scheme ---
 
-std::pair<int, std::string> failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const core::FileException& e) {
-        return {e.code(), core::to_utf8(e.urlText())};
-    }
-    return {0, {}};
-}
 
 InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
     InterfacePtr<core::IFile> file;
@@ -112,7 +105,7 @@ TEST(MountedStorageAddresses, AKeptUrlOfAnUnmountedStorageNeverReachesTheNextOne
 
     EXPECT_NE(core::to_utf8(next.text()), core::to_utf8(kept.text()));
     std::string reached;
-    const auto [code, url] = failure_of([&] { reached = read_url_text(kept.combine(u"a.txt")); });
+    const auto [code, url] = test_support::file_failure_of([&] { reached = read_url_text(kept.combine(u"a.txt")); });
     EXPECT_EQ(code, 3) << "the kept URL read \"" << reached << "\"";
     EXPECT_EQ(url, core::to_utf8(kept.combine(u"a.txt").text()));
     unmount_database_storage(next);

@@ -21,6 +21,7 @@
 #include "platform/core/temp_file.h"
 #include "infobase_test_support.h"
 #include "storage_test_data_file.h"
+#include "support/file_failure.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
@@ -32,15 +33,6 @@ using namespace korvane;
 
 namespace {
 
-// The code of the FileException the call raises (0: none) and the URL text it names.
-std::pair<int, std::string> failure_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const core::FileException& e) {
-        return {e.code(), core::to_utf8(e.urlText())};
-    }
-    return {0, {}};
-}
 
 core::InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
     core::InterfacePtr<core::IFile> file;
@@ -115,13 +107,13 @@ TEST(UrlSchemeClasses, TheFileObjectAndTheIteratorHaveClassRecords) {
     EXPECT_EQ(asFile, asAlias) << "one operation table";
     for (void* p : {asFile, asAlias}) static_cast<core::IUnknown*>(p)->release();
     char byte = 0;
-    EXPECT_EQ(failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8) << "opens nothing";
+    EXPECT_EQ(test_support::file_failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8) << "opens nothing";
 
     auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
     ASSERT_TRUE(iterator);
     auto asIterator = iterator.query<core::IFileIterator>();
     ASSERT_TRUE(asIterator);
-    EXPECT_EQ(failure_of([&] { asIterator->url(); }).first, 1) << "no records before init";
+    EXPECT_EQ(test_support::file_failure_of([&] { asIterator->url(); }).first, 1) << "no records before init";
     const std::vector<StorageFileRecord> records{{u"a.txt", {}, {}, 3, 0}, {u"b.txt", {}, {}, 4, 0}};
     EXPECT_TRUE(iterator->init(u"lodrix/f1/params", nullptr, records));
     EXPECT_EQ(asIterator->url().text(), u"k5srvr://lodrix/f1/params/a.txt");
@@ -211,7 +203,7 @@ TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {
     EXPECT_EQ(read_url_text(again.combine(u"a.txt")), "one") << "the same files table";
 
     unmount_database_storage(again);
-    const auto [code, url] = failure_of([&] { open_url(again.combine(u"a.txt"), 8); });
+    const auto [code, url] = test_support::file_failure_of([&] { open_url(again.combine(u"a.txt"), 8); });
     EXPECT_EQ(code, 3) << "nothing is mounted there any more";
     EXPECT_EQ(url, core::to_utf8(again.combine(u"a.txt").text()));
     EXPECT_EQ(read_url_text(params.combine(u"a.txt")), "one") << "the first mount stays";
@@ -269,7 +261,7 @@ TEST_F(MountedStorages, OperationsOnAStorageThatIsNoLongerMountedSayItIsNotOpen)
     }
     core::register_message_table(before);
     EXPECT_EQ(read_url_text(open), "kept") << "the file of the open storage stays where it was";
-    EXPECT_EQ(failure_of([&] { read_url_text(params.combine(u"c.txt")); }).first, 1) << "nothing was copied";
+    EXPECT_EQ(test_support::file_failure_of([&] { read_url_text(params.combine(u"c.txt")); }).first, 1) << "nothing was copied";
 }
 
 TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
@@ -285,7 +277,7 @@ TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
     scheme->unmount(first);
     EXPECT_EQ(read_url_text(first.combine(u"b.txt")), "two") << "one unmount of two keeps it";
     scheme->unmount(first);
-    EXPECT_EQ(failure_of([&] { read_url_text(first.combine(u"b.txt")); }).first, 3);
+    EXPECT_EQ(test_support::file_failure_of([&] { read_url_text(first.combine(u"b.txt")); }).first, 3);
     scheme->unmount(first);  // nothing mounted: ignored
 }
 
@@ -306,7 +298,7 @@ TEST_F(MountedStorages, OpenModes) {
         const core::URL url = params.combine(u"m" + core::ascii_to_wide(std::to_string(n++)) + u".bin");
         if (c.before) write_url_text(url, c.before);
         core::InterfacePtr<core::IFile> file;
-        const auto [code, text] = failure_of([&] { file = open_url(url, c.mode); });
+        const auto [code, text] = test_support::file_failure_of([&] { file = open_url(url, c.mode); });
         EXPECT_EQ(code, c.code) << c.mode;
         if (code != 0) {
             EXPECT_EQ(text, core::to_utf8(url.text())) << "errors name the caller's URL";
@@ -330,7 +322,7 @@ TEST_F(MountedStorages, APositionBeforeTheStartOfAFileIsRefused) {
     for (const auto& c : cases) {
         auto file = open_url(url, 24);
         EXPECT_EQ(file->seek(1, core::seek_begin), 1u);
-        const auto [code, text] = failure_of([&] { file->seek(c.offset, c.origin); });
+        const auto [code, text] = test_support::file_failure_of([&] { file->seek(c.offset, c.origin); });
         EXPECT_EQ(code, 8) << c.origin;
         EXPECT_EQ(text, core::to_utf8(core::to_lower(url.text()))) << c.origin;
         EXPECT_EQ(file->seek(0, core::seek_current), 1u) << c.origin;
@@ -360,7 +352,7 @@ TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
     };
     for (const auto& c : cases) {
         auto first = open_url(url, c.first);
-        EXPECT_EQ(failure_of([&] { open_url(url, c.second); }).first, c.code) << c.first << " " << c.second;
+        EXPECT_EQ(test_support::file_failure_of([&] { open_url(url, c.second); }).first, c.code) << c.first << " " << c.second;
     }
 
     write_url_text(url, "base");  // the opens for writing above cut it
@@ -414,18 +406,18 @@ TEST_F(MountedStorages, FilesMoveBetweenTheStoragesOfOneDataFile) {
 
     {
         auto open = open_url(files.combine(u"m2.txt"), 8 | 256);
-        const auto [code, url] = failure_of([&] { fs->move(files.combine(u"m2.txt"), params.combine(u"m.txt")); });
+        const auto [code, url] = test_support::file_failure_of([&] { fs->move(files.combine(u"m2.txt"), params.combine(u"m.txt")); });
         EXPECT_EQ(code, 5) << "an open file is not renamed";
         EXPECT_EQ(url, core::to_utf8(files.combine(u"m2.txt").text()));
-        EXPECT_EQ(failure_of([&] { fs->remove(files, u"m2*"); }).first, 4) << "nor removed";
+        EXPECT_EQ(test_support::file_failure_of([&] { fs->remove(files, u"m2*"); }).first, 4) << "nor removed";
     }
     fs->remove(files, u"m2*");
     EXPECT_EQ(data.stored(u"Files", u"m2.txt"), "<none>");
     const core::URL nowhere(u"k5srvr", u"Lodrix/F0/Nowhere/x.txt");
-    EXPECT_EQ(failure_of([&] { fs->copy(params.combine(u"c.txt"), nowhere); }),
+    EXPECT_EQ(test_support::file_failure_of([&] { fs->copy(params.combine(u"c.txt"), nowhere); }),
               std::make_pair(3, core::to_utf8(nowhere.text())));
-    EXPECT_EQ(failure_of([&] { fs->createFolder(params.combine(u"sub/")); }).first, 8);
-    EXPECT_EQ(failure_of([&] { open_url(params, 8); }).first, 3) << "the storage's root is no file";
+    EXPECT_EQ(test_support::file_failure_of([&] { fs->createFolder(params.combine(u"sub/")); }).first, 8);
+    EXPECT_EQ(test_support::file_failure_of([&] { open_url(params, 8); }).first, 3) << "the storage's root is no file";
 }
 
 // A move of a file that is not there, onto one that is, fails naming the missing file and leaves
@@ -435,7 +427,7 @@ TEST_F(MountedStorages, AMoveOfAMissingFileLeavesTheFileItWouldReplace) {
     for (const core::URL* from : {&params, &files}) {
         write_url_text(params.combine(u"kept.txt"), "kept");
         const core::URL ghost = from->combine(u"ghost.txt");
-        const auto [code, url] = failure_of([&] { fs->move(ghost, params.combine(u"kept.txt")); });
+        const auto [code, url] = test_support::file_failure_of([&] { fs->move(ghost, params.combine(u"kept.txt")); });
         EXPECT_EQ(code, 1);
         EXPECT_EQ(url, core::to_utf8(ghost.text()));
         EXPECT_EQ(data.stored(u"Params", u"kept.txt"), "kept");
@@ -469,7 +461,7 @@ TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnPara
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
     const core::URL closedParams = english->paramsStorageURL();
     english = nullptr;
-    EXPECT_EQ(failure_of([&] { read_url_text(closedParams.combine(u"locale.inf")); }).first, 3)
+    EXPECT_EQ(test_support::file_failure_of([&] { read_url_text(closedParams.combine(u"locale.inf")); }).first, 3)
         << "a closed infobase's storage is unmounted";
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
 }
@@ -504,7 +496,7 @@ TEST_F(SchemeRegistration, MadeAndRegisteredOnlyWhenNoneIs) {
     fs->revokeScheme(u"k5srvr");
     auto foreign = core::create_container_scheme();
     fs->registerScheme(u"k5srvr", foreign.get());
-    EXPECT_EQ(failure_of([] { InfoBaseService::urlScheme(); }).first, 8);
+    EXPECT_EQ(test_support::file_failure_of([] { InfoBaseService::urlScheme(); }).first, 8);
     EXPECT_EQ(fs->getScheme(u"k5srvr").get(), static_cast<core::IFileSystemScheme*>(foreign.get()));
 }
 
