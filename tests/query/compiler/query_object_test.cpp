@@ -219,5 +219,39 @@ TEST_F(QueryObjectTest, WithoutAnInfobaseExecuteIsAScriptError) {
     EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
 }
 
+// A script may keep a Query after the infobase it was made on is closed and let go: the query keeps
+// the infobase it names alive, and every call on it still answers: a run is refused, a compile
+// finds no table.
+TEST_F(QueryObjectTest, AQueryKeptAfterItsInfobaseGoesStillAnswers) {
+    auto query = newQuery();
+    auto context = query.query<core::IContext>();
+    ASSERT_TRUE(context->setPropVal(0, core::Value(u"SELECT Name FROM Catalog.Goods WHERE Name = &Name")));
+    call(*context, 1, {core::Value(u"Name"), core::Value(u"a")});
+    execute(*query);
+
+    service_->setCurrentInfoBase(nullptr);
+    infobase_->closeObjectManager();
+    infobase_->closeDatabase();
+    infobase_->closeConfiguration();
+    infobase_ = nullptr;
+
+    core::GenericValue text;
+    ASSERT_TRUE(context->getPropVal(0, text));
+    EXPECT_EQ(text.getString(), u"SELECT Name FROM Catalog.Goods WHERE Name = &Name");
+    EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
+    ASSERT_TRUE(context->setPropVal(0, core::Value(u"SELECT Name FROM Catalog.Goods")));
+    call(*context, 1, {core::Value(u"Name"), core::Value(u"b")});
+    EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
+    // Compiling alone finds the tables of a closed infobase no more.
+    QueryDescription description;
+    core::wstring compileError;
+    try {
+        query->compile(description, nullptr);
+    } catch (const SelectException& error) {
+        compileError = error.text();
+    }
+    EXPECT_EQ(compileError, select_error_text(9, u"Catalog.Goods"));
+}
+
 }  // namespace
 }  // namespace korvane::query
