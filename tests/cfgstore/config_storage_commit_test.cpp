@@ -29,6 +29,23 @@ class ConfigCommitTest : public ConfigStorageTest {
         storage->commitNew();
         return id;
     }
+    // One save committed into the save folder, two-folder mode.
+    void commitInSaveFolder(const std::function<void(IConfigStorage*)>& change) {
+        auto storage = open(1, 1);
+        change(storage.get());
+        storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+    }
+    // Carries what the save folder holds into the configuration folder.
+    void carryIntoConfigurationFolder() {
+        auto storage = open(1, 1);
+        storage->copySavedToConfig();
+        storage->setConfigCommitMarker(true);
+        storage->commitSaved();
+        storage->setConfigCommitMarker(false);
+    }
     void writeRawFile(const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -155,14 +172,6 @@ TEST_F(ConfigCommitTest, TwoFolderDeletionReachesTheConfigurationFolder) {
 // and that is then deleted stays deleted: the configuration folder's copy must not come back.
 TEST_F(ConfigCommitTest, AnEntryDeletedFromBothFoldersDoesNotComeBack) {
     commitNewConfiguration({{u"old", "in the configuration folder"}});
-    const auto commitInSaveFolder = [&](const std::function<void(IConfigStorage*)>& change) {
-        auto storage = open(1, 1);
-        change(storage.get());
-        storage->saveAll(true);
-        storage->setCommitMarker(true);
-        storage->commitNew();
-        storage->setCommitMarker(false);
-    };
     commitInSaveFolder([](IConfigStorage* s) { s->writeEntry(relative(u"old"), memory_file("in the save folder").get()); });
     ASSERT_TRUE(listing(savePath()).count("old"));
     ASSERT_TRUE(listing(configPath()).count("old"));
@@ -171,12 +180,23 @@ TEST_F(ConfigCommitTest, AnEntryDeletedFromBothFoldersDoesNotComeBack) {
     EXPECT_FALSE(open(0, 1)->entryExists(relative(u"old")));
     EXPECT_FALSE(open(1, 1)->entryExists(relative(u"old")));
 
-    auto storage = open(1, 1);
-    storage->copySavedToConfig();
-    storage->setConfigCommitMarker(true);
-    storage->commitSaved();
-    storage->setConfigCommitMarker(false);
+    carryIntoConfigurationFolder();
     EXPECT_FALSE(listing(configPath()).count("old"));
+}
+
+// A deletion committed into the save folder waits there for the configuration folder; later saves
+// committed into the save folder before the carry-over keep it waiting, and the entry stays gone.
+TEST_F(ConfigCommitTest, AWaitingDeletionOutlivesLaterCommitsInTheSaveFolder) {
+    commitNewConfiguration({{u"old", "in the configuration folder"}});
+    commitInSaveFolder([](IConfigStorage* s) { s->removeEntry(relative(u"old")); });
+    commitInSaveFolder([](IConfigStorage* s) { s->writeEntry(relative(u"added"), memory_file("new").get()); });
+    commitInSaveFolder([](IConfigStorage* s) { s->writeEntry(relative(u"added"), memory_file("newer").get()); });
+    EXPECT_TRUE(ConfigFolder(saveURL()).readDeletedList(u"deleted").count(u"old"));
+    EXPECT_FALSE(open(0, 1)->entryExists(relative(u"old")));
+
+    carryIntoConfigurationFolder();
+    EXPECT_FALSE(listing(configPath()).count("old"));
+    EXPECT_EQ("newer", read_all(open(0)->openEntry(relative(u"added")).get()));
 }
 
 TEST_F(ConfigCommitTest, OpeningFinishesOrCleansWhatAKilledProcessLeft) {

@@ -1,5 +1,6 @@
 // The Query script object on a real file infobase: creation through its type, the script methods
-// and their errors as the script sees them, and Execute's hold on the database component.
+// and their errors as the script sees them, Execute's hold on the database component, and a query
+// on an infobase that is closed or has no object manager open.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,6 +8,8 @@
 #include "fakes/test_table_source_provider.h"
 #include "interfaces/data_base.h"
 #include "interfaces/db_error_text.h"
+#include "interfaces/query_result.h"
+#include "interfaces/result_selection.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
@@ -217,6 +220,66 @@ TEST_F(QueryObjectTest, WithoutAnInfobaseExecuteIsAScriptError) {
     auto query = newQuery();
     query->setText(u"SELECT Name FROM Catalog.Goods");
     EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
+}
+
+// A script may keep a Query after the infobase it was made on is closed and let go: the query keeps
+// the infobase it names alive, and every call on it still answers: a run is refused, a compile
+// finds no table.
+TEST_F(QueryObjectTest, AQueryKeptAfterItsInfobaseGoesStillAnswers) {
+    auto query = newQuery();
+    auto context = query.query<core::IContext>();
+    ASSERT_TRUE(context->setPropVal(0, core::Value(u"SELECT Name FROM Catalog.Goods WHERE Name = &Name")));
+    call(*context, 1, {core::Value(u"Name"), core::Value(u"a")});
+    execute(*query);
+
+    service_->setCurrentInfoBase(nullptr);
+    infobase_->closeObjectManager();
+    infobase_->closeDatabase();
+    infobase_->closeConfiguration();
+    infobase_ = nullptr;
+
+    core::GenericValue text;
+    ASSERT_TRUE(context->getPropVal(0, text));
+    EXPECT_EQ(text.getString(), u"SELECT Name FROM Catalog.Goods WHERE Name = &Name");
+    EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
+    ASSERT_TRUE(context->setPropVal(0, core::Value(u"SELECT Name FROM Catalog.Goods")));
+    call(*context, 1, {core::Value(u"Name"), core::Value(u"b")});
+    EXPECT_EQ(contextError([&] { execute(*query); }), core::load_message(5135));
+    // Compiling alone finds the tables of a closed infobase no more.
+    QueryDescription description;
+    core::wstring compileError;
+    try {
+        query->compile(description, nullptr);
+    } catch (const SelectException& error) {
+        compileError = error.text();
+    }
+    EXPECT_EQ(compileError, select_error_text(9, u"Catalog.Goods"));
+}
+
+// An infobase whose object manager is not open knows no table, but a query that names none runs on
+// its database: the values of its result read without the object manager.
+TEST_F(QueryObjectTest, WithoutTheObjectManagerAQueryOfNoTableRunsAndReads) {
+    infobase_->closeObjectManager();
+    auto query = newQuery();
+    query->setText(u"SELECT Name FROM Catalog.Goods");
+    EXPECT_EQ(contextError([&] { execute(*query); }), select_error_text(9, u"Catalog.Goods"));
+    query->setText(u"SELECT 1.5 AS Number, \"text\" AS Text, TRUE AS Flag, NULL AS Nothing");
+    core::InterfacePtr<core::IUnknown> result;
+    query->execute(result);
+    auto data = result.query<IQueryResultData>();
+    ASSERT_TRUE(data);
+    core::InterfacePtr<IResultSelection> selection;
+    data->chooseAll(selection, 0);
+    ASSERT_TRUE(selection);
+    ASSERT_TRUE(selection->next());
+    std::vector<core::wstring> values;
+    for (int32_t column = 0; column < 4; ++column) {
+        core::Value value;
+        ASSERT_TRUE(selection->valueAt(column, value));
+        values.push_back(value.isNull() ? u"NULL" : value.toText());
+    }
+    EXPECT_EQ(values, (std::vector<core::wstring>{u"1.5", u"text", u"true", u"NULL"}));
+    EXPECT_FALSE(selection->next());
 }
 
 }  // namespace

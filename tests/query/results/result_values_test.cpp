@@ -145,6 +145,17 @@ TEST_F(ResultValuesTest, NestedResultsHoldTheRowsOfTheirRecord) {
     ASSERT_TRUE(selection->valueAt(1, value));
     EXPECT_EQ(value.getObject<IQueryResultData>().get(), nested.get());
     auto empty = query::nested_result(*result, 1, -1);
+    // A script asks it as any result: it is empty, and a walk over it finds no record.
+    const int32_t isEmpty = empty->findMethod(u"IsEmpty");
+    ASSERT_GE(isEmpty, 0);
+    core::GenericValue answer;
+    std::vector<core::GenericValue*> none;
+    ASSERT_TRUE(empty->call(isEmpty, &answer, none));
+    EXPECT_TRUE(core::Value(answer).getBoolean());
+    core::InterfacePtr<IResultSelection> walk;
+    empty->chooseAll(walk, 0);
+    ASSERT_TRUE(walk);
+    EXPECT_FALSE(walk->next());
     ASSERT_EQ(empty->rowSets.size(), 1u);
     EXPECT_EQ(empty->rowSets[0]->rowCount(), 0);
 }
