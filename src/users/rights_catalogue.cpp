@@ -73,11 +73,6 @@ void RightsCatalogue::finalRelease() {
     life_.reset();  // tables bound directly learn here that the catalogue is gone
 }
 
-void RightsCatalogue::unbind(IRoleRights* table) {
-    // Setting the role id again is the table's way of forgetting its catalogue.
-    table->setRoleId(table->roleId());
-}
-
 void RightsCatalogue::addRight(const RightDescriptor& right) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     rights_.emplace(right.id, right);
@@ -110,9 +105,7 @@ void RightsCatalogue::attachRoleTable(IRoleRights* table) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (table == nullptr) return;
     table->bind(this);
-    core::InterfacePtr<IRoleRights>& entry = roleTables_[table->roleId()];
-    if (entry && entry.get() != table) unbind(entry.get());
-    entry = core::InterfacePtr<IRoleRights>(table);
+    roleTables_[table->roleId()] = core::InterfacePtr<IRoleRights>(table);
 }
 
 core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
@@ -210,7 +203,6 @@ void RightsCatalogue::newId() {
 
 void RightsCatalogue::clearRoleTables() {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    for (auto& entry : roleTables_) unbind(entry.second.get());
     roleTables_.clear();
 }
 

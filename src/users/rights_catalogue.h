@@ -66,9 +66,6 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     void finalRelease() override;
 
   private:
-    // Unbinds a table this catalogue lets go of, so that it never asks a catalogue that is gone.
-    static void unbind(IRoleRights* table);
-
     // Every operation runs under this lock: an object whose id changes moves its node on the
     // thread that edits the configuration while checks read the nodes on others. Re-entrant: a
     // check's role tables read the catalogue back. Nothing but the role tables' own loads (under

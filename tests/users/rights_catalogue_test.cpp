@@ -288,7 +288,8 @@ TEST_F(RightsCatalogueTest, EnteredTablesReplaceEachOtherByRole) {
     catalogue_->attachRoleTable(second.get());
     EXPECT_EQ(second, catalogue_->roleTable(guid_of(20)));
     catalogue_->addNode(guid_of(10), core::null_guid, graph_key);
-    EXPECT_FALSE(first->rightsFor(guid_of(10)));  // let go, so unbound
+    // The replaced table is no longer the role's, but stays bound to the catalogue.
+    EXPECT_TRUE(first->rightsFor(guid_of(10)));
     EXPECT_TRUE(second->rightsFor(guid_of(10)));
 }
 
