@@ -168,7 +168,7 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstri
     // Counted under the registry's lock: another thread's last close from here on leaves the
     // caller's copy whole.
     core::InterfacePtr<ISharedEngineFile> found(openFile(path, storageName, provider).get());
-    core::reach_step("registry.handed-out");
+    core::reach_step(registry_handed_out_step);
     return found;
 }
 
@@ -260,7 +260,7 @@ core::InterfacePtr<IMountedStorage> UrlFileStorage::storageByName(const core::ws
             if (held) break;
         }
     }
-    core::reach_step("registry.handed-out");
+    core::reach_step(registry_handed_out_step);
     return held;
 }
 

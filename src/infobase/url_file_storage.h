@@ -14,6 +14,10 @@
 
 namespace korvane {
 
+// The step reached right after the open-files registries (this one and the alias files') let go of
+// their lock while handing out a file or a storage (`core::reach_step`).
+inline constexpr const char* registry_handed_out_step = "registry.handed-out";
+
 // Every operation runs under the registry's lock (offered as core::IMutex), the provider's calls
 // and the loading of contents included; a shared file's lock is taken under it, never before it.
 class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMutex> {

@@ -4,6 +4,7 @@
 
 #include "infobase/alias_file_storage.h"
 #include "infobase/infobase_support.h"
+#include "infobase/url_file_storage.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
@@ -64,7 +65,7 @@ core::InterfacePtr<ISharedAliasFile> UrlFileStorageAliases::findOpen(const core:
         // Counted under the lock, as for UrlFileStorage.
         if (found != state().files.end()) held = core::InterfacePtr<ISharedAliasFile>(found->second.get());
     }
-    core::reach_step("registry.handed-out");
+    core::reach_step(registry_handed_out_step);
     return held;
 }
 
@@ -134,7 +135,7 @@ core::InterfacePtr<IMountedStorage> UrlFileStorageAliases::storageByName(const c
             for (const auto& [storage, root] : found->second.storages)
                 if ((held = core::hold_if_alive(storage, root))) break;
     }
-    core::reach_step("registry.handed-out");
+    core::reach_step(registry_handed_out_step);
     return held;
 }
 

@@ -70,7 +70,7 @@ void RightsCatalogue::finalRelease() {
     }
     nodes_.clear();
     clearRoleTables();
-    life_.reset();  // tables bound directly learn here that the catalogue is gone
+    life_.reset();  // every table bound to it learns here that the catalogue is gone
 }
 
 void RightsCatalogue::addRight(const RightDescriptor& right) {

@@ -29,7 +29,7 @@ using namespace korvane;
 
 namespace {
 
-constexpr const char* hand_out_step = "registry.handed-out";
+constexpr const char* hand_out_step = registry_handed_out_step;
 constexpr int32_t hand_out_mode = storage_mode_read | storage_mode_write | storage_mode_share_read |
                                   storage_mode_share_write;
 
