@@ -98,7 +98,29 @@ TEST(DataAccessExceptions, ExceptionObjectsRaiseTheirOwnClass) {
         EXPECT_EQ(e.info(), 2);
         EXPECT_EQ(e.record(), sample_record());
     }
+    // A data exception set into the object exception's object: the base part and the code are
+    // copied, the held exception stays an object exception with its info and record.
+    object->setException(DBDataException(3, u"data"));
+    EXPECT_EQ(object.query<core::ISerializableObject>()->classId(), DBObjectException::kind_id);
+    try {
+        object->raise();
+    } catch (const DBObjectException& e) {
+        EXPECT_EQ(e.kind(), DBDataException::kind_id);
+        EXPECT_EQ(e.text(), u"data");
+        EXPECT_EQ(e.code(), 3);
+        EXPECT_EQ(e.info(), 2);
+        EXPECT_EQ(e.record(), sample_record());
+    }
     auto data = core::create_exception_object(DBDataException::kind_id);
+    data->setException(DBObjectException(6, 1, sample_record(), u"object"));
+    try {
+        data->raise();
+    } catch (const DBObjectException&) {
+        ADD_FAILURE() << "the data exception's object raised another class";
+    } catch (const DBDataException& e) {
+        EXPECT_EQ(e.code(), 6);
+        EXPECT_EQ(e.text(), u"object");
+    }
     data->setException(DBDataException(2, u"d"));
     EXPECT_THROW(data->raise(), DBDataException);
     auto view = core::create_exception_object(DBViewSelectException::kind_id);

@@ -19,7 +19,9 @@ class ListInStream;
 class IExceptionObject : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{DBDA5603-3CC9-44DA-B3C6-8CAC82FC095F}");
-    virtual void setException(const Exception& e) = 0;  // slot 3: copies kind, text and inner in
+    // slot 3: copies e into the held exception, which keeps its class: the kind, text and inner
+    // object, and the fields of the held class where e has them (see Exception::assignFrom)
+    virtual void setException(const Exception& e) = 0;
     [[noreturn]] virtual void raise() = 0;              // slot 4: throws the held exception as its own class
     virtual const Exception* exception() const = 0;     // slot 5: the held exception (null when empty)
 };
@@ -49,6 +51,10 @@ public:
     // Copies of the exception as its most-derived class; every derived class overrides both.
     virtual std::unique_ptr<Exception> clone() const { return std::make_unique<Exception>(*this); }
     [[noreturn]] virtual void rethrow() const { throw *this; }
+    // Copies e into this exception, which keeps its class: the base part (kind, text, inner), and
+    // each derived class's own fields where e is of that class. Every derived class overrides it
+    // with assign_by_class.
+    virtual void assignFrom(const Exception& e) { Exception::operator=(e); }
 
     // The saved form: one list {1, kind, text, inner}, where inner is {} or {kind of the inner
     // exception, its saved form}. A derived class that adds data writes one list of the base form
@@ -71,6 +77,16 @@ private:
     InterfacePtr<IExceptionObject> inner_;
     mutable std::string what_;  // UTF-8 copy of text_, made on demand
 };
+
+// The assignFrom of a class Self derived from Base: all of e where e is a Self, else what Base takes.
+template <class Self, class Base>
+void assign_by_class(Self& self, const Exception& e) {
+    if (const auto* same = dynamic_cast<const Self*>(&e)) {
+        self = *same;
+    } else {
+        self.Base::assignFrom(e);
+    }
+}
 
 // Called inside a handler at a component's face: the system's own exceptions leave as they are;
 // memory that ran out leaves as the system's "Not enough memory" (message 521), and any other
@@ -110,6 +126,7 @@ public:
     const wstring& urlText() const { return urlText_; }
 
     std::unique_ptr<Exception> clone() const override { return std::make_unique<FileException>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<FileException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code, url text}
     void serialize(ListOutStream& out) const override;

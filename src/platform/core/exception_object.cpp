@@ -1,10 +1,11 @@
 // The exception object class: IExceptionObject over one held exception, and ISerializableObject
-// whose class id is the held exception's kind, so a saved exception comes back as its own class.
+// whose class id is the kind the held exception's class is registered for, so a saved exception
+// comes back as its own class. Like every exception, an object is used by one thread at a time.
 #include "platform/core/exception_object.h"
 
 #include <cassert>
 #include <cstdlib>
-#include <mutex>
+#include <typeinfo>
 
 #include "platform/core/exception_kinds.h"
 #include "platform/core/object.h"
@@ -17,61 +18,46 @@ namespace {
 
 class ExceptionObject final : public Implements<IExceptionObject, ISerializableObject> {
 public:
-    explicit ExceptionObject(std::unique_ptr<Exception> held) : held_(std::move(held)) {
+    // `classId` is the object's class id: the kind its class is registered for.
+    ExceptionObject(const GUID& classId, std::unique_ptr<Exception> held)
+        : classId_(classId), held_(std::move(held)) {
         assert(held_);
     }
 
-    void setException(const Exception& e) override {
-        auto copy = e.clone();
-        std::lock_guard lock(mutex_);
-        held_ = std::move(copy);
-    }
+    // The held exception keeps its class (and its address) for the object's life; e's fields are
+    // copied into it, as far as e's class has them.
+    void setException(const Exception& e) override { held_->assignFrom(e); }
 
     [[noreturn]] void raise() override {
-        std::unique_ptr<Exception> copy;
-        {
-            std::lock_guard lock(mutex_);
-            copy = held_->clone();
-        }
-        copy->rethrow();
-        std::abort();  // rethrow never returns; this only tells the compiler so
+        held_->rethrow();  // throws a copy of the held exception as its own class
+        std::abort();      // rethrow never returns; this only tells the compiler so
     }
 
-    // The address stays valid until the next setException or load.
-    const Exception* exception() const override {
-        std::lock_guard lock(mutex_);
-        return held_.get();
-    }
+    const Exception* exception() const override { return held_.get(); }
 
-    GUID classId() override {
-        std::lock_guard lock(mutex_);
-        return held_->kind();
-    }
+    GUID classId() override { return classId_; }
 
     void save(IOutPersistenceStorage* storage) override {
         if (storage == nullptr) throw Exception(u"exception object: no storage to save into");
-        std::lock_guard lock(mutex_);
         held_->serialize(storage->stream());
     }
 
     void load(IInPersistenceStorage* storage) override {
         if (storage == nullptr) throw Exception(u"exception object: no storage to load from");
-        std::lock_guard lock(mutex_);
-        // Read into a fresh exception, so a failed load leaves the held one as it was.
-        std::unique_ptr<Exception> loaded;
-        if (is_exception_kind_registered(held_->kind())) {
-            loaded = create_exception_of_kind(held_->kind());
-            loaded->deserialize(storage->stream());
-        } else {
-            loaded = std::make_unique<Exception>(held_->kind(), wstring());
+        // Read the held class's form into a copy, so a failed load leaves the held one as it was.
+        // A plain exception reads the base part of whatever form it is given.
+        std::unique_ptr<Exception> loaded = held_->clone();
+        if (typeid(*held_) == typeid(Exception)) {
             deserialize_base_part(storage->stream(), *loaded);
+        } else {
+            loaded->deserialize(storage->stream());
         }
-        held_ = std::move(loaded);
+        held_->assignFrom(*loaded);
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::unique_ptr<Exception> held_;
+    const GUID classId_;
+    const std::unique_ptr<Exception> held_;
 };
 
 }  // namespace
@@ -82,7 +68,7 @@ HRESULT create_exception_object_instance(const GUID& kind, IUnknown* outer, cons
     *out = nullptr;
     ExceptionObject* object = nullptr;
     try {
-        object = new ExceptionObject(create_exception_of_kind(kind));
+        object = new ExceptionObject(kind, create_exception_of_kind(kind));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -97,7 +83,7 @@ InterfacePtr<IExceptionObject> create_exception_object(const GUID& kind) {
 
 InterfacePtr<IExceptionObject> make_exception_object(const Exception& e) {
     InterfacePtr<IExceptionObject> result;
-    auto* object = new ExceptionObject(e.clone());
+    auto* object = new ExceptionObject(e.kind(), e.clone());
     finish_creation(object, nullptr, IExceptionObject::iid, result.putVoid());
     return result;
 }

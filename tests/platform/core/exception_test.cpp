@@ -43,6 +43,7 @@ public:
         return std::make_unique<SampleModuleException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    void assignFrom(const Exception& e) override { core::assign_by_class<SampleModuleException, Exception>(*this, e); }
     void serialize(core::ListOutStream& out) const override {
         out.putBeginOfList();
         Exception::serialize(out);
@@ -139,9 +140,44 @@ TEST(Exceptions, CopiesKeepTheirClass) {
     EXPECT_THROW(copy->rethrow(), core::FileException);
     auto object = object_of(original);
     EXPECT_THROW(object->raise(), core::FileException);
+}
+
+// An exception object keeps its class and its held exception for its whole life: setting an
+// exception copies its fields in (the base part, and the held class's own fields where the given
+// exception has them), and so does a load; an address taken from exception() stays good.
+TEST(Exceptions, AnObjectKeepsItsClassAndItsHeldExceptionForItsLife) {
+    auto object = object_of(core::FileException(4, u"x"));
+    const Exception* held = object->exception();
+    auto serializable = object.query<core::ISerializableObject>();
+
     object->setException(core::ContextException(u"other"));
-    EXPECT_THROW(object->raise(), core::ContextException);
-    EXPECT_EQ(object.query<core::ISerializableObject>()->classId(), core::ContextException::kind_id);
+    ASSERT_EQ(object->exception(), held);
+    EXPECT_EQ(describe(*held), std::string(typeid(core::FileException).name()) + "|" +
+                                   core::to_utf8(core::ListOutStream::guidText(core::ContextException::kind_id)) +
+                                   "|other|code 4|x");
+    EXPECT_THROW(object->raise(), core::FileException);
+    EXPECT_EQ(serializable->classId(), core::FileException::kind_id);
+
+    const core::FileException second(1, u"y", object_of(Exception(u"in")));
+    object->setException(second);
+    ASSERT_EQ(object->exception(), held);
+    EXPECT_EQ(describe(*held), describe(second));
+
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    object_of(core::FileException(7, u"z")).query<core::ISerializableObject>()->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    serializable->load(in.get());
+    ASSERT_EQ(object->exception(), held);
+    EXPECT_EQ(describe(*held), describe(core::FileException(7, u"z")));
+}
+
+TEST(Exceptions, AnObjectRefusesToSaveOrLoadWithoutAStorage) {
+    auto serializable = object_of(core::StorageException(1)).query<core::ISerializableObject>();
+    EXPECT_THROW(serializable->save(nullptr), Exception);
+    EXPECT_THROW(serializable->load(nullptr), Exception);
 }
 
 TEST(Exceptions, SavedFormIsTheDocumentedList) {
