@@ -43,6 +43,15 @@ class IColumn : public core::IUnknown {
 
 using ColumnList = std::vector<core::InterfacePtr<IColumn>>;
 
+// Asked of a table's field when the ORDER BY that AUTOORDER makes orders by it: whether that
+// ordering entry may be expanded (a reference ordered by its table's ordering fields). A field that
+// does not answer may be.
+class IOrderingExpansion : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{38BB6DAA-5745-4054-A025-B2F44D3EB482}");
+    virtual bool orderingExpandable() = 0;  // slot 3
+};
+
 // Six compound ids and a flag that the metadata class of a data column sets.
 struct DataColumnIds {
     core::CompositeID ids[6];

@@ -71,6 +71,8 @@ void QueryTranslator::addAutoOrderItems() {
                 entry.direction = first ? 2 : 0;
                 entry.printed = first;
             }
+            if (auto test = item.query<IOrderingExpansion>(); test && !test->orderingExpandable())
+                entry.expandable = false;
             first = false;
             orderItems_.push_back(std::move(entry));
         }

@@ -118,6 +118,59 @@ TEST_F(OrderItemsTest, AutoOrderOrdersReferencesByTheirOrderingFields) {
     for (const OrderItem& entry : query->orderItems()) EXPECT_TRUE(entry.generated);
 }
 
+// A field of a table's default list as a table may give it: a name, and whether an ordering entry
+// on it may be expanded.
+class ListedField final : public core::Implements<IColumn, IOrderingExpansion> {
+  public:
+    ListedField(core::wstring name, bool expandable) : name_(std::move(name)), expandable_(expandable) {}
+    core::wstring name(int32_t) override { return name_; }
+    void presentation(core::wstring& out, int32_t) override { out = name_; }
+    core::IUnknown* owner() override { return nullptr; }
+    core::CompositeID id() override { return {}; }
+    const core::TypeDomainPattern& types() override { return types_; }
+    void physicalName(core::wstring& out, IObjectNumbers*) override { out = name_; }
+    bool orderingExpandable() override { return expandable_; }
+
+  private:
+    core::wstring name_;
+    core::TypeDomainPattern types_;
+    bool expandable_;
+};
+
+TEST_F(OrderItemsTest, AutoOrderExpandsAListedReferenceOnlyWhereTheFieldAllowsIt) {
+    struct Case {
+        const char16_t* table;
+        core::GUID type;
+        bool expandable;
+        std::vector<Entry> entries;
+        size_t columns;
+    };
+    const Case cases[] = {
+        // The reference is ordered by the ordering fields of A, two hidden columns.
+        {u"L1", core::make_guid("{1A000000-0000-0000-0000-000000000081}"), true, {{1, 0}, {2, 0}}, 3},
+        // The reference itself, the select column.
+        {u"L2", core::make_guid("{1A000000-0000-0000-0000-000000000082}"), false, {{0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        core::InterfacePtr<TableSource> table(new TableSource());
+        TableSetup setup;
+        setup.names[0] = setup.names[1] = c.table;
+        setup.columns = {korvane::testing::make_data_column(korvane::testing::column_setup(
+            u"Customer", u"Покупатель", u"Customer", core::TypeDomainPattern(fixtures::a_type)))};
+        core::InterfacePtr<IColumn> listed(new ListedField(u"Customer", c.expandable));
+        setup.extra = {core::InterfacePtr<core::IUnknown>(static_cast<core::IUnknown*>(listed.get()))};
+        table->setup(setup, c.table, core::GUID());
+        const core::GUID ids[4] = {c.type, {}, {}, {}};
+        table->setObjectClass(ids, nullptr, nullptr, nullptr);
+        tables_.context->add(c.type, core::InterfacePtr<ITableSource>(static_cast<ITableNames*>(table.get())));
+
+        const core::wstring table_name = c.table;
+        auto query = compiled(u"SELECT " + table_name + u".Customer FROM " + table_name + u" AUTOORDER");
+        EXPECT_EQ(entries_of(query->orderItems()), c.entries) << core::to_utf8(table_name);
+        EXPECT_EQ(query->selectItems().size(), c.columns) << core::to_utf8(table_name);
+    }
+}
+
 TEST_F(OrderItemsTest, HierarchyOrdering) {
     struct Case {
         const char16_t* text;
