@@ -23,7 +23,9 @@ class DBDataException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<DBDataException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<DBDataException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<DBDataException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}; items after the code are skipped on reading.
     void serialize(core::ListOutStream& out) const override;

@@ -24,7 +24,9 @@ class DBObjectException : public DBDataException {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<DBObjectException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<DBObjectException, DBDataException>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<DBObjectException, DBDataException>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {{<base form>, code}, info, record}, the record as "number:32 hexadecimal digits"; items
     // after the known ones are skipped in both lists.

@@ -18,7 +18,9 @@ class DBViewSelectException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<DBViewSelectException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<DBViewSelectException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<DBViewSelectException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // The saved form is the platform's base form alone.
 };

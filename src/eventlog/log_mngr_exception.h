@@ -31,7 +31,9 @@ public:
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<LogMngrException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<LogMngrException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<LogMngrException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}
     void serialize(core::ListOutStream& out) const override;

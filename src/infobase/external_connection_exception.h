@@ -23,7 +23,9 @@ class ExternalConnectionException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<ExternalConnectionException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<ExternalConnectionException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<ExternalConnectionException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;

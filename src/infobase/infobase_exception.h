@@ -27,7 +27,9 @@ class InfoBaseException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<InfoBaseException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<InfoBaseException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<InfoBaseException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}
     void serialize(core::ListOutStream& out) const override;

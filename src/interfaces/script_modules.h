@@ -149,7 +149,9 @@ class BSLModuleInitException : public core::Exception {
     explicit BSLModuleInitException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {})
         : Exception(kind_id, std::move(text), std::move(inner)) {}
     std::unique_ptr<Exception> clone() const override { return std::make_unique<BSLModuleInitException>(*this); }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<BSLModuleInitException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<BSLModuleInitException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 

@@ -38,7 +38,9 @@ class DataBaseException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<DataBaseException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<DataBaseException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<DataBaseException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code, detail, message id}; the message id is read when present.
     void serialize(core::ListOutStream& out) const override;

@@ -28,7 +28,9 @@ public:
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<UserMngrException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<UserMngrException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<UserMngrException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}
     void serialize(core::ListOutStream& out) const override;

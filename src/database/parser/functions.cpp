@@ -13,7 +13,6 @@ namespace korvane {
 
 namespace {
 
-
 SqlTypeComponent numeric_type(int32_t precision, int32_t scale) {
     return SqlTypeComponent(sql_numeric, precision, scale, false, 0, u"", ref_kind_none);
 }

@@ -78,7 +78,8 @@ private:
     mutable std::string what_;  // UTF-8 copy of text_, made on demand
 };
 
-// The assignFrom of a class Self derived from Base: all of e where e is a Self, else what Base takes.
+// The assignFrom of a class Self derived from Base: all of e where e is a Self, else what Base
+// takes.
 template <class Self, class Base>
 void assign_by_class(Self& self, const Exception& e) {
     if (const auto* same = dynamic_cast<const Self*>(&e)) {
@@ -126,7 +127,9 @@ public:
     const wstring& urlText() const { return urlText_; }
 
     std::unique_ptr<Exception> clone() const override { return std::make_unique<FileException>(*this); }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<FileException, Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<FileException, Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code, url text}
     void serialize(ListOutStream& out) const override;

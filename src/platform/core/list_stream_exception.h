@@ -23,7 +23,9 @@ public:
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<ListStreamException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<ListStreamException, Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<ListStreamException, Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, reason, position}
     void serialize(ListOutStream& out) const override;

@@ -37,7 +37,9 @@ public:
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<NumericException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<NumericException, Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<NumericException, Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 
 private:

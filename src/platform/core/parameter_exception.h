@@ -22,7 +22,9 @@ public:
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<ParameterException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<ParameterException, ContextException>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<ParameterException, ContextException>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 
 private:

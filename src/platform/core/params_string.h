@@ -23,7 +23,9 @@ class ParamsStringException : public Exception {
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<ParamsStringException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<ParamsStringException, Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<ParamsStringException, Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 
   private:

@@ -20,7 +20,9 @@ public:
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<StorageException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<StorageException, Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<StorageException, Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}
     void serialize(ListOutStream& out) const override;

@@ -64,7 +64,9 @@ class SqlDecimalError : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<SqlDecimalError>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<SqlDecimalError, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<SqlDecimalError, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 

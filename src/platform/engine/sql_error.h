@@ -22,7 +22,9 @@ class SqlError : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<SqlError>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<SqlError, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<SqlError, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 
   private:

@@ -89,7 +89,9 @@ public:
     explicit BSLCompileException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {})
         : Exception(kind_id, std::move(text), std::move(inner)) {}
     std::unique_ptr<Exception> clone() const override { return std::make_unique<BSLCompileException>(*this); }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<BSLCompileException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<BSLCompileException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 
@@ -99,7 +101,9 @@ public:
     explicit BSLRuntimeException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {})
         : Exception(kind_id, std::move(text), std::move(inner)) {}
     std::unique_ptr<Exception> clone() const override { return std::make_unique<BSLRuntimeException>(*this); }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<BSLRuntimeException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<BSLRuntimeException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 

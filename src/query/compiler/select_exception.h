@@ -37,7 +37,9 @@ class SelectException : public core::Exception {
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<SelectException>(*this);
     }
-    void assignFrom(const core::Exception& e) override { core::assign_by_class<SelectException, core::Exception>(*this, e); }
+    void assignFrom(const core::Exception& e) override {
+        core::assign_by_class<SelectException, core::Exception>(*this, e);
+    }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}; items after the code are skipped on reading.
     void serialize(core::ListOutStream& out) const override;

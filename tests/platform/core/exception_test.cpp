@@ -43,7 +43,9 @@ public:
         return std::make_unique<SampleModuleException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
-    void assignFrom(const Exception& e) override { core::assign_by_class<SampleModuleException, Exception>(*this, e); }
+    void assignFrom(const Exception& e) override {
+        core::assign_by_class<SampleModuleException, Exception>(*this, e);
+    }
     void serialize(core::ListOutStream& out) const override {
         out.putBeginOfList();
         Exception::serialize(out);
