@@ -17,6 +17,7 @@
 #include "platform/core/locale.h"
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
+#include "platform/core/step_points.h"
 #include "platform/core/thread_token.h"
 #include "platform/engine/database.h"
 #include "schema/database_exception.h"
@@ -432,9 +433,11 @@ std::unique_lock<core::RankedMutex> FileEngineStorage::enterFilesWrite(const cor
             break;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
+        if (now >= deadline) {
+            if (wait) core::reach_step(core::lock_wait_ran_out_step);
             raise_db_message(db_error_lock, msg_files_write_held,
                              {file.empty() ? table : table + u"\\" + file, transactionOwnerSystemId_});
+        }
         transactionEnded_.wait_for(connection, std::min<std::chrono::steady_clock::duration>(deadline - now, step));
     }
     return connection;

@@ -34,6 +34,7 @@
 #include "platform/core/params_string.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/system_info.h"
+#include "platform/core/step_points.h"
 #include "platform/core/thread_token.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value.h"
@@ -517,11 +518,16 @@ void FileInfoBase::lockForWrite() {
     const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
     // Another thread of this connection holds the lock: it waits for its end as a writer of
     // another connection does, so that no two threads read, change and write one file at once.
-    if (!writeLockFreed_.wait_until(hold, deadline, [this] { return writeLocks_ == 0; }))
+    if (!writeLockFreed_.wait_until(hold, deadline, [this] { return writeLocks_ == 0; })) {
+        core::reach_step(core::lock_wait_ran_out_step);
         throw InfoBaseException(13, {});
+    }
     core::InterfacePtr<lodrix::ILockHandle> handle;
     while (!tempDatabase_->lockCode(writers_lock_id, u"writers", handle)) {
-        if (std::chrono::steady_clock::now() >= deadline) throw InfoBaseException(13, {});
+        if (std::chrono::steady_clock::now() >= deadline) {
+            core::reach_step(core::lock_wait_ran_out_step);
+            throw InfoBaseException(13, {});
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     writeLock_ = handle;

@@ -76,20 +76,24 @@ void UserMngr::write(const InfoBaseUser& user) {
     // The built-in user is the user of an empty list only; a stored user with its id would be
     // taken for it.
     if (user.id == builtin_user_id) throw UserMngrException(UserMngrException::reserved_id, user.name);
+    // The password is hashed before the writers' lock is taken: hashing is slow on purpose, and
+    // every other writer of the infobase waits while the lock is held.
+    InfoBaseUser stored = user;
+    stored.hashPassword();
     UsersFileStore file = store();
     WriteLockScope lock(infobase_, file);
     std::vector<InfoBaseUser> users = file.read();
     for (const InfoBaseUser& present : users) {
-        if (present.id != user.id && user_names_clash(present.name, user.name)) {
-            throw UserMngrException(UserMngrException::duplicate_name, user.name);
+        if (present.id != stored.id && user_names_clash(present.name, stored.name)) {
+            throw UserMngrException(UserMngrException::duplicate_name, stored.name);
         }
     }
     auto same = std::find_if(users.begin(), users.end(),
-                             [&](const InfoBaseUser& present) { return present.id == user.id; });
+                             [&](const InfoBaseUser& present) { return present.id == stored.id; });
     if (same != users.end()) {
-        *same = user;
+        *same = std::move(stored);
     } else {
-        users.push_back(user);
+        users.push_back(std::move(stored));
     }
     file.replace(users);
 }

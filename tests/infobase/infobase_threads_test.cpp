@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/core/file.h"
 #include "platform/core/messages.h"
 #include "platform/core/settings.h"
+#include "platform/core/step_points.h"
 #include "platform/core/text.h"
 #include "platform/core/thread_token.h"
 #include "platform/host/message_table.h"
@@ -133,6 +135,26 @@ public:
         core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(milliseconds));
     }
     ~LockWaitSetting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+};
+
+// Counts, while it lives, the bounded waits for another holder that ran out: a refusal that took
+// one wait counts one, whatever the machine's speed.
+class RanOutWaits {
+public:
+    RanOutWaits() {
+        count_ = 0;
+        core::set_step_observer(&seen);
+    }
+    ~RanOutWaits() { core::set_step_observer(nullptr); }
+    RanOutWaits(const RanOutWaits&) = delete;
+    RanOutWaits& operator=(const RanOutWaits&) = delete;
+    int count() const { return count_.load(); }
+
+private:
+    static void seen(const char* step) {
+        if (std::strcmp(step, core::lock_wait_ran_out_step) == 0) ++count_;
+    }
+    static inline std::atomic<int> count_{0};
 };
 
 // While thread A's transaction is open (its rows written, not yet ended), thread B does what
@@ -560,12 +582,12 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
 // lock (the users' writers' lock among them) or opens a file: when the transaction's own thread
 // then reads "locale.inf" or the users list, or writes a user of its own, it is not kept out, it
 // commits, and both writes stay. A transaction that outlasts the lock wait has a write ("locale.inf",
-// or a user) refused after one lock wait, never two or more (a watchdog just short of two lock
-// waits, the least the fault took: the margin is for a loaded machine).
+// or a user) refused after one lock wait that ran out, never two or more (the waits that ran out
+// are counted, not timed).
 TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks) {
-    // A refusal is timed against a lock wait long enough for a loaded machine to tell one wait
-    // from two; a write that must go through gets a lock wait far longer than the owner's work.
-    constexpr int lock_wait_ms = 3000;
+    // A refused write waits one short lock wait; a write that must go through gets a lock wait
+    // far longer than the owner's work.
+    constexpr int lock_wait_ms = 1000;
     constexpr int patient_wait_ms = 120000;
     const core::URL params = infoBase_->paramsStorageURL();
     InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
@@ -599,7 +621,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
         std::future<void> begunSeen = begun.get_future();
         std::future<void> writeEndedSeen = writeEnded.get_future();
         std::string writeFailure, ownerRead;
-        bool watchdogTripped = false;
+        const RanOutWaits ranOut;
         onThreads({
             [&] {
                 database_->beginTransaction();
@@ -617,8 +639,6 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                     } else
                         ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
                 } else {
-                    const auto watchdog = std::chrono::milliseconds(lock_wait_ms * 19 / 10);
-                    watchdogTripped = writeEndedSeen.wait_for(watchdog) != std::future_status::ready;
                     writeEndedSeen.wait();
                 }
                 database_->commitTransaction();
@@ -639,10 +659,12 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
         if (c.owner == Owner::writesAUserThenCommits) {
             EXPECT_EQ(ownerRead, "") << "the owner's own write was refused";
             EXPECT_EQ(writeFailure, "") << "the owner's write kept the writer waiting past the lock wait";
+            EXPECT_EQ(ranOut.count(), 0);
             usersKept.push_back(u"owner" + number(round));
             if (writeFailure.empty()) usersKept.push_back(u"writer" + number(round));
         } else if (c.owner == Owner::readsThenCommits) {
             EXPECT_EQ(writeFailure, "") << "the owner's read kept the writer waiting past the lock wait";
+            EXPECT_EQ(ranOut.count(), 0);
             if (c.user) {
                 usersKept.push_back(u"writer" + number(round));
                 EXPECT_EQ(ownerRead, joined(usersBefore)) << "the owner read a write that waits for it";
@@ -652,7 +674,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
             }
         } else {
             EXPECT_NE(writeFailure, "") << "a write went into another thread's open transaction";
-            EXPECT_FALSE(watchdogTripped) << "the refusal took more than one lock wait";
+            EXPECT_EQ(ranOut.count(), 1) << "the refusal did not come from one lock wait";
             EXPECT_NE(ParamsFiles(params).readLocaleInfo(nullptr).trueName, u"round" + number(round));
         }
         EXPECT_EQ(joined(storedUserNames()), joined(usersKept));
@@ -662,9 +684,9 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
 
 // A file opened for writing before another thread's transaction began, then written back while
 // it is open past the lock wait: the write-back is refused after one lock wait and the close that
-// follows does not wait again (a watchdog just short of two lock waits over both).
+// follows does not wait again (the waits that ran out over both are counted, not timed).
 TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) {
-    constexpr int lock_wait_ms = 3000;
+    constexpr int lock_wait_ms = 1000;
     const LockWaitSetting shortWait(lock_wait_ms);
     const core::URL file = infoBase_->paramsStorageURL().combine(u"late.bin");
     std::promise<void> opened, begun, closed;
@@ -672,15 +694,13 @@ TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) 
     std::future<void> begunSeen = begun.get_future();
     std::future<void> closedSeen = closed.get_future();
     std::string flushFailure;
-    bool watchdogTripped = false;
+    const RanOutWaits ranOut;
     onThreads({
         [&] {
             openedSeen.wait();
             database_->beginTransaction();
             insert(99, 0);
             begun.set_value();
-            watchdogTripped = closedSeen.wait_for(std::chrono::milliseconds(lock_wait_ms * 19 / 10)) !=
-                              std::future_status::ready;
             closedSeen.wait();
             database_->commitTransaction();
         },
@@ -697,7 +717,7 @@ TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) 
         },
     });
     EXPECT_NE(flushFailure, "") << "a write-back went into another thread's open transaction";
-    EXPECT_FALSE(watchdogTripped) << "the close waited for the transaction again";
+    EXPECT_EQ(ranOut.count(), 1) << "the close waited for the transaction again";
     EXPECT_EQ(rowsOf(99), 1);
 }
 

@@ -30,4 +30,8 @@ inline uint64_t this_thread_number() {
 // milliseconds (0 to 3,600,000); else 30 s, the data file's own lock wait.
 std::chrono::milliseconds lock_wait();
 
+// The step reached (`core::reach_step`) each time a bounded wait for another holder runs out,
+// just before the refusal is raised: a test counts the waits a refused call made.
+inline constexpr const char* lock_wait_ran_out_step = "lock-wait.ran-out";
+
 }  // namespace core

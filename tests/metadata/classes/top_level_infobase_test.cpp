@@ -643,8 +643,15 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
 // or not; a refusal other than the undamaged one names the configuration; "ibtool users" (run for a
 // sample of the damages) refuses and leaves the users file as it was byte for byte. CI flips every
 // 48th byte (from a byte fixed for each target), about 25 s in the sanitizer build, since each
-// damage opens the infobase anew; KORVANE_RIGHTS_SWEEP=full flips every byte.
-TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnything) {
+// damage opens the infobase anew; KORVANE_RIGHTS_SWEEP=full flips every byte. Each target is a
+// case of its own, so that the sweep's parts run side by side.
+class StoredConfigurationDamageTest : public TopLevelInInfoBaseTest {
+  protected:
+    // Targets: 0 the root stream, 1 the tree stream, 2-4 the roles' streams, 5 the packed entry.
+    void sweep(size_t only);
+};
+
+void StoredConfigurationDamageTest::sweep(size_t only) {
     // The messages of a stored configuration that cannot be read, each naming it first.
     static const unsigned unreadable_messages[] = {610, 612, 613, 614, 617, 750};
     makeAdminsAndClerks();
@@ -739,7 +746,9 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
     for (const core::GUID& role : roles) targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)), core::to_string(role)});
     targets.push_back({"the metadata entry", std::nullopt});
     int cases = 0, refusedAsDamaged = 0, toolRuns = 0;
-    for (size_t t = 0; t < targets.size(); ++t) {
+    ASSERT_LT(only, targets.size());
+    {
+        const size_t t = only;
         const Target& target = targets[t];
         const std::string bytes = target.stream ? stream_of(container, *target.stream) : pristine;
         ASSERT_FALSE(bytes.empty()) << target.name;
@@ -790,6 +799,13 @@ TEST_F(TopLevelInInfoBaseTest, NoDamageOfTheStoredConfigurationGrantsAClerkAnyth
     EXPECT_EQ(users, usersFile());
     std::printf("%d damages, %d refused as damaged, %d runs of ibtool users\n", cases, refusedAsDamaged, toolRuns);
 }
+
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheRootStreamGrantsAClerkAnything) { sweep(0); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheTreeStreamGrantsAClerkAnything) { sweep(1); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheFirstRolesStreamGrantsAClerkAnything) { sweep(2); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheSecondRolesStreamGrantsAClerkAnything) { sweep(3); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheThirdRolesStreamGrantsAClerkAnything) { sweep(4); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfTheMetadataEntryGrantsAClerkAnything) { sweep(5); }
 
 // "ibtool log DIR --user" selects a user under one rule, by id or by name: a logged-in user may
 // always select their own records; another user's need the Administration right, as the users list
