@@ -25,6 +25,7 @@
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -406,7 +407,7 @@ TEST_F(ModuleRegistryTest, AModuleReadBesideAForgettingStorageEndsBoth) {
         registry_->forgetConfiguration(root_.get());  // ... and makes the registry forget the root
     });
     for (auto* work : {&reader, &resetter}) {
-        if (work->wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        if (!test_support::wait_while_progressing(*work, std::chrono::seconds(60))) {
             ADD_FAILURE() << "the module read and the storage's reset wait for each other";
             std::abort();
         }

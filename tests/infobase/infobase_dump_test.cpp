@@ -29,6 +29,7 @@
 #include "support/started_module.h"
 #include "infobase/engine_instance.h"
 #include "platform/engine/database_exception.h"
+#include "support/watched_threads.h"
 
 using namespace korvane;
 
@@ -278,7 +279,7 @@ TEST_F(InfoBaseDump, ARestoreBesideWaitingThreadsLetsNoneIntoAComponentWithoutAn
     target->restore(input.get());
     restored.set_value();
     for (auto* work : {&owner, &waiter}) {
-        if (work->wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        if (!test_support::wait_while_progressing(*work, std::chrono::seconds(120))) {
             ADD_FAILURE() << "a thread did not end";
             std::abort();
         }

@@ -727,7 +727,7 @@ class QueryTranslator final
     // Checks of names and select items. Errors: 11 an alias used twice, 17 aggregates over
     // nested and plain fields mixed, 6 a field neither grouped nor aggregated, 62 and 63 items
     // DISTINCT or UNION cannot compare.
-    void checkSourceAliasUnique(const core::wstring& alias) const;
+    void checkSourceAliasUnique(const core::wstring& alias);
     bool nestedAggregateKind(ExprNode* node, bool insideAggregate, bool& nested) const;
     void checkItemFlagsAgree();
     void checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& accepted);
@@ -934,15 +934,18 @@ class QueryTranslator final
     std::set<QuerySource*> sourcesInScope_;
     // The sources by the name each answers to (aliasOrName, case ignored) with their places in
     // `sources_`: a qualified field name looks its sources up here instead of walking them all.
-    // Made again when a source is added or removed or the default aliases are given.
+    // Sources appended since it was last read are added to it; it is made again when the sources
+    // are cleared or the default aliases are given (both change `sourceAliasStamp_`), so that a
+    // block of n sources costs n entries, not n for each source.
     struct SourceNames {
         std::unordered_map<core::wstring, std::vector<std::pair<size_t, QuerySource*>>, NoCaseHash, NoCaseEqual>
             byName;
         size_t count = 0;
-        const QuerySource* last = nullptr;
         uint32_t stamp = 0;
         bool made = false;
     } sourceNames_;
+    // Brings `sourceNames_` up to date with `sources_`.
+    SourceNames& sourceNames();
     uint32_t sourceAliasStamp_ = 0;
     // Appends a source of the block: one block holds at most `statement_nesting_limit` sources
     // (joined, listed or named without FROM), the next is error 65. Every name of the block is

@@ -144,18 +144,23 @@ bool resolve_field_path(IQueryContext* context, FieldPathNode& node, const std::
     return resolved;
 }
 
-std::vector<QuerySource*> QueryTranslator::sourcesNamed(const core::wstring& a, const core::wstring& b) {
+QueryTranslator::SourceNames& QueryTranslator::sourceNames() {
     SourceNames& index = sourceNames_;
-    const QuerySource* last = sources_.empty() ? nullptr : sources_.back().get();
-    if (!index.made || index.count != sources_.size() || index.last != last || index.stamp != sourceAliasStamp_) {
+    // Sources are only ever appended between two changes of the stamp.
+    if (!index.made || index.stamp != sourceAliasStamp_ || index.count > sources_.size()) {
         index.byName.clear();
-        for (size_t i = 0; i < sources_.size(); ++i)
-            index.byName[sources_[i]->aliasOrName()].emplace_back(i, sources_[i].get());
-        index.count = sources_.size();
-        index.last = last;
+        index.count = 0;
         index.stamp = sourceAliasStamp_;
         index.made = true;
     }
+    for (size_t i = index.count; i < sources_.size(); ++i)
+        index.byName[sources_[i]->aliasOrName()].emplace_back(i, sources_[i].get());
+    index.count = sources_.size();
+    return index;
+}
+
+std::vector<QuerySource*> QueryTranslator::sourcesNamed(const core::wstring& a, const core::wstring& b) {
+    const SourceNames& index = sourceNames();
     std::vector<std::pair<size_t, QuerySource*>> found;
     for (const core::wstring* name : {&a, &b}) {
         const auto entry = index.byName.find(*name);

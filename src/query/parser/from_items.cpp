@@ -128,9 +128,9 @@ std::vector<bool> QueryTranslator::repeatedGroupItems() const {
     return repeated;
 }
 
-void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) const {
-    for (const std::shared_ptr<QuerySource>& source : sources_)
-        if (core::compare_nocase(source->aliasOrName(), alias) == 0) throw_select_exception(11, alias);
+void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) {
+    const SourceNames& index = sourceNames();
+    if (index.byName.find(alias) != index.byName.end()) throw_select_exception(11, alias);
 }
 
 void QueryTranslator::assignDefaultAliases() {

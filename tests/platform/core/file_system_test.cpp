@@ -25,6 +25,7 @@
 #include "platform/core/file_system.h"
 #include "platform/core/step_points.h"
 #include "support/child_process.h"
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST_F(FileSystemTest, AnOpenWaitsForAnotherProgramsFlockOnlyABoundedTime) {
             return core::to_utf8(e.text());
         }
     });
-    const bool answered = answer.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    const bool answered = test_support::wait_while_progressing(answer, std::chrono::seconds(120));
     if (!answered) tool.kill();  // lets the open go, so that the test ends
     ASSERT_TRUE(answered) << "the open waits on";
     EXPECT_EQ("file is in use: " + core::to_utf8(url("data").text()), answer.get());

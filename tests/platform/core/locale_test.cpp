@@ -9,6 +9,7 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/locale.h"
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(LocaleTest, ConventionsAndOrderAskedForByThreadsAtOnce) {
         }));
     go.set_value();
     for (auto& reader : readers) {
-        ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a reader hangs";
+        ASSERT_TRUE(test_support::wait_while_progressing(reader, std::chrono::seconds(60))) << "a reader hangs";
         const Seen seen = reader.get();
         EXPECT_EQ(seen.decimal, u',');
         EXPECT_EQ(seen.monday, u"Montag");
