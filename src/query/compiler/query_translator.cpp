@@ -247,7 +247,7 @@ void QueryTranslator::reset() {
     sources_.clear();
     ++sourceAliasStamp_;
     lockedSources_.clear();
-    sourcesInScope_.clear();
+    sourceScope_ = SourceScope();
     forUpdate_ = false;
     if (engineSql_) {
         engineSql_->buffer().text.reset();

@@ -596,8 +596,9 @@ class QueryTranslator final
     void setAlternateTables(bool on) { alternateTables_ = on; }
     // Whether a subquery may resolve names in its enclosing query.
     void setOuterNames(bool on) { outerNames_ = on; }
-    // The sources names are resolved in while ON conditions are checked (all when empty).
-    std::set<QuerySource*>& sourcesInScope() { return sourcesInScope_; }
+    // Whether names may be resolved in `source` now: while ON conditions are checked, only in the
+    // sources of the join being checked; otherwise in all.
+    bool sourceInScope(const QuerySource* source);
 
     // What a dotted name binds to. Defined with the nodes (query/nodes/name_resolution.cpp),
     // since select items and column sets are read.
@@ -931,7 +932,13 @@ class QueryTranslator final
     bool fromGiven_ = false;
     std::vector<std::shared_ptr<QuerySource>> sources_;
     std::vector<std::shared_ptr<QuerySource>> lockedSources_;
-    std::set<QuerySource*> sourcesInScope_;
+    // While ON conditions are checked, the sources they see: the positions [begin, end) of
+    // `sources_` (the join's first source and the sources joined to it so far); all otherwise.
+    struct SourceScope {
+        size_t begin = 0;
+        size_t end = 0;
+        bool limited = false;
+    } sourceScope_;
     // The sources by the name each answers to (aliasOrName, case ignored) with their places in
     // `sources_`: a qualified field name looks its sources up here instead of walking them all.
     // Sources appended since it was last read are added to it; it is made again when the sources
@@ -940,12 +947,35 @@ class QueryTranslator final
     struct SourceNames {
         std::unordered_map<core::wstring, std::vector<std::pair<size_t, QuerySource*>>, NoCaseHash, NoCaseEqual>
             byName;
+        std::unordered_map<const QuerySource*, size_t> positions;
         size_t count = 0;
         uint32_t stamp = 0;
         bool made = false;
     } sourceNames_;
     // Brings `sourceNames_` up to date with `sources_`.
     SourceNames& sourceNames();
+    // While the names of a block are bound (`bindSources`), its sources grouped by the table and
+    // nested table their fields are read from, in the order of `sources_` within a group: a name
+    // read without a qualifier asks each group's tables once instead of asking every source, so
+    // that a block of n sources that share a few tables binds its names in time linear in n.
+    struct SourceGroup {
+        ITableSource* table = nullptr;
+        ICompositeColumn* nested = nullptr;
+        std::vector<size_t> positions;
+    };
+    struct SourceGroups {
+        std::vector<SourceGroup> groups;
+        size_t count = 0;  // the sources grouped, the first `count` of `sources_`
+        bool active = false;
+    } sourceGroups_;
+    // Groups the sources for the binding of the block's names; `endSourceGroups` lets them go.
+    void beginSourceGroups();
+    void endSourceGroups() { sourceGroups_ = SourceGroups(); }
+    // The sources of the block a name read without a qualifier may name: those whose table or
+    // nested table has a field `first` (for a reading with a first reference field or nested table
+    // `first`), or `field` otherwise, with any source named `qualified`, in the order of `sources_`.
+    std::vector<QuerySource*> unqualifiedCandidates(const core::wstring& first, const core::wstring& field,
+                                                    const core::wstring& qualified);
     uint32_t sourceAliasStamp_ = 0;
     // Appends a source of the block: one block holds at most `statement_nesting_limit` sources
     // (joined, listed or named without FROM), the next is error 65. Every name of the block is

@@ -5,6 +5,7 @@
 #include "query/nodes/name_resolution.h"
 
 #include <algorithm>
+#include <map>
 
 #include "interfaces/statement_limits.h"
 #include "platform/core/case_fold.h"
@@ -149,14 +150,63 @@ QueryTranslator::SourceNames& QueryTranslator::sourceNames() {
     // Sources are only ever appended between two changes of the stamp.
     if (!index.made || index.stamp != sourceAliasStamp_ || index.count > sources_.size()) {
         index.byName.clear();
+        index.positions.clear();
         index.count = 0;
         index.stamp = sourceAliasStamp_;
         index.made = true;
     }
-    for (size_t i = index.count; i < sources_.size(); ++i)
+    for (size_t i = index.count; i < sources_.size(); ++i) {
         index.byName[sources_[i]->aliasOrName()].emplace_back(i, sources_[i].get());
+        index.positions.emplace(sources_[i].get(), i);
+    }
     index.count = sources_.size();
     return index;
+}
+
+bool QueryTranslator::sourceInScope(const QuerySource* source) {
+    if (!sourceScope_.limited) return true;
+    const SourceNames& index = sourceNames();
+    const auto found = index.positions.find(source);
+    return found != index.positions.end() && found->second >= sourceScope_.begin && found->second < sourceScope_.end;
+}
+
+void QueryTranslator::beginSourceGroups() {
+    sourceGroups_ = SourceGroups();
+    std::map<std::pair<ITableSource*, ICompositeColumn*>, size_t> byTables;
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        QuerySource& source = *sources_[i];
+        ITableSource* table = sourceTable(source).get();
+        ICompositeColumn* nested = source.nestedTable.get();
+        const auto [entry, added] = byTables.emplace(std::make_pair(table, nested), sourceGroups_.groups.size());
+        if (added) sourceGroups_.groups.push_back(SourceGroup{table, nested, {}});
+        sourceGroups_.groups[entry->second].positions.push_back(i);
+    }
+    sourceGroups_.count = sources_.size();
+    sourceGroups_.active = true;
+}
+
+std::vector<QuerySource*> QueryTranslator::unqualifiedCandidates(const core::wstring& first, const core::wstring& field,
+                                                                 const core::wstring& qualified) {
+    std::vector<size_t> positions;
+    for (const SourceGroup& group : sourceGroups_.groups) {
+        // The fields the reading asks a source of the group for (see resolveFieldName).
+        const bool has = !first.empty()
+                             ? table_child(group.table, first) || (group.nested && nested_field(group.nested, first))
+                             : group.nested ? static_cast<bool>(nested_field(group.nested, field))
+                                            : static_cast<bool>(table_child(group.table, field));
+        if (has) positions.insert(positions.end(), group.positions.begin(), group.positions.end());
+    }
+    // A source named like the whole qualified reading, and sources appended since the grouping.
+    const SourceNames& names = sourceNames();
+    if (const auto named = names.byName.find(qualified); named != names.byName.end())
+        for (const auto& [position, source] : named->second) positions.push_back(position);
+    for (size_t i = sourceGroups_.count; i < sources_.size(); ++i) positions.push_back(i);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<QuerySource*> candidates;
+    candidates.reserve(positions.size());
+    for (size_t position : positions) candidates.push_back(sources_[position].get());
+    return candidates;
 }
 
 std::vector<QuerySource*> QueryTranslator::sourcesNamed(const core::wstring& a, const core::wstring& b) {
@@ -258,14 +308,16 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
         const core::wstring gp = g + u"." + p;
         if (!used.count(g) && !used.count(gp)) {
             std::vector<QuerySource*> candidates;
-            if (q2.empty()) {
+            if (q2.empty() && sourceGroups_.active) {
+                candidates = unqualifiedCandidates(p, f, gp);
+            } else if (q2.empty()) {
                 candidates.reserve(sources_.size());
                 for (const std::shared_ptr<QuerySource>& source : sources_) candidates.push_back(source.get());
             } else {
                 candidates = sourcesNamed(g, gp);
             }
             for (QuerySource* source : candidates) {
-                if (!sourcesInScope_.empty() && !sourcesInScope_.count(source)) continue;
+                if (!sourceInScope(source)) continue;
                 const core::wstring& sourceName = source->aliasOrName();
                 if (!q2.empty() && !equal_names(sourceName, g) && !equal_names(sourceName, gp)) continue;
                 if (!p.empty()) {

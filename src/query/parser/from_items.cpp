@@ -87,15 +87,16 @@ void QueryTranslator::printFromItem(core::wstring& out, size_t& position, int32_
 
 void QueryTranslator::checkJoinConditions(size_t& position) {
     assert(position < sources_.size());
+    // A join's sources follow its first one in `sources_`: each right-hand side with the sources
+    // joined to it, in turn. So the sources a condition sees are one run of positions.
+    const size_t first = position;
     const std::shared_ptr<QuerySource> source = sources_[position++];
-    sourcesInScope_.insert(source.get());
+    sourceScope_ = SourceScope{first, position, true};
     for (const QuerySource::Join& join : source->joins) {
         if (!partner_is_next(sources_, position, join)) continue;
         // The right-hand side's own ON conditions see only that side.
-        std::set<QuerySource*> saved;
-        saved.swap(sourcesInScope_);
         checkJoinConditions(position);
-        sourcesInScope_.insert(saved.begin(), saved.end());
+        sourceScope_ = SourceScope{first, position, true};
         join.condition->check(*this, nullptr, 0);
     }
 }

@@ -45,11 +45,17 @@ void bind(QueryTranslator& translator, ExprNodeRef& place, bool selectColumnsFir
 }  // namespace
 
 void QueryTranslator::bindSources(int32_t phase) {
+    // The sources' tables are bound by now and stay while the names are.
+    struct Grouped {
+        QueryTranslator& translator;
+        ~Grouped() { translator.endSourceGroups(); }
+    } grouped{*this};
+    beginSourceGroups();
     for (ExprNodeRef& condition : whereConditions_) condition->check(*this, nullptr, 0);
 
     for (size_t position = 0; position < sources_.size();) {
         checkJoinConditions(position);
-        sourcesInScope_.clear();
+        sourceScope_ = SourceScope();
     }
 
     if (havingCondition_) havingCondition_->check(*this, nullptr, 0);

@@ -85,7 +85,7 @@ TEST_F(FromItemsTest, SiblingJoinsAndSeparateItems) {
 
 TEST_F(FromItemsTest, OnConditionsSeeTheirOwnSides) {
     ScopeProbe::in_scope = [](QueryTranslator& translator, QuerySource* source) {
-        return translator.sourcesInScope().count(source) != 0;
+        return translator.sourceInScope(source);
     };
     auto p = add(u"P", u"p"), q = add(u"Q", u"q"), r = add(u"R", u"r");
     p->addJoin(q, joinLeft, on(u"p-q").get());
