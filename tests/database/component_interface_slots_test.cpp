@@ -11,6 +11,7 @@
 
 #include "database/run/line_number_service.h"
 #include "interfaces/alias_file_storage.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
 #include "interfaces/date_converter.h"
 #include "interfaces/dump_transfer.h"
@@ -304,6 +305,82 @@ TEST(ComponentInterfaceShapes, LineNumberService) {
     };
     check(I::iid, core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}"), std::begin(cases),
           std::end(cases));
+}
+
+// The rights catalogue in the order its own table gives (3-20), then the operations the metadata
+// reaches it by: findGroup (out group, class id) and enterEntry (out result, id, parent id, class
+// id); a graph's groupClass () after its own twelve.
+TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
+    using C = IRightsCatalogue;
+    using G = IRightsGraph;
+    using N = IRightsNode;
+    using K = IRightsCheck;
+    const ShapeCase catalogue[] = {
+        {"attach", slot_of(&C::attach), 3, true},
+        {"detach", slot_of(&C::detach), 4, true},
+        {"addRight", slot_of(&C::addRight), 5, true},
+        {"addRights", slot_of(&C::addRights), 6, true},
+        {"getRight", slot_of(&C::getRight), 7, true},
+        {"rightIds", slot_of(&C::rightIds), 8, true},
+        {"createGraph", slot_of(&C::createGraph), 9, true},
+        {"attachRoleTable", slot_of(&C::attachRoleTable), 10, true},
+        {"roleTable", slot_of(&C::roleTable), 11, true},
+        {"addNode", slot_of(&C::addNode), 12, true},
+        {"removeNode", slot_of(&C::removeNode), 13, true},
+        {"node", slot_of(&C::node), 14, true},
+        {"rootNodes", slot_of(&C::rootNodes), 15, true},
+        {"childNodes", slot_of(&C::childNodes), 16, true},
+        {"parentNode", slot_of(&C::parentNode), 17, true},
+        {"nodeIds", slot_of(&C::nodeIds), 18, true},
+        {"id", slot_of(&C::id), 19, true},
+        {"newId", slot_of(&C::newId), 20, true},
+        {"findGroup", slot_of(&C::findGroup), 21,
+         shaped<void (C::*)(core::InterfacePtr<G>&, const core::GUID&)>(&C::findGroup)},
+        {"enterEntry", slot_of(&C::enterEntry), 22,
+         shaped<void (C::*)(core::InterfacePtr<N>&, const core::GUID&, const core::GUID&,
+                            const core::GUID&)>(&C::enterEntry)},
+    };
+    check(C::iid, core::make_guid("{F84D5F92-D514-42EE-91FB-B2AD652BE39D}"), std::begin(catalogue),
+          std::end(catalogue));
+    const ShapeCase graph[] = {
+        {"key", slot_of(&G::key), 3, true},
+        {"count", slot_of(&G::count), 4, true},
+        {"item", slot_of(&G::item), 5, true},
+        {"indexOf", slot_of(&G::indexOf), 6, true},
+        {"items", slot_of(&G::items), 7, true},
+        {"add", slot_of(&G::add), 8, true},
+        {"roots", slot_of(&G::roots), 9, true},
+        {"children", slot_of(&G::children), 10, true},
+        {"parents", slot_of(&G::parents), 11, true},
+        {"assign", slot_of(&G::assign), 12, true},
+        {"groupClass", slot_of(&G::groupClass), 13, shaped<IMDClass* (G::*)()>(&G::groupClass)},
+    };
+    check(G::iid, core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}"), std::begin(graph),
+          std::end(graph));
+    const ShapeCase node[] = {
+        {"id", slot_of(&N::id), 3, true},
+        {"graph", slot_of(&N::graph), 4, true},
+        {"rightsIn", slot_of(&N::rightsIn), 5, true},
+    };
+    check(N::iid, core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}"), std::begin(node),
+          std::end(node));
+    const ShapeCase rightsCheck[] = {
+        {"clearRoleTables", slot_of(&K::clearRoleTables), 3, true},
+        {"isAllowed", slot_of(&K::isAllowed), 4, true},
+    };
+    check(K::iid, core::make_guid("{6947099F-9B21-4854-A846-C19CB7D9272C}"),
+          std::begin(rightsCheck), std::end(rightsCheck));
+}
+
+// A profile object takes the URL text of its file.
+TEST(ComponentInterfaceShapes, Profile) {
+    using I = IProfile;
+    const ShapeCase cases[] = {
+        {"setURL", slot_of(&I::setURL), 3, shaped<void (I::*)(const core::wstring&)>(&I::setURL)},
+    };
+    check(I::iid, core::make_guid("{9CD0CA00-5BC0-11D4-9418-008048DA11F9}"), std::begin(cases),
+          std::end(cases));
+    EXPECT_EQ(CLSID_Profile, core::make_guid("{9CD0CA02-5BC0-11D4-9418-008048DA11F9}"));
 }
 
 }  // namespace
