@@ -126,6 +126,18 @@ TEST_F(DataBaseImplTest, StatementErrorsBreakOnlyInsideATransaction) {
     }
 }
 
+// Each component holds locks under a 32-bit identity of its own, drawn when it is made: never 0,
+// never its address.
+TEST(DataBaseImplLockOwner, EachComponentHasAnIdentityOfItsOwn) {
+    core::InterfacePtr<DataBaseImpl> first{new DataBaseImpl()};
+    core::InterfacePtr<DataBaseImpl> second{new DataBaseImpl()};
+    EXPECT_NE(first->lockOwner(), 0u);
+    EXPECT_NE(first->lockOwner(), second->lockOwner());
+    for (DataBaseImpl* component : {first.get(), second.get()})
+        EXPECT_NE(static_cast<uintptr_t>(component->lockOwner()),
+                  reinterpret_cast<uintptr_t>(static_cast<IDataBase*>(component)));
+}
+
 // enterScope answers 0 (the engine's enterScope answers nothing); leaveScope the scopes still
 // open, 0 when the last one closed, a transaction's hold not counted.
 TEST_F(DataBaseImplTest, ScopesAnswerWhatStaysOpen) {
