@@ -22,9 +22,10 @@ core::InterfacePtr<IFilterCriterionIndex> criterion_index(core::IUnknown* infoba
 
 }  // namespace
 
-void FilterConditionBuilder::sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
+void FilterConditionBuilder::sqlText(core::wstring& out,
+                                     const std::vector<core::GenericValue>& parameters,
                                      const ColumnList& /*fields*/, core::IUnknown* infobase,
-                                     std::vector<core::CompositeID>& columnIds, bool /*allRows*/) {
+                                     std::vector<core::CompositeID>& columnIds) {
     const core::GenericValue value = parameters.empty() ? core::GenericValue() : parameters.front();
     LiteralFormatter formatter;
     if (auto index = criterion_index(infobase)) index->buildQueryText(formatter, criterion_.get(), value);

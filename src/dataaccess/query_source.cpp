@@ -19,7 +19,10 @@ void QuerySource::sqlText(core::wstring& out, const std::vector<core::GenericVal
                           const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
                           bool allRows) {
     if (sqlText_.empty() && delegate_) {
-        delegate_->sqlText(out, parameters, fields, infobase, columnIds, allRows);
+        if (auto rows = delegate_.query<IQuerySourceDelegateRows>())
+            rows->sqlTextForRows(out, parameters, fields, infobase, columnIds, allRows);
+        else
+            delegate_->sqlText(out, parameters, fields, infobase, columnIds);
         return;
     }
     appendAllColumnIds(columnIds);

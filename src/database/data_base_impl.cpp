@@ -3,14 +3,17 @@
 // level, engine holds, exclusive mode and the change sets that statements collect.
 #include "database/data_base_impl.h"
 
+#include <atomic>
 #include <cassert>
 
+#include "dataaccess/change_set.h"
 #include "database/absent_date_converter.h"
 #include "database/dump/data_base_dump.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
+#include "database/run/line_number_service.h"
+#include "database/run/record_writer.h"
 #include "database/run/statement_side.h"
-#include "dataaccess/change_set.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
 #include "platform/core/messages.h"
@@ -18,6 +21,7 @@
 #include "platform/core/thread_token.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
+#include "schema/db_table.h"
 #include "stmttext/transact_sql_names.h"
 
 namespace korvane {
@@ -33,6 +37,16 @@ constexpr int32_t msg_unknown_database_kind = 254;
 constexpr int32_t infobase_error_database_kind = 14;
 constexpr int32_t msg_held_by_another_thread = 620;  // the holder's thread
 constexpr int32_t msg_database_closed = 621;
+
+// A lock holder's identity: 32 bits, drawn from one counter of the process, never 0 (the holder
+// of no lock); it takes more than four thousand million components for one to come round again.
+LockOwner next_lock_owner() {
+    static std::atomic<LockOwner> last{0};
+    for (;;) {
+        const LockOwner drawn = last.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (drawn != 0) return drawn;
+    }
+}
 
 // Until the statement translator is given, a batch has nothing to run it.
 class NoStatementSide final : public StatementSide {
@@ -99,7 +113,18 @@ private:
 
 }  // namespace
 
-DataBaseImpl::DataBaseImpl() : side_(std::make_unique<NoStatementSide>()) {}
+int32_t highest_line_number(DataBaseImpl* component, const DBTable* nested,
+                            const core::wstring& physicalName, const uint8_t (&owner)[16]) {
+    return component->highestLineNumber(nested, physicalName, owner);
+}
+
+int32_t DataBaseImpl::highestLineNumber(const DBTable* nested, const core::wstring& physicalName,
+                                        const uint8_t (&owner)[16]) {
+    return engine_highest_line_number(engine_, nested, physicalName, owner);
+}
+
+DataBaseImpl::DataBaseImpl()
+    : side_(std::make_unique<NoStatementSide>()), lockOwner_(next_lock_owner()) {}
 
 core::HRESULT DataBaseImpl::finalConstruct() {
     install_statement_side(*this);
@@ -289,14 +314,18 @@ void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const c
     execute(out, input, nullptr, &text);
 }
 
-void DataBaseImpl::enterScope() {
+int32_t DataBaseImpl::enterScope() {
     const auto entered = enterGate();
     takeHold(HoldKind::explicitHold);
+    // The engine's enterScope answers nothing: the first scope answers 0 as a nested one does.
+    return 0;
 }
 
-void DataBaseImpl::leaveScope() {
+int32_t DataBaseImpl::leaveScope() {
     const auto entered = enterGate();
     dropHold(HoldKind::explicitHold);
+    // When the last one closed this is 0, what the engine's leaveScope stands for.
+    return explicitHolds_;
 }
 
 void DataBaseImpl::takeHold(HoldKind kind) {
@@ -471,19 +500,18 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
     }
 }
 
-int32_t DataBaseImpl::applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                                     core::IUnknown* further) {
+void DataBaseImpl::applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                                  core::IUnknown* further) {
     const auto entered = enterGate();
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
         inOwnTransaction([&] { side_->openTableByName(tableName, source, further, 1); });
-        return 0;
+        return;
     }
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
     side_->openTableByName(tableName, source, further, 1);
     guard.dismiss();
     applyListenerChanges();
-    return 0;
 }
 
 void DataBaseImpl::applyRecordSetSimple(const core::wstring& tableName, IRecordReader* source) {

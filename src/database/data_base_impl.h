@@ -16,6 +16,8 @@
 
 namespace korvane {
 
+class DBTable;
+
 class StatementSide;
 
 class DataBaseImpl final
@@ -57,8 +59,8 @@ public:
     // The depth of the calling thread's transaction: 0 while the open transaction is another
     // thread's.
     int32_t transactionDepth() override;
-    int32_t applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                           core::IUnknown* further) override;
+    void applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                        core::IUnknown* further) override;
     int32_t beginHold() override;
     int32_t endHold() override;
     void applyRecordSetSimple(const core::wstring& tableName, IRecordReader* source) override;
@@ -67,8 +69,8 @@ public:
                                const std::vector<KeySpec>& keySpecs) override;
     void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                     const std::vector<KeySpec>& keySpecs) override;
-    void enterScope() override;
-    void leaveScope() override;
+    int32_t enterScope() override;
+    int32_t leaveScope() override;
     int32_t scopeCount() override { return explicitHolds_; }
     void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
                                  const LiteralTextBuffer& statement,
@@ -99,6 +101,10 @@ public:
 
     // --- for the statement side (StatementComponent, run/statement_component.h) ---
     IEngineConnection* engine() const override { return engine_; }
+    DataBaseImpl* dataBaseImpl() override { return this; }
+    // The highest line number the engine holds for the owner in the nested table.
+    int32_t highestLineNumber(const DBTable* nested, const core::wstring& physicalName,
+                              const uint8_t (&owner)[16]);
     // The date converter of the attached connection (null before attach): the one given, else the
     // file engine's own or, on SQL Server, one that refuses every date.
     IDateConverter* dateConverter() const override { return dateConverter_; }
@@ -106,10 +112,8 @@ public:
     int32_t dbmsKind() const override { return dbmsKind_; }
     core::wstring localeText() const override { return localeData_; }
     IObjectLockTable* lockTable() const override { return lockTable_; }
-    // The component's identity as a lock holder: the address of its IDataBase.
-    LockOwner lockOwner() const override {
-        return reinterpret_cast<LockOwner>(static_cast<const IDataBase*>(this));
-    }
+    // The component's identity as a lock holder, drawn when it was made.
+    LockOwner lockOwner() const override { return lockOwner_; }
     bool isBroken() const { return broken_; }
     bool brokenByScriptError() const { return brokenByScriptError_; }
     int32_t exclusiveDepth() const override { return exclusiveDepth_; }
@@ -176,6 +180,7 @@ private:
     int32_t dbmsKind_ = dbms_file_engine;
     int32_t serverValue_ = 0;
     IObjectLockTable* lockTable_ = nullptr;  // not counted: the infobase owns the table
+    const LockOwner lockOwner_;              // this component's identity in the lock table
     uint32_t reserved_ = 0;
     core::InterfacePtr<ITransactionListener> transactionListener_;
     core::InterfacePtr<IChangeSet> listenerChanges_;

@@ -12,6 +12,9 @@
 #include "eventlog/event_record_text.h"
 #include "eventlog/prepared_event_filter.h"
 #include "eventlog/temporary_event_log.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_params.h"
+#include "interfaces/infobase_user.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
@@ -45,26 +48,40 @@ void read_scanned(IEventLogFile* logFile, core::IFile* scanned, const PreparedEv
 }  // namespace
 
 void EventLog::attach(IEventLogFile* logFile, IEventLogDictionary* dictionary,
-                      IEventLogOwner* owner) {
+                      IInfoBase* infoBase) {
     assert(logFile != nullptr && dictionary != nullptr);
     logFile_ = core::InterfacePtr<IEventLogFile>(logFile);
     dictionary_ = core::InterfacePtr<IEventLogDictionary>(dictionary);
-    owner_ = core::InterfacePtr<IEventLogOwner>(owner);
     logFile_->openStream(records_, 1);
     generation_ = records_->generation();
+    {
+        std::lock_guard guard(infoBaseMutex_);
+        infoBase_ = infoBase;
+    }
     refresh();
 }
 
 void EventLog::refresh() {
-    if (!owner_) return;
     Identity fresh;
-    owner_->eventLogSettings(fresh.infobaseId, fresh.threshold);
-    fresh.sessionNumber = owner_->sessionNumber();
-    owner_->applicationName(fresh.application);
-    owner_->computerName(fresh.computer);
-    owner_->currentUserId(fresh.user);
+    {
+        std::lock_guard guard(infoBaseMutex_);
+        if (infoBase_ == nullptr) return;
+        const LogInfo settings = infoBase_->logInfo();
+        fresh.infobaseId = settings.infoBaseId;
+        fresh.threshold = settings.eventLogSetting;
+        fresh.sessionNumber = static_cast<uint32_t>(infoBase_->connectionId());
+        fresh.application = infoBase_->applicationId();
+        fresh.computer = infoBase_->hostName();
+        InfoBaseUser user;
+        if (infoBase_->currentUser(user)) fresh.user = user.id;
+    }
     std::lock_guard guard(identityMutex_);
     identity_ = std::move(fresh);
+}
+
+void EventLog::detachInfoBase() {
+    std::lock_guard guard(infoBaseMutex_);
+    infoBase_ = nullptr;
 }
 
 EventLog::Identity EventLog::identity() {

@@ -15,14 +15,17 @@ namespace korvane {
 
 struct PreparedEventFilter;
 
-class EventLog final : public core::Implements<IEventLogInit, IEventLog> {
-public:
+class EventLog final : public core::Implements<IEventLogInit, IEventLog, IEventLogDetach> {
+  public:
     EventLog() = default;
 
     // IEventLogInit
     void attach(IEventLogFile* logFile, IEventLogDictionary* dictionary,
-                IEventLogOwner* owner) override;
+                IInfoBase* infoBase) override;
     void refresh() override;
+
+    // IEventLogDetach
+    void detachInfoBase() override;
 
     // IEventLog
     void writeEvent(const EventLogEventId& event, const core::wstring& comment,
@@ -65,7 +68,10 @@ private:
     void replaceContents(IEventLogStream* records, IEventLogStream* dictionary);
     Identity identity();
 
-    core::InterfacePtr<IEventLogOwner> owner_;
+    // Not counted: the infobase keeps the log and detaches it before it goes. Held under its
+    // mutex while refresh reads through it, so that a detach waits for a refresh under way.
+    IInfoBase* infoBase_ = nullptr;
+    std::mutex infoBaseMutex_;
     core::InterfacePtr<IEventLogFile> logFile_;
     core::InterfacePtr<IEventLogDictionary> dictionary_;
     core::InterfacePtr<IEventLogStream> records_;

@@ -9,7 +9,6 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/persistence_storage.h"
-#include "platform/core/value_class.h"
 
 namespace korvane {
 
@@ -77,9 +76,9 @@ void ModuleRef::load(core::IInPersistenceStorage* storage) {
 
 namespace {
 
-// A value class: a stored text may name it.
+// In no category: made by class id, never by a stored text that names it.
 const ClassRegistrar module_ref_record{core::make_class_record(
-    CLSID_ModuleRef, &core::create_instance<ModuleRef>, 0, nullptr, nullptr, &core::value_class_category_map)};
+    CLSID_ModuleRef, &core::create_instance<ModuleRef>, 0, nullptr, nullptr, nullptr)};
 
 }  // namespace
 

@@ -9,23 +9,23 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/engine_instance.h"
+#include "infobase/exclusive_mode_guard.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/fresh_data_file.h"
-#include "infobase/event_log_owner_adapter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
 #include "infobase/infobase_support.h"
-#include "module/module_instance.h"
 #include "infobase/object_lock_table.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/md_object.h"
 #include "interfaces/rights.h"
-#include "interfaces/config_storage.h"
 #include "interfaces/script_modules.h"
+#include "module/module_instance.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
 #include "platform/core/file_system.h"
@@ -38,7 +38,6 @@
 #include "platform/core/thread_token.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value.h"
-#include "infobase/exclusive_mode_guard.h"
 #include "platform/engine/database_exception.h"
 #include "users/user_login.h"
 
@@ -302,9 +301,7 @@ void FileInfoBase::attachEventLog() {
         core::InterfacePtr<IEventLog> attached;
         log->queryInterface(IEventLog::iid, attached.putVoid());
         replaced(eventLog_, attached);
-        eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
-        eventLogOwner_->setInfoBase(this);
-        log->attach(logFile.get(), names.get(), eventLogOwner_.get());
+        log->attach(logFile.get(), names.get(), this);
     } catch (const core::FileException& e) {
         throw InfoBaseException::fromException(24, e);
     } catch (const core::Exception& e) {
@@ -314,9 +311,13 @@ void FileInfoBase::attachEventLog() {
 }
 
 void FileInfoBase::detachEventLog() {
+    // The log keeps this infobase without counting it; a caller may keep the log longer.
+    if (auto log = held(eventLog_)) {
+        core::InterfacePtr<IEventLogDetach> detach;
+        log->queryInterface(IEventLogDetach::iid, detach.putVoid());
+        if (detach) detach->detachInfoBase();
+    }
     replaced(eventLog_);
-    if (eventLogOwner_) eventLogOwner_->setInfoBase(nullptr);
-    eventLogOwner_ = nullptr;
 }
 
 FileInfoBase::SessionUser FileInfoBase::sessionUser() const {

@@ -41,7 +41,6 @@ namespace korvane {
 class IEngineConnection;
 class TempDatabase;
 class FreshDataFile;
-class EventLogOwnerAdapter;
 
 class FileInfoBase
     : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock, IInfoBaseWork> {
@@ -169,8 +168,6 @@ class FileInfoBase
     void compact() override { maintain(2); }
 
   private:
-    friend class EventLogOwnerAdapter;
-
     // The work objects that a close on another thread may release: a user copies the member under
     // `members_` and works through its own reference; a close swaps the member out under the same
     // lock and releases the old object after it. The lock is held for the copy or swap alone.
@@ -251,7 +248,6 @@ class FileInfoBase
     core::wstring hostName_;
     core::URL directoryURL_;
     core::InterfacePtr<IEventLog> eventLog_;
-    core::InterfacePtr<EventLogOwnerAdapter> eventLogOwner_;
     core::InterfacePtr<IUserMngr> userMngr_;
     core::URL paramsStorageURL_;
     core::InterfacePtr<core::IFile> cgrFile_;

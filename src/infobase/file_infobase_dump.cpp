@@ -6,17 +6,17 @@
 #include <string>
 
 #include "infobase/database_storage_mount.h"
-#include "infobase/dump_data_base_provider.h"
+#include "infobase/dump_infobase.h"
 #include "infobase/file_infobase.h"
 #include "infobase/fresh_data_file.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
 #include "infobase/infobase_support.h"
-#include "module/module_instance.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/dump_transfer.h"
+#include "module/module_instance.h"
 #include "platform/core/char_class.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
@@ -77,8 +77,9 @@ void FileInfoBase::dump(core::IFile* file) {
     auto transfer = new_dump_transfer();
     auto storage = core::open_out_persistence_storage(file);
     for (const char16_t* name : infobase_storage_names) transfer->writeFolder(name, storage_.get(), storage.get());
-    core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(storage_.get()));
-    transfer->writeDataBase(provider.get(), storage.get());
+    // The dump's own database component: one that a caller opened stays open (and unused).
+    core::InterfacePtr<DumpInfoBase> dumped(new DumpInfoBase(this, storage_.get()));
+    transfer->writeDataBase(dumped.get(), storage.get());
     core::close_persistence_storage(storage.get());
 }
 
@@ -116,9 +117,10 @@ void FileInfoBase::fillRestoredDataFile(IEngineConnection* restored, core::IFile
         as_dump_error([&] {
             auto transfer = new_dump_transfer();
             auto storage = core::open_in_persistence_storage(dump);
-            core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(restored));
-            transfer->readEntries(provider.get(), restored, storage.get());
-            provider->unlockDataBase();
+            // The "DataBase" entry fills the new file: the infobase's database there.
+            core::InterfacePtr<DumpInfoBase> filled(new DumpInfoBase(this, restored));
+            transfer->readEntries(filled.get(), restored, storage.get());
+            filled->closeDatabase();
             core::close_persistence_storage(storage.get());
         });
         keepDataFileLocale(restored);

@@ -27,8 +27,8 @@ core::InterfacePtr<core::IContainerScheme> profile_scheme() {
     return scheme;
 }
 
-// A profile object of the process, or null when the host registered no profile class (no piece
-// of this system defines one).
+// A profile object of the process (the module's ProfileObject unless the host registered a profile
+// class of its own), or null when neither knows the class.
 core::InterfacePtr<IProfile> make_profile() { return create_module_instance<IProfile>(CLSID_Profile); }
 
 }  // namespace

@@ -117,8 +117,9 @@ void UrlFileStorageAliases::moveFile(const core::URL& from, const core::URL& to,
     core::current_file_system()->move(from, to);
 }
 
-void UrlFileStorageAliases::addStorage(const core::wstring& storageName, const core::URL& base,
-                                       IMountedStorage* storage) {
+void UrlFileStorageAliases::addStorage(const core::wstring& storageName,
+                                       const core::wstring& baseText, IMountedStorage* storage) {
+    const core::URL base = alias_base_folder(core::URL::parse(baseText));
     std::lock_guard lock(state().mutex);
     auto [entry, added] = state().storages.try_emplace(core::to_lower(storageName));
     if (added) entry->second.base = base;

@@ -31,7 +31,8 @@ class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAlias
               const core::wstring& toStorage) override;
     void move(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
               const core::wstring& toStorage) override;
-    void addStorage(const core::wstring& storageName, const core::URL& base, IMountedStorage* storage) override;
+    void addStorage(const core::wstring& storageName, const core::wstring& baseText,
+                    IMountedStorage* storage) override;
     core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) override;
     void removeStorage(const core::wstring& storageName, IMountedStorage* storage) override;
     core::URL storageBase(const core::wstring& storageName) override;

@@ -64,9 +64,9 @@ class IUrlFileStorageAliases : public core::IUnknown {
                       const core::wstring& toStorage) = 0;  // slot 7
     virtual void move(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
                       const core::wstring& toStorage) = 0;  // slot 8
-    // A name registered again keeps its first base URL. Storages are not counted: a storage
-    // takes itself out when it goes.
-    virtual void addStorage(const core::wstring& storageName, const core::URL& base,
+    // The base is the text of a URL, kept as its normalised folder. A name registered again keeps
+    // its first base. Storages are not counted: a storage takes itself out when it goes.
+    virtual void addStorage(const core::wstring& storageName, const core::wstring& baseText,
                             IMountedStorage* storage) = 0;  // slot 9
     // The first living storage of the name by address, held by a counted reference for as long as
     // the caller keeps it; null when none. A storage whose last reference has gone is never handed

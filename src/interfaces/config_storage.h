@@ -148,7 +148,8 @@ class IFilePersistent : public core::IUnknown {
     virtual void load(core::IFile* file) = 0;
 };
 
-// A profile: saved settings kept in one file of a mounted profile storage.
+// A profile: saved settings kept in one file of a mounted profile storage (ProfileObject of
+// src/cfgstore).
 inline constexpr core::GUID CLSID_Profile = core::make_guid("{9CD0CA02-5BC0-11D4-9418-008048DA11F9}");
 
 class IProfile : public core::IUnknown {

@@ -104,8 +104,8 @@ public:
     virtual bool commitTransaction() = 0;                       // slot 10
     virtual void rollbackTransaction() = 0;                     // slot 11
     virtual int32_t transactionDepth() = 0;                     // slot 12
-    virtual int32_t applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                                   core::IUnknown* further) = 0;  // slot 13
+    virtual void applyRecordSet(const core::wstring& tableName, IRecordReader* source,
+                                core::IUnknown* further) = 0;     // slot 13
     virtual int32_t beginHold() = 0;                              // slot 14
     virtual int32_t endHold() = 0;                                // slot 15
     virtual void applyRecordSetSimple(const core::wstring& tableName,
@@ -115,8 +115,10 @@ public:
                                        const std::vector<KeySpec>& keySpecs) = 0;  // 17
     virtual void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                             const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
-    virtual void enterScope() = 0;                                      // slot 19
-    virtual void leaveScope() = 0;                                      // slot 20
+    // 0 when a scope or transaction was open already, else what the engine answered (0).
+    virtual int32_t enterScope() = 0;  // slot 19
+    // The scopes still open, or what the engine answered (0) when the last one closed.
+    virtual int32_t leaveScope() = 0;                                   // slot 20
     virtual int32_t scopeCount() = 0;                                   // slot 21
     virtual void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
                                          const LiteralTextBuffer& statement,

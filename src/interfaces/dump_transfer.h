@@ -1,6 +1,7 @@
 // IDumpTransfer: the dump and transfer component (class CLSID_DumpTransfer): the entries of an
 // infobase dump ("Folder" and "DataBase" lists in a persistence storage) and the INSERT texts of
-// a record set's rows; IDataBaseProvider, the infobase as the dump entries reach its database.
+// a record set's rows. A "DataBase" entry reaches the database component through the infobase:
+// openDatabase (0), database, closeDatabase.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +25,7 @@ struct DumpParameter {
     BinaryDataRef value;  // type 18: kind 1 with the stream (counted)
 };
 
-// Gives the dump entries the database component of an infobase: lock (mode), the component the
-// lock made, unlock.
-class IDataBaseProvider : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{5E0C7B2A-9D41-4F6E-A3B8-2C71D04E9F16}");
-    virtual void lockDataBase(int32_t mode) = 0;                           // slot 3
-    virtual void dataBase(core::InterfacePtr<IDataBase>& out) = 0;          // slot 4
-    virtual void unlockDataBase() = 0;                                      // slot 5
-};
+class IInfoBase;
 
 class IDumpTransfer : public core::IUnknown {
   public:
@@ -48,10 +41,10 @@ class IDumpTransfer : public core::IUnknown {
     virtual void writeFolder(const core::wstring& folderName, IEngineConnection* engine,
                              core::IOutPersistenceStorage* storage) = 0;  // slot 5
     // One "DataBase" entry: the dump of the infobase's database component.
-    virtual void writeDataBase(IDataBaseProvider* infoBase,
+    virtual void writeDataBase(IInfoBase* infoBase,
                                core::IOutPersistenceStorage* storage) = 0;  // slot 6
     // Reads and applies every entry up to the end of the storage's stream.
-    virtual void readEntries(IDataBaseProvider* infoBase, IEngineConnection* engine,
+    virtual void readEntries(IInfoBase* infoBase, IEngineConnection* engine,
                              core::IInPersistenceStorage* storage) = 0;  // slot 7
 };
 

@@ -158,26 +158,28 @@ public:
     virtual void reload() = 0;                                      // slot 7
 };
 
-// What the event log reads of the infobase that owns it. The infobase answers it (or an adapter
-// over its own interface does) when it attaches its log.
-class IEventLogOwner : public core::IUnknown {
-public:
-    static constexpr core::GUID iid = core::make_guid("{4C1B7D0E-2A9F-4E63-9B57-8D2E6F31A0C4}");
-    // The settings: the infobase id and the level threshold (events below it are not written).
-    virtual void eventLogSettings(core::GUID& infobaseId, int& threshold) = 0;  // slot 3
-    virtual uint32_t sessionNumber() = 0;                                       // slot 4
-    virtual void applicationName(core::wstring& out) = 0;                       // slot 5
-    virtual void computerName(core::wstring& out) = 0;                          // slot 6
-    // The id of the logged-in user; null when nobody is logged in.
-    virtual void currentUserId(core::GUID& out) = 0;  // slot 7
-};
+class IInfoBase;
 
+// The log is kept by its infobase, which it writes for. It keeps the infobase without a counted
+// reference (the infobase's own reference to the log would otherwise keep both alive), so the
+// infobase tells it through IEventLogDetach before it lets the log go. A null infobase (a log
+// opened only to read) leaves the settings as they start: a threshold above every level.
 class IEventLogInit : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{DE51F4A3-16CE-44B4-88CE-2A5EC711986B}");
     virtual void attach(IEventLogFile* logFile, IEventLogDictionary* dictionary,
-                        IEventLogOwner* owner) = 0;  // slot 3
-    virtual void refresh() = 0;                      // slot 4
+                        IInfoBase* infoBase) = 0;  // slot 3
+    // Reads the infobase's log settings, connection number, application id, host name and the
+    // logged-in user's id (null when nobody is logged in) through its operations 19, 5, 6, 7, 10.
+    virtual void refresh() = 0;  // slot 4
+};
+
+// The infobase of a log is going: from here on the log reads nothing of it (refresh keeps the
+// identity it read last). An event log that lacks this interface keeps nothing it could misuse.
+class IEventLogDetach : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{0614DC1A-D209-4913-BB6E-782843DA15E0}");
+    virtual void detachInfoBase() = 0;  // slot 3
 };
 
 class IEventLog : public core::IUnknown {

@@ -47,8 +47,8 @@ class IInfoBase : public core::IUnknown {
     virtual bool hasRight(const core::GUID& objectId, const core::GUID& rightId) = 0;  // slot 11
     virtual core::wstring userLanguageCode() = 0;                                     // slot 12
     virtual std::vector<ActiveUser> activeUsers() = 0;                              // slot 13
-    // The infobase-wide profile and the current user's (IProfile; null when the process has no
-    // profile class).
+    // The infobase-wide profile and the current user's (IProfile; null only when no profile class
+    // is known).
     virtual core::InterfacePtr<core::IUnknown> infoBaseProfile() = 0;  // slot 14
     virtual core::InterfacePtr<core::IUnknown> userProfile() = 0;      // slot 15
     // Parameters and log settings.

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "platform/core/guid.h"
+#include "platform/core/locale.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
 
 struct InfoBaseParams {
     // The name of the process's global locale.
-    InfoBaseParams();
+    InfoBaseParams() : localeName(core::Locale::global().name()) {}
 
     std::string localeName;
     char16_t decimalSeparator = 0;  // 0: the locale's own

@@ -316,18 +316,22 @@ class IOrder : public core::IUnknown {
     virtual void setFixedItems(const std::vector<core::CompositeID>& ids) = 0;   // slot 4
     virtual bool fixedContains(const core::CompositeID& id) = 0;                 // slot 5
     virtual int32_t count() = 0;                                                 // slot 6
+    // Each of slots 7-11 puts the item in its out argument (null when there is none).
     // slot 7: null when the path does not resolve in the available fields.
-    virtual core::InterfacePtr<IOrderingItem> addByPath(const core::wstring& path, int32_t direction,
-                                                        const core::wstring& name,
-                                                        const core::wstring& presentation) = 0;
+    virtual void addByPath(core::InterfacePtr<IOrderingItem>& out, const core::wstring& path,
+                           int32_t direction, const core::wstring& name,
+                           const core::wstring& presentation) = 0;
     // slot 8: the creating half of addByPath for an available field and the path's segments.
-    virtual core::InterfacePtr<IOrderingItem> createByPath(ICustomField* field, const std::vector<core::wstring>& segments,
-                                                           int32_t direction, const core::wstring& name,
-                                                           const core::wstring& presentation) = 0;
-    virtual core::InterfacePtr<IOrderingItem> append(const core::CompositeID& dataId, int32_t direction) = 0;  // 9
-    virtual core::InterfacePtr<IOrderingItem> insertAt(int32_t position, const core::CompositeID& dataId,
-                                                       int32_t direction) = 0;  // slot 10
-    virtual core::InterfacePtr<IOrderingItem> get(int32_t index) = 0;            // slot 11: null outside
+    virtual void createByPath(core::InterfacePtr<IOrderingItem>& out, ICustomField* field,
+                              const std::vector<core::wstring>& segments, int32_t direction,
+                              const core::wstring& name, const core::wstring& presentation) = 0;
+    virtual void append(core::InterfacePtr<IOrderingItem>& out, const core::CompositeID& dataId,
+                        int32_t direction) = 0;  // slot 9
+    virtual void insertAt(core::InterfacePtr<IOrderingItem>& out, int32_t position,
+                          const core::CompositeID& dataId,
+                          int32_t direction) = 0;  // slot 10
+    virtual void get(core::InterfacePtr<IOrderingItem>& out,
+                     int32_t index) = 0;  // slot 11: null outside
     virtual void removeAt(int32_t index) = 0;                                    // slot 12: fixed ones stay
     virtual void clearUserItems() = 0;                                           // slot 13
     virtual bool setFromText(const core::wstring& text) = 0;                     // slot 14

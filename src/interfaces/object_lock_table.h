@@ -15,8 +15,8 @@ namespace korvane {
 
 // A locked record: its table number and 16-byte id, compared as 20 raw bytes.
 using ObjectKey = TableRecordRef;
-// The identity of a holder (a database component passes the address of its IDataBase).
-using LockOwner = uintptr_t;
+// The opaque 32-bit identity of a holder: each database component draws its own when it is made.
+using LockOwner = uint32_t;
 
 // Answers of acquire and release.
 enum LockAnswer : int32_t { lock_refused = 0, lock_new = 1, lock_counted = 2 };

@@ -10,6 +10,7 @@
 
 namespace korvane {
 
+class IMDClass;
 class IRoleRights;
 class IObjectRights;
 
@@ -61,6 +62,9 @@ class IRightsGraph : public core::IUnknown {
     virtual void parents(const core::GUID& right, std::vector<core::GUID>& out) = 0;
     // slot 12: replaces items and edges.
     virtual void assign(const std::vector<core::GUID>& items, const RightsEdges& edges) = 0;
+    // slot 13 (groupClass): as a class's rights group, the graph is keyed by the class id; this
+    // is that class as the process's metadata service knows it (no reference added), or null.
+    virtual IMDClass* groupClass() = 0;
 };
 
 // One metadata object that has rights: its id and the graph of rights that applies to it.
@@ -110,6 +114,13 @@ class IRightsCatalogue : public core::IUnknown {
     virtual void nodeIds(std::vector<core::GUID>& out) = 0;  // slot 18: appends
     virtual core::GUID id() = 0;                             // slot 19: renewed on node changes
     virtual void newId() = 0;                                // slot 20
+    // The operations of the catalogue as the metadata's rights table: a rights group is the graph
+    // of a class (createGraph with the class id); an entry a node.
+    // slot 21 (findGroup): the graph entered under the class id, or null.
+    virtual void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) = 0;
+    // slot 22 (enterEntry): addNode (id, parentId, classId) in the out argument.
+    virtual void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
+                            const core::GUID& parentId, const core::GUID& classId) = 0;
 };
 
 // The access check: whether a list of roles grants a right on an object.

@@ -142,16 +142,30 @@ struct QueryParameter {
 };
 
 // Answers for a query source whose own text is empty (slots 3-5 take the arguments of
-// IQuerySource slots 12-14).
+// IQuerySource slots 12-14, slot 3 without the all-rows flag).
 class IQuerySourceDelegate : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{766F84A0-1175-4265-B5D2-07FCAB5E55F7}");
+    // slot 3: the text for the parameter values; `fields` is passed on, not read by every delegate;
+    // `infobase` is the query's context.
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
-                         const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
-                         bool allRows) = 0;  // slot 3
+                         const ColumnList& fields, core::IUnknown* infobase,
+                         std::vector<core::CompositeID>& columnIds) = 0;
     virtual void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) = 0;  // slot 4
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
                               std::vector<core::CompositeID>& out) = 0;  // slot 5
+};
+
+// Answered beside IQuerySourceDelegate by a delegate whose text depends on whether the query asks
+// for every row: the query source then calls this in place of the delegate's slot 3.
+class IQuerySourceDelegateRows : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{A86434A3-B609-41FF-9236-8B7F5D8CD4CF}");
+    virtual void sqlTextForRows(core::wstring& out,
+                                const std::vector<core::GenericValue>& parameters,
+                                const ColumnList& fields, core::IUnknown* infobase,
+                                std::vector<core::CompositeID>& columnIds,
+                                bool allRows) = 0;  // slot 3
 };
 
 class IQuerySource : public ITableSource {

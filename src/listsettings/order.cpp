@@ -123,12 +123,14 @@ bool OrderObject::contains(const core::CompositeID& dataId) {
     return false;
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::append(const core::CompositeID& dataId, int32_t direction) {
-    return insertAt(count(), dataId, direction);
+core::InterfacePtr<IOrderingItem> OrderObject::appendItem(const core::CompositeID& dataId,
+                                                          int32_t direction) {
+    return insertItemAt(count(), dataId, direction);
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::insertAt(int32_t position, const core::CompositeID& dataId,
-                                                        int32_t direction) {
+core::InterfacePtr<IOrderingItem> OrderObject::insertItemAt(int32_t position,
+                                                            const core::CompositeID& dataId,
+                                                            int32_t direction) {
     for (auto& item : fixed_)
         if (item->getField() && item->getField()->id() == dataId) return as_item(item.get());
     const int32_t fixedCount = static_cast<int32_t>(fixed_.size());
@@ -149,7 +151,7 @@ core::InterfacePtr<IOrderingItem> OrderObject::insertAt(int32_t position, const 
     return as_item(item.get());
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::get(int32_t index) {
+core::InterfacePtr<IOrderingItem> OrderObject::itemAt(int32_t index) {
     const int32_t fixedCount = static_cast<int32_t>(fixed_.size());
     if (index < 0 || index >= count()) return nullptr;
     return as_item(index < fixedCount ? fixed_[static_cast<size_t>(index)].get()
@@ -185,21 +187,22 @@ core::InterfacePtr<ICustomField> OrderObject::resolve(const core::wstring& path,
     return field;
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::addByPath(const core::wstring& path, int32_t direction,
-                                                         const core::wstring& name, const core::wstring& presentation) {
+core::InterfacePtr<IOrderingItem> OrderObject::addItemByPath(const core::wstring& path,
+                                                             int32_t direction,
+                                                             const core::wstring& name,
+                                                             const core::wstring& presentation) {
     if (!availableFields_) return nullptr;
     std::vector<core::wstring> segments = core::string_tokenize(path, u".");
     if (segments.empty()) return nullptr;
     core::InterfacePtr<ICustomField> field = availableFields_->find(segments[0]);
     if (!field || (field->getFlags() & custom_field_in_order) == 0) return nullptr;
     const core::wstring itemName = name.empty() ? core::replace_all(path, u".", u"") : name;
-    return createByPath(field.get(), segments, direction, itemName, presentation);
+    return createItemByPath(field.get(), segments, direction, itemName, presentation);
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::createByPath(ICustomField* field,
-                                                            const std::vector<core::wstring>& segments,
-                                                            int32_t direction, const core::wstring& name,
-                                                            const core::wstring& presentation) {
+core::InterfacePtr<IOrderingItem> OrderObject::createItemByPath(
+    ICustomField* field, const std::vector<core::wstring>& segments, int32_t direction,
+    const core::wstring& name, const core::wstring& presentation) {
     if (field == nullptr || segments.empty() || !availableFields_ || availableFields_->indexOf(field) < 0)
         return nullptr;
     core::wstring names[2];
@@ -260,9 +263,9 @@ bool OrderObject::setFromText(const core::wstring& text) {
     detach(user_);
     for (const Part& part : parts) {
         if (bound)
-            append(part.field->id(), part.direction);
+            appendItem(part.field->id(), part.direction);
         else
-            addByPath(part.path, part.direction, u"", u"");
+            addItemByPath(part.path, part.direction, u"", u"");
     }
     notify();
     return true;
@@ -307,7 +310,8 @@ void OrderObject::mergeFrom(IOrder* other) {
     // Counted: a sink told of a change may remove items from this order while the loop runs.
     std::vector<core::InterfacePtr<OrderingItemObject>> unmatched;
     for (int32_t i = 0; i < count(); ++i)
-        unmatched.emplace_back(core::InterfacePtr<OrderingItemObject>(OrderingItemObject::of(get(i).get())));
+        unmatched.emplace_back(
+            core::InterfacePtr<OrderingItemObject>(OrderingItemObject::of(itemAt(i).get())));
     auto take = [&](OrderingItemObject* item) {
         std::erase_if(unmatched, [&](const auto& own) { return own.get() == item; });
     };
@@ -318,7 +322,8 @@ void OrderObject::mergeFrom(IOrder* other) {
     int32_t t = 0;
     const int32_t n = other->count();
     for (int32_t i = 0; i < n; ++i) {
-        core::InterfacePtr<IOrderingItem> source = other->get(i);
+        core::InterfacePtr<IOrderingItem> source;
+        other->get(source, i);
         if (!source) continue;
         core::InterfacePtr<OrderingItemObject> match;
         const core::CompositeID id = source->getDataId();
@@ -345,10 +350,10 @@ void OrderObject::mergeFrom(IOrder* other) {
         if (!path.empty()) {
             core::wstring presentation;
             source->getPresentation(presentation, 0);
-            made = addByPath(path, source->getDirection(), source->getName(0), presentation);
+            made = addItemByPath(path, source->getDirection(), source->getName(0), presentation);
             if (made) made->setNames(source->getName(0), source->getName(1));
         } else if (core::InterfacePtr<IColumn> field = source->getField()) {
-            made = append(field->id(), source->getDirection());
+            made = appendItem(field->id(), source->getDirection());
         }
         if (!made) continue;
         placeAt(made.get(), t);
@@ -413,7 +418,7 @@ bool OrderObject::setCellValue(core::IK5Bookmark* line, int32_t, const core::Gen
 // --- collection and script face ---
 
 bool OrderObject::item(core::Value& out, int32_t index) {
-    core::InterfacePtr<IOrderingItem> found = get(index);
+    core::InterfacePtr<IOrderingItem> found = itemAt(index);
     out = found ? ordering_item_value(found.get()) : core::Value();
     return static_cast<bool>(found);
 }
@@ -443,14 +448,15 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
             if (item == nullptr) core::parameter_type_mismatch(0, u"");
             int32_t index = -1;
             for (int32_t i = 0; i < count() && index < 0; ++i)
-                if (get(i).get() == static_cast<IOrderingItem*>(item)) index = i;
+                if (itemAt(i).get() == static_cast<IOrderingItem*>(item)) index = i;
             core::set_script_result(result, core::Value(index));
             return true;
         }
         case order_get: {
             const int64_t index = core::script_int_arg(params, 0);
             if (index < 0 || index >= count()) core::raise_bad_index();
-            core::set_script_result(result, ordering_item_value(get(static_cast<int32_t>(index)).get()));
+            core::set_script_result(result,
+                                    ordering_item_value(itemAt(static_cast<int32_t>(index)).get()));
             return true;
         }
         case order_add: {
@@ -471,7 +477,8 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
                 if (!ordinal) core::parameter_type_mismatch(3, u"");
                 direction = *ordinal == 1 ? core::sort_descending : core::sort_ascending;
             }
-            if (!addByPath(data.toText(), direction, texts[0], texts[1])) core::parameter_value_mismatch(0, u"");
+            if (!addItemByPath(data.toText(), direction, texts[0], texts[1]))
+                core::parameter_value_mismatch(0, u"");
             return true;
         }
         case order_delete: {

@@ -101,6 +101,12 @@ core::InterfacePtr<IRightsGraph> RightsCatalogue::createGraph(const core::GUID& 
     return graph;
 }
 
+void RightsCatalogue::findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto entered = graphs_.find(classId);
+    out = entered != graphs_.end() ? entered->second : nullptr;
+}
+
 void RightsCatalogue::attachRoleTable(IRoleRights* table) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     if (table == nullptr) return;

@@ -53,6 +53,11 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
         return id_;
     }
     void newId() override;
+    void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) override;
+    void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
+                    const core::GUID& parentId, const core::GUID& classId) override {
+        out = addNode(id, parentId, classId);
+    }
 
     // IRightsCheck
     void clearRoleTables() override;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "interfaces/md_service.h"
+#include "platform/core/scom_process.h"
+
 namespace korvane {
 
 core::InterfacePtr<RightsGraph> RightsGraph::create(const core::GUID& key) {
@@ -68,6 +71,12 @@ void RightsGraph::parents(const core::GUID& right, std::vector<core::GUID>& out)
 void RightsGraph::assign(const std::vector<core::GUID>& items, const RightsEdges& edges) {
     items_ = items;
     edges_ = edges;
+}
+
+IMDClass* RightsGraph::groupClass() {
+    // The metadata service keeps its classes for the life of the process.
+    auto service = core::current_service<IMDService>();
+    return service ? service->findClass(key_) : nullptr;
 }
 
 }  // namespace korvane

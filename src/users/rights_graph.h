@@ -23,6 +23,7 @@ class RightsGraph : public core::Implements<IRightsGraph> {
     void children(const core::GUID& right, std::vector<core::GUID>& out) override;
     void parents(const core::GUID& right, std::vector<core::GUID>& out) override;
     void assign(const std::vector<core::GUID>& items, const RightsEdges& edges) override;
+    IMDClass* groupClass() override;
 
   private:
     int lastIndexOf(const core::GUID& right) const;

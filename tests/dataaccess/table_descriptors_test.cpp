@@ -201,8 +201,8 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
 
 class TextDelegate final : public core::Implements<IQuerySourceDelegate> {
   public:
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
-                 std::vector<core::CompositeID>& ids, bool) override {
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&,
+                 core::IUnknown*, std::vector<core::CompositeID>& ids) override {
         out = u"SELECT ID FROM X";
         ids.push_back(core::CompositeID(-2));
     }

@@ -126,6 +126,41 @@ TEST_F(DataBaseImplTest, StatementErrorsBreakOnlyInsideATransaction) {
     }
 }
 
+// Each component holds locks under a 32-bit identity of its own, drawn when it is made: never 0,
+// never its address.
+TEST(DataBaseImplLockOwner, EachComponentHasAnIdentityOfItsOwn) {
+    core::InterfacePtr<DataBaseImpl> first{new DataBaseImpl()};
+    core::InterfacePtr<DataBaseImpl> second{new DataBaseImpl()};
+    EXPECT_NE(first->lockOwner(), 0u);
+    EXPECT_NE(first->lockOwner(), second->lockOwner());
+    for (DataBaseImpl* component : {first.get(), second.get()})
+        EXPECT_NE(static_cast<uintptr_t>(component->lockOwner()),
+                  reinterpret_cast<uintptr_t>(static_cast<IDataBase*>(component)));
+}
+
+// enterScope answers 0 (the engine's enterScope answers nothing); leaveScope the scopes still
+// open, 0 when the last one closed, a transaction's hold not counted.
+TEST_F(DataBaseImplTest, ScopesAnswerWhatStaysOpen) {
+    struct Step {
+        const char* what;
+        std::function<int32_t()> run;
+        int32_t expected;
+    };
+    const Step steps[] = {
+        {"enter", [&] { return db_->enterScope(); }, 0},
+        {"enter again", [&] { return db_->enterScope(); }, 0},
+        {"leave one of two", [&] { return db_->leaveScope(); }, 1},
+        {"begin", [&] { return db_->beginTransaction(); }, 1},
+        {"leave the last", [&] { return db_->leaveScope(); }, 0},
+        {"enter inside the transaction", [&] { return db_->enterScope(); }, 0},
+        {"leave inside the transaction", [&] { return db_->leaveScope(); }, 0},
+    };
+    for (const Step& step : steps) EXPECT_EQ(step.run(), step.expected) << step.what;
+    EXPECT_TRUE(db_->commitTransaction());
+    EXPECT_EQ(engine_->starts, 1);
+    EXPECT_EQ(engine_->finishes, 1);
+}
+
 TEST_F(DataBaseImplTest, DepthHoldAndExclusiveErrors) {
     EXPECT_EQ(raised([&] { db_->commitTransaction(); }), 309);
     EXPECT_EQ(raised([&] { db_->rollbackTransaction(); }), 309);
@@ -208,7 +243,7 @@ TEST_F(DataBaseImplTest, ChangeSetsOfTransactionsGoToTheListenerAndTheCaller) {
 }
 
 TEST_F(DataBaseImplTest, KeyedTableAccessRunsInItsOwnTransaction) {
-    EXPECT_EQ(db_->applyRecordSet(u"T", nullptr, nullptr), 0);
+    db_->applyRecordSet(u"T", nullptr, nullptr);
     EXPECT_EQ(side_->lastOpenedTable, u"T");
     EXPECT_EQ(engine_->begins, 1);
     EXPECT_EQ(engine_->commits, 1);

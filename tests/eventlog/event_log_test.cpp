@@ -373,6 +373,26 @@ TEST(EventLog, FiltersSelectByEveryField) {
     }
 }
 
+// The log keeps its infobase without counting it: once the infobase detaches it, the log reads
+// nothing more of it and keeps writing with the identity it read last.
+TEST(EventLog, ADetachedInfoBaseIsNotReadAgain) {
+    TempFolder dir;
+    TestLog log(dir.file("Z7k5.log"));
+    log.owner->computer = u"Before";
+    log.init()->refresh();
+    const int readsBefore = log.owner->reads;
+    auto detach = log.log.query<IEventLogDetach>();
+    ASSERT_TRUE(detach);
+    detach->detachInfoBase();
+    log.owner->computer = u"After";
+    log.init()->refresh();
+    EXPECT_EQ(log.owner->reads, readsBefore) << "a refresh after the detach reads nothing";
+    log.log->writeEvent({u"E1", event_level_error}, u"", {}, {}, u"");
+    const auto records = log.all();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(u"Before", records[0].computer);
+}
+
 TEST(EventLog, DictionaryListsNameWhatWasWritten) {
     TempFolder dir;
     TestLog log(dir.file("Z7k5.log"));

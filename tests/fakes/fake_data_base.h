@@ -37,10 +37,7 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t applyRecordSet(const core::wstring&, korvane::IRecordReader*,
-                           core::IUnknown*) override {
-        return 0;
-    }
+    void applyRecordSet(const core::wstring&, korvane::IRecordReader*, core::IUnknown*) override {}
     int32_t beginHold() override { return 0; }
     int32_t endHold() override { return 0; }
     void applyRecordSetSimple(const core::wstring&, korvane::IRecordReader*) override {}
@@ -53,8 +50,8 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
                     const std::vector<korvane::KeySpec>&) override {
         out = nullptr;
     }
-    void enterScope() override {}
-    void leaveScope() override {}
+    int32_t enterScope() override { return 0; }
+    int32_t leaveScope() override { return 0; }
     int32_t scopeCount() override { return 0; }
     void executeStatementCollect(core::InterfacePtr<korvane::IRecordReader>& out,
                                  const korvane::LiteralTextBuffer&,

@@ -3,22 +3,23 @@
 // database component (IDataBase) and the infobase that hands it out (IInfoBase).
 #pragma once
 
-#include "fakes/md_object_stub.h"
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fakes/infobase_stand_in.h"
+#include "fakes/md_object_stub.h"
 #include "interfaces/active_user.h"
-#include "interfaces/infobase_params.h"
 #include "interfaces/infobase.h"
+#include "interfaces/infobase_params.h"
+#include "interfaces/infobase_user.h"
 #include "interfaces/restructure.h"
 #include "platform/core/exception.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_schema.h"
-#include "interfaces/infobase_user.h"
 
 namespace korvane::testing {
 
@@ -169,7 +170,7 @@ class RecordingDataBase : public core::Implements<IDataBase> {
     bool commitTransaction() override { unused(); }
     void rollbackTransaction() override { unused(); }
     int32_t transactionDepth() override { return 0; }
-    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
+    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
         unused();
     }
     int32_t beginHold() override { unused(); }
@@ -183,8 +184,8 @@ class RecordingDataBase : public core::Implements<IDataBase> {
                     const std::vector<KeySpec>&) override {
         unused();
     }
-    void enterScope() override { unused(); }
-    void leaveScope() override { unused(); }
+    int32_t enterScope() override { unused(); }
+    int32_t leaveScope() override { unused(); }
     int32_t scopeCount() override { return 0; }
     void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {
@@ -216,61 +217,6 @@ class RecordingDataBase : public core::Implements<IDataBase> {
         rows->queryInterface(IRecordReader::iid, reader.putVoid());
         return reader;
     }
-};
-
-// The operations of an infobase that a restructuring does not use, with inert answers, so that
-// the stand-ins need only the database component's operations.
-class InfoBaseStandIn : public core::Implements<IInfoBase> {
-  public:
-    core::wstring connectionString() const override { return {}; }
-    int32_t openMode() const override { return 0; }
-    int32_t connectionId() const override { return 0; }
-    core::wstring applicationId() const override { return {}; }
-    core::wstring hostName() const override { return {}; }
-    std::vector<core::wstring> userNames() override { return {}; }
-    void logIn(const core::wstring&, const core::wstring&) override {}
-    bool currentUser(InfoBaseUser&) const override { return false; }
-    bool hasRight(const core::GUID&, const core::GUID&) override { return false; }
-    core::wstring userLanguageCode() override { return {}; }
-    core::InterfacePtr<core::IUnknown> infoBaseProfile() override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> userProfile() override { return nullptr; }
-    std::vector<ActiveUser> activeUsers() override { return {}; }
-    core::Locale infoBaseLocale() const override { return {}; }
-    InfoBaseParams params() const override { return {}; }
-    void setParams(const InfoBaseParams&) override {}
-    LogInfo logInfo() const override { return {}; }
-    void setLogInfo(const LogInfo&) override {}
-    int32_t beginExclusive() override { return 0; }
-    int32_t endExclusive() override { return 0; }
-    int32_t beginShared() override { return 0; }
-    int32_t endShared() override { return 0; }
-    core::Date operativeTimestamp() override { return {}; }
-    void reloadUserMngr() override {}
-    void releaseUserMngr() override {}
-    void openConfiguration() override {}
-    void resetConfiguration() override {}
-    void closeConfiguration() override {}
-    void openObjectManager() override {}
-    void closeObjectManager() override {}
-    void openScriptEnvironment(int32_t) override {}
-    void closeScriptEnvironment() override {}
-    core::InterfacePtr<IEventLog> eventLog() const override { return nullptr; }
-    core::InterfacePtr<IUserMngr> userMngr() override { return nullptr; }
-    core::InterfacePtr<IConfigStorage> configStorage() const override { return nullptr; }
-    core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> scriptContext() const override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> applicationModule() const override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> module() const override { return nullptr; }
-    core::InterfacePtr<core::IValue> globalContext() const override { return nullptr; }
-    void attachComponent(const core::GUID&) override {}
-    void detachComponent(const core::GUID&) override {}
-    core::InterfacePtr<core::IUnknown> component(const core::GUID&) override { return nullptr; }
-    void mountFilesStorage() override {}
-    void unmountFilesStorage() override {}
-    core::URL filesStorageURL() const override { return {}; }
-    void dump(core::IFile*) override {}
-    void restore(core::IFile*) override {}
 };
 
 // An infobase whose database component is a recording one, opened and closed on request.

@@ -87,7 +87,7 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
+    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
         refuse();
     }
     int32_t beginHold() override { return 0; }
@@ -101,12 +101,13 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
                     const std::vector<KeySpec>&) override {
         refuse();
     }
-    void enterScope() override {
+    int32_t enterScope() override {
         ++acquireCalls;
         ++holds_;
+        return 0;
     }
     // Without a hold: the component's error 3.
-    void leaveScope() override {
+    int32_t leaveScope() override {
         ++releaseCalls;
         if (holds_ == 0) throw DataBaseException(3, {});
         --holds_;
@@ -114,6 +115,7 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
             --releaseFailures_;
             throw DataBaseException(db_error_internal, u"ending the read state failed");
         }
+        return holds_;
     }
     int32_t scopeCount() override { return holds_; }
     void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,

@@ -508,23 +508,27 @@ TEST_F(GlobalContextTest, MetadataListsEnumeratedPropertiesAndFindsByType) {
     FakeMDService::enums.clear();
 }
 
-// Objects that save themselves come back equal when their class is a value class.
+// Objects that save themselves come back equal when their class is a value class. A module
+// reference saves itself too, but its class is in no category: its stored text makes nothing.
 TEST_F(GlobalContextTest, ValueObjectsToStringsAndBack) {
     BasicLocalString local;
     local.setString("en", u"Goods");
     local.setString("ru", u"Товары");
+    const Value value(create_local_str_val(local));
+    GenericValue text = call(kValueToString, {value});
+    ASSERT_TRUE(text.isString());
+    SCOPED_TRACE(to_utf8(*text.getString()));
+    GenericValue back = call(kValueFromString, {text});
+    ASSERT_TRUE(back.isObject());
+    EXPECT_NE(back.object().get(), value.object().get());
+    EXPECT_EQ(back, value);
+
     auto module = make_object<ModuleRef, IModuleRef>();
     query_interface<IModuleRefInit>(module.get())
         ->init(URL::parse(u"file:///cfg"), catalog_id, module_property, module_kind_compiled);
-    for (const Value& value : {Value(create_local_str_val(local)), Value(static_cast<IUnknown*>(module.get()))}) {
-        GenericValue text = call(kValueToString, {value});
-        ASSERT_TRUE(text.isString());
-        SCOPED_TRACE(to_utf8(*text.getString()));
-        GenericValue back = call(kValueFromString, {text});
-        ASSERT_TRUE(back.isObject());
-        EXPECT_NE(back.object().get(), value.object().get());
-        EXPECT_EQ(back, value);
-    }
+    GenericValue moduleText = call(kValueToString, {Value(static_cast<IUnknown*>(module.get()))});
+    ASSERT_TRUE(moduleText.isString());
+    EXPECT_EQ(scriptError(kValueFromString, {*moduleText.getString()}), "M560");
 }
 
 // A class that saves itself, registered under the record buffer's id: no value class.

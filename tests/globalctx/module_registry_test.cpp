@@ -17,11 +17,12 @@
 #include "interfaces/item_storage.h"
 #include "interfaces/script_modules.h"
 #include "module/module_object.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/persistence_storage.h"
-#include "platform/core/exception_object.h"
 #include "platform/core/picture.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/value_class.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
@@ -247,6 +248,16 @@ TEST(ModuleRefTest, LoadsBackEqualAlsoWithExtraItems) {
 }
 
 // --- the registry ---
+
+// A module reference is made by class id; it is in no category, so no stored text can name it.
+TEST_F(ModuleRegistryTest, AModuleReferenceIsInNoCategory) {
+    const SCOM_ClassRecord* record = process_->classRecord(CLSID_ModuleRef);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(nullptr, record->category);
+    EXPECT_TRUE(record->categoryMap == nullptr);
+    EXPECT_FALSE(is_value_class(*process_, CLSID_ModuleRef));
+    EXPECT_TRUE(process_->createObject<IModuleRef>(CLSID_ModuleRef));
+}
 
 TEST_F(ModuleRegistryTest, OneReferencePerObjectPropertyAndConfiguration) {
     IModuleRef* first = refOf(a_.get());

@@ -416,7 +416,7 @@ TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRow
     core::InterfacePtr<FilterConditionBuilder> builder(new FilterConditionBuilder(criterion.get()));
     core::wstring text;
     std::vector<core::CompositeID> columnIds;
-    builder->sqlText(text, {core::Value(u"Tea")}, {}, infoBase_.get(), columnIds, false);
+    builder->sqlText(text, {core::Value(u"Tea")}, {}, infoBase_.get(), columnIds);
     EXPECT_EQ(text, expected.text()) << "the condition builder reaches the same index through the infobase";
 }
 

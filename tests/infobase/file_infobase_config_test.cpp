@@ -11,19 +11,19 @@
 #include <functional>
 #include <iterator>
 
-#include "schema/database_exception.h"
+#include "cfgstore/profile_object.h"
 #include "fakes/fake_config_storage.h"
 #include "fakes/fake_script_modules.h"
 #include "fakes/marked_messages.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "interfaces/infobase_params.h"
 #include "infobase/infobase_service.h"
 #include "infobase/server_infobase.h"
 #include "infobase_test_support.h"
 #include "interfaces/date_converter.h"
 #include "interfaces/infobase.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/rights.h"
 #include "platform/core/container_scheme.h"
@@ -34,9 +34,10 @@
 #include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
+#include "schema/database_exception.h"
+#include "support/vtable_slot.h"
 #include "users/user_login.h"
 #include "users/users_file_store.h"
-#include "support/vtable_slot.h"
 
 using namespace korvane;
 using korvane::testing::FakeConfiguration;
@@ -264,13 +265,24 @@ TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
 }
 
-TEST_F(ConfigurationTest, WithoutAProfileClassTheProfilesAreNullAndNothingIsMounted) {
+// Without a profile class of the host's the module's own profile objects are made: the profile
+// file is made and mounted, and each profile keeps the URL text of its file there.
+TEST_F(ConfigurationTest, WithoutTheHostsProfileClassTheModulesProfilesAreMade) {
     process_->revokeClass(CLSID_Profile);
     auto infoBase = openLoggedIn();
-    EXPECT_FALSE(infoBase->infoBaseProfile());
-    EXPECT_FALSE(infoBase->userProfile());
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl")) << "no profile file made";
-    EXPECT_TRUE(calls().empty());
+    auto common = core::query_interface<IProfile>(infoBase->infoBaseProfile().get());
+    auto own = core::query_interface<IProfile>(infoBase->userProfile().get());
+    ASSERT_TRUE(common);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"))
+        << "the profile file is made";
+    EXPECT_TRUE(calls().empty()) << "no profile of the host's";
+    const std::string commonURL = core::to_utf8(static_cast<ProfileObject*>(common.get())->url());
+    const std::string ownURL = core::to_utf8(static_cast<ProfileObject*>(own.get())->url());
+    EXPECT_EQ(0u, commonURL.rfind("k5stg://", 0)) << commonURL;
+    EXPECT_EQ(commonURL.substr(commonURL.size() - 7), "/ib.pfl");
+    EXPECT_EQ(ownURL.substr(0, ownURL.size() - 43), commonURL.substr(0, commonURL.size() - 7));
+    EXPECT_EQ(ownURL.substr(ownURL.size() - 43), "/{071523A4-516F-4FCE-BA4B-0D11AB7A1893}.pfl");
 }
 
 TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {

@@ -263,6 +263,28 @@ TEST(FileInfoBase, SessionEventsFollowTheLogSetting) {
     EXPECT_EQ((std::vector<core::wstring>{u"_$Session$_.Finish", u"_$Session$_.Start"}), ids);
 }
 
+// A log that a caller keeps after its infobase went refreshes without reaching the infobase: the
+// infobase detached it as it closed.
+TEST(FileInfoBase, ALogKeptAfterItsInfoBaseClosedReadsNothingOfIt) {
+    infobase_test::TempDir dir;
+    core::InterfacePtr<IEventLog> kept;
+    {
+        auto infoBase = create(dir);
+        infoBase->logIn(u"", u"");
+        LogInfo everything = infoBase->logInfo();
+        everything.eventLogSetting = 0;
+        infoBase->setLogInfo(everything);
+        kept = infoBase->eventLog();
+        ASSERT_TRUE(kept);
+    }
+    auto init = kept.query<IEventLogInit>();
+    ASSERT_TRUE(init);
+    init->refresh();
+    std::vector<EventLogRecord> records;
+    kept->readForward(0, 100, EventLogFilter{}, records);
+    EXPECT_FALSE(records.empty());
+}
+
 // A damaged event log refuses the open with code 24, whose text names the log file and says to
 // move it aside: no session runs unrecorded. The damaged file is not written to, and a log moved
 // aside is started anew.

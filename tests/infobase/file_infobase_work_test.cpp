@@ -165,7 +165,7 @@ class WatchingEventLog final : public core::Implements<IEventLogInit, IEventLog>
     static inline FileInfoBase* watched = nullptr;
     static inline std::vector<std::string> written;
 
-    void attach(IEventLogFile*, IEventLogDictionary*, IEventLogOwner*) override {}
+    void attach(IEventLogFile*, IEventLogDictionary*, IInfoBase*) override {}
     void refresh() override {}
     void writeEvent(const EventLogEventId& event, const core::wstring&, const core::GUID&, const core::Value&,
                     const core::wstring&) override {
@@ -230,7 +230,7 @@ class FailingDictionary final : public core::Implements<IEventLogDictionaryInit>
 // An event log that refuses to record anything.
 class RefusingEventLog final : public core::Implements<IEventLogInit, IEventLog> {
   public:
-    void attach(IEventLogFile*, IEventLogDictionary*, IEventLogOwner*) override {}
+    void attach(IEventLogFile*, IEventLogDictionary*, IInfoBase*) override {}
     void refresh() override {}
     void writeEvent(const EventLogEventId&, const core::wstring&, const core::GUID&, const core::Value&,
                     const core::wstring&) override {

@@ -10,9 +10,9 @@
 #include <future>
 #include <thread>
 
-#include "platform/host/child_run.h"
 #include "fakes/marked_messages.h"
-#include "infobase/dump_data_base_provider.h"
+#include "infobase/dump_infobase.h"
+#include "infobase/engine_instance.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
@@ -21,14 +21,14 @@
 #include "platform/core/file_system.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
+#include "platform/engine/database_exception.h"
+#include "platform/host/child_run.h"
 #include "platform/host/process_bootstrap.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
 #include "support/child_process.h"
 #include "support/started_module.h"
-#include "infobase/engine_instance.h"
-#include "platform/engine/database_exception.h"
 #include "support/watched_threads.h"
 
 using namespace korvane;
@@ -60,12 +60,22 @@ class InfoBaseDump : public test_support::StartedModuleTest {
     }
 
     static void run(FileInfoBase& infoBase, const core::wstring& text) {
-        core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(infoBase.storage()));
-        provider->lockDataBase(0);
-        core::InterfacePtr<IDataBase> db;
-        provider->dataBase(db);
+        core::InterfacePtr<DumpInfoBase> dumped(new DumpInfoBase(&infoBase, infoBase.storage()));
+        dumped->openDatabase(0);
+        core::InterfacePtr<IDataBase> db = dumped->database();
         core::InterfacePtr<IRecordReader> ignored;
         db->executeString(ignored, text);
+    }
+    // The rows of Goods as a statement of the component counts them; -1 when none came back.
+    static int32_t goodsCount(IDataBase& database) {
+        core::InterfacePtr<IRecordReader> counted;
+        database.executeString(counted, u"SELECT COUNT(*) AS N FROM Goods G");
+        core::InterfacePtr<IRecordReader> rows;
+        int32_t n = -1;
+        if (!counted || !counted->next() || !counted->getTable(0, rows) || !rows || !rows->next() ||
+            !rows->getInt32(0, n))
+            return -1;
+        return n;
     }
     static int64_t count(FileInfoBase& infoBase, const core::wstring& table) {
         core::InterfacePtr<IRecordReader> result;
@@ -155,6 +165,23 @@ TEST_F(InfoBaseDump, DumpAndRestoreIntoANewInfoBase) {
     run(*target, u"CREATE TABLE More (FIELD ID REF SELF)");
     EXPECT_TRUE(target->storage()->tableExists(u"_More"));
     EXPECT_EQ(target->engine()->accessLevel(), lodrix::access_open);
+}
+
+// A dump reaches the database through the infobase's openDatabase and closeDatabase; the database
+// component that the session opened before stays open and attached after it, whatever the dump's
+// own component did.
+TEST_F(InfoBaseDump, ADumpLeavesTheSessionsOpenDatabaseComponentOpen) {
+    auto source = filled("source");
+    source->openDatabase(0);
+    auto database = source->database();
+    ASSERT_TRUE(database);
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    EXPECT_EQ(source->database().get(), database.get())
+        << "the session's component is still the infobase's";
+    EXPECT_EQ(goodsCount(*database), 100);
+    database = nullptr;
+    source->closeDatabase();
 }
 
 // A dump of an infobase of another locale: its settings are restored under the data file's
@@ -303,13 +330,7 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
     ASSERT_EQ(target->database().get(), database.get());
     database->executeString(ignored, u"CREATE TABLE More (FIELD ID REF SELF)");
 
-    core::InterfacePtr<IRecordReader> counted;
-    database->executeString(counted, u"SELECT COUNT(*) AS N FROM Goods G");
-    core::InterfacePtr<IRecordReader> rows;
-    ASSERT_TRUE(counted && counted->next() && counted->getTable(0, rows) && rows && rows->next());
-    int32_t n = 0;
-    EXPECT_TRUE(rows->getInt32(0, n));
-    EXPECT_EQ(n, 100);
+    EXPECT_EQ(goodsCount(*database), 100);
 
     // What a later open loads.
     auto stored = DBSchema::create();
@@ -320,8 +341,6 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
     EXPECT_FALSE(target->storage()->tableExists(u"_Before"));
 
     // A fresh process reads the restored rows and the table made after the restore.
-    rows = nullptr;
-    counted = nullptr;
     database = nullptr;
     target->closeDatabase();
     target = nullptr;

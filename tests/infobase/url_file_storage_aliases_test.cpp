@@ -144,7 +144,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
      }, "<none> y"},
     {"a name registered again keeps its first base", [](IUrlFileStorageAliases& r, AliasFolders& f) {
          const auto other = unregistered_storage();
-         r.addStorage(u"FIRST", f.second.url(), other.get());
+         r.addStorage(u"FIRST", f.second.url().text(), other.get());
          std::string answer = r.storageBase(u"first").text() == f.first.url().text() ? "first base" : "second base";
          const IMountedStorage* lowest = std::min(other.get(), f.firstStorage.get());
          answer += r.storageByName(u"First").get() == lowest ? ", lowest storage" : ", other storage";
@@ -154,7 +154,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
     {"storages by name, until the last one goes", [](IUrlFileStorageAliases& r, AliasFolders&) {
          const auto held = unregistered_storage();
          IMountedStorage* storage = held.get();
-         r.addStorage(u"Gone", core::URL::parse(u"file:///tmp/", false), storage);
+         r.addStorage(u"Gone", u"file:///tmp/", storage);
          std::string answer = r.storageByName(u"gone").get() == storage ? "found" : "missing";
          r.removeStorage(u"GONE", storage);
          answer += !r.storageByName(u"Gone") ? ", null" : ", left";
@@ -172,8 +172,8 @@ TEST(UrlFileStorageAliasesOperations, DoWhatEachOperationPromises) {
         ASSERT_TRUE(inner);
         auto registry = inner.query<IUrlFileStorageAliases>();
         ASSERT_TRUE(registry);
-        registry->addStorage(u"First", folders.first.url(), folders.firstStorage.get());
-        registry->addStorage(u"Second", folders.second.url(), folders.secondStorage.get());
+        registry->addStorage(u"First", folders.first.url().text(), folders.firstStorage.get());
+        registry->addStorage(u"Second", folders.second.url().text(), folders.secondStorage.get());
         EXPECT_EQ(c.run(*registry, folders), c.expected);
         registry->removeStorage(u"First", folders.firstStorage.get());
         registry->removeStorage(u"Second", folders.secondStorage.get());

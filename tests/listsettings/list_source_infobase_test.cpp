@@ -108,7 +108,7 @@ TEST_F(ListSourceInInfoBaseTest, FilterAndOrderOfACriterionsSourceSurviveAFile) 
 
     core::InterfacePtr<OrderObject> order = OrderObject::create();
     order->setDataSource(source);
-    ASSERT_TRUE(order->append(ref->id(), 1));
+    ASSERT_TRUE(order->appendItem(ref->id(), 1));
     core::InterfacePtr<OrderObject> loadedOrder = OrderObject::create();  // without a data source
     save_and_load(*order, *loadedOrder);
     EXPECT_EQ(loadedOrder->dataSource(), source);

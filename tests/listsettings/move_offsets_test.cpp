@@ -105,7 +105,7 @@ TEST_F(MoveOffsetsTest, HostMovesByFar32BitOffsets) {
             field->setValueType(TypeDomainPattern(type_id_number));
             field->setFlags(custom_field_in_order);
             order->getAvailableFields()->insert(field.get(), uint32_t(-1));
-            ASSERT_TRUE(order->addByPath(name, 0, u"", u""));
+            ASSERT_TRUE(order->addItemByPath(name, 0, u"", u""));
         }
         filter->moveItem(filter->items()[1].get(), c.offset);
         order->move(order->userItems()[1].get(), c.offset);

@@ -114,19 +114,26 @@ TEST_F(OrderTest, BoundModeAndFixedItems) {
 
     order->setFixedItems({CompositeID(1), CompositeID(99)});
     EXPECT_EQ(call(*order, count_m, {}), Value(3));
-    InterfacePtr<IOrderingItem> fixed = order->get(0);
+    InterfacePtr<IOrderingItem> fixed = order->itemAt(0);
     EXPECT_EQ(fixed->getName(0), u"Date");
     EXPECT_EQ(call(*order, get_m, {Value(0)}), ordering_item_value(fixed.get()));
-    EXPECT_EQ(order->append(CompositeID(1), 1).get(), fixed.get());
+    EXPECT_EQ(order->appendItem(CompositeID(1), 1).get(), fixed.get());
+    // Through the interface each item comes in the out argument, null when there is none.
+    IOrder& asOrder = *order;
+    InterfacePtr<IOrderingItem> out;
+    asOrder.get(out, 0);
+    EXPECT_EQ(out.get(), fixed.get());
+    asOrder.append(out, CompositeID(4), 0);
+    EXPECT_FALSE(out);
     EXPECT_EQ(order->count(), 3);
     EXPECT_TRUE(order->contains(CompositeID(3)));
     EXPECT_FALSE(order->contains(CompositeID(4)));
-    EXPECT_FALSE(order->append(CompositeID(4), 0));
+    EXPECT_FALSE(order->appendItem(CompositeID(4), 0));
 
     order->setDataSource(nullptr);  // free again: Delete counts the user items
     call(*order, delete_m, {Value(0)});
     EXPECT_EQ(items(*order), (std::vector<std::string>{"Amount 0"}));
-    EXPECT_EQ(order->get(0).get(), fixed.get());
+    EXPECT_EQ(order->itemAt(0).get(), fixed.get());
     EXPECT_EQ(valueMismatch(*order, delete_m, {Value(1)}), 0);
 }
 
@@ -156,14 +163,16 @@ TEST_F(OrderTest, UserItemsAsLines) {
     InterfacePtr<IK5Bookmark> second = lines.getLinkedBookmark(first.get(), LinkType::Next);
     EXPECT_EQ(second.get(), static_cast<IK5Bookmark*>(order->userItems()[1].get()));
     EXPECT_FALSE(lines.getLinkedBookmark(second.get(), LinkType::Next));
-    EXPECT_FALSE(lines.getLinkedBookmark(order->get(0).query<IK5Bookmark>().get(), LinkType::Same))
+    EXPECT_FALSE(
+        lines.getLinkedBookmark(order->itemAt(0).query<IK5Bookmark>().get(), LinkType::Same))
         << "a fixed item is no line";
     LineInfo info;
     ASSERT_TRUE(lines.getLineInfo(second.get(), info));
     EXPECT_EQ(info.bookmark.get(), second.get()) << "the line information carries the line's bookmark";
     EXPECT_FALSE(info.parent);
     EXPECT_EQ(lines.finishEditLine(second.get()).get(), second.get());
-    EXPECT_FALSE(lines.finishEditLine(order->get(0).query<IK5Bookmark>().get())) << "a fixed item is no line";
+    EXPECT_FALSE(lines.finishEditLine(order->itemAt(0).query<IK5Bookmark>().get()))
+        << "a fixed item is no line";
     EXPECT_FALSE(lines.setPageSize(10));
     InterfacePtr<IK5Bookmark> added = lines.addLine(nullptr);
     ASSERT_TRUE(added);

@@ -6,9 +6,11 @@
 
 #include "fakes/fake_md_roles.h"
 #include "fakes/marked_messages.h"
-#include "users_test_support.h"
+#include "fakes/md_object_stub.h"
 #include "platform/core/language.h"
+#include "platform/core/scom_process.h"
 #include "platform/host/message_table.h"
+#include "users_test_support.h"
 
 namespace {
 
@@ -208,6 +210,49 @@ TEST_F(RightsCatalogueTest, PresentObjectsAndUnknownGraphs) {
     EXPECT_EQ(0, second->count());
     catalogue_->addNode(guid_of(4), core::null_guid, graph_key);
     EXPECT_EQ(3, catalogue_->node(guid_of(4))->graph()->count());
+}
+
+// The metadata service of the process, knowing one class: the class of graph_key.
+korvane::testing::MDClassStub graph_class(graph_key);
+class OneClassService final : public core::Implements<korvane::testing::MDServiceStub> {
+  public:
+    korvane::IMDClass* findClass(const GUID& classId) override {
+        return classId == graph_key ? &graph_class : nullptr;
+    }
+};
+constexpr GUID one_class_service_id = core::make_guid("{5D000000-0000-0000-0000-0000000000C1}");
+const core::SCOM_ClassRecord one_class_service_record =
+    core::make_class_record(one_class_service_id, &core::create_instance<OneClassService>,
+                            core::class_kind_service, &korvane::IMDService::iid);
+
+// A class's rights group is its graph, found again by the class id, whose class the metadata
+// service gives; an entry is a node over the graph of its class id.
+TEST_F(RightsCatalogueTest, GroupsAndEntriesAsTheMetadataReachesThem) {
+    core::InterfacePtr<korvane::IRightsGraph> group;
+    catalogue_->findGroup(group, graph_key);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->key(), graph_key);
+    EXPECT_EQ(group->count(), 3) << "the graph entered under the class id";
+    core::InterfacePtr<korvane::IRightsGraph> none = group;
+    catalogue_->findGroup(none, guid_of(93));
+    EXPECT_FALSE(none) << "no group of a class that entered none";
+
+    EXPECT_EQ(group->groupClass(), nullptr) << "no metadata service: no class";
+    auto process = core::SCOM_Process::create();
+    process->registerClass(one_class_service_record);
+    core::set_current_process(process.get());
+    EXPECT_EQ(group->groupClass(), static_cast<korvane::IMDClass*>(&graph_class));
+    process->releaseServices();
+    core::set_current_process(nullptr);
+
+    core::InterfacePtr<korvane::IRightsNode> entry;
+    catalogue_->enterEntry(entry, guid_of(5), core::null_guid, graph_key);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id(), guid_of(5));
+    EXPECT_EQ(entry->graph()->key(), graph_key);
+    EXPECT_EQ(catalogue_->node(guid_of(5)).get(), entry.get());
+    catalogue_->enterEntry(entry, guid_of(6), core::null_guid, guid_of(93));
+    EXPECT_FALSE(entry) << "no graph of that class id: nothing entered";
 }
 
 TEST_F(RightsCatalogueTest, AccessCheckOverTheRolesTables) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "interfaces/infobase.h"
 #include "module/class_registrar.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/date.h"
@@ -222,17 +223,17 @@ bool tag_is(const core::wstring& tag, const char16_t* expected) {
     return core::compare_nocase(tag, expected) == 0;
 }
 
-// Locks the infobase's database for one entry and unlocks it whatever happens.
+// Opens the infobase's database (mode 0) for one entry and closes it whatever happens.
 class DataBaseLock {
   public:
-    explicit DataBaseLock(IDataBaseProvider* infoBase) : infoBase_(infoBase) {
+    explicit DataBaseLock(IInfoBase* infoBase) : infoBase_(infoBase) {
         if (infoBase_ == nullptr)
             throw DataBaseException(db_error_internal, u"the dump entry has no infobase");
-        infoBase_->lockDataBase(0);
+        infoBase_->openDatabase(0);
     }
     ~DataBaseLock() {
         try {
-            infoBase_->unlockDataBase();
+            infoBase_->closeDatabase();
         } catch (...) {
             // The entry's own outcome is the one to report.
         }
@@ -241,8 +242,7 @@ class DataBaseLock {
     DataBaseLock& operator=(const DataBaseLock&) = delete;
 
     core::InterfacePtr<core::ISerializableObject> persistence() {
-        core::InterfacePtr<IDataBase> db;
-        infoBase_->dataBase(db);
+        core::InterfacePtr<IDataBase> db = infoBase_->database();
         core::InterfacePtr<core::ISerializableObject> object;
         if (db) object = db.query<core::ISerializableObject>();
         if (!object)
@@ -251,7 +251,7 @@ class DataBaseLock {
     }
 
   private:
-    IDataBaseProvider* infoBase_;
+    IInfoBase* infoBase_;
 };
 
 // The column kinds of a folder's files table (name, two dates, size, attributes, content) as the
@@ -330,7 +330,7 @@ void DumpTransfer::writeFolder(const core::wstring& folderName, IEngineConnectio
     out.putEndOfList();
 }
 
-void DumpTransfer::writeDataBase(IDataBaseProvider* infoBase, core::IOutPersistenceStorage* storage) {
+void DumpTransfer::writeDataBase(IInfoBase* infoBase, core::IOutPersistenceStorage* storage) {
     assert(storage != nullptr);
     core::ListOutStream& out = storage->stream();
     out.putBeginOfList();
@@ -342,7 +342,7 @@ void DumpTransfer::writeDataBase(IDataBaseProvider* infoBase, core::IOutPersiste
     out.putEndOfList();
 }
 
-void DumpTransfer::readEntries(IDataBaseProvider* infoBase, IEngineConnection* engine,
+void DumpTransfer::readEntries(IInfoBase* infoBase, IEngineConnection* engine,
                                core::IInPersistenceStorage* storage) {
     assert(engine != nullptr && storage != nullptr);
     core::ListInStream& in = storage->stream();

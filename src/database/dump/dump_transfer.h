@@ -17,8 +17,8 @@ class DumpTransfer final : public core::Implements<IDumpTransfer> {
                                 core::WideRope& out) override;
     void writeFolder(const core::wstring& folderName, IEngineConnection* engine,
                      core::IOutPersistenceStorage* storage) override;
-    void writeDataBase(IDataBaseProvider* infoBase, core::IOutPersistenceStorage* storage) override;
-    void readEntries(IDataBaseProvider* infoBase, IEngineConnection* engine,
+    void writeDataBase(IInfoBase* infoBase, core::IOutPersistenceStorage* storage) override;
+    void readEntries(IInfoBase* infoBase, IEngineConnection* engine,
                      core::IInPersistenceStorage* storage) override;
 };
 

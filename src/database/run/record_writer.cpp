@@ -126,12 +126,17 @@ RecordId SqlRecordWriter::newRecordId() {
     return id;
 }
 
-int32_t SqlRecordWriter::highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
-                                           const uint8_t (&owner)[16]) {
-    IEngineConnection* engine = component_.engine();
+int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested,
+                                   const core::wstring& physicalName, const uint8_t (&owner)[16]) {
     if (engine == nullptr) return 0;
     return static_cast<int32_t>(engine->highestLineNumber(owner_reference_column_name(nested), u"_KeyField",
                                                           u"_IntKeyInd", physicalName, owner));
+}
+
+int32_t SqlRecordWriter::highestLineNumber(const IDBTable* nested,
+                                           const core::wstring& physicalName,
+                                           const uint8_t (&owner)[16]) {
+    return engine_highest_line_number(component_.engine(), nested, physicalName, owner);
 }
 
 int32_t SqlRecordWriter::nextLineNumber(const IDBTable* nested, const core::wstring& physicalName,
@@ -143,7 +148,9 @@ int32_t SqlRecordWriter::nextLineNumber(const IDBTable* nested, const core::wstr
             return lineNumbers_.next(key, readExisting, lineWrite_, highest);
         case dbms_sql_server:
             if (lineService_)
-                return lineService_->nextLineNumber(key, readExisting, serviceWrite_, highest);
+                return lineService_->nextLineNumberInWrite(DBTable::from(nested), physicalName,
+                                                           owner, component_.dataBaseImpl(),
+                                                           readExisting, serviceWrite_);
             return lineNumbers_.next(key, readExisting, lineWrite_, highest);
         default:
             return 0;

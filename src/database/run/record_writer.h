@@ -23,6 +23,10 @@
 
 namespace korvane {
 
+// The highest line number the engine holds for the owner in the nested table (0 without an engine).
+int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested,
+                                   const core::wstring& physicalName, const uint8_t (&owner)[16]);
+
 class StatementComponent;
 class SqlBatchRunner;
 

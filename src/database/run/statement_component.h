@@ -16,6 +16,8 @@
 
 namespace korvane {
 
+class DataBaseImpl;
+
 class StatementComponent {
 public:
     virtual ~StatementComponent() = default;
@@ -30,6 +32,8 @@ public:
                              const core::WideRope& text) = 0;
 
     virtual IEngineConnection* engine() const = 0;
+    // The component itself, as the process's line-number service takes it.
+    virtual DataBaseImpl* dataBaseImpl() = 0;
     // The date converter of the attached connection (null before attach).
     virtual IDateConverter* dateConverter() const = 0;
     // Whether the converter leaves dates as they are (the file engine's), so that writes may copy

@@ -4,15 +4,14 @@
 
 #include <filesystem>
 
+#include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
-#include "platform/core/case_fold.h"
 #include "platform/host/cell_text.h"
 #include "platform/host/infobase_session.h"
-#include "platform/host/read_only_log_owner.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
 
@@ -197,8 +196,9 @@ int LogCommand::run(CommandContext& context) {
     dictionaryInit->attach(file.get());
     auto dictionary = dictionaryInit.query<korvane::IEventLogDictionary>();
     auto logInit = create<korvane::IEventLogInit>(process, korvane::CLSID_EventLog);
-    core::InterfacePtr<ReadOnlyLogOwner> owner(new ReadOnlyLogOwner());
-    logInit->attach(file.get(), dictionary.get(), owner.get());
+    // No infobase: the log keeps the threshold it starts with, above every level, and writes
+    // nothing.
+    logInit->attach(file.get(), dictionary.get(), nullptr);
     auto log = logInit.query<korvane::IEventLog>();
 
     std::vector<EventLogRecord> records;

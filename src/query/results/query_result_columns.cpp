@@ -4,10 +4,10 @@
 #include "query/results/query_result_columns.h"
 
 #include "platform/core/case_fold.h"
+#include "platform/core/collection_interfaces.h"
 #include "platform/core/context_def_noncached.h"
-#include "platform/core/enumerator.h"
-#include "platform/core/key_and_value.h"
 #include "platform/core/parameter_reports.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/script_args.h"
 #include "query/results/query_result_column.h"
 #include "query/results/query_result_data.h"
@@ -80,14 +80,24 @@ bool QueryResultColumns::item(core::Value& out, const core::Value& key) {
     if (position < 0) return false;
     core::Value column;
     item(column, position);
-    auto pair = core::make_key_and_value(key, column);
+    // The pair and the enumerator are the platform's classes, made through the process: the host
+    // decides what answers for them.
+    core::SCOM_Process* process = core::current_process();
+    auto pair =
+        process ? process->createObject<core::IKeyAndValue>(core::CLSID_KeyAndValue) : nullptr;
     if (!pair) return false;
-    out = core::Value(pair.get());
+    pair->set(key, column);
+    out = core::Value(pair);
     return true;
 }
 
 core::InterfacePtr<core::IValueIterator> QueryResultColumns::createEnumerator() {
-    return core::make_enumerator(static_cast<core::IIndexedValues*>(this));
+    core::SCOM_Process* process = core::current_process();
+    auto enumerator =
+        process ? process->createObject<core::IIndexedEnumerator>(core::CLSID_Enumerator) : nullptr;
+    if (!enumerator) return nullptr;
+    enumerator->attach(static_cast<core::IIndexedValues*>(this));
+    return enumerator.query<core::IValueIterator>();
 }
 
 // ---- IContext

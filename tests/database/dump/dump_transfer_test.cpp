@@ -1,10 +1,13 @@
 // The dump and transfer component: INSERT texts of record sets (literal forms, separators, column
 // lists, parameters, values without a literal) and the reading and writing of dump entries.
+#include "database/dump/dump_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "database/dump/dump_transfer.h"
+#include "database/record_reader_support.h"
+#include "fakes/infobase_stand_in.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/date.h"
 #include "platform/core/list_in_stream.h"
@@ -13,7 +16,6 @@
 #include "platform/core/persistence_storage.h"
 #include "schema/database_exception.h"
 #include "schema/record_buffer.h"
-#include "database/record_reader_support.h"
 
 using namespace korvane;
 using korvane::testing::RecordingEngineConnection;
@@ -210,9 +212,7 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    int32_t applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
-        return 0;
-    }
+    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {}
     int32_t beginHold() override { return 0; }
     int32_t endHold() override { return 0; }
     void applyRecordSetSimple(const core::wstring&, IRecordReader*) override {}
@@ -220,8 +220,8 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
                                const std::vector<KeySpec>&) override {}
     void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
                     const std::vector<KeySpec>&) override {}
-    void enterScope() override {}
-    void leaveScope() override {}
+    int32_t enterScope() override { return 0; }
+    int32_t leaveScope() override { return 0; }
     int32_t scopeCount() override { return 0; }
     void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
@@ -234,17 +234,18 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
     void takeChangeSet(core::InterfacePtr<IChangeSet>&) override {}
 };
 
-class RecordingInfoBase final : public core::Implements<IDataBaseProvider> {
+// The infobase as the dump entries reach its database: openDatabase, database, closeDatabase.
+class RecordingInfoBase final : public korvane::testing::InfoBaseStandIn {
   public:
     core::InterfacePtr<StringDataBase> db{new StringDataBase()};
     std::vector<core::wstring> calls;
-    void lockDataBase(int32_t mode) override {
-        calls.push_back(u"lock " + core::ascii_to_wide(std::to_string(mode)));
+    void openDatabase(int32_t mode) override {
+        calls.push_back(u"openDatabase " + core::ascii_to_wide(std::to_string(mode)));
     }
-    void dataBase(core::InterfacePtr<IDataBase>& out) override {
-        out = core::InterfacePtr<IDataBase>(static_cast<IDataBase*>(db.get()));
+    core::InterfacePtr<IDataBase> database() override {
+        return core::InterfacePtr<IDataBase>(static_cast<IDataBase*>(db.get()));
     }
-    void unlockDataBase() override { calls.push_back(u"unlock"); }
+    void closeDatabase() override { calls.push_back(u"closeDatabase"); }
 };
 
 class DumpEntries : public ::testing::Test {
@@ -275,7 +276,7 @@ TEST_F(DumpEntries, WritingFoldersAndTheDataBase) {
     file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     EXPECT_EQ(bytes, "\xEF\xBB\xBF{\"Folder\",\"Config\"},{\"DataBase\",\"payload\"}");
     EXPECT_EQ(engine->calls, std::vector<core::wstring>{u"saveTableData(Config, 2)"});
-    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
+    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"openDatabase 0", u"closeDatabase"}));
 }
 
 // The column kinds a folder is dumped with follow the connection's kind; a restore reads them
@@ -331,7 +332,7 @@ TEST(DumpFolderKinds, TheNumberColumnsTakeTheConnectionsKind) {
 TEST_F(DumpEntries, EntriesInAnyOrderAndCaseAndUnknownOnesPassedOver) {
     read(u"{\"DATABASE\",\"restored\",\"extra\"},{\"Other\",{1,2}},{\"folder\",\"files\",{0}}");
     EXPECT_EQ(infoBase->db->loaded, u"restored");
-    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
+    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"openDatabase 0", u"closeDatabase"}));
     EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"createFile(Files, __aa__)",
                                                          u"removeFiles(Files, __aa__)",
                                                          u"loadTableData(Files, 2)"}));
@@ -357,7 +358,7 @@ TEST_F(DumpEntries, AnEntrysErrorsPassThroughUnchanged) {
     } catch (const DataBaseException& e) {
         EXPECT_EQ(e.text(), DataBaseException(db_error_internal, u"refused").text());
     }
-    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
+    EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"openDatabase 0", u"closeDatabase"}));
     core::wstring own;  // the reader's own text for a list that ends where a name is due
     try {
         core::ListInStream direct(u"{\"Folder\"}");

@@ -88,8 +88,8 @@ TEST(LineNumberService, CountsForEveryCaller) {
     Engine engine{4};
     const auto key = LineNumberCache::keyOf(u"_T_N", owner_a);
     const uint64_t write = service->beginWrite();
-    EXPECT_EQ(service->nextLineNumber(key, 1, write, engine.ask()), 5);
-    EXPECT_EQ(service->nextLineNumber(key, 1, 0, engine.ask()), 6);
+    EXPECT_EQ(service->next(key, 1, write, engine.ask()), 5);
+    EXPECT_EQ(service->next(key, 1, 0, engine.ask()), 6);
     service->endWrite(write);
     EXPECT_EQ(engine.questions, 1);
 }

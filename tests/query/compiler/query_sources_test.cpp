@@ -45,15 +45,24 @@ TEST(QuerySources, CommentsAreStrippedFromClauseTexts) {
     for (const Case& c : cases) EXPECT_EQ(strip_query_comments(c.text), c.expected) << core::to_utf8(c.text);
 }
 
-// A delegate that fails as a view that cannot be selected.
-class FailingDelegate final : public core::Implements<IQuerySourceDelegate> {
+// A delegate that fails as a view that cannot be selected; it is told whether every row is asked
+// for.
+class FailingDelegate final
+    : public core::Implements<IQuerySourceDelegate, IQuerySourceDelegateRows> {
   public:
-    void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList& fields, core::IUnknown*,
-                 std::vector<core::CompositeID>&, bool allRows) override {
+    void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&,
+                 core::IUnknown*, std::vector<core::CompositeID>&) override {
+        ++plainCalls;
+        throw DBViewSelectException(u"no condition");
+    }
+    void sqlTextForRows(core::wstring&, const std::vector<core::GenericValue>&,
+                        const ColumnList& fields, core::IUnknown*, std::vector<core::CompositeID>&,
+                        bool allRows) override {
         seenFields = fields.size();
         seenAllRows = allRows;
         throw DBViewSelectException(u"no condition");
     }
+    int plainCalls = 0;
     void columnIds(core::IUnknown*, std::vector<core::CompositeID>&) override {}
     void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
     size_t seenFields = 0;
@@ -89,6 +98,8 @@ TEST(QuerySources, ASourceThatIsAQueryTakesItsText) {
               std::make_pair(32, select_error_text(32, u"Selection:no condition")));
     EXPECT_EQ(delegate->seenFields, 1u);
     EXPECT_TRUE(delegate->seenAllRows);
+    EXPECT_EQ(delegate->plainCalls, 0)
+        << "a delegate told of the rows answers through that interface";
 }
 
 // A table object that stands for another table (ITableWrapper).

@@ -1,12 +1,16 @@
 // The columns collection of a result and its column values: Count, Get, Find, IndexOf, the
 // columns as properties, keyed access and enumeration; Name, Width and ValueType of a column.
+#include "query/results/query_result_columns.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/collection_interfaces.h"
+#include "platform/core/enumerator.h"
+#include "platform/core/key_and_value.h"
 #include "platform/core/parameter_reports.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/type_description_value.h"
 #include "query/results/query_result_column.h"
-#include "query/results/query_result_columns.h"
 #include "query/results/result_fixtures.h"
 
 namespace korvane::query {
@@ -30,10 +34,31 @@ core::TypeDomainPattern composite_pattern() {
     return pattern;
 }
 
+// The platform's pair and enumerator classes as the host registers them, counting what is made
+// of each through the process.
+int pairs_made = 0;
+int enumerators_made = 0;
+core::HRESULT make_counted_pair(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    ++pairs_made;
+    return core::create_key_and_value_instance(outer, riid, out);
+}
+core::HRESULT make_counted_enumerator(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    ++enumerators_made;
+    return core::create_enumerator_instance(outer, riid, out);
+}
+const core::SCOM_ClassRecord counted_pair_record =
+    core::make_class_record(core::CLSID_KeyAndValue, &make_counted_pair);
+const core::SCOM_ClassRecord counted_enumerator_record =
+    core::make_class_record(core::CLSID_Enumerator, &make_counted_enumerator);
+
 class ResultColumnsTest : public korvane::testing::ModuleClassesTest {
   protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
+        process_->registerClass(counted_pair_record);
+        process_->registerClass(counted_enumerator_record);
+        pairs_made = 0;
+        enumerators_made = 0;
         result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(0)},
                                {u"When", date_time_pattern()},
                                {u"Either", composite_pattern()},
@@ -204,9 +229,11 @@ TEST_F(ResultColumnsTest, KeyedAccessAndEnumeration) {
     EXPECT_EQ(keyAndValue->key().stringOrEmpty(), u"hidden");
     EXPECT_EQ(numberOf(keyAndValue->value()), 3);
     EXPECT_FALSE(columns->item(pair, core::Value(u"Nothing")));
+    EXPECT_EQ(pairs_made, 1) << "the pair is made by class id through the process";
 
     auto iterator = columns->createEnumerator();
     ASSERT_TRUE(iterator);
+    EXPECT_EQ(enumerators_made, 1) << "the enumerator is made by class id through the process";
     std::vector<core::wstring> names;
     core::Value column;
     while (iterator->next(column)) names.push_back(nameOf(column));
