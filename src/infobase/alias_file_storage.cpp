@@ -11,9 +11,17 @@
 
 namespace korvane {
 
-core::URL alias_real_url(const core::URL& base, const core::wstring& path) {
+core::URL alias_base_folder(const core::URL& base) {
+    core::URL folder = base.normalized();
+    if (!folder.endsWithSeparator()) folder = core::URL(folder.scheme(), folder.path() + u"/");
+    return folder;
+}
+
+core::URL alias_real_url(const core::URL& given, const core::wstring& path) {
     const core::URL relative = core::URL::parse(path, false);
     if (!relative.isRelative()) throw core::FileException(4, path);
+    // A base registered as its storage was given it may lack the closing separator.
+    const core::URL base = alias_base_folder(given);
     core::URL real;
     try {
         real = base.combine(relative).normalized();
@@ -32,18 +40,18 @@ AliasFileStorage::~AliasFileStorage() {
 
 void AliasFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
                             const core::URL& base) {
-    if (storageName.empty() || base.empty() || base.isRelative()) throw core::FileException(8, storageName);
+    // A registration that the storage's end could not take out again is refused: under no name
+    // (an empty one is never removed), or a second one (only the last would be removed).
+    if (storageName.empty() || base.empty()) throw core::FileException(8, storageName);
     std::lock_guard lock(mutex_);
     if (!storageName_.empty()) throw core::FileException(8, key_);
-    core::URL folder = base.normalized();
-    if (!folder.endsWithSeparator()) folder = core::URL(folder.scheme(), folder.path() + u"/");
     name_ = name;
     id_ = id;
     storageName_ = storageName;
     key_ = name + u"/" + id + u"/" + storageName;
-    base_ = folder;
+    base_ = alias_base_folder(base);
     registry_ = url_file_storage_aliases();
-    registry_->addStorage(storageName_, base_, this);
+    registry_->addStorage(storageName_, base, this);
 }
 
 core::InterfacePtr<IUrlFileStorageAliases> AliasFileStorage::registry(const core::wstring& path) {

@@ -64,6 +64,8 @@ class AliasFileStorage final
 // or that names a scheme of its own gives FileException 4 (naming the path) before any file is
 // touched.
 core::URL alias_real_url(const core::URL& base, const core::wstring& path);
+// The base URL normalised, as a folder (with its closing separator).
+core::URL alias_base_folder(const core::URL& base);
 
 class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
   public:
