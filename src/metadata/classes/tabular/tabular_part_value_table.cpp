@@ -144,14 +144,15 @@ bool TabularPartValueTable::setValueAt(int32_t row, int32_t column, const core::
 }
 
 int32_t TabularPartValueTable::findValue(const core::Value& value, const std::vector<int32_t>& ids) {
-    // LineNumber is no stored column: the platform searches the rest, an empty list meaning every
-    // column. Those are named here, since the platform would count them through this table's count
-    // (LineNumber included).
     std::vector<int32_t> stored;
-    for (int32_t id : ids)
-        if (id != line_number_column) stored.push_back(id);
-    if (stored.empty())
+    if (ids.empty()) {
         for (int32_t i = 0; i < storedColumns(); ++i) stored.push_back(ValueTableDS::columnID(i));
+    } else {
+        for (int32_t id : ids)
+            if (id != line_number_column) stored.push_back(id);
+    }
+    // Only LineNumber named, or no stored column: nothing to search (the platform would take an
+    // empty list for every column).
     if (stored.empty()) return -1;
     return ValueTableDS::findValue(value, stored);
 }

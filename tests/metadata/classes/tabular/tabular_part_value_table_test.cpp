@@ -84,8 +84,7 @@ TEST_F(TabularPartValueTableTest, LineNumberIsFoundByEitherNameUnlessAStoredColu
 
 TEST_F(TabularPartValueTableTest, LineNumberIsNoStoredColumnForSearchTotalsAndSort) {
     fill({{3, 1}, {1, 2}, {2, 3}});
-    // Only LineNumber named: no stored column named, which the platform takes as every column.
-    EXPECT_EQ(0, table_->findValue(core::Value(1), {-2}));
+    EXPECT_EQ(-1, table_->findValue(core::Value(1), {-2}));
     EXPECT_EQ(1, table_->findValue(core::Value(1), {-2, 0}));
     EXPECT_EQ(0, table_->findValue(core::Value(1), {}));
     EXPECT_EQ(core::Value(), table_->columnTotal(-2));
