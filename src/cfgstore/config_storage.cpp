@@ -59,6 +59,9 @@ constexpr unsigned message_no_writers_lock = 591;
 // granted until the configuration is saved again"
 constexpr unsigned message_root_stream_damaged = 612;
 
+// "The configuration %s cannot be opened for writing: it is being changed by another session".
+constexpr unsigned message_changed_by_another_session = 592;
+
 // How long a writable open waits for another session's writer to go.
 constexpr auto writer_patience = std::chrono::seconds(3);
 
@@ -126,10 +129,15 @@ void ConfigStorage::lockFolder() {
             made = true;
             continue;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw core::Exception(u"the configuration is being changed by another session");
+        if (std::chrono::steady_clock::now() >= deadline) refuseSecondWriter(url);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void ConfigStorage::refuseSecondWriter(const core::URL& url) {
+    core::wstring text = core::format_message(message_changed_by_another_session, {url.text()});
+    if (text.empty()) text = u"the configuration is being changed by another session";
+    throw core::Exception(std::move(text));
 }
 
 void ConfigStorage::refuseUnlockedWriters() const {

@@ -166,6 +166,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     // Saving and committing (config_storage_commit.cpp).
     void recoverFolders();
     [[noreturn]] void refuseUnlockedWriters() const;
+    // Another session's writer kept this writer out past the wait (message 592 naming `url`).
+    [[noreturn]] static void refuseSecondWriter(const core::URL& url);
     void finishConfigCommit(bool carryOver);
     void finishTargetDeletions(const ConfigFolder& folder);
     // Applies the target folder's deletion list; `carried` gets what travels on. False when a

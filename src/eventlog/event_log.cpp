@@ -140,7 +140,9 @@ uint64_t EventLog::readForward(uint64_t position, unsigned count, const EventLog
     PreparedEventFilter prepared = PreparedEventFilter::prepare(filter, *dictionary_);
     while (out.size() < count && position != event_log_end) {
         auto wanted = static_cast<unsigned>(count - out.size());
-        if (scanner.scanForward(position, wanted, scanned.get()) == 0) break;
+        unsigned found = 0;
+        read_log_text(logFile_.get(), [&] { found = scanner.scanForward(position, wanted, scanned.get()); });
+        if (found == 0) break;
         read_scanned(logFile_.get(), scanned.get(), prepared, *dictionary_,
                      [&](EventLogRecord& record) { out.push_back(std::move(record)); });
     }
@@ -158,7 +160,9 @@ uint64_t EventLog::readBackward(uint64_t position, unsigned count, const EventLo
     PreparedEventFilter prepared = PreparedEventFilter::prepare(filter, *dictionary_);
     while (out.size() < count && position != 0) {
         auto wanted = static_cast<unsigned>(count - out.size());
-        if (scanner.scanBackward(position, wanted, scanned.get()) == 0) break;
+        unsigned found = 0;
+        read_log_text(logFile_.get(), [&] { found = scanner.scanBackward(position, wanted, scanned.get()); });
+        if (found == 0) break;
         std::vector<EventLogRecord> batch;
         read_scanned(logFile_.get(), scanned.get(), prepared, *dictionary_,
                      [&](EventLogRecord& record) { batch.push_back(std::move(record)); });
@@ -175,7 +179,7 @@ void EventLog::scanAll(const PreparedEventFilter& filter,
     auto scanned = core::create_temp_file();
     EventLogScanner scanner(records_.get(), whole_log_window);
     uint64_t position = 0;
-    scanner.scanForward(position, UINT_MAX, scanned.get());
+    read_log_text(logFile_.get(), [&] { scanner.scanForward(position, UINT_MAX, scanned.get()); });
     read_scanned(logFile_.get(), scanned.get(), filter, *dictionary_,
                  [&](EventLogRecord& record) { visit(record); });
 }

@@ -110,9 +110,10 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
         bool mine = core::is_null(stored) || core::is_null(infobaseId) || stored == infobaseId;
         if (mine) return;
     }
+    // Read-only, a file that is no log of this infobase is refused (message 600), never rewritten.
     if (readOnly_) {
         dropFile();
-        throwDamaged();
+        throw LogMngrException(LogMngrException::not_this_log);
     }
     writeHeader(infobaseId);
 }

@@ -1,15 +1,17 @@
 // Finding records in stream 1. A record is a brace list whose first item is a date (so it opens
 // with "{" and a digit) and whose last item is a string (so it closes with a quote and "}");
 // braces inside quoted strings do not count, and a doubled quote toggles the quoted state twice.
-// Bytes between records that do not open one are passed over, and so is a record cut short by a
-// writer that died (the stream grows before the text is written, so a cut record is followed by
-// zero bytes, which record text never holds): a damaged stretch costs only itself.
+// A record cut short by a writer that died is passed over (the stream grows before the text is
+// written, so a cut record is followed by zero bytes, which record text never holds): a damaged
+// stretch costs only itself. Any other byte between records (other than the "," between them) is
+// text the list reader cannot read: core::ListStreamException at its offset.
 #include "eventlog/event_log_scanner.h"
 
 #include <algorithm>
 #include <cassert>
 
 #include "interfaces/event_log.h"
+#include "platform/core/list_stream_exception.h"
 
 namespace korvane {
 
@@ -54,6 +56,15 @@ void EventLogScanner::appendOutput(core::IFile* out, const std::string& bytes) {
     if (!bytes.empty()) out->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+bool EventLogScanner::isStray(int c, uint64_t offset) {
+    if (c == 0 || c == ',') return false;
+    return !(offset < 3 && c == static_cast<unsigned char>(byte_order_mark[offset]));
+}
+
+void EventLogScanner::throwStray(uint64_t offset) {
+    throw core::ListStreamException(u"text between the records of the log", static_cast<int64_t>(offset));
+}
+
 unsigned EventLogScanner::scanForward(uint64_t& position, unsigned count, core::IFile* out) {
     if (count == 0) return 0;
     beginOutput(out);
@@ -65,8 +76,12 @@ unsigned EventLogScanner::scanForward(uint64_t& position, unsigned count, core::
         int c = forwardByte(at);
         if (c < 0) break;
         if (depth == 0) {
-            // Between records: only "{" followed by a digit opens the next one.
-            if (c != '{' || !is_digit(forwardByte(at + 1))) continue;
+            // Between records: only "{" followed by a digit opens the next one; the zeros after a
+            // cut record and the separators are passed over, any other byte is stray.
+            if (c != '{' || !is_digit(forwardByte(at + 1))) {
+                if (isStray(c, at)) throwStray(at);
+                continue;
+            }
             record.assign(found == 0 ? "{" : ",{");
             depth = 1;
             quoted = false;
@@ -108,14 +123,21 @@ unsigned EventLogScanner::scanBackward(uint64_t& position, unsigned count, core:
     std::string record;
     int depth = 0;
     bool quoted = false;
+    bool cut = false;  // within what a cut record left (from its zeros back to the previous record)
     uint64_t at = end;
     while (at > 0) {
         --at;
         int c = backwardByte(at);
         if (c < 0) break;
         if (depth == 0) {
-            // Between records: only a quote followed by "}" closes the previous one.
-            if (c != '}' || at == 0 || backwardByte(at - 1) != '"') continue;
+            // Between records: only a quote followed by "}" closes the previous one; the zeros
+            // after a cut record, what is left of it and the separators are passed over, any other
+            // byte is stray.
+            if (c != '}' || at == 0 || backwardByte(at - 1) != '"') {
+                if (c == 0) cut = true;
+                if (!cut && isStray(c, at)) throwStray(at);
+                continue;
+            }
             record.assign("}");
             depth = 1;
             quoted = false;
@@ -123,6 +145,7 @@ unsigned EventLogScanner::scanBackward(uint64_t& position, unsigned count, core:
         }
         if (c == 0) {
             depth = 0;  // a stretch of a cut record (see scanForward)
+            cut = true;
             continue;
         }
         record.push_back(static_cast<char>(c));
@@ -133,9 +156,13 @@ unsigned EventLogScanner::scanBackward(uint64_t& position, unsigned count, core:
         } else if (!quoted && c == '{' && --depth == 0) {
             // Only a list that opens with a date is a record; anything else closed by a quote
             // and a brace is the tail of a cut record (its data list, say) and is passed over.
-            if (!is_digit(record.size() >= 2 ? record[record.size() - 2] : 0)) continue;
+            if (!is_digit(record.size() >= 2 ? record[record.size() - 2] : 0)) {
+                cut = true;
+                continue;
+            }
             records.push_back(std::move(record));
             record.clear();
+            cut = false;
             position = at;
             if (records.size() == count) break;
         }

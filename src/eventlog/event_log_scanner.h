@@ -20,7 +20,8 @@ public:
 
     // Copies up to `count` complete records from `position` on; `position` becomes the offset
     // just after the last one copied, or event_log_end when the stream ended first. Returns the
-    // number copied.
+    // number copied. A byte between records that neither separates them nor is left of a record
+    // cut short raises core::ListStreamException (as in scanBackward).
     unsigned scanForward(uint64_t& position, unsigned count, core::IFile* out);
     // Copies up to `count` complete records that end before `position` (event_log_end: the end
     // of the stream); `position` becomes the offset of the earliest one copied, or 0 when the
@@ -38,6 +39,10 @@ private:
     void fill(uint64_t start);
     static void beginOutput(core::IFile* out);
     static void appendOutput(core::IFile* out, const std::string& bytes);
+    // Whether byte `c` at `offset`, between records, is neither a separator, a zero of a cut record
+    // nor the stream's byte-order mark.
+    static bool isStray(int c, uint64_t offset);
+    [[noreturn]] static void throwStray(uint64_t offset);
 
     core::IFile* stream_;
     std::vector<char> window_;

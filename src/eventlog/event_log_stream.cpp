@@ -128,14 +128,18 @@ uint32_t EventLogStreamData::writeAt(uint64_t offset, const void* buffer, uint32
         resize(offset);
         return 0;
     }
-    // A write past the end gets its pages first and the new length only after its bytes, so that
-    // a kill on the way leaves the stream as it was (the new pages are lost until a reduce takes
-    // them back), never a longer stream with zeros or half a write at its end.
+    // A write past the end first makes the stream that long (its pages and its length), then
+    // writes its bytes: a kill on the way leaves a longer stream with zeros at its end, which the
+    // records' readers pass over as a record cut short.
     const uint64_t end = offset + count;
     const bool grows = end > descriptor_.length;
     try {
         // Only a gap between the old end and the offset needs zeros; the bytes cover the rest.
-        if (grows) addPages(end, offset);
+        if (grows) {
+            addPages(end, offset);
+            descriptor_.length = end;
+            writeDescriptor();
+        }
         const auto* in = static_cast<const uint8_t*>(buffer);
         uint32_t done = 0;
         while (done < count) {
@@ -145,10 +149,6 @@ uint32_t EventLogStreamData::writeAt(uint64_t offset, const void* buffer, uint32
             owner_->writeAt(at, in + done, chunk);
             done += chunk;
             offset += chunk;
-        }
-        if (grows) {
-            descriptor_.length = end;
-            writeDescriptor();
         }
     } catch (...) {
         // The cached descriptor and pages may be ahead of the file: read them again.

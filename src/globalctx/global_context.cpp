@@ -421,8 +421,8 @@ class GlobalContext final
         auto search = referenceSearch();
         if (!search->arrayHoldsReferences(array.get())) core::parameter_value_mismatch(0, u"");
         search->setObjects(array.get());
-        // References from tables the user may not view are left out.
-        guard_database_errors([&] { search->searchReferences(true, true); });
+        // References from tables the user may not view are listed too (their Data hidden).
+        guard_database_errors([&] { search->searchReferences(false, true); });
         search->fillTable(table.get(), false);
         out = core::Value(table);
     }

@@ -26,9 +26,8 @@ public:
     // Drops the text written so far (parameters and cache stay).
     void clearText() { buffer_.text.reset(); }
 
-    void appendText(core::wstring_view text) {
-        if (!text.empty()) buffer_.append(text);
-    }
+    // The first append makes the text, an empty one too.
+    void appendText(core::wstring_view text) { buffer_.append(text); }
     void appendLiteral(const core::Value& value) { codec().writeValue(buffer_, value); }
     void appendRefLiteral(const TableRecordRef& ref) { codec().writeReference(buffer_, ref); }
     void appendInt32(int32_t value) { codec().writeInt32(buffer_, value); }

@@ -113,12 +113,14 @@ bool value_to_file(const core::wstring& fileName, const core::GenericValue& valu
         // A disk file is never rewritten in place: where it cannot be replaced whole (a folder
         // where no file can be made beside it) the write fails and the older value stays.
         // A named pipe or a device is written through as it is; only a regular file is replaced.
+        // A regular file with other names is written through its open, so that every name reads
+        // the new value.
         if (!path.empty()) {
             if (auto stream = core::open_stream_at(path, url)) {
                 if (!bytes.empty()) stream->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
                 return true;
             }
-            return core::replace_whole(path, url, bytes);
+            if (!core::has_other_hard_links(path)) return core::replace_whole(path, url, bytes);
         }
         auto file = open_file(fileName, core::open_create | core::open_write);
         if (!file) return false;

@@ -17,9 +17,11 @@ core::URL alias_base_folder(const core::URL& base) {
     return folder;
 }
 
-core::URL alias_real_url(const core::URL& base, const core::wstring& path) {
+core::URL alias_real_url(const core::URL& given, const core::wstring& path) {
     const core::URL relative = core::URL::parse(path, false);
     if (!relative.isRelative()) throw core::FileException(4, path);
+    // A base registered as its storage was given it may lack the closing separator.
+    const core::URL base = alias_base_folder(given);
     core::URL real;
     try {
         real = base.combine(relative).normalized();
@@ -38,7 +40,9 @@ AliasFileStorage::~AliasFileStorage() {
 
 void AliasFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
                             const core::URL& base) {
-    if (storageName.empty() || base.empty() || base.isRelative()) throw core::FileException(8, storageName);
+    // A registration that the storage's end could not take out again is refused: under no name
+    // (an empty one is never removed), or a second one (only the last would be removed).
+    if (storageName.empty() || base.empty()) throw core::FileException(8, storageName);
     std::lock_guard lock(mutex_);
     if (!storageName_.empty()) throw core::FileException(8, key_);
     name_ = name;

@@ -9,6 +9,7 @@
 #include "module/module_instance.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/file_system.h"
 
 namespace korvane {
@@ -58,6 +59,9 @@ std::string resolved_file(const std::string& path) {
 
 }  // namespace
 
+// "The configuration %s cannot be opened for writing: it is being changed by another session".
+constexpr unsigned message_changed_by_another_session = 592;
+
 void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
     const std::string path =
         url.isFile() || url.scheme().empty() ? resolved_file(url.nativePath()) : std::string();
@@ -76,7 +80,9 @@ void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
         // Kept out by readers only, or by another writer.
         core::PathLock probe;
         if (probe.tryAcquire(path, false, url)) throw core::FileException(5, url.text());
-        throw core::Exception(u"the configuration is being changed by another session");
+        core::wstring text = core::format_message(message_changed_by_another_session, {url.text()});
+        if (text.empty()) text = u"the configuration is being changed by another session";
+        throw core::Exception(std::move(text));
     }
 }
 

@@ -113,6 +113,11 @@ bool SharedEngineFile::unregisterOpen(int32_t mode) {
     return --openCount_ == 0;
 }
 
+bool SharedEngineFile::isOpen() {
+    std::lock_guard lock(mutex());
+    return openCount_ > 0;
+}
+
 void SharedEngineFile::changed() {
     modified_ = true;
     modificationTime_ = core::Date::getCurrentDate();

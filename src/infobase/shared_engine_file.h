@@ -42,6 +42,8 @@ class SharedEngineFile final : public core::Implements<ISharedEngineFile, core::
     void registerOpen(int32_t mode);
     // True when this was the last open.
     bool unregisterOpen(int32_t mode);
+    // Whether an open of the copy is registered.
+    bool isOpen();
 
   private:
     void changed();

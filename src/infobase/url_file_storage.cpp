@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dataaccess/file_engine_storage.h"
 #include "infobase/storage_transfer.h"
 #include "infobase/infobase_support.h"
 #include "interfaces/engine_connection.h"
@@ -133,25 +134,33 @@ core::InterfacePtr<SharedEngineFile> UrlFileStorage::endOpen(const core::wstring
     auto found = state().files.find(keyOf(provider, storageName, path));
     if (found == state().files.end()) return {};
     if (!found->second->unregisterOpen(mode)) return {};
-    const core::InterfacePtr<SharedEngineFile> last = found->second;
+    return found->second;
+}
+
+void UrlFileStorage::forgetClosed(const core::wstring& path, const core::wstring& storageName,
+                                  IEngineConnection& provider) {
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    if (found == state().files.end() || found->second->isOpen() || found->second->hasChanges()) return;
     state().files.erase(found);
-    return last;
 }
 
 void UrlFileStorage::close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                            IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
-    // The copy goes even when writing it back fails: the caller hears of the failure.
-    if (const core::InterfacePtr<SharedEngineFile> last = endOpen(path, storageName, mode, provider))
-        last->flush(provider);
+    const core::InterfacePtr<SharedEngineFile> last = endOpen(path, storageName, mode, provider);
+    if (!last) return;
+    // A copy whose write-back fails stays listed, closed, with its changes (the caller hears of the
+    // failure): the next open shares it and its last close writes it again.
+    last->flush(provider);
+    forgetClosed(path, storageName, provider);
 }
 
 void UrlFileStorage::closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                                     IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
-    endOpen(path, storageName, mode, provider);
+    if (endOpen(path, storageName, mode, provider)) forgetClosed(path, storageName, provider);
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,
@@ -266,11 +275,42 @@ core::InterfacePtr<IMountedStorage> UrlFileStorage::storageByName(const core::ws
 
 void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                                    IMountedStorage* storage) {
-    std::lock_guard lock(state().mutex);
-    auto found = state().storages.find(keyOf(provider, storageName, {}));
-    if (found == state().storages.end()) return;
-    found->second.erase(storage);
-    if (found->second.empty()) state().storages.erase(found);
+    std::vector<core::InterfacePtr<SharedEngineFile>> unwritten;
+    {
+        std::lock_guard lock(state().mutex);
+        auto found = state().storages.find(keyOf(provider, storageName, {}));
+        if (found == state().storages.end()) return;
+        found->second.erase(storage);
+        if (!found->second.empty()) return;
+        state().storages.erase(found);
+        // The storage's last object goes: the copies kept closed because their write-back failed
+        // leave the registry (another provider may come at the same address).
+        for (auto file = state().files.begin(); file != state().files.end();) {
+            if (file->first.first == &provider && !file->second->isOpen() &&
+                core::equals_nocase(file->second->storageName(), storageName)) {
+                unwritten.push_back(file->second);
+                file = state().files.erase(file);
+            } else {
+                ++file;
+            }
+        }
+    }
+    // Each is written once more, without waiting for another thread's transaction, through the
+    // data file's files gate (taken before any storage lock).
+    auto* gate = dynamic_cast<FileEngineStorage*>(&provider);
+    for (const core::InterfacePtr<SharedEngineFile>& file : unwritten) {
+        try {
+            if (gate != nullptr) gate->passFilesGate(storageName, file->path(), false);
+        } catch (const std::exception&) {
+            continue;
+        }
+        try {
+            file->flush(provider);
+        } catch (const std::exception&) {
+            // The storage is going: nothing is left to write it later.
+        }
+        if (gate != nullptr) gate->leaveFilesGate();
+    }
 }
 
 }  // namespace korvane

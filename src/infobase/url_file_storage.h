@@ -46,7 +46,8 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
                        IMountedStorage* storage) override;
     bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) override;
     // A close whose write-back was refused (another thread's transaction holds the data file): as
-    // `close`, but the last close lets the copy go without writing it, rather than waiting again.
+    // `close`, but the last close does not write the copy, rather than waiting again; a changed copy
+    // stays listed, closed, for the next open's last close to write.
     void closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                         IEngineConnection& provider);
 
@@ -57,10 +58,13 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
                                                   IEngineConnection& provider);
     core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName,
                                               int32_t mode, bool create, IEngineConnection& provider);
-    // Under the registry's lock: ends an open of `mode`; the file, taken out of the registry, when
-    // that was its last open, else null.
+    // Under the registry's lock: ends an open of `mode`; the file when that was its last open, else
+    // null. The file stays listed until `forgetClosed`.
     core::InterfacePtr<SharedEngineFile> endOpen(const core::wstring& path, const core::wstring& storageName,
                                                  int32_t mode, IEngineConnection& provider);
+    // Under the registry's lock: takes the file out of the registry when it is closed and holds no
+    // change its storage has not been given.
+    void forgetClosed(const core::wstring& path, const core::wstring& storageName, IEngineConnection& provider);
 
     // The one registry of the process: every instance of the class (the process's service and the
     // module's own) works on it. Never destroyed: handles released by static destructors of other

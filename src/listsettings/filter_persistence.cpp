@@ -82,9 +82,13 @@ void Filter::save(core::IOutPersistenceStorage* storage) {
         (field ? field->id() : core::CompositeID()).serialize(out);
         core::InterfacePtr<IMDObject> object = item->getMetadataObject();
         out.put(object ? object->id() : core::null_guid);
-        // A metadata script object cannot be saved as a value: it goes by its id (row 15).
+        // A metadata script object cannot be saved as a value: it goes by its id (row 15), which
+        // needs a stored id and a list source; without them it cannot be saved at all.
         const core::Value value = item->getValue();
         const core::GUID valueObject = value_object_id(value);
+        const core::CompositeID stored = item->getStoredId();
+        const bool byId = !stored.isEmpty() && listSource_ != nullptr;
+        if (!core::is_null(valueObject) && !byId) throw core::Exception(u"a value of this type cannot be saved");
         core::GenericValue::serialize(storage, core::is_null(valueObject) ? value : core::Value());
         core::GenericValue::serialize(storage, item->getValueFrom());
         core::GenericValue::serialize(storage, item->getValueTo());
@@ -97,10 +101,9 @@ void Filter::save(core::IOutPersistenceStorage* storage) {
         core::wstring presentation;
         item->getPresentation(presentation, 0);
         out.put(presentation);
-        const core::CompositeID stored = item->getStoredId();
         stored.serialize(out);
         // The metadata object the value describes; the null GUID for a value that describes none.
-        if (!stored.isEmpty() && listSource_ != nullptr) out.put(valueObject);
+        if (byId) out.put(valueObject);
         out.putEndOfList();
     }
     out.putEndOfList();

@@ -260,7 +260,7 @@ bool OrderObject::setFromText(const core::wstring& text) {
         }
         parts.push_back(std::move(part));
     }
-    detach(user_);
+    clearUserItems();
     for (const Part& part : parts) {
         if (bound)
             appendItem(part.field->id(), part.direction);
@@ -484,9 +484,10 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
         case order_delete: {
             refuseWhenBound();
             const int64_t index = core::script_int_arg(params, 0);
-            if (index < 0 || index >= userCount) core::parameter_value_mismatch(0, u"");
-            // The script counts the user items; removeAt counts the fixed ones first.
-            removeAt(fixedCount + static_cast<int32_t>(index));
+            if (index >= userCount) core::parameter_value_mismatch(0, u"");
+            // The script counts the user items; removeAt counts the fixed ones first. A negative
+            // index names no user item: nothing changes.
+            if (index >= 0) removeAt(fixedCount + static_cast<int32_t>(index));
             return true;
         }
         case order_move: {

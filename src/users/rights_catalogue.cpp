@@ -130,16 +130,14 @@ core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objec
                                                          const core::GUID& parentId,
                                                          const core::GUID& graphKey) {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
-    // A present object keeps its node and its place: a second node for it would sit among its
-    // parent's children without being the node the catalogue knows.
-    auto present = nodes_.find(objectId);
-    if (present != nodes_.end()) return present->second;
     auto graph = graphs_.find(graphKey);
     if (graph == graphs_.end()) return nullptr;
 
     core::InterfacePtr<RightsNode> node = RightsNode::create(objectId, graph->second);
-    nodes_.emplace(objectId, node);
-    if (!core::is_null(parentId)) {
+    // A present object keeps its node and its place; the new node is handed back all the same,
+    // but no parent lists it among its children (it would sit there beside the node the catalogue
+    // knows, a second child of one id).
+    if (nodes_.emplace(objectId, node).second && !core::is_null(parentId)) {
         auto parent = nodes_.find(parentId);
         if (parent != nodes_.end() && parent->second != node) {
             parent->second->children().push_back(node);

@@ -72,6 +72,11 @@ TEST_F(ConfigEntriesTest, FormatVersions) {
     // Not cached: the folder is read again.
     putFile(u"version", "\xEF\xBB\xBF{{1,7}}", false);
     EXPECT_EQ((ConfigStorageVersion{1, 7}), storage->version());
+    // Known once read; a reload drops it with the configuration and reads the folder's again.
+    putFile(u"version", "\xEF\xBB\xBF{{2,0}}", false);
+    EXPECT_EQ((ConfigStorageVersion{1, 7}), storage->version());
+    storage->reload();
+    EXPECT_EQ((ConfigStorageVersion{2, 0}), storage->version());
 
     for (bool packed : {false, true}) {
         putFile(u"version", "\xEF\xBB\xBF{{2,0,9},{7}}", packed);

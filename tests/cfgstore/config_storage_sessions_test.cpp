@@ -202,7 +202,7 @@ TEST_F(ConfigSessionsTest, SecondWriterWaitsThenFailsAndReadersTakeNoLock) {
             }
             test_support::child_say("reader " + entry(open(0).get(), u"c1"));
         });
-        EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+        EXPECT_EQ("error M592 " + core::to_utf8(configURL().text()), second.readLine());
         EXPECT_EQ("reader first", second.readLine());
     }
     // The first writer's staged copies were left alone: its commit is whole.
@@ -237,14 +237,18 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         const char* kind;
         std::filesystem::path path;
         std::function<core::InterfacePtr<IConfigStorage>()> openWriter;
+        core::URL named;  // the configuration the refusal names: the one the second writer opens
     } cases[] = {
-        {"folder", "folder", configPath(), [&] { return open(1); }},
-        {"file", "file", filePath(), [&] { return openFile(1); }},
-        {"file through a symbolic link", "file", link, [&] { return openFile(1); }},
-        {"folder through an alias storage", "alias", configPath(), [&] { return open(1); }},
-        {"alias storage beside another", "alias", configPath(), aliasWriter},
-        {"alias storage, then the folder", "folder", configPath(), aliasWriter},
-        {"folder made by a creating open", "folder", fresh, [&] { return openAt(fresh, 2); }},
+        {"folder", "folder", configPath(), [&] { return open(1); }, core::URL::fromNativePath(configPath().string() + "/")},
+        {"file", "file", filePath(), [&] { return openFile(1); }, core::URL::fromNativePath(filePath().string())},
+        {"file through a symbolic link", "file", link, [&] { return openFile(1); },
+         core::URL::fromNativePath(link.string())},
+        {"folder through an alias storage", "alias", configPath(), [&] { return open(1); },
+         alias_folder_url(configPath().string())},
+        {"alias storage beside another", "alias", configPath(), aliasWriter, alias_folder_url(configPath().string())},
+        {"alias storage, then the folder", "folder", configPath(), aliasWriter, core::URL::fromNativePath(configPath().string() + "/")},
+        {"folder made by a creating open", "folder", fresh, [&] { return openAt(fresh, 2); },
+         core::URL::fromNativePath(fresh.string() + "/")},
     };
     commitFirst(0, "first");
     {
@@ -258,7 +262,7 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         {
             const auto started = std::chrono::steady_clock::now();
             cfgstore_test::WriterChild second(c.kind, c.path.string(), childTemp.string());
-            EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+            EXPECT_EQ(cfgstore_test::second_writer_refusal(c.named), second.readLine());
             EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited";
         }
         writer = nullptr;
@@ -437,7 +441,8 @@ TEST_F(ConfigSessionsTest, AStorageOpenedAgainOnAnotherFolderHoldsOnlyThatFolder
         openAt(otherPath, 1);
         ADD_FAILURE() << "a second writer opened the other folder";
     } catch (const core::Exception& e) {
-        EXPECT_EQ("the configuration is being changed by another session", core::to_utf8(e.text()));
+        EXPECT_EQ("M592 " + core::to_utf8(core::URL::fromNativePath(otherPath.string() + "/").text()),
+                  core::to_utf8(e.text()));
     }
 }
 

@@ -436,6 +436,11 @@ core::URL unlockable_url(const core::URL& folder) {
     return core::URL(u"nolockfs", folder.scheme() + u":" + folder.path());
 }
 
+std::string second_writer_refusal(const core::URL& url) {
+    return "error The configuration " + core::to_utf8(url.text()) +
+           " cannot be opened for writing: it is being changed by another session";
+}
+
 core::URL alias_folder_url(const std::string& path) {
     const std::filesystem::path folder(path);
     auto alias = core::current_process()->createObject<korvane::IAliasFileStorageInit>(korvane::CLSID_AliasFileStorage);

@@ -19,6 +19,10 @@ core::URL alias_folder_url(const std::string& path);
 // call) that has no writers' lock.
 core::URL unlockable_url(const core::URL& folder);
 
+// What a writer child reports when another session's writer of the configuration at `url` kept
+// it out past the wait, in the host's words.
+std::string second_writer_refusal(const core::URL& url);
+
 // The ids of the crash child's configurations come from this deterministic source, so that every
 // run of the child makes the same C2.
 void use_deterministic_ids(uint64_t seed);

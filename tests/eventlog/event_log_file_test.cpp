@@ -88,8 +88,7 @@ TEST(EventLogFile, ReadOnlyRefusesWhatIsNotALogOfThisInfobase) {
             FAIL() << c.name;
         } catch (const LogMngrException& e) {
             EXPECT_EQ(1, e.code()) << c.name;
-            // The log's own message names the file.
-            EXPECT_EQ(u"M650 " + core::from_utf8(path), e.text()) << c.name;
+            EXPECT_EQ(u"M600", e.text()) << c.name;
         }
         EXPECT_EQ(before, file_bytes(path)) << c.name;
     }

@@ -564,6 +564,25 @@ TEST(EventLog, DamagedRecordTextFailsTheReadWithTheReadersError) {
     EXPECT_THROW(log.log->readForward(0, 10, {}, out), core::Exception);
 }
 
+// Bytes between two records that neither separate them nor are left of a record cut short by a
+// dead writer make the read fail with the list reader's error, forward and backward.
+TEST(EventLog, StrayBytesBetweenRecordsFailTheRead) {
+    const char* strays[] = {",garbage", "x", ",{x}", " "};
+    for (const char* stray : strays) {
+        SCOPED_TRACE(stray);
+        TempFolder dir;
+        TestLog log(dir.file("Z7k5.log"));
+        log.append(dated_record(1));
+        auto records = stream_of(log.file.get(), 1);
+        records->seek(0, core::seek_end);
+        write_string(records.get(), stray);
+        log.append(dated_record(3));
+        std::vector<EventLogRecord> out;
+        EXPECT_THROW(log.log->readForward(0, 10, {}, out), core::Exception);
+        EXPECT_THROW(log.log->readBackward(event_log_end, 10, {}, out), core::Exception);
+    }
+}
+
 // Record text that is not UTF-8 is the log's damage, in a message that names the file.
 TEST(EventLog, RecordTextThatIsNotUtf8NamesTheLogFile) {
     TempFolder dir;

@@ -37,6 +37,7 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[493] = u"M493 %s %s %s";
         table[499] = u"M499 %s %s %s";
         table[580] = u"M580 %s";
+        table[592] = u"M592 %s";
         table[581] = u"M581 %s %s";
         table[5045] = u"M5045 %s";
         table[710] = u"M710 %s (%s)";

@@ -31,7 +31,8 @@ TEST_F(LiteralFormatterTest, TextAndLiteralsInOrder) {
     korvane::LiteralFormatter f;
     EXPECT_FALSE(f.hasText());
     f.appendText(u"");
-    EXPECT_FALSE(f.hasText()) << "an empty append writes nothing";
+    EXPECT_TRUE(f.hasText()) << "the first append makes the text, an empty one too";
+    EXPECT_EQ(f.text(), u"");
     f.appendText(u" SELECT ");
     f.appendLiteral(Value(12));
     f.appendText(u", ");

@@ -32,6 +32,7 @@
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/icontext.h"
+#include "platform/core/messages.h"
 #include "platform/core/object_value_core.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/scom_process.h"
@@ -389,6 +390,33 @@ TEST_F(ReferenceSearchEndToEndTest, ScriptsFindAndDeleteWhatNothingElseRefersTo)
     EXPECT_EQ(rows(blocking.getObject<core::IValueTableBase>().get()), (Pairs{{g(2), TableRecordRef()}, {g(4), o(2)}}));
     EXPECT_EQ(keys(u"Goods"), (Refs{g(2), g(3), g(4)}));
     EXPECT_EQ(keys(u"Orders"), (Refs{o(2)}));
+}
+
+// FindByRef lists every reference to the objects, also one from a table the user may not view:
+// that row keeps its Ref and Metadata, and its Data is the text that the user has no access.
+TEST_F(ReferenceSearchEndToEndTest, FindByRefListsReferencesFromTablesTheUserMayNotView) {
+    ASSERT_FALSE(HasFatalFailure());
+    const core::GUID role = saveOrdersViewOfTheDefaultRole(1);
+    const struct {
+        const char* name;
+        int view;
+        bool dataShown;
+    } cases[] = {
+        {"the user may view Orders", 1, true},
+        {"the user may not view Orders", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOrdersView(role, c.view);
+        core::Value found = metadata_test::call_method(global_.get(), u"FindByRef", {core::Value(array({g(1)}))});
+        auto* table = found.getObject<core::IValueTableBase>().get();
+        using Pairs = std::vector<std::pair<TableRecordRef, TableRecordRef>>;
+        EXPECT_EQ(rows(table), (Pairs{{g(1), c.dataShown ? o(1) : TableRecordRef()}}));
+        if (table == nullptr || table->rowCount() != 1) continue;
+        if (!c.dataShown) {
+            EXPECT_EQ(table->getValueAt(0, 1), core::Value(core::load_message(512)));
+        }
+    }
 }
 
 TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRowOrder) {

@@ -189,6 +189,39 @@ TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
     EXPECT_EQ(back, Value(u"aaa"));
 }
 
+// ValueToFile of a file with other hard links writes through its open: every name of the file
+// reads the new value, shorter than the older one, and the names stay one file; a file with one
+// name is replaced whole.
+TEST_F(ValueSerializationTest, AFileWithOtherHardLinksIsWrittenThroughItsOpen) {
+    const struct {
+        const char* name;
+        bool twin;
+    } cases[] = {
+        {"one name", false},
+        {"a second hard link", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        infobase_test::TempDir dir, tmp;
+        const std::string path = dir.file("a.txt");
+        const std::string twin = dir.file("twin.txt");
+        ASSERT_TRUE(value_to_file(from_utf8(path), Value(wstring(50, u'a'))));
+        if (c.twin) {
+            ASSERT_EQ(0, ::link(path.c_str(), twin.c_str()));
+        }
+        EXPECT_EQ("true", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", path},
+                                          {"KORVANE_VALUE_LETTER", "b"}, {"KORVANE_VALUE_SIZE", "3"}},
+                                         tmp.path()));
+        for (const std::string& name : c.twin ? std::vector<std::string>{path, twin} : std::vector<std::string>{path}) {
+            EXPECT_EQ("b 3", run_value_tool({{"KORVANE_VALUE_TOOL", "read"}, {"KORVANE_VALUE_FILE", name}}, tmp.path()))
+                << name;
+        }
+        struct stat st = {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &st));
+        EXPECT_EQ(st.st_nlink, c.twin ? 2u : 1u);
+    }
+}
+
 // ValueToFile answers false, leaving the value, where the writer may not write the file: a
 // read-only file of its own, another account's file in a folder the writer may write; a file
 // it may write is replaced. The writer runs under another account, in a child process.

@@ -18,6 +18,7 @@
 #include "module/module_instance.h"
 #include "infobase_test_support.h"
 #include "interfaces/engine_file_storage.h"
+#include "support/file_failure.h"
 #include "support/watched_threads.h"
 #include "storage_test_data_file.h"
 #include "interfaces/url_scheme.h"
@@ -277,6 +278,60 @@ TEST(AliasFileStorage, ANameRegisteredTwiceKeepsItsFirstBaseUrl) {
     source.storage().copy(u"x.txt", u"x.txt", u"AliasTwin");
     EXPECT_EQ(disk_text(first.file("x.txt")), "x");
     EXPECT_FALSE(std::filesystem::exists(otherDir.path() / "x.txt"));
+}
+
+// The registry keeps the base URL as the storage was given it (a folder's URL without its closing
+// separator, a relative URL), and copies between names still reach the folder itself.
+TEST(AliasFileStorage, TheBaseIsRegisteredAsGiven) {
+    AliasFolder source(u"AliasGivenSource");
+    put_disk_text(source.file("x.txt"), "x");
+    infobase_test::TempDir dir;
+    const core::wstring text = dir.url().text();
+    const core::URL bare = core::URL::parse(text.substr(0, text.size() - 1), false);
+    const struct {
+        const char* name;
+        const char16_t* storageName;
+        core::URL base;
+    } cases[] = {
+        {"a folder without its separator", u"AliasGivenBare", bare},
+        {"a relative folder", u"AliasGivenRelative", core::URL::parse(u"relative-alias/", false)},
+    };
+    std::vector<core::InterfacePtr<IAliasFileStorageInit>> storages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
+        EXPECT_EQ(test_support::file_failure_of([&] { storage->init(u"Alias", u"A1", c.storageName, c.base); }).first, 0);
+        EXPECT_EQ(url_file_storage_aliases()->storageBase(c.storageName).text(), c.base.text());
+        storages.push_back(storage);
+    }
+    source.storage().copy(u"x.txt", u"x.txt", u"AliasGivenBare");
+    EXPECT_EQ(disk_text(dir.path() / "x.txt"), "x");
+}
+
+// A registration that the storage's end could not take out again is refused (FileException 8):
+// a second init, or one under no name. Once the storage goes, no name of it is registered.
+TEST(AliasFileStorage, AnInitTheStoragesEndCouldNotUndoIsRefused) {
+    infobase_test::TempDir dir;
+    const struct {
+        const char* name;
+        const char16_t* first;   // nullptr: no first init
+        const char16_t* second;
+    } cases[] = {
+        {"a second init", u"AliasFirstName", u"AliasSecondName"},
+        {"no storage name", nullptr, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
+        if (c.first != nullptr) storage->init(u"Alias", u"A1", c.first, dir.url());
+        EXPECT_EQ(test_support::file_failure_of([&] { storage->init(u"Alias", u"A1", c.second, dir.url()); }).first, 8);
+        storage = nullptr;
+        if (c.first != nullptr) {
+            EXPECT_FALSE(url_file_storage_aliases()->storageByName(c.first));
+        }
+        EXPECT_FALSE(url_file_storage_aliases()->storageByName(c.second));
+        EXPECT_EQ(url_file_storage_aliases()->storageBase(c.second).text(), u"");
+    }
 }
 
 class StorageTransfers : public ::testing::Test {

@@ -721,6 +721,75 @@ TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) 
     EXPECT_EQ(rowsOf(99), 1);
 }
 
+// A file written while another thread's transaction is open past the lock wait: the write-back at
+// its close is refused, and the changed copy is kept, closed, until a write succeeds, never let go
+// unwritten. The next open reads the change and its close writes it; with no further open, the
+// copy is written when its storage goes with the infobase. Either way the infobase opened again
+// reads the change.
+TEST_F(InfoBaseThreadsTest, AChangedCopyWhoseWriteBackWasRefusedIsKeptUntilItIsWritten) {
+    const LockWaitSetting shortWait(200);
+    const struct {
+        const char* name;
+        const char16_t* file;
+        bool readBeforeReopen;
+    } cases[] = {
+        {"read again before the infobase closes", u"kept1.bin", true},
+        {"left alone until the infobase closes", u"kept2.bin", false},
+    };
+    const auto contents = [&](const core::wstring& name) {
+        core::InterfacePtr<core::IFile> in;
+        core::current_file_system()->open(in, infoBase_->paramsStorageURL().combine(name), core::open_read);
+        char buffer[16] = {};
+        return std::string(buffer, in->read(buffer, sizeof buffer));
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const core::URL file = infoBase_->paramsStorageURL().combine(c.file);
+        std::promise<void> opened, begun, closed;
+        std::future<void> openedSeen = opened.get_future();
+        std::future<void> begunSeen = begun.get_future();
+        std::future<void> closedSeen = closed.get_future();
+        onThreads({
+            [&] {
+                openedSeen.wait();
+                database_->beginTransaction();
+                insert(90, round);
+                begun.set_value();
+                closedSeen.wait();
+                database_->commitTransaction();
+            },
+            [&] {
+                core::InterfacePtr<core::IFile> out;
+                core::current_file_system()->open(out, file, core::open_write | core::open_create);
+                opened.set_value();
+                begunSeen.wait();
+                out->write("kept", 4);
+                // The close's write-back is refused: the transaction is still open.
+                out = nullptr;
+                closed.set_value();
+            },
+        });
+        if (c.readBeforeReopen) {
+            EXPECT_EQ(contents(c.file), "kept");
+        }
+        database_ = nullptr;
+        infoBase_->closeDatabase();
+        infoBase_->closeConfiguration();
+        infoBase_ = nullptr;
+        infoBase_ = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        ASSERT_TRUE(infoBase_);
+        infoBase_->logIn(u"", u"");
+        infoBase_->openConfiguration();
+        infoBase_->openDatabase(0);
+        database_ = infoBase_->database();
+        ASSERT_TRUE(database_);
+        EXPECT_EQ(contents(c.file), "kept") << "the changed copy was let go unwritten";
+        EXPECT_EQ(rowsOf(90), round);
+    }
+}
+
 // Closing the database while another thread's statement waits for a transaction: the waiting
 // thread is told that the database is closed (never let into a component without an engine),
 // and the owner's commit finds no transaction.

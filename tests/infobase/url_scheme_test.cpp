@@ -310,6 +310,31 @@ TEST_F(MountedStorages, OpenModes) {
     }
 }
 
+// A file opened for reading refuses every change (code 4, naming the file) and stays as it was,
+// also after the close that would write a changed copy back.
+TEST_F(MountedStorages, AFileOpenedForReadingRefusesChanges) {
+    const core::URL url = params.combine(u"read-only.txt");
+    const struct {
+        const char* name;
+        std::function<void(core::IFile&)> change;
+    } cases[] = {
+        {"a write", [](core::IFile& file) { file.write("X", 1); }},
+        {"a cut", [](core::IFile& file) { file.setEndOfFile(); }},
+        {"a cut after a seek", [](core::IFile& file) {
+             file.seek(1, core::seek_begin);
+             file.setEndOfFile();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_url_text(url, "abc");
+        auto file = open_url(url, 8 | 256);
+        EXPECT_EQ(test_support::file_failure_of([&] { c.change(*file); }).first, 4);
+        file = nullptr;
+        EXPECT_EQ(read_url_text(url), "abc");
+    }
+}
+
 // A position before the start of a file is refused (code 8, naming the file by its URL in the
 // scheme's lower-case form) from each origin; the position stays, so the next write lands where it would have and the file stays whole.
 TEST_F(MountedStorages, APositionBeforeTheStartOfAFileIsRefused) {

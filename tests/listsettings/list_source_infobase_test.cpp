@@ -131,4 +131,47 @@ TEST_F(ListSourceInInfoBaseTest, FilterAndOrderOfACriterionsSourceSurviveAFile) 
     EXPECT_EQ(orderAgain->userItems().size(), 1u);
 }
 
+// A value that describes a metadata object is saved by its id, which needs the filter's list
+// source: without one the save is refused, as for any value that cannot be saved, and the filter
+// keeps its item.
+TEST_F(ListSourceInInfoBaseTest, AMetadataValueIsSavedOnlyByItsId) {
+    IMDObject* goods = child(CLSID_MDFilterCriterion);
+    IMDObject* sales = child(CLSID_MDSubsystem);
+    ASSERT_TRUE(goods && sales && infoBase_->objectManager());
+    ITableSource* source = infoBase_->objectManager()->classByMetadata(goods, 1);
+    ASSERT_NE(source, nullptr);
+    const struct {
+        const char* name;
+        bool withSource;
+        std::string refusal;  // empty: saved and read back
+    } cases[] = {
+        {"with its list source", true, ""},
+        {"without a list source", false, "a value of this type cannot be saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::InterfacePtr<Filter> filter = Filter::create();
+        filter->setListSource(source);
+        core::InterfacePtr<IFilterItem> item = filter->addItemById(core::CompositeID(sales->id()));
+        ASSERT_TRUE(item);
+        item->setValue(scriptObject(sales));
+        if (!c.withSource) filter->setListSource(nullptr);  // the item stays, with its data id
+        core::InterfacePtr<Filter> loaded = Filter::create();
+        std::string refusal;
+        try {
+            save_and_load(*filter, *loaded);
+        } catch (const core::Exception& e) {
+            refusal = core::to_utf8(e.text());
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        ASSERT_EQ(filter->count(), 1);
+        EXPECT_TRUE(filter->items()[0]->getValue().getObject<IMDScriptObject>());
+        if (!refusal.empty()) continue;
+        ASSERT_EQ(loaded->count(), 1);
+        auto value = loaded->items()[0]->getValue().getObject<IMDScriptObject>();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->boundObject(), sales);
+    }
+}
+
 }  // namespace

@@ -137,6 +137,41 @@ TEST_F(OrderTest, BoundModeAndFixedItems) {
     EXPECT_EQ(valueMismatch(*order, delete_m, {Value(1)}), 0);
 }
 
+// Counts the changes an order tells of.
+class CountingOrderSink final : public core::Implements<IOrderSink> {
+  public:
+    void orderChanged() override { ++changes; }
+    int changes = 0;
+};
+
+// Delete of a negative index names no user item and changes nothing; Set tells of clearing the
+// user items, of each part it adds and of the whole.
+TEST_F(OrderTest, ScriptChangesAndTheirNotifications) {
+    const struct {
+        const char* name;
+        int32_t method;
+        std::vector<Value> args;
+        std::vector<std::string> after;
+        int changes;
+    } cases[] = {
+        {"Delete(-1)", delete_m, {Value(-1)}, {"A 0", "B 0"}, 0},
+        {"Delete(-3)", delete_m, {Value(-3)}, {"A 0", "B 0"}, 0},
+        {"Delete(1)", delete_m, {Value(1)}, {"A 0"}, 1},
+        {"Set(\"C, A\")", set_m, {Value(u"C, A")}, {"C 0", "A 0"}, 4},
+        {"Set(\"\")", set_m, {Value(u"")}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfacePtr<OrderObject> order = freeOrder();
+        call(*order, set_m, {Value(u"A, B")});
+        InterfacePtr<IOrderSink> sink = make_object<CountingOrderSink, IOrderSink>();
+        korvane_test::advise_sink(static_cast<IOrder*>(order.get()), IOrderSink::iid, sink.get());
+        call(*order, c.method, c.args);
+        EXPECT_EQ(items(*order), c.after);
+        EXPECT_EQ(static_cast<CountingOrderSink*>(sink.get())->changes, c.changes);
+    }
+}
+
 TEST_F(OrderTest, MoveUserItems) {
     InterfacePtr<OrderObject> order = freeOrder();
     call(*order, set_m, {Value(u"A, B")});
@@ -148,6 +183,9 @@ TEST_F(OrderTest, MoveUserItems) {
     EXPECT_EQ(items(*order), (std::vector<std::string>{"A 0", "B 0"}));
     EXPECT_EQ(valueMismatch(*order, move_m, {Value(1), Value(-2)}), 1);
     EXPECT_EQ(valueMismatch(*order, move_m, {Value(2), Value(0)}), 0);
+    // A negative index names no user item (the list holds none before the first).
+    EXPECT_EQ(valueMismatch(*order, move_m, {Value(-1), Value(1)}), 0);
+    EXPECT_EQ(items(*order), (std::vector<std::string>{"A 0", "B 0"}));
 }
 
 TEST_F(OrderTest, UserItemsAsLines) {

@@ -198,13 +198,25 @@ TEST_F(RightsCatalogueTest, PresentObjectsAndUnknownGraphs) {
     const GUID p = guid_of(1), q = guid_of(2);
     catalogue_->addNode(p, core::null_guid, graph_key);
     auto first = catalogue_->addNode(q, p, graph_key);
+    // A present object keeps its node and its place; a new node is returned and the catalogue
+    // id renewed, under the same parent or another one.
+    for (const GUID& parent : {p, core::null_guid}) {
+        const GUID id = catalogue_->id();
+        auto again = catalogue_->addNode(q, parent, graph_key);
+        ASSERT_TRUE(again);
+        EXPECT_NE(first, again);
+        EXPECT_EQ(q, again->id());
+        EXPECT_EQ(first, catalogue_->node(q));
+        EXPECT_EQ(std::vector<GUID>{q}, children(p));
+        EXPECT_EQ(p, catalogue_->parentNode(q));
+        EXPECT_NE(id, catalogue_->id());
+    }
+    // An unknown graph makes no node and leaves the id.
     const GUID id = catalogue_->id();
-    auto again = catalogue_->addNode(q, core::null_guid, guid_of(91));
-    EXPECT_EQ(first, again);  // keeps its node and its place
-    EXPECT_EQ(std::vector<GUID>{q}, children(p));
-    EXPECT_EQ(id, catalogue_->id());
+    EXPECT_FALSE(catalogue_->addNode(q, core::null_guid, guid_of(91)));
     EXPECT_FALSE(catalogue_->addNode(guid_of(3), core::null_guid, guid_of(92)));
     EXPECT_FALSE(catalogue_->node(guid_of(3)));
+    EXPECT_EQ(id, catalogue_->id());
 
     auto second = catalogue_->createGraph(graph_key);  // a present key keeps its graph
     EXPECT_EQ(0, second->count());

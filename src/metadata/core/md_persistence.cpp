@@ -57,10 +57,16 @@ void MDObject::loadCommonBlock(core::IInPersistenceStorage* storage) {
     in.getInt();
     data_.readIdBlock(in);
     data_.name = in.getString();
-    // A new local string takes the block, so that no holder of the old one sees it change.
-    core::InterfacePtr<core::ILocalString> synonym = core::create_local_str_val(core::BasicLocalString());
-    core::query_interface<core::ISerializableObject>(synonym.get())->load(storage);
-    data_.synonym = synonym;
+    // The synonym object the object holds takes the block: its holders read the loaded texts. An
+    // object without one, or with one that cannot load, gets a new local string.
+    auto held = core::query_interface<core::ISerializableObject>(data_.synonym.get());
+    if (held) {
+        held->load(storage);
+    } else {
+        core::InterfacePtr<core::ILocalString> synonym = core::create_local_str_val(core::BasicLocalString());
+        core::query_interface<core::ISerializableObject>(synonym.get())->load(storage);
+        data_.synonym = synonym;
+    }
     data_.comment = in.getString();
     in.getEndOfList();
 }

@@ -39,9 +39,14 @@ constexpr core::GUID property_default_form = core::make_guid("{3E8C558E-64B4-405
 
 // ---- what was registered, per infobase ----
 
+// What one registration made, revoked in this order: for each type its names (English first),
+// then its ids (the value class's, then the type's).
+struct RegisteredType {
+    std::vector<core::wstring> names;
+    std::vector<core::GUID> ids;
+};
 struct Registered {
-    std::vector<core::GUID> ids;       // revoked in this order
-    std::vector<core::wstring> names;  // revoked before the ids
+    std::vector<RegisteredType> types;
 };
 
 std::mutex registered_mutex;
@@ -56,13 +61,14 @@ void register_generated_type(core::SCOM_Process& process, const GeneratedTypeInf
     // Manager values and lists are stored values (saved {0}): a stored value may name their class.
     core::InterfacePtr<GeneratedValueFactory> valueFactory(new GeneratedValueFactory(info));
     process.registerType(info.valueClassId, valueFactory.get(), false, {core::CATID_PersistentValueClass});
+    RegisteredType& made = record.types.emplace_back();
     for (const core::wstring& name : info.names) {
         if (name.empty()) continue;
         process.registerTypeName(info.typeId, name);
-        record.names.push_back(name);
+        made.names.push_back(name);
     }
-    record.ids.push_back(info.valueClassId);
-    record.ids.push_back(info.typeId);
+    made.ids.push_back(info.valueClassId);
+    made.ids.push_back(info.typeId);
 }
 
 GeneratedTypeInfo criterion_type(core::IUnknown* infoBase, IMDObject* criterion, GeneratedKind kind) {
@@ -160,7 +166,7 @@ void FilterCriterionTypes::registerTypes(core::IUnknown* infoBase) {
 
     auto mainPart = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart));
     register_configuration_type_domain(infoBase, mainPart.get(), ConfigurationTypeId);
-    record.ids.push_back(ConfigurationTypeId);
+    record.types.push_back({{}, {ConfigurationTypeId}});
 
     GeneratedTypeInfo criteria;
     criteria.kind = GeneratedKind::criteria;
@@ -180,8 +186,7 @@ void FilterCriterionTypes::registerTypes(core::IUnknown* infoBase) {
 
     std::lock_guard lock(registered_mutex);
     Registered& kept = registered_table()[identity_of(infoBase)];
-    kept.ids.insert(kept.ids.end(), record.ids.begin(), record.ids.end());
-    kept.names.insert(kept.names.end(), record.names.begin(), record.names.end());
+    kept.types.insert(kept.types.end(), record.types.begin(), record.types.end());
 }
 
 void FilterCriterionTypes::revokeTypes(core::IUnknown* infoBase) {
@@ -195,8 +200,10 @@ void FilterCriterionTypes::revokeTypes(core::IUnknown* infoBase) {
     }
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return;
-    for (const core::wstring& name : record.names) process->revokeTypeName(name);
-    for (const core::GUID& id : record.ids) process->revokeType(id);
+    for (const RegisteredType& type : record.types) {
+        for (const core::wstring& name : type.names) process->revokeTypeName(name);
+        for (const core::GUID& id : type.ids) process->revokeType(id);
+    }
 }
 
 // ---- type objects and factories ----

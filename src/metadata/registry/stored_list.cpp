@@ -35,15 +35,46 @@ const ClassRegistrar stored_list_record{
 
 }  // namespace
 
-StoredListObject::StoredListObject() { ids_.reserve(id_map_size_hint); }
+NameIdBuckets::NameIdBuckets() : buckets_(core::bucket_count_for(id_map_size_hint)) {}
+
+core::GUID& NameIdBuckets::operator[](const core::wstring& name) {
+    auto& chain = buckets_[core::hash_nocase(name) % buckets_.size()];
+    for (auto& [held, id] : chain)
+        if (core::equals_nocase(held, name)) return id;
+    if (size_ + 1 > buckets_.size()) {
+        std::vector<std::vector<std::pair<core::wstring, core::GUID>>> grown(core::bucket_count_for(size_ + 1));
+        for (auto& old : buckets_)
+            for (auto& entry : old) {
+                auto& to = grown[core::hash_nocase(entry.first) % grown.size()];
+                to.insert(to.begin(), std::move(entry));
+            }
+        buckets_ = std::move(grown);
+    }
+    auto& into = buckets_[core::hash_nocase(name) % buckets_.size()];
+    ++size_;
+    return into.insert(into.begin(), {name, core::GUID{}})->second;
+}
+
+const core::GUID* NameIdBuckets::find(const core::wstring& name) const {
+    for (const auto& [held, id] : buckets_[core::hash_nocase(name) % buckets_.size()])
+        if (core::equals_nocase(held, name)) return &id;
+    return nullptr;
+}
+
+void NameIdBuckets::clear() {
+    for (auto& chain : buckets_) chain.clear();
+    size_ = 0;
+}
+
+StoredListObject::StoredListObject() = default;
 
 bool StoredListObject::findId(const core::wstring& name, core::GUID& out) {
-    auto found = ids_.find(name);
-    if (found == ids_.end()) {
+    const core::GUID* found = ids_.find(name);
+    if (found == nullptr) {
         out = core::GUID{};
         return false;
     }
-    out = found->second;
+    out = *found;
     return true;
 }
 
@@ -55,10 +86,10 @@ void StoredListObject::saveTo(core::ListOutStream& out) const {
     out.put(static_cast<unsigned>(strings_.size()));
     for (const core::wstring& text : strings_) out.put(text);
     out.put(static_cast<unsigned>(ids_.size()));
-    for (const auto& [name, id] : ids_) {
+    ids_.forEach([&](const core::wstring& name, const core::GUID& id) {
         out.put(name);
         out.put(id);
-    }
+    });
     put_entry(out, header_);
     out.putEndOfList();
 }

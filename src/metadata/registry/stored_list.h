@@ -2,7 +2,7 @@
 // a header and a case-insensitive name-to-id map) kept as one brace list.
 #pragma once
 
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cfgstore/content_object.h"
@@ -13,6 +13,30 @@
 #include "platform/core/serializable_object.h"
 
 namespace korvane {
+
+// A name-to-id map whose order is its stored order: chained buckets (a new name goes in front of
+// its bucket's chain), a bucket being the name's hash_nocase modulo the bucket count; 193 buckets
+// at first, grown before an insertion that would make the names outnumber them, to the next count
+// of core::bucket_count_for, moving each chain's names in order to the front of their new buckets.
+class NameIdBuckets {
+  public:
+    NameIdBuckets();
+    // The id of the name (found without regard to case), entered when missing.
+    core::GUID& operator[](const core::wstring& name);
+    const core::GUID* find(const core::wstring& name) const;
+    size_t size() const { return size_; }
+    void clear();
+    // Bucket by bucket, each in chain order.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const auto& chain : buckets_)
+            for (const auto& [name, id] : chain) visit(name, id);
+    }
+
+  private:
+    std::vector<std::vector<std::pair<core::wstring, core::GUID>>> buckets_;
+    size_t size_ = 0;
+};
 
 class StoredListObject final : public ContentObject<IStoredList, core::ISerializableObject> {
   public:
@@ -40,7 +64,7 @@ class StoredListObject final : public ContentObject<IStoredList, core::ISerializ
   private:
     std::vector<StoredListEntry> entries_;
     std::vector<core::wstring> strings_;
-    std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual> ids_;
+    NameIdBuckets ids_;
     StoredListEntry header_;
 };
 

@@ -659,6 +659,11 @@ InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url) {
     return open_stream_writer(fd, url, true);
 }
 
+bool has_other_hard_links(const std::string& path) {
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
 bool copy_whole(IFile* source, const std::string& path, const URL& url) {
     struct stat st = {};
     if (::lstat(path.c_str(), &st) == 0) {

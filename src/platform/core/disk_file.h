@@ -86,6 +86,9 @@ InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned);
 // path names a regular file or nothing (the caller replaces it whole). FileException 4 for a
 // folder, else the open's file error (an error looking at the path is never taken for no file).
 InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url);
+// Whether the native `path` names a regular file that has other names (hard links): replacing it
+// whole would leave them the old content. False for anything else, a path that names nothing too.
+bool has_other_hard_links(const std::string& path);
 // Copies what remains of `source` into the disk file at `path` replacing it whole as replace_whole
 // does (nothing is written in place, so a kill leaves the old or the new file); FileException 5
 // while any open holds the destination. False, doing nothing, where the path names no regular

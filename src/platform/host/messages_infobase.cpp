@@ -141,6 +141,7 @@ const MessageText kInfobaseMessages[] = {
 
     // Configuration storage.
     {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
+    {592, u"The configuration %s cannot be opened for writing: it is being changed by another session", u"Конфигурацию %s невозможно открыть для записи: ее изменяет другой сеанс"},
 
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},

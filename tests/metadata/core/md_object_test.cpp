@@ -248,6 +248,33 @@ TEST_F(PersistenceTest, LanguageRoundTripAndTolerantReading) {
     EXPECT_EQ(u"English", synonym);
 }
 
+// A load puts the stored synonym into the synonym object the object holds: a holder of that
+// object reads the loaded texts, and the object keeps it.
+TEST_F(PersistenceTest, ALoadFillsTheSynonymObjectTheObjectHolds) {
+    const core::wstring id = core::ListOutStream::guidText(core::make_guid("{11111111-2222-3333-4444-555555555555}"));
+    const core::wstring block = u"{{0,{0,{0,3," + id + u"},\"En\",{\"en\",\"English\"},\"\"},\"en\"},0}";
+    const struct {
+        const char* name;
+        const char16_t* before;
+    } cases[] = {
+        {"an empty synonym held", nullptr},
+        {"another synonym held", u"Old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::BasicLocalString texts;
+        if (c.before != nullptr) texts.setString("en", c.before);
+        core::InterfacePtr<core::ILocalString> held = core::create_local_str_val(texts);
+        auto loaded = service()->createObject(CLSID_MDLanguage);
+        loaded->setSynonymObject(held.get());
+        core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(block).get());
+        EXPECT_EQ(loaded->synonymObject(), held.get());
+        core::wstring text;
+        held->synonym(text, "en");
+        EXPECT_EQ(u"English", text);
+    }
+}
+
 TEST_F(PersistenceTest, MainPartTreeBlockListsLanguagesAsIds) {
     auto root = newRoot();
     IMDObject* main = root->findPart(CLSID_MDMainPart);

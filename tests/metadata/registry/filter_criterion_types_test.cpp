@@ -80,6 +80,29 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
     provider()->revokeTypes(infoBase_.get());
 }
 
+// The collection type's definition names the criteria the configuration has when it is asked: a
+// criterion renamed or added after the first request is named as it is now.
+TEST_F(FilterCriterionTypesTest, TheCollectionTypeNamesTheCriteriaAsTheyAreNow) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    core::InterfacePtr<core::IContextDefBase> type;
+    ASSERT_GE(process_->createTypeObject(TYPE_FiltersManager, core::IContextDefBase::iid, type.putVoid()), 0);
+    ASSERT_TRUE(type);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < type->getNProps(); ++i) {
+            const char16_t* name = type->getPropName(i, 0);
+            out.push_back(name != nullptr ? core::to_utf8(name) : "<none>");
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Goods"});
+    goods->name_ = u"Stock";
+    addCriterion(u"Prices", 0x200);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stock", "Prices"}));
+    provider()->revokeTypes(infoBase_.get());
+}
+
 TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
     Criterion* goods = addCriterion(u"Goods", 0x100);
     addCriterion(u"Prices", 0x200);

@@ -256,6 +256,15 @@ TEST_F(ScriptObjectsTest, PresentationAsksTheInfoBaseForItsLanguage) {
     }
 }
 
+// A wrapper that a script keeps after every other holder let the infobase go still reads it: the
+// wrappers hold their infobase.
+TEST_F(ScriptObjectsTest, AWrapperKeptAfterTheInfoBaseIsLetGoStillReadsIt) {
+    goods_->setSynonym("ru", u"Товары");
+    auto subsystem = wrap(goods_);
+    infoBase_ = nullptr;
+    EXPECT_EQ(call(subsystem.get(), u"Presentation"), core::Value(u"Товары"));
+}
+
 TEST_F(ScriptObjectsTest, TypeObjectsNameTheirTypesInTwoLanguagesOnly) {
     struct Case {
         core::GUID typeId;

@@ -5,6 +5,7 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/wstring.h"
 
 using namespace korvane;
 
@@ -43,6 +44,37 @@ TEST(StoredListTest, NamesIgnoreLetterCase) {
     EXPECT_EQ(u"{1,0,0,1,\"Name\",a2000000-0000-4000-8000-000000000002,\"\",\"\",\"\","
               u"00000000-0000-0000-0000-000000000000}",
               saved(*list));
+}
+
+// The names are saved bucket by bucket (193 buckets, the name's hash modulo 193: a 97, b 98, c 99,
+// Zeta 117, Alpha 149, "02" 97), and within a bucket the later name first.
+TEST(StoredListTest, NamesAreSavedBucketByBucket) {
+    const core::wstring id = u"a1000000-0000-4000-8000-000000000001";
+    const struct {
+        const char* name;
+        std::vector<core::wstring> entered;
+        std::vector<core::wstring> saved;
+        std::vector<core::wstring> savedAgain;  // after a load, which enters them in the saved order
+    } cases[] = {
+        {"one name a bucket", {u"Alpha", u"Zeta", u"c", u"b", u"a"}, {u"a", u"b", u"c", u"Zeta", u"Alpha"},
+         {u"a", u"b", u"c", u"Zeta", u"Alpha"}},
+        {"two names in one bucket", {u"Zeta", u"a", u"02"}, {u"02", u"a", u"Zeta"}, {u"a", u"02", u"Zeta"}},
+    };
+    const auto text_of = [&](const std::vector<core::wstring>& names) {
+        core::wstring text = u"{1,0,0," + core::from_utf8(std::to_string(names.size()));
+        for (const core::wstring& name : names) text += u",\"" + name + u"\"," + id;
+        return text + u",\"\",\"\",\"\",00000000-0000-0000-0000-000000000000}";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = new_list();
+        for (const core::wstring& name : c.entered) list->setId(name, g1);
+        const core::wstring text = saved(*list);
+        EXPECT_EQ(text_of(c.saved), text);
+        auto back = new_list();
+        load(*back, text);
+        EXPECT_EQ(text_of(c.savedAgain), saved(*back));
+    }
 }
 
 TEST(StoredListTest, SavedAndLoadedAgain) {

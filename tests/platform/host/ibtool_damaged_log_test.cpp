@@ -90,4 +90,26 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
     EXPECT_EQ(fresh.err, "");
 }
 
+// "log" of a directory whose Z7k5.log is no event log is refused with the log's code 1 (message
+// 600), and the file stays as it was.
+TEST_F(IbtoolDamagedLogTest, LogOfAFileThatIsNoEventLogIsRefused) {
+    ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"plain text", "these are not the records of an event log\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(log(), std::ios::binary | std::ios::trunc) << c.content;
+        const ChildResult result = tool({"log", ib()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "The file is not an event log of this infobase\n");
+        EXPECT_EQ(bytes(log()), c.content);
+    }
+}
+
 }  // namespace

@@ -216,6 +216,9 @@ TEST_F(ScriptMethodsTableTest, ReadingMethodsAnswer) {
     EXPECT_EQ(2, call(core::vt_find, {core::Value(2), core::Value(u"A")}).getObject<core::IVTRowRO>()->index());
     EXPECT_EQ(0, call(core::vt_find, {core::Value(1)}).getObject<core::IVTRowRO>()->index());
     EXPECT_EQ(core::Value(), call(core::vt_find, {core::Value(1), core::Value(u"LineNumber")}));
+    // LineNumber is searched in no stored column: a row whose other cell holds the value is no
+    // row of that line number (row 0 holds 3 in A, and is line 1).
+    EXPECT_EQ(core::Value(), call(core::vt_find, {core::Value(3), core::Value(u"LineNumber")}));
     EXPECT_EQ(1, call(core::vt_get, {core::Value(1)}).getObject<core::IVTRowRO>()->index());
     auto column = call(core::vt_unload_column, {core::Value(u"A")}).getObject<core::IValueArray>();
     ASSERT_TRUE(column);
