@@ -473,7 +473,9 @@ class QueryTranslator final
     std::shared_ptr<QuerySource> parseSubquerySource(bool outerNames);
     core::InterfacePtr<QueryTranslator> newNestedTranslator();
     void parseSelectItem();
-    void parseColumnEntries(ColumnSetNode& set, bool withAliases);
+    // The entries of a column list up to its ")"; `commaOptional`: an entry may follow the one
+    // before it without a "," (the CAST(...).Part.( form).
+    void parseColumnEntries(ColumnSetNode& set, bool withAliases, bool commaOptional = false);
     void parseEmptyTableColumns(ColumnSetNode& set);
     void parseGroupBy();
     void parseForUpdate();

@@ -185,21 +185,63 @@ TEST_F(QueryTextEndToEndTest, APrintedFromSubqueryReadsBackToTheSameStatement) {
     }
 }
 
-// ---- comparisons of two strings answer as the engine's
+// ---- a printed WHERE keeps the grouping of its conditions
 
-TEST_F(QueryTextEndToEndTest, StringConstantsCompareAsTheEngineComparesAColumn) {
+TEST_F(QueryTextEndToEndTest, APrintedConditionOfSeveralTermsReadsBackToTheSameRows) {
+    const struct {
+        const char16_t* text;
+        int32_t language;
+        const char16_t* printed;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\")",
+         0, u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\") ",
+         u"Apple"},
+        {u"ВЫБРАТЬ Т.Наименование КАК Name ИЗ Справочник.Товары КАК Т ГДЕ (Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И "
+         u"Т.Цена > 0.5",
+         1, u"ВЫБРАТЬ \tТ.Наименование Name ИЗ Справочник.Товары Т ГДЕ \t(Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И Т.Цена > 0.5 ",
+         u"Nut"},
+        // terms that bind at least as tightly as AND stay bare, as does a lone condition
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE NOT G.Price > 2 AND G.Price > 1", 0,
+         u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tNOT(G.Price > 2) AND G.Price > 1 ", u"Apple"},
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 OR G.Name = \"Bolt\"", 0,
+         u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 OR G.Name = \"Bolt\" ", u"Apple;Bolt;Nut"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring printed = compiled(c.text)->printQueryText(c.language);
+        EXPECT_EQ(printed, c.printed) << core::to_utf8(c.text);
+        EXPECT_EQ(compiled(printed)->printQueryText(c.language), printed) << core::to_utf8(c.text);
+        EXPECT_EQ(executedNames(printed + u" ORDER BY Name"), c.rows) << core::to_utf8(c.text);
+        EXPECT_EQ(executedNames(core::wstring(c.text) + u" ORDER BY Name"), c.rows) << core::to_utf8(c.text);
+    }
+}
+
+// ---- comparisons of strings: two constants with letter case, a column as the engine compares
+
+TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
     const core::Value apple(core::wstring(u"apple"));
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE G.Name = \"APPLE\""), u"Apple");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"apple\" = \"APPLE\" ORDER BY G.Name"),
-              u"Apple;Bolt;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"APPLE\" ORDER BY G.Name",
-                            {{u"P", apple}}),
-              u"Apple;Bolt;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"apple\" <> \"APPLE\""), u"");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"a\" < \"B\" AND G.Price > 1 "
-                            u"ORDER BY G.Name"),
-              u"Apple;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE G.Name = &P", {{u"P", apple}}), u"Apple");
+    const struct {
+        const char16_t* where;
+        std::vector<std::pair<core::wstring, core::Value>> parameters;
+        const char16_t* names;
+    } cases[] = {
+        // a column compares in the infobase's collation
+        {u"G.Name = \"APPLE\"", {}, u"Apple"},
+        {u"G.Name = &P", {{u"P", apple}}, u"Apple"},
+        // two constants compare with letter case
+        {u"\"apple\" = \"APPLE\"", {}, u""},
+        {u"\"apple\" <> \"APPLE\"", {}, u"Apple;Bolt;Nut"},
+        {u"\"apple\" = \"apple\"", {}, u"Apple;Bolt;Nut"},
+        {u"&P = \"APPLE\"", {{u"P", apple}}, u""},
+        {u"&P = \"apple\"", {{u"P", apple}}, u"Apple;Bolt;Nut"},
+        {u"\"a\" < \"B\" AND G.Price > 1", {}, u""},
+        {u"\"a\" > \"B\" AND G.Price > 1", {}, u"Apple;Nut"},
+        {u"\"a\" < \"b\" AND G.Price > 1", {}, u"Apple;Nut"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring text = core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE ") + c.where + u" ORDER BY G.Name";
+        EXPECT_EQ(executedNames(text, c.parameters), c.names) << core::to_utf8(c.where);
+    }
 }
 
 // ---- TOTALS over a select column written by its alias
