@@ -878,7 +878,7 @@ class QueryTranslator final
     // Returns the depth of the converted tree.
     static int32_t copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out, uint16_t grouping,
                                   ResultRowCopier& rows);
-    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows);
+    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows, bool ownFirst = false);
     // ---- end of arrangement
 
   private:
