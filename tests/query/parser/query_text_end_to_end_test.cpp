@@ -124,6 +124,15 @@ TEST_F(QueryTextEndToEndTest, ACastFieldOfPartColumnsWritesEveryPartAsAPathDoes)
     // Every part of the value, read back: kind and value of each line.
     EXPECT_EQ(first_result_rows(run(cast).get()), u"1|1|5.5;2|2|7");
     EXPECT_EQ(first_result_rows(run(path).get()), first_result_rows(run(cast).get()));
+    // Grouped by the value: every part is a grouping term, as for the path.
+    const core::wstring grouped = statementOf(
+        u"SELECT CAST(L.Link AS Catalog.Kinds).Amount AS A, COUNT(*) AS N FROM Doc.Lines AS L "
+        u"GROUP BY CAST(L.Link AS Catalog.Kinds).Amount ORDER BY N");
+    EXPECT_EQ(grouped,
+              u"SELECT\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue,\n"
+              u"COUNT(*) sf_1\nFROM\nLines Q_000_T_001\nGROUP BY\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
+              u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nORDER BY\nsf_1\n");
+    EXPECT_EQ(first_result_rows(run(grouped).get()), u"1|5.5|1;2|7|1");
 }
 
 // ---- UNION without ALL compares the items of every part
