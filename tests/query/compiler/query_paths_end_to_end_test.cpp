@@ -1,7 +1,8 @@
 // Field references on a real file infobase: tables made with engine SQL and described by the
 // data-access layer's descriptors (handed out by the test provider through the object manager);
 // a reference path over two tables and the columns of a nested table resolve, write their engine
-// SQL, and a hand-written SELECT around them returns the referenced names and the nested rows.
+// SQL, and a hand-written SELECT around them returns the referenced names and the nested rows;
+// a nested table's star names the columns it takes.
 #include <gtest/gtest.h>
 
 #include "fakes/test_table_source_provider.h"
