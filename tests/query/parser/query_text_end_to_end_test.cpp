@@ -251,6 +251,22 @@ TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
         const core::wstring text = core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE ") + c.where + u" ORDER BY G.Name";
         EXPECT_EQ(executedNames(text, c.parameters), c.names) << core::to_utf8(c.where);
     }
+    // One query run again with another value of its parameter answers for the new value.
+    auto query = newQuery();
+    auto context = query.query<core::IContext>();
+    ASSERT_TRUE(context->setPropVal(query_text, core::Value(core::wstring(
+                                                    u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"apple\" ORDER BY G.Name"))));
+    for (const auto& [value, names] : {std::pair<const char16_t*, const char16_t*>{u"apple", u"Apple;Bolt;Nut"},
+                                       {u"APPLE", u""}, {u"apple", u"Apple;Bolt;Nut"}}) {
+        call(*context, query_set_parameter, {core::Value(core::wstring(u"P")), core::Value(core::wstring(value))});
+        auto selection = context_of(call(*context_of(call(*context, query_execute)), u"Choose"));
+        core::wstring rows;
+        while (*core::Value(call(*selection, u"Next")).getBoolean()) {
+            if (!rows.empty()) rows += u";";
+            rows += *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
+        }
+        EXPECT_EQ(rows, names) << core::to_utf8(value);
+    }
 }
 
 // ---- TOTALS over a select column written by its alias
