@@ -473,7 +473,9 @@ class QueryTranslator final
     std::shared_ptr<QuerySource> parseSubquerySource(bool outerNames);
     core::InterfacePtr<QueryTranslator> newNestedTranslator();
     void parseSelectItem();
-    void parseColumnEntries(ColumnSetNode& set, bool withAliases);
+    // The entries of a column list up to its ")"; `commaOptional`: an entry may follow the one
+    // before it without a "," (the CAST(...).Part.( form).
+    void parseColumnEntries(ColumnSetNode& set, bool withAliases, bool commaOptional = false);
     void parseEmptyTableColumns(ColumnSetNode& set);
     void parseGroupBy();
     void parseForUpdate();
@@ -877,7 +879,7 @@ class QueryTranslator final
     // Returns the depth of the converted tree.
     static int32_t copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out, uint16_t grouping,
                                   ResultRowCopier& rows);
-    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows);
+    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows, bool ownFirst = false);
     // ---- end of arrangement
 
   private:

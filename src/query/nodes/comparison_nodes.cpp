@@ -177,10 +177,7 @@ bool ComparisonNode::isConstant() const {
     if (!BinaryExprNode::isConstant()) return false;
     const core::Value left = left_->evaluate();
     const core::Value right = right_->evaluate();
-    if (is_null_value(left) || is_null_value(right)) return false;
-    // Two strings are compared by the engine, in its collation (letter case ignored), so that
-    // "apple" = "APPLE" answers as a column holding "apple" compared with "APPLE" does.
-    return !(left.isString() && right.isString());
+    return !is_null_value(left) && !is_null_value(right);
 }
 
 core::wstring ComparisonNode::print(int32_t language, uint32_t options) {

@@ -327,11 +327,11 @@ bool fold_needs_children(ResultRowRef& node, TotalChildren kinds) {
 
 }  // namespace
 
-void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows) {
+void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows, bool ownFirst) {
     // A loop with a stack of records, children before their record (the copies of the rows are
     // made in that order), as deep as the hierarchy is. Every total by hierarchy below the record
     // is folded; the group totals beside them give way to one group total of the record's own
-    // row, its last child.
+    // row, its last child (its first with `ownFirst`).
     struct Frame {
         ResultRowRef* record;
         std::list<ResultRowRef>::iterator at;
@@ -345,8 +345,13 @@ void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, Res
         ResultRowRef* record = frame.record;
         auto& children = record->children->nodes;
         if (frame.at == children.end()) {
-            if (frame.groupTotals)
-                children.push_back(ResultRowRef{rows.copyRow(record->row), nullptr, row_group_total, grouping});
+            if (frame.groupTotals) {
+                ResultRowRef own{rows.copyRow(record->row), nullptr, row_group_total, grouping};
+                if (ownFirst)
+                    children.push_front(std::move(own));
+                else
+                    children.push_back(std::move(own));
+            }
             stack.pop_back();
             continue;
         }

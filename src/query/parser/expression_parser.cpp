@@ -57,12 +57,12 @@ bool contains_parameter(ExprNode& root) {
     return found;
 }
 
-// DATETIME's parts are checked when they are constants that need no parameter value.
+// DATETIME's parts are checked when its first part is a constant, and then every part must be a
+// number; parts that need a parameter's value are not known before the run.
 bool checkable_date_parts(ExprNode& arguments) {
-    for (int32_t i = 0; i < arguments.operandCount(); ++i) {
-        ExprNode* part = arguments.operand(i);
-        if (!part->isConstant() || contains_parameter(*part)) return false;
-    }
+    if (arguments.operandCount() == 0 || !arguments.operand(0)->isConstant()) return false;
+    for (int32_t i = 0; i < arguments.operandCount(); ++i)
+        if (contains_parameter(*arguments.operand(i))) return false;
     return true;
 }
 
@@ -412,7 +412,7 @@ ExprNodeRef QueryTranslator::parseCast(const QueryKeywordDictionary& dictionary)
     ExprNodeRef held(set);
     readToken(dictionary);
     expect(currentToken_, charOpen, u"(");
-    parseColumnEntries(*set, true);
+    parseColumnEntries(*set, true, true);
     readToken(dictionary);
     return held;
 }
@@ -484,7 +484,7 @@ ExprNodeRef QueryTranslator::parsePeriodFunction(const QueryKeywordDictionary& d
     return ExprNodeRef(new EndOfPeriodNode(date.get(), unit));
 }
 
-void QueryTranslator::parseColumnEntries(ColumnSetNode& set, bool withAliases) {
+void QueryTranslator::parseColumnEntries(ColumnSetNode& set, bool withAliases, bool commaOptional) {
     readToken(keywordDictionary);
     while (!is_keyword(currentToken_, charClose)) {
         if (currentToken_.kind == QueryTokenKind::End) throw_select_exception(2, u")");
@@ -497,7 +497,7 @@ void QueryTranslator::parseColumnEntries(ColumnSetNode& set, bool withAliases) {
         }
         if (is_keyword(currentToken_, charComma))
             readToken(keywordDictionary);
-        else if (!is_keyword(currentToken_, charClose))
+        else if (!commaOptional && !is_keyword(currentToken_, charClose))
             throw_select_exception(2, u")");
     }
 }

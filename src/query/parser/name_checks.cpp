@@ -219,7 +219,7 @@ void QueryTranslator::wrapNestedTableItem(ExprNodeRef& place, const NestedTableR
 void QueryTranslator::addNestedTableColumns(ColumnSetNode& set, ICompositeColumn* nested, bool allColumns) {
     for (const auto& field : nested->subColumns()) {
         if (!field) continue;
-        if (!allColumns && field.query<IRefColumn>() && all_items_unnamed(field.get())) continue;
+        if (!allColumns && field.query<IRefColumn>() && !all_items_unnamed(field.get())) continue;
         // The column is named at its own index: a field left out above takes no column.
         const int32_t column = set.operandCount();
         set.append(ExprNodeRef(new FieldRefNode(field->name(0))).get());

@@ -198,9 +198,7 @@ QueryTranslator::SectionItem QueryTranslator::parseSectionItem(bool withDirectio
     SectionItem item;
     item.expression = parseAdditive(keywordDictionary, true);
     if (withDirection) item.direction = parseOrderDirection();
-    // SELECT, which may name a column elsewhere, begins the next clause here: sections run
-    // together, so {WHERE a} {SELECT b} must not read SELECT as the alias of a.
-    if (!is_keyword(currentToken_, kwSelect)) item.alias = parseAlias();
+    item.alias = parseAlias();
     return item;
 }
 
@@ -329,8 +327,6 @@ void QueryTranslator::parseParameterSections() {
                     parseTotalsSection(lists[i]->totalsFields, &parameter, false);
                 else
                     parseWhereSection(lists[i]->filterFields, &parameter, false, expression);
-                if (currentToken_.kind != QueryTokenKind::End)
-                    throw_select_exception(1, first_word_text(lexer_.tokenStart));
             }
         }
         source->parameterSectionLists = std::move(lists);

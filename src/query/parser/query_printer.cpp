@@ -11,6 +11,9 @@ namespace korvane::query {
 
 namespace {
 
+// The precedence of AND, which joins the WHERE entries.
+constexpr int32_t and_precedence = 2;
+
 core::wstring item_text(ExprNode& node, int32_t language) {
     if (node.kindId() == node_kind::column_set) return static_cast<ColumnSetNode&>(node).printItem(language, 0);
     return node.print(language, 0);
@@ -41,7 +44,12 @@ core::wstring QueryTranslator::printQueryText(int32_t language) {
         text += u" " + T(termWhere) + u" \t";
         for (size_t i = 0; i < whereConditions_.size(); ++i) {
             if (i > 0) text += u" " + T(termAnd) + u" ";
-            text += whereConditions_[i]->print(language, 0);
+            // An entry that binds less tightly than AND (an OR) is bracketed beside others: written
+            // bare there it would read back as another condition.
+            ExprNode& condition = *whereConditions_[i];
+            const core::wstring conditionText = condition.print(language, 0);
+            const bool bracketed = whereConditions_.size() > 1 && condition.precedence() < and_precedence;
+            text += bracketed ? u"(" + conditionText + u")" : conditionText;
         }
     }
     if (!groupItems_.empty()) {

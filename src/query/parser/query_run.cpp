@@ -544,11 +544,9 @@ void QueryTranslator::prepareResultData(QueryResultData& result) {
         const StorageGroupColumn& group = storageGroupColumns_[g];
         if (group.addedIndex == -1 || !unionParts_.empty()) continue;
         PairValue& value = result.pairValues[g];
-        if (group.linkedIndex == -1) {
-            value.value = side_code(result.rowSetAt(0).get(), first(group.addedIndex));
-            continue;
-        }
-        // The grouping bound to the linked column gives the code per group.
+        if (group.linkedIndex == -1) value.value = side_code(result.rowSetAt(0).get(), first(group.addedIndex));
+        // The grouping bound to the linked column gives the code per group (a grouping bound to
+        // no column, as OVERALL is, for a group linked to none).
         if (auto totals = totalsGroupings_.find(0); totals != totalsGroupings_.end()) {
             for (const ParsedItem& by : totals->second) {
                 if (by.boundIndex != group.linkedIndex) continue;

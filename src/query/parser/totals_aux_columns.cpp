@@ -70,10 +70,10 @@ void QueryTranslator::prepareTotalsQueries() {
         entry.addedIndex = static_cast<int32_t>(selectItems_.size());
         append_column(*this, entry.column)->boundId = entry.id;
         ++added;
-        // The column shows on the total rows of the grouping by its linked column; a group
-        // linked to no column belongs to no grouping.
+        // The column shows on the total rows of the grouping by its linked column (a group
+        // linked to no column on those of a grouping bound to none).
         const auto top = totalsGroupings_.find(0);
-        if (entry.linkedIndex == -1 || top == totalsGroupings_.end()) continue;
+        if (top == totalsGroupings_.end()) continue;
         for (ParsedItem& grouping : top->second) {
             if (grouping.boundIndex != entry.linkedIndex) continue;
             grouping.dependentColumns.push_back({entry.addedIndex, -1});

@@ -178,12 +178,15 @@ void GroupingLevels::attach(const EntryPtr& entry, const EntryPtr& parent) {
 
 void GroupingLevels::link(const EntryPtr& entry, MissingParents& missing) {
     const CellValue parent = parentReference(entry->row);
-    if (!is_set_reference(parent)) return;  // no parent: stays at the top
+    // With the detail records kept, a value without a parent stays at the top before its parent
+    // is looked for.
+    if (grouping_.keepsDetailRecords && !is_set_reference(parent)) return;
     auto found = map().find(RowKey{parent_of_row, entry->row});
     if (found != map().end()) {
         attach(entry, found->second);
         return;
     }
+    if (!is_set_reference(parent)) return;
     missing[parent.ref].push_back(entry);
     entry->linked = true;
 }
@@ -358,13 +361,8 @@ void GroupingLevels::fillPeriods() {
 
 void GroupingLevels::appendNullRow(const TableRecordRef* reference) {
     const int32_t columns = ownReader().columnCount();
-    // The extra cells follow the key cells and the parent cell.
-    const int32_t firstExtra = grouping_.cellCount + 1;
     for (int32_t c = 0; c < columns; ++c) {
-        const auto extra = static_cast<size_t>(c - firstExtra);
-        const bool groupedValue =
-            c >= firstExtra && extra < grouping_.extraCells.size() && grouping_.extraCells[extra].groupedValue;
-        if (reference && (c < 2 || groupedValue))
+        if (reference && c < 2)
             ownWriter().putReference(*reference);
         else
             ownWriter().putNull();
@@ -433,7 +431,8 @@ void GroupingLevels::regroupOnlyHierarchy(ResultRowCopier& copier) {
         appendNullRow(&reference);
         tree.nodes.push_back(ResultRowRef{row, children, row_hierarchy_total, key});
     }
-    for (ResultRowRef& record : tree.nodes) QueryTranslator::foldGroupTotals(record, key, copier);
+    // Each record's own group total stands first among its children, before its lower groups.
+    for (ResultRowRef& record : tree.nodes) QueryTranslator::foldGroupTotals(record, key, copier, true);
 }
 
 void GroupingLevels::writeTree() {

@@ -201,8 +201,9 @@ void ResultGrouping::childHandles(core::IUnknown* handle, std::vector<core::Inte
 }
 
 core::InterfacePtr<core::IUnknown> ResultGrouping::keyValues(core::IUnknown* handle) {
+    // The key is read from the grouping's own rows: the result is not needed.
     const std::optional<int32_t> row = row_of_handle(handle);
-    if (!row || !result_) return nullptr;
+    if (!row) return nullptr;
     buildParentRecords();
     core::InterfacePtr<GroupValueList> list = newGroupValueList();
     if (!list) throw std::bad_alloc();
@@ -216,7 +217,7 @@ core::InterfacePtr<core::IUnknown> ResultGrouping::keyValues(core::IUnknown* han
 
 core::InterfacePtr<core::IUnknown> ResultGrouping::handleByKey(core::IUnknown* keyValues) {
     const GroupValueList* key = as_group_value_list(keyValues);
-    if (key == nullptr || !result_) return nullptr;
+    if (key == nullptr) return nullptr;
     if (overall) return handle_face(handleForRow(0));
     if (key->values.size() != static_cast<size_t>(std::max(cellCount, 0))) return nullptr;
     if (!handlesByKeyReady) {

@@ -56,16 +56,15 @@ bool find_next(ResultSelection& selection, const core::Value& value, const core:
     QueryResultData* result = selection.result();
     if (!result) return false;
     std::set<int32_t> columns;
-    if (names.empty()) {
-        // Only the empty text names no column: every column that can hold the value is searched.
+    const std::vector<core::wstring> pieces = core::string_tokenize(names, u",");
+    if (pieces.empty()) {
+        // No names (an empty text, or commas alone): every column that can hold the value is
+        // searched.
         const core::GUID type = value.typeId();
         for (int32_t i = 0; i < result->visibleColumnCount; ++i)
             if (result->columns.at(static_cast<size_t>(i))->valueType.contains(type)) columns.insert(i);
     } else {
-        // Blank names (" , ", ",") name no column: each is refused as an unknown name, so that a
-        // mistyped list never widens the search to every column.
-        const std::vector<core::wstring> pieces = core::string_tokenize(names, u",");
-        if (pieces.empty()) unknown_name({});
+        // Blank names (" ", " , ") name no column: each is refused as an unknown name.
         for (const core::wstring& piece : pieces) {
             const core::wstring name = core::trim_whitespace(piece);
             if (name.empty()) unknown_name(name);

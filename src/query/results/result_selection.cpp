@@ -509,7 +509,8 @@ bool ResultSelection::fixesGrouping(int32_t grouping, bool askAncestors, core::I
 int32_t ResultSelection::visibleColumnCount() const { return result_ ? result_->visibleColumnCount : 0; }
 
 bool ResultSelection::valueAt(int32_t column, core::Value& out) {
-    if (column < 0 || column >= visibleColumnCount()) return false;
+    // Any column of the result, hidden ones too.
+    if (!result_ || column < 0 || static_cast<size_t>(column) >= result_->columns.size()) return false;
     return value_at_current_record(*this, column, out);
 }
 
@@ -524,7 +525,7 @@ bool ResultSelection::item(core::Value& out, int32_t index) {
 bool ResultSelection::item(core::Value& out, const core::Value& key) {
     std::optional<core::wstring> name = key.getString();
     if (!name || !hasCurrentRecord()) return false;
-    for (int32_t i = 0; i < visibleColumnCount(); ++i) {
+    for (int32_t i = 0; static_cast<size_t>(i) < result_->columns.size(); ++i) {
         if (core::compare_nocase(result_->columns.at(static_cast<size_t>(i))->name, *name) != 0) continue;
         core::Value value;
         if (!valueAt(i, value)) return false;
@@ -784,7 +785,7 @@ bool ResultSelection::hasRetVal(int32_t method) {
 }
 
 bool ResultSelection::getPropVal(int32_t prop, core::GenericValue& out) {
-    if (prop < 0) return false;
+    if (prop < 0 || prop >= visibleColumnCount()) return false;
     return core::at_component_face([&] {
         core::Value value;
         if (!valueAt(prop, value)) return false;

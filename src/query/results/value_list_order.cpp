@@ -44,6 +44,16 @@ void readCell(IRecordReader& reader, int32_t cell, CellValue& out) {
     if (out.kind == cell_rowversion) out.kind = cell_binary;
 }
 
+void release_chain(SharedChainNode*& node) {
+    SharedChainNode* at = node;
+    node = nullptr;
+    while (at != nullptr && at->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        SharedChainNode* next = at->next;
+        delete at;
+        at = next;
+    }
+}
+
 void transfer_rows(IRecordReader& reader, IRecordWriter& writer, int32_t row) {
     reader.seek(row);
     const int32_t columns = reader.columnCount();

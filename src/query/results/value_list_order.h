@@ -1,8 +1,10 @@
 // The values of a grouping row's key cells and their order, by which a grouping indexes its rows;
 // the key-values object that carries them to the selections; the reading of one record-set cell
-// into a stored value; and the copy of one record-set row into a record writer.
+// into a stored value; the copy of one record-set row into a record writer; and the release of a
+// chain of nodes whose tail several owners share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -57,7 +59,20 @@ GroupValueList* as_group_value_list(core::IUnknown* value);
 void readCell(IRecordReader& reader, int32_t cell, CellValue& out);
 
 // Moves the reader to `row`, copies its every column into the writer's current row and ends that
-// row (a reader without columns still ends one empty row).
+// row (a reader without columns still ends one empty row; ending a row answers nothing).
 void transfer_rows(IRecordReader& reader, IRecordWriter& writer, int32_t row);
+
+// A node of a chain whose tail several owners may share: its count of owners and the next node,
+// which it owns once.
+struct SharedChainNode {
+    std::atomic<int32_t> references{1};
+    SharedChainNode* next = nullptr;
+};
+
+// Releases the owner's reference `node` and sets it to null: a node whose count drops to zero
+// releases its next node the same way and is freed, from the head towards the tail, stopping at
+// the first node another owner still holds; a null reference does nothing. A loop, so that a
+// long chain needs no stack.
+void release_chain(SharedChainNode*& node);
 
 }  // namespace korvane::query

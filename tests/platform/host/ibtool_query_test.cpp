@@ -1,6 +1,7 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
 // place in the text, command-line errors, parameters that name no table, the records of a query
-// with TOTALS, conditions over values of different kinds, and UNION over them.
+// with TOTALS, conditions over values of different kinds, UNION over them, and the items after
+// an empty table.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -611,6 +612,42 @@ TEST_F(IbtoolQueryTest, AUnionRemovesRepeatedValuesOfSeveralKinds) {
          "M\n----------\nNULL\n5         \n5.00\n(3 rows)\n"},
         {"SELECT O.N AS M FROM Orders AS O WHERE O.N < 3 UNION SELECT O.Mixed FROM Orders AS O ORDER BY M",
          "M\n----------\n5         \n1.00\n2.00\n5.00\n(4 rows)\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
+// An empty table written in the select list takes a cell for each of its columns: the items after
+// it show their own values, alone and through the parts of a UNION ALL.
+TEST_F(IbtoolQueryTest, TheItemsAfterAnEmptyTableShowTheirOwnValues) {
+    createSales();
+    const std::string three = "E        | Amount | Paid\n"
+                              "---------+--------+------\n"
+                              "(0 rows) |   1.00 | false\n"
+                              "(0 rows) |   5.05 | true\n"
+                              "(0 rows) |  10.10 | true\n"
+                              "(0 rows) |  20.20 | false\n"
+                              "(4 rows)\n";
+    const struct {
+        std::string text;
+        std::string out;
+    } cases[] = {
+        {"SELECT EMPTYTABLE.(a) AS E, S.Amount AS Amount, S.Paid AS Paid FROM Sales AS S ORDER BY Amount", three},
+        {"SELECT EMPTYTABLE.(a, b) AS E, S.Amount AS Amount, S.Paid AS Paid FROM Sales AS S ORDER BY Amount", three},
+        {"SELECT EMPTYTABLE.(a, , c) AS E, S.Amount AS Amount, S.Paid AS Paid FROM Sales AS S ORDER BY Amount", three},
+        {"SELECT EMPTYTABLE.(a, b) AS E, S.Amount AS Amount FROM Sales AS S WHERE S.Paid UNION ALL "
+         "SELECT EMPTYTABLE.(c, d), S.Amount FROM Sales AS S WHERE NOT S.Paid ORDER BY Amount",
+         "E        | Amount\n"
+         "---------+-------\n"
+         "(0 rows) |   1.00\n"
+         "(0 rows) |   5.05\n"
+         "(0 rows) |  10.10\n"
+         "(0 rows) |  20.20\n"
+         "(4 rows)\n"},
     };
     for (const auto& c : cases) {
         const ChildResult result = tool({"query", "@", c.text});

@@ -1,7 +1,8 @@
 // Field references on a real file infobase: tables made with engine SQL and described by the
 // data-access layer's descriptors (handed out by the test provider through the object manager);
 // a reference path over two tables and the columns of a nested table resolve, write their engine
-// SQL, and a hand-written SELECT around them returns the referenced names and the nested rows.
+// SQL, and a hand-written SELECT around them returns the referenced names and the nested rows;
+// a nested table's star names the columns it takes.
 #include <gtest/gtest.h>
 
 #include "fakes/test_table_source_provider.h"
@@ -34,7 +35,8 @@ class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
                  u"CREATE TABLE Named (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)",
                  u"CREATE TABLE Coded (FIELD ID REF SELF, FIELD Code STRING(5))",
                  u"CREATE TABLE Main (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Link REF ANY NULL, "
-                 u"TABLE Items (FIELD Qty NUMERIC(10,0), FIELD Price NUMERIC(10,2)))",
+                 u"TABLE Items (FIELD Qty NUMERIC(10,0), FIELD Price NUMERIC(10,2), FIELD AmountKind NUMERIC(5,0), "
+                 u"FIELD AmountValue NUMERIC(10,2), FIELD TagPart NUMERIC(5,0)))",
                  u"INSERT INTO Named (Name) VALUES (\"apple\")",
                  u"INSERT INTO Coded (Code) VALUES (\"c1\")",
                  u"INSERT INTO Main (N, Link) VALUES (SELECT 1, X.ID FROM Named X)",
@@ -57,7 +59,15 @@ class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
              korvane::testing::make_nested_table(
                  column_setup(u"Items", u"Товары", u"Items", {}),
                  {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
-                  make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))})});
+                  make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
+                  // a value in part columns with named parts, and one whose part has no name
+                  korvane::testing::make_composite_value(
+                      column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
+                      {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
+                       make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))}),
+                  korvane::testing::make_composite_value(
+                      column_setup(u"Tag", u"Метка", u"Tag", core::TypeDomainPattern(core::type_id_number)),
+                      {make_data_column(column_setup(u"", u"", u"TagPart", core::TypeDomainPattern(core::type_id_number)))})})});
         TestTableSources::state().tables = {named_, coded_, main_};
     }
     void releaseTables() override { named_ = coded_ = main_ = nullptr; }
@@ -122,6 +132,25 @@ TEST_F(QueryPathsEndToEnd, APathAndANestedTableRunInTheInfobase) {
     ASSERT_TRUE(rows);
     // The batch answers one row holding the result set of its one statement.
     EXPECT_EQ(cells(*rows), u"[1|apple|[];2|NULL|[];3|NULL|[5|1.5;6|2]]");
+}
+
+// The columns a nested table's star gives: a value in part columns with a named part is left out,
+// one whose parts have no names stays.
+TEST_F(QueryPathsEndToEnd, ANestedTablesStarLeavesOutValuesWithNamedParts) {
+    const struct {
+        const char16_t* text;
+        const char16_t* printed;
+    } cases[] = {
+        {u"SELECT T.N AS N, T.Items.* FROM Main AS T", u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
+        {u"SELECT T.N AS N, T.Items FROM Main AS T", u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
+    };
+    for (const auto& c : cases) {
+        auto query = newQuery();
+        ASSERT_TRUE(query);
+        query->setText(c.text);
+        query->compileText(CompileArgs{});
+        EXPECT_EQ(query->printQueryText(0), c.printed) << core::to_utf8(c.text);
+    }
 }
 
 }  // namespace

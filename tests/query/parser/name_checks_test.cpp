@@ -165,6 +165,9 @@ TEST_F(NameChecksTest, EveryColumnOfANestedTableIsNamedAtItsOwnIndex) {
         {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", number)),
          korvane::testing::make_composite_value(column_setup(u"Kind", u"Вид", u"Kind", number),
                                                 {make_data_column(column_setup(u"", u"", u"KindPart", number))}),
+         korvane::testing::make_composite_value(column_setup(u"Sum", u"Сумма", u"Sum", number),
+                                                {make_data_column(column_setup(u"", u"", u"SumKind", number)),
+                                                 make_data_column(column_setup(u"Value", u"Значение", u"SumValue", number))}),
          make_data_column(column_setup(u"Price", u"", u"Price", number))});
     auto* nested = static_cast<ICompositeColumn*>(core::query_interface<ICompositeColumn>(lines.get()).get());
     struct Case {
@@ -172,8 +175,9 @@ TEST_F(NameChecksTest, EveryColumnOfANestedTableIsNamedAtItsOwnIndex) {
         std::vector<core::wstring> names;
     };
     const Case cases[] = {
-        {false, {u"Qty", u"Price"}},  // a composite field whose parts are all unnamed is left out
-        {true, {u"Qty", u"Kind", u"Price"}},
+        // a composite field with a named part is left out; one whose parts are all unnamed stays
+        {false, {u"Qty", u"Kind", u"Price"}},
+        {true, {u"Qty", u"Kind", u"Sum", u"Price"}},
     };
     for (const Case& c : cases) {
         ColumnSetNode set(0, nested);

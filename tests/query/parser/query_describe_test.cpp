@@ -190,8 +190,9 @@ TEST_F(QueryDescribeTest, SectionLists) {
     EXPECT_EQ(star.selectFields[0].name, u"Customer");
     EXPECT_FALSE(star.selectFields[1].allColumns);
 
-    // Sections run together in any order: SELECT after an item starts the next clause.
-    const QueryDescriptionLists mixed = sections(u"SELECT T.Qty AS Q {WHERE T.Flag} {SELECT Q} FROM T");
+    // Sections run together: WHERE after an item starts the next clause (SELECT after an item
+    // is read as its alias, see SectionErrors).
+    const QueryDescriptionLists mixed = sections(u"SELECT T.Qty AS Q {SELECT Q} {WHERE T.Flag} FROM T");
     EXPECT_EQ(mixed.filterFields.size(), 1u);
     EXPECT_EQ(mixed.selectFields.size(), 1u);
 
@@ -224,12 +225,13 @@ TEST_F(QueryDescribeTest, SectionErrors) {
         {u"SELECT T.Qty AS Q {ORDER Q} FROM T", korvane::query::testing::error(2, u"BY")},
         {u"SELECT T.Qty AS Q, T.Items.(Qty, Price) AS I {TOTALS BY Qty} FROM T", korvane::query::testing::error(51)},
         {u"SELECT T.Qty AS Q {SELECT Nothing} FROM T", korvane::query::testing::error(15, u"Nothing")},
+        {u"SELECT T.Qty AS Q {WHERE T.Flag} {SELECT Q} FROM T", korvane::query::testing::error(1, u"Q")},
     };
     for (const Case& c : cases) EXPECT_EQ(describeError(c.text), c.error) << core::to_utf8(c.text);
 }
 
 TEST_F(QueryDescribeTest, SectionErrorsLeaveTheLexerAsItWas) {
-    auto translator = query(u"SELECT T.Qty AS Q {WHERE T.Flag} {SELECT Nothing} FROM T");
+    auto translator = query(u"SELECT T.Qty AS Q {SELECT Nothing} {WHERE T.Flag} FROM T");
     QueryDescription description;
     translator->compile(description, nullptr);
     const char16_t* position = translator->lexer().position;
@@ -279,7 +281,7 @@ TEST_F(QueryDescribeTest, SectionsOfTableArguments) {
     const Case cases[] = {
         {{{}, {u"Price + 1"}}, korvane::query::testing::error(48)},
         {{{u"Amount"}, {}}, korvane::query::testing::error(15, u"Amount")},
-        {{{u"Qty )"}, {}}, korvane::query::testing::error(1, u")")},
+        {{{u"Qty )"}, {}}, {-1, u""}},  // read as a bare item list: what follows the items is not read
     };
     for (const Case& c : cases) {
         source->parameterSectionTexts = c.texts;

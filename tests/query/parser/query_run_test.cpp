@@ -588,9 +588,9 @@ TEST_F(ResultStructureTest, SideCodesOfStorageGroups) {
     }
 }
 
-// A group linked to no select column keeps the side code its added column gives, also beside a
-// grouping tied to no column (OVERALL): -1 links nothing.
-TEST_F(ResultStructureTest, AGroupLinkedToNoColumnKeepsItsSideCodeBesideOverall) {
+// A group linked to no select column takes the side code its added column gives, and the
+// grouping tied to no column (OVERALL) gives it per group.
+TEST_F(ResultStructureTest, AGroupLinkedToNoColumnIsGivenByTheGroupingTiedToNone) {
     auto query = compiled(u"SELECT T.Qty FROM T");
     ParsedItem overall;
     overall.position = 0;
@@ -602,7 +602,7 @@ TEST_F(ResultStructureTest, AGroupLinkedToNoColumnKeepsItsSideCodeBesideOverall)
     ASSERT_EQ(result->pairValues.size(), 1u);
     const PairValue& value = result->pairValues[0];
     EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word),
-              std::make_tuple(true, 1, -100, 0));
+              std::make_tuple(false, 1, 0, 0));
 }
 
 TEST_F(ResultStructureTest, AGroupingBoundToTheLinkedColumnGivesTheSideCode) {

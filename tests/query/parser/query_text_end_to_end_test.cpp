@@ -124,6 +124,15 @@ TEST_F(QueryTextEndToEndTest, ACastFieldOfPartColumnsWritesEveryPartAsAPathDoes)
     // Every part of the value, read back: kind and value of each line.
     EXPECT_EQ(first_result_rows(run(cast).get()), u"1|1|5.5;2|2|7");
     EXPECT_EQ(first_result_rows(run(path).get()), first_result_rows(run(cast).get()));
+    // Grouped by the value: every part is a grouping term, as for the path.
+    const core::wstring grouped = statementOf(
+        u"SELECT CAST(L.Link AS Catalog.Kinds).Amount AS A, COUNT(*) AS N FROM Doc.Lines AS L "
+        u"GROUP BY CAST(L.Link AS Catalog.Kinds).Amount ORDER BY N");
+    EXPECT_EQ(grouped,
+              u"SELECT\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue,\n"
+              u"COUNT(*) sf_1\nFROM\nLines Q_000_T_001\nGROUP BY\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
+              u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nORDER BY\nsf_1\n");
+    EXPECT_EQ(first_result_rows(run(grouped).get()), u"1|5.5|1;2|7|1");
 }
 
 // ---- UNION without ALL compares the items of every part
@@ -185,21 +194,79 @@ TEST_F(QueryTextEndToEndTest, APrintedFromSubqueryReadsBackToTheSameStatement) {
     }
 }
 
-// ---- comparisons of two strings answer as the engine's
+// ---- a printed WHERE keeps the grouping of its conditions
 
-TEST_F(QueryTextEndToEndTest, StringConstantsCompareAsTheEngineComparesAColumn) {
+TEST_F(QueryTextEndToEndTest, APrintedConditionOfSeveralTermsReadsBackToTheSameRows) {
+    const struct {
+        const char16_t* text;
+        int32_t language;
+        const char16_t* printed;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\")",
+         0, u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\") ",
+         u"Apple"},
+        {u"ВЫБРАТЬ Т.Наименование КАК Name ИЗ Справочник.Товары КАК Т ГДЕ (Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И "
+         u"Т.Цена > 0.5",
+         1, u"ВЫБРАТЬ \tТ.Наименование Name ИЗ Справочник.Товары Т ГДЕ \t(Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И Т.Цена > 0.5 ",
+         u"Nut"},
+        // terms that bind at least as tightly as AND stay bare, as does a lone condition
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE NOT G.Price > 2 AND G.Price > 1", 0,
+         u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tNOT(G.Price > 2) AND G.Price > 1 ", u"Apple"},
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 OR G.Name = \"Bolt\"", 0,
+         u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 OR G.Name = \"Bolt\" ", u"Apple;Bolt;Nut"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring printed = compiled(c.text)->printQueryText(c.language);
+        EXPECT_EQ(printed, c.printed) << core::to_utf8(c.text);
+        EXPECT_EQ(compiled(printed)->printQueryText(c.language), printed) << core::to_utf8(c.text);
+        EXPECT_EQ(executedNames(printed + u" ORDER BY Name"), c.rows) << core::to_utf8(c.text);
+        EXPECT_EQ(executedNames(core::wstring(c.text) + u" ORDER BY Name"), c.rows) << core::to_utf8(c.text);
+    }
+}
+
+// ---- comparisons of strings: two constants with letter case, a column as the engine compares
+
+TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
     const core::Value apple(core::wstring(u"apple"));
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE G.Name = \"APPLE\""), u"Apple");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"apple\" = \"APPLE\" ORDER BY G.Name"),
-              u"Apple;Bolt;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"APPLE\" ORDER BY G.Name",
-                            {{u"P", apple}}),
-              u"Apple;Bolt;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"apple\" <> \"APPLE\""), u"");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE \"a\" < \"B\" AND G.Price > 1 "
-                            u"ORDER BY G.Name"),
-              u"Apple;Nut");
-    EXPECT_EQ(executedNames(u"SELECT G.Name FROM Catalog.Goods AS G WHERE G.Name = &P", {{u"P", apple}}), u"Apple");
+    const struct {
+        const char16_t* where;
+        std::vector<std::pair<core::wstring, core::Value>> parameters;
+        const char16_t* names;
+    } cases[] = {
+        // a column compares in the infobase's collation
+        {u"G.Name = \"APPLE\"", {}, u"Apple"},
+        {u"G.Name = &P", {{u"P", apple}}, u"Apple"},
+        // two constants compare with letter case
+        {u"\"apple\" = \"APPLE\"", {}, u""},
+        {u"\"apple\" <> \"APPLE\"", {}, u"Apple;Bolt;Nut"},
+        {u"\"apple\" = \"apple\"", {}, u"Apple;Bolt;Nut"},
+        {u"&P = \"APPLE\"", {{u"P", apple}}, u""},
+        {u"&P = \"apple\"", {{u"P", apple}}, u"Apple;Bolt;Nut"},
+        {u"\"a\" < \"B\" AND G.Price > 1", {}, u""},
+        {u"\"a\" > \"B\" AND G.Price > 1", {}, u"Apple;Nut"},
+        {u"\"a\" < \"b\" AND G.Price > 1", {}, u"Apple;Nut"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring text = core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE ") + c.where + u" ORDER BY G.Name";
+        EXPECT_EQ(executedNames(text, c.parameters), c.names) << core::to_utf8(c.where);
+    }
+    // One query run again with another value of its parameter answers for the new value.
+    auto query = newQuery();
+    auto context = query.query<core::IContext>();
+    ASSERT_TRUE(context->setPropVal(query_text, core::Value(core::wstring(
+                                                    u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"apple\" ORDER BY G.Name"))));
+    for (const auto& [value, names] : {std::pair<const char16_t*, const char16_t*>{u"apple", u"Apple;Bolt;Nut"},
+                                       {u"APPLE", u""}, {u"apple", u"Apple;Bolt;Nut"}}) {
+        call(*context, query_set_parameter, {core::Value(core::wstring(u"P")), core::Value(core::wstring(value))});
+        auto selection = context_of(call(*context_of(call(*context, query_execute)), u"Choose"));
+        core::wstring rows;
+        while (*core::Value(call(*selection, u"Next")).getBoolean()) {
+            if (!rows.empty()) rows += u";";
+            rows += *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
+        }
+        EXPECT_EQ(rows, names) << core::to_utf8(value);
+    }
 }
 
 // ---- TOTALS over a select column written by its alias

@@ -77,8 +77,8 @@ TEST_F(TotalsAuxColumnsTest, TheStorageGroupShowsOnTheGroupingByItsLinkedColumn)
         {u"SELECT S.G3 AS G, S.Link AS L FROM S TOTALS BY G, L", {{}, {{2, -1}}}},
         // A grouping written as an expression is tied to no select column.
         {u"SELECT S.Link, S.G3 FROM S TOTALS BY S.Link", {{}}},
-        // A group linked to no select column belongs to no grouping, not even one tied to none.
-        {u"SELECT S.G3 FROM S TOTALS BY OVERALL, S.G3 + 1", {{}, {}}},
+        // A group linked to no select column shows on the first grouping tied to none.
+        {u"SELECT S.G3 FROM S TOTALS BY OVERALL, S.G3 + 1", {{{2, -1}}, {}}},
     };
     for (const Case& c : cases) {
         auto query = compiled(c.text);

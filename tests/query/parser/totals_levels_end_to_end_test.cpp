@@ -180,7 +180,7 @@ std::string walked(IQueryResultData& result, int32_t iteration, bool nested) {
 // totals of their own, at any depth; a folder holding only elements is a group total; a folder
 // holding folders and elements is a total by hierarchy whose own group total (the rows of the
 // elements right below it and its own) comes last, after its folders.
-TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOwnLast) {
+TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOwnFirst) {
     addBelow(u"A1", u"A12");
     addBelow(u"A12", u"A121");
     run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 4 FROM Accounts X WHERE X.Name = \"A121\")");
@@ -192,18 +192,18 @@ TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOw
         {u"ONLY HIERARCHY",
          "TotalByHierarchy 0 A 18\n"
          "TotalByHierarchy 1 A1 18\n"
-         "GroupTotal 2 A12 4\n"
-         "DetailRecord 3 A121 4\n"
          "GroupTotal 2 A1 14\n"
          "DetailRecord 3 A1 2\n"
          "DetailRecord 3 A11 5\n"
          "DetailRecord 3 A11 7\n"
+         "GroupTotal 2 A12 4\n"
+         "DetailRecord 3 A121 4\n"
          "GroupTotal 0 B 3\n"
          "DetailRecord 1 B1 3\n",
          "TotalByHierarchy 0 A 18\n"
          "TotalByHierarchy 1 A1 18\n"
-         "GroupTotal 2 A12 4\n"
          "GroupTotal 2 A1 14\n"
+         "GroupTotal 2 A12 4\n"
          "GroupTotal 0 B 3\n"},
         // With the elements' own totals, each value's own total comes first below its total by
         // hierarchy.

@@ -275,23 +275,40 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{parents_of({20, 21, 30}), parents_of({22})}));
     ResultGrouping& grouping = *data(result).groupings.at(0);
     // Own rows 5 to 8 the fetched parents (20, 21, 30, 22); 9 the parentless record, 10 the
-    // record of the empty parent, 11 the copy of 30's row. 22, which holds only a group, keeps it,
-    // folded as every group is: no value shows as a record of its own.
-    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "7:2{5:1 8:2{6:1} 11:1} 9:1 10:1");
+    // record of the empty parent, 11 the copy of 30's row, its first child. 22, which holds only a
+    // group, keeps it, folded as every group is: no value shows as a record of its own.
+    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "7:2{11:1 5:1 8:2{6:1}} 9:1 10:1");
     EXPECT_EQ(grouping.levelCount, 3);
     const auto rows = korvane::testing::row_texts(*grouping.recordReader);
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[9], "N N N");
-    EXPECT_EQ(rows[10], "7:0 7:0 7:0") << "the record of a parent shows it in Account too";
+    EXPECT_EQ(rows[10], "7:0 7:0 N") << "the record of a parent holds it in its first two cells";
     EXPECT_EQ(rows[11], rows[7]);
 }
 
 TEST_F(TotalsLevelsTest, OnlyHierarchyOfValuesWithoutParents) {
-    auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
-                      4, {movement(1, 0)});
-    ResultGrouping& grouping = *data(result).groupings.at(0);
-    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "1:1");
-    EXPECT_EQ(grouping.levelCount, 1) << "one level is not lowered";
+    const struct {
+        const char* name;
+        std::vector<TestRow> rows;
+        const char* tree;
+    } cases[] = {
+        {"a value whose parent is empty", {movement(1, 0)}, "1:1"},
+        // the parent is looked for among the values without reading it first: the rows without
+        // a value hold the value's group
+        {"a value whose parent is NULL beside rows without a value",
+         {movement(1, -1), {null_cell(), num("1"), null_cell(), null_cell()}},
+         "1:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        infobase_->db->statements.clear();
+        auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
+                          4, c.rows);
+        EXPECT_EQ(parentsStatements(), std::vector<core::wstring>{});
+        ResultGrouping& grouping = *data(result).groupings.at(0);
+        EXPECT_EQ(flagged_tree_text(*grouping.ownTree), c.tree);
+        EXPECT_EQ(grouping.levelCount, 1) << "one level is not lowered";
+    }
 }
 
 TEST_F(TotalsLevelsTest, ParentsOfATableTheUserMayNotRead) {

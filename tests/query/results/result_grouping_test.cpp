@@ -351,15 +351,18 @@ TEST_F(GroupingTreeTest, ReadsTheColumnsAtAHandlesRow) {
     }
 }
 
-TEST_F(GroupingTreeTest, WithoutItsResultTheGroupingReadsNothing) {
+TEST_F(GroupingTreeTest, WithoutItsResultTheGroupingReadsOnlyItsKeys) {
     auto handle = face(grouping_->handleForRow(1));
     auto key = keyOf(1);
     grouping_->detachResult();
     core::Value value;
     EXPECT_FALSE(grouping_->valueAtHandle(handle.get(), value));
     EXPECT_FALSE(grouping_->extraValueAtHandle(handle.get(), 0, value));
-    EXPECT_EQ(grouping_->keyValues(handle.get()).get(), nullptr);
-    EXPECT_EQ(grouping_->handleByKey(key.get()).get(), nullptr);
+    // The keys are the grouping's own: they are read without the result.
+    auto again = grouping_->keyValues(handle.get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(grouping_->handleByKey(again.get()).get(), handle.get());
+    EXPECT_EQ(grouping_->handleByKey(key.get()).get(), handle.get());
     EXPECT_EQ(grouping_->extraColumnCount(), 0);
     ResultColumnDescription description;
     grouping_->columnInfo(description);

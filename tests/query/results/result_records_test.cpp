@@ -313,5 +313,30 @@ TEST(TransferRows, CopiesEveryCellOfTheRowAndEndsIt) {
     EXPECT_EQ(emptyTarget->rowCount(), 1);
 }
 
+TEST(ReleaseChain, FreesFromTheHeadUpToTheFirstNodeStillHeld) {
+    // A -> B -> C; a second owner holds B, a third holds C.
+    auto* c = new SharedChainNode();
+    auto* b = new SharedChainNode();
+    b->next = c;
+    auto* a = new SharedChainNode();
+    a->next = b;
+    SharedChainNode* first = a;
+    SharedChainNode* second = b;
+    ++b->references;
+    SharedChainNode* third = c;
+    ++c->references;
+    release_chain(first);  // frees A only
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second->references.load(), 1);
+    EXPECT_EQ(third->references.load(), 2);
+    release_chain(second);  // frees B only
+    EXPECT_EQ(third->references.load(), 1);
+    release_chain(third);  // frees C (the sanitizer build checks that nothing is left or freed twice)
+    EXPECT_EQ(third, nullptr);
+    SharedChainNode* none = nullptr;
+    release_chain(none);
+    EXPECT_EQ(none, nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::query

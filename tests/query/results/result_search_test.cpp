@@ -62,9 +62,11 @@ TEST_F(ResultSearchTest, FindNextByValue) {
     EXPECT_FALSE(find_next(*selection_, two, u"Qty"));
     EXPECT_EQ(at(), "b1");  // nothing found: where it was
 
-    selection_->reset();
-    EXPECT_TRUE(find_next(*selection_, core::Value(u"b1"), u""));  // the string columns only
-    EXPECT_EQ(at(), "b1");
+    for (const char16_t* none : {u"", u",", u",,"}) {
+        selection_->reset();
+        EXPECT_TRUE(find_next(*selection_, core::Value(u"b1"), none)) << core::to_utf8(none);  // the string columns only
+        EXPECT_EQ(at(), "b1") << core::to_utf8(none);
+    }
     EXPECT_TRUE(find_next(*selection_, core::Value(core::Numeric::fromAscii("3")), u"Name, Qty"));
     EXPECT_EQ(at(), "b2");
 
@@ -78,14 +80,14 @@ TEST_F(ResultSearchTest, FindNextByValue) {
 }
 
 TEST_F(ResultSearchTest, BlankColumnNamesAreUnknownNames) {
-    // Only the empty text searches every column; blank names name no column and never widen the
-    // search to all of them.
+    // Blank names name no column and never widen the search to all of them; commas alone hold no
+    // name, as the empty text (below).
     const core::Value two(core::Numeric::fromAscii("2"));
     const struct {
         const char16_t* names;
         const char16_t* reported;
     } cases[] = {
-        {u" ", u""}, {u" , ", u""}, {u",", u""}, {u"Qty, ", u""}, {u" ,Qty", u""},
+        {u" ", u""}, {u" , ", u""}, {u"Qty, ", u""}, {u" ,Qty", u""},
     };
     for (const auto& c : cases) {
         selection_->reset();

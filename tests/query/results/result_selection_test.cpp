@@ -232,6 +232,33 @@ TEST_F(StartedSelectionTest, RowValuesByPositionAndByName) {
     EXPECT_FALSE(byName->item(out, core::Value(1)));
 }
 
+TEST_F(StartedSelectionTest, AHiddenColumnIsReadByIndexAndByName) {
+    result_ = make_typed_result({{u"Name", string_pattern(10)}, {u"Price", number_pattern(10, 2)}, {u"Hidden", number_pattern(5, 0)}},
+                                2, {{str(u"a"), num("1.50"), num("9")}});
+    core::InterfacePtr<IResultSelection> out;
+    result_->chooseAll(out, 0);
+    auto selection = core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(out.get()));
+    ASSERT_TRUE(selection->next());
+    const struct {
+        int32_t column;
+        const char* value;  // nullptr: none
+    } cases[] = {{0, "a"}, {2, "9"}, {3, nullptr}, {-1, nullptr}};
+    for (const auto& c : cases) {
+        core::Value value;
+        EXPECT_EQ(selection->valueAt(c.column, value), c.value != nullptr) << c.column;
+        if (c.value) {
+            EXPECT_EQ(text(value), c.value) << c.column;
+        }
+    }
+    core::Value item;
+    ASSERT_TRUE(selection.query<core::IItemByKey>()->item(item, core::Value(u"hidden")));
+    EXPECT_EQ(text(item.getObject<core::IKeyAndValue>()->value()), "9");
+    // The script sees the visible columns only.
+    EXPECT_FALSE(selection.query<core::IIndexedValues>()->item(item, 2));
+    core::GenericValue property;
+    EXPECT_FALSE(selection->getPropVal(2, property));
+}
+
 TEST_F(ResultSelectionTest, WatchedFieldsStopNextWhereTheirValueChanges) {
     auto result = make_result({u"Group", u"Item"}, 2,
                               {{str(u"x"), num("1")}, {str(u"x"), num("2")}, {str(u"y"), num("3")}});
