@@ -419,6 +419,57 @@ TEST_F(IbtoolFilesTest, ADumpWritesFileAsWhatItIs) {
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 
+// A descriptor named as FILE is written only when ibtool was started with it: with standard output
+// closed, "-" and "/dev/stdout" would be the descriptor the session opened at number 1 (the data
+// file's lock file), and "/dev/fd/N" or "/proc/self/fd/N" of a number the caller did not hand over
+// one of the engine's own (the data file). Such a FILE is refused and nothing of the infobase is
+// written into; a descriptor handed over gets the whole dump.
+TEST_F(IbtoolFilesTest, ADumpWritesOnlyToADescriptorTheCallerHandedOver) {
+    createGoods();
+    auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
+    struct Row {
+        const char* name;
+        const char* redirect;  // the shell's redirections of the tool's descriptors
+        const char* target;
+        bool written;
+    };
+    const Row rows[] = {
+        {"dash, standard output closed", ">&-", "-", false},
+        {"/dev/stdout, standard output closed", ">&-", "/dev/stdout", false},
+        {"/dev/fd/N not handed over", "", "/dev/fd/5", false},
+        {"/proc/self/fd/N not handed over", "", "/proc/self/fd/5", false},
+        {"/dev/fd/N not handed over, standard output closed", ">&-", "/dev/fd/4", false},
+        {"/dev/fd/N handed over", "5>\"$2\"", "/dev/fd/5", true},
+        {"/proc/self/fd/N handed over", "5>\"$2\"", "/proc/self/fd/5", true},
+    };
+    const std::vector<std::string> files = {"ib/Z7k5.z7d", "ib/Z7k5.z7d.lck"};
+    int restored = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> before;
+        for (const std::string& name : files) before.push_back(read_file(path(name)));
+        const std::string out = path("handed.dmp");
+        std::filesystem::remove(out);
+        const std::string script = std::string("exec \"$0\" dump \"$1\" ") + row.target + " " + row.redirect;
+        ChildResult result = run_child("/bin/sh", {"-c", script, IBTOOL_PATH, path("ib"), out}, {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+        if (row.written) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(goods_of_dump(read_file(out), path("handed" + std::to_string(++restored)), run),
+                      "Name\r\napple\r\n");
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, std::string("\"") + row.target +
+                                  "\" names no descriptor that ibtool was started with: nothing is written to it\n");
+        EXPECT_EQ(result.out, "");
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(read_file(path(files[i])) == before[i], true) << files[i] << " was written into";
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+    }
+}
+
 // Two dumps of different infobases to one FILE at the same moment (each flush of both slowed down
 // by half a second by strace, so that they overlap: some 5 s in all): each takes its turn, both
 // answer success, and FILE is the whole dump of one of them. Sharing one temporary name, the
