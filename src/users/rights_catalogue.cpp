@@ -2,6 +2,8 @@
 #include "users/rights_catalogue.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "interfaces/md_object.h"
 #include "platform/core/uuid.h"
@@ -74,7 +76,7 @@ void RightsCatalogue::finalRelease() {
 }
 
 void RightsCatalogue::addRight(const RightDescriptor& right) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     rights_.emplace(right.id, right);
 }
 
@@ -83,37 +85,45 @@ void RightsCatalogue::addRights(const RightDescriptor* rights, int count) {
 }
 
 RightDescriptor RightsCatalogue::getRight(const core::GUID& id) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = rights_.find(id);
     return found == rights_.end() ? RightDescriptor() : found->second;
 }
 
 void RightsCatalogue::rightIds(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     out.clear();
     for (const auto& entry : rights_) out.push_back(entry.first);
 }
 
 core::InterfacePtr<IRightsGraph> RightsCatalogue::createGraph(const core::GUID& key) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     core::InterfacePtr<IRightsGraph> graph = RightsGraph::create(key);
     graphs_.emplace(key, graph);
     return graph;
 }
 
 void RightsCatalogue::attachRoleTable(IRoleRights* table) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    // A table replaced goes after the lock: its last release detaches it from the storage, under
+    // the storage's lock.
+    core::InterfacePtr<IRoleRights> replaced(table);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     if (table == nullptr) return;
     table->bind(this);
-    roleTables_[table->roleId()] = core::InterfacePtr<IRoleRights>(table);
+    std::swap(roleTables_[table->roleId()], replaced);
 }
 
 core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
-    auto entered = roleTables_.find(roleId);
-    if (entered != roleTables_.end()) return entered->second;
-    auto root = core::query_interface<IMDObject>(configuration_);
+    core::InterfacePtr<IMDObject> root;
+    {
+        const std::lock_guard<core::RankedMutex> hold(lock_);
+        auto entered = roleTables_.find(roleId);
+        if (entered != roleTables_.end()) return entered->second;
+        root = core::query_interface<IMDObject>(configuration_);
+    }
     if (!root) return nullptr;
+    // The role's table is read from the configuration storage, under the storage's lock, which
+    // comes before this one in the lock order: it is read with this one let go.
     core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
     auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
@@ -123,7 +133,7 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& rol
 core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
                                                          const core::GUID& parentId,
                                                          const core::GUID& graphKey) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     // A present object keeps its node and its place: a second node for it would sit among its
     // parent's children without being the node the catalogue knows.
     auto present = nodes_.find(objectId);
@@ -145,7 +155,7 @@ core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objec
 }
 
 void RightsCatalogue::removeNode(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     core::InterfacePtr<RightsNode> node = found->second;
@@ -164,55 +174,67 @@ void RightsCatalogue::removeNode(const core::GUID& objectId) {
 }
 
 core::InterfacePtr<IRightsNode> RightsCatalogue::node(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return nullptr;
     return found->second;
 }
 
 void RightsCatalogue::rootNodes(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     for (const auto& entry : nodes_) {
         if (!entry.second->parent()) out.push_back(entry.first);
     }
 }
 
 void RightsCatalogue::childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     for (const auto& child : found->second->children()) out.push_back(child->id());
 }
 
 core::GUID RightsCatalogue::parentNode(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end() || !found->second->parent()) return core::null_guid;
     return found->second->parent()->id();
 }
 
 void RightsCatalogue::nodeIds(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     for (const auto& entry : nodes_) out.push_back(entry.first);
 }
 
 void RightsCatalogue::newId() {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     id_ = core::create_UUID();
 }
 
 void RightsCatalogue::clearRoleTables() {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
-    roleTables_.clear();
+    // The tables go after the lock: the last release of one detaches it from the storage, under
+    // the storage's lock, which comes first in the lock order.
+    std::map<core::GUID, core::InterfacePtr<IRoleRights>> tables;
+    const std::lock_guard<core::RankedMutex> hold(lock_);
+    tables.swap(roleTables_);
 }
 
 bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                                 const std::vector<core::GUID>& roleIds) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
-    // Objects the catalogue does not know are not restricted.
+    {
+        const std::lock_guard<core::RankedMutex> hold(lock_);
+        // Objects the catalogue does not know are not restricted.
+        if (nodes_.find(objectId) == nodes_.end()) return true;
+    }
+    // The role tables are found (and read from the storage) before this lock is taken again: the
+    // storage's lock comes first, so that a check through the storage and one asked of the
+    // catalogue directly never wait for each other.
+    std::vector<core::InterfacePtr<IRoleRights>> tables;
+    tables.reserve(roleIds.size());
+    for (const core::GUID& roleId : roleIds) tables.push_back(roleTable(roleId));
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     if (nodes_.find(objectId) == nodes_.end()) return true;
-    for (const core::GUID& roleId : roleIds) {
-        core::InterfacePtr<IRoleRights> table = roleTable(roleId);
+    for (const core::InterfacePtr<IRoleRights>& table : tables) {
         if (!table) continue;
         attachRoleTable(table.get());
         core::InterfacePtr<IObjectRights> rights = table->rightsFor(objectId);

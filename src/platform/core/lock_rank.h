@@ -15,6 +15,7 @@ enum class LockRank : uint8_t {
     none = 0,               // not ranked: never checked
     database_gate = 10,     // the database component's gate (and the transaction it keeps)
     configuration_storage = 20,
+    rights_catalogue = 21,    // the rights catalogue's lock: role tables are read with it let go
     users_writers = 22,       // the infobase's writers' lock (a read-change-write of the users file)
     event_log = 25,           // the event log file's lock and the temporary database's: each takes
     temporary_database = 25,  // only its own files under it, so neither is taken inside the other
