@@ -32,10 +32,20 @@ core::InterfacePtr<core::IFile> open_file(const std::filesystem::path& path, int
     return file;
 }
 
+// Whether DIR is missing or an empty directory; one that cannot be looked at (an I/O error, no
+// right to its parent) is named with the system's error, never taken for a missing one.
 bool missing_or_empty(const std::filesystem::path& directory) {
+    const auto fail = [&](const std::error_code& error) {
+        return core::Exception(core::from_utf8("cannot look at " + directory.string() + ": " + error.message()));
+    };
     std::error_code error;
-    if (!std::filesystem::exists(directory, error)) return true;
-    return std::filesystem::is_directory(directory, error) && std::filesystem::is_empty(directory, error);
+    const std::filesystem::file_status status = std::filesystem::status(directory, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (error) throw fail(error);
+    if (!std::filesystem::is_directory(status)) return false;
+    const bool empty = std::filesystem::is_empty(directory, error);
+    if (error) throw fail(error);
+    return empty;
 }
 
 // The descriptors the process was started with, each with the file it was open on (device, inode).
