@@ -326,8 +326,8 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
     const std::lock_guard<core::RankedMutex> hold(access_);
     if (created != nullptr) *created = false;
     const core::wstring name = name_of(url);
-    if (auto cached = sites_.find(name); cached != sites_.end() && cached->second->object() != nullptr)
-        return core::InterfacePtr<core::IUnknown>(cached->second->object());
+    if (auto cached = sites_.find(name); cached != sites_.end())
+        if (auto living = cached->second->living()) return living;
     auto object = create_module_instance(classId, core::IUnknown::iid);
     if (!object) return nullptr;
     if (auto lifetime = core::query_interface<IContentLifetime>(object.get())) {
@@ -370,9 +370,9 @@ void ConfigStorage::saveObject(const core::URL& url) {
     const std::lock_guard<core::RankedMutex> hold(access_);
     if (!writable()) return;
     auto cached = sites_.find(name_of(url));
-    if (cached == sites_.end() || cached->second->object() == nullptr) return;
-    core::InterfacePtr<core::IUnknown> object(cached->second->object());
-    writeObject(url, object.get());
+    if (cached == sites_.end()) return;
+    const core::InterfacePtr<core::IUnknown> object = cached->second->living();
+    if (object) writeObject(url, object.get());
 }
 
 void ConfigStorage::dropSite(ConfigStorageSite* site) {

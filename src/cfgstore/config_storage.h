@@ -28,7 +28,7 @@ class ConfigStorageSite;
 // Whether the object's class keeps its objects in tree streams of their own.
 bool is_stored_separately(IMDObject* object);
 
-class ConfigStorage final : public core::Implements<IConfigStorage> {
+class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStorageLock> {
   public:
     ConfigStorage() = default;
 
@@ -103,6 +103,10 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
 
     // The site's way out of the object cache.
     void dropSite(ConfigStorageSite* site);
+
+    // IConfigStorageLock: the storage's lock, for a component that takes it before its own.
+    void lockStorage() override { access_.lock(); }
+    void unlockStorage() override { access_.unlock(); }
 
   protected:
     void finalRelease() override;

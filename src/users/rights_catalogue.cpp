@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "platform/core/uuid.h"
 
@@ -114,20 +115,33 @@ void RightsCatalogue::attachRoleTable(IRoleRights* table) {
 }
 
 core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
-    core::InterfacePtr<IMDObject> root;
-    {
-        const std::lock_guard<core::RankedMutex> hold(lock_);
-        auto entered = roleTables_.find(roleId);
-        if (entered != roleTables_.end()) return entered->second;
-        root = core::query_interface<IMDObject>(configuration_);
-    }
+    const StorageHold storage(*this);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
+    return heldRoleTable(roleId);
+}
+
+core::InterfacePtr<IRoleRights> RightsCatalogue::heldRoleTable(const core::GUID& roleId) {
+    auto entered = roleTables_.find(roleId);
+    if (entered != roleTables_.end()) return entered->second;
+    auto root = core::query_interface<IMDObject>(configuration_);
     if (!root) return nullptr;
-    // The role's table is read from the configuration storage, under the storage's lock, which
-    // comes before this one in the lock order: it is read with this one let go.
     core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
     auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
     return role->rights(false);
+}
+
+RightsCatalogue::StorageHold::StorageHold(RightsCatalogue& catalogue) {
+    {
+        const std::lock_guard<core::RankedMutex> hold(catalogue.lock_);
+        auto configuration = core::query_interface<IConfiguration>(catalogue.configuration_);
+        if (configuration) lock_ = core::query_interface<IConfigStorageLock>(configuration->contentStorage());
+    }
+    if (lock_) lock_->lockStorage();
+}
+
+RightsCatalogue::StorageHold::~StorageHold() {
+    if (lock_) lock_->unlockStorage();
 }
 
 core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
@@ -221,20 +235,15 @@ void RightsCatalogue::clearRoleTables() {
 
 bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                                 const std::vector<core::GUID>& roleIds) {
-    {
-        const std::lock_guard<core::RankedMutex> hold(lock_);
-        // Objects the catalogue does not know are not restricted.
-        if (nodes_.find(objectId) == nodes_.end()) return true;
-    }
-    // The role tables are found (and read from the storage) before this lock is taken again: the
-    // storage's lock comes first, so that a check through the storage and one asked of the
-    // catalogue directly never wait for each other.
-    std::vector<core::InterfacePtr<IRoleRights>> tables;
-    tables.reserve(roleIds.size());
-    for (const core::GUID& roleId : roleIds) tables.push_back(roleTable(roleId));
+    // The role tables are read from the configuration storage under its lock: that lock is taken
+    // first, so that a check asked of the catalogue directly and one through the storage (which
+    // holds the storage's lock when it asks) take the two in one order.
+    const StorageHold storage(*this);
     const std::lock_guard<core::RankedMutex> hold(lock_);
+    // Objects the catalogue does not know are not restricted.
     if (nodes_.find(objectId) == nodes_.end()) return true;
-    for (const core::InterfacePtr<IRoleRights>& table : tables) {
+    for (const core::GUID& roleId : roleIds) {
+        core::InterfacePtr<IRoleRights> table = heldRoleTable(roleId);
         if (!table) continue;
         attachRoleTable(table.get());
         core::InterfacePtr<IObjectRights> rights = table->rightsFor(objectId);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "interfaces/config_storage.h"
 #include "interfaces/rights.h"
 #include "platform/core/lock_rank.h"
 #include "platform/core/object.h"
@@ -67,10 +68,27 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     void finalRelease() override;
 
   private:
+    // roleTable with the storage's lock and this one held.
+    core::InterfacePtr<IRoleRights> heldRoleTable(const core::GUID& roleId);
+
+    // The configuration storage's lock (IConfigStorageLock) for an operation that reads role
+    // tables from the storage: held from before the catalogue's own lock until after it.
+    class StorageHold {
+      public:
+        explicit StorageHold(RightsCatalogue& catalogue);
+        ~StorageHold();
+        StorageHold(const StorageHold&) = delete;
+        StorageHold& operator=(const StorageHold&) = delete;
+
+      private:
+        core::InterfacePtr<IConfigStorageLock> lock_;
+    };
+
     // Every operation runs under this lock: an object whose id changes moves its node on the
     // thread that edits the configuration while checks read the nodes on others. Re-entrant: a
     // check's role tables read the catalogue back. It comes after the configuration storage's
-    // lock in the lock order: a role table is read from the storage with it let go.
+    // lock in the lock order: an operation that reads role tables takes the storage's first, and
+    // a role table let go (whose last release takes the storage's lock) goes after this one.
     core::RankedMutex lock_{core::LockRank::rights_catalogue};
     core::IUnknown* configuration_ = nullptr;  // not counted: the configuration owns the catalogue
     std::map<core::GUID, RightDescriptor> rights_;
