@@ -153,7 +153,8 @@ void ConfigStorage::readEntryVersions() {
     if (!content) return;
     NameMap<core::GUID> versions;
     StoredRights rights;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
+    read_list_file(content.get(), entryURL(config_entry::versions),
+                   [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
     entryVersions_ = std::move(versions);
     storedRights_ = std::move(rights);
 }
@@ -164,7 +165,8 @@ void ConfigStorage::readRootStream() {
     core::GUID id{};
     NameMap<core::GUID> versions;
     try {
-        read_list_file(content.get(), [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+        read_list_file(content.get(), streamURL(config_entry::root_stream),
+                       [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
     } catch (const core::Exception& e) {
         // The configuration that "versions" records is the one that cannot be read: it is named.
         if (!storedRights_.present ||
@@ -187,7 +189,8 @@ ConfigStorageVersion ConfigStorage::version() {
     auto content = readEntry(config_entry::version);
     if (!content) return {0, 1};
     uint32_t major = 0, minor = 0;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_format_version(in, major, minor); });
+    read_list_file(content.get(), entryURL(config_entry::version),
+                   [&](core::ListInStream& in) { read_format_version(in, major, minor); });
     versionCache_ = {major, minor};
     return versionCache_;
 }
@@ -276,14 +279,15 @@ void ConfigStorage::writeListEntry(const core::wstring& name, const std::functio
     endWrite(name, file.get(), isNew);
 }
 
-void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content) {
+void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name) {
     content->seek(0, core::seek_begin);
     if (auto persistent = core::query_interface<IFilePersistent>(object)) {
         persistent->load(content);
         return;
     }
     if (auto serializable = core::query_interface<core::ISerializableObject>(object))
-        read_persisted_file(content, [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
+        read_persisted_file(content, entryURL(name),
+                            [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
 }
 
 core::URL ConfigStorage::entryURL(const core::wstring& name) const {
@@ -341,7 +345,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         lifetime->setLink(site);
     }
     if (auto content = readEntry(name))
-        loadInto(object.get(), content.get());
+        loadInto(object.get(), content.get(), name);
     else if (created != nullptr)
         *created = true;
     return object;
@@ -352,7 +356,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::readObject(const core::URL& ur
     auto content = readEntry(name_of(url));
     if (!content) return nullptr;
     auto object = create_module_instance(classId, core::IUnknown::iid);
-    if (object) loadInto(object.get(), content.get());
+    if (object) loadInto(object.get(), content.get(), name_of(url));
     return object;
 }
 

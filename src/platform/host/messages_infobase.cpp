@@ -140,6 +140,7 @@ const MessageText kInfobaseMessages[] = {
     {5096, u"Infobase context", u"Контекст информационной базы"},
 
     // Configuration storage.
+    {590, u"The configuration file %s is damaged: %s", u"Файл конфигурации %s поврежден: %s"},
     {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
 
     // Event log.
