@@ -672,6 +672,59 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
     }
 }
 
+// A configuration read without roles while the infobase's users name roles has lost them: both the
+// "versions" and the "metadata" rows of the Config table deleted, or the tree stream removed
+// through the storage's own writer and committed. "ibtool users" refuses every user with a
+// message naming the configuration and leaves the users file as it was byte for byte.
+TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefused) {
+    enum class Damage { versionsAndMetadataGone, treeStreamRemoved };
+    for (const auto& [name, damage] : {std::pair{"versions and metadata rows deleted", Damage::versionsAndMetadataGone},
+                                       std::pair{"tree stream removed by the writer", Damage::treeStreamRemoved}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(dir_.file("ib"));
+        makeAdminsAndClerks();
+        const std::string ib = dir_.file("ib");
+        std::string named = core::to_utf8(core::to_string(configurationId_));
+        if (damage == Damage::versionsAndMetadataGone) {
+            auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            IEngineConnection* engine = connection->storage();
+            engine->removeFiles(u"Config", u"versions", {});
+            engine->removeFiles(u"Config", u"metadata", {});
+        } else {
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->openConfiguration();
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+            writer->metadata();
+            writer->removeStream(core::URL::parse(core::to_string(configurationId_), false));
+            writer->saveAll(true);
+            writer->commitNew();
+        }
+        // Nothing in the configuration's rows names it any more: it is the one of "Config". A tree
+        // stream missing is a stream of the recorded configuration that is missing.
+        const std::string message =
+            damage == Damage::versionsAndMetadataGone
+                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold. "
+                  "No right is granted until the configuration is saved again"
+                : "The stored configuration " + named + " cannot be read: its stream \"" + named +
+                      "\" is missing. No right is granted until the configuration is saved again";
+        const std::string before = usersFile();
+        for (const char* user : {"anna", "boris", "carla"})
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
+                SCOPED_TRACE(std::string(user) + " " + command.front());
+                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
+                args.insert(args.end(), command.begin(), command.end());
+                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, "Infobase error\n" + message + "\n");
+                EXPECT_EQ(usersFile(), before);
+            }
+    }
+}
+
 // No damage of the stored configuration lets a clerk in: each byte of the "root" stream, the tree
 // stream, each role's stream and the packed "metadata" entry flipped (every bit, or the lowest),
 // each of them cut at several lengths and removed. The clerk is refused user management, the

@@ -35,7 +35,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
     {710, 711},  // the infobase list and service
     {695, 696},  // URLs of the infobase's storages
-    {613, 614},   {616, 617},  // a stored configuration that lost what its rights rest on
+    {613, 617},  // a stored configuration that lost what its rights rest on
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
@@ -50,7 +50,7 @@ const struct {
     {710, u"ss"},
     {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
-    {613, u"s"}, {614, u"ss"}, {617, u"ss"},
+    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
