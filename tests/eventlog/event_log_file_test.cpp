@@ -441,37 +441,15 @@ TEST(EventLogFile, LockHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
 
 
 // A disk file of the log that counts the tries of its lock.
-class CountingLockFile final : public core::Implements<core::IFile, core::IFileLock> {
+class CountingLockFile final : public PassThroughLogFile {
 public:
-    explicit CountingLockFile(const std::string& path) {
-        core::current_file_system()->open(
-            inner_, url_of(path),
-            core::open_read | core::open_write | core::open_share_read | core::open_share_write);
-        lock_ = inner_.query<core::IFileLock>();
-    }
+    explicit CountingLockFile(const std::string& path) : PassThroughLogFile(path) {}
     std::atomic<int> tries{0};
 
-    void getURL(core::URL& out) override { inner_->getURL(out); }
-    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
-    void write(const void* buffer, uint32_t count) override { inner_->write(buffer, count); }
-    void flush() override { inner_->flush(); }
-    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
-    void setEndOfFile() override { inner_->setEndOfFile(); }
     void lock(uint32_t offset, uint32_t high, uint32_t length) override {
         ++tries;
-        lock_->lock(offset, high, length);
+        PassThroughLogFile::lock(offset, high, length);
     }
-    void unlock(uint32_t offset, uint32_t high, uint32_t length) override { lock_->unlock(offset, high, length); }
-
-protected:
-    void* findInterface(const core::GUID& riid) override {
-        if (riid == core::IFile::iid_alias) return static_cast<core::IFile*>(this);
-        return Implements::findInterface(riid);
-    }
-
-private:
-    core::InterfacePtr<core::IFile> inner_;
-    core::InterfacePtr<core::IFileLock> lock_;
 };
 
 // A child process that opens the log in `mode` (and takes its lock when `locked`), says so, and

@@ -271,6 +271,25 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     }
     }
 
+    // "ibtool users" run by each of `users` (password "pw"), deleting anna and listing: each is
+    // refused with "Infobase error" and `message`, and the users file stays as it was byte for byte.
+    void expectUsersToolRefused(const std::string& ib, std::initializer_list<const char*> users,
+                                const std::string& message) {
+        const std::string before = usersFile();
+        for (const char* user : users)
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
+                SCOPED_TRACE(std::string(user) + " " + command.front());
+                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
+                args.insert(args.end(), command.begin(), command.end());
+                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, "Infobase error\n" + message + "\n");
+                EXPECT_EQ(usersFile(), before);
+            }
+    }
+
     // The users file as the "Params" storage of the infobase holds it.
     std::string usersFile() {
         auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
@@ -637,19 +656,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const core::wstring refusal = c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
                                           ? core::format_message(614, {configuration, core::to_string(missed)})
                                           : core::format_message(613, {configuration});
-        const std::string before = usersFile();
-        for (const char* user : {"anna", "boris"})
-            for (const std::vector<std::string>& command :
-                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
-                SCOPED_TRACE(std::string(user) + " " + command.front());
-                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
-                args.insert(args.end(), command.begin(), command.end());
-                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
-                EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.out, "");
-                EXPECT_EQ(run.err, "Infobase error\n" + core::to_utf8(message) + "\n");
-                EXPECT_EQ(usersFile(), before);
-            }
+        expectUsersToolRefused(ib, {"anna", "boris"}, core::to_utf8(message));
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
@@ -709,19 +716,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
                   "No right is granted until the configuration is saved again"
                 : "The stored configuration " + named + " cannot be read: its stream \"" + named +
                       "\" is missing. No right is granted until the configuration is saved again";
-        const std::string before = usersFile();
-        for (const char* user : {"anna", "boris", "carla"})
-            for (const std::vector<std::string>& command :
-                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
-                SCOPED_TRACE(std::string(user) + " " + command.front());
-                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
-                args.insert(args.end(), command.begin(), command.end());
-                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
-                EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.out, "");
-                EXPECT_EQ(run.err, "Infobase error\n" + message + "\n");
-                EXPECT_EQ(usersFile(), before);
-            }
+        expectUsersToolRefused(ib, {"anna", "boris", "carla"}, message);
     }
 }
 
