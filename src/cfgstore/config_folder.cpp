@@ -10,6 +10,8 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/packed_format.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
@@ -19,6 +21,9 @@ namespace korvane {
 namespace {
 
 bool is_absence(const core::FileException& e) { return e.code() == 1 || e.code() == 2; }
+
+// "The configuration file %s is damaged: %s".
+constexpr unsigned message_damaged_file = 590;
 
 }  // namespace
 
@@ -31,15 +36,26 @@ core::InterfacePtr<core::IFile> list_file(const std::function<void(core::ListOut
     return file;
 }
 
-void read_persisted_file(core::IFile* file, const std::function<void(core::IInPersistenceStorage&)>& read) {
+void read_persisted_file(core::IFile* file, const core::URL& source,
+                         const std::function<void(core::IInPersistenceStorage&)>& read) {
     file->seek(0, core::seek_begin);
-    auto storage = core::open_in_persistence_storage(file);
-    read(*storage);
-    core::close_persistence_storage(storage.get());
+    try {
+        auto storage = core::open_in_persistence_storage(file);
+        read(*storage);
+        core::close_persistence_storage(storage.get());
+    } catch (const core::ListStreamException& e) {
+        // The list reader knows only a position: the error names the file too.
+        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+    } catch (const core::Exception& e) {
+        // So does a plain error of the text beneath the list (bytes that are not UTF-8); errors of
+        // a kind of their own pass as they are.
+        if (e.kind() != core::generic_exception_kind) throw;
+        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+    }
 }
 
-void read_list_file(core::IFile* file, const std::function<void(core::ListInStream&)>& read) {
-    read_persisted_file(file, [&](core::IInPersistenceStorage& storage) { read(storage.stream()); });
+void read_list_file(core::IFile* file, const core::URL& source, const std::function<void(core::ListInStream&)>& read) {
+    read_persisted_file(file, source, [&](core::IInPersistenceStorage& storage) { read(storage.stream()); });
 }
 
 ConfigFolder::ConfigFolder(const core::URL& folder) : url_(folder) {
@@ -109,7 +125,7 @@ void ConfigFolder::writeList(core::wstring_view name, const std::function<void(c
 bool ConfigFolder::readList(core::wstring_view name, const std::function<void(core::ListInStream&)>& read) const {
     auto content = readPacked(name);
     if (!content) return false;
-    read_list_file(content.get(), read);
+    read_list_file(content.get(), fileURL(name), read);
     return true;
 }
 

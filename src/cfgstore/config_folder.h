@@ -84,10 +84,11 @@ class ConfigFolder {
 
 // A new memory file holding a brace list written through an output persistence storage.
 core::InterfacePtr<core::IFile> list_file(const std::function<void(core::ListOutStream&)>& write);
-// Reads a file through an input persistence storage, from its start. The list reader's errors pass
-// as they are.
-void read_persisted_file(core::IFile* file, const std::function<void(core::IInPersistenceStorage&)>& read);
+// Reads a file through an input persistence storage, from its start. A list that does not read
+// raises message 590 naming `source`, the configuration file it came from.
+void read_persisted_file(core::IFile* file, const core::URL& source,
+                         const std::function<void(core::IInPersistenceStorage&)>& read);
 // The same for the brace list of the file.
-void read_list_file(core::IFile* file, const std::function<void(core::ListInStream&)>& read);
+void read_list_file(core::IFile* file, const core::URL& source, const std::function<void(core::ListInStream&)>& read);
 
 }  // namespace korvane

@@ -161,7 +161,8 @@ void ConfigStorage::readEntryVersions() {
     if (!content) return;
     NameMap<core::GUID> versions;
     StoredRights rights;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
+    read_list_file(content.get(), entryURL(config_entry::versions),
+                   [&](core::ListInStream& in) { read_entry_versions(in, versions, rights); });
     entryVersions_ = std::move(versions);
     storedRights_ = std::move(rights);
 }
@@ -172,7 +173,8 @@ void ConfigStorage::readRootStream() {
     core::GUID id{};
     NameMap<core::GUID> versions;
     try {
-        read_list_file(content.get(), [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+        read_list_file(content.get(), streamURL(config_entry::root_stream),
+                       [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
     } catch (const core::Exception& e) {
         // The configuration that "versions" records is the one that cannot be read: it is named.
         if (!storedRights_.present ||
@@ -195,7 +197,8 @@ ConfigStorageVersion ConfigStorage::version() {
     auto content = readEntry(config_entry::version);
     if (!content) return {0, 1};
     uint32_t major = 0, minor = 0;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_format_version(in, major, minor); });
+    read_list_file(content.get(), entryURL(config_entry::version),
+                   [&](core::ListInStream& in) { read_format_version(in, major, minor); });
     versionCache_ = {major, minor};
     return versionCache_;
 }
@@ -284,14 +287,15 @@ void ConfigStorage::writeListEntry(const core::wstring& name, const std::functio
     endWrite(name, file.get(), isNew);
 }
 
-void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content) {
+void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name) {
     content->seek(0, core::seek_begin);
     if (auto persistent = core::query_interface<IFilePersistent>(object)) {
         persistent->load(content);
         return;
     }
     if (auto serializable = core::query_interface<core::ISerializableObject>(object))
-        read_persisted_file(content, [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
+        read_persisted_file(content, entryURL(name),
+                            [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
 }
 
 core::URL ConfigStorage::entryURL(const core::wstring& name) const {
@@ -334,8 +338,8 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
     const std::lock_guard<core::RankedMutex> hold(access_);
     if (created != nullptr) *created = false;
     const core::wstring name = name_of(url);
-    if (auto cached = sites_.find(name); cached != sites_.end() && cached->second->object() != nullptr)
-        return core::InterfacePtr<core::IUnknown>(cached->second->object());
+    if (auto cached = sites_.find(name); cached != sites_.end())
+        if (auto living = cached->second->living()) return living;
     auto object = create_module_instance(classId, core::IUnknown::iid);
     if (!object) return nullptr;
     if (auto lifetime = core::query_interface<IContentLifetime>(object.get())) {
@@ -349,7 +353,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         lifetime->setLink(site);
     }
     if (auto content = readEntry(name))
-        loadInto(object.get(), content.get());
+        loadInto(object.get(), content.get(), name);
     else if (created != nullptr)
         *created = true;
     return object;
@@ -360,7 +364,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::readObject(const core::URL& ur
     auto content = readEntry(name_of(url));
     if (!content) return nullptr;
     auto object = create_module_instance(classId, core::IUnknown::iid);
-    if (object) loadInto(object.get(), content.get());
+    if (object) loadInto(object.get(), content.get(), name_of(url));
     return object;
 }
 
@@ -378,9 +382,9 @@ void ConfigStorage::saveObject(const core::URL& url) {
     const std::lock_guard<core::RankedMutex> hold(access_);
     if (!writable()) return;
     auto cached = sites_.find(name_of(url));
-    if (cached == sites_.end() || cached->second->object() == nullptr) return;
-    core::InterfacePtr<core::IUnknown> object(cached->second->object());
-    writeObject(url, object.get());
+    if (cached == sites_.end()) return;
+    const core::InterfacePtr<core::IUnknown> object = cached->second->living();
+    if (object) writeObject(url, object.get());
 }
 
 void ConfigStorage::dropSite(ConfigStorageSite* site) {

@@ -28,7 +28,7 @@ class ConfigStorageSite;
 // Whether the object's class keeps its objects in tree streams of their own.
 bool is_stored_separately(IMDObject* object);
 
-class ConfigStorage final : public core::Implements<IConfigStorage> {
+class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStorageLock> {
   public:
     ConfigStorage() = default;
 
@@ -104,6 +104,10 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     // The site's way out of the object cache.
     void dropSite(ConfigStorageSite* site);
 
+    // IConfigStorageLock: the storage's lock, for a component that takes it before its own.
+    void lockStorage() override { access_.lock(); }
+    void unlockStorage() override { access_.unlock(); }
+
   protected:
     void finalRelease() override;
 
@@ -126,8 +130,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     core::InterfacePtr<core::IFile> beginWrite(const core::wstring& name, bool& isNew);
     void endWrite(const core::wstring& name, core::IFile* file, bool isNew);
     void writeListEntry(const core::wstring& name, const std::function<void(core::ListOutStream&)>& write);
-    // Loads the object from an entry's content.
-    void loadInto(core::IUnknown* object, core::IFile* content);
+    // Loads the object from an entry's content; a list that does not read names the entry.
+    void loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name);
     // The file of an entry (in the save folder when it is a saved name), and of a container stream.
     core::URL entryURL(const core::wstring& name) const;
     core::URL streamURL(const core::wstring& name) const;

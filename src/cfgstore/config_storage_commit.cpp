@@ -431,7 +431,7 @@ bool ConfigStorage::upgradeFormat() {
         auto root = createRoot();
         if (file) {
             if (auto serializable = core::query_interface<core::ISerializableObject>(root.get()))
-                read_persisted_file(file.get(),
+                read_persisted_file(file.get(), config_.fileURL(config_entry::metadata),
                                     [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
         }
         // A tree that holds one id twice is refused before anything of it is attached.

@@ -19,6 +19,15 @@ class ConfigStorageSite final : public core::Implements<IConfigStorageSite> {
 
     // The cached object (no reference), or null once detached.
     core::IUnknown* object() const { return object_; }
+    // The cached object with a reference, or null once detached or while it goes: an object whose
+    // last release has run waits in its destructor for the storage's lock to detach, and is never
+    // handed out again from there.
+    core::InterfacePtr<core::IUnknown> living() const {
+        auto* root = dynamic_cast<core::ObjectRoot*>(object_);
+        if (object_ == nullptr || (root != nullptr && !root->tryAddRef())) return nullptr;
+        if (root == nullptr) object_->addRef();
+        return core::InterfacePtr<core::IUnknown>::adopt(object_);
+    }
     // Forgets both pointers without touching the cache (the storage drops the entry itself).
     void clear() {
         storage_ = nullptr;

@@ -2,12 +2,16 @@
 // serialises threads (a recursive mutex) and, in shared mode, processes (a lock on the file).
 #include "eventlog/event_log_file.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "eventlog/event_log_stream.h"
 #include "eventlog/log_mngr_exception.h"
+#include "platform/core/thread_token.h"
 
 namespace korvane {
 
@@ -26,6 +30,30 @@ int file_mode_of(int mode) {
             return core::open_read | core::open_write | core::open_share_read | core::open_share_write;
         case log_open_read_only: return core::open_read | core::open_share_read;
         default: return core::open_read | core::open_write;
+    }
+}
+
+// The waits for another process's hold of the log (its open, its lock byte) sleep between tries,
+// from the first pause doubling up to the longest, so that a waiter takes no processor time of
+// its own while another holds the log.
+constexpr std::chrono::milliseconds first_pause{1};
+constexpr std::chrono::milliseconds longest_pause{16};
+
+// Runs `attempt` until it succeeds (true) or the lock wait has passed; `busy` (a FileException of
+// another holder) is thrown again when the wait has run out, any other exception at once.
+template <class Attempt>
+void wait_for_holder(const Attempt& attempt, int busyCode) {
+    const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
+    std::chrono::milliseconds pause = first_pause;
+    for (;;) {
+        try {
+            attempt();
+            return;
+        } catch (const core::FileException& e) {
+            if (e.code() != busyCode || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, longest_pause);
     }
 }
 
@@ -58,16 +86,23 @@ void EventLogFile::throwDamaged() { throw damaged_log_error(fileName()); }
 void EventLogFile::open(const core::URL& url, const core::GUID& infobaseId, int mode) {
     core::IFileSystem* fs = core::current_file_system();
     core::InterfacePtr<core::IFile> file;
-    try {
-        fs->open(file, url, file_mode_of(mode));
-    } catch (const core::FileException& e) {
-        // A missing file is made first, in every mode; a read-only open then finds no log in it.
-        if (e.code() != 1) throw;
-        core::InterfacePtr<core::IFile> created;
-        fs->open(created, url, core::open_write);
-        created.reset();
-        fs->open(file, url, file_mode_of(mode));
-    }
+    // A reader of the log (which shares no writing) and a session's open (which writes) wait for
+    // each other within the lock wait, as every file of the infobase is waited for.
+    wait_for_holder(
+        [&] {
+            try {
+                fs->open(file, url, file_mode_of(mode));
+            } catch (const core::FileException& e) {
+                // A missing file is made first, in every mode; a read-only open then finds no log
+                // in it.
+                if (e.code() != 1) throw;
+                core::InterfacePtr<core::IFile> created;
+                fs->open(created, url, core::open_write);
+                created.reset();
+                fs->open(file, url, file_mode_of(mode));
+            }
+        },
+        5);
     openFile(file.get(), infobaseId, mode);
 }
 
@@ -182,16 +217,10 @@ void EventLogFile::clear() {
 }
 
 void EventLogFile::lockFileWithRetry() {
-    // Another open holds the lock for one locked section at a time: the lock is asked for again
-    // at once until it is free.
-    for (;;) {
-        try {
-            fileLock_->lock(lock_offset, 0, 1);
-            return;
-        } catch (const core::FileException& e) {
-            if (e.code() != 6) throw;
-        }
-    }
+    // Another open holds the lock for one locked section at a time: the lock is asked for again,
+    // with a pause between tries (no processor time burnt while it is held), until it is free or
+    // the lock wait has passed.
+    wait_for_holder([&] { fileLock_->lock(lock_offset, 0, 1); }, 6);
 }
 
 void EventLogFile::lock() {

@@ -37,22 +37,22 @@ bool ModuleRegistry::Key::operator<(const Key& other) const {
 ModuleRegistry::~ModuleRegistry() {
     const std::lock_guard lock(mutex_);
     modules_.clear();
-    retired_.clear();
 }
 
 IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
                                          const core::GUID* contentId) {
-    // The registry keeps the reference: the caller holds none of its own.
-    return entryRef(object, propertyId, contentId, true).get();
+    // The registry keeps the reference until its configuration is forgotten or let go: the caller
+    // holds none of its own.
+    return entryRef(object, propertyId, contentId).get();
 }
 
 core::InterfacePtr<IModuleRef> ModuleRegistry::holdModuleRef(IMDObject* object, const core::GUID* propertyId,
                                                              const core::GUID* contentId) {
-    return entryRef(object, propertyId, contentId, false);
+    return entryRef(object, propertyId, contentId);
 }
 
 core::InterfacePtr<IModuleRef> ModuleRegistry::entryRef(IMDObject* object, const core::GUID* propertyId,
-                                                        const core::GUID* contentId, bool bare) {
+                                                        const core::GUID* contentId) {
     if (object == nullptr || propertyId == nullptr) return nullptr;
     // The metadata and the storage are asked outside the registry's lock: the storage calls the
     // registry (forgetConfiguration) under its own lock, so the registry never waits for it.
@@ -61,21 +61,47 @@ core::InterfacePtr<IModuleRef> ModuleRegistry::entryRef(IMDObject* object, const
     {
         const std::lock_guard lock(mutex_);
         auto found = modules_.find(key);
-        if (found != modules_.end()) {
-            found->second.bare = found->second.bare || bare;
-            return found->second.ref;
-        }
+        if (found != modules_.end()) return found->second;
     }
     core::URL url;
     if (IConfigStorage* storage = root ? root->contentStorage() : nullptr) url = storage->baseUrl();
     auto module = core::make_object<ModuleRef, IModuleRef>();
     auto init = core::query_interface<IModuleRefInit>(module.get());
     init->init(url, key.objectId, key.propertyId, contentId != nullptr ? *contentId : core::GUID{});
+    // A root asked for just after its configuration was forgotten gets an entry that no forget
+    // will ever remove: the entries of roots that only the registry holds go at the next new entry
+    // (and at every forget), after the lock.
+    std::vector<core::InterfacePtr<IModuleRef>> released;
+    std::vector<core::InterfacePtr<IMDObject>> roots;
     const std::lock_guard lock(mutex_);
+    takeOrphans(released, roots);
     // Another thread may have made the reference meanwhile: the first one made stays.
-    Entry& entry = modules_.try_emplace(std::move(key), Entry{std::move(module), false}).first->second;
-    entry.bare = entry.bare || bare;
-    return entry.ref;
+    return modules_.try_emplace(std::move(key), std::move(module)).first->second;
+}
+
+void ModuleRegistry::takeOrphans(std::vector<core::InterfacePtr<IModuleRef>>& released,
+                                 std::vector<core::InterfacePtr<IMDObject>>& roots) {
+    std::map<IMDObject*, uint32_t> keys;
+    for (const auto& [key, ref] : modules_)
+        if (key.root) ++keys[key.root.get()];
+    for (auto it = modules_.begin(); it != modules_.end();) {
+        IMDObject* root = it->first.root.get();
+        bool orphan = false;
+        if (root != nullptr) {
+            // The count with a reference of this check: the keys' ones and this one alone mean that
+            // no one else can reach the root (its objects see no owner once it goes).
+            const uint32_t count = root->addRef();
+            root->release();
+            orphan = count == keys[root] + 1;
+        }
+        if (!orphan) {
+            ++it;
+            continue;
+        }
+        released.push_back(std::move(it->second));
+        roots.push_back(it->first.root);
+        it = modules_.erase(it);
+    }
 }
 
 core::wstring& ModuleRegistry::getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
@@ -112,10 +138,10 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
     core::InterfacePtr<IModuleRef> kept;
     {
         const std::lock_guard lock(mutex_);
-        for (const auto& [entryKey, entry] : modules_)
-            if (entry.ref.get() == module) {
+        for (const auto& [entryKey, ref] : modules_)
+            if (ref.get() == module) {
                 root = entryKey.root;
-                kept = entry.ref;
+                kept = ref;
             }
     }
     if (!root) return;
@@ -163,16 +189,15 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
 
 void ModuleRegistry::forgetConfiguration(IMDObject* root) {
     // The entries leave the map under the lock and go after it: what their last release ends
-    // never runs under the registry's lock.
-    // A reference handed out bare is kept (retired) for the registry's life: its callers hold no
-    // reference of their own, and another thread may still be using one it was given before the
-    // configuration went. A reference handed out counted goes with its last holder.
+    // never runs under the registry's lock. Every reference of the configuration is let go, also
+    // one handed out bare; one handed out counted goes with its last holder.
     std::vector<core::InterfacePtr<IMDObject>> roots;
     std::vector<core::InterfacePtr<IModuleRef>> released;
     const std::lock_guard lock(mutex_);
+    takeOrphans(released, roots);
     for (auto it = modules_.begin(); it != modules_.end();) {
         if (it->first.root.get() == root) {
-            (it->second.bare ? retired_ : released).push_back(std::move(it->second.ref));
+            released.push_back(std::move(it->second));
             roots.push_back(it->first.root);
             it = modules_.erase(it);
         } else {
@@ -183,8 +208,8 @@ void ModuleRegistry::forgetConfiguration(IMDObject* root) {
 
 bool ModuleRegistry::knows(IModuleRef* module) {
     const std::lock_guard lock(mutex_);
-    for (const auto& [entryKey, entry] : modules_)
-        if (entry.ref.get() == module) return true;
+    for (const auto& [entryKey, ref] : modules_)
+        if (ref.get() == module) return true;
     return false;
 }
 

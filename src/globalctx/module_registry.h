@@ -35,24 +35,20 @@ class ModuleRegistry final : public core::Implements<IModuleRegistry, IModuleRef
         core::InterfacePtr<IMDObject> root;
         bool operator<(const Key& other) const;
     };
-    // An entry: the reference, and whether it was ever handed out without a reference for its
-    // caller (getModuleRef), which the registry then keeps for its own life.
-    struct Entry {
-        core::InterfacePtr<IModuleRef> ref;
-        bool bare = false;
-    };
-    // The entry's reference, made when missing; `bare` marks it as handed out without a reference.
+    // The entry's reference, made when missing.
     core::InterfacePtr<IModuleRef> entryRef(IMDObject* object, const core::GUID* propertyId,
-                                            const core::GUID* contentId, bool bare);
+                                            const core::GUID* contentId);
+    // Under the lock: moves the entries whose root nobody but the registry's keys holds (a
+    // configuration let go, or one forgotten before another thread asked for its module) into
+    // `released`, to be let go after the lock.
+    void takeOrphans(std::vector<core::InterfacePtr<IModuleRef>>& released,
+                     std::vector<core::InterfacePtr<IMDObject>>& roots);
     void fill(host::ModuleInfo& out, IModuleRef* module);
     // Whether `module` is still an entry of the map (not forgotten).
     bool knows(IModuleRef* module);
 
     core::RankedMutex mutex_{core::LockRank::module_registry};
-    std::map<Key, Entry> modules_;
-    // The references of forgotten configurations that were handed out bare; the others go when
-    // their configuration is forgotten and their last holder lets them go.
-    std::vector<core::InterfacePtr<IModuleRef>> retired_;
+    std::map<Key, core::InterfacePtr<IModuleRef>> modules_;
 };
 
 }  // namespace korvane

@@ -27,6 +27,7 @@
 #include "interfaces/script_modules.h"
 #include "module/module_instance.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/char_class.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale_exception.h"
@@ -291,7 +292,12 @@ void FileInfoBase::attachEventLog() {
     // A file error anywhere here is code 24, and so is a log that its opening finds damaged: its
     // text names the file and says to move it aside. No session runs without its log.
     try {
-        file->open(directoryURL_.combine(event_log_file_name), logInfo().infoBaseId, 1);
+        // A log this run makes is the folder owner's, with the data file's bits: a run of root
+        // on another account's infobase never leaves a log its owner cannot open.
+        const core::URL logURL = directoryURL_.combine(event_log_file_name);
+        if (const std::string native = logURL.nativePath(); !native.empty())
+            core::make_file_like(native, directoryURL_.combine(infobase_data_file_name).nativePath());
+        file->open(logURL, logInfo().infoBaseId, 1);
         core::InterfacePtr<IEventLogFile> logFile;
         file->queryInterface(IEventLogFile::iid, logFile.putVoid());
         dictionary->attach(logFile.get());

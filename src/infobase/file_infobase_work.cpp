@@ -2,6 +2,7 @@
 // storage (where the process has one) with the object-number registry, the rights and language of
 // the current user that the configuration decides, the database component, the object manager
 // with its caches and class registry; and the maintenance of the data file.
+#include <algorithm>
 #include <string>
 
 #include "dataaccess/object_cache.h"
@@ -18,6 +19,7 @@
 #include "interfaces/rights.h"
 #include "interfaces/object_cache.h"
 #include "interfaces/object_numbers.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
@@ -35,6 +37,9 @@ constexpr unsigned message_not_enough_rights = 508;
 // "The stored configuration cannot be read: no configuration storage can be made. No right is
 // granted until one can"
 constexpr unsigned message_no_config_storage = 616;
+// "The stored configuration %s cannot be read: its users name roles that it does not hold. No
+// right is granted until the configuration is saved again"
+constexpr unsigned message_roles_lost = 615;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -164,7 +169,21 @@ void FileInfoBase::checkAdministrator() {
     // nothing, Administration included.
     checkConfigurationReadable(*storage);
     auto root = core::query_interface<IMDObject>(storage->metadata().get());
-    if (!root || root->childCount(CLSID_MDRole) <= 0) return;
+    if (!root || root->childCount(CLSID_MDRole) <= 0) {
+        // No configuration stored as one ("versions" records every stored configuration) while
+        // the users name roles: the configuration's rows were lost with its roles. It grants
+        // nothing; nothing of it names its id any more, so it is named by its storage, "Config".
+        // (Roles taken out of a stored configuration that users still name grant nothing, and
+        // are no such sign.)
+        if (!storage->entryVersions().empty()) return;
+        core::InterfacePtr<IUserMngr> manager = held(userMngr_);
+        if (!manager) manager = createUserMngr();
+        const std::vector<InfoBaseUser> users = manager->readAll();
+        if (std::none_of(users.begin(), users.end(), [](const InfoBaseUser& user) { return !user.roles.empty(); }))
+            return;
+        throw InfoBaseException(
+            16, core::format_message(message_roles_lost, {core::wstring(u"\"") + config_storage + u"\""}));
+    }
     ConfigRightsCheck check(*storage);
     if (!user_has_right(session.user, false, root->id(), right_ids::administration, check, core::GUID{}))
         throw InfoBaseException(16, core::load_message(message_not_enough_rights));

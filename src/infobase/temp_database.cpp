@@ -11,6 +11,7 @@
 #include "infobase/function_binders.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "infobase/infobase_support.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
@@ -254,6 +255,10 @@ core::InterfacePtr<lodrix::ICursor> TempDatabase::usersCursor(ActiveUser& row) {
 void TempDatabase::create(const std::string& localeName, const Session* session) {
     const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
     database_->create(path, core::Locale(localeName), lodrix::open_temporary);
+    // The folder's owner has it already; its bits are the data file's, no more open than that.
+    const std::string dataFile = directory_.combine(infobase_data_file_name).nativePath();
+    core::take_bits_of(core::to_utf8(path), dataFile);
+    core::take_bits_of(core::to_utf8(path) + ".lck", dataFile);
     // The tables, the index and this connection's row in one transaction: one commit instead of
     // five. Other connections wait for the files' turn, so none opens the file in between.
     try {

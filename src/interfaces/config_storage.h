@@ -129,6 +129,17 @@ class IConfigStorage : public core::IUnknown {
     virtual void checkReadable() = 0;
 };
 
+// The configuration storage's own lock (an id of this system), answered beside IConfigStorage: a
+// component of the configuration that reads from the storage under a lock of its own (the rights
+// catalogue reading role tables) takes this one first, so that the two are always taken in one
+// order. Recursive; held by the calling thread between the two calls.
+class IConfigStorageLock : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4C2E9B17-6A3D-4F85-9E21-7B0D5A8C3F46}");
+    virtual void lockStorage() = 0;    // slot 3
+    virtual void unlockStorage() = 0;  // slot 4
+};
+
 // The storage's cache entry of an object it handed out (the object's "site"). An object that is
 // given one (IContentLifetime::setLink, content_object.h) calls detach before it goes away, so
 // that the cache stops handing it out.

@@ -92,9 +92,8 @@ class IModuleRegistry : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}");
     // slot 3: the reference of the object's module in that property; the registry keeps it (no
-    // reference for the caller) for its own life, also once its configuration is forgotten, so a
-    // caller on another thread never holds a freed one. A later call with another content id gets
-    // the first reference.
+    // reference for the caller) until its configuration is forgotten or let go: a caller that uses
+    // it longer adds its own. A later call with another content id gets the first reference.
     virtual IModuleRef* getModuleRef(IMDObject* object, const core::GUID* propertyId, const core::GUID* contentId) = 0;
     // slot 4: the module's display name in the language (0 English, 1 Russian).
     virtual core::wstring& getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,

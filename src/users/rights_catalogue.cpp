@@ -2,7 +2,10 @@
 #include "users/rights_catalogue.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
+#include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "platform/core/uuid.h"
 
@@ -74,7 +77,7 @@ void RightsCatalogue::finalRelease() {
 }
 
 void RightsCatalogue::addRight(const RightDescriptor& right) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     rights_.emplace(right.id, right);
 }
 
@@ -83,39 +86,47 @@ void RightsCatalogue::addRights(const RightDescriptor* rights, int count) {
 }
 
 RightDescriptor RightsCatalogue::getRight(const core::GUID& id) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = rights_.find(id);
     return found == rights_.end() ? RightDescriptor() : found->second;
 }
 
 void RightsCatalogue::rightIds(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     out.clear();
     for (const auto& entry : rights_) out.push_back(entry.first);
 }
 
 core::InterfacePtr<IRightsGraph> RightsCatalogue::createGraph(const core::GUID& key) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     core::InterfacePtr<IRightsGraph> graph = RightsGraph::create(key);
     graphs_.emplace(key, graph);
     return graph;
 }
 
 void RightsCatalogue::findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto entered = graphs_.find(classId);
     out = entered != graphs_.end() ? entered->second : nullptr;
 }
 
 void RightsCatalogue::attachRoleTable(IRoleRights* table) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    // A table replaced goes after the lock: its last release detaches it from the storage, under
+    // the storage's lock.
+    core::InterfacePtr<IRoleRights> replaced(table);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     if (table == nullptr) return;
     table->bind(this);
-    roleTables_[table->roleId()] = core::InterfacePtr<IRoleRights>(table);
+    std::swap(roleTables_[table->roleId()], replaced);
 }
 
 core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const StorageHold storage(*this);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
+    return heldRoleTable(roleId);
+}
+
+core::InterfacePtr<IRoleRights> RightsCatalogue::heldRoleTable(const core::GUID& roleId) {
     auto entered = roleTables_.find(roleId);
     if (entered != roleTables_.end()) return entered->second;
     auto root = core::query_interface<IMDObject>(configuration_);
@@ -126,10 +137,23 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& rol
     return role->rights(false);
 }
 
+RightsCatalogue::StorageHold::StorageHold(RightsCatalogue& catalogue) {
+    {
+        const std::lock_guard<core::RankedMutex> hold(catalogue.lock_);
+        auto configuration = core::query_interface<IConfiguration>(catalogue.configuration_);
+        if (configuration) lock_ = core::query_interface<IConfigStorageLock>(configuration->contentStorage());
+    }
+    if (lock_) lock_->lockStorage();
+}
+
+RightsCatalogue::StorageHold::~StorageHold() {
+    if (lock_) lock_->unlockStorage();
+}
+
 core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
                                                          const core::GUID& parentId,
                                                          const core::GUID& graphKey) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto graph = graphs_.find(graphKey);
     if (graph == graphs_.end()) return nullptr;
 
@@ -149,7 +173,7 @@ core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objec
 }
 
 void RightsCatalogue::removeNode(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     core::InterfacePtr<RightsNode> node = found->second;
@@ -168,55 +192,62 @@ void RightsCatalogue::removeNode(const core::GUID& objectId) {
 }
 
 core::InterfacePtr<IRightsNode> RightsCatalogue::node(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return nullptr;
     return found->second;
 }
 
 void RightsCatalogue::rootNodes(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     for (const auto& entry : nodes_) {
         if (!entry.second->parent()) out.push_back(entry.first);
     }
 }
 
 void RightsCatalogue::childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end()) return;
     for (const auto& child : found->second->children()) out.push_back(child->id());
 }
 
 core::GUID RightsCatalogue::parentNode(const core::GUID& objectId) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     auto found = nodes_.find(objectId);
     if (found == nodes_.end() || !found->second->parent()) return core::null_guid;
     return found->second->parent()->id();
 }
 
 void RightsCatalogue::nodeIds(std::vector<core::GUID>& out) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     for (const auto& entry : nodes_) out.push_back(entry.first);
 }
 
 void RightsCatalogue::newId() {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     id_ = core::create_UUID();
 }
 
 void RightsCatalogue::clearRoleTables() {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
-    roleTables_.clear();
+    // The tables go after the lock: the last release of one detaches it from the storage, under
+    // the storage's lock, which comes first in the lock order.
+    std::map<core::GUID, core::InterfacePtr<IRoleRights>> tables;
+    const std::lock_guard<core::RankedMutex> hold(lock_);
+    tables.swap(roleTables_);
 }
 
 bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                                 const std::vector<core::GUID>& roleIds) {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    // The role tables are read from the configuration storage under its lock: that lock is taken
+    // first, so that a check asked of the catalogue directly and one through the storage (which
+    // holds the storage's lock when it asks) take the two in one order.
+    const StorageHold storage(*this);
+    const std::lock_guard<core::RankedMutex> hold(lock_);
     // Objects the catalogue does not know are not restricted.
     if (nodes_.find(objectId) == nodes_.end()) return true;
     for (const core::GUID& roleId : roleIds) {
-        core::InterfacePtr<IRoleRights> table = roleTable(roleId);
+        core::InterfacePtr<IRoleRights> table = heldRoleTable(roleId);
         if (!table) continue;
         attachRoleTable(table.get());
         core::InterfacePtr<IObjectRights> rights = table->rightsFor(objectId);

@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 
+#include "interfaces/config_storage.h"
 #include "interfaces/rights.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/object.h"
 #include "users/rights_graph.h"
 #include "users/rights_node.h"
@@ -26,11 +28,11 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
 
     // IRightsCatalogue
     void attach(core::IUnknown* configuration) override {
-        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        const std::lock_guard<core::RankedMutex> hold(lock_);
         configuration_ = configuration;
     }
     void detach() override {
-        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        const std::lock_guard<core::RankedMutex> hold(lock_);
         configuration_ = nullptr;
     }
     void addRight(const RightDescriptor& right) override;
@@ -49,7 +51,7 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     core::GUID parentNode(const core::GUID& objectId) override;
     void nodeIds(std::vector<core::GUID>& out) override;
     core::GUID id() override {
-        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        const std::lock_guard<core::RankedMutex> hold(lock_);
         return id_;
     }
     void newId() override;
@@ -71,11 +73,28 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     void finalRelease() override;
 
   private:
+    // roleTable with the storage's lock and this one held.
+    core::InterfacePtr<IRoleRights> heldRoleTable(const core::GUID& roleId);
+
+    // The configuration storage's lock (IConfigStorageLock) for an operation that reads role
+    // tables from the storage: held from before the catalogue's own lock until after it.
+    class StorageHold {
+      public:
+        explicit StorageHold(RightsCatalogue& catalogue);
+        ~StorageHold();
+        StorageHold(const StorageHold&) = delete;
+        StorageHold& operator=(const StorageHold&) = delete;
+
+      private:
+        core::InterfacePtr<IConfigStorageLock> lock_;
+    };
+
     // Every operation runs under this lock: an object whose id changes moves its node on the
     // thread that edits the configuration while checks read the nodes on others. Re-entrant: a
-    // check's role tables read the catalogue back. Nothing but the role tables' own loads (under
-    // the configuration storage's lock, which every check holds first) is called under it.
-    std::recursive_mutex lock_;
+    // check's role tables read the catalogue back. It comes after the configuration storage's
+    // lock in the lock order: an operation that reads role tables takes the storage's first, and
+    // a role table let go (whose last release takes the storage's lock) goes after this one.
+    core::RankedMutex lock_{core::LockRank::rights_catalogue};
     core::IUnknown* configuration_ = nullptr;  // not counted: the configuration owns the catalogue
     std::map<core::GUID, RightDescriptor> rights_;
     std::map<core::GUID, core::InterfacePtr<IRoleRights>> roleTables_;

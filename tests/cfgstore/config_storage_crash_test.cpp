@@ -363,9 +363,9 @@ TEST_F(FailedCommitRetryTest, KilledInTheRetryLeavesOneOfTheTwo) {
     }
 }
 
-// A deletion list cut short (written by something else than a save) stops the recovery of a writer
-// (another process, its messages the host's) with the list reader's error.
-TEST_F(FailedCommitRetryTest, ADamagedDeletionListStopsTheRecoveryWithTheListReadersError) {
+// A deletion list cut short (written by something else than a save) names its file when the
+// recovery of a writer (another process, its messages the host's) meets it.
+TEST_F(FailedCommitRetryTest, ADamagedDeletionListNamesItsFile) {
     make_first_configuration(configURL());
     {
         std::ofstream marker(configPath() / "commit");
@@ -373,7 +373,8 @@ TEST_F(FailedCommitRetryTest, ADamagedDeletionListStopsTheRecoveryWithTheListRea
         list << "{2,";
     }
     WriterChild writer("folder", configPath().string(), private_temp_directory());
-    EXPECT_EQ("error Brace list error: an unsigned integer was expected, found a list (at position 0)",
+    EXPECT_EQ("error The configuration file " + core::to_utf8(configURL().combine(u"deleted").text()) +
+                  " is damaged: Brace list error: an unsigned integer was expected, found a list (at position 0)",
               writer.readLine());
 }
 

@@ -255,28 +255,30 @@ class HostTextsEntriesTest : public ConfigEntriesTest {
     int language_ = 0;
 };
 
-// A list entry that does not read raises the list reader's error as it is, whichever list it is:
-// the storage's versions, its format version, the "root" stream of the container (no rights record
-// names a configuration here), an object kept in an entry (its list or the text beneath it).
-TEST_F(HostTextsEntriesTest, ADamagedListRaisesTheListReadersError) {
-    const std::string cut = "Brace list error: an item was expected, the text ends (at position 3)";
+// A list entry that does not read names the entry and the configuration folder it is in, after the
+// list reader's error, whichever list it is: the storage's versions, its format version, the "root"
+// stream of the container (no rights record names a configuration here), an object kept in an
+// entry (its list or the text beneath it).
+TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
+    const std::string cut = " is damaged: Brace list error: an item was expected, the text ends (at position 3)";
     const struct {
         const char* what;
         std::function<void()> damage;
         std::function<void()> read;
-        std::string message;
+        std::string message;  // after "The configuration file "
     } cases[] = {
         {"versions", [&] { writeRaw("versions", "{1,"); }, [&] { open(0); },
-         cut},
+         core::to_utf8(configURL().text()) + "versions" + cut},
         {"version", [&] { writeRaw("version", "{{2,"); }, [&] { open(0)->version(); },
-         "Brace list error: an item was expected, the text ends (at position 4)"},
+         core::to_utf8(configURL().text()) + "version" +
+             " is damaged: Brace list error: an item was expected, the text ends (at position 4)"},
         {"an object's entry", [&] { writeRaw("parents", "{3,"); },
          [&] { open(0)->readObject(relative(u"parents"), CLSID_ObjectIdIndex); },
-         cut},
+         core::to_utf8(configURL().text()) + "parents" + cut},
         // Bytes that are not UTF-8 (a damaged role's table, say) fail below the list reader.
         {"an object's entry that is not text", [&] { writeRaw("parents", "\xff{3,"); },
          [&] { open(0)->loadObject(relative(u"parents"), CLSID_ObjectIdIndex, nullptr); },
-         "invalid UTF-8 text at byte 0"},
+         core::to_utf8(configURL().text()) + "parents is damaged: invalid UTF-8 text at byte 0"},
         {"the root stream",
          [&] {
              auto file = core::create_memory_file();
@@ -291,7 +293,7 @@ TEST_F(HostTextsEntriesTest, ADamagedListRaisesTheListReadersError) {
              file->seek(0, core::seek_begin);
              ConfigFolder(configURL()).writePacked(u"metadata", file.get());
          },
-         [&] { open(0); }, cut},
+         [&] { open(0); }, core::to_utf8(configURL().text()) + "metadata/root" + cut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +304,7 @@ TEST_F(HostTextsEntriesTest, ADamagedListRaisesTheListReadersError) {
             c.read();
             ADD_FAILURE() << "read";
         } catch (const core::Exception& e) {
-            EXPECT_EQ(core::to_utf8(e.text()), c.message);
+            EXPECT_EQ(core::to_utf8(e.text()), "The configuration file " + c.message);
         }
     }
 }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "eventlog/event_log_file.h"
+#include "platform/core/file_system.h"
 #include "eventlog/log_mngr_exception.h"
 #include "eventlog_test_support.h"
 #include "fakes/marked_messages.h"
@@ -434,6 +436,124 @@ TEST(EventLogFile, LockHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
     thread.join();
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(entered.load());
+}
+
+
+// A disk file of the log that counts the tries of its lock.
+class CountingLockFile final : public PassThroughLogFile {
+public:
+    explicit CountingLockFile(const std::string& path) : PassThroughLogFile(path) {}
+    std::atomic<int> tries{0};
+
+    void lock(uint32_t offset, uint32_t high, uint32_t length) override {
+        ++tries;
+        PassThroughLogFile::lock(offset, high, length);
+    }
+};
+
+// A child process that opens the log in `mode` (and takes its lock when `locked`), says so, and
+// lets it go when told.
+class HoldingChild {
+public:
+    HoldingChild(const std::string& path, int mode, bool locked) {
+        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ != 0) return;
+        int status = 0;
+        try {
+            auto held = open_log(path, id_a, mode);
+            std::unique_ptr<LogLock> lock;
+            if (locked) lock = std::make_unique<LogLock>(held.get());
+            char c = 'h';
+            if (::write(toParent_[1], &c, 1) != 1 || ::read(toChild_[0], &c, 1) != 1) status = 3;
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    ~HoldingChild() { finish(); }
+    // Whether the child holds what it was to hold.
+    bool holds() {
+        char c = 0;
+        return ::read(toParent_[0], &c, 1) == 1 && c == 'h';
+    }
+    // Lets it go; the child's exit status (0: it held and let go).
+    int finish() {
+        if (pid_ <= 0) return status_;
+        char c = 'g';
+        if (::write(toChild_[1], &c, 1) != 1) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
+        return status_;
+    }
+
+private:
+    int toChild_[2] = {-1, -1};
+    int toParent_[2] = {-1, -1};
+    pid_t pid_ = 0;
+    int status_ = 0;
+};
+
+// Another process's hold of the log is waited for without burning the processor and without a
+// refusal: its lock byte (the lock is tried again after a pause, never in a busy loop: at most one
+// try per millisecond of the wait), a reader's open beside a session's, and a session's open
+// beside a reader's. The holder lets go only once the waiter is seen waiting (its first try of
+// the lock) or has had time to try its open.
+TEST(EventLogFile, AnotherProcesssHoldIsWaitedForWithoutSpinningOrRefusing) {
+    struct Row {
+        const char* name;
+        int holderMode;
+        bool holderLocks;
+        int waiterMode;
+    };
+    for (const Row& row : {Row{"lock byte held", log_open_shared, true, log_open_shared},
+                           Row{"a session opens beside a reader", log_open_read_only, false, log_open_shared},
+                           Row{"a reader opens beside a session", log_open_shared, false, log_open_read_only}}) {
+        SCOPED_TRACE(row.name);
+        TempFolder dir;
+        const std::string path = dir.file("Z7k5.log");
+        open_log(path, id_a, log_open_shared);  // a log exists
+        HoldingChild holder(path, row.holderMode, row.holderLocks);
+        ASSERT_TRUE(holder.holds());
+        std::string failure;
+        std::atomic<bool> done{false};
+        core::InterfacePtr<CountingLockFile> counted(row.holderLocks ? new CountingLockFile(path) : nullptr);
+        std::chrono::steady_clock::duration waited{};
+        std::thread waiter([&] {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                if (row.holderLocks) {
+                    auto opener = core::make_object<EventLogFile, IEventLogFileOpen>();
+                    // The open takes the lock once to read the header: the wait is that one.
+                    opener->openFile(counted.get(), id_a, row.waiterMode);
+                } else {
+                    open_log(path, id_a, row.waiterMode);
+                }
+            } catch (const std::exception& e) {
+                failure = e.what();
+            } catch (...) {
+                failure = "an error";
+            }
+            waited = std::chrono::steady_clock::now() - start;
+            done = true;
+        });
+        if (row.holderLocks) {
+            while (!done && counted->tries == 0) std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the holder keeps it a while
+        EXPECT_EQ(holder.finish(), 0);
+        waiter.join();
+        EXPECT_EQ(failure, "") << "the waiter was refused instead of waiting";
+        if (row.holderLocks) {
+            const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+            EXPECT_LE(counted->tries.load(), waitedMs + 2) << "tries of the lock while another process held it";
+        }
+    }
 }
 
 }  // namespace

@@ -28,18 +28,12 @@ using namespace log_layout;
 // bytes in first, as when the kernel stops a write at a page boundary. With `killAt` 0 it only
 // records which changes such a cut would make a difference to (writes longer than 4,096 bytes that
 // are not all zeros: a page zero-filled in part is a page zero-filled not at all).
-class KillingFile final : public core::Implements<core::IFile, core::IFileLock> {
+class KillingFile final : public PassThroughLogFile {
 public:
-    KillingFile(const std::string& path, int killAt, bool cutInside) : killAt_(killAt), cutInside_(cutInside) {
-        core::current_file_system()->open(
-            inner_, url_of(path),
-            core::open_read | core::open_write | core::open_share_read | core::open_share_write);
-        lock_ = inner_.query<core::IFileLock>();
-    }
+    KillingFile(const std::string& path, int killAt, bool cutInside)
+        : PassThroughLogFile(path), killAt_(killAt), cutInside_(cutInside) {}
     std::vector<bool> cuttable;  // per change
 
-    void getURL(core::URL& out) override { inner_->getURL(out); }
-    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         if (change(count > 4096 && std::any_of(bytes, bytes + count, [](uint8_t b) { return b != 0; }))) {
@@ -48,19 +42,9 @@ public:
         }
         inner_->write(buffer, count);
     }
-    void flush() override { inner_->flush(); }
-    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
     void setEndOfFile() override {
         change(false);
         inner_->setEndOfFile();
-    }
-    void lock(uint32_t offset, uint32_t high, uint32_t length) override { lock_->lock(offset, high, length); }
-    void unlock(uint32_t offset, uint32_t high, uint32_t length) override { lock_->unlock(offset, high, length); }
-
-protected:
-    void* findInterface(const core::GUID& riid) override {
-        if (riid == core::IFile::iid_alias) return static_cast<core::IFile*>(this);
-        return Implements::findInterface(riid);
     }
 
 private:
@@ -76,8 +60,6 @@ private:
         for (;;) ::pause();
     }
 
-    core::InterfacePtr<core::IFile> inner_;
-    core::InterfacePtr<core::IFileLock> lock_;
     int killAt_;
     bool cutInside_;
 };

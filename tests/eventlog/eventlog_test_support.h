@@ -78,6 +78,36 @@ inline void write_string(core::IFile* file, const std::string& bytes) {
     file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+// A disk file of a log opened in shared mode that passes every operation to the file: tests derive
+// from it to watch or change some of them.
+class PassThroughLogFile : public core::Implements<core::IFile, core::IFileLock> {
+public:
+    explicit PassThroughLogFile(const std::string& path) {
+        core::current_file_system()->open(
+            inner_, url_of(path),
+            core::open_read | core::open_write | core::open_share_read | core::open_share_write);
+        lock_ = inner_.query<core::IFileLock>();
+    }
+
+    void getURL(core::URL& out) override { inner_->getURL(out); }
+    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    void write(const void* buffer, uint32_t count) override { inner_->write(buffer, count); }
+    void flush() override { inner_->flush(); }
+    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    void setEndOfFile() override { inner_->setEndOfFile(); }
+    void lock(uint32_t offset, uint32_t high, uint32_t length) override { lock_->lock(offset, high, length); }
+    void unlock(uint32_t offset, uint32_t high, uint32_t length) override { lock_->unlock(offset, high, length); }
+
+protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == core::IFile::iid_alias) return static_cast<core::IFile*>(this);
+        return Implements::findInterface(riid);
+    }
+
+    core::InterfacePtr<core::IFile> inner_;
+    core::InterfacePtr<core::IFileLock> lock_;
+};
+
 constexpr core::GUID id_a = core::make_guid("{11111111-2222-3333-4444-555555555555}");
 constexpr core::GUID id_b = core::make_guid("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
 

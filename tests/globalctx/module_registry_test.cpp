@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_metadata.h"
@@ -280,9 +283,8 @@ TEST_F(ModuleRegistryTest, OneReferencePerObjectPropertyAndConfiguration) {
 }
 
 // A long-running host reads configurations again and again: references handed out counted go
-// with their last holder once their configuration is forgotten, so the living objects stay flat
-// over 20,000 forgotten configurations; a reference handed out bare (the registry's own) stays
-// usable after its configuration is forgotten, whether or not it was also handed out counted.
+// with their last holder once their configuration is forgotten, and those handed out bare with the
+// forget itself, so the living objects stay flat over 20,000 forgotten configurations.
 TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHolder) {
     InterfacePtr<IModuleRefHolds> holds;
     ASSERT_EQ(process_->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, holds.putVoid()), S_OK);
@@ -303,7 +305,7 @@ TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHol
         }
         registry_->forgetConfiguration(root.get());
         FakeMDNavigator::roots.pop_back();
-        for (const auto& ref : held) EXPECT_EQ(ref->getPropertyId(), module_property);
+        for (const auto& ref : held) EXPECT_EQ(ref->getPropertyId(), module_property) << "a holder's reference stays";
     };
     // Counted only: nothing of a forgotten configuration stays once its holders let go.
     auto countedCycle = [&](int reset) {
@@ -332,9 +334,90 @@ TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHol
     const int32_t living = living_object_count();
     for (int reset = 1; reset <= resets; ++reset) countedCycle(reset);
     EXPECT_EQ(living_object_count(), living) << "references of forgotten configurations were kept";
-    // Handed out bare as well: the registry keeps them for its life, as it promised their callers.
-    cycle(0);
-    EXPECT_EQ(living_object_count(), living + modulesEach);
+    // Handed out bare as well: the forget lets them go.
+    for (int reset = 1; reset <= resets; ++reset) cycle(reset);
+    EXPECT_EQ(living_object_count(), living) << "references handed out bare outlived their configuration";
+}
+
+// A reference asked for a configuration root just after another thread made the registry forget
+// it (a storage reset) leaves nothing behind once the root is let go: neither the reference nor
+// the root it was keyed by stays for the process's life. Rows: asked counted or bare after the
+// forget; and one thread loading modules beside 20,000 resets on another.
+TEST_F(ModuleRegistryTest, ReferencesAskedForAForgottenRootDoNotStay) {
+    InterfacePtr<IModuleRefHolds> holds;
+    ASSERT_EQ(process_->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, holds.putVoid()), S_OK);
+    auto newRoot = [](uint16_t n) {
+        InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
+        root->tree->id_ = make_guid("{4D300000-0000-0000-0000-000000000001}");
+        root->tree->id_.Data2 = n;
+        return root;
+    };
+    // A root's own module property is asked for (the root is its own configuration), so no
+    // navigator list is shared between the threads.
+    auto load = [&](IMDObject* root, bool bare) {
+        InterfacePtr<IModuleRef> ref = bare ? InterfacePtr<IModuleRef>(refOf(root))
+                                            : holds->holdModuleRef(root, &module_property, &module_kind_compiled);
+        host::ModuleInfo info;
+        registry_->getModuleInfo(info, ref.get(), u"M");
+    };
+    // After a run, the next forget of any root lets every let-go configuration's entries go.
+    auto settle = [&] {
+        InterfacePtr<FakeMDRoot> other = newRoot(0xFFFF);
+        registry_->forgetConfiguration(other.get());
+    };
+    settle();
+    const int32_t living = living_object_count();
+    struct Row {
+        const char* name;
+        bool bare;
+        bool threads;
+    };
+    for (const Row& row : {Row{"counted, after the forget", false, false}, Row{"bare, after the forget", true, false},
+                           Row{"one thread loading beside 20,000 resets", false, true}}) {
+        SCOPED_TRACE(row.name);
+        constexpr int resets = 20000;
+        if (!row.threads) {
+            for (int reset = 0; reset < resets; ++reset) {
+                InterfacePtr<FakeMDRoot> root = newRoot(static_cast<uint16_t>(reset));
+                load(root.get(), row.bare);
+                registry_->forgetConfiguration(root.get());
+                load(root.get(), row.bare);  // asked again just after the reset
+            }
+        } else {
+            std::mutex currentLock;
+            InterfacePtr<FakeMDRoot> current = newRoot(0);
+            std::atomic<bool> done{false};
+            std::atomic<int> loads{0};
+            std::thread resetter([&] {
+                for (int reset = 1; reset <= resets; ++reset) {
+                    InterfacePtr<FakeMDRoot> old;
+                    {
+                        const std::lock_guard hold(currentLock);
+                        old = std::exchange(current, newRoot(static_cast<uint16_t>(reset)));
+                    }
+                    registry_->forgetConfiguration(old.get());
+                }
+                done = true;
+            });
+            std::thread loader([&] {
+                while (!done) {
+                    InterfacePtr<FakeMDRoot> root;
+                    {
+                        const std::lock_guard hold(currentLock);
+                        root = current;
+                    }
+                    load(root.get(), false);
+                    ++loads;
+                }
+            });
+            resetter.join();
+            loader.join();
+            EXPECT_GT(loads.load(), 0);
+            registry_->forgetConfiguration(current.get());
+        }
+        settle();
+        EXPECT_EQ(living_object_count(), living) << "objects of forgotten configurations stayed";
+    }
 }
 
 TEST_F(ModuleRegistryTest, ModuleNames) {

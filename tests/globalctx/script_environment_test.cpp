@@ -99,9 +99,16 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
             {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
             {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
         };
+        // The counted hand-out: a reference handed out bare goes when another thread's reset makes
+        // the registry forget its configuration, so a reader beside resets holds its own.
+        core::InterfacePtr<IModuleRefHolds> holds;
+        if (core::current_process()->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, holds.putVoid()) !=
+                core::S_OK ||
+            !holds)
+            return 0;
         int read = 0;
         for (const auto& m : modules) {
-            core::InterfacePtr<IModuleRef> ref(registry.getModuleRef(m.object, m.property, &module_kind_compiled));
+            core::InterfacePtr<IModuleRef> ref = holds->holdModuleRef(m.object, m.property, &module_kind_compiled);
             if (!ref) continue;
             host::ModuleInfo info;
             if (!registry.getModuleInfo(info, ref.get(), m.name).module) continue;

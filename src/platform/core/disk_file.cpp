@@ -757,11 +757,21 @@ void share_with_folder(int fd, const std::string& path) {
     (void)ignored;
 }
 
-void make_shared_file(const std::string& path) {
+namespace {
+
+// A new empty file at the native `path`, owner only (-1 when there is one or it cannot be made).
+int make_new_file(const std::string& path) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+void make_shared_file(const std::string& path) {
+    const int fd = make_new_file(path);
     if (fd < 0) return;
     share_with_folder(fd, path);
     ::close(fd);
@@ -770,6 +780,33 @@ void make_shared_file(const std::string& path) {
 void give_to_folder_owner(int fd, const std::string& path) {
     struct stat folder = {};
     take_folder_owner(fd, path, folder);
+}
+
+namespace {
+
+mode_t bits_of(const std::string& model) {
+    struct stat st = {};
+    if (::stat(model.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0600;
+    return (st.st_mode & 0666) | 0600;
+}
+
+}  // namespace
+
+void make_file_like(const std::string& path, const std::string& model) {
+    const mode_t bits = bits_of(model);
+    const int fd = make_new_file(path);
+    if (fd < 0) return;
+    give_to_folder_owner(fd, path);
+    const int ignored = ::fchmod(fd, bits);
+    (void)ignored;
+    ::close(fd);
+}
+
+void take_bits_of(const std::string& path, const std::string& model) {
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int ignored = ::chmod(path.c_str(), bits_of(model));
+    (void)ignored;
 }
 
 int file_error_code(int error, const std::string& path) {

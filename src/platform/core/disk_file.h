@@ -147,6 +147,16 @@ void make_shared_file(const std::string& path);
 // The owner and group part of share_with_folder alone, for a file that keeps the mode it was made
 // with (a data file, owner only).
 void give_to_folder_owner(int fd, const std::string& path);
+// Makes the file at the native `path` when there is none, empty, with the folder's owner (as
+// give_to_folder_owner) and the read and write bits of the file at `model` (a data file beside it;
+// owner only when there is none): a file that a run of another account (root) makes beside a data
+// file is the owner's, as open to others as the data file and no more. A file that is there
+// already, or cannot be made, is left to the caller's open.
+void make_file_like(const std::string& path, const std::string& model);
+// Gives the file at the native `path` (just made by this process) the read and write bits of the
+// file at `model`, by its name: no descriptor of it is opened or closed (a database library's
+// locks on it stay). Nothing changes when either cannot be looked at.
+void take_bits_of(const std::string& path, const std::string& model);
 
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);

@@ -38,6 +38,7 @@ const char* lock_rank_name(LockRank rank) {
         case LockRank::none: return "an unranked lock";
         case LockRank::database_gate: return "the database component's gate";
         case LockRank::configuration_storage: return "the configuration storage's lock";
+        case LockRank::rights_catalogue: return "the rights catalogue's lock";
         case LockRank::users_writers: return "the infobase's writers' lock";
         case LockRank::event_log: return "the event log's or the temporary database's lock";
         case LockRank::module_registry: return "the module registry's lock";

@@ -6,8 +6,10 @@
 // marks cost nothing. The order itself is written in src/interfaces/README.md.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace core {
 
@@ -15,6 +17,7 @@ enum class LockRank : uint8_t {
     none = 0,               // not ranked: never checked
     database_gate = 10,     // the database component's gate (and the transaction it keeps)
     configuration_storage = 20,
+    rights_catalogue = 21,    // the rights catalogue's lock: role tables are read with it let go
     users_writers = 22,       // the infobase's writers' lock (a read-change-write of the users file)
     event_log = 25,           // the event log file's lock and the temporary database's: each takes
     temporary_database = 25,  // only its own files under it, so neither is taken inside the other
@@ -73,31 +76,46 @@ private:
 };
 
 // A recursive mutex of one rank, usable with std::lock_guard, std::unique_lock and
-// std::condition_variable_any.
+// std::condition_variable_any. Taken again by the thread that holds it, it is not checked against
+// the order (it never waits then): a lock of an earlier rank held first may be taken again under a
+// later one.
 class RankedMutex {
 public:
     explicit RankedMutex(LockRank rank) : rank_(rank) {}
     RankedMutex(const RankedMutex&) = delete;
     RankedMutex& operator=(const RankedMutex&) = delete;
-
     void lock() {
-        if constexpr (lock_ranks_checked) lock_rank_taking(rank_);
+        if constexpr (lock_ranks_checked) {
+            if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id()) lock_rank_taking(rank_);
+        }
         mutex_.lock();
-        if constexpr (lock_ranks_checked) lock_rank_taken(rank_);
+        taken();
     }
     bool try_lock() {
         if (!mutex_.try_lock()) return false;
-        if constexpr (lock_ranks_checked) lock_rank_taken(rank_);
+        taken();
         return true;
     }
     void unlock() {
-        if constexpr (lock_ranks_checked) lock_rank_released(rank_);
+        if constexpr (lock_ranks_checked) {
+            lock_rank_released(rank_);
+            if (--depth_ == 0) owner_.store(std::thread::id(), std::memory_order_relaxed);
+        }
         mutex_.unlock();
     }
-
 private:
+    void taken() {
+        if constexpr (lock_ranks_checked) {
+            lock_rank_taken(rank_);
+            if (depth_++ == 0) owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        }
+    }
+
     std::recursive_mutex mutex_;
     LockRank rank_;
+    // The holding thread and its depth (debug builds only; changed only by the holder).
+    std::atomic<std::thread::id> owner_{};
+    unsigned depth_ = 0;
 };
 
 }  // namespace core

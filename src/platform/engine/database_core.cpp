@@ -35,9 +35,17 @@ constexpr int64_t storage_format = 1;
 constexpr auto table_lock_wait = std::chrono::seconds(10);
 constexpr auto table_lock_pause = std::chrono::milliseconds(5);
 
+// Whether the file is there (false only when it is not: no such entry); a file that cannot be
+// looked at (no right to its folder, an I/O error) raises the system's error naming it, never
+// "no such data file".
 bool file_exists(const std::string& path, off_t* size = nullptr) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR) return false;
+        raise(e == EACCES || e == EPERM ? error_write_refused : error_io,
+              "cannot look at " + path + ": " + std::strerror(e));
+    }
     if (size) *size = st.st_size;
     return true;
 }
@@ -142,8 +150,9 @@ void DatabaseCore::holdFiles(const std::string& path) {
         bool held = false;
         try {
             held = share->acquire(file, access, core::from_utf8(file));
-        } catch (const core::FileException&) {
-            raise(error_no_file, "no such data file: " + file);
+        } catch (const core::FileException& e) {
+            if (e.code() == 1) raise(error_no_file, "no such data file: " + file);
+            raise(error_io, core::to_utf8(e.text()));
         }
         if (!held)
             raise(error_busy, "the file is open elsewhere without sharing: " + file);

@@ -1,12 +1,18 @@
 // "dump" and "restore" through the infobase's own dump (IInfoBase slots 54 and 55).
 #include "platform/host/dump_command.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
@@ -26,10 +32,27 @@ core::InterfacePtr<core::IFile> open_file(const std::filesystem::path& path, int
     return file;
 }
 
+// Whether DIR is missing or an empty directory; one that cannot be looked at (an I/O error, no
+// right to its parent) is named with the system's error, never taken for a missing one.
 bool missing_or_empty(const std::filesystem::path& directory) {
+    const auto fail = [&](const std::error_code& error) {
+        return core::Exception(core::from_utf8("cannot look at " + directory.string() + ": " + error.message()));
+    };
     std::error_code error;
-    if (!std::filesystem::exists(directory, error)) return true;
-    return std::filesystem::is_directory(directory, error) && std::filesystem::is_empty(directory, error);
+    const std::filesystem::file_status status = std::filesystem::status(directory, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (error) throw fail(error);
+    if (!std::filesystem::is_directory(status)) return false;
+    const bool empty = std::filesystem::is_empty(directory, error);
+    if (error) throw fail(error);
+    return empty;
+}
+
+// The descriptors the process was started with, each with the file it was open on (device, inode).
+std::mutex inherited_lock;
+std::map<int, std::pair<dev_t, ino_t>>& inherited() {
+    static std::map<int, std::pair<dev_t, ino_t>> descriptors;
+    return descriptors;
 }
 
 // The descriptor of this process that the path names ("/dev/stdout", "/dev/fd/N", ...), or -1:
@@ -47,6 +70,17 @@ int own_descriptor(const std::string& path) {
     return -1;
 }
 
+// Whether `fd` is one the process was started with, still open on the same file: a descriptor the
+// session opened (the data file's, its lock file's) or one that took a closed standard output's
+// number is never written into.
+bool handed_over(int fd) {
+    struct stat now = {};
+    if (::fstat(fd, &now) != 0) return false;
+    const std::lock_guard hold(inherited_lock);
+    const auto found = inherited().find(fd);
+    return found != inherited().end() && found->second == std::make_pair(now.st_dev, now.st_ino);
+}
+
 // Writes what `write` writes to FILE as what FILE is: standard output ("-", "/dev/stdout"), a
 // named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
 // followed, so that a failed or concurrent dump never leaves a cut file in its place.
@@ -54,6 +88,7 @@ void write_dump_to(const std::string& argument, const std::function<void(core::I
     const std::string path = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
     const core::URL url = core::URL::fromNativePath(path);
     if (const int own = own_descriptor(path); own >= 0) {
+        if (!handed_over(own)) throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
         auto out = core::open_stream_writer(own, url, false);
         write(out.get());
         return;
@@ -66,6 +101,29 @@ void write_dump_to(const std::string& argument, const std::function<void(core::I
 }
 
 }  // namespace
+
+void DumpCommand::noteInheritedDescriptors() {
+    std::map<int, std::pair<dev_t, ino_t>> found;
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(listing);
+        while (const dirent* entry = ::readdir(listing)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            struct stat st = {};
+            if (end == entry->d_name || *end != 0 || fd == own || ::fstat(static_cast<int>(fd), &st) != 0) continue;
+            found.emplace(static_cast<int>(fd), std::make_pair(st.st_dev, st.st_ino));
+        }
+        ::closedir(listing);
+    } else {
+        // Without /proc the three standard descriptors are what a caller hands over.
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            struct stat st = {};
+            if (::fstat(fd, &st) == 0) found.emplace(fd, std::make_pair(st.st_dev, st.st_ino));
+        }
+    }
+    const std::lock_guard hold(inherited_lock);
+    inherited() = std::move(found);
+}
 
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();

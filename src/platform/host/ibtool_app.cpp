@@ -9,6 +9,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/host/command_context.h"
+#include "platform/host/dump_command.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
@@ -63,6 +64,8 @@ void IbTool::printError(const std::string& text) {
 }
 
 int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpec> commands) {
+    // Before anything is opened: a dump to a descriptor goes only to one the caller handed over.
+    DumpCommand::noteInheritedDescriptors();
     // The language first, so that even the errors of the command line are in it.
     core::set_current_language(CommandLine::languageOption(args).value_or(CommandLine::environmentLanguage()));
     Invocation invocation;

@@ -114,6 +114,7 @@ const MessageText kInfobaseMessages[] = {
     {610, u"The stored configuration %s cannot be read: its stream \"%s\" is missing. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: нет ее потока \"%s\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
     {613, u"The stored configuration %s cannot be read: the \"metadata\" entry does not hold it. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее нет в элементе \"metadata\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
     {614, u"The stored configuration %s cannot be read: its role %s did not load. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее роль %s не загружена. Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {615, u"The stored configuration %s cannot be read: its users name roles that it does not hold. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее пользователям назначены роли, которых в ней нет. Права не предоставляются, пока конфигурация не будет сохранена заново"},
     {616, u"The stored configuration cannot be read: no configuration storage can be made. No right is granted until one can", u"Сохраненную конфигурацию невозможно прочитать: хранилище конфигурации невозможно создать. Права не предоставляются, пока его невозможно создать"},
     {617, u"The stored configuration %s cannot be read: its object %s did not load. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее объект %s не загружен. Права не предоставляются, пока конфигурация не будет сохранена заново"},
 
@@ -140,6 +141,7 @@ const MessageText kInfobaseMessages[] = {
     {5096, u"Infobase context", u"Контекст информационной базы"},
 
     // Configuration storage.
+    {590, u"The configuration file %s is damaged: %s", u"Файл конфигурации %s поврежден: %s"},
     {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
     {592, u"The configuration %s cannot be opened for writing: it is being changed by another session", u"Конфигурацию %s невозможно открыть для записи: ее изменяет другой сеанс"},
 

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
+
+#include "platform/core/wstring.h"
 
 namespace host {
 
@@ -37,6 +40,10 @@ void remove_leftovers(const std::filesystem::path& target) {
 
 }  // namespace
 
+core::Exception StagingDirectory::cannot(const std::string& path, int error) {
+    return core::Exception(core::from_utf8("cannot put the new infobase in place: " + path + ": " + std::strerror(error)));
+}
+
 StagingDirectory::StagingDirectory(const std::filesystem::path& target)
     : target_(target), path_(target.parent_path() / (staging_prefix(target) + std::to_string(::getpid()))) {
     remove_leftovers(target_);
@@ -54,8 +61,25 @@ StagingDirectory::~StagingDirectory() {
 }
 
 void StagingDirectory::putInPlace() {
+    // An empty directory that stands in the target's place keeps its owner and its mode: what a
+    // run of another account (root) builds in it becomes the directory owner's, so that the owner
+    // is never locked out of their own directory. The files keep their own bits.
+    struct stat target = {};
+    if (::lstat(target_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        if (target.st_uid != ::geteuid() || target.st_gid != ::getegid()) {
+            std::error_code error;
+            for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+                 !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+                if (::lchown(it->path().c_str(), target.st_uid, target.st_gid) != 0 && errno != EPERM)
+                    throw cannot(it->path().string(), errno);
+            if (error) throw cannot(path_.string(), error.value());
+            if (::lchown(path_.c_str(), target.st_uid, target.st_gid) != 0 && errno != EPERM)
+                throw cannot(path_.string(), errno);
+        }
+        if (::chmod(path_.c_str(), target.st_mode & 07777) != 0) throw cannot(path_.string(), errno);
+    }
     // rename(2) takes the place of a missing or empty directory, never of one with content.
-    std::filesystem::rename(path_, target_);
+    if (::rename(path_.c_str(), target_.c_str()) != 0) throw cannot(target_.string(), errno);
     placed_ = true;
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "platform/core/exception.h"
 
 namespace host {
 
@@ -17,10 +20,14 @@ public:
     StagingDirectory& operator=(const StagingDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // Renames the directory to the target, which must be missing or an empty directory.
+    // Renames the directory to the target, which must be missing or an empty directory; an
+    // empty directory there gives the new one its owner and mode. A failure is a core::Exception
+    // naming the file and the system's error.
     void putInPlace();
 
 private:
+    static core::Exception cannot(const std::string& path, int error);
+
     std::filesystem::path target_;
     std::filesystem::path path_;
     bool placed_ = false;

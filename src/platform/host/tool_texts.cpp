@@ -149,6 +149,8 @@ const TextPair texts[] = {
     {ToolText::batch_not_committed, u"the batch's transaction was rolled back: nothing of it was stored",
      u"транзакция пакета отменена: ничего из него не записано"},
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
+    {ToolText::descriptor_not_given, u"\"%s\" names no descriptor that ibtool was started with: nothing is written to it",
+     u"\"%s\" не указывает на дескриптор, с которым запущен ibtool: в него ничего не записано"},
     {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
     {ToolText::restoring, u"Loading the dump…", u"Загрузка…"},
     {ToolText::log_in_needed_for_user,

@@ -38,6 +38,7 @@ enum class ToolText {
     nested_rows_one,        // one row of a nested record set
     statement_at,           // %d line, %d column
     cannot_read,            // %s file name
+    descriptor_not_given,   // %s file name
     batch_not_text,
     dumping,
     restoring,

@@ -32,6 +32,7 @@
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/icontext.h"
 #include "platform/core/container_file.h"
 #include "platform/core/file.h"
@@ -233,6 +234,60 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         configurationId_ = root->id();
         writer->saveAll(true);
         writer->commitNew();
+    }
+
+    // Stores a role `operators` ("Operators") that grants Use of one interface object ("Moved", its
+    // id into `objectId`) and a user "dora" (password "pw") in it; `rootId` gets the configuration's
+    // id.
+    void storeOneRoleGrantingUse(const core::GUID& operators, core::GUID& rootId, core::GUID& objectId) {
+    open(2) = nullptr;
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        addUser(*infoBase, u"dora", operators);
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        rootId = root->id();
+        IMDObject* role = add(root.get(), CLSID_MDRole);
+        role->detach();
+        role->setId(operators);
+        role->setName(u"Operators");
+        role->attach();
+        IMDObject* object = add(root.get(), CLSID_MDInterface);
+        object->setName(u"Moved");
+        objectId = object->id();
+        auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
+        auto table = roleObject->rights(false);
+        ASSERT_TRUE(table);
+        table->bind(root->rightsTable());
+        table->rightsFor(objectId)->set(right_ids::use, 1);
+        EXPECT_TRUE(roleObject->saveContent());
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+    }
+
+    // "ibtool users" run by each of `users` (password "pw"), deleting anna and listing: each is
+    // refused with "Infobase error" and `message`, and the users file stays as it was byte for byte.
+    void expectUsersToolRefused(const std::string& ib, std::initializer_list<const char*> users,
+                                const std::string& message) {
+        const std::string before = usersFile();
+        for (const char* user : users)
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
+                SCOPED_TRACE(std::string(user) + " " + command.front());
+                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
+                args.insert(args.end(), command.begin(), command.end());
+                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, "Infobase error\n" + message + "\n");
+                EXPECT_EQ(usersFile(), before);
+            }
     }
 
     // The users file as the "Params" storage of the infobase holds it.
@@ -601,19 +656,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const core::wstring refusal = c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
                                           ? core::format_message(614, {configuration, core::to_string(missed)})
                                           : core::format_message(613, {configuration});
-        const std::string before = usersFile();
-        for (const char* user : {"anna", "boris"})
-            for (const std::vector<std::string>& command :
-                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
-                SCOPED_TRACE(std::string(user) + " " + command.front());
-                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
-                args.insert(args.end(), command.begin(), command.end());
-                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
-                EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.out, "");
-                EXPECT_EQ(run.err, "Infobase error\n" + core::to_utf8(message) + "\n");
-                EXPECT_EQ(usersFile(), before);
-            }
+        expectUsersToolRefused(ib, {"anna", "boris"}, core::to_utf8(message));
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
@@ -633,6 +676,47 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
                 EXPECT_EQ(infobase_error_text(16, refusal), e.text());
             }
         }
+    }
+}
+
+// A configuration read without roles while the infobase's users name roles has lost them: both the
+// "versions" and the "metadata" rows of the Config table deleted, or the tree stream removed
+// through the storage's own writer and committed. "ibtool users" refuses every user with a
+// message naming the configuration and leaves the users file as it was byte for byte.
+TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefused) {
+    enum class Damage { versionsAndMetadataGone, treeStreamRemoved };
+    for (const auto& [name, damage] : {std::pair{"versions and metadata rows deleted", Damage::versionsAndMetadataGone},
+                                       std::pair{"tree stream removed by the writer", Damage::treeStreamRemoved}}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(dir_.file("ib"));
+        makeAdminsAndClerks();
+        const std::string ib = dir_.file("ib");
+        std::string named = core::to_utf8(core::to_string(configurationId_));
+        if (damage == Damage::versionsAndMetadataGone) {
+            auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            IEngineConnection* engine = connection->storage();
+            engine->removeFiles(u"Config", u"versions", {});
+            engine->removeFiles(u"Config", u"metadata", {});
+        } else {
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->openConfiguration();
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+            writer->metadata();
+            writer->removeStream(core::URL::parse(core::to_string(configurationId_), false));
+            writer->saveAll(true);
+            writer->commitNew();
+        }
+        // Nothing in the configuration's rows names it any more: it is the one of "Config". A tree
+        // stream missing is a stream of the recorded configuration that is missing.
+        const std::string message =
+            damage == Damage::versionsAndMetadataGone
+                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold. "
+                  "No right is granted until the configuration is saved again"
+                : "The stored configuration " + named + " cannot be read: its stream \"" + named +
+                      "\" is missing. No right is granted until the configuration is saved again";
+        expectUsersToolRefused(ib, {"anna", "boris", "carla"}, message);
     }
 }
 
@@ -996,39 +1080,77 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
 // check rights on it: its rights node and its entry move under the catalogue's and the root's
 // locks, so no check reads a node or an entry that the move freed, none grants Administration
 // that the user's role never stored, and the object ends with its entry and node under its id.
+// A check asked of the rights catalogue directly (which reads a role's table from the configuration
+// storage) and one through the infobase (which takes the storage's lock first and the catalogue's
+// under it) take the two locks in one order: the catalogue's lock is ranked after the storage's, and
+// a direct check reads the role tables with the catalogue's let go. Rows: one thread (debug builds
+// check the order as each lock is taken: no lock is taken against it); two threads, one each way,
+// each reading the role tables anew every round, until both have done their rounds.
+TEST_F(TopLevelInInfoBaseTest, ACatalogueCheckAndAStorageCheckTakeTheLocksInOneOrder) {
+    const core::GUID operators = core::make_guid("{11111111-0000-0000-0000-000000000031}");
+    core::GUID rootId{}, objectId{};
+    storeOneRoleGrantingUse(operators, rootId, objectId);
+    static std::atomic<int> againstTheOrder{0};
+    againstTheOrder = 0;
+    const core::LockRankFailure before =
+        core::set_lock_rank_failure_handler([](core::LockRank, core::LockRank) { ++againstTheOrder; });
+    struct Restore {
+        core::LockRankFailure handler;
+        ~Restore() { core::set_lock_rank_failure_handler(handler); }
+    } restore{before};
+    for (const bool threads : {false, true}) {
+        SCOPED_TRACE(threads ? "two threads" : "one thread");
+        auto infoBase = open(0);
+        infoBase->logIn(u"dora", u"pw");
+        infoBase->openConfiguration();
+        auto configuration = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
+        ASSERT_TRUE(configuration);
+        IRightsCheck* catalogue = configuration->rightsTableView();
+        ASSERT_NE(catalogue, nullptr);
+        const std::vector<core::GUID> roles{operators};
+        if (!threads) {
+            EXPECT_TRUE(catalogue->isAllowed(objectId, right_ids::use, roles));
+            EXPECT_TRUE(infoBase->hasRight(objectId, right_ids::use));
+            EXPECT_EQ(againstTheOrder.load(), 0) << "a lock was taken against the lock order";
+            continue;
+        }
+        constexpr int rounds = 400;
+        std::atomic<int> direct{0}, through{0}, granted{0};
+        std::thread one([&] {
+            for (int i = 0; i < rounds; ++i, ++direct) {
+                catalogue->clearRoleTables();
+                if (catalogue->isAllowed(objectId, right_ids::use, roles)) ++granted;
+            }
+        });
+        std::thread two([&] {
+            for (int i = 0; i < rounds; ++i, ++through)
+                if (infoBase->hasRight(objectId, right_ids::use)) ++granted;
+        });
+        // Two threads that wait for each other make no progress: the test fails then, instead
+        // of hanging, once neither has moved on over many looks.
+        int still = 0;
+        for (int last = -1; direct + through < 2 * rounds;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int now = direct + through;
+            still = now == last ? still + 1 : 0;
+            last = now;
+            if (still == 1200) {
+                ADD_FAILURE() << "the two checks wait for each other (" << direct << " and " << through << " rounds)";
+                std::abort();
+            }
+        }
+        one.join();
+        two.join();
+        EXPECT_EQ(granted.load(), 2 * rounds);
+        EXPECT_EQ(againstTheOrder.load(), 0) << "a lock was taken against the lock order";
+    }
+}
+
 TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThreads) {
     const core::GUID operators = core::make_guid("{11111111-0000-0000-0000-000000000031}");
     const core::GUID movedId = core::make_guid("{11111111-0000-0000-0000-0000000000F1}");
     core::GUID rootId{}, objectId{};
-    open(2) = nullptr;
-    {
-        auto infoBase = open(0);
-        infoBase->logIn(u"", u"");
-        infoBase->reloadUserMngr();
-        addUser(*infoBase, u"dora", operators);
-        infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-        ASSERT_TRUE(root);
-        rootId = root->id();
-        IMDObject* role = add(root.get(), CLSID_MDRole);
-        role->detach();
-        role->setId(operators);
-        role->setName(u"Operators");
-        role->attach();
-        IMDObject* object = add(root.get(), CLSID_MDInterface);
-        object->setName(u"Moved");
-        objectId = object->id();
-        auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
-        auto table = roleObject->rights(false);
-        ASSERT_TRUE(table);
-        table->bind(root->rightsTable());
-        table->rightsFor(objectId)->set(right_ids::use, 1);
-        EXPECT_TRUE(roleObject->saveContent());
-        writer->saveAll(true);
-        writer->commitNew();
-    }
+    storeOneRoleGrantingUse(operators, rootId, objectId);
     auto infoBase = open(0);
     infoBase->logIn(u"dora", u"pw");
     infoBase->openConfiguration();

@@ -419,6 +419,102 @@ TEST_F(IbtoolFilesTest, ADumpWritesFileAsWhatItIs) {
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 
+// A descriptor named as FILE is written only when ibtool was started with it: with standard output
+// closed, "-" and "/dev/stdout" would be the descriptor the session opened at number 1 (the data
+// file's lock file), and "/dev/fd/N" or "/proc/self/fd/N" of a number the caller did not hand over
+// one of the engine's own (the data file). Such a FILE is refused and nothing of the infobase is
+// written into; a descriptor handed over gets the whole dump.
+TEST_F(IbtoolFilesTest, ADumpWritesOnlyToADescriptorTheCallerHandedOver) {
+    createGoods();
+    auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
+    struct Row {
+        const char* name;
+        const char* redirect;  // the shell's redirections of the tool's descriptors
+        const char* target;
+        bool written;
+    };
+    const Row rows[] = {
+        {"dash, standard output closed", ">&-", "-", false},
+        {"/dev/stdout, standard output closed", ">&-", "/dev/stdout", false},
+        {"/dev/fd/N not handed over", "", "/dev/fd/5", false},
+        {"/proc/self/fd/N not handed over", "", "/proc/self/fd/5", false},
+        {"/dev/fd/N not handed over, standard output closed", ">&-", "/dev/fd/4", false},
+        {"/dev/fd/N handed over", "5>\"$2\"", "/dev/fd/5", true},
+        {"/proc/self/fd/N handed over", "5>\"$2\"", "/proc/self/fd/5", true},
+    };
+    const std::vector<std::string> files = {"ib/Z7k5.z7d", "ib/Z7k5.z7d.lck"};
+    int restored = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> before;
+        for (const std::string& name : files) before.push_back(read_file(path(name)));
+        const std::string out = path("handed.dmp");
+        std::filesystem::remove(out);
+        const std::string script = std::string("exec \"$0\" dump \"$1\" ") + row.target + " " + row.redirect;
+        ChildResult result = run_child("/bin/sh", {"-c", script, IBTOOL_PATH, path("ib"), out}, {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+        if (row.written) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(goods_of_dump(read_file(out), path("handed" + std::to_string(++restored)), run),
+                      "Name\r\napple\r\n");
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, std::string("\"") + row.target +
+                                  "\" names no descriptor that ibtool was started with: nothing is written to it\n");
+        EXPECT_EQ(result.out, "");
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(read_file(path(files[i])) == before[i], true) << files[i] << " was written into";
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+    }
+}
+
+// A file that cannot be looked at is named with the system's error, never taken for a missing one:
+// the data file's stat failing (EIO, EACCES: made so by strace for that path alone) is not "no such
+// data file", and the folder's stat failing in a restore stops it before anything is built, with
+// the folder named (not a C++ library text from a rename at the end).
+TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
+    createGoods();
+    ok({"dump", "@", "@goods.dmp"});
+    ASSERT_EQ(::mkdir(path("empty").c_str(), 0700), 0);
+    struct Row {
+        const char* name;
+        std::string failing;  // the path whose stat fails
+        const char* error;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {"EIO at the data file", path("ib/Z7k5.z7d"), "EIO", {"sql", path("ib"), "SELECT 1"},
+         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Input/output error\n"},
+        {"EACCES at the data file", path("ib/Z7k5.z7d"), "EACCES", {"sql", path("ib"), "SELECT 1"},
+         "The parameters of the infobase cannot be set\ncannot look at @/ib/Z7k5.z7d: Permission denied\n"},
+        {"EIO at an empty folder restored into", path("empty"), "EIO", {"restore", path("empty"), path("goods.dmp")},
+         "cannot look at @/empty: Input/output error\n"},
+        {"EIO at a missing folder restored into", path("new"), "EIO", {"restore", path("new"), path("goods.dmp")},
+         "cannot look at @/new: Input/output error\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+                                         row.failing, "-e", "trace=stat,lstat,newfstatat,statx", "-e",
+                                         std::string("inject=stat,lstat,newfstatat,statx:error=") + row.error,
+                                         IBTOOL_PATH};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        ChildResult result = run_child(strace, args, {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, row.err);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(path("empty"))) << "a refused restore left something behind";
+    EXPECT_FALSE(std::filesystem::exists(path("new"))) << "a refused restore made the folder";
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
 // Two dumps of different infobases to one FILE at the same moment (each flush of both slowed down
 // by half a second by strace, so that they overlap: some 5 s in all): each takes its turn, both
 // answer success, and FILE is the whole dump of one of them. Sharing one temporary name, the
@@ -454,6 +550,70 @@ TEST_F(IbtoolFilesTest, TwoDumpsToOneFileTakeTurns) {
 // Root runs the tool on another account's infobase where its lock files are missing: the lock
 // files it makes are the owner's, so the owner's next runs open them, and the owner's own files
 // stay the owner's only.
+// What a run of root makes in another account's infobase folder is the folder owner's, with the
+// data file's bits: the event log that root's "info", "sql" or "dump" makes where there is none
+// (the owner's next run opens it), the temporary database and its lock file (no more open than the
+// data file in a folder that others may read), and the folder that root's restore into the owner's
+// empty folder puts in its place (its owner and mode kept).
+TEST_F(IbtoolFilesTest, ARunOfRootGivesWhatItMakesToTheFoldersOwner) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "another account needs root and setpriv to run under";
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    auto owner = [&](std::vector<std::string> args) {
+        const std::vector<std::string> asOwner = {"--reuid=65534", "--regid=65534", "--clear-groups", IBTOOL_PATH};
+        args.insert(args.begin(), asOwner.begin(), asOwner.end());
+        return run_child("/usr/bin/setpriv", args, {}, english);
+    };
+    auto expectOwned = [&](const std::string& name, unsigned mode) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(path(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, 65534u) << name;
+        EXPECT_EQ(st.st_gid, 65534u) << name;
+        EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    };
+    ASSERT_EQ(::mkdir(path("ib").c_str(), 0755), 0);
+    ASSERT_EQ(::chown(path("ib").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(owner({"create", path("ib"), "--locale", "en_US"}).status, 0);
+    ASSERT_EQ(owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
+    ASSERT_EQ(tool({"dump", "@", "@goods.dmp"}).status, 0);
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"info", "@"}, std::vector<std::string>{"sql", "@", "SELECT 1"},
+          std::vector<std::string>{"dump", "@", "@root.dmp"}}) {
+        SCOPED_TRACE(run.front());
+        std::filesystem::remove(path("ib/Z7k5.log"));
+        const ChildResult byRoot = tool(run);
+        EXPECT_EQ(byRoot.status, 0) << byRoot.err;
+        expectOwned("ib/Z7k5.log", 0600);
+        const ChildResult after = owner({"info", path("ib")});
+        EXPECT_EQ(after.status, 0) << after.err;
+    }
+    // The temporary database while root's dump waits for the reader of a named pipe.
+    {
+        SCOPED_TRACE("the temporary database");
+        ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+        ChildResult dumped;
+        std::thread dump([&] { dumped = tool({"dump", "@", "@pipe"}); });
+        // The pipe opens once the dump opens it to write: its session is open by then.
+        std::ifstream drain(path("pipe"), std::ios::binary);
+        expectOwned("ib/Z7k5tmp.z7d", 0600);
+        expectOwned("ib/Z7k5tmp.z7d.lck", 0600);
+        const std::string bytes((std::istreambuf_iterator<char>(drain)), {});
+        dump.join();
+        EXPECT_EQ(dumped.status, 0) << dumped.err;
+    }
+    // Root's restore into the owner's empty folder.
+    ASSERT_EQ(::mkdir(path("empty").c_str(), 0750), 0);
+    ASSERT_EQ(::chown(path("empty").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path("empty").c_str(), 0750), 0);
+    const ChildResult restored = tool({"restore", "@empty", "@goods.dmp"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    expectOwned("empty", 040750 & 07777);
+    expectOwned("empty/Z7k5.z7d", 0600);
+    const ChildResult after = owner({"--format", "csv", "sql", path("empty"), "SELECT COUNT(*) AS N FROM Goods G"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "N\r\n0\r\n");
+}
+
 TEST_F(IbtoolFilesTest, ARunOfRootLeavesNoFileTheOwnerCannotOpen) {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "another account needs root and setpriv to run under";

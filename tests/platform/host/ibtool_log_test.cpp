@@ -3,12 +3,16 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
+#include "../../support/child_process.h"
 #include "child_run.h"
 #include "fakes/fake_event_log_owner.h"
 #include "interfaces/event_log.h"
+#include "platform/core/file_system.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/url.h"
 #include "platform/core/value.h"
@@ -119,6 +123,38 @@ TEST_F(IbtoolLogTest, PrintsTheSelectedRecordsOldestFirst) {
         EXPECT_EQ(undated(result.out), c.expected) << c.options.front();
         EXPECT_EQ(result.err, "");
     }
+}
+
+// "ibtool log" and a session that writes the log (another process holding it open to write and
+// share writing, as every session does) wait for each other within the lock wait: the log is read
+// once the session lets it go, never refused "file is in use" at once.
+TEST_F(IbtoolLogTest, ALogReadBesideASessionWaitsForIt) {
+    const std::string log = dir_ + "/Z7k5.log";
+    test_support::ChildProcess session([&] {
+        auto process = host::start_process();
+        {
+            core::InterfacePtr<core::IFile> file;
+            core::current_file_system()->open(file, core::URL::fromNativePath(log),
+                                              core::open_read | core::open_write | core::open_share_read |
+                                                  core::open_share_write);
+            test_support::child_say("open");
+            test_support::child_wait_for_end();
+        }
+        host::stop_process(*process);
+    });
+    ASSERT_EQ(session.readLine(), "open");
+    hosttest::ChildResult result;
+    std::thread reader(
+        [&] { result = run_child(IBTOOL_PATH, {"log", dir_, "--format", "csv", "--level", "error"}, {}, english); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the session keeps the log a while
+    session.finish();
+    reader.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(undated(result.out),
+              "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"
+              "DATE,4,{0D8C33A6-5B1E-4F3A-9E41-2C6A3E7F1B20},PC1,Designer,_$Data$_.Delete,error,"
+              "\"line1\nline2\",\"\",\"\",\"\"\r\n");
 }
 
 TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
