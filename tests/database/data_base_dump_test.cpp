@@ -336,6 +336,41 @@ TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
     EXPECT_EQ(target.count(u"_Cat"), 40);
 }
 
+// A restore while the generations of a restructuring are not settled (a new generation being
+// built, or an old one kept after its commit) is refused with message 487: it would leave the
+// generations without their schemas. The database keeps its rows and its generations.
+TEST(DataBaseDump, ARestoreWhileGenerationsAreUnsettledIsRefusedAndChangesNothing) {
+    Database source;
+    fill(source, 3);
+    const std::string good = source.dump();
+    const struct {
+        const char* name;
+        const char16_t* statements;
+    } cases[] = {
+        {"a new generation built", u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING)"},
+        {"an old generation kept",
+         u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING); COMMIT NEW GENERATION"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database target;
+        fill(target, 20);
+        target.run(c.statements);
+        const int64_t docs = target.count(u"_Doc");
+        const int64_t cats = target.count(u"_Cat");
+        try {
+            target.restore(good);
+            ADD_FAILURE() << "restored";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 487) << "not allowed while the generations are not settled";
+        }
+        EXPECT_EQ(docs, 20);
+        EXPECT_EQ(target.count(u"_Doc"), docs);
+        EXPECT_EQ(target.count(u"_Cat"), cats);
+        EXPECT_TRUE(target.exists(u"_CatOG") || target.exists(u"_CatNG")) << "the generations are kept";
+    }
+}
+
 TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
     Database source;
     source.run(cat_schema);
@@ -382,13 +417,22 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
 }
 
 // A recording connection that passes over the rows of each table it is asked to load.
+// An index named failingIndex is refused once rows were loaded.
 class RowSkippingConnection final : public korvane::testing::RecordingEngineConnection {
   public:
     void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
                    const core::wstring& tableName) override {
         RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
         storage->stream().skipItem();
+        loaded = true;
     }
+    void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
+                     const std::vector<core::wstring>& columns) override {
+        RecordingEngineConnection::createIndex(indexName, tableName, flags, columns);
+        if (loaded && indexName == failingIndex) throw DataBaseException(db_error_engine, u"cannot index");
+    }
+    core::wstring failingIndex;
+    bool loaded = false;
 };
 
 TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
@@ -451,6 +495,52 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
     EXPECT_EQ(std::count(afterFailure.begin(), afterFailure.end(), u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"), 1)
         << "only the CREATE's own index, none after the rollback";
     db->detach();
+}
+
+// The indexes of the restored tables are built in order until the engine refuses one: that
+// error ends the restore, and no index after it is asked for.
+TEST(DataBaseDump, AnIndexTheEngineRefusesEndsTheRestoreThere) {
+    Database source;
+    fill(source, 3);
+    const std::string dumped = source.dump();
+    const struct {
+        const char16_t* failing;
+        std::vector<core::wstring> built;
+    } cases[] = {
+        {u"_Cat_ByName_S", {u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"}},
+        {u"_Doc_Lines_ByQty_N",
+         {u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)", u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
+          u"createIndex(_Doc_Lines_ByQty_N, _Doc_Lines, 0, _Qty)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.failing));
+        core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
+        engine->failingIndex = c.failing;
+        auto empty = DBSchema::create();
+        engine->writeStoredObject(u"DBSchema", empty.get());
+        core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+        core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+        db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+        db->attach(engine.get(), nullptr);
+        auto file = core::create_memory_file();
+        file->write(dumped.data(), static_cast<uint32_t>(dumped.size()));
+        file->seek(0, core::seek_begin);
+        auto storage = core::open_in_persistence_storage(file.get());
+        engine->calls.clear();
+        EXPECT_THROW(db->load(storage.get()), DataBaseException);
+        std::vector<core::wstring> afterRows;
+        bool rows = false;
+        for (const auto& call : engine->callsOf({u"loadTableData", u"createIndex"})) {
+            if (call.rfind(u"loadTableData", 0) == 0) {
+                rows = true;
+                afterRows.clear();
+            } else if (rows) {
+                afterRows.push_back(call);
+            }
+        }
+        EXPECT_EQ(afterRows, c.built);
+        db->detach();
+    }
 }
 
 // A table dropped while other tables refer to it leaves their references to a table that is gone;
