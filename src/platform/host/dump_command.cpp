@@ -1,6 +1,7 @@
 // "dump" and "restore" through the infobase's own dump (IInfoBase slots 54 and 55).
 #include "platform/host/dump_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +48,29 @@ int own_descriptor(const std::string& path) {
     return -1;
 }
 
+// Whether `target` names one of the files the infobase of `directory` keeps there (every name
+// the infobase gives its files begins with "Z7k5"): the same file by device and inode, whatever
+// name, link or descriptor reaches it. A dump written over it, or a restore read from it, would
+// destroy the infobase or read a file that changes under the restore.
+bool is_infobase_file(const std::filesystem::path& directory, const std::string& target) {
+    struct stat wanted = {};
+    if (::stat(target.c_str(), &wanted) != 0) return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().rfind("Z7k5", 0) != 0) continue;
+        struct stat own = {};
+        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev && own.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
+}
+
+void refuse_infobase_file(const std::filesystem::path& directory, const std::string& argument) {
+    const std::string target = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+    if (is_infobase_file(directory, target))
+        throw core::Exception(tool_text(ToolText::infobase_own_file, {core::from_utf8(argument)}));
+}
+
 // Writes what `write` writes to FILE as what FILE is: standard output ("-", "/dev/stdout"), a
 // named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
 // followed, so that a failed or concurrent dump never leaves a cut file in its place.
@@ -69,6 +93,7 @@ void write_dump_to(const std::string& argument, const std::function<void(core::I
 
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
+    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), invocation.arguments.at(1));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -85,6 +110,7 @@ int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::filesystem::path directory = std::filesystem::absolute(invocation.arguments.at(0)).lexically_normal();
     const std::filesystem::path source = std::filesystem::absolute(invocation.arguments.at(1));
+    refuse_infobase_file(directory, invocation.arguments.at(1));
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();

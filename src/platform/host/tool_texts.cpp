@@ -149,6 +149,8 @@ const TextPair texts[] = {
     {ToolText::batch_not_committed, u"the batch's transaction was rolled back: nothing of it was stored",
      u"транзакция пакета отменена: ничего из него не записано"},
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
+    {ToolText::infobase_own_file, u"\"%s\" is one of the infobase's own files: a dump is neither written to it nor read from it",
+     u"\"%s\" — один из файлов самой информационной базы: выгрузка в него не пишется и из него не читается"},
     {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
     {ToolText::restoring, u"Loading the dump…", u"Загрузка…"},
     {ToolText::log_in_needed_for_user,
