@@ -435,24 +435,38 @@ class RowSkippingConnection final : public korvane::testing::RecordingEngineConn
     bool loaded = false;
 };
 
+// A database component over a RowSkippingConnection whose stored schema is empty.
+struct RecordedComponent {
+    core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+
+    RecordedComponent() {
+        auto empty = DBSchema::create();
+        engine->writeStoredObject(u"DBSchema", empty.get());
+        db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+        db->attach(engine.get(), nullptr);
+    }
+    ~RecordedComponent() { db->detach(); }
+    // Restores the dump of these bytes.
+    void load(const std::string& bytes) {
+        auto file = core::create_memory_file();
+        file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        file->seek(0, core::seek_begin);
+        auto storage = core::open_in_persistence_storage(file.get());
+        db->load(storage.get());
+    }
+};
+
 TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
     Database source;
     fill(source, 3);
     const std::string dumped = source.dump();
 
-    core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
-    auto empty = DBSchema::create();
-    engine->writeStoredObject(u"DBSchema", empty.get());
-    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
-    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
-    db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
-    db->attach(engine.get(), nullptr);
+    RecordedComponent target;
+    const auto& engine = target.engine;
     engine->calls.clear();
-    auto file = core::create_memory_file();
-    file->write(dumped.data(), static_cast<uint32_t>(dumped.size()));
-    file->seek(0, core::seek_begin);
-    auto storage = core::open_in_persistence_storage(file.get());
-    db->load(storage.get());
+    target.load(dumped);
 
     // CREATE makes the indexes; binding drops all but the owner index of each nested table, the
     // rows come in, and releasing the table map builds them again before the commit.
@@ -483,18 +497,12 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
 
     // A restore that fails after the binding builds nothing: the rolled-back tables are gone.
     engine->calls.clear();
-    const std::string cut = dumped.substr(0, dumped.size() - 1);
-    auto cutFile = core::create_memory_file();
-    cutFile->write(cut.data(), static_cast<uint32_t>(cut.size()));
-    cutFile->seek(0, core::seek_begin);
-    auto cutStorage = core::open_in_persistence_storage(cutFile.get());
-    EXPECT_THROW(db->load(cutStorage.get()), core::Exception);
+    EXPECT_THROW(target.load(dumped.substr(0, dumped.size() - 1)), core::Exception);
     const auto afterFailure = engine->callsOf({u"createIndex", u"rollbackTransaction"});
     ASSERT_FALSE(afterFailure.empty());
     EXPECT_EQ(afterFailure.back(), u"rollbackTransaction()");
     EXPECT_EQ(std::count(afterFailure.begin(), afterFailure.end(), u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"), 1)
         << "only the CREATE's own index, none after the rollback";
-    db->detach();
 }
 
 // The indexes of the restored tables are built in order until the engine refuses one: that
@@ -514,20 +522,11 @@ TEST(DataBaseDump, AnIndexTheEngineRefusesEndsTheRestoreThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.failing));
-        core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
+        RecordedComponent target;
+        const auto& engine = target.engine;
         engine->failingIndex = c.failing;
-        auto empty = DBSchema::create();
-        engine->writeStoredObject(u"DBSchema", empty.get());
-        core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
-        core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
-        db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
-        db->attach(engine.get(), nullptr);
-        auto file = core::create_memory_file();
-        file->write(dumped.data(), static_cast<uint32_t>(dumped.size()));
-        file->seek(0, core::seek_begin);
-        auto storage = core::open_in_persistence_storage(file.get());
         engine->calls.clear();
-        EXPECT_THROW(db->load(storage.get()), DataBaseException);
+        EXPECT_THROW(target.load(dumped), DataBaseException);
         std::vector<core::wstring> afterRows;
         bool rows = false;
         for (const auto& call : engine->callsOf({u"loadTableData", u"createIndex"})) {
@@ -539,7 +538,6 @@ TEST(DataBaseDump, AnIndexTheEngineRefusesEndsTheRestoreThere) {
             }
         }
         EXPECT_EQ(afterRows, c.built);
-        db->detach();
     }
 }
 

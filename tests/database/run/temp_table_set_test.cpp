@@ -9,6 +9,7 @@
 #include "platform/core/thread_death.h"
 #include "schema/database_exception.h"
 #include "database/select_model_support.h"
+#include "stmttext/parameter_marks.h"
 
 using namespace korvane;
 using korvane::testing::make_block;
@@ -119,6 +120,25 @@ TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
         EXPECT_EQ(engine->calls, concat(created, c.drops));
         EXPECT_EQ(set.dropErrors(), c.errors);
     }
+}
+
+// The statement that fills a table is sent with the values of the request parameters it names.
+TEST(TempTableSet, AFillingStatementIsSentWithItsParameters) {
+    auto engine = RecordingEngineConnection::create();
+    SqlPtr<SqlStatementContext> context(new SqlStatementContext(nullptr));
+    core::wstring fill = u"SELECT ";
+    appendParameterMark(u"A", fill);
+    fill += u" AS N INTO #K5TmpTable1";
+    make_block(*context, 2, u"#K5TmpTable1", fill, 1);
+    RequestParameters::Map values;
+    StatementParameter a;
+    a.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'7'});
+    values[u"A"] = a;
+    TempTableSet set(engine.get(), {context}, RequestParameters(&values, true));
+    set.createTempTables(context.get());
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"dropTable(#K5TmpTable1)",
+                                                         u"execute(SELECT ? AS N INTO #K5TmpTable1, , 1)"}));
+    set.dropAll();
 }
 
 TEST(TempTableSet, AFailedCreationDropsExactlyTheTablesMade) {
