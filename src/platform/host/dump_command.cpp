@@ -65,8 +65,14 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
     return false;
 }
 
-void refuse_infobase_file(const std::filesystem::path& directory, const std::string& argument) {
-    const std::string target = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+// The path a dump's FILE argument names: "-" is standard output.
+std::string dump_target_path(const std::string& argument) {
+    return argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+}
+
+// `target` is the path that `argument`, as the user wrote it, names.
+void refuse_infobase_file(const std::filesystem::path& directory, const std::string& argument,
+                          const std::string& target) {
     if (is_infobase_file(directory, target))
         throw core::Exception(tool_text(ToolText::infobase_own_file, {core::from_utf8(argument)}));
 }
@@ -75,7 +81,7 @@ void refuse_infobase_file(const std::filesystem::path& directory, const std::str
 // named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
 // followed, so that a failed or concurrent dump never leaves a cut file in its place.
 void write_dump_to(const std::string& argument, const std::function<void(core::IFile*)>& write) {
-    const std::string path = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+    const std::string path = dump_target_path(argument);
     const core::URL url = core::URL::fromNativePath(path);
     if (const int own = own_descriptor(path); own >= 0) {
         auto out = core::open_stream_writer(own, url, false);
@@ -93,7 +99,8 @@ void write_dump_to(const std::string& argument, const std::function<void(core::I
 
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
-    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), invocation.arguments.at(1));
+    const std::string& target = invocation.arguments.at(1);
+    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), target, dump_target_path(target));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -110,7 +117,7 @@ int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::filesystem::path directory = std::filesystem::absolute(invocation.arguments.at(0)).lexically_normal();
     const std::filesystem::path source = std::filesystem::absolute(invocation.arguments.at(1));
-    refuse_infobase_file(directory, invocation.arguments.at(1));
+    refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();
