@@ -193,7 +193,8 @@ void SqlRecordWriter::releaseTableMap() {
     for (auto& [name, entry] : bound_) {
         if (!entry.table || DBTable::from(entry.table.get())->isGenerated()) continue;
         std::vector<PhysicalIndex> indexes;
-        build_physical_names(entry.table.get(), index_prefix(entry.table.get()), entry.generation, indexes);
+        build_physical_names(entry.table.get(), index_prefix(entry.table.get()), entry.generation,
+                             indexes);
         for (const PhysicalIndex& index : indexes) {
             if (index.flags == index_nested_key) continue;
             engine->createIndex(index.name, index.tableName, index.flags, index.columns);

@@ -56,10 +56,12 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
     struct stat wanted = {};
     if (::stat(target.c_str(), &wanted) != 0) return false;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
         if (it->path().filename().string().rfind("Z7k5", 0) != 0) continue;
         struct stat own = {};
-        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev && own.st_ino == wanted.st_ino)
+        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev &&
+            own.st_ino == wanted.st_ino)
             return true;
     }
     return false;
@@ -67,7 +69,8 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
 
 // The path a dump's FILE argument names: "-" is standard output.
 std::string dump_target_path(const std::string& argument) {
-    return argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+    return argument == "-" ? std::string("/dev/stdout")
+                           : std::filesystem::absolute(argument).string();
 }
 
 // `target` is the path that `argument`, as the user wrote it, names.
@@ -100,7 +103,8 @@ void write_dump_to(const std::string& argument, const std::function<void(core::I
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& target = invocation.arguments.at(1);
-    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), target, dump_target_path(target));
+    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), target,
+                         dump_target_path(target));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
