@@ -132,6 +132,12 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
     if (isLog) {
         if (got < sizeof head) isLog = false;
     }
+    // Only an empty file becomes a new log: a file with content that is no log (one byte of the
+    // magic damaged, a header cut short) is damage, and its history is never written over.
+    if (!isLog && got != 0) {
+        dropFile();
+        throwDamaged();
+    }
     if (isLog) {
         pageCount_ = get_u32(head + page_count_offset);
         freeHead_ = get_u32(head + page_count_offset + 4);

@@ -325,6 +325,32 @@ TEST_F(TableTransferTest, AFailedLoadKeepsWhatWasCommittedAndTheIndexes) {
     EXPECT_TRUE(hasIndex());
 }
 
+// A commit of loaded rows that the engine refuses fails the load, as the lock conflict it is:
+// the rows it held are not in the table, and the load says so instead of reporting success.
+TEST_F(TableTransferTest, ARefusedCommitFailsTheLoad) {
+    const struct {
+        const char* name;
+        int refused;     // which commit is refused
+        int64_t stored;  // the rows in the table afterwards
+    } cases[] = {{"the first of four", 1, 0}, {"the last of four", 4, 771}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::InterfacePtr<IRecordReader> ignored;
+        storage_->execute(ignored, u"DELETE FROM T", {}, {}, {});
+        recorder_->commits = 0;
+        recorder_->refusedCommit = c.refused;
+        try {
+            load(dump(1000, 0).get());
+            ADD_FAILURE() << "the load reported success";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.code(), db_error_lock);
+        }
+        recorder_->refusedCommit = 0;
+        EXPECT_EQ(table(u"T")->recordCount(), c.stored);
+        EXPECT_TRUE(hasIndex());
+    }
+}
+
 TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     auto rows = RecordBuffer::create();
     rows->begin({u"N", u"S"});

@@ -26,6 +26,9 @@ public:
     int commits = 0;
     int rollbacks = 0;
     std::vector<int32_t> pendingAtCommit;
+    // The commit with this number (1 the first) is refused as the engine refuses one that waited
+    // for another connection in vain: its changes are rolled back and the answer is false.
+    int refusedCommit = 0;
 
     void open(const core::wstring& path, int32_t mode, int32_t flags) override { real_->open(path, mode, flags); }
     void create(const core::wstring& path, const core::Locale& locale) override { real_->create(path, locale); }
@@ -65,6 +68,10 @@ public:
     bool commit() override {
         ++commits;
         pendingAtCommit.push_back(real_->pendingChanges());
+        if (commits == refusedCommit) {
+            real_->rollback();
+            return false;
+        }
         return real_->commit();
     }
     void rollback() override {

@@ -336,6 +336,41 @@ TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
     EXPECT_EQ(target.count(u"_Cat"), 40);
 }
 
+// A restore while the generations of a restructuring are not settled (a new generation being
+// built, or an old one kept after its commit) is refused with message 487: it would leave the
+// generations without their schemas. The database keeps its rows and its generations.
+TEST(DataBaseDump, ARestoreWhileGenerationsAreUnsettledIsRefusedAndChangesNothing) {
+    Database source;
+    fill(source, 3);
+    const std::string good = source.dump();
+    const struct {
+        const char* name;
+        const char16_t* statements;
+    } cases[] = {
+        {"a new generation built", u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING)"},
+        {"an old generation kept",
+         u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING); COMMIT NEW GENERATION"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database target;
+        fill(target, 20);
+        target.run(c.statements);
+        const int64_t docs = target.count(u"_Doc");
+        const int64_t cats = target.count(u"_Cat");
+        try {
+            target.restore(good);
+            ADD_FAILURE() << "restored";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 487) << "not allowed while the generations are not settled";
+        }
+        EXPECT_EQ(docs, 20);
+        EXPECT_EQ(target.count(u"_Doc"), docs);
+        EXPECT_EQ(target.count(u"_Cat"), cats);
+        EXPECT_TRUE(target.exists(u"_CatOG") || target.exists(u"_CatNG")) << "the generations are kept";
+    }
+}
+
 TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
     Database source;
     source.run(cat_schema);
@@ -382,12 +417,44 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
 }
 
 // A recording connection that passes over the rows of each table it is asked to load.
+// An index named failingIndex is refused once rows were loaded.
 class RowSkippingConnection final : public korvane::testing::RecordingEngineConnection {
   public:
     void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
                    const core::wstring& tableName) override {
         RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
         storage->stream().skipItem();
+        loaded = true;
+    }
+    void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
+                     const std::vector<core::wstring>& columns) override {
+        RecordingEngineConnection::createIndex(indexName, tableName, flags, columns);
+        if (loaded && indexName == failingIndex) throw DataBaseException(db_error_engine, u"cannot index");
+    }
+    core::wstring failingIndex;
+    bool loaded = false;
+};
+
+// A database component over a RowSkippingConnection whose stored schema is empty.
+struct RecordedComponent {
+    core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+
+    RecordedComponent() {
+        auto empty = DBSchema::create();
+        engine->writeStoredObject(u"DBSchema", empty.get());
+        db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+        db->attach(engine.get(), nullptr);
+    }
+    ~RecordedComponent() { db->detach(); }
+    // Restores the dump of these bytes.
+    void load(const std::string& bytes) {
+        auto file = core::create_memory_file();
+        file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        file->seek(0, core::seek_begin);
+        auto storage = core::open_in_persistence_storage(file.get());
+        db->load(storage.get());
     }
 };
 
@@ -396,19 +463,10 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
     fill(source, 3);
     const std::string dumped = source.dump();
 
-    core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
-    auto empty = DBSchema::create();
-    engine->writeStoredObject(u"DBSchema", empty.get());
-    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
-    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
-    db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
-    db->attach(engine.get(), nullptr);
+    RecordedComponent target;
+    const auto& engine = target.engine;
     engine->calls.clear();
-    auto file = core::create_memory_file();
-    file->write(dumped.data(), static_cast<uint32_t>(dumped.size()));
-    file->seek(0, core::seek_begin);
-    auto storage = core::open_in_persistence_storage(file.get());
-    db->load(storage.get());
+    target.load(dumped);
 
     // CREATE makes the indexes; binding drops all but the owner index of each nested table, the
     // rows come in, and releasing the table map builds them again before the commit.
@@ -439,18 +497,48 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
 
     // A restore that fails after the binding builds nothing: the rolled-back tables are gone.
     engine->calls.clear();
-    const std::string cut = dumped.substr(0, dumped.size() - 1);
-    auto cutFile = core::create_memory_file();
-    cutFile->write(cut.data(), static_cast<uint32_t>(cut.size()));
-    cutFile->seek(0, core::seek_begin);
-    auto cutStorage = core::open_in_persistence_storage(cutFile.get());
-    EXPECT_THROW(db->load(cutStorage.get()), core::Exception);
+    EXPECT_THROW(target.load(dumped.substr(0, dumped.size() - 1)), core::Exception);
     const auto afterFailure = engine->callsOf({u"createIndex", u"rollbackTransaction"});
     ASSERT_FALSE(afterFailure.empty());
     EXPECT_EQ(afterFailure.back(), u"rollbackTransaction()");
     EXPECT_EQ(std::count(afterFailure.begin(), afterFailure.end(), u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"), 1)
         << "only the CREATE's own index, none after the rollback";
-    db->detach();
+}
+
+// The indexes of the restored tables are built in order until the engine refuses one: that
+// error ends the restore, and no index after it is asked for.
+TEST(DataBaseDump, AnIndexTheEngineRefusesEndsTheRestoreThere) {
+    Database source;
+    fill(source, 3);
+    const std::string dumped = source.dump();
+    const struct {
+        const char16_t* failing;
+        std::vector<core::wstring> built;
+    } cases[] = {
+        {u"_Cat_ByName_S", {u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"}},
+        {u"_Doc_Lines_ByQty_N",
+         {u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)", u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
+          u"createIndex(_Doc_Lines_ByQty_N, _Doc_Lines, 0, _Qty)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.failing));
+        RecordedComponent target;
+        const auto& engine = target.engine;
+        engine->failingIndex = c.failing;
+        engine->calls.clear();
+        EXPECT_THROW(target.load(dumped), DataBaseException);
+        std::vector<core::wstring> afterRows;
+        bool rows = false;
+        for (const auto& call : engine->callsOf({u"loadTableData", u"createIndex"})) {
+            if (call.rfind(u"loadTableData", 0) == 0) {
+                rows = true;
+                afterRows.clear();
+            } else if (rows) {
+                afterRows.push_back(call);
+            }
+        }
+        EXPECT_EQ(afterRows, c.built);
+    }
 }
 
 // A table dropped while other tables refer to it leaves their references to a table that is gone;

@@ -227,15 +227,21 @@ TEST_F(NestingEndToEnd, DeepStatementsEndInRowsOrInTheSystemsMessage) {
     }
 }
 
-// A CASE of as many branches as the levels of nesting runs; one more is refused with the limit's
-// message (SQLite's preparation of the written constants grows as the square of the branches).
-TEST_F(NestingEndToEnd, ACaseOfMoreBranchesThanTheLimitIsRefused) {
+// The branches of a CASE are a list, not a nesting: a CASE of more branches than the levels of
+// nesting runs and picks its branch.
+TEST_F(NestingEndToEnd, ACaseOfMoreBranchesThanTheLevelsOfNestingRuns) {
     const auto case_of = [](int branches) {
-        return u"SELECT CASE " + joined(branches, u" ", [](int i) { return u"WHEN T.A = " + number(i) + u" THEN 1"; }) +
-               u" ELSE 2 END AS V FROM T";
+        return u"SELECT CASE " +
+               joined(branches, u" ",
+                      [branches](int i) {
+                          return u"WHEN T.A = " + number(branches - i) + u" THEN " + number(branches - i);
+                      }) +
+               u" ELSE 0 END AS V FROM T";
     };
-    EXPECT_EQ(refusal(case_of(statement_nesting_limit)), 0);
-    EXPECT_EQ(refusal(case_of(statement_nesting_limit + 1)), msg_statement_too_complex);
+    for (int branches : {statement_nesting_limit, statement_nesting_limit + 1, 3 * statement_nesting_limit}) {
+        SCOPED_TRACE(branches);
+        EXPECT_EQ(rows(case_of(branches)), u"1");
+    }
 }
 
 TEST_F(NestingEndToEnd, NestedTablesOfACreateNestNoDeeperThanStatements) {

@@ -305,6 +305,40 @@ TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {
     EXPECT_EQ(18, error_code([&] { other->attachComponent(id); }));
 }
 
+// A per-infobase component whose start fails while the attempts before it are not used up.
+class StartingComponent final : public core::Implements<host::IInfoBaseAttach> {
+  public:
+    static constexpr core::GUID classId = core::make_guid("{6A0B1C52-2F3E-4D7A-9C11-5E8F0D2B7A41}");
+    static inline int failuresLeft = 0;
+    static inline int starts = 0;
+    void attach(core::IUnknown*) override {
+        ++starts;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw core::FileException(7, u"file:///component.dat");
+        }
+    }
+    void detach(core::IUnknown*) override {}
+};
+
+// A component whose start failed is not left attached: the attach fails with the component's
+// error, and a later attach starts it again.
+TEST_F(ConfigurationTest, AComponentWhoseStartFailedIsStartedAgainByTheNextAttach) {
+    static const core::SCOM_ClassRecord record =
+        core::make_class_record(StartingComponent::classId, &core::create_instance<StartingComponent>, 1);
+    ASSERT_GE(process_->registerClass(record), 0);
+    auto infoBase = openLoggedIn();
+    StartingComponent::failuresLeft = 1;
+    StartingComponent::starts = 0;
+    EXPECT_THROW(infoBase->attachComponent(StartingComponent::classId), core::FileException);
+    EXPECT_FALSE(infoBase->component(StartingComponent::classId)) << "not attached";
+    infoBase->attachComponent(StartingComponent::classId);
+    EXPECT_EQ(StartingComponent::starts, 2) << "started again";
+    EXPECT_TRUE(infoBase->component(StartingComponent::classId));
+    infoBase->detachComponent(StartingComponent::classId);
+    EXPECT_FALSE(infoBase->component(StartingComponent::classId)) << "one attach counted";
+}
+
 TEST_F(ConfigurationTest, FilesStorageIsMountedOnce) {
     auto infoBase = openLoggedIn();
     EXPECT_TRUE(infoBase->filesStorageURL().empty());

@@ -7,6 +7,7 @@
 #include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "support/exception_round_trip.h"
@@ -47,6 +48,17 @@ TEST(InfoBaseException, FromEngineCodes) {
     EXPECT_EQ(0, zero.code());
     EXPECT_EQ(u"", zero.text());
     EXPECT_EQ(nullptr, zero.inner());
+}
+
+// A data file held by a change of the schema in another session (engine code 13) is in use, as a
+// busy one (12), and says why: it is not a data file that cannot be opened.
+TEST(InfoBaseException, ADataFileHeldByASchemaChangeIsInUse) {
+    const core::Exception engine(u"Z7k5.z7d");
+    InfoBaseException e = toInfoBaseException(13, engine);
+    EXPECT_EQ(11, e.code());
+    EXPECT_EQ(core::format_message(551, {u"Z7k5.z7d"}), e.text());
+    ASSERT_NE(nullptr, e.inner());
+    EXPECT_EQ(u"Z7k5.z7d", e.inner()->exception()->text());
 }
 
 TEST(InfoBaseException, FromTheEnginesOwnError) {

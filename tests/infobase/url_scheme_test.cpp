@@ -95,6 +95,46 @@ TEST(UrlSchemeClasses, MadeByClassIdAnsweringTheirInterfaces) {
     EXPECT_EQ(storage.query<IMountedStorage>()->key(), u"") << "empty until init";
 }
 
+// An engine file storage is initialised once, with a file provider and a storage name: an init
+// without either, or a second one, is refused (code 8) and leaves the storage as it was; a remove,
+// copy or move of an empty path is refused (code 3) before anything is asked of the provider.
+TEST(UrlSchemeClasses, AnEngineStorageRefusesWhatItCannotServe) {
+    DataFile data;
+    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    ASSERT_TRUE(storage);
+    auto mounted = storage.query<IMountedStorage>();
+    ASSERT_TRUE(mounted);
+    auto code = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const core::FileException& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        int code;
+        const char16_t* key;  // the mount key afterwards
+    } cases[] = {
+        {"no provider", [&] { storage->init(u"Lodrix", u"F1", u"Params", nullptr); }, 8, u""},
+        {"no storage name", [&] { storage->init(u"Lodrix", u"F1", u"", data.adapter()); }, 8, u""},
+        {"first init", [&] { storage->init(u"Lodrix", u"F1", u"Params", data.adapter()); }, 0, u"Lodrix/F1/Params"},
+        {"second init", [&] { storage->init(u"Lodrix", u"F2", u"Files", data.adapter()); }, 8, u"Lodrix/F1/Params"},
+        {"remove of nothing", [&] { mounted->remove(u"", nullptr); }, 3, u"Lodrix/F1/Params"},
+        {"copy from nothing", [&] { mounted->copy(u"", u"b.txt", u"Params"); }, 3, u"Lodrix/F1/Params"},
+        {"copy to nothing", [&] { mounted->copy(u"a.txt", u"", u"Params"); }, 3, u"Lodrix/F1/Params"},
+        {"move from nothing", [&] { mounted->move(u"", u"b.txt", u"Params"); }, 3, u"Lodrix/F1/Params"},
+        {"move to nothing", [&] { mounted->move(u"a.txt", u"", u"Params"); }, 3, u"Lodrix/F1/Params"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(code(c.call), c.code);
+        EXPECT_EQ(mounted->key(), c.key);
+    }
+}
+
 TEST(UrlSchemeClasses, TheFileObjectAndTheIteratorHaveClassRecords) {
     EXPECT_EQ(CLSID_UrlSchemeFile, core::make_guid("{460BD18E-4976-4D13-BE09-603F0A506A17}"));
     EXPECT_EQ(CLSID_UrlSchemeIterator, core::make_guid("{53F97B4F-EE7E-455E-B8BE-5E269A4C1902}"));

@@ -325,12 +325,8 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
             node->addTextPart(operand);
         }
     }
-    int32_t branches = 0;
+    // Branches are read one after another, not nested: their number has no limit of its own.
     while (token() == kw::when) {
-        // No more branches than the levels of nesting: the engine's preparation of the written
-        // constants of a CASE grows as the square of its branches.
-        if (++branches > statement_nesting_limit)
-            raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
         next();
         SqlPtr<SqlTerm> condition(new SqlTerm);
         condition->contextWord = term.contextWord;

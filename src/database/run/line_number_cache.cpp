@@ -39,14 +39,22 @@ bool LineNumberCache::pinned(const Entry& entry) const {
 }
 
 void LineNumberCache::evict() {
+    if (evicted_.empty()) evicted_.assign(evictedBits / 64, 0);
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (pinned(it->second)) {
             ++it;
             continue;
         }
-        evicted_.insert(std::hash<core::wstring>{}(it->first));
+        const size_t bit = std::hash<core::wstring>{}(it->first) % evictedBits;
+        evicted_[bit / 64] |= uint64_t{1} << (bit % 64);
         it = entries_.erase(it);
     }
+}
+
+bool LineNumberCache::wasEvicted(const core::wstring& key) const {
+    if (evicted_.empty()) return false;
+    const size_t bit = std::hash<core::wstring>{}(key) % evictedBits;
+    return (evicted_[bit / 64] >> (bit % 64)) & 1;
 }
 
 int32_t LineNumberCache::next(const core::wstring& key, int32_t readExisting, uint64_t write,
@@ -68,8 +76,7 @@ int32_t LineNumberCache::next(const core::wstring& key, int32_t readExisting, ui
         pin(found->second);
         return ++found->second.last;
     }
-    const bool wasEvicted = !evicted_.empty() && evicted_.count(std::hash<core::wstring>{}(key));
-    const int32_t start = readExisting == 1 || wasEvicted ? highest() : 0;
+    const int32_t start = readExisting == 1 || wasEvicted(key) ? highest() : 0;
     const int32_t number = start + 1;
     // Entries of writes in progress do not count against the capacity: they cannot go.
     if (entries_.size() - pinnedCount_ >= capacity) evict();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/core/wstring.h"
 
@@ -45,8 +45,13 @@ class LineNumberCache {
     std::unordered_map<uint64_t, size_t> writes_;
     size_t pinnedCount_ = 0;
     uint64_t lastWrite_ = 0;
-    // Hashes of evicted keys: a false match only costs one more engine question.
-    std::unordered_set<size_t> evicted_;
+    bool wasEvicted(const core::wstring& key) const;
+
+    // One bit per hash bucket of the evicted keys, made at the first eviction. Its size is fixed
+    // however many owners pass through, so a long session keeps no memory per owner; a false
+    // match only costs one more engine question.
+    static constexpr size_t evictedBits = size_t{1} << 16;
+    std::vector<uint64_t> evicted_;
 };
 
 }  // namespace korvane

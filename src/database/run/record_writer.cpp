@@ -190,32 +190,24 @@ bool SqlRecordWriter::unbindTable(const IDBTable* table, int generation) {
 }
 
 void SqlRecordWriter::releaseTableMap() {
-    std::map<core::wstring, BoundTable, core::NoCaseLess> entries;
-    entries.swap(bound_);
     IEngineConnection* engine = component_.engine();
-    if (engine == nullptr) return;
-    std::exception_ptr failure;
-    for (auto& [name, entry] : entries) {
+    if (engine == nullptr) {
+        bound_.clear();
+        return;
+    }
+    // The first index the engine refuses ends the release with its error; the map stays as it
+    // is, so that the caller's transaction decides what becomes of the tables.
+    for (auto& [name, entry] : bound_) {
         if (!entry.table || DBTable::from(entry.table.get())->isGenerated()) continue;
         std::vector<PhysicalIndex> indexes;
-        try {
-            build_physical_names(entry.table.get(), index_prefix(entry.table.get()),
-                                 entry.generation, indexes);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-            continue;
-        }
+        build_physical_names(entry.table.get(), index_prefix(entry.table.get()), entry.generation,
+                             indexes);
         for (const PhysicalIndex& index : indexes) {
             if (index.flags == index_nested_key) continue;
-            // Every index that can be built is; the first failure is reported afterwards.
-            try {
-                engine->createIndex(index.name, index.tableName, index.flags, index.columns);
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
+            engine->createIndex(index.name, index.tableName, index.flags, index.columns);
         }
     }
-    if (failure) std::rethrow_exception(failure);
+    bound_.clear();
 }
 
 void SqlRecordWriter::generationCommitted(const DBChangeMap& changes) {

@@ -103,8 +103,8 @@ class SqlRecordWriter {
     // Forgets the table and its nested tables in a generation (their indexes are not built again
     // by the map); answers whether the table itself was bound.
     bool unbindTable(const IDBTable* table, int generation = 0);
-    // Builds the indexes of every bound table and empties the map; every index that can be built
-    // is, then the first failure is reported.
+    // Builds the indexes of every bound table and empties the map. The first index that fails
+    // ends it with its error and leaves the map as it is.
     void releaseTableMap();
     // Empties the map without building any index (after the work it served was rolled back).
     void discardTableMap() { bound_.clear(); }

@@ -67,21 +67,27 @@ void TempTableSet::dropOne(const core::wstring& name, bool fixedTable) {
             core::InterfacePtr<IRecordReader> ignored;
             engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
         }
+        return;
     } catch (const DataBaseException& e) {
-        // The statement itself has its result; a table left behind is the engine's to clear when
-        // the connection's temporary tables go, so the failure is only kept for diagnostics.
+        // The statement itself has its result; the tables left behind are the engine's to clear
+        // when the connection's temporary tables go, so the failure is only kept for diagnostics.
         dropErrors_.push_back(name + u": " + e.detail());
     } catch (...) {
-        if (!pending_) pending_ = std::current_exception();
+        // An interruption of the thread is not the statement's to swallow: it is raised once the
+        // drops have ended.
+        pending_ = std::current_exception();
     }
+    // The fixed table may well not exist: a failure there ends nothing.
+    if (!fixedTable) stopped_ = true;
 }
 
 void TempTableSet::dropTempTablesOf(SqlStatementContext* context) {
     walkDepthFirst(context, [this](SqlStatementContext* c) {
         for (const auto& block : c->parts) {
-            if (count_ <= 0) return;
+            if (count_ <= 0 || stopped_) return;
             if (block->name.empty()) continue;
             dropOne(block->name, false);
+            if (stopped_) return;
             --count_;
         }
     });
@@ -91,7 +97,9 @@ void TempTableSet::dropAll() {
     std::vector<SqlPtr<SqlStatementContext>> contexts;
     contexts.swap(contexts_);
     if (count_ != 0) {
+        // The first failing drop ends the drops: the tables after it are left to the engine.
         for (const auto& context : contexts) {
+            if (stopped_) break;
             if (context->dropFixedTable == 0) dropOne(key_temp_table_name, true);
             dropTempTablesOf(context.get());
         }

@@ -27,9 +27,10 @@ class TempTableSet {
     void createTempTables(SqlStatementContext* context);
     // Drops the tables of the context made through this set (at most as many as were counted).
     void dropTempTablesOf(SqlStatementContext* context);
-    // Drops every table made through the set and forgets the contexts. A database error of a drop
-    // is kept (dropErrors) and the next table is dropped; any other exception (thread
-    // interruption among them) is raised after every drop was tried.
+    // Drops every table made through the set and forgets the contexts. The first drop that fails
+    // ends the drops (a failure to drop the fixed table excepted): a database error is kept
+    // (dropErrors) and goes no further; any other exception (thread interruption among them) is
+    // raised.
     void dropAll();
     // Runs the work; the tables of the set are dropped on every way out. When the work failed,
     // its error is the one raised.
@@ -71,7 +72,8 @@ class TempTableSet {
     RequestParameters parameters_;
     int32_t count_ = 0;
     std::vector<core::wstring> dropErrors_;
-    std::exception_ptr pending_;  // the first exception of a drop that is not a database error
+    std::exception_ptr pending_;  // the exception of a drop that is not a database error
+    bool stopped_ = false;        // a drop failed: no more are tried
 };
 
 }  // namespace korvane

@@ -81,11 +81,43 @@ bool handed_over(int fd) {
     return found != inherited().end() && found->second == std::make_pair(now.st_dev, now.st_ino);
 }
 
+// Whether `target` names one of the files the infobase of `directory` keeps there (every name
+// the infobase gives its files begins with "Z7k5"): the same file by device and inode, whatever
+// name, link or descriptor reaches it. A dump written over it, or a restore read from it, would
+// destroy the infobase or read a file that changes under the restore.
+bool is_infobase_file(const std::filesystem::path& directory, const std::string& target) {
+    struct stat wanted = {};
+    if (::stat(target.c_str(), &wanted) != 0) return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind("Z7k5", 0) != 0) continue;
+        struct stat own = {};
+        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev &&
+            own.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// The path a dump's FILE argument names: "-" is standard output.
+std::string dump_target_path(const std::string& argument) {
+    return argument == "-" ? std::string("/dev/stdout")
+                           : std::filesystem::absolute(argument).string();
+}
+
+// `target` is the path that `argument`, as the user wrote it, names.
+void refuse_infobase_file(const std::filesystem::path& directory, const std::string& argument,
+                          const std::string& target) {
+    if (is_infobase_file(directory, target))
+        throw core::Exception(tool_text(ToolText::infobase_own_file, {core::from_utf8(argument)}));
+}
+
 // Writes what `write` writes to FILE as what FILE is: standard output ("-", "/dev/stdout"), a
 // named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
 // followed, so that a failed or concurrent dump never leaves a cut file in its place.
 void write_dump_to(const std::string& argument, const std::function<void(core::IFile*)>& write) {
-    const std::string path = argument == "-" ? std::string("/dev/stdout") : std::filesystem::absolute(argument).string();
+    const std::string path = dump_target_path(argument);
     const core::URL url = core::URL::fromNativePath(path);
     if (const int own = own_descriptor(path); own >= 0) {
         if (!handed_over(own)) throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
@@ -127,6 +159,9 @@ void DumpCommand::noteInheritedDescriptors() {
 
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
+    const std::string& target = invocation.arguments.at(1);
+    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), target,
+                         dump_target_path(target));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -143,6 +178,7 @@ int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::filesystem::path directory = std::filesystem::absolute(invocation.arguments.at(0)).lexically_normal();
     const std::filesystem::path source = std::filesystem::absolute(invocation.arguments.at(1));
+    refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();

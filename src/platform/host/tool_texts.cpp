@@ -151,6 +151,8 @@ const TextPair texts[] = {
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
     {ToolText::descriptor_not_given, u"\"%s\" names no descriptor that ibtool was started with: nothing is written to it",
      u"\"%s\" не указывает на дескриптор, с которым запущен ibtool: в него ничего не записано"},
+    {ToolText::infobase_own_file, u"\"%s\" is one of the infobase's own files: a dump is neither written to it nor read from it",
+     u"\"%s\" — один из файлов самой информационной базы: выгрузка в него не пишется и из него не читается"},
     {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
     {ToolText::restoring, u"Loading the dump…", u"Загрузка…"},
     {ToolText::log_in_needed_for_user,

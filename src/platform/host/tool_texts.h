@@ -54,6 +54,7 @@ enum class ToolText {
     password_stdin_without_user,
     batch_not_committed,
     log_in_needed_for_user,  // %s user
+    infobase_own_file,       // %s file name
 };
 
 // The text in the process language, its placeholders filled by core::format.

@@ -209,13 +209,9 @@ QueryToken QueryLexer::scanNumber() {
     }
     if (core::is_letter(*p)) throw_select_exception(1, first_word_text(position));
     core::wstring digits(position, p);
-    core::Value value;
-    try {
-        value = core::Value(core::written_number(digits));  // 12.50 keeps its two decimals
-    } catch (const core::NumericException&) {
-        // More digits than a number holds: refused here, at the literal.
-        throw_select_exception(1, digits);
-    }
+    // 12.50 keeps its two decimals. More digits than a number holds raise the numeric error,
+    // which the query's compilation reports as such.
+    core::Value value(core::written_number(digits));
     position = p;
     return {QueryTokenKind::Number, std::move(digits), std::move(value), 0};
 }

@@ -25,19 +25,14 @@ bool step(std::string_view name, QueryTranslator& translator) {
 
 // The script error of a query that has no database component to run on.
 constexpr unsigned message_no_infobase = 5135;
-// A numeric error while a query compiles or runs: query error 58, with a text that names what
-// happened.
+// A numeric error while a query compiles or runs: query error 58, quoting "Numeric overflow"
+// for an overflow and nothing for any other numeric error.
 constexpr SelectErrorCode numeric_error_code = 58;
+constexpr unsigned message_numeric_overflow = 5119;
 
 core::wstring numeric_error_text(const core::NumericException& error) {
-    switch (error.code()) {
-    case core::NumericException::division_by_zero: return core::load_message(5122);
-    case core::NumericException::overflow: return core::load_message(5119);
-    case core::NumericException::out_of_range: return core::load_message(5123);
-    case core::NumericException::bad_text: return core::load_message(5124);
-    case core::NumericException::bad_argument: return core::load_message(5125);
-    default: return core::load_message(5118);
-    }
+    if (error.code() == core::NumericException::overflow) return core::load_message(message_numeric_overflow);
+    return {};
 }
 
 }  // namespace

@@ -1,11 +1,25 @@
 // The line numbers of nested tables: new owners, owners with stored lines, the capacity of the
 // cache, what an eviction spares and what it remembers, and the process-wide service.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstring>
 
 #include "database/run/line_number_cache.h"
 #include "database/run/line_number_service.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_TEST_ASAN 1
+#endif
+#ifdef KORVANE_TEST_ASAN
+// The sanitizer's allocator keeps its own count of the bytes in use (mallinfo knows nothing of it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace korvane;
 
@@ -13,6 +27,15 @@ namespace {
 
 const uint8_t owner_a[16] = {1};
 const uint8_t owner_b[16] = {2};
+
+// The bytes the process's heap holds in use now.
+size_t live_heap_bytes() {
+#ifdef KORVANE_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 struct Engine {
     int32_t highest = 0;
@@ -81,6 +104,39 @@ TEST(LineNumberCache, ACachedKeyDoesNotEmptyAFullCache) {
     std::memset(owner, 0, 16);
     EXPECT_EQ(cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask()), 2);
     EXPECT_EQ(cache.size(), LineNumberCache::capacity);
+}
+
+// A long session writes the rows of ever new owners: what the cache keeps of the owners it
+// evicted stays the same size however many of them passed through, and an evicted owner still
+// asks the engine again.
+TEST(LineNumberCache, TheMemoryItHoldsDoesNotGrowWithTheOwnersItEvicted) {
+    LineNumberCache cache;
+    Engine engine{0};
+    uint8_t owner[16] = {};
+    uint32_t next = 0;
+    auto fill = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i, ++next) {
+            std::memcpy(owner + 4, &next, 4);
+            cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask());
+        }
+    };
+    const uint32_t round = 16 * LineNumberCache::capacity;
+    fill(round);
+    size_t previous = live_heap_bytes();
+    for (int rounds = 0; rounds < 3; ++rounds) {
+        fill(round);
+        const size_t now = live_heap_bytes();
+        SCOPED_TRACE(rounds);
+        // 65,536 more owners evicted: kept one by one they would take megabytes.
+        EXPECT_LT(now, previous + 256 * 1024) << "grew by " << now - previous << " bytes";
+        previous = now;
+    }
+    EXPECT_LE(cache.size(), LineNumberCache::capacity);
+    std::memset(owner, 0, 16);
+    const int before = engine.questions;
+    engine.highest = 1;
+    EXPECT_EQ(cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask()), 2);
+    EXPECT_EQ(engine.questions, before + 1) << "an evicted owner asks the engine again";
 }
 
 TEST(LineNumberService, CountsForEveryCaller) {

@@ -1,5 +1,5 @@
-// The temporary tables of a statement: made nested levels first, dropped after the statement, every
-// drop tried even when one fails; the Transact-SQL texts of both.
+// The temporary tables of a statement: made nested levels first, dropped after the statement until
+// a drop fails; the Transact-SQL texts of both.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,6 +9,7 @@
 #include "platform/core/thread_death.h"
 #include "schema/database_exception.h"
 #include "database/select_model_support.h"
+#include "stmttext/parameter_marks.h"
 
 using namespace korvane;
 using korvane::testing::make_block;
@@ -87,27 +88,57 @@ TEST(TempTableSet, NestedLevelsAreMadeFirstAndDroppedInTheSameOrder) {
     EXPECT_TRUE(set.dropErrors().empty());
 }
 
-TEST(TempTableSet, AFailingDropIsKeptAndTheLaterTablesAreStillDropped) {
-    auto engine = FailingDrops::create();
-    NestedStatement s;
-    TempTableSet set(engine.get(), {s.outer});
-    set.createTempTables(s.outer.get());
-    engine->failingTable = u"#K5TmpTable1";
-    EXPECT_NO_THROW(set.dropAll());
-    EXPECT_EQ(engine->calls, concat(created, dropped));
-    ASSERT_EQ(set.dropErrors().size(), 1u);
-    EXPECT_EQ(set.dropErrors()[0], u"#K5TmpTable1: cannot drop #K5TmpTable1");
+// The first drop that fails ends the drops: the later tables are left to the engine. A database
+// error goes no further (it is kept); an interruption of the thread is raised. The fixed table,
+// which may not exist, ends nothing.
+TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
+    const struct {
+        const char* name;
+        const char16_t* failingTable;
+        bool threadDeath;
+        std::vector<core::wstring> drops;
+        std::vector<core::wstring> errors;
+    } cases[] = {
+        {"database error", u"#K5TmpTable1", false, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
+         {u"#K5TmpTable1: cannot drop #K5TmpTable1"}},
+        {"interruption", u"#K5TmpTable1", true, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}, {}},
+        {"last table", u"#K5TmpTable2", false, dropped, {u"#K5TmpTable2: cannot drop #K5TmpTable2"}},
+        {"fixed table", u"#K5TmpTable", false, dropped, {u"#K5TmpTable: cannot drop #K5TmpTable"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = FailingDrops::create();
+        NestedStatement s;
+        TempTableSet set(engine.get(), {s.outer});
+        set.createTempTables(s.outer.get());
+        engine->failingTable = c.failingTable;
+        engine->threadDeath = c.threadDeath;
+        if (c.threadDeath)
+            EXPECT_THROW(set.dropAll(), core::ThreadDeath);
+        else
+            EXPECT_NO_THROW(set.dropAll());
+        EXPECT_EQ(engine->calls, concat(created, c.drops));
+        EXPECT_EQ(set.dropErrors(), c.errors);
+    }
 }
 
-TEST(TempTableSet, AnInterruptionIsRaisedAfterEveryDropWasTried) {
-    auto engine = FailingDrops::create();
-    NestedStatement s;
-    TempTableSet set(engine.get(), {s.outer});
-    set.createTempTables(s.outer.get());
-    engine->failingTable = u"#K5TmpTable1";
-    engine->threadDeath = true;
-    EXPECT_THROW(set.dropAll(), core::ThreadDeath);
-    EXPECT_EQ(engine->calls, concat(created, dropped));
+// The statement that fills a table is sent with the values of the request parameters it names.
+TEST(TempTableSet, AFillingStatementIsSentWithItsParameters) {
+    auto engine = RecordingEngineConnection::create();
+    SqlPtr<SqlStatementContext> context(new SqlStatementContext(nullptr));
+    core::wstring fill = u"SELECT ";
+    appendParameterMark(u"A", fill);
+    fill += u" AS N INTO #K5TmpTable1";
+    make_block(*context, 2, u"#K5TmpTable1", fill, 1);
+    RequestParameters::Map values;
+    StatementParameter a;
+    a.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'7'});
+    values[u"A"] = a;
+    TempTableSet set(engine.get(), {context}, RequestParameters(&values, true));
+    set.createTempTables(context.get());
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"dropTable(#K5TmpTable1)",
+                                                         u"execute(SELECT ? AS N INTO #K5TmpTable1, , 1)"}));
+    set.dropAll();
 }
 
 TEST(TempTableSet, AFailedCreationDropsExactlyTheTablesMade) {

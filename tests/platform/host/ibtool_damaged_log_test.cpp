@@ -1,6 +1,7 @@
 // "ibtool" as a separate process on an infobase whose event log "Z7k5.log" is damaged: no session
 // runs without its log, so every command is refused with infobase code 24, whose message names the
-// file and says to move it aside; nothing writes into the damaged file, and once the file is moved
+// file and says to move it aside (one damaged byte of the header is damage too: a log that exists
+// is never replaced by a new one); nothing writes into the damaged file, and once the file is moved
 // aside the commands work as on the sound infobase.
 #include <gtest/gtest.h>
 
@@ -37,10 +38,23 @@ class IbtoolDamagedLogTest : public ::testing::Test {
     std::string dir_;
 };
 
+// A damage of the log written over its bytes at an offset, or the file cut to a length.
+struct LogDamage {
+    const char* name;
+    long offset;        // where `bytes` go, or -1
+    std::string bytes;
+    long cutTo;         // the file's new length, or -1
+};
+
 TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
-    ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
-    ASSERT_EQ(tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status, 0);
-    ASSERT_EQ(tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status, 0);
+    const LogDamage damages[] = {
+        {"page count", 16, "\xff\xff\xff\xff", -1},
+        // One byte of the magic: a log that exists is damaged, never replaced by a new one.
+        {"first byte", 0, "X", -1},
+        {"last byte of the magic", 7, "-", -1},
+        {"header cut short", -1, "", 100},
+        {"magic cut short", -1, "", 5},
+    };
     const std::vector<std::vector<std::string>> commands = {
         {"info", ib()},
         {"sql", ib(), "SELECT Name, Price FROM Goods ORDER BY Name"},
@@ -48,46 +62,56 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
         {"dump", ib(), dir_ + "/ib.dump"},
         {"log", ib()},
     };
-    // What each command gives on the sound infobase.
-    std::vector<ChildResult> sound;
-    for (const auto& args : commands) {
-        sound.push_back(tool(args));
-        EXPECT_EQ(sound.back().status, 0) << sound.back().err;
-    }
-    std::filesystem::remove(dir_ + "/ib.dump");
+    for (const LogDamage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::filesystem::remove_all(ib());
+        ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
+        ASSERT_EQ(tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status, 0);
+        ASSERT_EQ(tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status, 0);
+        // What each command gives on the sound infobase.
+        std::vector<ChildResult> sound;
+        for (const auto& args : commands) {
+            sound.push_back(tool(args));
+            EXPECT_EQ(sound.back().status, 0) << sound.back().err;
+        }
+        std::filesystem::remove(dir_ + "/ib.dump");
+        const std::string history = bytes(log());
 
-    // Four bytes 0xFF over the page count of the log's header.
-    {
-        std::fstream file(log(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(16);
-        file.write("\xff\xff\xff\xff", 4);
-    }
-    const std::string damaged = bytes(log());
-    const std::string refusal =
-        "The event log \"" + log() + "\" is damaged or is not a log of this infobase: move the file aside to start a new log\n";
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args[0]);
-        const ChildResult result = tool(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "");
-        // "log" reads the log file itself; the others open the infobase, which refuses with code 24.
-        EXPECT_EQ(result.err, args[0] == "log" ? refusal : "The event log cannot be attached\n" + refusal);
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ib.dump"));
-    EXPECT_EQ(bytes(log()), damaged);
+        if (damage.offset >= 0) {
+            std::fstream file(log(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(damage.offset);
+            file.write(damage.bytes.data(), static_cast<std::streamsize>(damage.bytes.size()));
+        }
+        if (damage.cutTo >= 0) std::filesystem::resize_file(log(), static_cast<uintmax_t>(damage.cutTo));
+        const std::string damaged = bytes(log());
+        ASSERT_NE(damaged, history);
+        const std::string refusal = "The event log \"" + log() +
+                                    "\" is damaged or is not a log of this infobase: move the file aside to start a new log\n";
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0]);
+            const ChildResult result = tool(args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            // "log" reads the log file itself; the others open the infobase, which refuses with code 24.
+            EXPECT_EQ(result.err, args[0] == "log" ? refusal : "The event log cannot be attached\n" + refusal);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/ib.dump"));
+        EXPECT_EQ(bytes(log()), damaged) << "nothing writes into the damaged log";
 
-    // Moved aside, a new log is started and every command works as before.
-    std::filesystem::rename(log(), log() + ".damaged");
-    for (size_t i = 0; i + 1 < commands.size(); ++i) {
-        SCOPED_TRACE(commands[i][0]);
-        const ChildResult result = tool(commands[i]);
-        EXPECT_EQ(result.status, sound[i].status);
-        EXPECT_EQ(result.out, sound[i].out);
-        EXPECT_EQ(result.err, sound[i].err);
+        // Moved aside, a new log is started and every command works as before.
+        std::filesystem::rename(log(), log() + ".damaged");
+        for (size_t i = 0; i + 1 < commands.size(); ++i) {
+            SCOPED_TRACE(commands[i][0]);
+            const ChildResult result = tool(commands[i]);
+            EXPECT_EQ(result.status, sound[i].status);
+            EXPECT_EQ(result.out, sound[i].out);
+            EXPECT_EQ(result.err, sound[i].err);
+        }
+        std::filesystem::remove(dir_ + "/ib.dump");
+        const ChildResult fresh = tool({"log", ib()});
+        EXPECT_EQ(fresh.status, 0) << fresh.err;
+        EXPECT_EQ(fresh.err, "");
     }
-    const ChildResult fresh = tool({"log", ib()});
-    EXPECT_EQ(fresh.status, 0) << fresh.err;
-    EXPECT_EQ(fresh.err, "");
 }
 
 // "log" of a directory whose Z7k5.log is no event log is refused with the log's code 1 (message

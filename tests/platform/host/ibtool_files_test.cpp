@@ -513,6 +513,39 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
     EXPECT_TRUE(std::filesystem::is_empty(path("empty"))) << "a refused restore left something behind";
     EXPECT_FALSE(std::filesystem::exists(path("new"))) << "a refused restore made the folder";
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+
+// A dump is never written over one of the infobase's own files, nor a restore read from one,
+// whatever name reaches the file (its own, a path through "..", a hard link, a symbolic link): the
+// command is refused before the infobase is opened, and the infobase stays whole.
+TEST_F(IbtoolFilesTest, ADumpOrRestoreOnTheInfoBasesOwnFilesIsRefused) {
+    createGoods();
+    ASSERT_EQ(::link(path("ib/Z7k5.z7d").c_str(), path("twin.z7d").c_str()), 0);
+    ASSERT_EQ(::symlink("ib/Z7k5.log", path("log-link").c_str()), 0);
+    const std::string own = "\" is one of the infobase's own files: a dump is neither written to it nor read from it\n";
+    const struct {
+        const char* command;
+        const char* file;
+    } cases[] = {
+        {"dump", "@ib/Z7k5.z7d"},     {"dump", "@ib/Z7k5.log"},     {"dump", "@ib/Z7k5.z7d.lck"},
+        {"dump", "@ib/../ib/Z7k5.z7d"}, {"dump", "@twin.z7d"},      {"dump", "@log-link"},
+        {"restore", "@ib/Z7k5.z7d"},  {"restore", "@ib/Z7k5.log"},  {"restore", "@twin.z7d"},
+        {"restore", "@log-link"},
+    };
+    const std::string data = read_file(path("ib/Z7k5.z7d"));
+    const std::string log = read_file(path("ib/Z7k5.log"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.file);
+        const ChildResult result = tool({c.command, "@", c.file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "\"@/" + std::string(c.file + 1) + own);
+        EXPECT_EQ(read_file(path("ib/Z7k5.z7d")), data);
+        EXPECT_EQ(read_file(path("ib/Z7k5.log")), log);
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+    }
+    // A dump beside them in the folder is the user's file, not the infobase's.
+    EXPECT_EQ(ok({"dump", "@", "@ib/goods.dmp"}), "");
+    EXPECT_EQ(ok({"restore", "@", "@ib/goods.dmp"}), "");
 }
 
 // Two dumps of different infobases to one FILE at the same moment (each flush of both slowed down

@@ -354,9 +354,8 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
          "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
-        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "",
-         "Query text error \"" + repeat("9", 46) + "\"\nat line 2, column 17:\nWHERE G.Price = " + repeat("9", 46) +
-             "\n                ^\n"},
+        // More digits than a number holds: the number's overflow, a numeric error.
+        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "", "Numeric error \"Numeric overflow\"\n"},
         {"a stray brace", where + "G.Price > 1 }\n", 1, "",
          "Query text error \"}\"\nat line 2, column 19:\nWHERE G.Price > 1 }\n                  ^\n"},
     };
@@ -499,7 +498,7 @@ TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
         const char* text;
         const char* err;
     } cases[] = {
-        {"SELECT 1/0 AS X", "Numeric error \"Division by zero\"\n"},
+        {"SELECT 1/0 AS X", "Numeric error\n"},
         {"SELECT 99999999999999999999999999999999999999 * 10 AS X", "Numeric error \"Numeric overflow\"\n"},
         {"SELECT G.Name AS Name, DATETIME(2024,1,1) AS D FROM Goods AS G "
          "TOTALS BY D PERIODS(SECOND, DATETIME(2024,1,1), DATETIME(2024,1,10))",

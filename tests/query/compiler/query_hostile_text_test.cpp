@@ -157,6 +157,9 @@ core::wstring tenths(int64_t value) {
     if (magnitude % 10 != 0) text += u"." + core::ascii_to_wide(std::to_string(magnitude % 10));
     return text;
 }
+// Query error 58: a numeric error met while the query compiled or ran.
+constexpr int32_t numeric_error = 58;
+
 HostileCase fails(std::string name, std::function<core::wstring()> text, int32_t code, core::wstring token,
                   core::wstring at) {
     return {std::move(name), std::move(text), code, std::move(token), std::move(at)};
@@ -174,8 +177,10 @@ std::vector<HostileCase> hostile_cases() {
         fails("a zero character in the code", [zero] { return u"SELECT G.Name AS Name FROM Goods AS G" + zero + u" WHERE G.Name = \"Nut\""; },
               1, u"", zero),
         fails("a zero character in a string", [zero] { return where + u"G.Name = \"N" + zero + u"ut\""; }, 1, u"", zero),
-        fails("46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, 1, repeat(u"1", 46), u"11111"),
-        fails("42 decimals", [] { return where + u"G.Price = 0." + repeat(u"3", 42); }, 1, u"0." + repeat(u"3", 42), u"0.333"),
+        // More digits than a number holds: the number's overflow, a numeric error without a place.
+        fails("46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, numeric_error, core::load_message(5119), {}),
+        fails("42 decimals", [] { return where + u"G.Price = 0." + repeat(u"3", 42); }, numeric_error,
+              core::load_message(5119), {}),
         fails("a stray brace", [] { return where + u"G.Name = \"Nut\" } "; }, 1, u"}", u"} "),
         fails("an unclosed brace", [] { return where + u"G.Name = \"Nut\" { no end"; }, 57, u"", u"{ no"),
         too_deep("a path over tables that refer to each other, 14 steps",
@@ -275,6 +280,10 @@ void expect_outcome(const HostileCase& c, const core::wstring& text, const Outco
         return;
     }
     EXPECT_EQ(got.error, c.code == select_too_complex ? too_complex() : select_error_text(c.code, c.expected));
+    if (c.code == numeric_error) {
+        EXPECT_LT(got.offset, 0) << "a numeric error has no place in the text";
+        return;
+    }
     ASSERT_GE(got.offset, 0);
     // A small stack may be short of the limit's level earlier in the text.
     if (smallStack && c.code == select_too_complex) return;

@@ -177,8 +177,6 @@ TEST(QueryLexerTest, ZerosLongNumbersAndBracesArePlacedAtThemselves) {
         {u"x {note" + zero + u"}", 1, u"M4969", 7},
         {u"IS" + zero, 1, u"M4969", 2},
         {u"NOT " + zero, 1, u"M4969", 4},
-        {u"x = " + core::wstring(46, u'9'), 1, u"M4969 \"" + core::wstring(46, u'9') + u"\"", 4},
-        {u"0." + core::wstring(42, u'3'), 1, u"M4969 \"0." + core::wstring(42, u'3') + u"\"", 0},
         {u"a } b", 1, u"M4969 \"}\"", 2},
         {u"a\n{ open", 57, u"M602", 2},
     };
@@ -196,8 +194,18 @@ TEST(QueryLexerTest, ZerosLongNumbersAndBracesArePlacedAtThemselves) {
             EXPECT_EQ(static_cast<size_t>(lexer.tokenStart - c.text.c_str()), c.place);
         }
     }
-    // A number of 38 digits is one.
+    // A number of 38 digits is one; more digits than a number holds are the number's own error,
+    // an overflow, which the compilation reports as a numeric error.
     EXPECT_EQ(scan_all(core::wstring(38, u'9')).front().kind, K::Number);
+    for (const core::wstring& text : {u"x = " + core::wstring(46, u'9'), u"0." + core::wstring(42, u'3')}) {
+        SCOPED_TRACE(core::to_utf8(text));
+        try {
+            scan_all(text);
+            ADD_FAILURE() << "no error";
+        } catch (const core::NumericException& e) {
+            EXPECT_EQ(e.code(), core::NumericException::overflow);
+        }
+    }
 }
 
 // A long run of IS (or NOT) looks ahead once per word, never once per word after it: the run is

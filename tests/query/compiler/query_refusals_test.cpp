@@ -57,19 +57,18 @@ TEST_F(QueryRefusalsTest, BoundOrWrittenInlineTheRefusalIsOne) {
     EXPECT_EQ(refusal(u"SELECT G.Name AS N FROM Goods AS G WHERE G.Name LIKE &P", u"Pe%"), u"");
 }
 
-// A CASE of as many branches as the levels of nesting runs; one more passes the query compiler and
-// is refused by the engine SQL reader with the limit's message at its place.
-TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLimitIsRefusedByTheEngine) {
+// The branches of a CASE are a list, not a nesting: a CASE of more branches than the levels of
+// nesting passes the query compiler and the engine SQL reader and runs.
+TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLevelsOfNestingRuns) {
     const auto case_of = [](int branches) {
         core::wstring text = u"SELECT CASE";
         for (int i = 0; i < branches; ++i) text += u" WHEN G.Name = \"N" + core::ascii_to_wide(std::to_string(i)) + u"\" THEN 1";
         return text + u" ELSE 2 END AS C FROM Goods AS G";
     };
-    EXPECT_EQ(refusal(case_of(statement_nesting_limit)), u"");
-    EXPECT_EQ(refusal(case_of(statement_nesting_limit + 1)),
-              core::load_message(452) + u"\n" +
-                  core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit}) +
-                  u" (pos=39903)");
+    for (int branches : {statement_nesting_limit, statement_nesting_limit + 1, 3 * statement_nesting_limit}) {
+        SCOPED_TRACE(branches);
+        EXPECT_EQ(refusal(case_of(branches)), u"");
+    }
 }
 
 }  // namespace

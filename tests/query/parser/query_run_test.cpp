@@ -187,11 +187,12 @@ TEST_F(QueryRunTest, NumericErrorsBecomeQueryError58) {
         core::wstring quoted;
     };
     const Case cases[] = {
-        {core::NumericException::division_by_zero, core::load_message(5122)},
+        // An overflow is named ("Numeric overflow"); every other numeric error quotes nothing.
+        {core::NumericException::division_by_zero, u""},
         {core::NumericException::overflow, core::load_message(5119)},
-        {core::NumericException::bad_text, core::load_message(5124)},
-        {core::NumericException::out_of_range, core::load_message(5123)},
-        {core::NumericException::bad_argument, core::load_message(5125)},
+        {core::NumericException::bad_text, u""},
+        {core::NumericException::out_of_range, u""},
+        {core::NumericException::bad_argument, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numericCode);

@@ -8,7 +8,9 @@
 #include "platform/core/value_table_interfaces.h"
 #include "platform/core/value_tree.h"
 #include "platform/core/text.h"
+#include "query/compiler/select_exception.h"
 #include "query/results/selection_fixtures.h"
+#include "support/small_stack.h"
 #include "support/started_module.h"
 
 namespace korvane::query {
@@ -100,6 +102,51 @@ TEST_F(ResultUnloadTest, RecordTreeInTreeOrderOrNested) {
     auto nested = unload(*result, 2).query<core::IValueTree>();
     ASSERT_TRUE(nested);
     EXPECT_EQ(tree_rows(*nested), (std::vector<std::string>{"root", "  child", "    grandchild", "other"}));
+}
+
+// A record tree deeper than the thread's stack can follow ends an unload into a nested value tree
+// in the nesting limit's error (65), on a small stack too, never in an overflow of the stack; the
+// same tree unloaded flat or in tree order is whole.
+TEST_F(ResultUnloadTest, ARecordTreeDeeperThanTheStackEndsInTheNestingLimit) {
+    constexpr int depth = 5000;
+    auto result = make_result({u"Name"}, 1, {{str(u"x")}});
+    auto root = std::make_shared<ResultTreeLevel>();
+    ResultTreeLevel* level = root.get();
+    for (int i = 0; i < depth; ++i) {
+        ResultRowRef node;
+        node.row = 0;
+        if (i + 1 < depth) node.children = std::make_shared<ResultTreeLevel>();
+        level->nodes.push_back(node);
+        level = node.children.get();
+    }
+    result->totalsRows = root;
+    const struct {
+        const char* name;
+        int32_t iteration;
+        int32_t error;  // 0: the rows come whole
+    } cases[] = {{"nested", 2, select_too_complex}, {"flat", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t error = -1;
+        run_on_stack(256 * 1024, [&] {
+            try {
+                auto out = unload(*result, c.iteration);
+                auto table = out.query<core::IValueTableBase>();
+                ASSERT_TRUE(table);
+                EXPECT_EQ(table->rowCount(), depth);
+                error = 0;
+            } catch (const SelectException& e) {
+                error = e.code();
+            }
+        });
+        EXPECT_EQ(error, c.error);
+    }
+    // The chain of levels is let go one by one: its own release must not recurse as deep.
+    for (auto* at = root.get(); at != nullptr && !at->nodes.empty();) {
+        auto next = std::move(at->nodes.front().children);
+        at = next.get();
+        root = std::move(next);
+    }
 }
 
 }  // namespace
