@@ -44,8 +44,13 @@ void LineNumberCache::evict() {
             ++it;
             continue;
         }
-        evicted_.insert(std::hash<core::wstring>{}(it->first));
+        if (!askAlways_) evicted_.insert(std::hash<core::wstring>{}(it->first));
         it = entries_.erase(it);
+    }
+    // A bounded memory of evictions: past its limit every unknown key is taken for evicted.
+    if (evicted_.size() > evicted_limit) {
+        evicted_.clear();
+        askAlways_ = true;
     }
 }
 
@@ -68,7 +73,8 @@ int32_t LineNumberCache::next(const core::wstring& key, int32_t readExisting, ui
         pin(found->second);
         return ++found->second.last;
     }
-    const bool wasEvicted = !evicted_.empty() && evicted_.count(std::hash<core::wstring>{}(key));
+    const bool wasEvicted =
+        askAlways_ || (!evicted_.empty() && evicted_.count(std::hash<core::wstring>{}(key)) != 0);
     const int32_t start = readExisting == 1 || wasEvicted ? highest() : 0;
     const int32_t number = start + 1;
     // Entries of writes in progress do not count against the capacity: they cannot go.

@@ -30,6 +30,9 @@ class LineNumberCache {
                  const std::function<int32_t()>& highest);
 
     size_t size() const { return entries_.size(); }
+    // The evicted keys remembered: at most evicted_limit; past it every unknown key asks highest().
+    size_t evictedCount() const { return evicted_.size(); }
+    static constexpr size_t evicted_limit = 16 * capacity;
 
   private:
     struct Entry {
@@ -47,6 +50,8 @@ class LineNumberCache {
     uint64_t lastWrite_ = 0;
     // Hashes of evicted keys: a false match only costs one more engine question.
     std::unordered_set<size_t> evicted_;
+    // Set once more keys were evicted than evicted_ keeps: any key may have been.
+    bool askAlways_ = false;
 };
 
 }  // namespace korvane

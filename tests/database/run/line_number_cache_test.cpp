@@ -70,6 +70,28 @@ TEST(LineNumberCache, AFullCacheIsEmptiedButSparesTheWriteInProgress) {
     EXPECT_EQ(engine.questions, before + 1);
 }
 
+// The keys that evictions removed are remembered up to a bound; past it every unknown key asks
+// the engine: the memory stays bounded and still no number comes twice.
+TEST(LineNumberCache, TheMemoryOfEvictedKeysIsBoundedAndStillGivesNoNumberTwice) {
+    LineNumberCache cache;
+    Engine engine{0};
+    uint8_t owner[16] = {};
+    const uint32_t keys = static_cast<uint32_t>(LineNumberCache::evicted_limit + 3 * LineNumberCache::capacity);
+    for (uint32_t i = 0; i < keys; ++i) {
+        std::memcpy(owner + 4, &i, 4);
+        cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask());
+        EXPECT_LE(cache.evictedCount(), LineNumberCache::evicted_limit) << i;
+        if (cache.evictedCount() > LineNumberCache::evicted_limit) break;
+    }
+    for (uint32_t i : {0u, keys / 2}) {
+        std::memcpy(owner + 4, &i, 4);
+        engine.highest = 1;
+        const int before = engine.questions;
+        EXPECT_EQ(cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask()), 2) << i;
+        EXPECT_EQ(engine.questions, before + 1) << i;
+    }
+}
+
 TEST(LineNumberCache, ACachedKeyDoesNotEmptyAFullCache) {
     LineNumberCache cache;
     Engine engine{0};
