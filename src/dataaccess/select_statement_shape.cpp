@@ -12,11 +12,13 @@ namespace korvane {
 
 namespace {
 
-bool ends_extendable_part(StatementToken token) {
+constexpr int32_t msg_select_expected = 349;
+
+// ORDER and GROUP end the scan: the text is kept up to and with that word.
+bool ends_scan(StatementToken token) {
     switch (token) {
         case statement_order:
         case statement_group:
-        case statement_union:
         case statement_order_by:
         case statement_group_by:
             return true;
@@ -25,6 +27,7 @@ bool ends_extendable_part(StatementToken token) {
     }
 }
 
+// UNION joins a second SELECT that the cursor would page as part of the first.
 [[noreturn]] void refuse_clause(core::wstring_view text, size_t at) {
     size_t end = at;
     while (end < text.size() && text[end] != u' ' && text[end] != u'\t' && text[end] != u'\n' &&
@@ -43,9 +46,8 @@ SelectStatementShape analyzeStatement(core::wstring_view text) {
     StatementScanner scanner(text);
     StatementToken token = scanner.next();
     while (token != statement_select && token != statement_end) token = scanner.next();
-    if (token == statement_end)
-        throw DataBaseException(db_error_statement,
-                                u"The statement of a keyset cursor must be a SELECT");
+    // A text that holds no SELECT is no statement the cursor may run (it could change data).
+    if (token == statement_end) raise_cursor_error(msg_select_expected, u"", u"");
     size_t lastEnd = scanner.tokenEnd();
 
     token = scanner.next();
@@ -63,14 +65,22 @@ SelectStatementShape analyzeStatement(core::wstring_view text) {
     for (;;) {
         token = scanner.next();
         if (token == statement_end) break;
-        if (ends_extendable_part(token)) refuse_clause(text, scanner.tokenStart());
+        if (token == statement_union) refuse_clause(text, scanner.tokenStart());
+        if (ends_scan(token)) {
+            lastEnd = scanner.tokenEnd();
+            break;
+        }
         if (token == statement_where && !shape.hasWhere) {
             shape.hasWhere = true;
             lastEnd = scanner.tokenEnd();
             token = scanner.next();
             shape.conditionStart = scanner.tokenStart();
             if (token == statement_end) break;
-            if (ends_extendable_part(token)) refuse_clause(text, scanner.tokenStart());
+            if (token == statement_union) refuse_clause(text, scanner.tokenStart());
+            if (ends_scan(token)) {
+                lastEnd = scanner.tokenEnd();
+                break;
+            }
         }
         lastEnd = scanner.tokenEnd();
     }

@@ -176,9 +176,14 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
     const auto entered = enterGate(false);
     assert(engine != nullptr);
     const int32_t kind = engine->dbmsKind();
-    if (kind != dbms_file_engine && kind != dbms_sql_server)
+    if (kind != dbms_file_engine && kind != dbms_sql_server) {
+        // The connection and its kind stay recorded: later work meets the connection's own answers.
+        engine_ = engine;
+        dateConverter_ = dates;
+        dbmsKind_ = kind;
         throw InfoBaseException(infobase_error_database_kind,
                                 core::load_message(msg_unknown_database_kind));
+    }
     // One structure manager works on one data file: a connection to another gets one of its own.
     if (!side_->servesDataFile(engine)) install_own_statement_side(*this);
     // Attached again (after a restore put another data file under the connection): the schemas

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "infobase/temp_database.h"
-#include "platform/core/case_fold.h"
 
 namespace korvane {
 
@@ -32,10 +31,10 @@ void CodeLockObject::unlockCode(const core::GUID& id, const core::wstring& code)
     if (it == heldLocks_.end()) return;
     core::InterfacePtr<lodrix::ILockHandle> handle = std::move(it->second);
     heldLocks_.erase(it);
-    // The engine compares codes without regard to case, so a pair held under another letter case
-    // shares the row: the row stays while such a pair is still held.
+    // Codes that differ in letter case or only beyond the row's width share the row: it stays
+    // while such a code is still held.
     for (const auto& [held, ignored] : heldLocks_)
-        if (held.id == id && core::equals_nocase(held.code, code)) return;
+        if (held.id == id && TempDatabase::shareCodeLockRow(held.code, code)) return;
     if (tempDatabase_ != nullptr) tempDatabase_->unlockCode(id, code, handle.get());
 }
 

@@ -26,16 +26,16 @@ namespace {
 constexpr core::TermPair file_infobase_names{FileInfoBase::class_name, nullptr};
 constexpr core::TermPair server_infobase_names{ServerInfoBase::class_name, nullptr};
 
-// A process-wide service: the process creates its single instance when asked for its category.
-const ClassRegistrar infobase_service_record{
-    core::make_class_record(CLSID_InfoBaseService, &core::create_aggregate_only<InfoBaseService>,
-                            core::class_kind_service, &IInfoBaseService::iid)};
 // The infobase classes that the service creates by name.
 const ClassRegistrar file_infobase_record{core::make_class_record(
     FileInfoBase::clsid, &core::create_instance<FileInfoBase>, 0, nullptr, &core::class_names_of<file_infobase_names>)};
 const ClassRegistrar server_infobase_record{core::make_class_record(ServerInfoBase::clsid,
                                                                     &core::create_instance<ServerInfoBase>, 0, nullptr,
                                                                     &core::class_names_of<server_infobase_names>)};
+// A process-wide service: the process creates its single instance when asked for its category.
+const ClassRegistrar infobase_service_record{
+    core::make_class_record(CLSID_InfoBaseService, &core::create_aggregate_only<InfoBaseService>,
+                            core::class_kind_service, &IInfoBaseService::iid)};
 const ClassRegistrar infobase_exception_record{core::make_class_record(
     InfoBaseException::kind_id, &core::exception_object_creator<InfoBaseException::kind_id>)};
 const ClassRegistrar object_lock_table_record{

@@ -192,9 +192,8 @@ namespace {
 // The locale with the number conventions the infobase keeps in place of its own (those that
 // differ). The locale's own are read (from ICU, the first time) only when the infobase keeps one.
 core::Locale with_numeric_params(const core::Locale& locale, const InfoBaseParams& params) {
-    // A stored order outside the platform's five is not applied.
-    const bool orderGiven =
-        params.negativeOrder >= core::neg_parentheses && params.negativeOrder <= core::neg_space_sign_after;
+    // -1: no order kept.
+    const bool orderGiven = params.negativeOrder != -1;
     if (params.decimalSeparator == 0 && params.groupSeparator == 0 && params.digitGrouping.empty() &&
         !orderGiven && params.falseName.empty() && params.trueName.empty())
         return locale;
@@ -218,18 +217,19 @@ core::Locale with_numeric_params(const core::Locale& locale, const InfoBaseParam
     return numericChanged ? locale.withNumericPunct(numeric) : locale;
 }
 
-// The same for the date and time patterns; a pattern that does not read as one is left unset.
+// The same for the date and time patterns that the infobase keeps, each as the pattern it reads
+// as (a text that reads as none gives the empty pattern, "not set" to the locale's readers).
 core::Locale with_date_params(const core::Locale& locale, const InfoBaseParams& params) {
+    if (params.dateFormat.empty() && params.timeFormat.empty()) return locale;
     const core::wstring dateFormat = core::parse_date_format_pattern(params.dateFormat);
     const core::wstring timeFormat = core::parse_date_format_pattern(params.timeFormat);
-    if (dateFormat.empty() && timeFormat.empty()) return locale;
     core::DatePunct date = locale.datePunct();
     bool dateChanged = false;
-    if (!dateFormat.empty() && dateFormat != date.dateFormat) {
+    if (!params.dateFormat.empty() && dateFormat != date.dateFormat) {
         date.dateFormat = dateFormat;
         dateChanged = true;
     }
-    if (!timeFormat.empty() && timeFormat != date.timeFormat) {
+    if (!params.timeFormat.empty() && timeFormat != date.timeFormat) {
         date.timeFormat = timeFormat;
         dateChanged = true;
     }

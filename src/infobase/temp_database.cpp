@@ -18,6 +18,7 @@
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
 #include "platform/core/messages.h"
+#include "platform/core/case_fold.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
@@ -466,9 +467,7 @@ std::vector<ActiveUser> TempDatabase::activeUsers() {
 core::Date TempDatabase::operativeTimestamp() {
     const std::lock_guard held(mutex_);
     return reported(filePath(), [&] {
-        core::Date now = core::Date::getCurrentDate();
-        // Whole seconds: timestamps handed out within one second are one second apart.
-        now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
+        const core::Date now = core::Date::getCurrentDate();
         core::Date next = now;
         reported_transaction(filePath(), opened(), [&] {
             core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
@@ -489,6 +488,10 @@ core::Date TempDatabase::operativeTimestamp() {
         });
         return next;
     });
+}
+
+bool TempDatabase::shareCodeLockRow(const core::wstring& a, const core::wstring& b) {
+    return core::equals_nocase(fitted(a, code_width), fitted(b, code_width));
 }
 
 bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode,

@@ -59,9 +59,11 @@ class TempDatabase {
     int32_t connectionId() const { return connectionId_; }
 
     // The live connections in table order; rows of connections that are gone are removed.
+    // These three roll their transaction back at an engine failure and raise it as the temporary
+    // database's error 26, which names the file and says what happened.
     std::vector<ActiveUser> activeUsers();
-    // The next operative timestamp of the infobase: the current time in whole seconds, or one
-    // second after the last one handed out when that is not earlier.
+    // The next operative timestamp of the infobase: the current time, or one second after the
+    // last one handed out when that is not earlier.
     core::Date operativeTimestamp();
 
     // Locks the row (id, code) of CodeLocks for this connection: true with the lock handle when
@@ -70,6 +72,9 @@ class TempDatabase {
                   core::InterfacePtr<lodrix::ILockHandle>& handle);
     // Removes the row (id, code) that `handle` keeps locked; engine errors are swallowed.
     void unlockCode(const core::GUID& id, const core::wstring& code, lodrix::ILockHandle* handle);
+    // Whether two codes of one id are locked under one row of CodeLocks: the row keeps a code's
+    // first 256 units, and the engine compares them without regard to letter case.
+    static bool shareCodeLockRow(const core::wstring& a, const core::wstring& b);
 
   private:
     // The path of the file, as the engine opens it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 
 #include "schema/db_error_raise.h"
 #include "schema/name_fold.h"
@@ -111,10 +112,21 @@ void DBSchema::checkReferences(IDBTable* table, bool upgrade) {
 int32_t DBSchema::createTables(PhysicalStructureTarget* target,
                                const std::vector<core::InterfacePtr<IDBTable>>& newTables,
                                int generation, const std::vector<int32_t>& numbers) {
+    // A number asked for must be free: a second table under one number would take the stored
+    // references of the first. The table that a new one of the same name replaces frees its own.
+    std::unordered_map<int32_t, const IDBTable*> asked;
+    for (size_t i = 0; i < newTables.size(); ++i) {
+        const IDBTable* table = newTables[i].get();
+        if (DBTable::from(table)->hasIndexWithoutDefinedComponent()) return -3;
+        const int32_t given = i < numbers.size() ? numbers[i] : 0;
+        if (given != 0 || table->tableNumber() == 0) continue;
+        if (!asked.emplace(table->tableNumber(), table).second) return -3;
+        const IDBTable* holder = tableByNumber(table->tableNumber());
+        if (holder != nullptr && !names_equal(holder->name(), table->name())) return -3;
+    }
     for (size_t i = 0; i < newTables.size(); ++i) {
         IDBTable* table = newTables[i].get();
         const int32_t given = i < numbers.size() ? numbers[i] : 0;
-        if (DBTable::from(table)->hasIndexWithoutDefinedComponent()) return -3;
         if (IDBTable* existing = tableByName(table->name())) {
             if (generation == new_generation) {
                 DBTable::from(table)->setTableNumber(given != 0 ? given : existing->tableNumber());

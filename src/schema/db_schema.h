@@ -61,8 +61,9 @@ class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, c
     void checkReferences(IDBTable* table, bool upgrade);
 
     // Adds a batch of new tables and creates their physical tables and indexes; numbers holds one
-    // table number per new table (0 = none) or is empty. Answers -3 (nothing physical created) when
-    // a table has an index over no defined type alternative, else 0.
+    // table number per new table (0 = none) or is empty. Answers -3 (nothing changed) when a table
+    // has an index over no defined type alternative, or asks for a number (its own, given with
+    // it) that another table holds or that two of the new tables ask for; else 0.
     int32_t createTables(PhysicalStructureTarget* target,
                          const std::vector<core::InterfacePtr<IDBTable>>& newTables, int generation,
                          const std::vector<int32_t>& numbers);

@@ -57,6 +57,8 @@ void DBField::loadFrom(core::ListInStream& in) {
     nullable_ = in.getBool();
     type_.clear();
     isSelfRef_ = false;
+    // The flag follows the last component read: the stored form is taken as it is.
+    bool lastReadSelf = false;
     begin_counted_list(in);
     while (in.hasMoreItems()) {
         in.getBeginOfList();
@@ -70,10 +72,12 @@ void DBField::loadFrom(core::ListInStream& in) {
             throw core::ListStreamException(u"a type alternative has more than five items",
                                             in.position());
         in.getEndOfList();
-        insertTypeComponent(SqlTypeComponent(
-            kind, static_cast<int32_t>(lengthAndVarying & ~varying_bit), scale,
-            (lengthAndVarying & varying_bit) != 0, 0, std::move(refTable), refKind));
+        const SqlTypeComponent component(kind, static_cast<int32_t>(lengthAndVarying & ~varying_bit), scale,
+                                         (lengthAndVarying & varying_bit) != 0, 0, std::move(refTable), refKind);
+        lastReadSelf = component.isSelfRef();
+        insertTypeComponent(component);
     }
+    isSelfRef_ = lastReadSelf;
     in.getEndOfList();
     in.getEndOfList();
 }

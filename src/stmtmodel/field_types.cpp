@@ -171,23 +171,21 @@ int32_t storageColumnCount(const SqlType& t) {
 }
 
 SqlTypeComponent numericResultType(const SqlTypeComponent& a, const SqlTypeComponent& b) {
-    // Malformed operands (scale above precision) count as having no integer digits.
-    const int64_t da = std::max<int64_t>(0, static_cast<int64_t>(a.length) - a.scale);
-    const int64_t db = std::max<int64_t>(0, static_cast<int64_t>(b.length) - b.scale);
-    int64_t d = std::min(max_precision, std::max(da, db));
-    int64_t e = std::max<int64_t>(0, std::max(a.scale, b.scale));
-    const int64_t m = std::max<int64_t>(0, std::min(a.scale, b.scale));
-    int64_t p = d + e;
-    if (p > max_precision) {
-        if (p - max_precision < e - m)
-            e -= p - max_precision;
+    // Lengths and scales are unsigned: integer digits d, scale e; above 38 digits the scale gives
+    // way by the excess, or down to the smaller scale when the excess is not below the difference.
+    const auto la = static_cast<uint32_t>(a.length), sa = static_cast<uint32_t>(a.scale);
+    const auto lb = static_cast<uint32_t>(b.length), sb = static_cast<uint32_t>(b.scale);
+    const uint32_t d = std::max(la - sa, lb - sb);
+    uint32_t e = std::max(sa, sb);
+    uint32_t p = d + e;
+    if (p > static_cast<uint32_t>(max_precision)) {
+        const uint32_t m = std::min(sa, sb);
+        if (p - static_cast<uint32_t>(max_precision) < e - m)
+            e -= p - static_cast<uint32_t>(max_precision);
         else
             e = m;
-        // The scale gives way until the digits fit 38.
-        e = std::min(e, max_precision - d);
-        p = max_precision;
+        p = static_cast<uint32_t>(max_precision);
     }
-    assert(d + e <= max_precision);
     SqlTypeComponent result;
     result.kind = a.kind;
     result.length = static_cast<int32_t>(p);

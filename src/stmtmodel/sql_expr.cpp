@@ -25,6 +25,13 @@ SqlExpr* look_through(SqlExpr* expr) {
     return expr;
 }
 
+core::wstring stored_item_name(const SqlExpr& item) {
+    if (!item.name.empty()) return item.name;
+    const SqlExpr* read = look_through(const_cast<SqlExpr*>(&item));
+    const IDBField* field = read != nullptr ? read->lastField() : nullptr;
+    return field != nullptr ? field->name() : core::wstring();
+}
+
 SqlExpr::SqlExpr() : operandList(new SqlOperandList) {}
 // A chain of a thousand operators is a tree that deep: the operands that die with this node are
 // taken apart in a loop, so that freeing the tree costs no stack.

@@ -68,6 +68,9 @@ bool is_condition_kind(int32_t kind);
 // Looks through parentheses (17) and references (40) to the expression they stand for.
 class SqlExpr;
 SqlExpr* look_through(SqlExpr* expr);
+// The name under which a select item is stored in a table made from the rows: its own name, else
+// the name of the field it reads (a second mention: the field the first one reads), else empty.
+core::wstring stored_item_name(const SqlExpr& item);
 
 // The value record of a statement parameter (kind 0 in memory, 1 a stream); `name` is the
 // request's name of it, which the statement text's mark carries to the sender.

@@ -17,6 +17,12 @@ SqlFragmentRef combined(K kind, SqlFragmentRef left, SqlFragmentRef right) {
 
 bool counts(const SqlFragmentRef& f) { return f && f->scope() == scope_further; }
 
+// A condition that reads only values of the main level (or constants): a further level reads them
+// through the main row its rows belong to.
+bool readsMainRow(const SqlFragmentRef& f) {
+    return f && f->kind() != K::None && f->scope() != scope_further;
+}
+
 }  // namespace
 
 SqlFragmentRef splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
@@ -26,6 +32,10 @@ SqlFragmentRef splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
             SqlFragmentRef a = splitConditionByScope(c->child(0), n);
             SqlFragmentRef b = splitConditionByScope(c->child(1), n);
             if (a && b) return combined(K::Or, std::move(a), std::move(b));
+            // The main row chosen by its own side keeps every row of this level: that side is
+            // kept, read through the main row, rather than leaving the other side alone.
+            if (b && readsMainRow(c->child(0))) return combined(K::Or, c->child(0), std::move(b));
+            if (a && readsMainRow(c->child(1))) return combined(K::Or, std::move(a), c->child(1));
             return a ? a : b;
         }
         case K::And: {

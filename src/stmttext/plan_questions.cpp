@@ -228,14 +228,6 @@ void markUsedLevels(SqlExpr& expr, const std::vector<uint8_t>& marks) {
 }
 
 void markConditionLevels(SqlExpr& condition) {
-    if ((condition.kind == expr_parentheses || condition.kind == expr_reference) && condition.operandList &&
-        !condition.operands().empty()) {
-        // Transparent: the condition inside decides, and the wrapper uses what it uses.
-        SqlExpr& inner = *condition.operands()[0];
-        markConditionLevels(inner);
-        orInto(condition.levelsUsed, inner.levelsUsed);
-        return;
-    }
     if (condition.kind == expr_or || condition.kind == expr_and) {
         assert(condition.operands().size() == 2);
         SqlExpr& a = *condition.operands()[0];

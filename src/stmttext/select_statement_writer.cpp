@@ -282,11 +282,13 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     if (written != 0) out += u",\n";
     const std::vector<ColumnOfType> columns = columnsOfType(expr.type);
     core::wstring name;
-    // The columns of a table made by SELECT ... INTO are named after its fields.
+    // The columns of a table made from the rows are named after its fields, an unnamed one of a
+    // SELECT ... INTO target too: that field's name is empty, and its column is read back as such.
     core::wstring field = expr.name;
-    if (field.empty() && (block_->intoTable || fieldNames_))
-        field = expr.lastField() != nullptr ? expr.lastField()->name() : core::wstring(u"NoName");
-    if (!field.empty() && column < columns.size()) {
+    const bool stored = block_->intoTable || fieldNames_;
+    if (field.empty() && stored) field = stored_item_name(expr);
+    if (field.empty() && fieldNames_ && !block_->intoTable) field = u"NoName";
+    if ((!field.empty() || block_->intoTable) && column < columns.size()) {
         name = u"_" + field;
         appendColumnSuffix(expr.type, columns[column].component, columns[column].tableNumber, name);
     }

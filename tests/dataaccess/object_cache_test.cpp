@@ -103,6 +103,17 @@ TEST_F(ObjectCacheTest, EntriesOlderThanTheMaximumAgeGo) {
     EXPECT_TRUE(has(cached_ref(1, 2)));
 }
 
+// A maximum age longer than the clock has run: no entry can be that old, and every one stays.
+TEST_F(ObjectCacheTest, AMaximumAgeBeyondTheClocksTimeAgesNothingOut) {
+    for (uint32_t high : {1u, 0xFFFFFFFFu}) {
+        cache_->init(1000, 0, high);
+        cache_->put(entry(cached_ref(1, 1)).get());
+        cache_->put(entry(cached_ref(1, 2)).get());
+        EXPECT_TRUE(has(cached_ref(1, 1))) << high;
+        EXPECT_TRUE(has(cached_ref(1, 2))) << high;
+    }
+}
+
 TEST_F(ObjectCacheTest, WithoutMaximumAgeNothingAgesOut) {
     cache_->init(1000, 0, 0);
     cache_->put(entry(cached_ref(1, 1)).get());

@@ -54,6 +54,14 @@ TEST(SelectStatementShape, FindsTheSelectListAndTheCondition) {
          u"SELECT A FROM T WHERE B = 1"},
         {u"SELECT A FROM T WHERE B = 1 -- last", nullptr, true, u"B = 1",
          u"SELECT A FROM T WHERE B = 1"},
+        // ORDER or GROUP ends the scan: the text is kept up to and with that word.
+        {u"SELECT A FROM T WHERE B = 1 ORDER BY A", nullptr, true, u"B = 1 ORDER",
+         u"SELECT A FROM T WHERE B = 1 ORDER"},
+        {u"SELECT A FROM T ORDER BY A", nullptr, false, u"", u"SELECT A FROM T ORDER"},
+        {u"SELECT A FROM T ORDERBY A", nullptr, false, u"", u"SELECT A FROM T ORDERBY"},
+        {u"SELECT A, COUNT(*) FROM T GROUP BY A", nullptr, false, u"", u"SELECT A, COUNT(*) FROM T GROUP"},
+        {u"SELECT A FROM T WHERE B = 1 GROUPBY A", nullptr, true, u"B = 1 GROUPBY",
+         u"SELECT A FROM T WHERE B = 1 GROUPBY"},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
@@ -102,19 +110,20 @@ TEST(SelectStatementShape, TopOtherThanZeroIsMessage382) {
 }
 
 TEST(SelectStatementShape, ClausesTheCursorCannotExtendAreRefused) {
-    const char16_t* refused[] = {
-        u"SELECT A FROM T WHERE B = 1 ORDER BY A",
-        u"SELECT A FROM T ORDER BY A",
-        u"SELECT A FROM T ORDERBY A",
-        u"SELECT A, COUNT(*) FROM T GROUP BY A",
-        u"SELECT A FROM T WHERE B = 1 GROUPBY A",
-        u"SELECT A FROM T UNION SELECT A FROM U",
-        u"UPDATE T SET A = 1",
+    // A UNION (paged as one SELECT) and a text without SELECT (it could change data) are refused.
+    const struct {
+        const char16_t* text;
+        int32_t message;
+    } refused[] = {
+        {u"SELECT A FROM T UNION SELECT A FROM U", 0},
+        {u"SELECT A FROM T WHERE B = 1 UNION SELECT A FROM U", 0},
+        {u"UPDATE T SET A = 1", 349},
+        {u"DELETE FROM T -- SELECT", 349},
     };
-    for (const char16_t* text : refused) {
-        SCOPED_TRACE(core::to_utf8(text));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(core::to_utf8(c.text));
         core::wstring detail;
-        EXPECT_EQ(statement_error(text, &detail), 0);
+        EXPECT_EQ(statement_error(c.text, &detail), c.message);
         EXPECT_FALSE(detail.empty());
     }
     // Inside parentheses they belong to a subquery and are fine.

@@ -253,6 +253,39 @@ TEST(DataBaseDumpOrder, AnEmptyDatabaseDumpsItsEmptySchemaOnly) {
     EXPECT_TRUE(target.schema()->tables().empty());
 }
 
+// A restore while a new generation is built, or while the old one is kept after its commit, is
+// refused (487): the generations keep their tables and their schemas, and finish as they would.
+TEST(DataBaseDump, ARestoreBesideAnotherGenerationIsRefusedAndTheGenerationsStay) {
+    Database source;
+    const std::string bytes = source.dump();
+    const struct {
+        const char* what;
+        const char16_t* before;
+        const char16_t* finish;
+    } cases[] = {
+        {"a new generation built", u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Code NUMERIC(9,0))",
+         u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"},
+        {"a committed generation",
+         u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Code NUMERIC(9,0)); COMMIT NEW GENERATION",
+         u"REMOVE OLD GENERATION"},
+    };
+    for (const auto& c : cases) {
+        Database target;
+        target.run(cat_schema);
+        target.run(c.before);
+        try {
+            target.restore(bytes);
+            ADD_FAILURE() << c.what << ": restored";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 487) << c.what;
+        }
+        EXPECT_NO_THROW(target.run(c.finish)) << c.what;
+        ASSERT_TRUE(target.schema()->tableByName(u"Cat")) << c.what;
+        EXPECT_EQ(target.schema()->tableByName(u"Cat")->fields().size(), 2u) << c.what;
+        EXPECT_TRUE(target.exists(u"_Cat")) << c.what;
+    }
+}
+
 TEST(DataBaseDump, TenThousandRowsAndTheirIndexesMoveToAFreshDatabase) {
     Database source;
     fill(source, 2000);

@@ -70,6 +70,25 @@ protected:
     FakeStatementSide* side_ = nullptr;
 };
 
+// A connection of a kind the component does not know is refused with code 14, and stays attached
+// with its kind: what is asked afterwards reaches that connection.
+TEST_F(DataBaseImplTest, AConnectionOfAnUnknownKindIsRefusedAndStaysRecorded) {
+    core::InterfacePtr<CountingEngineConnection> other{new CountingEngineConnection()};
+    other->kind = 2;
+    try {
+        db_->attach(other.get(), nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(e.code(), 14);
+    }
+    EXPECT_EQ(db_->dbmsKind(), 2);
+    const int begins = other->begins;
+    db_->beginTransaction();
+    EXPECT_EQ(other->begins, begins + 1);
+    EXPECT_EQ(engine_->begins, 0);
+    db_->rollbackTransaction();
+}
+
 TEST_F(DataBaseImplTest, NestedTransactionsReachTheEngineOnce) {
     // The outermost begin answers the engine's answer; a nested one the depth before it.
     engine_->beginAnswer = false;

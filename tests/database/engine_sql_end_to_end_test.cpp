@@ -270,5 +270,95 @@ TEST_F(EngineSqlEndToEnd, ASelectIntoTableTakesInsertsUpdatesAndDeletes) {
     db_->rollbackTransaction();
 }
 
+// A table made by SELECT ... INTO reads back whatever its items were: an unnamed computed value
+// (a field of empty name), the row number, a second mention of a named item.
+TEST_F(EngineSqlEndToEnd, ASelectIntoTableReadsBackEveryItem) {
+    const RowsCase cases[] = {
+        {u"SELECT G.Price + 1 INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X", u"11.1"},
+        {u"SELECT 1 INTO #T FROM Goods G WHERE G.Price > 1; SELECT * FROM #T X", u"1"},
+        {u"SELECT IDENTITY, G.Name INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X", u"1|apple"},
+        {u"SELECT G.Name AS Nm, G.Name INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X",
+         u"apple|apple"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        db_->beginTransaction();
+        try {
+            EXPECT_EQ(lastRows(c.select), c.rows);
+        } catch (const DataBaseException& e) {
+            ADD_FAILURE() << core::to_utf8(e.text());
+        }
+        db_->rollbackTransaction();
+    }
+}
+
+// A NUMERIC field is read with any precision and scale: the engine that makes its column judges
+// them, and the next batch knows no table that it refused.
+TEST_F(EngineSqlEndToEnd, NumericPrecisionAndScaleAreTheEnginesToJudge) {
+    const RefusalCase cases[] = {
+        {u"CREATE TABLE W (FIELD ID REF SELF, FIELD B NUMERIC(50,2))", -1},
+        {u"CREATE TABLE W (FIELD ID REF SELF, FIELD B NUMERIC(5,10))", -1},
+        {u"CREATE TABLE W (FIELD ID REF SELF, FIELD B NUMERIC(38,38))", 0},
+        {u"CREATE TABLE W (FIELD ID REF SELF, FIELD B STRING(1025))", 367},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+        EXPECT_EQ(refusal(u"SELECT X.ID FROM W X"), c.message == 0 ? 0 : 207);
+        run(u"DROP TABLE W");
+    }
+}
+
+// A name given once is used once: a second mention of an expression takes no name it was not
+// given, in either order; one given twice stays refused (362).
+TEST_F(EngineSqlEndToEnd, ASecondMentionTakesOnlyTheNameItIsGiven) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT G.Name AS Nm, G.Name FROM Goods G ORDER BY Nm", 0, u"apple|apple;pear|pear;plum|plum"},
+        {u"SELECT G.Name, G.Name AS Nm FROM Goods G ORDER BY Nm", 0, u"apple|apple;pear|pear;plum|plum"},
+        {u"SELECT G.Price * 2 AS P, G.Price * 2 FROM Goods G WHERE G.Price > 1", 0, u"20.2|20.2"},
+        {u"SELECT G.Name AS Nm, G.Name AS Nm FROM Goods G", 362, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+        if (c.message == 0) {
+            EXPECT_EQ(rows(c.select), c.rows);
+        }
+    }
+}
+
+// A table number asked for with REF must be free: a taken one is refused (383) and the table that
+// holds it keeps its references; a free one, or the number of the table a new one replaces, is taken.
+TEST_F(EngineSqlEndToEnd, ATakenTableNumberIsRefused) {
+    core::InterfacePtr<IDBSchema> schema;
+    db_->currentSchema(schema);
+    const core::wstring taken = number(schema->tableByName(u"Goods")->tableNumber());
+    const struct {
+        core::wstring batch;
+        int32_t message;
+    } cases[] = {
+        {u"CREATE TABLE Goods2 REF " + taken + u" (FIELD ID REF SELF)", 383},
+        {u"CREATE NEW GENERATION TABLE Goods2 REF " + taken + u" (FIELD ID REF SELF); REMOVE NEW GENERATION", 383},
+        {u"CREATE (TABLE A1 REF 900 (FIELD ID REF SELF), TABLE A2 REF 900 (FIELD ID REF SELF))", 383},
+        {u"CREATE TABLE Goods3 REF 901 (FIELD ID REF SELF)", 0},
+        {u"CREATE TABLE Goods3 REF 901 (FIELD ID REF SELF, FIELD N NUMERIC(3))", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.batch));
+        EXPECT_EQ(refusal(c.batch), c.message);
+    }
+    // The references to Goods still read Goods.
+    EXPECT_EQ(rows(u"SELECT L.N, CAST(L.R AS REF(Goods)).Name FROM Links L WHERE L.N = 1"), u"1|pear");
+    db_->currentSchema(schema);
+    EXPECT_EQ(number(schema->tableByName(u"Goods")->tableNumber()), taken);
+    EXPECT_EQ(schema->tableByNumber(schema->tableByName(u"Goods")->tableNumber())->name(), u"Goods");
+    EXPECT_EQ(schema->tableByName(u"A1"), nullptr);
+    EXPECT_EQ(schema->tableByNumber(901)->name(), u"Goods3");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -308,6 +308,24 @@ TEST_F(RecordWriter, ReferencesAndCompositeValuesAreChecked) {
     EXPECT_EQ(text, u"abcde");
 }
 
+// A GUID is no reference: a reference column takes it as a value of another kind (the empty id),
+// never as the id of a record.
+TEST_F(RecordWriter, AGuidIsNoReference) {
+    const core::GUID guid = core::make_guid("{11111111-2222-3333-4444-555555555555}");
+    auto source = rows({u"Item", u"Target", u"Amount"});
+    source->putGuid(guid);
+    source->putReference(TableRecordRef());
+    source->putInt32(3);
+    source->endRow();
+    EXPECT_EQ(failure([&] { db_->applyRecordSetSimple(u"Orders", source.get()); }), std::make_pair(-1, -1));
+    auto stored = query(u"SELECT _ItemRRef FROM _Orders", {cell_guid});
+    ASSERT_TRUE(stored->next());
+    core::GUID id;
+    ASSERT_TRUE(stored->getGuid(0, id));
+    EXPECT_FALSE(id == guid);
+    EXPECT_TRUE(id == core::GUID());
+}
+
 TEST_F(RecordWriter, TablesAndEmptyRowSets) {
     auto none = rows({u"Name"});
     EXPECT_EQ(apply(u"Goods", none.get()), nullptr) << "no rows: nothing written, no keys";

@@ -21,7 +21,7 @@ constexpr int32_t restructuring_lost = 597;
 const char16_t* const new_goods =
     u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10), FIELD Code NUMERIC(3))";
 const char16_t* const new_kept = u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(6))";
-const char16_t* const failing = u"CREATE TABLE W (FIELD B NUMERIC(50))";
+const char16_t* const failing = u"CREATE TABLE W (FIELD B STRING(1025))";
 const char16_t* const finish = u"COMMIT NEW GENERATION; REMOVE OLD GENERATION";
 
 // The engine's lock wait made short before the data file is opened, for the life of the test.
@@ -73,7 +73,7 @@ TEST_F(RefusedBatchCommit, ARestructuringTheBatchBeganIsSaidLostOnce) {
         std::u16string before;  // run before the reader comes
         std::u16string batch;   // fails while the reader keeps the data file
         // The batch's own failure: 286 a table changed outside the new generation being built,
-        // 487 a CREATE where only GET, REMOVE and RESTORE may run, 367 NUMERIC(50).
+        // 487 a CREATE where only GET, REMOVE and RESTORE may run, 367 STRING(1025).
         const char* failed;
         std::vector<Step> after;
         const char* copies;  // in the data file at the end

@@ -185,6 +185,42 @@ TEST_F(SelectNestedEndToEnd, AConditionOnTheLinesIsSplitBetweenTheLevels) {
               u"1|[срочно]");
 }
 
+// Nested tables read every way a statement names them: a nested table in FROM with its owner's
+// fields named through the owner, "*" over a table with nested tables, FOR UPDATE OF a nested
+// table, and an OR whose main-level side chooses a main row (that row keeps all its lines).
+TEST_F(SelectNestedEndToEnd, NestedTablesAreReadWhereverTheStatementNamesThem) {
+    const struct {
+        const char16_t* select;
+        const char16_t* rows;  // null: refused with `message`
+        int32_t message;
+    } cases[] = {
+        {u"SELECT L.Qty, L.Doc.No FROM Doc.Lines L ORDER BY L.Qty", u"1.5|1;2.25|1;10|2", 0},
+        {u"SELECT L.Item FROM Doc.Lines L WHERE L.Doc.No = 2", u"краска", 0},
+        {u"SELECT L.Doc.No, L.Qty FROM Doc.Lines AS L WHERE L.Qty < 2", u"1|1.5", 0},
+        {u"SELECT * FROM Doc D WHERE D.No < 3 ORDER BY D.No",
+         u"?|1|[1.5|гвозди;2.25|доски]|[срочно];?|2|[10|краска]|[]", 0},
+        {u"SELECT D.No FROM Doc D WHERE D.No > 1 FOR UPDATE OF Lines ORDER BY D.No", u"2;3", 0},
+        {u"SELECT D.No FROM Doc D WHERE D.No = 3 FOR UPDATE OF Doc, Notes", u"3", 0},
+        {u"SELECT D.No FROM Doc D FOR UPDATE OF Parts", nullptr, 267},
+        {u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.No = 1 OR D.Lines.Qty = 10 ORDER BY D.No",
+         u"1|[1.5;2.25];2|[10]", 0},
+        {u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.Lines.Qty = 10 OR D.No = 1 ORDER BY D.No",
+         u"1|[1.5;2.25];2|[10]", 0},
+        {u"SELECT D.No, D.Lines.Item FROM Doc D WHERE (D.No = 1 OR D.Lines.Qty = 10) AND D.No < 3 "
+         u"ORDER BY D.No",
+         u"1|[гвозди;доски];2|[краска]", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        try {
+            EXPECT_EQ(rows(c.select), c.rows != nullptr ? c.rows : u"<refused>");
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(c.rows, nullptr) << core::to_utf8(e.text());
+            EXPECT_EQ(e.messageId(), c.message) << core::to_utf8(e.text());
+        }
+    }
+}
+
 // A SELECT stands as a value only after IN: in the select list it is refused (198).
 TEST_F(SelectNestedEndToEnd, ASubqueryIsAValueAfterInOnly) {
     EXPECT_EQ(rows(u"SELECT D.No FROM Doc D WHERE D.No IN (SELECT MAX(E.No) FROM Doc E)"), u"3");

@@ -640,4 +640,25 @@ TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
     EXPECT_EQ(count, 1) << "one row whatever the letter case";
 }
 
+// The "Files" storage of an infobase that closed is no longer reached through its URL: the mount
+// went with the infobase (it would keep the storage adapter, and with it the data file).
+TEST(StorageEndToEnd, TheFilesOfAClosedInfoBaseAreNoLongerReachedByTheirUrl) {
+    infobase_test::TempDir dir;
+    InfoBaseService::connect(infobase_test::file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    core::IFileSystem* fs = core::current_file_system();
+    core::URL files;
+    {
+        auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+        infoBase->mountFilesStorage();
+        files = infoBase->filesStorageURL();
+        ASSERT_FALSE(files.empty());
+        core::InterfacePtr<core::IFile> file;
+        fs->open(file, files.combine(u"Kept.txt"), 18);
+        file->write("x", 1);
+    }
+    core::InterfacePtr<core::IFile> file;
+    EXPECT_THROW(fs->open(file, files.combine(u"Kept.txt"), 8 | 256), core::Exception);
+    EXPECT_FALSE(file);
+}
+
 }  // namespace

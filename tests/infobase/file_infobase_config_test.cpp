@@ -569,12 +569,20 @@ TEST(InfoBaseLocale, ParametersOverTheLocalesOwnSettings) {
     EXPECT_EQ(u"dd.MM.yyyy", changed.datePunct().dateFormat);
     EXPECT_EQ(u"HH:mm", changed.datePunct().timeFormat);
 
-    // Values that do not read as settings leave the locale's own.
+    // Every kept value is set as it reads: an order other than -1 as it stands, a format as the
+    // pattern it reads as (none: the empty pattern).
     InfoBaseParams odd;
     odd.localeName = "en_US";
     odd.negativeOrder = 9;
     odd.dateFormat = u"%d";
-    const core::Locale kept = InfoBaseService::makeLocale(odd);
+    const core::Locale set = InfoBaseService::makeLocale(odd);
+    EXPECT_EQ(9, static_cast<int>(set.numericPunct().negativeOrder));
+    EXPECT_EQ(u"", set.datePunct().dateFormat);
+    EXPECT_EQ(plain.datePunct().timeFormat, set.datePunct().timeFormat);
+    InfoBaseParams unset;
+    unset.localeName = "en_US";
+    unset.negativeOrder = -1;
+    const core::Locale kept = InfoBaseService::makeLocale(unset);
     EXPECT_EQ(plain.numericPunct(), kept.numericPunct());
     EXPECT_EQ(plain.datePunct(), kept.datePunct());
 }

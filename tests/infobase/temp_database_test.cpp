@@ -4,6 +4,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@
 #include "infobase_child.h"
 #include "infobase_test_support.h"
 #include "platform/core/exception.h"
+#include "platform/core/settings.h"
+#include "platform/core/value.h"
+#include "platform/engine/interfaces.h"
 #include "support/child_process.h"
 #include "support/strace.h"
 
@@ -38,6 +42,12 @@ std::vector<int32_t> ids_of(const std::vector<ActiveUser>& users) {
     for (const ActiveUser& user : users) ids.push_back(user.connectId);
     return ids;
 }
+
+// The engine's lock wait made short for the life of the object (set before the files are opened).
+struct ShortLockWait {
+    ShortLockWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
+    ~ShortLockWait() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+};
 
 constexpr core::GUID object_id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
 
@@ -204,15 +214,19 @@ TEST(TempDatabase, OperativeTimestamps) {
     infobase_test::TempDir dir;
     auto first = connect(dir, u"one");
     auto second = connect(dir, u"two");
-    core::Date before = core::Date::getCurrentDate();
-    before = core::Date::fromTicks(before.ticks() - before.ticks() % core::Date::ticks_per_second);
+    // The first stamp is the clock's time, never a time before it was asked for.
+    const core::Date before = core::Date::getCurrentDate();
     const core::Date a = first->operativeTimestamp();
+    const core::Date after = core::Date::getCurrentDate();
     const core::Date b = second->operativeTimestamp();
     const core::Date c = first->operativeTimestamp();
     EXPECT_GE(a, before);
-    EXPECT_EQ(0u, a.ticks() % core::Date::ticks_per_second);
-    EXPECT_EQ(a + core::DateSpan(core::Date::ticks_per_second), b);
-    EXPECT_EQ(a + core::DateSpan(2 * core::Date::ticks_per_second), c);
+    EXPECT_LE(a, after);
+    // Each later stamp is the clock's time when the clock has passed the last one, else one
+    // second after it: they never repeat and never go back.
+    EXPECT_GT(b, a);
+    EXPECT_GT(c, b);
+    EXPECT_LE(b, std::max(core::Date::getCurrentDate(), a + core::DateSpan(core::Date::ticks_per_second)));
 
     // A stored stamp ahead of the clock (a clock that went back) still moves on by one second.
     const core::Date ahead = core::Date::fromTicks(a.ticks() + 3600 * core::Date::ticks_per_second);
@@ -253,6 +267,86 @@ TEST(TempDatabase, CodeLocksBetweenConnections) {
     // An object that ends lets its locks go.
     theirs = nullptr;
     EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
+}
+
+// Codes of one id that share a row of CodeLocks (another letter case, or the same first 256
+// units): releasing one of them while the other is held keeps the row locked for the holder.
+TEST(TempDatabase, ARowSharedByTwoHeldCodesStaysLockedUntilBothAreReleased) {
+    const core::wstring prefix(256, u'x');
+    const struct {
+        const char* name;
+        core::wstring one, other;
+    } cases[] = {
+        {"letter case", u"B-1", u"b-1"},
+        {"beyond the width", prefix + u"1", prefix + u"2"},
+        {"both", prefix + u"tail", core::wstring(256, u'X') + u"TAIL-2"},
+    };
+    for (const auto& c : cases) {
+        infobase_test::TempDir dir;
+        auto lockers = two_lockers(dir);
+        EXPECT_TRUE(lockers.mine->lockCode(object_id, c.one)) << c.name;
+        EXPECT_TRUE(lockers.mine->lockCode(object_id, c.other)) << c.name;
+        lockers.mine->unlockCode(object_id, c.one);
+        EXPECT_FALSE(lockers.theirs->lockCode(object_id, c.other)) << c.name << ": held here";
+        EXPECT_FALSE(lockers.theirs->lockCode(object_id, c.one)) << c.name << ": held here";
+        lockers.mine->unlockCode(object_id, c.other);
+        EXPECT_TRUE(lockers.theirs->lockCode(object_id, c.other)) << c.name;
+    }
+}
+
+// A reader keeps the temporary database's shared lock past the engine's lock wait: the commit of
+// a code lock is refused, the caller is told it did not get the lock, and the object holds nothing
+// of it, so that the code is locked once the reader has gone.
+TEST(TempDatabase, ACodeLockWhoseCommitAReaderHoldsOffIsNotHeld) {
+    const ShortLockWait wait;
+    infobase_test::TempDir dir;
+    auto lockers = two_lockers(dir);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dir.file("Z7k5tmp.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(lockers.mine->lockCode(object_id, u"R-1"));
+    EXPECT_EQ(0u, lockers.mine->heldCount());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_TRUE(lockers.mine->lockCode(object_id, u"R-1"));
+    EXPECT_FALSE(lockers.theirs->lockCode(object_id, u"R-1"));
+}
+
+// Another connection holds the temporary database past the engine's lock wait: the work of an open
+// connection fails with the temporary database's error, which names the file and says what
+// happened (the engine's own error names the file alone).
+TEST(TempDatabase, WorkOnAFileHeldElsewhereSaysSoAndNamesTheFile) {
+    const ShortLockWait wait;
+    infobase_test::TempDir dir;
+    auto first = connect(dir, u"one");
+    core::InterfacePtr<lodrix::IDatabase> holder = lodrix::create_database();
+    holder->open(core::from_utf8(dir.file("Z7k5tmp.z7d")), 3, 0);
+    holder->begin();
+    const std::string expected =
+        "M90\n" + dir.file("Z7k5tmp.z7d") + ": another connection kept the file locked longer than the lock wait";
+    const struct {
+        const char* what;
+        std::function<void()> work;
+    } cases[] = {
+        {"operativeTimestamp", [&] { first->operativeTimestamp(); }},
+        {"activeUsers", [&] { first->activeUsers(); }},
+        {"updateSession", [&] { first->updateSession(object_id, u"a", u"b", 1); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.work();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(e.code(), 26) << c.what;
+            EXPECT_EQ(core::to_utf8(e.text()), expected) << c.what;
+        } catch (const lodrix::DatabaseException8& e) {
+            ADD_FAILURE() << c.what << ": the engine's error " << core::to_utf8(e.text());
+        }
+    }
+    holder->rollback();
+    holder->close();
+    EXPECT_NO_THROW(first->operativeTimestamp());
 }
 
 TEST(TempDatabase, CodesLongerThanTheirColumnAreLockedToo) {

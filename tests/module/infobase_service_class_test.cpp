@@ -2,8 +2,10 @@
 // creates, reached through its category.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "interfaces/error_message.h"
 #include "interfaces/infobase_list.h"
@@ -47,6 +49,22 @@ TEST_F(InfoBaseServiceClass, RecordIsAnUnnamedServiceOfItsCategory) {
     EXPECT_EQ(core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}"), *record->category);
     EXPECT_TRUE(record->className == nullptr || record->className() == nullptr);
     EXPECT_TRUE(process_->classNames(CLSID_InfoBaseService).empty());
+}
+
+// The infobase classes come one after another in the process's registration order: the file
+// infobase, the server stub, the service, the exception object.
+TEST_F(InfoBaseServiceClass, TheInfoBaseClassesAreRegisteredInTheirOrder) {
+    const std::vector<core::GUID> expected = {
+        core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}"),
+        core::make_guid("{94F5D923-CFC3-433B-A173-236F8C2B44DB}"),
+        CLSID_InfoBaseService,
+        core::make_guid("{A01F465C-ED70-442E-ADA5-847668D7A41C}"),
+    };
+    const std::vector<core::GUID> all = process_->registeredClasses();
+    const auto first = std::find(all.begin(), all.end(), expected.front());
+    ASSERT_NE(first, all.end());
+    ASSERT_GE(all.end() - first, 4);
+    EXPECT_EQ(std::vector<core::GUID>(first, first + 4), expected);
 }
 
 TEST_F(InfoBaseServiceClass, OnlyTheProcessCreatesIt) {

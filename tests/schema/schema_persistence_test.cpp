@@ -167,15 +167,24 @@ TEST(SchemaPersistence, CloneIsIndependent) {
     EXPECT_NE(schema->tableByName(u"Goods"), copy->tableByName(u"Goods"));
 }
 
-TEST(SchemaPersistence, SelfReferenceFlagFollowsAnyComponent) {
-    // A loaded type is taken as stored, without the checks of the statement side.
-    auto schema = loaded(
-        u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false,{2,{\"R\",0,0,\"A\",2},{\"N\",5,0,\"\",0}}}},"
-        u"{0},{0}}}}");
-    IDBField* field = schema->tableByName(u"A")->fieldByName(u"F");
-    ASSERT_EQ(2u, field->type().size());
-    EXPECT_EQ(sql_numeric, field->type()[0].kind);
-    EXPECT_TRUE(field->isSelfRef());
+TEST(SchemaPersistence, SelfReferenceFlagFollowsTheLastComponentRead) {
+    // A loaded type is taken as stored, without the checks of the statement side: the flag is
+    // that of the last component read, whatever order the components take in the type.
+    const struct {
+        const char16_t* components;
+        bool selfRef;
+    } cases[] = {
+        {u"{2,{\"R\",0,0,\"A\",2},{\"N\",5,0,\"\",0}}", false},
+        {u"{2,{\"N\",5,0,\"\",0},{\"R\",0,0,\"A\",2}}", true},
+        {u"{1,{\"R\",0,0,\"A\",2}}", true},
+    };
+    for (const auto& c : cases) {
+        auto schema = loaded(u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false," + core::wstring(c.components) +
+                             u"}},{0},{0}}}}");
+        IDBField* field = schema->tableByName(u"A")->fieldByName(u"F");
+        EXPECT_EQ(sql_numeric == field->type()[0].kind, field->type().size() == 2u);
+        EXPECT_EQ(c.selfRef, field->isSelfRef()) << core::to_utf8(c.components);
+    }
 }
 
 TEST(SchemaPersistence, TablesNestedTooDeeplyAreRefused) {

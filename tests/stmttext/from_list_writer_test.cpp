@@ -193,7 +193,11 @@ TEST(FromListWriter, ConditionSplitter) {
     const SqlFragmentRef p = makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
     const SqlFragmentRef q = makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
     EXPECT_EQ(split(makeFragment(K::And, {p, q}), 2), "a.x > 1");
-    EXPECT_EQ(split(makeFragment(K::Or, {q, p}), 2), "a.x > 1");
+    // A side that reads the main level only stays, read through the main row: the main rows it
+    // chooses keep every row of the further level.
+    EXPECT_EQ(split(makeFragment(K::Or, {q, p}), 2), "b.y < 2 OR\na.x > 1");
+    EXPECT_EQ(split(makeFragment(K::Or, {p, q}), 2), "a.x > 1 OR\nb.y < 2");
+    EXPECT_EQ(split(makeFragment(K::Or, {q, q}), 2), "-");
     EXPECT_EQ(split(makeFragment(K::Or, {p, p}), 2), "a.x > 1 OR\na.x > 1");
     EXPECT_EQ(split(makeFragment(K::And, {q, q}), 2), "-");
     EXPECT_EQ(split(functionFragment(K::Not, p), 2), "NOT a.x > 1");
@@ -201,6 +205,8 @@ TEST(FromListWriter, ConditionSplitter) {
     SqlFragmentRef exists = SqlFragment::makeExists(3, 0, false);
     exists->setChild(2, p);
     EXPECT_EQ(split(exists, 2), "-");
+    // Beside it, only the side this level reads is left.
+    EXPECT_EQ(split(makeFragment(K::Or, {exists, p}), 2), "a.x > 1");
     EXPECT_EQ(splitConditionByScope(exists, 0).get(), exists.get());
     // On its own level it has nothing to correlate with: the condition alone.
     EXPECT_EQ(splitConditionByScope(exists, 3).get(), p.get());

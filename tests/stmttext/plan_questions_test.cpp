@@ -34,16 +34,17 @@ TEST(PlanQuestions, ConditionLevels) {
     EXPECT_EQ(where->levelsUsed, (Marks{0, 0, 1}));
     SqlExpr* left = where->operands()[0].get();
     ASSERT_EQ(left->kind, expr_and);
+    // A bracketed condition is "any other expression": it is marked with every level it needs,
+    // and passes those marks to all it holds.
     SqlExpr* mixedOr = look_through(left->operands()[0].get());
     ASSERT_EQ(mixedOr->kind, expr_or);
-    EXPECT_EQ(mixedOr->levelsUsed, (Marks{0, 0, 0}));
-    EXPECT_EQ(mixedOr->operands()[0]->levelsUsed, (Marks{1, 1, 0}));
-    EXPECT_EQ(mixedOr->operands()[1]->levelsUsed, (Marks{0, 0, 1}));
-    // An OR whose both sides read level 2 is evaluated there, and passes the mark down.
+    EXPECT_EQ(mixedOr->levelsUsed, (Marks{1, 1, 1}));
+    EXPECT_EQ(mixedOr->operands()[0]->levelsUsed, (Marks{1, 1, 1}));
+    EXPECT_EQ(mixedOr->operands()[1]->levelsUsed, (Marks{1, 1, 1}));
     SqlExpr* furtherOr = look_through(where->operands()[1].get());
     ASSERT_EQ(furtherOr->kind, expr_or);
     EXPECT_EQ(furtherOr->levelsUsed, (Marks{0, 0, 1}));
-    EXPECT_EQ(furtherOr->operands()[0]->operands()[0]->levelsUsed, (Marks{0, 0, 1}));
+    EXPECT_EQ(furtherOr->operands()[0]->operands()[0]->levelsUsed, (Marks{1, 1, 1}));
     // A term of the main level (a constant takes the block's default source) needs levels 0 and 1.
     ParseRun constant(u"SELECT 5 FROM T");
     constant.select();

@@ -55,11 +55,7 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
     bool further = false;
     for (const auto& item : block.selectItems) {
         const SqlExpr& e = *item;
-        core::wstring fieldName = e.name;
-        // A second mention of an expression reads the field the first one reads.
-        const SqlExpr* mentioned = look_through(item.get());
-        if (fieldName.empty() && mentioned->lastField() != nullptr)
-            fieldName = mentioned->lastField()->name();
+        core::wstring fieldName = stored_item_name(e);
         if (fieldName.empty() && !selectInto) fieldName = u"NoName";
         DBTable* target = table.get();
         const int32_t n = expr_source_number(e);

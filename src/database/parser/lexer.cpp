@@ -156,7 +156,7 @@ void SqlLexer::scanToken() {
                         lexState_ = state_done;
                         break;
                     default:
-                        start();
+                        // A character that starts no token: the error is placed at the last token begun.
                         raise(115);
                 }
                 break;

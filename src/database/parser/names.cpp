@@ -2,6 +2,7 @@
 // references with their implicit joins, "*" and path-list expansion, CONSTTABLE, IDENTITY and the
 // closing of a scalar subquery.
 #include <cassert>
+#include <vector>
 
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
@@ -124,13 +125,7 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         SqlFromEntry* entry = lookupFromName(name);
         if (entry == nullptr || !entry->source->ref.used) raise(223, name);
         SqlSource* source = entry->source;
-        SqlPtr<SqlExpr> expr = newExprNode(expr_term);
-        expr->constant = false;
-        expr->source = source;
-        expr->nullable = source->ref.optionalSide;
-        expr->setText(source_text(source));
-        expr->bindings.emplace_back(new SqlColumnBinding(source, nullptr));
-        term.pending = expr;
+        term.pending = sourceTerm(source);
         term.currentSource = source;
         term.currentTable = source->ref.table.get();
         term.pendingReference = false;
@@ -140,6 +135,16 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         return;
     }
     resolveMember(name, term);
+}
+
+SqlPtr<SqlExpr> SqlStatementParser::sourceTerm(SqlSource* source) {
+    SqlPtr<SqlExpr> expr = newExprNode(expr_term);
+    expr->constant = false;
+    expr->source = source;
+    expr->nullable = source->ref.optionalSide;
+    expr->setText(source_text(source));
+    expr->bindings.emplace_back(new SqlColumnBinding(source, nullptr));
+    return expr;
 }
 
 void SqlStatementParser::resolveMember(const core::wstring& name, SqlTerm& term) {
@@ -183,6 +188,25 @@ void SqlStatementParser::resolveMember(const core::wstring& name, SqlTerm& term)
             return;
         }
         if (names_equal(table->name(), name)) return;
+        // A table that the current one is nested in, by its own name: the path goes on from its
+        // source, whose join to the nested table's is put in place.
+        SqlSource* up = source;
+        for (IDBTable* t = table;
+             t != nullptr && up != nullptr && t->nested() != 0 && up->ref.parentSource != nullptr;) {
+            t = t->parent();
+            up = up->ref.parentSource;
+            if (t == nullptr || !names_equal(t->name(), name)) continue;
+            placeParentJoin(source);
+            SqlPtr<SqlExpr> expr = pending->clone();
+            expr->appendText(u"." + name);
+            if (expr->source == nullptr || up->level() >= expr->source->level()) expr->source = up;
+            term.pending = expr;
+            term.currentSource = up;
+            term.currentTable = t;
+            term.pendingReference = false;
+            term.nestedTableLast = true;
+            return;
+        }
     }
     // Not a member: the name starts a path of its own.
     SqlPtr<SqlExpr> dropped = term.pending;
@@ -307,11 +331,12 @@ void SqlStatementParser::expandTable(SqlTerm& term) {
 }
 
 void SqlStatementParser::expandAllSources(SqlTerm& term) {
-    bool first = true;
+    // The table sources first: expanding one joins its nested tables into the tree. A nested
+    // table already joined to its owner in the tree is expanded with the owner.
+    std::vector<SqlSource*> leaves;
     struct Walk {
-        SqlStatementParser& parser;
-        SqlTerm& term;
-        bool& first;
+        const SqlQueryBlock& block;
+        std::vector<SqlSource*>& leaves;
         void visit(SqlSource* node) {
             if (node == nullptr) return;
             if (!node->isLeaf()) {
@@ -320,18 +345,24 @@ void SqlStatementParser::expandAllSources(SqlTerm& term) {
                 return;
             }
             if (node->ref.sourceKind == 1 && ConstTables::isConstTable(node->ref.table.get())) return;
-            if (!first) {
-                parser.currentBlock_->position[0]++;
-                parser.currentBlock_->position[1] = 0;
-            }
-            first = false;
-            term.pending = nullptr;
-            term.currentSource = node;
-            term.currentTable = node->ref.table.get();
-            parser.addTableColumns(term, node, node->ref.table.get(), source_text(node));
+            for (const auto& made : block.referenceJoins)
+                if (!made.reference && made.joined == node) return;
+            leaves.push_back(node);
         }
     };
-    Walk{*this, term, first}.visit(currentBlock_->from.root.get());
+    Walk{*currentBlock_, leaves}.visit(currentBlock_->from.root.get());
+    bool first = true;
+    for (SqlSource* leaf : leaves) {
+        if (!first) {
+            currentBlock_->position[0]++;
+            currentBlock_->position[1] = 0;
+        }
+        first = false;
+        term.pending = sourceTerm(leaf);
+        term.currentSource = leaf;
+        term.currentTable = leaf->ref.table.get();
+        expandTable(term);
+    }
     term.pending = nullptr;
 }
 

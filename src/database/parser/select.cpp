@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
+#include <vector>
 
 #include "stmtmodel/field_types.h"
 #include "database/parser/keyword_codes.h"
@@ -230,14 +231,36 @@ void SqlStatementParser::parseForUpdate() {
         next();
         if (token() != tok_identifier) raise(122);
         if (emit) {
-            IDBTable* table =
-                currentSchema_ != nullptr ? currentSchema_->tableByName(tokenText()) : nullptr;
-            if (table == nullptr) raise(267, tokenText());
-            if (block->fromTables.count(table) == 0) raise(433, tokenText());
-            add_with_nested(block->forUpdateTables, table);
+            const core::wstring name = tokenText();
+            IDBTable* table = currentSchema_ != nullptr ? currentSchema_->tableByName(name) : nullptr;
+            if (table != nullptr) {
+                if (block->fromTables.count(table) == 0) raise(433, name);
+                add_with_nested(block->forUpdateTables, table);
+            } else {
+                // A nested table by its own name: each one of that name whose owner is read.
+                std::vector<IDBTable*> nested;
+                for (IDBTable* t : block->fromTables)
+                    if (t->nested() != 0 && names_equal(t->name(), name)) nested.push_back(t);
+                if (nested.empty()) raise(nestedTableNamed(name) ? 433 : 267, name);
+                for (IDBTable* t : nested) add_with_nested(block->forUpdateTables, t);
+            }
         }
         next();
     } while (token() == tok_comma);
+}
+
+bool SqlStatementParser::nestedTableNamed(const core::wstring& name) const {
+    struct Find {
+        static bool in(const IDBTable* table, const core::wstring& name) {
+            for (const auto& nested : table->tables())
+                if (names_equal(nested->name(), name) || in(nested.get(), name)) return true;
+            return false;
+        }
+    };
+    if (currentSchema_ == nullptr) return false;
+    for (const auto& table : currentSchema_->tables())
+        if (Find::in(table.get(), name)) return true;
+    return false;
 }
 
 void SqlStatementParser::parseFromList() {
@@ -433,7 +456,13 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
         }
         const bool selected = std::any_of(block->selectItems.begin(), block->selectItems.end(),
                                           [e](const SqlPtr<SqlExpr>& s) { return s.get() == e; });
-        if (selected) e = makeWrapper(e);
+        if (selected) {
+            // A second mention of an expression stands under the name it was given, none here:
+            // the first mention's name stays with the first.
+            e = makeWrapper(e);
+            e->name.clear();
+            e->alias.clear();
+        }
         e->itemPosition[0] = item->positionWords[0];
         e->itemPosition[1] = item->positionWords[1];
         block->selectItems.emplace_back(e);

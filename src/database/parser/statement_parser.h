@@ -195,6 +195,8 @@ class SqlStatementParser {
     void resolveName(const core::wstring& name, SqlTerm& term);
     void resolveMember(const core::wstring& name, SqlTerm& term);
     void expandAllSources(SqlTerm& term);
+    // A plain term that stands on `source`: the start of a path from its alias.
+    SqlPtr<SqlExpr> sourceTerm(SqlSource* source);
     void expandTable(SqlTerm& term);
     void parsePathList(SqlTerm& term);
     int32_t parseConstTable(SqlTerm& term);
@@ -232,6 +234,8 @@ class SqlStatementParser {
                                                       const core::wstring& name,
                                                       bool selectInto = false);
     void parseForUpdate();
+    // Whether a table nested in a table of the schema in force has this name.
+    bool nestedTableNamed(const core::wstring& name) const;
 
     // Checks before the texts are written.
     void checkSelectList(bool withoutOrderBy);

@@ -18,7 +18,6 @@ namespace korvane {
 namespace {
 constexpr uint32_t max_string_length = 1024;
 constexpr uint32_t max_binary_length = 2048;
-constexpr uint32_t max_numeric_precision = 38;
 
 DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
     assert(schema);
@@ -282,7 +281,6 @@ SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList)
             } else if (separator != tok_rparen) {
                 raise(123);
             }
-            if (precision > max_numeric_precision || scale > precision) raise(367);
             lexer_.nextToken();
             return SqlTypeComponent(sql_numeric, static_cast<int32_t>(precision),
                                     static_cast<int32_t>(scale), false, 0, {}, 0);
@@ -535,6 +533,11 @@ void SqlBatchRunner::executeRename() {
         core::InterfacePtr<IDBTable> keep(table);
         // Onto a table of that name: 168 below.
         if (!names_equal(from, to) && schema->tableByName(to) == nullptr) refuseStorageNameClash({{table, to}});
+        // Nested rows name their owner in a column named after it: a connection that cannot
+        // rename columns could not keep them readable.
+        if (!names_equal(from, to) && !table->tables().empty() &&
+            !core::query_interface<IEngineCatalogue>(engine_))
+            raise(168);
         const bool bound = unbind(table, 0);
         manager_->markCurrentModified();
         generationViewChanged_ = true;

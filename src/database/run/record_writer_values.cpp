@@ -254,12 +254,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
         }
         case write_reference_id: {
             TableRecordRef ref;
-            if (!reader.getReference(column, ref)) {
-                core::GUID id;
-                if (reader.valueKind(column) == cell_guid && reader.getGuid(column, id))
-                    return out.putGuid(id);
-                return writeOtherKind(entry, source, out);
-            }
+            // A value that is no reference (a GUID too) is one of another kind.
+            if (!reader.getReference(column, ref)) return writeOtherKind(entry, source, out);
             if (!is_null_reference(ref)) {
                 if (!knownTable(ref.tableNumber))
                     raise_db_error1(position(), msg_unknown_table_number, ref.toText());

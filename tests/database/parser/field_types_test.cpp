@@ -51,7 +51,11 @@ TEST(FieldTypes, NumericResultNeverExceeds38) {
         {N(10, 2), N(10, 2), 10, 2},
         {N(38, 0), N(38, 38), 38, 0},
         {N(38, 30), N(30, 0), 38, 8},
-        {N(3, 9), N(40, 0), 38, 0},  // malformed operands still give at most 38 digits
+        // Above 38 digits only the scale gives way: the integer digits are not cut.
+        {N(51, 1), N(10, 2), 38, 1},
+        {N(60, 0), N(10, 5), 38, 0},
+        // Lengths and scales are unsigned: a scale above the precision wraps its integer digits.
+        {N(3, 9), N(40, 0), 3, 9},
     };
     for (const auto& c : cases) {
         SqlTypeComponent r = numericResultType(c.a, c.b);

@@ -201,9 +201,21 @@ TEST(SqlLexer, ErrorsByMessage) {
 }
 
 TEST(SqlLexer, ErrorPositionIsTheTokenStart) {
-    core::wstring detail;
-    EXPECT_EQ(error_of(u"abc  12x", &detail), 115);
-    EXPECT_EQ(detail, u"M115 (pos=5)");
+    // The start of the last token begun: a character that starts no token begins none.
+    const struct {
+        const char16_t* input;
+        const char16_t* detail;
+    } cases[] = {
+        {u"abc  12x", u"M115 (pos=5)"},
+        {u"abc  ! 7", u"M115 (pos=0)"},
+        {u"a = b !7", u"M115 (pos=4)"},
+        {u"abc  :", u"M115 (pos=0)"},
+    };
+    for (const auto& c : cases) {
+        core::wstring detail;
+        EXPECT_EQ(error_of(c.input, &detail), 115) << core::to_utf8(c.input);
+        EXPECT_EQ(detail, c.detail) << core::to_utf8(c.input);
+    }
 }
 
 // Words next to keywords: a keyword's prefix or extension, another first unit, a first unit that no

@@ -176,8 +176,9 @@ TEST_F(Batches, DefinitionErrors) {
         {u"CREATE TABLE A (FIELD S STRING(1025))", 367},
         {u"CREATE TABLE A (FIELD S STRING(1024), FIELD B BINARY(2048))", 0},
         {u"CREATE TABLE A (FIELD B BINARY(2049))", 367},
-        {u"CREATE TABLE A (FIELD N NUMERIC(39,2))", 367},
-        {u"CREATE TABLE A (FIELD N NUMERIC(5,6))", 367},
+        // Any precision and scale are read; the engine judges them when it makes the table.
+        {u"CREATE TABLE A (FIELD N NUMERIC(39,2))", 0},
+        {u"CREATE TABLE A (FIELD N NUMERIC(5,6))", 0},
         {u"CREATE TABLE A (FIELD N NUMERIC(4294967296))", 348},
         {u"CREATE TABLE A (FIELD N (NUMERIC, STRING(5)))", 0},
         {u"CREATE TABLE A (FIELD N (STRING, NUMERIC))", 135},
@@ -196,6 +197,10 @@ TEST_F(Batches, DefinitionErrors) {
         {u"CREATE TABLE A (FIELD F DECIMAL)", 129},
         {u"DROP X", 147},
         {u"RENAME TABLE A B", 146},
+        // This connection renames no columns: a table with nested tables, whose rows name their
+        // owner in a column named after it, is not renamed; one without is.
+        {u"CREATE TABLE R1 (FIELD ID REF SELF, TABLE L (FIELD Q BOOLEAN)); RENAME TABLE R1 TO R2", 168},
+        {u"CREATE TABLE R3 (FIELD ID REF SELF); RENAME TABLE R3 TO R4", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << core::to_utf8(c.text);
 }

@@ -93,6 +93,26 @@ TEST(LineNumberCache, AFullCacheIsEmptiedButSparesTheWriteInProgress) {
     EXPECT_EQ(engine.questions, before + 1);
 }
 
+// Keys that many evictions removed still ask the engine when they come back: the bounded memory
+// of evictions never hands a number out twice.
+TEST(LineNumberCache, KeysOfManyEvictionsStillGiveNoNumberTwice) {
+    LineNumberCache cache;
+    Engine engine{0};
+    uint8_t owner[16] = {};
+    const uint32_t keys = static_cast<uint32_t>(19 * LineNumberCache::capacity);
+    for (uint32_t i = 0; i < keys; ++i) {
+        std::memcpy(owner + 4, &i, 4);
+        cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask());
+    }
+    for (uint32_t i : {0u, keys / 2}) {
+        std::memcpy(owner + 4, &i, 4);
+        engine.highest = 1;
+        const int before = engine.questions;
+        EXPECT_EQ(cache.next(LineNumberCache::keyOf(u"_T_N", owner), 0, 0, engine.ask()), 2) << i;
+        EXPECT_EQ(engine.questions, before + 1) << i;
+    }
+}
+
 TEST(LineNumberCache, ACachedKeyDoesNotEmptyAFullCache) {
     LineNumberCache cache;
     Engine engine{0};

@@ -214,6 +214,27 @@ TEST_F(SchemaTableSourcesTest, ATableCreatedLaterIsOfferedOnceTheObjectManagerOp
     EXPECT_NE(manager_->classByTableNumber(static_cast<uint32_t>(tableNumber(u"Later"))), nullptr);
 }
 
+// A holder keeps the object manager that opening it again replaced, past the infobase's close:
+// what it asks of it afterwards touches nothing of the closed infobase.
+TEST_F(SchemaTableSourcesTest, AReplacedManagerKeptPastTheInfoBaseReadsNothingOfIt) {
+    run(u"INSERT INTO Goods (Name, Price) VALUES (\"Apple\", 1.50)");
+    const korvane::TableRecordRef ref = firstGoods();
+    core::InterfacePtr<korvane::IObjectManager> kept = manager_;
+    infoBase_->openObjectManager();
+    manager_ = nullptr;
+    database_ = nullptr;
+    infoBase_->closeObjectManager();
+    infoBase_->closeDatabase();
+    infoBase_->closeConfiguration();
+    infoBase_ = nullptr;
+    core::wstring presentation;
+    kept->presentation(presentation, ref);
+    core::InterfacePtr<korvane::IStoredObjectRef> made;
+    kept->createObject(made, ref);
+    EXPECT_EQ(kept->classByName(u"Goods"), nullptr);
+    kept = nullptr;
+}
+
 TEST_F(SchemaTableSourcesTest, AQueryContextFindsTheTablesByNameAndType) {
     auto context = process_->createObject<korvane::IQueryContextSetup>(korvane::CLSID_QueryContext);
     ASSERT_TRUE(context);
