@@ -513,6 +513,7 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
     EXPECT_TRUE(std::filesystem::is_empty(path("empty"))) << "a refused restore left something behind";
     EXPECT_FALSE(std::filesystem::exists(path("new"))) << "a refused restore made the folder";
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
 
 // A dump is never written over one of the infobase's own files, nor a restore read from one,
 // whatever name reaches the file (its own, a path through "..", a hard link, a symbolic link): the
