@@ -132,6 +132,11 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
     if (isLog) {
         if (got < sizeof head) isLog = false;
     }
+    // Read-only, a file that is no log is refused as such (message 600), never rewritten.
+    if (!isLog && readOnly_) {
+        dropFile();
+        throw LogMngrException(LogMngrException::not_this_log);
+    }
     // Only an empty file becomes a new log: a file with content that is no log (one byte of the
     // magic damaged, a header cut short) is damage, and its history is never written over.
     if (!isLog && got != 0) {

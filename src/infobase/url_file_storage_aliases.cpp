@@ -119,7 +119,8 @@ void UrlFileStorageAliases::moveFile(const core::URL& from, const core::URL& to,
 
 void UrlFileStorageAliases::addStorage(const core::wstring& storageName,
                                        const core::wstring& baseText, IMountedStorage* storage) {
-    const core::URL base = alias_base_folder(core::URL::parse(baseText));
+    // The entry keeps the text as it was given; the storage's paths are read against it as a folder.
+    const core::URL base = core::URL::parse(baseText, false);
     std::lock_guard lock(state().mutex);
     auto [entry, added] = state().storages.try_emplace(core::to_lower(storageName));
     if (added) entry->second.base = base;

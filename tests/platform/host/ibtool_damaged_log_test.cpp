@@ -92,8 +92,13 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
             const ChildResult result = tool(args);
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
-            // "log" reads the log file itself; the others open the infobase, which refuses with code 24.
-            EXPECT_EQ(result.err, args[0] == "log" ? refusal : "The event log cannot be attached\n" + refusal);
+            // "log" reads the log file itself, read-only: a file whose header is no log's is not
+            // an event log of this infobase (a log with a damaged header is damage); the others
+            // open the infobase, which refuses with code 24.
+            const std::string readOnly = std::string(damage.name) == "page count"
+                                             ? refusal
+                                             : "The file is not an event log of this infobase\n";
+            EXPECT_EQ(result.err, args[0] == "log" ? readOnly : "The event log cannot be attached\n" + refusal);
         }
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/ib.dump"));
         EXPECT_EQ(bytes(log()), damaged) << "nothing writes into the damaged log";
