@@ -64,6 +64,9 @@ class SqlBatchRunner {
     // Told before the first statement of a batch that changes a schema or the generations takes
     // the data file's write lock.
     void setSchemaWriteHandler(std::function<void()> handler) { schemaWriteHandler_ = std::move(handler); }
+    // Whether a statement under the batch's schema-write hold can be undone alone (outside a
+    // caller's transaction and exclusive mode); by default it can.
+    void setStatementUndoHandler(std::function<bool()> handler) { statementUndoable_ = std::move(handler); }
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
@@ -173,6 +176,13 @@ class SqlBatchRunner {
     void executeCreate();
     // Runs one statement of the batch, the current token its first.
     void runStatement(int32_t token);
+    // Message 487 for a statement other than GET, REMOVE and RESTORE in mode 1 or 2.
+    void refuseInMode(int32_t token);
+    // A CREATE, DROP or RENAME of the schema in force, undone alone (its tables and the schema)
+    // when it fails.
+    void runSchemaStatementAlone(int32_t token);
+    // A failed batch stores the schema that its statements before the failing one made.
+    void storeAfterFailure();
     // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
     // the generation view back.
     void abandonNewGeneration(bool viewBefore);
@@ -221,6 +231,9 @@ class SqlBatchRunner {
     DataStatementHandler dataHandler_;
     GenerationHandler generationHandler_;
     std::function<void()> schemaWriteHandler_;
+    std::function<bool()> statementUndoable_;
+    // A failed batch whose schema and work could not be made to agree: rolled back whole.
+    bool takeBackBatch_ = false;
     TableBindingHandler bindingHandler_;
     SqlInputReader reader_;
     SqlLexer lexer_;

@@ -29,6 +29,8 @@
 #include "platform/engine/interfaces.h"
 #include "support/child_process.h"
 
+#include <sqlite3.h>
+
 // A named namespace: the folder's files are compiled together (unity build).
 namespace restructuring_state {
 
@@ -91,6 +93,8 @@ class StateSession {
         process_.kill();
     }
     void finish() { process_.finish(); }
+    // Kills the process between its steps.
+    void kill() { process_.kill(); }
 
   private:
     static std::string temp(const std::string& base, const std::string& tag) {
@@ -148,6 +152,43 @@ class RestructuringStateTest : public ::testing::Test, protected hosttest::Ibtoo
     }
 
 };
+
+// The stored names (as the engine's catalogue folds them: "_goods_lines") of the tables of the
+// schema's kind ("_" first) that the data file holds, generation copies left out (a name that
+// ends in "ng" or "og" after the stored name of a table held); read by the engine's own storage
+// behind the system's back.
+std::set<std::string> stored_tables_in_file(const std::string& base) {
+    std::set<std::string> names;
+    sqlite3* file = nullptr;
+    if (sqlite3_open_v2((base + "/Z7k5.z7d").c_str(), &file, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(file);
+        names.insert("(the data file does not open)");
+        return names;
+    }
+    sqlite3_busy_timeout(file, 60000);
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(file, "SELECT folded FROM main.lx_tables WHERE folded LIKE '\\_%' ESCAPE '\\'", -1,
+                           &read, nullptr) != SQLITE_OK) {
+        names.insert(std::string("(the catalogue does not read: ") + sqlite3_errmsg(file) + ")");
+    } else {
+        while (sqlite3_step(read) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(file);
+    std::set<std::string> tables;
+    for (const std::string& name : names) {
+        const bool copy = name.size() > 2 && (name.ends_with("ng") || name.ends_with("og")) &&
+                          names.contains(name.substr(0, name.size() - 2));
+        if (!copy) tables.insert(name);
+    }
+    return tables;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
 
 // Drops a table of the data file behind the system's back (as another program would).
 void drop_behind(const std::string& base, const std::string& name) {
@@ -275,6 +316,122 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
         EXPECT_EQ(csv("GET NGENERATIONS"), "statement,value\r\nGET,1\r\n") << c.what;
         // No copy stays behind a restructuring that ended.
         EXPECT_EQ(copies_in_file(base_), "") << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+// After a batch that failed or was refused the schema and the data file agree: a failed batch
+// outside a transaction keeps what its statements before the failing one did (a failing CREATE,
+// DROP or RENAME is undone alone) and stores the schema they made; inside a transaction it is
+// undone with it. A statement refused by the generations' state takes no right, so another
+// process ends the restructuring. Steps: 'P' and 'Q' two long-lived sessions, 't' ibtool
+// outside a transaction, 'T' ibtool in one, 'k' kills P between its steps (a new P is started).
+// After the steps every table of the schema reads as expected, the file holds no other table,
+// and the infobase dumps and restores into the same.
+TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgreed) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* stored;                                    // the file's tables of the schema's kind
+        std::vector<std::pair<const char*, const char*>> reads;  // a batch and its CSV (or refusal)
+    };
+    const std::string commit_goods = std::string(new_goods) +
+                                     "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
+                                     "COMMIT NEW GENERATION";
+    const char* const not_in_mode = "error Error in the database statement The statement is not allowed in this mode (pos=0)";
+    const char* const kept = "SELECT T.K AS K FROM Kept T";
+    const char* const goods = "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name";
+    const char* const kept_unknown = "refused: Unknown table Kept (pos=21)";
+    const Case cases[] = {
+        {"DROP, then an unknown table, outside a transaction (ibtool)",
+         {{'t', "DROP TABLE Kept; SELECT X FROM Nowhere", "refused: Unknown table Nowhere (pos=31)"}},
+         "_goods _goods_lines",
+         {{kept, kept_unknown}, {goods, "Name\r\na\r\nb\r\n"}}},
+        {"RENAME, then a value that does not fit, outside a transaction (ibtool)",
+         {{'t', "RENAME TABLE Kept TO Moved; INSERT INTO Moved (K) VALUES (1234567)",
+           "refused: column _K: 1234567 does not fit NUMERIC(5,0)"}},
+         "_goods _goods_lines _moved",
+         {{kept, kept_unknown}, {"SELECT T.K AS K FROM Moved T", "K\r\n5\r\n"}}},
+        {"DROP and CREATE, then a typo (a session)",
+         {{'P', "DROP TABLE Kept; CREATE TABLE Other2 (FIELD ID REF SELF, FIELD K NUMERIC(5)); SELEC 1",
+           "error Error in the database statement Unknown statement (pos=78)"}},
+         "_goods _goods_lines _other2",
+         {{kept, kept_unknown}, {"SELECT T.K AS K FROM Other2 T", "K\r\n"}}},
+        {"CREATE and a row, then a value that does not fit (a session)",
+         {{'P', "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); "
+                "INSERT INTO A (N) VALUES (1234567)",
+           "error The database refused the operation column _N: 1234567 does not fit NUMERIC(5,0)"}},
+         "_a _goods _goods_lines _kept",
+         {{"SELECT T.N AS N FROM A T", "N\r\n1\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"a RENAME list whose second rename is refused is undone whole (a session)",
+         {{'P', "RENAME (TABLE Kept TO K2, TABLE Goods TO K2NG)",
+           "error Error in the database statement Table K2NG cannot be made: its stored name, or that of its new or old "
+           "generation, is that of table K2 (pos=46)"}},
+         "_goods _goods_lines _kept",
+         {{kept, "K\r\n5\r\n"}, {"SELECT T.K AS K FROM K2 T", "refused: Unknown table K2 (pos=21)"}}},
+        {"DROP, then an unknown table, inside a transaction (ibtool)",
+         {{'T', "DROP TABLE Kept; SELECT X FROM Nowhere", "refused: Unknown table Nowhere (pos=31)"}},
+         "_goods _goods_lines _kept",
+         {{kept, "K\r\n5\r\n"}}},
+        {"a schema statement refused after another process's COMMIT takes no right",
+         {{'t', commit_goods, "ok"},
+          {'P', "CREATE TABLE X (FIELD ID REF SELF)", not_in_mode},
+          {'t', "REMOVE OLD GENERATION", "ok"}},
+         "_goods _kept",
+         {{goods, "Name\r\na\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"after the committing session is killed between its COMMIT and its REMOVE",
+         {{'P', commit_goods, "ok 1:ID"},
+          {'k', "", ""},
+          {'Q', "DROP TABLE Kept", not_in_mode},
+          {'t', "REMOVE OLD GENERATION", "ok"}},
+         "_goods _kept",
+         {{goods, "Name\r\na\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"RESTORE of a committed generation that another process began keeps no right",
+         {{'t', commit_goods, "ok"},
+          {'P', "RESTORE", "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"}},
+         "_goods _goods_lines _kept",
+         {{goods, "Name\r\na\r\nb\r\n"}, {kept, "K\r\n5\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        makeStart();
+        {
+            std::unique_ptr<StateSession> sessions[2] = {std::make_unique<StateSession>(base_, "p"),
+                                                         std::make_unique<StateSession>(base_, "q")};
+            int started = 0;
+            for (const Step& step : c.steps) {
+                if (step.who == 'k') {
+                    sessions[0]->kill();
+                    sessions[0] = std::make_unique<StateSession>(base_, "p" + std::to_string(++started));
+                    continue;
+                }
+                std::string said;
+                if (step.who == 'P' || step.who == 'Q')
+                    said = sessions[step.who == 'P' ? 0 : 1]->run(step.batch);
+                else if (step.who == 't')
+                    said = tool_said(tool({"sql", base_, step.batch, "--no-transaction"}));
+                else
+                    said = tool_said(tool({"sql", base_, step.batch}));
+                EXPECT_EQ(said, step.said) << c.what << ": " << step.who << " " << step.batch;
+            }
+            for (auto& session : sessions) session->finish();
+        }
+        const std::string dump = dir_ + "/f.dt";
+        for (const char* when : {"", " (restored)"}) {
+            EXPECT_EQ(joined(stored_tables_in_file(base_)), c.stored) << c.what << when;
+            for (const auto& [batch, expected] : c.reads) {
+                const ChildResult read = tool({"--format", "csv", "sql", base_, batch});
+                EXPECT_EQ(read.status == 0 ? read.out : tool_said(read), expected) << c.what << when << ": " << batch;
+            }
+            if (*when != 0) break;
+            const ChildResult dumped = tool({"dump", base_, dump});
+            EXPECT_EQ(dumped.status, 0) << c.what << ": " << dumped.err;
+            if (dumped.status != 0) break;
+            const ChildResult restored = tool({"restore", base_, dump});
+            EXPECT_EQ(restored.status, 0) << c.what << ": " << restored.err;
+            if (restored.status != 0) break;
+        }
         TearDown();
         SetUp();
     }
