@@ -154,6 +154,8 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
                                                                      core::IUnknown* further,
                                                                      int32_t flag) {
     runner_.setEngine(component_.engine());
+    // A keyed write reads no text: its errors show position 0, not the last batch's.
+    clearPosition();
     // Outside a batch the working copies are refreshed (a failed batch may have left changes).
     attachSchemaService();
     manager_->refreshCopies();

@@ -197,7 +197,9 @@ class SqlBatchRunner {
     // starts the new generation (startNewGeneration) only after its end was read.
     bool readGenerationPrefix();
     void startNewGeneration();
-    void checkGenerationAccess(bool withNewGeneration);
+    // Message 286 naming `table` when a new generation is being built and the statement did not
+    // say NEW GENERATION.
+    void checkGenerationAccess(bool withNewGeneration, const core::wstring& table);
 
     core::InterfacePtr<DBTable> parseTableDefinition(DBTable* parent);
     void parseFieldDefinition(DBTable* table);
@@ -249,6 +251,8 @@ class SqlBatchRunner {
     // What the structure manager held when the hold began: put back when the engine rolls the
     // hold's transaction back (a refused commit), as it puts back the tables and stored objects.
     std::shared_ptr<const void> beforeHold_;
+    // A CREATE without NEW GENERATION while one is being built: refused at its first table's name.
+    bool createOutsideNewGeneration_ = false;
     // Whether the last DROP dropped only tables the component defined itself.
     bool droppedOnlyGenerated_ = false;
     core::InterfacePtr<IRecordWriter> result_;
