@@ -1,8 +1,10 @@
 // Whether a process restructures, which generation copies exist and who holds the right to
 // restructure are what the data file says: long-lived host processes (each with a TMPDIR of its
 // own) beside ibtool run batches inside and outside transactions in which a data statement ends a
-// transaction of its own or fails, and no table and no acknowledged row is lost; a random test
-// runs sequences of such steps against a model of what was acknowledged.
+// transaction of its own or fails, and no table and no acknowledged row is lost; batches that fail
+// after a schema statement, or are refused while a committed generation waits, leave the schema
+// and the data file in agreement and take no right; a random test runs sequences of such steps
+// against a model of what was acknowledged.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
