@@ -333,6 +333,12 @@ int32_t DataBaseImpl::leaveScope() {
     return explicitHolds_;
 }
 
+void DataBaseImpl::raiseOutsideBatch(int32_t messageId) {
+    // Transaction control reads no text: its errors show position 0, not the last batch's.
+    if (side_ && !detached_) side_->clearPosition();
+    raise_db_error(errorPosition(), messageId);
+}
+
 void DataBaseImpl::takeHold(HoldKind kind) {
     if (explicitHolds_ + transactionHolds_ == 0) attachedEngine().enterScope();
     ++(kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_);
@@ -363,7 +369,7 @@ int32_t DataBaseImpl::transactionDepth() {
 
 int32_t DataBaseImpl::beginTransaction() {
     const auto entered = enterGate();
-    if (exclusiveDepth_ > 0) raise_db_error(errorPosition(), msg_transaction_in_exclusive);
+    if (exclusiveDepth_ > 0) raiseOutsideBatch(msg_transaction_in_exclusive);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     const int32_t before = transactionDepth_++;
     if (before > 0) return before;
@@ -418,7 +424,7 @@ void DataBaseImpl::rollBack() {
 
 bool DataBaseImpl::commitTransaction() {
     const auto entered = enterGate(false);
-    if (transactionDepth_ == 0) raise_db_error(errorPosition(), msg_no_transaction);
+    if (transactionDepth_ == 0) raiseOutsideBatch(msg_no_transaction);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     if (--transactionDepth_ > 0) return !broken_;
     if (broken_) {
@@ -459,7 +465,7 @@ void DataBaseImpl::rollbackTransaction() {
 }
 
 void DataBaseImpl::rollbackLevel() {
-    if (transactionDepth_ == 0) raise_db_error(errorPosition(), msg_no_transaction);
+    if (transactionDepth_ == 0) raiseOutsideBatch(msg_no_transaction);
     if (--transactionDepth_ == 0) {
         broken_ = false;
         rollBack();
@@ -471,8 +477,8 @@ void DataBaseImpl::rollbackLevel() {
 
 int32_t DataBaseImpl::beginHold() {
     const auto entered = enterGate();
-    if (!attachedEngine().canHold()) raise_db_error(errorPosition(), msg_exclusive_refused);
-    if (transactionDepth_ > 0) raise_db_error(errorPosition(), msg_inside_transaction);
+    if (!attachedEngine().canHold()) raiseOutsideBatch(msg_exclusive_refused);
+    if (transactionDepth_ > 0) raiseOutsideBatch(msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 

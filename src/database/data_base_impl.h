@@ -135,6 +135,8 @@ private:
     // The position that the component's own errors carry: none after a close, when no statement
     // runs and the last one's position would name the wrong place.
     IStatementPosition* errorPosition() { return detached_ ? nullptr : this; }
+    // Raises a message of an operation outside any batch (transaction control, holds).
+    [[noreturn]] void raiseOutsideBatch(int32_t messageId);
     enum class HoldKind { explicitHold, transactionHold };
 
     // Runs a batch under the break guard.

@@ -81,6 +81,9 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         };
         writer_.buildKeyedStatement(nested, keys, rows, false, &sink);
     });
+    // Inside a caller's transaction or exclusive mode a failed statement goes with the transaction.
+    runner_.setStatementUndoHandler(
+        [this] { return component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0; });
     // A transaction that changes a schema can be rolled back: what the manager held is kept.
     runner_.setSchemaWriteHandler([this] {
         auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
@@ -151,6 +154,8 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
                                                                      core::IUnknown* further,
                                                                      int32_t flag) {
     runner_.setEngine(component_.engine());
+    // A keyed write reads no text: its errors show position 0, not the last batch's.
+    clearPosition();
     // Outside a batch the working copies are refreshed (a failed batch may have left changes).
     attachSchemaService();
     manager_->refreshCopies();

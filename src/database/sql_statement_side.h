@@ -37,6 +37,7 @@ class SqlStatementSide final : public StatementSide {
     bool servesDataFile(IEngineConnection* engine) override;
     core::InterfacePtr<IDBSchema> currentSchema() override;
     void positionText(core::wstring& out) override;
+    void clearPosition() override { runner_.lexer().setErrorPosition(0); }
     void releaseTableHandles() override {}
     void dropTemporaryTables() override {
         runner_.setEngine(component_.engine());

@@ -190,6 +190,16 @@ core::wstring physical_table_name(const core::wstring& path, int generation) {
     return generation == new_generation ? path + u"NG" : path;
 }
 
+std::vector<core::wstring> field_column_names(const IDBField* field) {
+    std::vector<PhysicalColumn> columns;
+    if (DBField::from(field)->hasTypeColumn())
+        columns.push_back(make_column(sql_binary, physical_type_column_name(field), field->nullable(), 1));
+    for (const SqlTypeComponent& c : field->type()) append_component_columns(field, c, columns);
+    std::vector<core::wstring> names;
+    for (const PhysicalColumn& column : columns) names.push_back(column.name);
+    return names;
+}
+
 std::vector<PhysicalColumn> buildPhysicalColumns(IDBTable* table) {
     std::vector<PhysicalColumn> columns;
     if (table->nested()) {

@@ -55,6 +55,8 @@ core::wstring owner_reference_column_name(const IDBTable* table);
 core::wstring physical_path(const core::wstring& prefix, const IDBTable* table);
 core::wstring physical_table_name(const core::wstring& path, int generation);
 
+// The names of the physical columns of one field, as a table's columns hold them.
+std::vector<core::wstring> field_column_names(const IDBField* field);
 // The physical columns of a table; sets each field's first column position.
 std::vector<PhysicalColumn> buildPhysicalColumns(IDBTable* table);
 

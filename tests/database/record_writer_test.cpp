@@ -332,6 +332,47 @@ TEST_F(RecordWriter, TablesAndEmptyRowSets) {
     EXPECT_EQ(failure([&] { apply(u"Nowhere", none.get()); }), std::make_pair(3, 310));
 }
 
+// An operation that reads no text (a keyed write, transaction control) shows position 0 in its
+// error, never the position where the batch before it stopped.
+TEST_F(RecordWriter, ErrorsOfOperationsOutsideABatchShowNoPositionOfTheBatchBefore) {
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        core::wstring said;
+    };
+    auto one = [] {
+        auto row = rows({u"Name"});
+        row->putString(u"a");
+        row->endRow();
+        return row;
+    };
+    // Messages as the module gives them without the host's table: "M" + id and the arguments.
+    const Case cases[] = {
+        {"a keyed write into an unknown table", [&] { apply(u"Nowhere", one().get()); }, u"M310 Nowhere (pos=0)"},
+        {"a keyed write whose columns do not match",
+         [&] {
+             auto row = rows({u"Nothing"});
+             row->putString(u"a");
+             row->endRow();
+             apply(u"Goods", row.get());
+         },
+         u"M318 (pos=0)"},
+        {"a commit without a transaction", [&] { db_->commitTransaction(); }, u"M309 (pos=0)"},
+        {"a rollback without a transaction", [&] { db_->rollbackTransaction(); }, u"M309 (pos=0)"},
+    };
+    for (const Case& c : cases) {
+        // The batch before stops at position 28.
+        EXPECT_EQ(failure([&] { run(u"SELECT G.Name FROM Goods G, Nowhere N"); }), std::make_pair(3, 207)) << c.what;
+        core::wstring said = u"(passed)";
+        try {
+            c.work();
+        } catch (const DataBaseException& e) {
+            said = e.detail();
+        }
+        EXPECT_EQ(core::to_utf8(said), core::to_utf8(c.said)) << c.what;
+    }
+}
+
 TEST_F(RecordWriter, EngineColumnDescriptors) {
     run(u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD N NUMERIC(15,2), FIELD S STRING(10) VARYING, "
         u"FIELD F STRING(8), FIELD D DATETIME, FIELD A REF ANY, FIELD C (BOOLEAN, STRING(3)))");

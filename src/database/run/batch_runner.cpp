@@ -130,27 +130,47 @@ void SqlBatchRunner::runStatements() {
         // The schema seen changes with it, as where it is loaded again outside a batch.
         if (!own->checkCurrent(position_, engine_, true)) generationViewChanged_ = true;
     }
+    takeBackBatch_ = false;
     try {
         runLoop();
     } catch (...) {
         // The copies of a new generation stay as the batch's statements left them, and so does
         // its schema: the change list and the new schema never disagree with the data file.
         if (own != nullptr) own->keepNewGeneration();
+        storeAfterFailure();
         throw;
     }
     manager_->save(engine_);
 }
 
+void SqlBatchRunner::storeAfterFailure() {
+    // The statements before the failing one keep their work (the failing one was undone alone),
+    // so the schema in force that they made is stored with it, in the batch's transaction: a
+    // table they dropped, renamed or made is never left in the file without the schema saying
+    // so. Where it cannot be stored the batch is taken back whole.
+    if (!schemaWriteHeld_ || takeBackBatch_) return;
+    try {
+        manager_->save(engine_);
+    } catch (const core::Exception&) {
+        takeBackBatch_ = true;
+    }
+}
+
 void SqlBatchRunner::runLoop() {
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
+        // The generations' state is asked first: a statement that it refuses takes nothing, neither
+        // the data file's write lock nor the right to restructure, which would keep every other
+        // process's REMOVE out until this one ends.
+        refuseInMode(token);
         // REMOVE takes it once it knows which generation goes.
         if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_rename ||
-            token == tok_restore)
+            token == tok_restore) {
             holdSchemaWrite(false);
-        if (token != tok_get && token != tok_remove && token != tok_restore &&
-            manager_->mode() != generation_normal)
-            raise(msg_not_in_generation_mode);
+            // Asked again under the lock: another process may have committed meanwhile (the
+            // right this took then goes with the batch).
+            refuseInMode(token);
+        }
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
         pendingColumns_ = nullptr;
@@ -172,7 +192,10 @@ void SqlBatchRunner::runLoop() {
         const bool mayBegin = (token == tok_create || token == tok_drop) && !isRestructuring();
         const bool viewBefore = newGenerationView_;
         try {
-            runStatement(token);
+            if ((token == tok_create || token == tok_drop || token == tok_rename) && !isRestructuring())
+                runSchemaStatementAlone(token);
+            else
+                runStatement(token);
         } catch (const core::Exception&) {
             if (mayBegin && isRestructuring() && manager_->mode() == generation_normal) {
                 try {
@@ -193,6 +216,43 @@ void SqlBatchRunner::runLoop() {
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
         ++statementNumber_;
     }
+}
+
+void SqlBatchRunner::refuseInMode(int32_t token) {
+    if (token != tok_get && token != tok_remove && token != tok_restore && manager_->mode() != generation_normal)
+        raise(msg_not_in_generation_mode);
+}
+
+void SqlBatchRunner::runSchemaStatementAlone(int32_t token) {
+    // A CREATE, DROP or RENAME of the schema in force that fails part way (a list whose second
+    // table is refused, a check after the tables were made) is undone alone: its tables and the
+    // schema as it found them, so that what the batch stores agrees with what the file holds.
+    // Inside a caller's transaction or exclusive mode the failure is undone with the transaction.
+    DBStructureManager* own = ownManager_;
+    core::InterfacePtr<IEngineCatalogue> held =
+        own != nullptr && schemaWriteHeld_ && engine_ != nullptr && (!statementUndoable_ || statementUndoable_())
+            ? core::query_interface<IEngineCatalogue>(engine_)
+            : nullptr;
+    if (!held || !held->beginStatement()) {
+        runStatement(token);
+        return;
+    }
+    const auto before = own->snapshot();
+    try {
+        runStatement(token);
+    } catch (const core::Exception&) {
+        try {
+            held->endStatement(false);
+            generationViewChanged_ = true;
+            own->restore(*before, engine_, false);
+        } catch (const core::Exception&) {
+            // The statement's own failure is the one to report; what the file holds of it is not
+            // known, so the batch is taken back whole.
+            takeBackBatch_ = true;
+        }
+        throw;
+    }
+    held->endStatement(true);
 }
 
 void SqlBatchRunner::runStatement(int32_t token) {
@@ -485,12 +545,18 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         if (!committed && heldWorkStored_) raise_commit_refused();
         return;
     }
-    // The batch failed: what its statements did stays (a failed data statement was undone alone),
-    // as each step of a swap is what the structure manager's state follows (the schema they
-    // changed is not stored; the next batch starts from the stored one). Only a process killed
+    // The batch failed: what its statements did stays (a failed statement was undone alone), as
+    // each step of a swap is what the structure manager's state follows, and so does the schema
+    // in force that they made (stored by `storeAfterFailure`). Only a process killed
     // inside the batch leaves nothing of it, and a commit that the engine refuses (readers kept
     // the file past the lock wait), which takes the batch back unheard.
     try {
+        if (takeBackBatch_) {
+            takeBackBatch_ = false;
+            engine_->rollbackTransaction();
+            follow(false, true);
+            return;
+        }
         follow(engine_->commitTransaction(), true);
     } catch (const core::Exception&) {
         // The batch's own failure is the one to report.

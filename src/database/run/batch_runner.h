@@ -64,6 +64,9 @@ class SqlBatchRunner {
     // Told before the first statement of a batch that changes a schema or the generations takes
     // the data file's write lock.
     void setSchemaWriteHandler(std::function<void()> handler) { schemaWriteHandler_ = std::move(handler); }
+    // Whether a statement under the batch's schema-write hold can be undone alone (outside a
+    // caller's transaction and exclusive mode); by default it can.
+    void setStatementUndoHandler(std::function<bool()> handler) { statementUndoable_ = std::move(handler); }
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
@@ -173,6 +176,13 @@ class SqlBatchRunner {
     void executeCreate();
     // Runs one statement of the batch, the current token its first.
     void runStatement(int32_t token);
+    // Message 487 for a statement other than GET, REMOVE and RESTORE in mode 1 or 2.
+    void refuseInMode(int32_t token);
+    // A CREATE, DROP or RENAME of the schema in force, undone alone (its tables and the schema)
+    // when it fails.
+    void runSchemaStatementAlone(int32_t token);
+    // A failed batch stores the schema that its statements before the failing one made.
+    void storeAfterFailure();
     // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
     // the generation view back.
     void abandonNewGeneration(bool viewBefore);
@@ -187,7 +197,9 @@ class SqlBatchRunner {
     // starts the new generation (startNewGeneration) only after its end was read.
     bool readGenerationPrefix();
     void startNewGeneration();
-    void checkGenerationAccess(bool withNewGeneration);
+    // Message 286 naming `table` when a new generation is being built and the statement did not
+    // say NEW GENERATION.
+    void checkGenerationAccess(bool withNewGeneration, const core::wstring& table);
 
     core::InterfacePtr<DBTable> parseTableDefinition(DBTable* parent);
     void parseFieldDefinition(DBTable* table);
@@ -221,6 +233,9 @@ class SqlBatchRunner {
     DataStatementHandler dataHandler_;
     GenerationHandler generationHandler_;
     std::function<void()> schemaWriteHandler_;
+    std::function<bool()> statementUndoable_;
+    // A failed batch whose schema and work could not be made to agree: rolled back whole.
+    bool takeBackBatch_ = false;
     TableBindingHandler bindingHandler_;
     SqlInputReader reader_;
     SqlLexer lexer_;
@@ -236,6 +251,8 @@ class SqlBatchRunner {
     // What the structure manager held when the hold began: put back when the engine rolls the
     // hold's transaction back (a refused commit), as it puts back the tables and stored objects.
     std::shared_ptr<const void> beforeHold_;
+    // A CREATE without NEW GENERATION while one is being built: refused at its first table's name.
+    bool createOutsideNewGeneration_ = false;
     // Whether the last DROP dropped only tables the component defined itself.
     bool droppedOnlyGenerated_ = false;
     core::InterfacePtr<IRecordWriter> result_;

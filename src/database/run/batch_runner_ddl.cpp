@@ -12,6 +12,7 @@
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
 #include "schema/name_fold.h"
+#include "schema/physical_structure.h"
 
 namespace korvane {
 
@@ -27,6 +28,7 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
 constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
 constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
 constexpr int32_t msg_owner_column_too_long = 572;   // nested table, its owner column, the longest name
+constexpr int32_t msg_field_column_too_long = 573;   // table, field, its column, the longest name
 
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
@@ -40,23 +42,28 @@ constexpr size_t max_stored_table_name = 128;
 // table that takes that name already; `tooLong` with the path of a table whose stored name with a
 // copy's ending goes past what the engine holds, or with the path of a nested table and the name
 // of its column of the owner's reference ("_" + owner + "_" + key field + "RRef") when that name
-// does.
+// does, or with the path of a table, the name of a column of one of its fields and that field
+// when the column's name does.
 template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
                        const core::wstring& path, StorageNames& names, const Clash& clash,
                        const TooLong& tooLong, int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
-    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring());
+    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring(), core::wstring());
     for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
         const auto [at, added] = names.emplace(base + suffix, path);
         if (!added) clash(path, at->second);
     }
+    // A field's columns ("_" + field + "_TYPE", "RRef", "TRef") are named by the field alone.
+    for (const auto& field : table->fields())
+        for (const core::wstring& column : field_column_names(field.get()))
+            if (column.size() > max_stored_table_name) tooLong(path, column, field->name());
     const IDBField* key = selfRefField(table);
     const core::wstring ownerColumn = u"_" + name + u"_" + (key != nullptr ? key->name() : core::wstring()) + u"RRef";
     for (const auto& nested : table->tables()) {
         const core::wstring nestedPath = path + u"." + nested->name();
-        if (ownerColumn.size() > max_stored_table_name) tooLong(nestedPath, ownerColumn);
+        if (ownerColumn.size() > max_stored_table_name) tooLong(nestedPath, ownerColumn, core::wstring());
         add_storage_names(nested.get(), nested->name(), base + u"_", nestedPath, names, clash, tooLong, depth + 1);
     }
 }
@@ -79,7 +86,7 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
         return false;
     };
     StorageNames names;
-    auto ignore = [](const core::wstring&, const core::wstring& = {}) {};
+    auto ignore = [](const core::wstring&, const core::wstring& = {}, const core::wstring& = {}) {};
     for (const core::InterfacePtr<IDBSchema>& schema : {manager_->currentSchema(), manager_->newSchema()}) {
         if (!schema) continue;
         for (const auto& t : schema->tables())
@@ -94,7 +101,10 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
             [&](const core::wstring& clashing, const core::wstring& other) {
                 raise_db_error_args(position_, msg_storage_name_taken, {clashing, other});
             },
-            [&](const core::wstring& tooLong, const core::wstring& column) {
+            [&](const core::wstring& tooLong, const core::wstring& column, const core::wstring& field) {
+                if (!field.empty())
+                    raise_db_error_args(position_, msg_field_column_too_long,
+                                        {tooLong, field, column, static_cast<int32_t>(max_stored_table_name)});
                 if (!column.empty())
                     raise_db_error_args(position_, msg_owner_column_too_long,
                                         {tooLong, column, static_cast<int32_t>(max_stored_table_name)});
@@ -118,8 +128,8 @@ void SqlBatchRunner::startNewGeneration() {
     newGenerationView_ = true;
 }
 
-void SqlBatchRunner::checkGenerationAccess(bool withNewGeneration) {
-    if (!withNewGeneration && isRestructuring()) raise(286);
+void SqlBatchRunner::checkGenerationAccess(bool withNewGeneration, const core::wstring& table) {
+    if (!withNewGeneration && isRestructuring()) raise1(286, table);
 }
 
 uint32_t SqlBatchRunner::readInteger(int32_t missingMessage) {
@@ -134,7 +144,12 @@ uint32_t SqlBatchRunner::readInteger(int32_t missingMessage) {
 
 void SqlBatchRunner::executeCreate() {
     const bool withNew = readGenerationPrefix();
-    checkGenerationAccess(withNew);
+    // Refused (286) at the name of its first table, which the message names.
+    createOutsideNewGeneration_ = !withNew && isRestructuring();
+    struct Checked {
+        bool& pending;
+        ~Checked() { pending = false; }
+    } checked{createOutsideNewGeneration_};
     setStatementMode(1);
     std::vector<core::InterfacePtr<IDBTable>> tables;
     auto addParsed = [&](core::InterfacePtr<DBTable> t) {
@@ -173,6 +188,7 @@ core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent
         raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
     if (lexer_.nextToken() != tok_identifier) raise(122);
     const core::wstring name = lexer_.tokenText();
+    if (parent == nullptr && createOutsideNewGeneration_) checkGenerationAccess(false, name);
     if (!name.empty() && name[0] == u'#') raise(380);
     auto table = DBTable::create();
     table->setName(name);
@@ -447,7 +463,8 @@ void SqlBatchRunner::executeDrop() {
     std::lock_guard<std::recursive_mutex> lock(manager_->lock());
     EngineStructureTarget target(engine_);
     if (all) {
-        checkGenerationAccess(withNew);
+        const core::InterfacePtr<IDBSchema> working = workingSchema();
+        checkGenerationAccess(withNew, working->tables().empty() ? core::wstring() : working->tables().front()->name());
         if (!isRestructuring()) {
             for (const auto& t : targetSchema()->tables()) unbind(t.get(), 0);
             manager_->markCurrentModified();
@@ -478,7 +495,7 @@ void SqlBatchRunner::executeDrop() {
         auto it = generatedTables_.find(name);
         if (it != generatedTables_.end()) generated.push_back(it->second);
     }
-    if (!schemaTables.empty()) checkGenerationAccess(withNew);
+    if (!schemaTables.empty()) checkGenerationAccess(withNew, schemaTables.front()->name());
     droppedOnlyGenerated_ = !withNew && schemaTables.empty();
     for (const auto& t : generated) {
         unbind(t.get(), 0);
@@ -522,7 +539,7 @@ void SqlBatchRunner::executeRename() {
     readStatementEnd();
     // A new generation cannot follow renamed tables: refused before one is begun.
     if (withNew) raise(289);
-    if (isRestructuring()) raise(286);
+    if (isRestructuring()) raise1(286, renames.front().first);
 
     std::lock_guard<std::recursive_mutex> lock(manager_->lock());
     EngineStructureTarget target(engine_);

@@ -42,6 +42,9 @@ public:
     virtual core::InterfacePtr<IDBSchema> currentSchema() = 0;
     // " (pos=N)": the position of the statement being translated.
     virtual void positionText(core::wstring& out) = 0;
+    // The position goes back to 0 (what an operation that reads no text shows), so that its
+    // errors do not carry the position of the last batch.
+    virtual void clearPosition() {}
     // Called before the last engine hold goes, and when exclusive mode ends.
     virtual void releaseTableHandles() = 0;
     // Called when the last scope (engine hold or transaction) ends: the "#" tables the

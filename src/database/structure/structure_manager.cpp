@@ -343,7 +343,12 @@ void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IE
 void DBStructureManager::releaseIdleRight() {
     Guard g(mutex_);
     if (transactionKeepsRight_ || batchKeepsRight_) return;
-    if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) letRightGo();
+    // A restructuring under way here: a new generation built here, or a commit that began here.
+    // A committed or interrupted one that this process only found (it loaded the stored objects;
+    // its own process ended) is not its own: a statement that the generations' state allowed it
+    // (RESTORE, a REMOVE that failed) gives the right up with its batch.
+    if (swapBegun_ || (mode_ == generation_normal && storedNewSchema_)) return;
+    letRightGo();
 }
 
 void DBStructureManager::keepRightForTransaction() {

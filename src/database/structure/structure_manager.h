@@ -73,7 +73,8 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // dies gives it up. Called by a connection that holds the data file's write lock; message 543
     // when another process holds the right.
     void takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine);
-    // Gives the right up when no restructuring is under way here (after a batch), unless a
+    // Gives the right up when no restructuring is under way here (after a batch: none built here,
+    // no commit begun here; a committed one this process only found is not its own), unless a
     // caller's transaction changed a schema or the generations: then the right stays until that
     // transaction ends, since a rollback may put a restructuring back.
     void releaseIdleRight();

@@ -1,14 +1,17 @@
 // Whether a process restructures, which generation copies exist and who holds the right to
 // restructure are what the data file says: long-lived host processes (each with a TMPDIR of its
 // own) beside ibtool run batches inside and outside transactions in which a data statement ends a
-// transaction of its own or fails, and no table and no acknowledged row is lost; a random test
-// runs sequences of such steps against a model of what was acknowledged.
+// transaction of its own or fails, and no table and no acknowledged row is lost; batches that fail
+// after a schema statement, or are refused while a committed generation waits, leave the schema
+// and the data file in agreement and take no right; a random test runs sequences of such steps
+// against a model of what was acknowledged.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +31,8 @@
 #include "platform/core/exception.h"
 #include "platform/engine/interfaces.h"
 #include "support/child_process.h"
+
+#include <sqlite3.h>
 
 // A named namespace: the folder's files are compiled together (unity build).
 namespace restructuring_state {
@@ -91,6 +96,8 @@ class StateSession {
         process_.kill();
     }
     void finish() { process_.finish(); }
+    // Kills the process between its steps.
+    void kill() { process_.kill(); }
 
   private:
     static std::string temp(const std::string& base, const std::string& tag) {
@@ -148,6 +155,43 @@ class RestructuringStateTest : public ::testing::Test, protected hosttest::Ibtoo
     }
 
 };
+
+// The stored names (as the engine's catalogue folds them: "_goods_lines") of the tables of the
+// schema's kind ("_" first) that the data file holds, generation copies left out (a name that
+// ends in "ng" or "og" after the stored name of a table held); read by the engine's own storage
+// behind the system's back.
+std::set<std::string> stored_tables_in_file(const std::string& base) {
+    std::set<std::string> names;
+    sqlite3* file = nullptr;
+    if (sqlite3_open_v2((base + "/Z7k5.z7d").c_str(), &file, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(file);
+        names.insert("(the data file does not open)");
+        return names;
+    }
+    sqlite3_busy_timeout(file, 60000);
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(file, "SELECT folded FROM main.lx_tables WHERE folded LIKE '\\_%' ESCAPE '\\'", -1,
+                           &read, nullptr) != SQLITE_OK) {
+        names.insert(std::string("(the catalogue does not read: ") + sqlite3_errmsg(file) + ")");
+    } else {
+        while (sqlite3_step(read) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(file);
+    std::set<std::string> tables;
+    for (const std::string& name : names) {
+        const bool copy = name.size() > 2 && (name.ends_with("ng") || name.ends_with("og")) &&
+                          names.contains(name.substr(0, name.size() - 2));
+        if (!copy) tables.insert(name);
+    }
+    return tables;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
 
 // Drops a table of the data file behind the system's back (as another program would).
 void drop_behind(const std::string& base, const std::string& name) {
@@ -280,6 +324,122 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
     }
 }
 
+// After a batch that failed or was refused the schema and the data file agree: a failed batch
+// outside a transaction keeps what its statements before the failing one did (a failing CREATE,
+// DROP or RENAME is undone alone) and stores the schema they made; inside a transaction it is
+// undone with it. A statement refused by the generations' state takes no right, so another
+// process ends the restructuring. Steps: 'P' and 'Q' two long-lived sessions, 't' ibtool
+// outside a transaction, 'T' ibtool in one, 'k' kills P between its steps (a new P is started).
+// After the steps every table of the schema reads as expected, the file holds no other table,
+// and the infobase dumps and restores into the same.
+TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgreed) {
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* stored;                                    // the file's tables of the schema's kind
+        std::vector<std::pair<const char*, const char*>> reads;  // a batch and its CSV (or refusal)
+    };
+    const std::string commit_goods = std::string(new_goods) +
+                                     "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
+                                     "COMMIT NEW GENERATION";
+    const char* const not_in_mode = "error Error in the database statement The statement is not allowed in this mode (pos=0)";
+    const char* const kept = "SELECT T.K AS K FROM Kept T";
+    const char* const goods = "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name";
+    const char* const kept_unknown = "refused: Unknown table Kept (pos=21)";
+    const Case cases[] = {
+        {"DROP, then an unknown table, outside a transaction (ibtool)",
+         {{'t', "DROP TABLE Kept; SELECT X FROM Nowhere", "refused: Unknown table Nowhere (pos=31)"}},
+         "_goods _goods_lines",
+         {{kept, kept_unknown}, {goods, "Name\r\na\r\nb\r\n"}}},
+        {"RENAME, then a value that does not fit, outside a transaction (ibtool)",
+         {{'t', "RENAME TABLE Kept TO Moved; INSERT INTO Moved (K) VALUES (1234567)",
+           "refused: column _K: 1234567 does not fit NUMERIC(5,0)"}},
+         "_goods _goods_lines _moved",
+         {{kept, kept_unknown}, {"SELECT T.K AS K FROM Moved T", "K\r\n5\r\n"}}},
+        {"DROP and CREATE, then a typo (a session)",
+         {{'P', "DROP TABLE Kept; CREATE TABLE Other2 (FIELD ID REF SELF, FIELD K NUMERIC(5)); SELEC 1",
+           "error Error in the database statement Unknown statement (pos=78)"}},
+         "_goods _goods_lines _other2",
+         {{kept, kept_unknown}, {"SELECT T.K AS K FROM Other2 T", "K\r\n"}}},
+        {"CREATE and a row, then a value that does not fit (a session)",
+         {{'P', "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); "
+                "INSERT INTO A (N) VALUES (1234567)",
+           "error The database refused the operation column _N: 1234567 does not fit NUMERIC(5,0)"}},
+         "_a _goods _goods_lines _kept",
+         {{"SELECT T.N AS N FROM A T", "N\r\n1\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"a RENAME list whose second rename is refused is undone whole (a session)",
+         {{'P', "RENAME (TABLE Kept TO K2, TABLE Goods TO K2NG)",
+           "error Error in the database statement Table K2NG cannot be made: its stored name, or that of its new or old "
+           "generation, is that of table K2 (pos=46)"}},
+         "_goods _goods_lines _kept",
+         {{kept, "K\r\n5\r\n"}, {"SELECT T.K AS K FROM K2 T", "refused: Unknown table K2 (pos=21)"}}},
+        {"DROP, then an unknown table, inside a transaction (ibtool)",
+         {{'T', "DROP TABLE Kept; SELECT X FROM Nowhere", "refused: Unknown table Nowhere (pos=31)"}},
+         "_goods _goods_lines _kept",
+         {{kept, "K\r\n5\r\n"}}},
+        {"a schema statement refused after another process's COMMIT takes no right",
+         {{'t', commit_goods, "ok"},
+          {'P', "CREATE TABLE X (FIELD ID REF SELF)", not_in_mode},
+          {'t', "REMOVE OLD GENERATION", "ok"}},
+         "_goods _kept",
+         {{goods, "Name\r\na\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"after the committing session is killed between its COMMIT and its REMOVE",
+         {{'P', commit_goods, "ok 1:ID"},
+          {'k', "", ""},
+          {'Q', "DROP TABLE Kept", not_in_mode},
+          {'t', "REMOVE OLD GENERATION", "ok"}},
+         "_goods _kept",
+         {{goods, "Name\r\na\r\n"}, {kept, "K\r\n5\r\n"}}},
+        {"RESTORE of a committed generation that another process began keeps no right",
+         {{'t', commit_goods, "ok"},
+          {'P', "RESTORE", "ok"},
+          {'t', "REMOVE NEW GENERATION", "ok"}},
+         "_goods _goods_lines _kept",
+         {{goods, "Name\r\na\r\nb\r\n"}, {kept, "K\r\n5\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        makeStart();
+        {
+            std::unique_ptr<StateSession> sessions[2] = {std::make_unique<StateSession>(base_, "p"),
+                                                         std::make_unique<StateSession>(base_, "q")};
+            int started = 0;
+            for (const Step& step : c.steps) {
+                if (step.who == 'k') {
+                    sessions[0]->kill();
+                    sessions[0] = std::make_unique<StateSession>(base_, "p" + std::to_string(++started));
+                    continue;
+                }
+                std::string said;
+                if (step.who == 'P' || step.who == 'Q')
+                    said = sessions[step.who == 'P' ? 0 : 1]->run(step.batch);
+                else if (step.who == 't')
+                    said = tool_said(tool({"sql", base_, step.batch, "--no-transaction"}));
+                else
+                    said = tool_said(tool({"sql", base_, step.batch}));
+                EXPECT_EQ(said, step.said) << c.what << ": " << step.who << " " << step.batch;
+            }
+            for (auto& session : sessions) session->finish();
+        }
+        const std::string dump = dir_ + "/f.dt";
+        for (const char* when : {"", " (restored)"}) {
+            EXPECT_EQ(joined(stored_tables_in_file(base_)), c.stored) << c.what << when;
+            for (const auto& [batch, expected] : c.reads) {
+                const ChildResult read = tool({"--format", "csv", "sql", base_, batch});
+                EXPECT_EQ(read.status == 0 ? read.out : tool_said(read), expected) << c.what << when << ": " << batch;
+            }
+            if (*when != 0) break;
+            const ChildResult dumped = tool({"dump", base_, dump});
+            EXPECT_EQ(dumped.status, 0) << c.what << ": " << dumped.err;
+            if (dumped.status != 0) break;
+            const ChildResult restored = tool({"restore", base_, dump});
+            EXPECT_EQ(restored.status, 0) << c.what << ": " << restored.err;
+            if (restored.status != 0) break;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 
 // ---- the random test ----------------------------------------------------------------------------
 //
@@ -322,8 +482,12 @@ std::string model_text(const Model& model) {
 
 class RandomSequence {
   public:
-    RandomSequence(RestructuringStateTest& test, const std::string& base, uint32_t seed, int steps)
-        : test_(test), base_(base), random_(seed), steps_(steps) {}
+    // `extended`: the steps that end a batch with a failing statement after a schema statement
+    // and split a restructuring across batches and processes are drawn too (a kept seed found
+    // before them runs without, so that it still makes the steps it was kept for).
+    RandomSequence(RestructuringStateTest& test, const std::string& base, uint32_t seed, int steps,
+                   bool extended = true)
+        : test_(test), base_(base), random_(seed), steps_(steps), extended_(extended) {}
 
     // Empty when every check held; else what failed, with the steps that led there.
     std::string run() {
@@ -333,15 +497,20 @@ class RandomSequence {
         if (reader_->opened() != "open") return "the reader did not open: " + reader_->opened();
         for (int step = 0; step < steps_ && failure_.empty(); ++step) {
             oneStep();
-            if (failure_.empty()) check({model_});
+            // While a committed generation waits for its REMOVE every read is refused (487).
+            if (failure_.empty() && !pending_.active) check({model_});
         }
-        // The end: the sessions leave (a restructuring left undone), the infobase opens.
+        if (failure_.empty() && pending_.active) endPending(pending_.owner, true, false);
+        if (failure_.empty() && pending_.active) fail("the committed generation could not be ended");
+        // The end: the sessions leave (a restructuring left undone), the infobase opens, dumps
+        // and restores.
         for (auto& actor : actors_) actor.session->finish();
         reader_->finish();
         if (failure_.empty()) {
             const ChildResult info = tool({"info", base_});
             if (info.status != 0) fail("the infobase does not open: " + info.err);
         }
+        if (failure_.empty() && extended_) dumpAndRestoreAlone();
         if (failure_.empty()) {
             reader_ = std::make_unique<StateSession>(base_, "e");
             check({model_});
@@ -351,6 +520,16 @@ class RandomSequence {
     }
 
   private:
+    // A new generation committed (mode 2) by one batch, waiting for REMOVE OLD or REMOVE NEW
+    // GENERATION in a later one, of its process or (once that process is gone) of any other.
+    struct Pending {
+        bool active = false;
+        int owner = -1;  // the session that committed it; -1 when that process is gone or was ibtool
+        std::string table;
+        bool dropping = false;
+        std::set<std::string> converted;
+    };
+
     struct Actor {
         std::unique_ptr<StateSession> session;
         std::string restructuring;  // the table whose new generation it builds
@@ -448,6 +627,7 @@ class RandomSequence {
             }
             if (same) {
                 model_ = candidate;
+                checkDataFile();
                 return;
             }
         }
@@ -456,6 +636,24 @@ class RandomSequence {
         Model shown = found;
         for (const std::string& table : missing) shown[table + "(missing)"];
         fail("the tables hold " + model_text(shown) + "\nwhere the acknowledged statements left one of" + wanted);
+    }
+
+    // The tables of the schema's kind that the data file holds are those of the model (each with
+    // its nested table), no more: a batch that failed left none that the schema does not list.
+    void checkDataFile() {
+        std::set<std::string> wanted;
+        for (const auto& [table, rows] : model_) {
+            std::string stored = "_" + table;
+            std::transform(stored.begin(), stored.end(), stored.begin(), [](unsigned char c) { return std::tolower(c); });
+            wanted.insert(stored);
+            wanted.insert(stored + "_lines");
+        }
+        // A copy that a killed restructuring left ("_keptng") stays until the next build of that
+        // table replaces it, also when the table was dropped since: a copy, not a table.
+        std::set<std::string> found;
+        for (const std::string& name : stored_tables_in_file(base_))
+            if (!name.ends_with("ng") && !name.ends_with("og")) found.insert(name);
+        if (found != wanted) fail("the data file holds the tables " + joined(found) + " where the schema lists " + joined(wanted));
     }
 
     // A statement that writes one table: INSERT (a value that fits or one that does not), UPDATE
@@ -491,6 +689,7 @@ class RandomSequence {
     }
 
     void oneStep() {
+        if (pending_.active) return pendingStep();
         const uint32_t what = below(100);
         const int index = static_cast<int>(below(2));
         Actor& actor = actors_[static_cast<size_t>(index)];
@@ -516,6 +715,183 @@ class RandomSequence {
         if (what < 76) return wholeRestructuring();
         if (what < 80) return dumpAndRestore();
         if (what < 88) return killDuring(index);
+        if (!extended_) return;
+        if (what < 97) return schemaThenFailure(index);
+        return dumpAndRestore();
+    }
+
+    // A statement that fails after the schema statement of its batch (the text that says it ran
+    // and failed): an unknown table, a typo, or a value that does not fit `table` (when given).
+    std::pair<std::string, std::string> failingStatement(const std::string& table) {
+        const uint32_t kind = below(table.empty() ? 2 : 3);
+        if (kind == 0) return {"INSERT INTO Nowhere (Name) VALUES (\"x\")", "Unknown table Nowhere"};
+        if (kind == 1) return {"SELEC 1", "Unknown statement"};
+        return {"INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)", "does not fit"};
+    }
+
+    // A schema statement (CREATE with or without a row, DROP, RENAME, CREATE or DROP NEW
+    // GENERATION) followed in its batch by a statement that fails, from a session or ibtool,
+    // outside a transaction or inside one. Outside one the schema statement stays (a new
+    // generation of ibtool goes with its process), inside one nothing does.
+    void schemaThenFailure(int index) {
+        Actor& actor = actors_[static_cast<size_t>(index)];
+        uint32_t kind = below(5);
+        const uint32_t where = below(4);  // session, session in a transaction, ibtool, ibtool in one
+        const bool inTransaction = where == 1 || where == 3;
+        if (kind >= 3 && (!actor.restructuring.empty() || model_.empty())) return;
+        // With one table left it is not dropped, renamed or restructured: a table is made.
+        if (model_.size() <= 1) kind = 0;
+        Model after = model_;
+        std::string batch;
+        std::string written;  // a table there after the schema statement, for a value that does not fit
+        if (kind == 0) {
+            const std::string table = "T" + std::to_string(++tableNumber_);
+            batch = "CREATE " + table_definition(table, false);
+            after[table];
+            if (below(2) == 0) {
+                const std::string row = newRow();
+                batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 1)";
+                after[table].insert(row);
+            }
+            written = table;
+        } else if (kind == 1) {
+            const std::string table = anyTable();
+            batch = "DROP TABLE " + table;
+            after.erase(table);
+        } else if (kind == 2) {
+            const std::string table = anyTable();
+            const std::string renamed = "T" + std::to_string(++tableNumber_);
+            batch = "RENAME TABLE " + table + " TO " + renamed;
+            after[renamed] = after[table];
+            after.erase(table);
+            written = renamed;
+        } else {
+            const std::string table = anyTable();
+            batch = kind == 3 ? "CREATE NEW GENERATION " + table_definition(table, below(2) == 0)
+                              : "DROP NEW GENERATION TABLE " + table;
+            written = table;
+        }
+        const auto [failing, failed] = failingStatement(kind >= 3 || kind == 1 ? std::string() : written);
+        batch += "; " + failing;
+        std::string said;
+        if (where >= 2) {
+            std::vector<std::string> args = {"sql", base_, batch};
+            if (!inTransaction) args.push_back("--no-transaction");
+            const ChildResult result = tool(args);
+            said = result.status == 0 ? "ok" : result.err;
+            note(inTransaction ? "ibtool" : "ibtool --no-transaction", batch,
+                 result.status == 0 ? "ok" : "status " + std::to_string(result.status) + ": " + said);
+            if (result.status != 0 && (result.status != 1 || !system_refusal(said.substr(0, said.find('\n')))))
+                fail("ibtool ended with " + std::to_string(result.status) + ": " + said);
+        } else {
+            if (inTransaction && session(index, "begin") != "ok") return;
+            said = session(index, batch);
+            if (inTransaction) {
+                if (below(2) == 0) {
+                    session(index, "rollback");
+                } else if (const std::string ended = session(index, "commit"); ended != "ok false") {
+                    fail("a transaction whose batch failed was committed: " + ended);
+                }
+            }
+        }
+        if (said.rfind("ok", 0) == 0) return fail("a batch with a failing statement was acknowledged: " + batch);
+        // The schema statement ran when the failing statement's own message came back; it was
+        // refused otherwise (another process restructures, a new generation is being built).
+        if (inTransaction || said.find(failed) == std::string::npos) return;
+        // A session that builds a new generation changes no table of the schema in force.
+        if (where == 0 && !actor.restructuring.empty()) return;
+        if (kind < 3) {
+            model_ = after;
+            return;
+        }
+        // A new generation of ibtool goes with its process; one of a session is its restructuring.
+        if (where == 2) return;
+        actor.restructuring = written;
+        actor.dropping = kind == 4;
+        actor.converted.clear();
+    }
+
+    // The steps while a committed generation waits: its REMOVE OLD or REMOVE NEW GENERATION (by
+    // its session, the other one or ibtool; only its own process while that lives), other
+    // processes' statements (refused, taking nothing), RESTORE, GET, and the committing session
+    // killed.
+    void pendingStep() {
+        const uint32_t what = below(100);
+        const int index = static_cast<int>(below(2));
+        if (what < 40) {
+            const uint32_t who = below(3);
+            return endPending(who == 2 ? -1 : (who == 0 && pending_.owner >= 0 ? pending_.owner : index),
+                              below(4) != 0, below(3) == 0);
+        }
+        if (what < 70) {
+            // Refused by the generations' state (487), or by the committing process's right (543).
+            static const char* const statements[] = {
+                "CREATE TABLE X (FIELD ID REF SELF)", "DROP TABLE Kept", "RENAME TABLE Goods TO Moved",
+                "COMMIT NEW GENERATION", "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF)",
+                "SELECT T.Name AS Name FROM Goods T"};
+            const std::string batch = statements[below(6)];
+            const bool acknowledged = below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
+            if (acknowledged) fail("a statement other than GET, REMOVE and RESTORE ran while a generation was committed");
+            return;
+        }
+        if (what < 80) {
+            if (pending_.owner < 0) return;
+            note("P" + std::to_string(pending_.owner), "(killed between its COMMIT and its REMOVE)", "");
+            actors_[static_cast<size_t>(pending_.owner)].session->kill();
+            spawn(pending_.owner);
+            pending_.owner = -1;
+            return;
+        }
+        if (what < 90) {
+            // RESTORE leaves a committed generation as it is, and takes no right with it.
+            if (index == pending_.owner) return;
+            const std::string said = session(index, "RESTORE");
+            if (said.rfind("ok", 0) != 0 && said.find("in another session") == std::string::npos)
+                fail("RESTORE of a committed generation was refused: " + said);
+            return;
+        }
+        if (session(index, "GET NGENERATIONS") != "ok 2") fail("a committed generation is not mode 2");
+    }
+
+    // REMOVE OLD (`old`) or REMOVE NEW GENERATION by session `index` (-1: ibtool outside a
+    // transaction), maybe followed by a statement that fails. It must end the committed generation
+    // unless the committing process lives and is another; it must be refused then.
+    void endPending(int index, bool old, bool failing) {
+        std::string batch = old ? "REMOVE OLD GENERATION" : "REMOVE NEW GENERATION";
+        if (failing) batch += "; " + failingStatement(std::string()).first;
+        std::string said;
+        if (index < 0) {
+            const ChildResult result = tool({"sql", base_, batch, "--no-transaction"});
+            said = result.status == 0 ? "ok" : result.err;
+            note("ibtool --no-transaction", batch, said);
+        } else {
+            said = session(index, batch);
+        }
+        const ChildResult mode = tool({"--format", "csv", "sql", base_, "GET NGENERATIONS"});
+        const bool ended = mode.status == 0 && mode.out == "statement,value\r\nGET,1\r\n";
+        const bool mayEnd = pending_.owner < 0 || index == pending_.owner;
+        note("ibtool", "GET NGENERATIONS", mode.status == 0 ? mode.out : mode.err);
+        if (mayEnd && !ended) return fail("the committed generation was not ended: " + said);
+        if (!mayEnd && ended) return fail("another process ended a committed generation while its process lived");
+        if (!ended) return;
+        if (old) {
+            if (pending_.dropping)
+                model_.erase(pending_.table);
+            else
+                model_[pending_.table].insert(pending_.converted.begin(), pending_.converted.end());
+        }
+        pending_ = Pending{};
+    }
+
+    // ibtool dumps the infobase and restores the dump while no session is open.
+    void dumpAndRestoreAlone() {
+        const std::string dump = base_ + "-dump.dt";
+        const ChildResult dumped = tool({"dump", base_, dump});
+        note("ibtool", "dump", dumped.status == 0 ? "ok" : dumped.err);
+        if (dumped.status != 0) return fail("the dump failed: " + dumped.err);
+        const ChildResult restored = tool({"restore", base_, dump});
+        note("ibtool", "restore", restored.status == 0 ? "ok" : restored.err);
+        if (restored.status != 0) fail("the restore of the system's own dump failed: " + restored.err);
     }
 
     // A transaction of a session: one to three data statements, committed or rolled back.
@@ -569,8 +945,11 @@ class RandomSequence {
             after[renamed] = after[table];
             after.erase(table);
         }
-        const bool acknowledged = below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
-        if (acknowledged) model_ = after;
+        const bool byTool = below(3) == 0;
+        const bool acknowledged = byTool ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
+        // A session that builds a new generation changes no table of the schema in force: the
+        // statement is refused (286) or names a table its new generation dropped (nothing).
+        if (acknowledged && (byTool || actors_[static_cast<size_t>(index)].restructuring.empty())) model_ = after;
     }
 
     // A session begins a restructuring of a table: its new generation (or its drop from it), in a
@@ -601,15 +980,15 @@ class RandomSequence {
         // The write that does not fit goes into the new generation, which only it can fail.
         if (failing) batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
         const std::string said = session(index, batch);
+        // A failed batch keeps the table it made and its row (and stores them in the schema),
+        // unless its first statement was refused because another process restructures.
+        if (said.find("in progress in another session") == std::string::npos) model_ = after;
         // Begun when acknowledged, or when only the write that does not fit failed; else whatever
         // the batch began is undone.
         if (said.rfind("ok", 0) != 0 && !(failing && said.find("does not fit") != std::string::npos)) {
             session(index, "REMOVE NEW GENERATION");
             return;
         }
-        // A batch that failed does not store the schema it changed: a table it made is not
-        // the schema's (and no row of it was acknowledged).
-        if (said.rfind("ok", 0) == 0) model_ = after;
         actor.restructuring = table;
         actor.dropping = dropping;
         actor.converted = converted;
@@ -633,6 +1012,22 @@ class RandomSequence {
             for (const auto& [other, rows] : model_)
                 if (other != table) written = other;
         const bool failing = written != table || !actor.dropping || undo ? below(3) == 0 : false;
+        // The commit alone, its REMOVE left to a later batch (of this process or, once it is
+        // gone, of any other); a statement after it is refused (487) and takes the commit nowhere.
+        if (extended_ && !undo && below(3) == 0) {
+            batch = batch.substr(0, batch.size() - std::string("; REMOVE OLD GENERATION").size());
+            if (failing) batch += "; " + failingStatement(std::string()).first;
+            const std::string said = session(index, batch);
+            const bool committed =
+                said.rfind("ok", 0) == 0 || (failing && said.find("not allowed in this mode") != std::string::npos);
+            actor.restructuring.clear();
+            if (!committed) {
+                session(index, "REMOVE NEW GENERATION");
+                return;
+            }
+            pending_ = Pending{true, index, table, actor.dropping, actor.converted};
+            return;
+        }
         if (failing) batch += "; INSERT INTO " + written + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
         const std::string said = session(index, batch);
         const bool done = said.rfind("ok", 0) == 0 || (failing && said.find("does not fit") != std::string::npos);
@@ -675,13 +1070,7 @@ class RandomSequence {
                 sequence.reader_ = std::make_unique<StateSession>(sequence.base_, "r" + std::to_string(++sequence.spawned_));
             }
         } back{*this};
-        const std::string dump = base_ + "-dump.dt";
-        const ChildResult dumped = tool({"dump", base_, dump});
-        note("ibtool", "dump", dumped.status == 0 ? "ok" : dumped.err);
-        if (dumped.status != 0) return fail("the dump failed: " + dumped.err);
-        const ChildResult restored = tool({"restore", base_, dump});
-        note("ibtool", "restore", restored.status == 0 ? "ok" : restored.err);
-        if (restored.status != 0) fail("the restore of the system's own dump failed: " + restored.err);
+        dumpAndRestoreAlone();
     }
 
     // A session is killed while it runs a statement of one table, or the end of its
@@ -718,6 +1107,8 @@ class RandomSequence {
     int spawned_ = 0;
     std::string failure_;
     std::string log_;
+    bool extended_;
+    Pending pending_;
 };
 
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
@@ -739,7 +1130,7 @@ TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
     for (const uint32_t seed : seeds) {
         ok({"create", base_, "--locale", "en_US"});
         ok({"sql", base_, "CREATE " + table_definition("Goods", false) + "; CREATE " + table_definition("Kept", false)});
-        const std::string failure = RandomSequence(*this, base_, seed, 24).run();
+        const std::string failure = RandomSequence(*this, base_, seed, 24, seed != 2009).run();
         if (!failure.empty()) ++failed;
         EXPECT_EQ(failure, "") << "seed " << seed;
         TearDown();

@@ -804,6 +804,13 @@ TEST_F(CopyNamedTablesTest, AnInterruptedRemovalFinishedAtTheNextOpenKeepsATable
 // limit; a CREATE NEW GENERATION so refused leaves no restructuring and no right behind.
 TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) {
     const std::string n125(125, 'N'), n126(126, 'N'), n127(127, 'N'), n100(100, 'A'), n30(30, 'B');
+    const std::string n122(122, 'C'), n124(124, 'C'), n128(128, 'C');
+    const auto field_too_long = [](const std::string& table, const std::string& field, const std::string& column,
+                                   size_t position) {
+        return "refused: Table " + table + " cannot be made: the name of the column of its field " + field + ", " +
+               column + ", would be longer than 128 characters, the most the database holds (pos=" +
+               std::to_string(position) + ")";
+    };
     const auto too_long = [](const std::string& table, size_t position) {
         return "refused: Table " + table +
                " cannot be made: its stored name with the ending of a new or old generation copy would be longer "
@@ -821,6 +828,12 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
         {"CREATE TABLE " + n100 + " (FIELD ID REF SELF, TABLE " + n30 + " (FIELD N NUMERIC(5)))",
          too_long(n100 + "." + n30, 192)},
         {"CREATE TABLE " + n125 + " (FIELD ID REF SELF)", "ok"},
+        // A field's columns: "_" + field + "_TYPE" of a composite type, "_" + field of a number.
+        {"CREATE TABLE B (FIELD ID REF SELF, FIELD " + n124 + " (NUMERIC(5), STRING(5)))",
+         field_too_long("B", n124, "_" + n124 + "_TYPE", 190)},
+        {"CREATE TABLE B (FIELD ID REF SELF, TABLE L (FIELD " + n128 + " NUMERIC(5)))",
+         field_too_long("B.L", n128, "_" + n128, 191)},
+        {"CREATE TABLE B (FIELD ID REF SELF, FIELD " + n122 + " (NUMERIC(5), STRING(5)))", "ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(tool_said(tool({"sql", base_, c.batch})), c.said) << c.batch;
     // The refused new generation leaves no restructuring behind in the process that lives on.
@@ -831,7 +844,21 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
     EXPECT_EQ(info(), "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
                       "table,number,fields,indexes\r\n"
                       "Kept,2,\"ID, K\",\"\"\r\n" +
-                          n125 + ",3,ID,\"\"\r\nGoods,1,\"ID, Name, Memo\",\"\"\r\n");
+                          n125 + ",3,ID,\"\"\r\nB,4,\"ID, " + n122 + "\",\"\"\r\nGoods,1,\"ID, Name, Memo\",\"\"\r\n");
+}
+
+// A statement refused while this session builds a new generation names the table it would have
+// changed outside it.
+TEST_F(RestructuringStepsTest, AStatementOutsideTheNewGenerationNamesItsTable) {
+    const std::string outside = "error Error in the database statement A new generation is being built: table ";
+    runSteps("outside the new generation",
+             {{'P', goods_with_memo, "ok"},
+              {'P', "CREATE TABLE Fresh (FIELD ID REF SELF)", outside + "Fresh must be changed in it (pos=13)"},
+              {'P', "CREATE (TABLE Fresh (FIELD ID REF SELF))", outside + "Fresh must be changed in it (pos=14)"},
+              {'P', "DROP TABLE Kept", outside + "Kept must be changed in it (pos=15)"},
+              {'P', "RENAME TABLE Kept TO Moved", outside + "Kept must be changed in it (pos=26)"},
+              {'P', "DROP ALL", outside + "Kept must be changed in it (pos=8)"},
+              {'P', "REMOVE NEW GENERATION", "ok"}});
 }
 
 // A long-lived connection that loaded the schema before another process changed it, and has not
