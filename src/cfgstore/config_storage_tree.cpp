@@ -114,7 +114,8 @@ StoredRights ConfigStorage::rootRights() {
         pending.pop_back();
         IMDClass* mdClass = object->getClass();
         if (mdClass == nullptr) continue;
-        if (object != rootObject && mdClass->hasCategory(md_category::rights_object)) rights.objects.push_back(object->id());
+        if (object != rootObject && mdClass->hasCategory(md_category::rights_object))
+            rights.objects.push_back(object->id());
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
             const core::GUID childClass = mdClass->childClassId(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)

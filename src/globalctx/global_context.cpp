@@ -360,7 +360,8 @@ class GlobalContext final
     // A new ConfigurationMetadataObject on every read.
     bool metadataValue(core::GenericValue& out) {
         if (infoBase_ == nullptr || !configuration_) return false;
-        core::Value value = make_configuration_metadata(infoBase_, md_object_of(configuration_.get()));
+        core::Value value =
+            make_configuration_metadata(infoBase_, md_object_of(configuration_.get()));
         if (value.isUndefined()) return false;
         out = value;
         return true;

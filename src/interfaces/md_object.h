@@ -198,32 +198,37 @@ class IMDRightsProvider : public core::IUnknown {
 class IConfiguration : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
-    virtual IMDClass* getClass() = 0;                                       // slot 3: no reference
-    virtual int32_t getNumber() = 0;                                        // slot 4
-    virtual core::GUID id() = 0;                                            // slot 5
-    virtual void setId(const core::GUID& id) = 0;                           // slot 6: ignored
-    virtual void setOwner(IMDOwner* owner) = 0;                             // slot 7: ignored
-    virtual IMDOwner* getOwner() = 0;                                       // slot 8: null
-    virtual void initNew() = 0;                                             // slot 9
-    virtual void attach() = 0;                                              // slot 10
-    virtual void detach() = 0;                                              // slot 11
-    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;          // slot 12
-    virtual bool setPropertyById(const core::GUID& propertyId, const core::Value& value) = 0;  // slot 13
-    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
-                                   bool allowFix) = 0;                      // slot 14
-    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;        // slot 15
+    virtual IMDClass* getClass() = 0;              // slot 3: no reference
+    virtual int32_t getNumber() = 0;               // slot 4
+    virtual core::GUID id() = 0;                   // slot 5
+    virtual void setId(const core::GUID& id) = 0;  // slot 6: ignored
+    virtual void setOwner(IMDOwner* owner) = 0;    // slot 7: ignored
+    virtual IMDOwner* getOwner() = 0;              // slot 8: null
+    virtual void initNew() = 0;                    // slot 9
+    virtual void attach() = 0;                     // slot 10
+    virtual void detach() = 0;                     // slot 11
+    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;  // slot 12
+    virtual bool setPropertyById(const core::GUID& propertyId,
+                                 const core::Value& value) = 0;  // slot 13
+    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value,
+                                   core::wstring& message,
+                                   bool allowFix) = 0;                        // slot 14
+    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;          // slot 15
     virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;  // slot 16
     virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
-                               bool allowFix) = 0;                          // slot 17
-    virtual int32_t childCount(const core::GUID& classId) = 0;              // slot 18
-    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) = 0;  // 19
-    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) = 0;  // 20
-    virtual void addChild(IMDObject* child) = 0;                            // slot 21
-    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;  // slot 22
+                               bool allowFix) = 0;              // slot 17
+    virtual int32_t childCount(const core::GUID& classId) = 0;  // slot 18
+    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
+                                                    const core::GUID& id) = 0;  // 19
+    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId,
+                                                  int32_t position) = 0;                // 20
+    virtual void addChild(IMDObject* child) = 0;                                        // slot 21
+    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;    // slot 22
     virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;  // slot 23
     virtual void removeChild(const core::GUID& classId, int32_t position) = 0;          // slot 24
-    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) = 0;  // 25
-    virtual void insertChild(int32_t position, IMDObject* child) = 0;       // slot 26
+    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
+                                                       const core::GUID& id) = 0;  // 25
+    virtual void insertChild(int32_t position, IMDObject* child) = 0;              // slot 26
     virtual bool isModified() = 0;                                          // slot 27: any part
     virtual void setModified(bool modified) = 0;                            // slot 28: every part
     virtual void registerObject(IMDObject* object) = 0;                     // 29
@@ -260,7 +265,9 @@ class IConfiguration : public core::IUnknown {
 };
 
 // The root as a metadata object (IConfiguration::asObject); null for null.
-inline IMDObject* md_object_of(IConfiguration* root) { return root != nullptr ? root->asObject() : nullptr; }
+inline IMDObject* md_object_of(IConfiguration* root) {
+    return root != nullptr ? root->asObject() : nullptr;
+}
 
 // The first id of the subtree below `top` (its own too, unless `skipTop`) that two objects of the
 // subtree hold, or that an object of `root` (may be null) other than the one of the subtree holds;
@@ -334,20 +341,19 @@ class IConfigurationMainObject : public IMDObject {
     virtual void setDefaultRole(const core::GUID& id) = 0;            // 55
     // 56-59: the application and external-connection modules through their content parts; a load
     // puts the object in `out` (as MDContent's loadObject) and returns `out`.
-    virtual core::InterfacePtr<core::IUnknown>& loadApplicationModule(core::InterfacePtr<core::IUnknown>& out,
-                                                                      const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadApplicationModule(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveApplicationModule() = 0;
-    virtual core::InterfacePtr<core::IUnknown>& loadExternalConnectionModule(core::InterfacePtr<core::IUnknown>& out,
-                                                                             const core::GUID& classId,
-                                                                             bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadExternalConnectionModule(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveExternalConnectionModule() = 0;
     virtual core::wstring& vendor(core::wstring& out) = 0;            // 60
     virtual void setVendor(const core::wstring& text) = 0;            // 61
     virtual core::wstring& version(core::wstring& out) = 0;           // 62
     virtual void setVersion(const core::wstring& text) = 0;           // 63
     // 64-65: the parent configurations through their content part.
-    virtual core::InterfacePtr<core::IUnknown>& loadParentConfigurations(core::InterfacePtr<core::IUnknown>& out,
-                                                                         const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadParentConfigurations(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveParentConfigurations() = 0;
 };
 
@@ -461,9 +467,11 @@ class IMDContent : public core::IUnknown {
     virtual void attach(IMDObject* owner, uint32_t number) = 0;  // slot 3: the owner is not counted
     // slot 4: `out` becomes the entry's object through the storage's cache; `created` (may be
     // null) is false unless the storage set it. Returns `out`.
-    virtual MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId, bool* created) = 0;
+    virtual MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId,
+                                     bool* created) = 0;
     virtual bool saveObject() = 0;                                                  // 5: true
-    virtual MDContentOut& readObject(MDContentOut& out, const core::GUID& classId) = 0;  // 6: uncached
+    virtual MDContentOut& readObject(MDContentOut& out,
+                                     const core::GUID& classId) = 0;                // 6: uncached
     virtual bool writeObject(core::IUnknown* object) = 0;                           // 7: true
     virtual bool removeEntry() = 0;                                                 // 8: true
     // slot 9: `out` becomes the entry's file (one reference); returns `out`.
@@ -651,7 +659,8 @@ class IFormObject : public IMDObject {
     static constexpr core::GUID iid = core::make_guid("{AAD5326B-08BF-4AC1-B115-4CD314B4A11C}");
     // 38: `out` becomes the form document from the content store (cached; `loaded` cleared, then
     // set by the store); returns `out`.
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;
     virtual bool saveContent() = 0;  // 39
 };
 
@@ -670,7 +679,8 @@ class IMDCommonModule : public IMDObject {
     static constexpr core::GUID iid = core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}");
     virtual MDListOut& subsystems(MDListOut& out) = 0;                                  // 38
     virtual void setSubsystems(IMDRefList* list) = 0;                                   // 39: marks modified
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId) = 0;  // 40: cached
+    virtual MDContentOut& loadContent(MDContentOut& out,
+                                      const core::GUID& classId) = 0;  // 40: cached
     virtual bool saveContent() = 0;                                                     // 41
     virtual bool client() = 0;                                                          // 42
     virtual void setClient(bool value) = 0;                                             // 43
@@ -685,8 +695,10 @@ class IMDTemplateObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{A89A2BF1-F23F-486C-B22C-D7511CCA96B8}");
     virtual int32_t templateType() = 0;  // 38: the TemplateType ordinal
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;  // 39
-    virtual MDContentOut& loadContentUncached(MDContentOut& out, const core::GUID& classId) = 0;       // 40
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 39
+    virtual MDContentOut& loadContentUncached(MDContentOut& out,
+                                              const core::GUID& classId) = 0;  // 40
     virtual bool saveContent() = 0;  // 41
 };
 
@@ -702,7 +714,8 @@ class ICommonTemplateObject : public IMDTemplateObject {
 class IInterfaceObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{5F084452-37DD-463B-8F52-DA1ED946DC98}");
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;  // 38
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
     virtual bool saveContent() = 0;                       // 39
     virtual uint8_t nonSwitchable() = 0;                  // 40: the negation of Switchable
     virtual void setNonSwitchable(uint8_t value) = 0;     // 41: stored as given; marks modified
@@ -714,28 +727,31 @@ class IInterfaceObject : public IMDObject {
 class IStyleElementObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{9E266284-E4AF-4128-917B-8D640BA0EC01}");
-    virtual int32_t elementType() = 0;                    // 38: the StyleElementType ordinal
-    virtual void setElementType(int32_t ordinal) = 0;     // 39: no range check; marks modified
-    virtual MDListOut& subsystems(MDListOut& out) = 0;    // 40
-    virtual void setSubsystems(IMDRefList* list) = 0;     // 41: leaves the modified flag
+    virtual int32_t elementType() = 0;                  // 38: the StyleElementType ordinal
+    virtual void setElementType(int32_t ordinal) = 0;   // 39: no range check; marks modified
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 41: leaves the modified flag
 };
 
 // A Style object (saveContent stands between the two loads here).
 class IStyleObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{276142B4-9130-4DFD-83DB-C583110CCB91}");
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;  // 38
-    virtual bool saveContent() = 0;                                                                     // 39
-    virtual MDContentOut& loadContentUncached(MDContentOut& out, const core::GUID& classId) = 0;       // 40
-    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 41
-    virtual void setSubsystems(IMDRefList* list) = 0;   // 42: leaves the modified flag
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                       // 39
+    virtual MDContentOut& loadContentUncached(MDContentOut& out,
+                                              const core::GUID& classId) = 0;  // 40
+    virtual MDListOut& subsystems(MDListOut& out) = 0;                         // 41
+    virtual void setSubsystems(IMDRefList* list) = 0;  // 42: leaves the modified flag
 };
 
 // A CommonPicture object.
 class ICommonPictureObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{7B77F6C8-57FE-4E75-B81F-6E7B13CCAFB5}");
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;  // 38
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
     virtual bool saveContent() = 0;                       // 39
     virtual MDListOut& subsystems(MDListOut& out) = 0;    // 40
     virtual void setSubsystems(IMDRefList* list) = 0;     // 41: leaves the modified flag
@@ -748,10 +764,11 @@ class IRoleObject : public IMDObject {
     // 38: `out` becomes the role's rights table stamped with the role's id: the table the content
     // store shares (uncached false) or a copy of its own (true); null when the content part yields
     // none. Returns `out`.
-    virtual core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) = 0;
-    virtual bool saveContent() = 0;                       // 39: writes the shared table back
-    virtual MDListOut& subsystems(MDListOut& out) = 0;    // 40
-    virtual void setSubsystems(IMDRefList* list) = 0;     // 41: marks modified
+    virtual core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                                    bool uncached) = 0;
+    virtual bool saveContent() = 0;                     // 39: writes the shared table back
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 41: marks modified
 
     // Convenience outside the slots: what `rights` puts into its out argument (a template so that
     // IRoleRights is complete where it is used).

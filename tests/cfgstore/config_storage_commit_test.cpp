@@ -266,7 +266,8 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
     ASSERT_TRUE(language);
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 7);
-    auto text = core::query_interface<ITextContent>(content->uncachedObject(CLSID_TextContent).get());
+    auto text =
+        core::query_interface<ITextContent>(content->uncachedObject(CLSID_TextContent).get());
     ASSERT_TRUE(text);
     EXPECT_EQ(core::from_utf8(utf8), *text->text());
 }

@@ -127,7 +127,8 @@ TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 3);
     bool created = true;
-    auto loaded = core::query_interface<IItemText>(content->cachedObject(CLSID_ItemStorageView, &created).get());
+    auto loaded = core::query_interface<IItemText>(
+        content->cachedObject(CLSID_ItemStorageView, &created).get());
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(created);
     core::wstring back;

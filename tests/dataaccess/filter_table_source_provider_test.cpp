@@ -82,8 +82,7 @@ class ContentItem : public core::Implements<IMDContentItem> {
     core::GUID attribute_;
 };
 
-class Criterion
-    : public core::Implements<korvane::testing::FilterObjectStub, IMDOwnerNames> {
+class Criterion : public core::Implements<korvane::testing::FilterObjectStub, IMDOwnerNames> {
   public:
     Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content) : name_(std::move(name)) {
         type_ = core::TypeDomainPattern(string_type);

@@ -18,7 +18,8 @@ class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
         return nullptr;
     }
     // Like the Role object: the stored table (or a new one), stamped with the role's id.
-    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) override {
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                            bool uncached) override {
         ++opened;
         core::InterfacePtr<IRoleRights> table = uncached ? makeTable() : stored;
         if (table) table->setRoleId(id);

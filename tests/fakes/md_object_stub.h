@@ -3,10 +3,10 @@
 // test asks.
 #pragma once
 
-#include "interfaces/md_object.h"
-#include "interfaces/md_service.h"
 #include <type_traits>
 
+#include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
 #include "platform/core/object.h"
 
 namespace korvane::testing {
@@ -58,18 +58,24 @@ class MDObjectCommonStub : public Itf {
     void detach() override {}
     void getPropertyById(const core::GUID&, core::Value&) override {}
     bool setPropertyById(const core::GUID&, const core::Value&) override { return false; }
-    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override { return false; }
+    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override {
+        return false;
+    }
     void getProperty(int32_t, core::Value&) override {}
     bool setProperty(int32_t, const core::Value&) override { return false; }
     bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
     int32_t childCount(const core::GUID&) override { return 0; }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
+        return nullptr;
+    }
     core::InterfacePtr<IMDObject> childAt(const core::GUID&, int32_t) override { return nullptr; }
     void addChild(IMDObject*) override {}
     void moveChild(const core::GUID&, int32_t, int32_t) override {}
     void removeChildById(const core::GUID&, const core::GUID&) override {}
     void removeChild(const core::GUID&, int32_t) override {}
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override {
+        return nullptr;
+    }
     void insertChild(int32_t, IMDObject*) override {}
     bool isModified() override { return false; }
     void setModified(bool) override {}
@@ -139,7 +145,9 @@ class RefListStub final : public core::Implements<IMDRefList> {
 // operations answer null ids and change nothing.
 class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
   public:
-    MDListOut& content(MDListOut& out) override { return out = MDListOut(new RefListStub(content_)); }
+    MDListOut& content(MDListOut& out) override {
+        return out = MDListOut(new RefListStub(content_));
+    }
     void setContent(IMDRefList*) override {}
     MDListOut& subsystems(MDListOut& out) override { return out = nullptr; }
     void setSubsystems(IMDRefList*) override {}
@@ -201,9 +209,12 @@ class ConfigurationMainStub : public MDObjectStub<IConfigurationMainObject> {
     void setDefaultLanguage(const core::GUID&) override {}
     void setDefaultInerface(const core::GUID&) override {}
     void setDefaultRole(const core::GUID&) override {}
-    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID&, bool*) override { return out = nullptr; }
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveApplicationModule() override { return true; }
-    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID&, bool*) override {
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID&,
+                                               bool*) override {
         return out = nullptr;
     }
     bool saveExternalConnectionModule() override { return true; }
@@ -264,7 +275,9 @@ class MDServiceStub : public IMDService {
     IMDClass* findClass(const core::GUID&) override { return nullptr; }
     void classes(std::vector<IMDClass*>&) override {}
     void enumIds(std::vector<core::GUID>& out) override { out.clear(); }
-    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID&) override { out = nullptr; }
+    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID&) override {
+        out = nullptr;
+    }
     void addConfigurationPart(const core::GUID&, uint32_t) override {}
     void classesOfCategory(const core::GUID&, std::vector<IMDClass*>& out) override { out.clear(); }
     bool hasContent(const core::GUID&) override { return false; }

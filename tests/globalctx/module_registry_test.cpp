@@ -65,7 +65,9 @@ class PictureItem final : public Implements<IItemPicture> {
 class ModuleContent final : public Implements<IMDContent> {
   public:
     void attach(IMDObject*, uint32_t) override {}
-    MDContentOut& loadObject(MDContentOut& out, const GUID&, bool*) override { return out = nullptr; }
+    MDContentOut& loadObject(MDContentOut& out, const GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveObject() override { return true; }
     MDContentOut& readObject(MDContentOut& out, const GUID& classId) override {
         if (onRead) onRead();

@@ -190,7 +190,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* criterion = metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDFilterCriterion, u"ByName");
+            IMDObject* criterion = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                            CLSID_MDFilterCriterion, u"ByName");
             auto filter = core::query_interface<IFilterObject>(criterion);
             filter->setType(string_of(20));
             core::Value name, note;
@@ -319,11 +320,13 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
     core::GUID saveOrdersViewOfTheDefaultRole(int view) {
         core::GUID roleId{};
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* orders = metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDFilterCriterion, u"OrdersRights");
+            IMDObject* orders = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                         CLSID_MDFilterCriterion, u"OrdersRights");
             orders->detach();
             orders->setId(md_orders);
             orders->attach();
-            IMDObject* role = metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDRole, u"Nobody");
+            IMDObject* role = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                       CLSID_MDRole, u"Nobody");
             roleId = role->id();
             core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(roleId);
         });

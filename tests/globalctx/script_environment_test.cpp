@@ -68,7 +68,8 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
         writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        IMDObject* object = metadata_test::add_named(service(), korvane::md_object_of(root.get()), CLSID_MDCommonModule, u"Common");
+        IMDObject* object = metadata_test::add_named(service(), korvane::md_object_of(root.get()),
+                                                     CLSID_MDCommonModule, u"Common");
         auto common = core::query_interface<IMDCommonModule>(object);
         common->setServer(true);
         write_text(object, module_property, u"Procedure Common() EndProcedure");

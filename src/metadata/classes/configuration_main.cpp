@@ -87,7 +87,8 @@ core::InterfacePtr<IMDObject> ConfigurationMainClass::createObject() {
     return core::InterfacePtr<IMDObject>((new ConfigurationMainObject())->asMDObject());
 }
 
-ConfigurationMainObject::ConfigurationMainObject() : MDObjectWith(CLSID_MDMainPart, CLSID_ConfigurationMainObjectClass) {
+ConfigurationMainObject::ConfigurationMainObject()
+    : MDObjectWith(CLSID_MDMainPart, CLSID_ConfigurationMainObjectClass) {
     detailedInformation_ = core::create_local_str_val(core::BasicLocalString());
     briefInformation_ = core::create_local_str_val(core::BasicLocalString());
     applicationModulePart_ = makePart(0);
@@ -292,8 +293,11 @@ void ConfigurationMainObject::setVersion(const core::wstring& text) {
 }
 
 namespace {
-MDContentOut& base_of(MDContentOut& out, IMDContent* part) { return out = core::query_interface<core::IUnknown>(part); }
-MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& classId, bool* loaded) {
+MDContentOut& base_of(MDContentOut& out, IMDContent* part) {
+    return out = core::query_interface<core::IUnknown>(part);
+}
+MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& classId,
+                        bool* loaded) {
     if (loaded != nullptr) *loaded = false;
     if (part == nullptr) return out = nullptr;
     return part->loadObject(out, classId, loaded);
@@ -301,16 +305,22 @@ MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& c
 bool save_part(IMDContent* part) { return part == nullptr || part->saveObject(); }
 }  // namespace
 
-MDContentOut& ConfigurationMainObject::logo(MDContentOut& out) { return base_of(out, logoPart_.get()); }
-MDContentOut& ConfigurationMainObject::splash(MDContentOut& out) { return base_of(out, splashPart_.get()); }
+MDContentOut& ConfigurationMainObject::logo(MDContentOut& out) {
+    return base_of(out, logoPart_.get());
+}
+MDContentOut& ConfigurationMainObject::splash(MDContentOut& out) {
+    return base_of(out, splashPart_.get());
+}
 
-MDContentOut& ConfigurationMainObject::loadApplicationModule(MDContentOut& out, const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadApplicationModule(MDContentOut& out,
+                                                             const core::GUID& classId,
                                                              bool* loaded) {
     return load_part(out, applicationModulePart_.get(), classId, loaded);
 }
 bool ConfigurationMainObject::saveApplicationModule() { return save_part(applicationModulePart_.get()); }
 
-MDContentOut& ConfigurationMainObject::loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadExternalConnectionModule(MDContentOut& out,
+                                                                    const core::GUID& classId,
                                                                     bool* loaded) {
     return load_part(out, externalConnectionModulePart_.get(), classId, loaded);
 }
@@ -318,7 +328,8 @@ bool ConfigurationMainObject::saveExternalConnectionModule() {
     return save_part(externalConnectionModulePart_.get());
 }
 
-MDContentOut& ConfigurationMainObject::loadParentConfigurations(MDContentOut& out, const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadParentConfigurations(MDContentOut& out,
+                                                                const core::GUID& classId,
                                                                 bool* loaded) {
     return load_part(out, parentConfigurationsPart_.get(), classId, loaded);
 }

@@ -70,15 +70,18 @@ class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurati
     void setDefaultLanguage(const core::GUID& id) override;
     void setDefaultInerface(const core::GUID& id) override;
     void setDefaultRole(const core::GUID& id) override;
-    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID& classId,
+                                        bool* loaded) override;
     bool saveApplicationModule() override;
-    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId,
+                                               bool* loaded) override;
     bool saveExternalConnectionModule() override;
     core::wstring& vendor(core::wstring& out) override { return out = vendor_; }
     void setVendor(const core::wstring& text) override;
     core::wstring& version(core::wstring& out) override { return out = version_; }
     void setVersion(const core::wstring& text) override;
-    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID& classId,
+                                           bool* loaded) override;
     bool saveParentConfigurations() override;
 
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }

@@ -34,7 +34,8 @@ void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& pare
 }
 
 FilterObject::FilterObject()
-    : MDObjectWith(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list, core::TypeDomainPattern()),
+    : MDObjectWith(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list,
+                   core::TypeDomainPattern()),
       content_(make_md_ref_list({})) {}
 
 void* FilterObject::findInterface(const core::GUID& riid) {

@@ -35,7 +35,8 @@ class FilterClass final : public MDClass, public IMDRightsProvider {
     void* findInterface(const core::GUID& riid) override;
 };
 
-class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>, public IMDTypeProvider {
+class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>,
+                           public IMDTypeProvider {
   public:
     FilterObject();
 

@@ -25,7 +25,8 @@ class RoleObject final : public MDObjectWith<MDContentObject, IRoleObject> {
   public:
     RoleObject();
 
-    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) override;
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                            bool uncached) override;
     bool saveContent() override { return savePartContent(); }
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }

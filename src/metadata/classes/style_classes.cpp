@@ -117,7 +117,8 @@ core::InterfacePtr<IMDObject> CommonPictureClass::createObject() {
 }
 
 CommonPictureObject::CommonPictureObject()
-    : MDObjectWith(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass,
+                   content_part | subsystems_list) {}
 
 void* CommonPictureObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonPictureObject::iid) return static_cast<ICommonPictureObject*>(this);

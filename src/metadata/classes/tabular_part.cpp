@@ -17,7 +17,8 @@ core::InterfacePtr<IMDObject> TabularPartClass::createObject() {
     return core::InterfacePtr<IMDObject>((new TabularPartObject())->asMDObject());
 }
 
-TabularPartObject::TabularPartObject() : MDObjectWith(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
+TabularPartObject::TabularPartObject()
+    : MDObjectWith(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
 
 void* TabularPartObject::findInterface(const core::GUID& riid) {
     if (riid == ITabularPartObject::iid) return static_cast<ITabularPartObject*>(this);
@@ -55,9 +56,12 @@ int32_t TabularPartObject::indexOfTypeId(const core::GUID& id) {
 
 core::GUID& TabularPartObject::typeId(core::GUID& out, int32_t index) {
     switch (index) {
-        case 0: return out = typeIds_.ids[0];
-        case 1: return out = typeIds_.ids[2];
-        default: return out = core::GUID{};
+        case 0:
+            return out = typeIds_.ids[0];
+        case 1:
+            return out = typeIds_.ids[2];
+        default:
+            return out = core::GUID{};
     }
 }
 

@@ -21,7 +21,8 @@ core::InterfacePtr<IMDObject> TemplateClass::createObject() {
     return core::InterfacePtr<IMDObject>((new TemplateObject())->asMDObject());
 }
 
-TemplateObject::TemplateObject() : MDObjectWith(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
+TemplateObject::TemplateObject()
+    : MDObjectWith(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
 
 void* TemplateObject::findInterface(const core::GUID& riid) {
     if (riid == IMDTemplateObject::iid) return static_cast<IMDTemplateObject*>(this);

@@ -30,7 +30,8 @@ core::InterfacePtr<IMDObject> CommonTemplateClass::createObject() {
 }
 
 CommonTemplateObject::CommonTemplateObject()
-    : MDObjectWith(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass,
+                   content_part | subsystems_list) {}
 
 void* CommonTemplateObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonTemplateObject::iid) return static_cast<ICommonTemplateObject*>(this);

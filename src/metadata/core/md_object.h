@@ -230,7 +230,9 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
 template <class Base, class Own>
 class MDObjectWith : public Base, public Own {
   public:
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { return Base::queryInterface(riid, out); }
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return Base::queryInterface(riid, out);
+    }
     uint32_t addRef() override { return Base::addRef(); }
     uint32_t release() override { return Base::release(); }
     IMDClass* getClass() override { return Base::getClass(); }
@@ -252,32 +254,47 @@ class MDObjectWith : public Base, public Own {
                            bool allowFix) override {
         return Base::checkPropertyById(propertyId, value, message, allowFix);
     }
-    void getProperty(int32_t ordinal, core::Value& out) override { Base::getProperty(ordinal, out); }
-    bool setProperty(int32_t ordinal, const core::Value& value) override { return Base::setProperty(ordinal, value); }
-    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) override {
+    void getProperty(int32_t ordinal, core::Value& out) override {
+        Base::getProperty(ordinal, out);
+    }
+    bool setProperty(int32_t ordinal, const core::Value& value) override {
+        return Base::setProperty(ordinal, value);
+    }
+    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
+                       bool allowFix) override {
         return Base::checkProperty(ordinal, value, message, allowFix);
     }
     int32_t childCount(const core::GUID& classId) override { return Base::childCount(classId); }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
+    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
+                                            const core::GUID& id) override {
         return Base::findChild(classId, id);
     }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
         return Base::childAt(classId, position);
     }
     void addChild(IMDObject* child) override { Base::addChild(child); }
-    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override { Base::moveChild(classId, from, to); }
+    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override {
+        Base::moveChild(classId, from, to);
+    }
     void removeChildById(const core::GUID& classId, const core::GUID& id) override {
         Base::removeChildById(classId, id);
     }
-    void removeChild(const core::GUID& classId, int32_t position) override { Base::removeChild(classId, position); }
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) override {
+    void removeChild(const core::GUID& classId, int32_t position) override {
+        Base::removeChild(classId, position);
+    }
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
+                                               const core::GUID& id) override {
         return Base::extractChild(classId, id);
     }
-    void insertChild(int32_t position, IMDObject* child) override { Base::insertChild(position, child); }
+    void insertChild(int32_t position, IMDObject* child) override {
+        Base::insertChild(position, child);
+    }
     bool isModified() override { return Base::isModified(); }
     void setModified(bool modified) override { Base::setModified(modified); }
     core::wstring name() override { return Base::name(); }
-    void synonym(core::wstring& out, std::string_view languageCode) override { Base::synonym(out, languageCode); }
+    void synonym(core::wstring& out, std::string_view languageCode) override {
+        Base::synonym(out, languageCode);
+    }
     core::ILocalString* synonymObject() override { return Base::synonymObject(); }
     core::wstring comment() override { return Base::comment(); }
     void presentation(core::wstring& out, std::string_view languageCode) override {

@@ -43,11 +43,11 @@ public:
     }
 
 private:
-    VTColumnInfo description() {
-        VTColumnInfo result;
-        info(result);
-        return result;
-    }
+  VTColumnInfo description() {
+      VTColumnInfo result;
+      info(result);
+      return result;
+  }
     InterfacePtr<IValueTableBase> table_;
     int32_t id_ = -1;
 };

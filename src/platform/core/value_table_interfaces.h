@@ -39,14 +39,14 @@ struct VTSortParam {
 class IVTRowRO : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{F72AB106-96DB-4CE0-80B0-50D6DE1BEEA3}");
-    virtual int32_t index() = 0;                                        // slot 3
-    virtual int32_t columnCount() = 0;                                  // slot 4
-    virtual Value getValue(int32_t columnId) = 0;                       // slot 5
-    virtual Value getValueAt(int32_t column) = 0;                       // slot 6
-    virtual InterfacePtr<IK5Bookmark> bookmark() = 0;                   // slot 7
-    virtual InterfacePtr<IValueTableBase> table() = 0;                  // slot 8: null once detached
-    virtual bool setValue(int32_t columnId, const Value& value) = 0;    // slot 9
-    virtual bool setValueAt(int32_t column, const Value& value) = 0;    // slot 10
+    virtual int32_t index() = 0;                                      // slot 3
+    virtual int32_t columnCount() = 0;                                // slot 4
+    virtual Value getValue(int32_t columnId) = 0;                     // slot 5
+    virtual Value getValueAt(int32_t column) = 0;                     // slot 6
+    virtual InterfacePtr<IK5Bookmark> bookmark() = 0;                 // slot 7
+    virtual InterfacePtr<IValueTableBase> table() = 0;                // slot 8: null once detached
+    virtual bool setValue(int32_t columnId, const Value& value) = 0;  // slot 9
+    virtual bool setValueAt(int32_t column, const Value& value) = 0;  // slot 10
     // slot 11: the other row's cells by column index, as far as both rows have columns.
     virtual void copyValues(IVTRowRO* other) = 0;
 };

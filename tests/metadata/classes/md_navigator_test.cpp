@@ -67,13 +67,18 @@ TEST_F(NavigatorTest, NamesAndSearches) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, nav->fullName(text, c.object, 0, c.byNames, c.code, false, false));
     EXPECT_EQ(u"Language.Язык1", nav->fullName(text, first, 0, true, "", false, true));
-    EXPECT_EQ(u"", nav->fullNameById(text, korvane::md_object_of(root.get()), core::GUID{}, 0, true, "", false, false));
-    EXPECT_EQ(u"Язык2", nav->fullNameById(text, korvane::md_object_of(root.get()), second->id(), 0, true, "", false, false));
+    EXPECT_EQ(u"", nav->fullNameById(text, korvane::md_object_of(root.get()), core::GUID{}, 0, true,
+                                     "", false, false));
+    EXPECT_EQ(u"Язык2", nav->fullNameById(text, korvane::md_object_of(root.get()), second->id(), 0,
+                                          true, "", false, false));
 
-    EXPECT_EQ(first, nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDLanguage));
+    EXPECT_EQ(first,
+              nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDLanguage));
     EXPECT_EQ(nullptr, nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDRole));
-    EXPECT_EQ(1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, second->id()));
-    EXPECT_EQ(-1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, core::GUID{}));
+    EXPECT_EQ(
+        1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, second->id()));
+    EXPECT_EQ(
+        -1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, core::GUID{}));
     EXPECT_EQ(static_cast<IConfiguration*>(root.get()), nav->rootOf(second));
 
     EXPECT_EQ(nullptr, nav->objectById(first, second->id())) << "outside the scope";

@@ -408,7 +408,8 @@ TEST_F(TopLevelClassesTest, EnumerationPropertiesReadTheirFirstValue) {
         EXPECT_FALSE(object->setPropertyById(c.propertyId, core::Value(1)));
         EXPECT_FALSE(object->isModified());
     }
-    auto element = core::query_interface<IStyleElementObject>(md_create_object(service(), CLSID_MDStyleElement).get());
+    auto element = core::query_interface<IStyleElementObject>(
+        md_create_object(service(), CLSID_MDStyleElement).get());
     element->setElementType(2);
     EXPECT_EQ(2, element->elementType());
 }

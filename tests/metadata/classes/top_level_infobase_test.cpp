@@ -312,8 +312,8 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     }
     auto loadedModule = core::query_interface<IMDCommonModule>(loaded->findObject(identity[2].first).get());
     MDContentOut loadedContent;
-    auto loadedText =
-        core::query_interface<core::ISerializableObject>(loadedModule->loadContent(loadedContent, CLSID_TestText).get());
+    auto loadedText = core::query_interface<core::ISerializableObject>(
+        loadedModule->loadContent(loadedContent, CLSID_TestText).get());
     ASSERT_TRUE(loadedText);
     EXPECT_EQ(u"Процедура", static_cast<TestText*>(loadedText.get())->text);
 }

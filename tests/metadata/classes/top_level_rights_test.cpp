@@ -27,7 +27,8 @@ TEST_F(TopLevelRightsTest, InterfaceDeclaresUseUnderTheConfiguration) {
     EXPECT_EQ(CLSID_MDInterface, classNode->graph()->key());
     EXPECT_EQ(CLSID_MDConfiguration, catalogue->parentNode(CLSID_MDInterface));
 
-    IMDObject* object = metadata_test::ValuesTest::add(korvane::md_object_of(root.get()), CLSID_MDInterface);
+    IMDObject* object =
+        metadata_test::ValuesTest::add(korvane::md_object_of(root.get()), CLSID_MDInterface);
     std::vector<core::GUID> children;
     catalogue->childNodes(CLSID_MDInterface, children);
     EXPECT_EQ(std::vector<core::GUID>{object->id()}, children);

@@ -79,9 +79,13 @@ class TypedClassesTest : public metadata_test::ValuesTest {
     static void load(IMDObject* object, const core::wstring& block) {
         core::query_interface<core::ISerializableObject>(object)->load(in_storage(block).get());
     }
-    core::InterfacePtr<IMDObject> created(const core::GUID& classId) { return md_create_object(service(), classId); }
+    core::InterfacePtr<IMDObject> created(const core::GUID& classId) {
+        return md_create_object(service(), classId);
+    }
     // An owner of tabular parts under the root.
-    IMDObject* addOwner(IConfiguration* root) { return add(korvane::md_object_of(root), metadata_test::owner_class); }
+    IMDObject* addOwner(IConfiguration* root) {
+        return add(korvane::md_object_of(root), metadata_test::owner_class);
+    }
 };
 
 // ---- descriptors ----

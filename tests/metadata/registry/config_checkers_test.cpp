@@ -40,8 +40,7 @@ class ContentItem final : public core::Implements<IMDContentItem> {
 };
 class OtherValue final : public core::Implements<core::IUnknown> {};
 
-class CheckedCriterion final
-    : public core::Implements<korvane::testing::FilterObjectStub> {
+class CheckedCriterion final : public core::Implements<korvane::testing::FilterObjectStub> {
   public:
     core::GUID id() override { return criterion_id; }
 };

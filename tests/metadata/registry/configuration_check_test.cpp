@@ -160,8 +160,10 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
         root_ = newRoot();
         md_object_of(root_.get())->setName(u"Shop");
         std::vector<IMDObject*> added;
-        for (const char16_t* name : c.subsystems) added.push_back(add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, name));
-        for (const char16_t* name : c.roles) add(korvane::md_object_of(root_.get()), CLSID_MDRole, name);
+        for (const char16_t* name : c.subsystems)
+            added.push_back(add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, name));
+        for (const char16_t* name : c.roles)
+            add(korvane::md_object_of(root_.get()), CLSID_MDRole, name);
         EXPECT_EQ(run(), c.errors == 0);
         const CheckErrorList& errors = *check_->errors();
         ASSERT_EQ(errors.size(), c.errors) << core::to_utf8(c.subsystems[0]);
@@ -191,7 +193,8 @@ TEST_F(ConfigurationCheckTest, ConfigCheckersRunBeforePathCheckers) {
     add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
     add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"sales");
     add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Stock");
-    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"stock");  // also a sibling error, found by the walk
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem,
+        u"stock");  // also a sibling error, found by the walk
     EXPECT_FALSE(run());
     const std::vector<std::string> errors = errorTexts();
     ASSERT_EQ(errors.size(), 4u);
@@ -238,7 +241,8 @@ TEST_F(ConfigurationCheckTest, ARegisteredPathDeeperThanTheTreeReachesNothing) {
     RegistrarChecker::paths = {{key, {CLSID_MDSubsystem, CLSID_MDSubsystem}}, {key, {CLSID_MDRole}}};
     IMDObject* sales = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
     add(sales, CLSID_MDSubsystem, u"Retail");
-    add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"Sales");  // the top-level Sales is not on a path
+    add(korvane::md_object_of(root_.get()), CLSID_MDRole,
+        u"Sales");  // the top-level Sales is not on a path
     add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"retail");
     run();
     const std::string related = " " + no_property + "]";

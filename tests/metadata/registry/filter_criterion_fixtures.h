@@ -90,7 +90,8 @@ class Criterion final
     }
 };
 
-class Root final : public core::Implements<korvane::testing::ConfigurationStub, korvane::testing::MDObjectStub<IMDObject>> {
+class Root final : public core::Implements<korvane::testing::ConfigurationStub,
+                                           korvane::testing::MDObjectStub<IMDObject>> {
   public:
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
@@ -175,7 +176,8 @@ class FilterCriterionTypesTest : public metadata_test::MetadataTest {
         auto* c = static_cast<Criterion*>(criterion.get());
         c->name_ = name;
         c->base_ = base;
-        static_cast<Root*>(static_cast<IConfiguration*>(root_.get()))->criteria_.push_back(criterion);
+        static_cast<Root*>(static_cast<IConfiguration*>(root_.get()))
+            ->criteria_.push_back(criterion);
         return c;
     }
     core::InterfacePtr<IGeneratedTypesProvider> provider() {

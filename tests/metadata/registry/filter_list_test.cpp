@@ -73,7 +73,9 @@ class FilterListTest : public FilterCriterionTypesTest {
         provider()->revokeTypes(infoBase_.get());
         FilterCriterionTypesTest::TearDown();
     }
-    core::InterfacePtr<core::IContext> newList() { return process_->createObject<core::IContext>(goods_->typeIdAt(3)); }
+    core::InterfacePtr<core::IContext> newList() {
+        return process_->createObject<core::IContext>(goods_->typeIdAt(3));
+    }
     CriterionIndex& index() {
         return *static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     }
@@ -257,12 +259,16 @@ TEST_F(FilterListTest, ListValueClassesMakeNewListsPlainOrAggregated) {
 
     auto outer = core::make_object<Criterion, core::IUnknown>();
     void* aggregated = nullptr;
-    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IContext::iid, &aggregated),
-              core::CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        process_->createObject(goods_->typeIdAt(3), outer.get(), core::IContext::iid, &aggregated),
+        core::CLASS_E_NOAGGREGATION);
     EXPECT_EQ(aggregated, nullptr);
-    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), nullptr, core::IUnknown::iid, nullptr), core::E_POINTER);
+    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), nullptr, core::IUnknown::iid, nullptr),
+              core::E_POINTER);
     core::InterfacePtr<core::IUnknown> inner;
-    ASSERT_GE(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IUnknown::iid, inner.putVoid()), 0);
+    ASSERT_GE(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IUnknown::iid,
+                                     inner.putVoid()),
+              0);
     ASSERT_TRUE(inner);
     core::InterfacePtr<IFilterListControl> control;
     EXPECT_GE(inner->queryInterface(IFilterListControl::iid, control.putVoid()), 0);
@@ -470,7 +476,8 @@ TEST_P(KeptFilterObjectTest, OutlivesTheInfoBaseAndTheCriterion) {
     core::InterfacePtr<CriterionIndex> index =
         static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     provider()->revokeTypes(infoBase_.get());
-    static_cast<filter_criterion_fixtures::Root*>(static_cast<IConfiguration*>(root_.get()))->criteria_.clear();
+    static_cast<filter_criterion_fixtures::Root*>(static_cast<IConfiguration*>(root_.get()))
+        ->criteria_.clear();
     goods = nullptr;
     root_ = nullptr;
     infoBase_ = nullptr;

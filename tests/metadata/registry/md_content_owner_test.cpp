@@ -22,7 +22,9 @@ class ContentOwnerTest : public metadata_test::ValuesTest {
         ValuesTest::TearDown();
     }
     // A new object of the class under the root (adding gives it an id); the root keeps it.
-    IMDObject* addObject(const core::GUID& classId) { return add(korvane::md_object_of(root_.get()), classId); }
+    IMDObject* addObject(const core::GUID& classId) {
+        return add(korvane::md_object_of(root_.get()), classId);
+    }
     static core::InterfacePtr<IMDContent> part(IMDObject* object, int32_t ordinal) {
         core::Value value;
         object->getProperty(ordinal, value);

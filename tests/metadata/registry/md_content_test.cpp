@@ -105,16 +105,21 @@ TEST_F(MDContentTest, EntryOperationsReachTheStorageWithTheEntryAndTheirArgument
              EXPECT_TRUE(created);
          },
          "loadObject(" + url + ", " + cls + ", flag)"},
-        {[&] { EXPECT_EQ(written, value->cachedObject(some_class, nullptr)); }, "loadObject(" + url + ", " + cls + ", no flag)"},
+        {[&] { EXPECT_EQ(written, value->cachedObject(some_class, nullptr)); },
+         "loadObject(" + url + ", " + cls + ", no flag)"},
         {[&] { EXPECT_TRUE(value->saveObject()); }, "saveObject(" + url + ")"},
-        {[&] { EXPECT_EQ(written, value->uncachedObject(some_class)); }, "readObject(" + url + ", " + cls + ")"},
-        {[&] { EXPECT_TRUE(value->writeObject(written.get())); }, "writeObject(" + url + ", object)"},
+        {[&] { EXPECT_EQ(written, value->uncachedObject(some_class)); },
+         "readObject(" + url + ", " + cls + ")"},
+        {[&] { EXPECT_TRUE(value->writeObject(written.get())); },
+         "writeObject(" + url + ", object)"},
         {[&] { EXPECT_TRUE(value->removeEntry()); }, "removeEntry(" + url + ")"},
         {[&] { EXPECT_EQ(storage_->entry, value->entryFile()); }, "openEntry(" + url + ")"},
-        {[&] { EXPECT_TRUE(value->writeEntry(storage_->entry)); }, "writeEntry(" + url + ", entry)"},
+        {[&] { EXPECT_TRUE(value->writeEntry(storage_->entry)); },
+         "writeEntry(" + url + ", entry)"},
         {[&] { EXPECT_TRUE(value->entryExists()); }, "entryExists(" + url + ")"},
         {[&] { EXPECT_EQ(some_version, value->entryVersion()); }, "entryVersion(" + url + ")"},
-        {[&] { value->setEntryVersion(some_version); }, "setEntryVersion(" + url + ", " + ver + ")"},
+        {[&] { value->setEntryVersion(some_version); },
+         "setEntryVersion(" + url + ", " + ver + ")"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         storage_->calls.clear();
@@ -285,7 +290,8 @@ TEST_F(TextContentTest, ANewLinkOrSiteReleasesThePreviousOne) {
     owner->setOwner(first.get());
     owner->setOwner(second.get());
     EXPECT_EQ(1u, references(first.get()));
-    EXPECT_EQ(second.get(), static_cast<RecordingSite*>(core::query_interface<IConfigStorageSite>(owner->owner()).get()));
+    EXPECT_EQ(second.get(), static_cast<RecordingSite*>(
+                                core::query_interface<IConfigStorageSite>(owner->owner()).get()));
     // The storage's site is detached when another takes its place.
     lifetime->setLink(first.get());
     lifetime->setLink(second.get());

@@ -168,7 +168,8 @@ TEST_F(ScriptObjectsTest, ThePasswordIsNamedButNeverRead) {
 }
 
 TEST_F(ScriptObjectsTest, ACollectionFindsChildrenByNameNumberAndValue) {
-    auto subsystems = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems").getObject<core::IContext>();
+    auto subsystems = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
+                          .getObject<core::IContext>();
     ASSERT_TRUE(subsystems);
     EXPECT_EQ(call(subsystems.get(), u"Count"), core::Value(2));
     EXPECT_EQ(propertyNames(subsystems.get(), 0), (std::vector<std::string>{"Goods", "Prices"}));
@@ -217,7 +218,9 @@ TEST_F(ScriptObjectsTest, AReferenceListShowsItsObjectsAndCountsDanglingItems) {
     EXPECT_EQ(list->getNProps(), 0);
     EXPECT_EQ(call(list.get(), u"Count"), core::Value(3));
     EXPECT_EQ(call(list.get(), u"Contains", {core::Value(wrap(prices_))}), core::Value(true));
-    EXPECT_EQ(call(list.get(), u"Содержит", {core::Value(wrap(korvane::md_object_of(root_.get())))}), core::Value(false));
+    EXPECT_EQ(
+        call(list.get(), u"Содержит", {core::Value(wrap(korvane::md_object_of(root_.get())))}),
+        core::Value(false));
     EXPECT_THROW(call(list.get(), u"Contains", {core::Value(1)}), core::ContextException);
 
     auto iterator = list.query<core::IValueEnumerable>()->createEnumerator();
@@ -292,7 +295,8 @@ TEST_F(ScriptObjectsTest, TypeObjectsNameTheirTypesInTwoLanguagesOnly) {
 // writability, parameter counts, defaults (none) and return values.
 TEST_F(ScriptObjectsTest, EveryTypeAnswersItsWholeTable) {
     auto subsystem = wrap(goods_);
-    auto collection = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems").getObject<core::IContext>();
+    auto collection = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
+                          .getObject<core::IContext>();
     auto references = property(wrap(manager_).get(), u"Subsytems").getObject<core::IContext>();
     auto referencesType = process_->createObject<core::IContextDefBase>(TYPE_MetadataObjectPropertyValueCollection);
     ASSERT_TRUE(subsystem && collection && references && referencesType);

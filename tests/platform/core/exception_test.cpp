@@ -252,7 +252,8 @@ TEST(Exceptions, ObjectCreatorFollowsTheProtocol) {
     ASSERT_EQ(core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, &out),
               core::S_OK);
     auto object = InterfacePtr<core::IExceptionObject>::adopt(static_cast<core::IExceptionObject*>(out));
-    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(), core::StorageException::kind_id);
+    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(),
+              core::StorageException::kind_id);
     EXPECT_THROW(object->raise(), core::StorageException);
 }
 

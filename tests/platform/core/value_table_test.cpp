@@ -84,9 +84,15 @@ TEST(ValueTableTest, RowEditsKeepOrderAndIndexes) {
         void (*edit)(IValueTableBase*);
         std::vector<wstring> expected;
     } cases[] = {
-        {"add", [](IValueTableBase* t) { t->add()->setValueAt(0, Value(u"d")); }, {u"a", u"b", u"c", u"d"}},
-        {"insert at 0", [](IValueTableBase* t) { t->insert(0)->setValueAt(0, Value(u"x")); }, {u"x", u"a", u"b", u"c"}},
-        {"insert at Count", [](IValueTableBase* t) { t->insert(3)->setValueAt(0, Value(u"x")); }, {u"a", u"b", u"c", u"x"}},
+        {"add",
+         [](IValueTableBase* t) { t->add()->setValueAt(0, Value(u"d")); },
+         {u"a", u"b", u"c", u"d"}},
+        {"insert at 0",
+         [](IValueTableBase* t) { t->insert(0)->setValueAt(0, Value(u"x")); },
+         {u"x", u"a", u"b", u"c"}},
+        {"insert at Count",
+         [](IValueTableBase* t) { t->insert(3)->setValueAt(0, Value(u"x")); },
+         {u"a", u"b", u"c", u"x"}},
         {"move down", [](IValueTableBase* t) { t->moveRow(0, 2); }, {u"b", u"c", u"a"}},
         {"move up", [](IValueTableBase* t) { t->moveRow(2, -1); }, {u"a", u"c", u"b"}},
         {"move by 0", [](IValueTableBase* t) { t->moveRow(1, 0); }, {u"a", u"b", u"c"}},

@@ -28,7 +28,9 @@ class TabularPartRow final
     core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
     bool setValue(int32_t columnId, const core::Value& value) override;
     core::InterfacePtr<core::IK5Bookmark> bookmark() override;
-    bool setValueAt(int32_t column, const core::Value& value) override { return setCell(column, value); }
+    bool setValueAt(int32_t column, const core::Value& value) override {
+        return setCell(column, value);
+    }
     // The table's column count (with LineNumber); 0 without a table.
     int32_t columnCount() override;
     // Copies the other row's values by column index over the indexes both rows have; LineNumber

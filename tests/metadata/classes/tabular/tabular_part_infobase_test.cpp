@@ -127,7 +127,8 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     ASSERT_EQ(1u, query->parameters().size());
     EXPECT_EQ(string_type(10), query->parameters()[0].types);
     GuidSet indexed;
-    core::query_interface<IIndexedAttributeCollector>(provider.get())->collect(korvane::md_object_of(loaded.get()), indexed);
+    core::query_interface<IIndexedAttributeCollector>(provider.get())
+        ->collect(korvane::md_object_of(loaded.get()), indexed);
     EXPECT_EQ(GuidSet{nameId}, indexed);
 
     // The reloaded tabular part's table, through its script methods and row properties.
