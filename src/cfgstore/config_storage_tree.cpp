@@ -135,7 +135,7 @@ core::wstring ConfigStorage::missingRights() {
         if (!root_->findChild(CLSID_MDRole, role))
             return core::format_message(message_role_not_loaded, {configuration, core::to_string(role)});
     for (const core::GUID& id : storedRights_.objects)
-        if (!root_->findObject(id))
+        if (!root_->objectWithId(id))
             return core::format_message(message_object_not_loaded, {configuration, core::to_string(id)});
     return {};
 }
@@ -294,7 +294,7 @@ bool ConfigStorage::checkRight(const core::GUID& objectId, const core::GUID& rig
     // The catalogue leaves the objects it has no node for unrestricted: an object of the tree whose
     // class has rights is never one of them, so without its node it is closed.
     if (IRightsCatalogue* catalogue = root_->rightsTable(); catalogue != nullptr && !catalogue->node(objectId))
-        if (auto object = root_->findObject(objectId))
+        if (auto object = root_->objectWithId(objectId))
             if (IMDClass* objectClass = object->getClass();
                 objectClass != nullptr && objectClass->hasCategory(md_category::rights_object))
                 return false;

@@ -190,6 +190,9 @@ class IMDRightsProvider : public core::IUnknown {
     virtual void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) = 0;
 };
 
+// An object handed back through an out argument, with one reference.
+using MDObjectOut = core::InterfacePtr<IMDObject>;
+
 // The configuration root: the metadata object at the top of a configuration's tree. Its table
 // holds IMDObject's operations from getClass to setModified (slots 3-28), then the root's own
 // (29-47): where other objects have their name, synonym and comment, the root has its own
@@ -233,10 +236,12 @@ class IConfiguration : public core::IUnknown {
     virtual void setModified(bool modified) = 0;                            // slot 28: every part
     virtual void registerObject(IMDObject* object) = 0;                     // 29
     virtual void unregisterObject(IMDObject* object) = 0;                   // 30
-    virtual core::InterfacePtr<IMDObject> findObject(const core::GUID& id) = 0;  // 31: the root too
+    // 31: `out` becomes the object with that id (the root too), with a reference, or null; returns `out`.
+    virtual MDObjectOut& findObject(MDObjectOut& out, const core::GUID& id) = 0;
     virtual void registerTypeOwner(IMDTypeProvider* provider) = 0;          // 32
     virtual void unregisterTypeOwner(IMDTypeProvider* provider) = 0;        // 33
-    virtual core::InterfacePtr<IMDObject> typeOwner(const core::GUID& typeId) = 0;  // 34
+    // 34: `out` becomes the object that generated the type id, with a reference, or null.
+    virtual MDObjectOut& typeOwner(MDObjectOut& out, const core::GUID& typeId) = 0;
     virtual int32_t partCount() = 0;                                        // 35
     virtual IMDObject* part(int32_t index) = 0;                             // 36: no reference
     virtual IMDObject* findPart(const core::GUID& classId) = 0;             // 37: no reference
@@ -251,8 +256,18 @@ class IConfiguration : public core::IUnknown {
     virtual int32_t builtInLanguageVariant() = 0;                           // 44: 0 English, 1 Russian
     virtual core::GUID defaultStyleId() = 0;                                // 45
     virtual core::GUID defaultLanguageId() = 0;                             // 46
-    virtual core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) = 0;  // 47
+    // 47: `out` becomes the Style child with that id (its base interface, a reference), or null.
+    virtual core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out, const core::GUID& id) = 0;
 
+    // Convenience outside the slots: what findObject and typeOwner put into their out arguments.
+    MDObjectOut objectWithId(const core::GUID& id) {
+        MDObjectOut out;
+        return findObject(out, id);
+    }
+    MDObjectOut ownerOfType(const core::GUID& typeId) {
+        MDObjectOut out;
+        return typeOwner(out, typeId);
+    }
     // Convenience outside the slots: the root as a metadata object, the same object through its
     // IMDObject table (no reference for the caller; null for a null root).
     IMDObject* asObject() {
@@ -282,7 +297,7 @@ inline core::GUID first_repeated_id(IMDObject* top, IConfiguration* root, bool s
         if (!core::is_null(id) && !(skipTop && object == top)) {
             if (!seen.insert(id).second) return id;
             if (root != nullptr)
-                if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
+                if (auto holder = root->objectWithId(id); holder && holder.get() != object) return id;
         }
         IMDClass* mdClass = object->getClass();
         if (mdClass == nullptr) continue;

@@ -169,10 +169,10 @@ class ConfigurationStub : public MDObjectCommonStub<IConfiguration> {
   public:
     void registerObject(IMDObject*) override {}
     void unregisterObject(IMDObject*) override {}
-    core::InterfacePtr<IMDObject> findObject(const core::GUID&) override { return nullptr; }
+    MDObjectOut& findObject(MDObjectOut& out, const core::GUID&) override { return out = nullptr; }
     void registerTypeOwner(IMDTypeProvider*) override {}
     void unregisterTypeOwner(IMDTypeProvider*) override {}
-    core::InterfacePtr<IMDObject> typeOwner(const core::GUID&) override { return nullptr; }
+    MDObjectOut& typeOwner(MDObjectOut& out, const core::GUID&) override { return out = nullptr; }
     int32_t partCount() override { return 0; }
     IMDObject* part(int32_t) override { return nullptr; }
     IMDObject* findPart(const core::GUID&) override { return nullptr; }
@@ -185,7 +185,9 @@ class ConfigurationStub : public MDObjectCommonStub<IConfiguration> {
     int32_t builtInLanguageVariant() override { return 1; }
     core::GUID defaultStyleId() override { return {}; }
     core::GUID defaultLanguageId() override { return {}; }
-    core::InterfacePtr<core::IUnknown> findStyle(const core::GUID&) override { return nullptr; }
+    core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out, const core::GUID&) override {
+        return out = nullptr;
+    }
 };
 
 // The main part's own operations.

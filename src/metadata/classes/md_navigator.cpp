@@ -115,7 +115,7 @@ IMDObject* MDNavigator::objectById(IMDObject* scope, const core::GUID& id) {
     IConfiguration* root = get_metadata_root(scope);
     if (root == nullptr) return find_in_subtree(scope, id);
     for (IConfiguration* current = root; current != nullptr; current = current->nextRoot()) {
-        core::InterfacePtr<IMDObject> found = current->findObject(id);
+        core::InterfacePtr<IMDObject> found = current->objectWithId(id);
         if (!found) continue;
         // The tree keeps the object; the answer carries no reference.
         if (core::query_interface<IConfiguration>(scope)) return found.get();

@@ -99,8 +99,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              ASSERT_FALSE(check->isAllowed(oldId, right_ids::use, {}));
              object->setId(newId);
              EXPECT_FALSE(check->isAllowed(newId, right_ids::use, {})) << "no role grants Use";
-             EXPECT_EQ(root->findObject(newId).get(), object.get());
-             EXPECT_FALSE(root->findObject(oldId));
+             EXPECT_EQ(root->objectWithId(newId).get(), object.get());
+             EXPECT_FALSE(root->objectWithId(oldId));
              EXPECT_TRUE(check->isAllowed(oldId, right_ids::use, {})) << "the old id names nothing now";
          }},
         {"an id that another attached object holds is refused, and no object is left without its node",
@@ -121,8 +121,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              }
              EXPECT_EQ(own, second->id());
              root->removeChildById(CLSID_MDInterface, held);
-             EXPECT_FALSE(root->findObject(held));
-             EXPECT_EQ(root->findObject(second->id()).get(), second.get());
+             EXPECT_FALSE(root->objectWithId(held));
+             EXPECT_EQ(root->objectWithId(second->id()).get(), second.get());
              EXPECT_FALSE(check->isAllowed(second->id(), right_ids::use, {})) << "no role grants Use";
          }},
         {"a detached object that shares an attached one's id is refused at attach and leaves that one's node and entry",
@@ -140,7 +140,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              }
              EXPECT_EQ(1, root->childCount(CLSID_MDInterface)) << "the refused object is no child";
              root->removeChild(CLSID_MDInterface, 1);
-             EXPECT_EQ(root->findObject(first->id()).get(), first.get());
+             EXPECT_EQ(root->objectWithId(first->id()).get(), first.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(first->id(), right_ids::use, {})) << "no role grants Use";
          }},
@@ -162,11 +162,11 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              } catch (const core::Exception& e) {
                  EXPECT_EQ(core::format_message(611, {core::to_string(held)}), e.text());
              }
-             EXPECT_EQ(root->findObject(held).get(), first.get());
+             EXPECT_EQ(root->objectWithId(held).get(), first.get());
              second->setId(own);
              second->attach();
              root->removeChildById(CLSID_MDInterface, held);
-             EXPECT_EQ(root->findObject(own).get(), second.get());
+             EXPECT_EQ(root->objectWithId(own).get(), second.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(own, right_ids::use, {})) << "no role grants Use";
          }},
@@ -184,7 +184,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              } catch (const core::Exception& e) {
                  EXPECT_EQ(core::format_message(611, {core::to_string(parent->id())}), e.text());
              }
-             EXPECT_FALSE(root->findObject(parent->id()));
+             EXPECT_FALSE(root->objectWithId(parent->id()));
              EXPECT_EQ(0, root->childCount(CLSID_MDSubsystem));
          }},
         {"an object of the stored tree that lost its rights node is closed, not unrestricted",

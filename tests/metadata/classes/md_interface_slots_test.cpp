@@ -273,7 +273,7 @@ TEST_F(ClassInterfaceTest, TheClassTableBeginsWithTheCommonOperations) {
     EXPECT_EQ(main->name(), mainOwn->name());
     // The root's own table answers its own operations where the others have the texts.
     EXPECT_EQ(root->id(), top->id());
-    EXPECT_EQ(top, root->findObject(root->id()).get());
+    EXPECT_EQ(top, root->objectWithId(root->id()).get());
     EXPECT_EQ(main->name(), top->name());
 }
 
@@ -305,6 +305,12 @@ static_assert(
     shaped<decltype(&IMDContent::openEntry),
            core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
 static_assert(shaped<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
+static_assert(shaped<decltype(&IConfiguration::findObject),
+                     MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(shaped<decltype(&IConfiguration::typeOwner),
+                     MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(shaped<decltype(&IConfiguration::findStyle),
+                     MDContentOut& (IConfiguration::*)(MDContentOut&, const core::GUID&)>);
 static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> &&
               std::is_base_of_v<IMDObject, IRoleObject> &&
               std::is_base_of_v<IMDObject, IFilterObject> &&

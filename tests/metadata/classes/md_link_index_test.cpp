@@ -75,7 +75,7 @@ class MDLinkIndexTest : public metadata_test::ValuesTest {
         static_cast<metadata_test::TestIdSetObject*>(users)->ids = {id_of(1)};
         return root;
     }
-    IMDObject* find(IConfiguration* root, uint32_t id) { return root->findObject(id_of(id)).get(); }
+    IMDObject* find(IConfiguration* root, uint32_t id) { return root->objectWithId(id_of(id)).get(); }
 
     core::InterfacePtr<IMDLinkIndex> index_;
 };

@@ -277,13 +277,13 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
         EXPECT_EQ(u"Язык" + core::ascii_to_wide(std::to_string(i + 1)), language->name());
         core::wstring code;
         EXPECT_EQ(codes[i], core::query_interface<ILanguageObject>(language.get())->languageCode(code));
-        EXPECT_EQ(language.get(), loaded->findObject(language->id()).get());
+        EXPECT_EQ(language.get(), loaded->objectWithId(language->id()).get());
     }
     auto* loadedMain = core::query_interface<IConfigurationMainObject>(loaded->findPart(CLSID_MDMainPart)).get();
     EXPECT_EQ(ids[1], *loadedMain->defaultLanguage());
     core::wstring vendor;
     EXPECT_EQ(u"Vendor", loadedMain->vendor(vendor));
-    EXPECT_EQ(loaded->findPart(CLSID_MDMainPart), loaded->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(loaded->findPart(CLSID_MDMainPart), loaded->ownerOfType(ConfigurationTypeId).get());
     EXPECT_EQ(u"ru", infoBase->userLanguageCode());
     EXPECT_EQ(current_metadata_registry(), core::current_service<IMDService>().get());
     EXPECT_NE(nullptr, dynamic_cast<MDNavigator*>(get_metadata_service().get()));

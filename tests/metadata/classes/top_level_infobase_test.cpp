@@ -278,7 +278,7 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
         {add(korvane::md_object_of(root.get()), CLSID_MDRole), 3},
     };
     core::query_interface<IMDCommonModule>(module)->setServer(true);
-    core::query_interface<IInterfaceObject>(root->findObject(kept[5].object->id()).get())->setNonSwitchable(1);
+    core::query_interface<IInterfaceObject>(root->objectWithId(kept[5].object->id()).get())->setNonSwitchable(1);
     core::query_interface<IStyleElementObject>(kept[6].object)->setElementType(2);
     std::vector<core::wstring> blocks;
     for (const Kept& k : kept) blocks.push_back(saved(k.object));
@@ -302,7 +302,7 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     ASSERT_TRUE(loaded);
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(i);
-        auto object = loaded->findObject(identity[i].first);
+        auto object = loaded->objectWithId(identity[i].first);
         ASSERT_TRUE(object);
         EXPECT_EQ(blocks[i], saved(object.get()));
         if (kept[i].contentOrdinal >= 0) {
@@ -310,7 +310,7 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
             EXPECT_EQ(core::to_string(identity[i].first) + u".0", identity[i].second);
         }
     }
-    auto loadedModule = core::query_interface<IMDCommonModule>(loaded->findObject(identity[2].first).get());
+    auto loadedModule = core::query_interface<IMDCommonModule>(loaded->objectWithId(identity[2].first).get());
     MDContentOut loadedContent;
     auto loadedText = core::query_interface<core::ISerializableObject>(
         loadedModule->loadContent(loadedContent, CLSID_TestText).get());
@@ -1052,8 +1052,8 @@ TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThread
         });
     test_support::run_on_threads(std::move(works), std::chrono::seconds(300));
     EXPECT_EQ(administration, 0) << "Administration granted to a role that never stored it";
-    EXPECT_EQ(configuration->findObject(objectId).get(), object.get()) << "the object's entry under its id";
-    EXPECT_FALSE(configuration->findObject(movedId)) << "an entry left under the id it had";
+    EXPECT_EQ(configuration->objectWithId(objectId).get(), object.get()) << "the object's entry under its id";
+    EXPECT_FALSE(configuration->objectWithId(movedId)) << "an entry left under the id it had";
     EXPECT_TRUE(configuration->rightsTable()->node(objectId)) << "the object's rights node under its id";
     EXPECT_FALSE(configuration->rightsTable()->node(movedId)) << "a node left under the id it had";
 }

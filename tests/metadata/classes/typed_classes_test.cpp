@@ -329,21 +329,21 @@ TEST_F(TypedClassesTest, ATabularPartPublishesItsFirstAndThirdTypeIds) {
     EXPECT_EQ(core::GUID{}, provider->typeIdAt(-1));
 
     // Attached with its owner: the root knows it as the owner of ids 0 and 2.
-    EXPECT_EQ(part, root->typeOwner(t[0]).get());
-    EXPECT_EQ(part, root->typeOwner(t[2]).get());
-    EXPECT_FALSE(root->typeOwner(t[1]));
+    EXPECT_EQ(part, root->ownerOfType(t[0]).get());
+    EXPECT_EQ(part, root->ownerOfType(t[2]).get());
+    EXPECT_FALSE(root->ownerOfType(t[1]));
 
     part->setModified(false);
     provider->regenerateTypeIds();
     EXPECT_FALSE(part->isModified());
     EXPECT_NE(t[0], *ids->typeId0());
-    EXPECT_FALSE(root->typeOwner(t[0]));
-    EXPECT_EQ(part, root->typeOwner(*ids->typeId0()).get());
-    EXPECT_EQ(part, root->typeOwner(*ids->typeId2()).get());
+    EXPECT_FALSE(root->ownerOfType(t[0]));
+    EXPECT_EQ(part, root->ownerOfType(*ids->typeId0()).get());
+    EXPECT_EQ(part, root->ownerOfType(*ids->typeId2()).get());
 
     const core::GUID now = *ids->typeId0();
     part->detach();
-    EXPECT_FALSE(root->typeOwner(now));
+    EXPECT_FALSE(root->ownerOfType(now));
 
     // A second tabular part of the owner is named after the class with the number 2.
     EXPECT_EQ(u"TabularPart2", add(owner, CLSID_MDTabularPart)->name());
@@ -449,10 +449,10 @@ TEST_F(TypedClassesTest, ANewFilterHasAnEmptyTypeAndContentAndTheRootAsItsSubsys
     EXPECT_EQ(*object->typeId1(), provider->typeIdAt(1));
     EXPECT_EQ(core::GUID{}, provider->typeIdAt(4));
     EXPECT_EQ(core::GUID{}, provider->typeIdAt(-1));
-    EXPECT_EQ(filter, root->typeOwner(*object->typeId2()).get());
+    EXPECT_EQ(filter, root->ownerOfType(*object->typeId2()).get());
     const core::GUID id0 = *object->typeId0();
     filter->detach();
-    EXPECT_FALSE(root->typeOwner(id0));
+    EXPECT_FALSE(root->ownerOfType(id0));
 }
 
 TEST_F(TypedClassesTest, FilterPropertiesTakeOnlyValuesOfTheirKind) {

@@ -50,7 +50,7 @@ TEST_F(MDObjectTest, NewLanguagesGetNumberedNamesAndCodes) {
     IMDObject* first = addLanguage(root.get());
     EXPECT_EQ(u"Язык1", first->name());
     EXPECT_EQ(load_message(509) + u"1", code_of(first));
-    EXPECT_EQ(root->findObject(first->id()).get(), first);
+    EXPECT_EQ(root->objectWithId(first->id()).get(), first);
     // Beside the codes 509+"1" and 509+"7" the next code is 509+"8".
     core::query_interface<ILanguageObject>(first)->setLanguageCode(load_message(509) + u"7");
     IMDObject* second = addLanguage(root.get());
@@ -166,7 +166,7 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
     auto extracted = root->extractChild(CLSID_MDLanguage, ids[1]);
     ASSERT_TRUE(extracted);
     EXPECT_EQ(nullptr, extracted->getOwner());
-    EXPECT_FALSE(root->findObject(ids[1])) << "detached";
+    EXPECT_FALSE(root->objectWithId(ids[1])) << "detached";
     EXPECT_FALSE(root->isModified());
     root->removeChild(CLSID_MDLanguage, 5);  // out of range: nothing
     EXPECT_EQ(2, root->childCount(CLSID_MDLanguage));
@@ -176,7 +176,7 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
     EXPECT_TRUE(root->isModified());
     root->insertChild(0, extracted.get());
     EXPECT_EQ(ids[1], root->childAt(CLSID_MDLanguage, 0)->id());
-    EXPECT_EQ(root->findObject(ids[1]).get(), extracted.get());
+    EXPECT_EQ(root->objectWithId(ids[1]).get(), extracted.get());
 }
 
 // A value that answers ICloneable; counts its copies.
@@ -401,7 +401,7 @@ TEST_F(RootTest, PartsAndForwarding) {
     EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassId(9));
 
     auto root = newRoot();
-    EXPECT_EQ(md_object_of(root.get()), root->findObject(root->id()).get());
+    EXPECT_EQ(md_object_of(root.get()), root->objectWithId(root->id()).get());
     EXPECT_TRUE(root->setPropertyById(main_property::vendor, core::Value(u"Maker")));
     core::Value vendor;
     root->getProperty(rootClass->propertyOrdinal(main_property::vendor), vendor);
@@ -484,17 +484,17 @@ class Provider final : public core::Implements<korvane::testing::MDObjectStub<IM
 TEST_F(RootTest, TypeOwners) {
     auto root = newRoot();
     IMDObject* main = root->findPart(CLSID_MDMainPart);
-    EXPECT_EQ(main, root->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(main, root->ownerOfType(ConfigurationTypeId).get());
     root->detach();
-    EXPECT_FALSE(root->typeOwner(ConfigurationTypeId));
+    EXPECT_FALSE(root->ownerOfType(ConfigurationTypeId));
     core::InterfacePtr<IMDTypeProvider> first(new Provider());
     core::InterfacePtr<IMDTypeProvider> second(new Provider());
     root->registerTypeOwner(first.get());
     root->registerTypeOwner(second.get());
     auto secondObject = core::query_interface<IMDObject>(second.get());
-    EXPECT_EQ(secondObject.get(), root->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(secondObject.get(), root->ownerOfType(ConfigurationTypeId).get());
     root->unregisterTypeOwner(first.get());
-    EXPECT_EQ(secondObject.get(), root->typeOwner(ConfigurationTypeId).get()) << "the later provider keeps its id";
+    EXPECT_EQ(secondObject.get(), root->ownerOfType(ConfigurationTypeId).get()) << "the later provider keeps its id";
 }
 
 }  // namespace

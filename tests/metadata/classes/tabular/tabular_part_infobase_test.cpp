@@ -101,14 +101,14 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     ASSERT_TRUE(work);
     auto loaded = core::query_interface<IConfiguration>(work->configurationRoot().get());
     ASSERT_TRUE(loaded);
-    auto loadedGoods = loaded->findObject(goodsId);
+    auto loadedGoods = loaded->objectWithId(goodsId);
     ASSERT_TRUE(loadedGoods);
     ASSERT_EQ(3, loadedGoods->childCount(CLSID_MDAttribute));
     EXPECT_EQ(number_type(15, 2),
               core::query_interface<IMDTypedObject>(loadedGoods->childAt(CLSID_MDAttribute, 1).get())->getType());
     EXPECT_EQ(1, core::query_interface<IAttributeObject>(loadedGoods->childAt(CLSID_MDAttribute, 0).get())->indexing());
-    EXPECT_EQ(loadedGoods.get(), loaded->typeOwner(t0).get());
-    auto loadedFilter = core::query_interface<IFilterObject>(loaded->findObject(filterId).get());
+    EXPECT_EQ(loadedGoods.get(), loaded->ownerOfType(t0).get());
+    auto loadedFilter = core::query_interface<IFilterObject>(loaded->objectWithId(filterId).get());
     ASSERT_TRUE(loadedFilter);
     EXPECT_EQ(string_type(10), loadedFilter->getType());
 
