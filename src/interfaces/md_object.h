@@ -88,42 +88,52 @@ class IMDOwner : public core::IUnknown {
                                        core::wstring& message, bool allowFix) = 0;
 };
 
+// IMDObject's operations from getClass to setModified (slots 3-28), with which the configuration
+// root's table begins too: getClass gives no reference; findChild and childAt give the child of
+// that class with that id or at that position, or null; extractChild the child with that id,
+// detached and taken out, or null.
+#define KORVANE_MD_OBJECT_COMMON_OPERATIONS                                                        \
+    virtual IMDClass* getClass() = 0;             /* slot 3 */                                     \
+    virtual int32_t getNumber() = 0;              /* slot 4 */                                     \
+    virtual core::GUID id() = 0;                  /* slot 5 */                                     \
+    virtual void setId(const core::GUID& id) = 0; /* slot 6 */                                     \
+    virtual void setOwner(IMDOwner* owner) = 0;   /* slot 7 */                                     \
+    virtual IMDOwner* getOwner() = 0;             /* slot 8 */                                     \
+    virtual void initNew() = 0;                   /* slot 9 */                                     \
+    virtual void attach() = 0;                    /* slot 10 */                                    \
+    virtual void detach() = 0;                    /* slot 11 */                                    \
+    virtual void getPropertyById(const core::GUID& propertyId,                                     \
+                                 core::Value& out) = 0; /* slot 12 */                              \
+    virtual bool setPropertyById(const core::GUID& propertyId,                                     \
+                                 const core::Value& value) = 0; /* 13 */                           \
+    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value,               \
+                                   core::wstring& message, bool allowFix) = 0; /* slot 14 */       \
+    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;           /* slot 15 */       \
+    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;   /* slot 16 */       \
+    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,        \
+                               bool allowFix) = 0;             /* slot 17 */                       \
+    virtual int32_t childCount(const core::GUID& classId) = 0; /* slot 18 */                       \
+    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,                     \
+                                                    const core::GUID& id) = 0; /* 19 */            \
+    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId,                       \
+                                                  int32_t position) = 0;             /* 20 */      \
+    virtual void addChild(IMDObject* child) = 0;                                     /* slot 21 */ \
+    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0; /* slot 22 */ \
+    virtual void removeChildById(const core::GUID& classId,                                        \
+                                 const core::GUID& id) = 0;                    /* slot 23 */       \
+    virtual void removeChild(const core::GUID& classId, int32_t position) = 0; /* slot 24 */       \
+    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,                  \
+                                                       const core::GUID& id) = 0; /* 25 */         \
+    virtual void insertChild(int32_t position, IMDObject* child) = 0;             /* slot 26 */    \
+    virtual bool isModified() = 0;                                                /* slot 27 */    \
+    virtual void setModified(bool modified) = 0;                                  /* slot 28 */
+
 // The common interface of metadata objects. Every object but the configuration root also answers
 // IMDItem with the same table.
 class IMDObject : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD0-36CC-11D4-940F-008048DA11F9}");
-    virtual IMDClass* getClass() = 0;                                       // slot 3: no reference
-    virtual int32_t getNumber() = 0;                                        // slot 4
-    virtual core::GUID id() = 0;                                            // slot 5
-    virtual void setId(const core::GUID& id) = 0;                           // slot 6
-    virtual void setOwner(IMDOwner* owner) = 0;                             // slot 7
-    virtual IMDOwner* getOwner() = 0;                                       // slot 8: no reference
-    virtual void initNew() = 0;                                             // slot 9
-    virtual void attach() = 0;                                              // slot 10
-    virtual void detach() = 0;                                              // slot 11
-    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;          // slot 12
-    virtual bool setPropertyById(const core::GUID& propertyId, const core::Value& value) = 0;  // slot 13
-    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
-                                   bool allowFix) = 0;                      // slot 14
-    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;        // slot 15
-    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;  // slot 16
-    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
-                               bool allowFix) = 0;                          // slot 17
-    virtual int32_t childCount(const core::GUID& classId) = 0;              // slot 18
-    // slot 19: the child of that metadata class with that id, or null.
-    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) = 0;
-    // slot 20: the child at that position, or null.
-    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) = 0;
-    virtual void addChild(IMDObject* child) = 0;                            // slot 21
-    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;  // slot 22
-    virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;  // slot 23
-    virtual void removeChild(const core::GUID& classId, int32_t position) = 0;          // slot 24
-    // slot 25: the child with that id, detached and taken out; null when there is none.
-    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) = 0;
-    virtual void insertChild(int32_t position, IMDObject* child) = 0;       // slot 26
-    virtual bool isModified() = 0;                                          // slot 27
-    virtual void setModified(bool modified) = 0;                            // slot 28
+    KORVANE_MD_OBJECT_COMMON_OPERATIONS
     virtual core::wstring name() = 0;                                       // slot 29
     virtual void synonym(core::wstring& out, std::string_view languageCode) = 0;  // slot 30
     virtual core::ILocalString* synonymObject() = 0;                        // slot 31: no reference
@@ -201,39 +211,7 @@ using MDObjectOut = core::InterfacePtr<IMDObject>;
 class IConfiguration : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
-    virtual IMDClass* getClass() = 0;              // slot 3: no reference
-    virtual int32_t getNumber() = 0;               // slot 4
-    virtual core::GUID id() = 0;                   // slot 5
-    virtual void setId(const core::GUID& id) = 0;  // slot 6: ignored
-    virtual void setOwner(IMDOwner* owner) = 0;    // slot 7: ignored
-    virtual IMDOwner* getOwner() = 0;              // slot 8: null
-    virtual void initNew() = 0;                    // slot 9
-    virtual void attach() = 0;                     // slot 10
-    virtual void detach() = 0;                     // slot 11
-    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;  // slot 12
-    virtual bool setPropertyById(const core::GUID& propertyId,
-                                 const core::Value& value) = 0;  // slot 13
-    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value,
-                                   core::wstring& message,
-                                   bool allowFix) = 0;                        // slot 14
-    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;          // slot 15
-    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;  // slot 16
-    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
-                               bool allowFix) = 0;              // slot 17
-    virtual int32_t childCount(const core::GUID& classId) = 0;  // slot 18
-    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
-                                                    const core::GUID& id) = 0;  // 19
-    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId,
-                                                  int32_t position) = 0;                // 20
-    virtual void addChild(IMDObject* child) = 0;                                        // slot 21
-    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;    // slot 22
-    virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;  // slot 23
-    virtual void removeChild(const core::GUID& classId, int32_t position) = 0;          // slot 24
-    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
-                                                       const core::GUID& id) = 0;  // 25
-    virtual void insertChild(int32_t position, IMDObject* child) = 0;              // slot 26
-    virtual bool isModified() = 0;                                          // slot 27: any part
-    virtual void setModified(bool modified) = 0;                            // slot 28: every part
+    KORVANE_MD_OBJECT_COMMON_OPERATIONS  // 3-28 (setId and setOwner ignored, getOwner null)
     virtual void registerObject(IMDObject* object) = 0;                     // 29
     virtual void unregisterObject(IMDObject* object) = 0;                   // 30
     // 31: `out` becomes the object with that id (the root too), with a reference, or null; returns `out`.
@@ -252,12 +230,13 @@ class IConfiguration : public core::IUnknown {
     virtual IRightsCheck* rightsTableView() = 0;                            // 41: no reference
     // 42: the configuration this one extends (no reference), null for a root configuration.
     virtual IConfiguration* nextRoot() = 0;
-    virtual void setNextRoot(int32_t value) = 0;                            // 43: ignored
-    virtual int32_t builtInLanguageVariant() = 0;                           // 44: 0 English, 1 Russian
-    virtual core::GUID defaultStyleId() = 0;                                // 45
-    virtual core::GUID defaultLanguageId() = 0;                             // 46
+    virtual void setNextRoot(int32_t value) = 0;   // 43: ignored
+    virtual int32_t builtInLanguageVariant() = 0;  // 44: 0 English, 1 Russian
+    virtual core::GUID defaultStyleId() = 0;       // 45
+    virtual core::GUID defaultLanguageId() = 0;    // 46
     // 47: `out` becomes the Style child with that id (its base interface, a reference), or null.
-    virtual core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out, const core::GUID& id) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out,
+                                                          const core::GUID& id) = 0;
 
     // Convenience outside the slots: what findObject and typeOwner put into their out arguments.
     MDObjectOut objectWithId(const core::GUID& id) {
