@@ -325,7 +325,7 @@ void ConfigStorage::renewObjectVersion(const core::URL& name, bool markModified)
     if (!root_) return;
     const auto id = core::from_string(name.baseNameWithoutExtension());
     if (!id) return;
-    auto object = root_->findObject(*id);
+    auto object = root_->objectWithId(*id);
     if (!object) return;
     streamVersions_[core::to_string(*id)] = core::create_UUID();
     if (markModified) object->setModified(true);

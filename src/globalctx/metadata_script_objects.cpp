@@ -226,7 +226,7 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
         auto infoBase = core::query_interface<IInfoBase>(infoBase_.get());
         auto storage = infoBase ? infoBase->configStorage() : nullptr;
         auto root = storage ? core::query_interface<IConfiguration>(storage->metadata().get()) : nullptr;
-        auto object = root ? root->typeOwner(typeId) : nullptr;
+        auto object = root ? root->ownerOfType(typeId) : nullptr;
         if (!object) return core::Value();
         auto navigator = get_metadata_service();
         if (!navigator) return core::Value();

@@ -134,7 +134,8 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::heldRoleTable(const core::GUID&
     core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
     auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
-    return role->rights(false);
+    core::InterfacePtr<IRoleRights> rights;
+    return role->rights(rights, false);
 }
 
 RightsCatalogue::StorageHold::StorageHold(RightsCatalogue& catalogue) {

@@ -115,7 +115,7 @@ IMDObject* MDNavigator::objectById(IMDObject* scope, const core::GUID& id) {
     IConfiguration* root = get_metadata_root(scope);
     if (root == nullptr) return find_in_subtree(scope, id);
     for (IConfiguration* current = root; current != nullptr; current = current->nextRoot()) {
-        core::InterfacePtr<IMDObject> found = current->findObject(id);
+        core::InterfacePtr<IMDObject> found = current->objectWithId(id);
         if (!found) continue;
         // The tree keeps the object; the answer carries no reference.
         if (core::query_interface<IConfiguration>(scope)) return found.get();
@@ -218,7 +218,7 @@ core::wstring& MDNavigator::presentationIn(core::wstring& out, IMDObject* object
         // Without a root or a default language the empty code stays.
         if (IConfiguration* root = get_metadata_root(object)) {
             const core::GUID languageId = root->defaultLanguageId();
-            IMDObject* language = find_metadata_object(root, &languageId);
+            IMDObject* language = find_metadata_object(md_object_of(root), &languageId);
             core::wstring text;
             if (auto languageObject = core::query_interface<ILanguageObject>(language))
                 code = core::narrow(languageObject->languageCode(text));

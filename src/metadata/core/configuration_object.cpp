@@ -312,8 +312,8 @@ void ConfigurationObject::unregisterObject(IMDObject* object) {
     }
 }
 
-core::InterfacePtr<IMDObject> ConfigurationObject::findObject(const core::GUID& id) {
-    if (id == id_) return core::InterfacePtr<IMDObject>(static_cast<IConfiguration*>(this));
+core::InterfacePtr<IMDObject> ConfigurationObject::objectOfId(const core::GUID& id) {
+    if (id == id_) return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(this));
     const std::lock_guard<std::mutex> hold(registryLock_);
     auto found = registry_.find(id);
     return found == registry_.end() ? nullptr : found->second;
@@ -341,7 +341,7 @@ void ConfigurationObject::unregisterTypeOwner(IMDTypeProvider* provider) {
     typeProviders_.erase(provider);
 }
 
-core::InterfacePtr<IMDObject> ConfigurationObject::typeOwner(const core::GUID& typeId) {
+core::InterfacePtr<IMDObject> ConfigurationObject::ownerOf(const core::GUID& typeId) {
     auto found = typeOwners_.find(typeId);
     return found == typeOwners_.end() ? nullptr : found->second;
 }
@@ -358,15 +358,15 @@ int32_t ConfigurationObject::builtInLanguageVariant() {
 
 core::GUID ConfigurationObject::defaultStyleId() {
     IConfigurationMainObject* main = mainPartObject();
-    return main != nullptr ? main->defaultStyle() : core::GUID{};
+    return main != nullptr ? *main->defaultStyle() : core::GUID{};
 }
 
 core::GUID ConfigurationObject::defaultLanguageId() {
     IConfigurationMainObject* main = mainPartObject();
-    return main != nullptr ? main->defaultLanguage() : core::GUID{};
+    return main != nullptr ? *main->defaultLanguage() : core::GUID{};
 }
 
-core::InterfacePtr<core::IUnknown> ConfigurationObject::findStyle(const core::GUID& id) {
+core::InterfacePtr<core::IUnknown> ConfigurationObject::styleOfId(const core::GUID& id) {
     core::InterfacePtr<IMDObject> style = findChild(CLSID_MDStyle, id);
     return core::query_interface<core::IUnknown>(style.get());
 }

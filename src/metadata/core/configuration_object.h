@@ -18,7 +18,7 @@ namespace korvane {
 class ConfigurationClass;
 
 class ConfigurationObject final
-    : public core::Implements<IConfiguration, core::ISerializableObject, IMDTreePersist>,
+    : public core::Implements<IMDObject, IConfiguration, core::ISerializableObject, IMDTreePersist>,
       protected MDOwnerHost {
   public:
     ConfigurationObject();
@@ -70,10 +70,10 @@ class ConfigurationObject final
 
     void registerObject(IMDObject* object) override;
     void unregisterObject(IMDObject* object) override;
-    core::InterfacePtr<IMDObject> findObject(const core::GUID& id) override;
+    MDObjectOut& findObject(MDObjectOut& out, const core::GUID& id) override { return out = objectOfId(id); }
     void registerTypeOwner(IMDTypeProvider* provider) override;
     void unregisterTypeOwner(IMDTypeProvider* provider) override;
-    core::InterfacePtr<IMDObject> typeOwner(const core::GUID& typeId) override;
+    MDObjectOut& typeOwner(MDObjectOut& out, const core::GUID& typeId) override { return out = ownerOf(typeId); }
     int32_t partCount() override { return static_cast<int32_t>(parts_.size()); }
     IMDObject* part(int32_t index) override;
     IMDObject* findPart(const core::GUID& classId) override;
@@ -86,9 +86,11 @@ class ConfigurationObject final
     int32_t builtInLanguageVariant() override;
     core::GUID defaultStyleId() override;
     core::GUID defaultLanguageId() override;
-    core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) override;
+    core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out, const core::GUID& id) override {
+        return out = styleOfId(id);
+    }
 
-    core::GUID classId() override { return CLSID_ConfigurationObject; }
+    const core::GUID* classId() override { return &CLSID_ConfigurationObject; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void saveTree(core::IOutPersistenceStorage* storage) override;
@@ -102,6 +104,10 @@ class ConfigurationObject final
     }
 
   private:
+    // What findObject, typeOwner and findStyle hand out.
+    core::InterfacePtr<IMDObject> objectOfId(const core::GUID& id);
+    core::InterfacePtr<IMDObject> ownerOf(const core::GUID& typeId);
+    core::InterfacePtr<core::IUnknown> styleOfId(const core::GUID& id);
     IMDObject* partOfProperty(const core::GUID& propertyId);
     IMDObject* partOfChildClass(const core::GUID& classId);
     IMDObject* mainPart();

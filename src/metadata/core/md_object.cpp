@@ -226,13 +226,13 @@ void MDObject::setId(const core::GUID& id) {
     // While attached the root finds the object and its rights node by the id: both move with it,
     // so that no check finds the object without the node it has (and answers as unrestricted).
     IConfiguration* root = md_root_of(this);
-    if (root == nullptr || root->findObject(data_.id).get() != static_cast<IMDObject*>(this)) {
+    if (root == nullptr || root->objectWithId(data_.id).get() != static_cast<IMDObject*>(this)) {
         data_.id = id;
         return;
     }
     // One id, one object: the catalogue keeps one node per id, and the node would go with the
     // other object, leaving this one without its rights.
-    if (auto holder = root->findObject(id); holder && holder.get() != static_cast<IMDObject*>(this))
+    if (auto holder = root->objectWithId(id); holder && holder.get() != static_cast<IMDObject*>(this))
         throw core::Exception(core::format_message(message_id_held, {core::to_string(id)}));
     IRightsCatalogue* table = nullptr;
     if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object)) table = root->rightsTable();
@@ -252,7 +252,7 @@ void MDObject::detach() {
     IConfiguration* root = md_root_of(this);
     if (root == nullptr) return;
     // An object that shares its id with the registered one leaves that one's node and entry.
-    if (auto holder = root->findObject(data_.id); holder && holder.get() != static_cast<IMDObject*>(this)) return;
+    if (auto holder = root->objectWithId(data_.id); holder && holder.get() != static_cast<IMDObject*>(this)) return;
     if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
         if (IRightsCatalogue* table = root->rightsTable()) table->removeNode(data_.id);
     root->unregisterObject(this);

@@ -91,7 +91,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"an attached object whose id changes keeps its rights node",
          [&] {
              auto root = newRoot();
-             auto object = service()->createObject(CLSID_MDInterface);
+             auto object = md_create_object(service(), CLSID_MDInterface);
              root->addChild(object.get());
              const core::GUID oldId = object->id(), newId = core::create_UUID();
              IRightsCheck* check = root->rightsTableView();
@@ -99,15 +99,15 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              ASSERT_FALSE(check->isAllowed(oldId, right_ids::use, {}));
              object->setId(newId);
              EXPECT_FALSE(check->isAllowed(newId, right_ids::use, {})) << "no role grants Use";
-             EXPECT_EQ(root->findObject(newId).get(), object.get());
-             EXPECT_FALSE(root->findObject(oldId));
+             EXPECT_EQ(root->objectWithId(newId).get(), object.get());
+             EXPECT_FALSE(root->objectWithId(oldId));
              EXPECT_TRUE(check->isAllowed(oldId, right_ids::use, {})) << "the old id names nothing now";
          }},
         {"an id that another attached object holds is refused, and no object is left without its node",
          [&] {
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
-             auto second = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
+             auto second = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
              root->addChild(second.get());
              const core::GUID held = first->id(), own = second->id();
@@ -121,16 +121,16 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              }
              EXPECT_EQ(own, second->id());
              root->removeChildById(CLSID_MDInterface, held);
-             EXPECT_FALSE(root->findObject(held));
-             EXPECT_EQ(root->findObject(second->id()).get(), second.get());
+             EXPECT_FALSE(root->objectWithId(held));
+             EXPECT_EQ(root->objectWithId(second->id()).get(), second.get());
              EXPECT_FALSE(check->isAllowed(second->id(), right_ids::use, {})) << "no role grants Use";
          }},
         {"a detached object that shares an attached one's id is refused at attach and leaves that one's node and entry",
          [&] {
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
-             auto twin = service()->createObject(CLSID_MDInterface);
+             auto twin = md_create_object(service(), CLSID_MDInterface);
              twin->setId(first->id());
              try {
                  root->insertChild(-1, twin.get());
@@ -140,7 +140,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              }
              EXPECT_EQ(1, root->childCount(CLSID_MDInterface)) << "the refused object is no child";
              root->removeChild(CLSID_MDInterface, 1);
-             EXPECT_EQ(root->findObject(first->id()).get(), first.get());
+             EXPECT_EQ(root->objectWithId(first->id()).get(), first.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(first->id(), right_ids::use, {})) << "no role grants Use";
          }},
@@ -149,8 +149,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              // Moved onto the other object's id while detached, then attached again: once the other
              // object went, the moved one would have no rights node and Use would need no role.
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
-             auto second = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
+             auto second = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
              root->addChild(second.get());
              const core::GUID held = first->id(), own = second->id();
@@ -162,19 +162,19 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              } catch (const core::Exception& e) {
                  EXPECT_EQ(core::format_message(611, {core::to_string(held)}), e.text());
              }
-             EXPECT_EQ(root->findObject(held).get(), first.get());
+             EXPECT_EQ(root->objectWithId(held).get(), first.get());
              second->setId(own);
              second->attach();
              root->removeChildById(CLSID_MDInterface, held);
-             EXPECT_EQ(root->findObject(own).get(), second.get());
+             EXPECT_EQ(root->objectWithId(own).get(), second.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(own, right_ids::use, {})) << "no role grants Use";
          }},
         {"a subtree holding one id twice is refused at attach before anything of it is registered",
          [&] {
              auto root = newRoot();
-             auto parent = service()->createObject(CLSID_MDSubsystem);
-             auto inner = service()->createObject(CLSID_MDSubsystem);
+             auto parent = md_create_object(service(), CLSID_MDSubsystem);
+             auto inner = md_create_object(service(), CLSID_MDSubsystem);
              parent->initNew();
              parent->insertChild(-1, inner.get());
              inner->setId(parent->id());
@@ -184,7 +184,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              } catch (const core::Exception& e) {
                  EXPECT_EQ(core::format_message(611, {core::to_string(parent->id())}), e.text());
              }
-             EXPECT_FALSE(root->findObject(parent->id()));
+             EXPECT_FALSE(root->objectWithId(parent->id()));
              EXPECT_EQ(0, root->childCount(CLSID_MDSubsystem));
          }},
         {"an object of the stored tree that lost its rights node is closed, not unrestricted",
@@ -195,7 +195,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              storage->open(dir.url(), 2, 0, core::URL());
              auto root = core::query_interface<IConfiguration>(storage->metadata().get());
              ASSERT_TRUE(root);
-             auto object = service()->createObject(CLSID_MDInterface);
+             auto object = md_create_object(service(), CLSID_MDInterface);
              root->addChild(object.get());
              ASSERT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
              root->rightsTable()->removeNode(object->id());

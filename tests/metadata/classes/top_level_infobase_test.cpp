@@ -54,7 +54,7 @@ inline constexpr core::GUID CLSID_TestText = core::make_guid("{6A1D0001-0000-400
 class TestText final : public ContentObject<core::ISerializableObject> {
   public:
     core::wstring text;
-    core::GUID classId() override { return CLSID_TestText; }
+    const core::GUID* classId() override { return &CLSID_TestText; }
     void save(core::IOutPersistenceStorage* storage) override {
         storage->stream().putBeginOfList();
         storage->stream().put(text);
@@ -216,14 +216,14 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
         for (const core::GUID& id : {admins, clerks, unstored}) {
-            IMDObject* role = add(root.get(), CLSID_MDRole);
+            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
             role->detach();
             role->setId(id);
             role->attach();
         }
         for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
             auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
-            auto table = role->rights(false);
+            auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
             table->bind(root->rightsTable());
             auto rootRights = table->rightsFor(root->id());
@@ -252,16 +252,16 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
         rootId = root->id();
-        IMDObject* role = add(root.get(), CLSID_MDRole);
+        IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
         role->detach();
         role->setId(operators);
         role->setName(u"Operators");
         role->attach();
-        IMDObject* object = add(root.get(), CLSID_MDInterface);
+        IMDObject* object = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         object->setName(u"Moved");
         objectId = object->id();
         auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
-        auto table = roleObject->rights(false);
+        auto table = roleObject->rightsTable(false);
         ASSERT_TRUE(table);
         table->bind(root->rightsTable());
         table->rightsFor(objectId)->set(right_ids::use, 1);
@@ -318,27 +318,28 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
         IMDObject* object;
         int32_t contentOrdinal;  // -1: none
     };
-    IMDObject* subsystem = add(root.get(), CLSID_MDSubsystem);
-    IMDObject* module = add(root.get(), CLSID_MDCommonModule);
+    IMDObject* subsystem = add(korvane::md_object_of(root.get()), CLSID_MDSubsystem);
+    IMDObject* module = add(korvane::md_object_of(root.get()), CLSID_MDCommonModule);
     const std::vector<Kept> kept = {
         {subsystem, 3},
         {add(subsystem, CLSID_MDSubsystem), 3},
         {module, 4},
-        {add(root.get(), CLSID_MDCommonTemplate), 4},
+        {add(korvane::md_object_of(root.get()), CLSID_MDCommonTemplate), 4},
         {add(root->findPart(metadata_test::test_part_class), CLSID_MDTemplate), 3},
-        {add(root.get(), CLSID_MDInterface), 3},
-        {add(root.get(), CLSID_MDStyleElement), -1},
-        {add(root.get(), CLSID_MDStyle), 3},
-        {add(root.get(), CLSID_MDCommonPicture), 3},
-        {add(root.get(), CLSID_MDRole), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDInterface), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDStyleElement), -1},
+        {add(korvane::md_object_of(root.get()), CLSID_MDStyle), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDCommonPicture), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDRole), 3},
     };
     core::query_interface<IMDCommonModule>(module)->setServer(true);
-    core::query_interface<IInterfaceObject>(root->findObject(kept[5].object->id()).get())->setNonSwitchable(1);
+    core::query_interface<IInterfaceObject>(root->objectWithId(kept[5].object->id()).get())->setNonSwitchable(1);
     core::query_interface<IStyleElementObject>(kept[6].object)->setElementType(2);
     std::vector<core::wstring> blocks;
     for (const Kept& k : kept) blocks.push_back(saved(k.object));
 
-    auto text = core::query_interface<IMDCommonModule>(module)->loadContent(CLSID_TestText);
+    MDContentOut text;
+    core::query_interface<IMDCommonModule>(module)->loadContent(text, CLSID_TestText);
     ASSERT_TRUE(text);
     static_cast<TestText*>(core::query_interface<core::ISerializableObject>(text.get()).get())->text = u"Процедура";
     EXPECT_TRUE(core::query_interface<IMDCommonModule>(module)->saveContent());
@@ -356,7 +357,7 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     ASSERT_TRUE(loaded);
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(i);
-        auto object = loaded->findObject(identity[i].first);
+        auto object = loaded->objectWithId(identity[i].first);
         ASSERT_TRUE(object);
         EXPECT_EQ(blocks[i], saved(object.get()));
         if (kept[i].contentOrdinal >= 0) {
@@ -364,8 +365,10 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
             EXPECT_EQ(core::to_string(identity[i].first) + u".0", identity[i].second);
         }
     }
-    auto loadedModule = core::query_interface<IMDCommonModule>(loaded->findObject(identity[2].first).get());
-    auto loadedText = core::query_interface<core::ISerializableObject>(loadedModule->loadContent(CLSID_TestText).get());
+    auto loadedModule = core::query_interface<IMDCommonModule>(loaded->objectWithId(identity[2].first).get());
+    MDContentOut loadedContent;
+    auto loadedText = core::query_interface<core::ISerializableObject>(
+        loadedModule->loadContent(loadedContent, CLSID_TestText).get());
     ASSERT_TRUE(loadedText);
     EXPECT_EQ(u"Процедура", static_cast<TestText*>(loadedText.get())->text);
 }
@@ -751,7 +754,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        interfaceId = add(root.get(), CLSID_MDInterface)->id();
+        interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
         writer->saveAll(true);
         writer->commitNew();
     }
@@ -987,13 +990,13 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         ASSERT_TRUE(root);
         rootId = root->id();
         for (const RoleSpec& spec : specs) {
-            IMDObject* role = add(root.get(), CLSID_MDRole);
+            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
             role->detach();
             role->setId(spec.id);
             role->setName(spec.role);
             role->attach();
         }
-        IMDObject* old = add(root.get(), CLSID_MDInterface);
+        IMDObject* old = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         old->setName(u"Old");
         oldId = old->id();
         // Admins: Administration; Clerks: Administration denied; Operators: Use of the old
@@ -1006,7 +1009,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
                                Grant{specs[1].id, rootId, right_ids::administration, -1},
                                Grant{specs[3].id, oldId, right_ids::use, 1}}) {
             auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, g.role).get());
-            auto table = role->rights(false);
+            auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
             table->bind(root->rightsTable());
             auto rights = table->rightsFor(g.object);
@@ -1015,7 +1018,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
             EXPECT_TRUE(role->saveContent());
         }
         // An interface added after the tables were saved.
-        IMDObject* added = add(root.get(), CLSID_MDInterface);
+        IMDObject* added = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         added->setName(u"New");
         newId = added->id();
         writer->saveAll(true);
@@ -1187,8 +1190,8 @@ TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThread
         });
     test_support::run_on_threads(std::move(works), std::chrono::seconds(300));
     EXPECT_EQ(administration, 0) << "Administration granted to a role that never stored it";
-    EXPECT_EQ(configuration->findObject(objectId).get(), object.get()) << "the object's entry under its id";
-    EXPECT_FALSE(configuration->findObject(movedId)) << "an entry left under the id it had";
+    EXPECT_EQ(configuration->objectWithId(objectId).get(), object.get()) << "the object's entry under its id";
+    EXPECT_FALSE(configuration->objectWithId(movedId)) << "an entry left under the id it had";
     EXPECT_TRUE(configuration->rightsTable()->node(objectId)) << "the object's rights node under its id";
     EXPECT_FALSE(configuration->rightsTable()->node(movedId)) << "a node left under the id it had";
 }

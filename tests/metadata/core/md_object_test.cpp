@@ -32,7 +32,7 @@ core::wstring code_of(IMDObject* language) {
 class MDObjectTest : public metadata_test::MetadataTest {};
 
 TEST_F(MDObjectTest, NewObjectIsEmpty) {
-    auto language = service()->createObject(CLSID_MDLanguage);
+    auto language = md_create_object(service(), CLSID_MDLanguage);
     ASSERT_TRUE(language);
     EXPECT_EQ(core::GUID{}, language->id());
     EXPECT_EQ(u"", language->name());
@@ -50,7 +50,7 @@ TEST_F(MDObjectTest, NewLanguagesGetNumberedNamesAndCodes) {
     IMDObject* first = addLanguage(root.get());
     EXPECT_EQ(u"Язык1", first->name());
     EXPECT_EQ(load_message(509) + u"1", code_of(first));
-    EXPECT_EQ(root->findObject(first->id()).get(), first);
+    EXPECT_EQ(root->objectWithId(first->id()).get(), first);
     // Beside the codes 509+"1" and 509+"7" the next code is 509+"8".
     core::query_interface<ILanguageObject>(first)->setLanguageCode(load_message(509) + u"7");
     IMDObject* second = addLanguage(root.get());
@@ -114,7 +114,7 @@ TEST_F(MDObjectTest, NameChecks) {
     EXPECT_EQ(u"Module", comment.toText());
     EXPECT_TRUE(message.empty());
     EXPECT_FALSE(child->setPropertyById(unknown, comment));
-    EXPECT_EQ(static_cast<IMDObject*>(root.get()), child->ownerObject().get());
+    EXPECT_EQ(md_object_of(root.get()), child->ownerObject().get());
     EXPECT_NE(main, child->ownerObject().get());
 }
 
@@ -166,7 +166,7 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
     auto extracted = root->extractChild(CLSID_MDLanguage, ids[1]);
     ASSERT_TRUE(extracted);
     EXPECT_EQ(nullptr, extracted->getOwner());
-    EXPECT_FALSE(root->findObject(ids[1])) << "detached";
+    EXPECT_FALSE(root->objectWithId(ids[1])) << "detached";
     EXPECT_FALSE(root->isModified());
     root->removeChild(CLSID_MDLanguage, 5);  // out of range: nothing
     EXPECT_EQ(2, root->childCount(CLSID_MDLanguage));
@@ -176,7 +176,7 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
     EXPECT_TRUE(root->isModified());
     root->insertChild(0, extracted.get());
     EXPECT_EQ(ids[1], root->childAt(CLSID_MDLanguage, 0)->id());
-    EXPECT_EQ(root->findObject(ids[1]).get(), extracted.get());
+    EXPECT_EQ(root->objectWithId(ids[1]).get(), extracted.get());
 }
 
 // A value that answers ICloneable; counts its copies.
@@ -237,7 +237,7 @@ TEST_F(PersistenceTest, LanguageRoundTripAndTolerantReading) {
 
     // A trailing item in the class block and after the children are skipped.
     const core::wstring longer = u"{{0,{0,{0,3," + id + u"},\"En\",{\"en\",\"English\"},\"c\"},\"en\",\"more\"},0,7}";
-    auto loaded = service()->createObject(CLSID_MDLanguage);
+    auto loaded = md_create_object(service(), CLSID_MDLanguage);
     core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(longer).get());
     EXPECT_EQ(u"En", loaded->name());
     EXPECT_EQ(u"en", code_of(loaded.get()));
@@ -300,7 +300,7 @@ TEST_F(PersistenceTest, MainPartTreeBlockListsLanguagesAsIds) {
 }
 
 TEST_F(PersistenceTest, ChildlessObjectWritesNoEntries) {
-    auto language = service()->createObject(CLSID_MDLanguage);
+    auto language = md_create_object(service(), CLSID_MDLanguage);
     auto saved = out_storage();
     core::query_interface<IMDTreePersist>(language.get())->saveTree(saved.get());
     EXPECT_EQ(u",0}", saved->text().substr(saved->text().size() - 3));
@@ -322,12 +322,12 @@ TEST_F(PersistenceTest, MainPartBlockVersions) {
     const core::wstring v9 =
         u"{{9,{0,{0,{0,0,00000000-0000-0000-0000-000000000001},\"Old\",{},\"\"}},\"plain\",0,5,{},{},{},{},5,7,"
         u"{},3,4,{},1},0}";
-    auto loaded = service()->createObject(CLSID_MDMainPart);
+    auto loaded = md_create_object(service(), CLSID_MDMainPart);
     core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(v9).get());
     auto* old = core::query_interface<IConfigurationMainObject>(loaded.get()).get();
-    EXPECT_EQ(core::make_guid("{00000005-0000-0000-0000-000000000000}"), old->defaultStyle());
-    EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), old->defaultLanguage());
-    EXPECT_EQ(core::make_guid("{00000003-0000-0000-0000-000000000000}"), old->defaultInerface());
+    EXPECT_EQ(core::make_guid("{00000005-0000-0000-0000-000000000000}"), *old->defaultStyle());
+    EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), *old->defaultLanguage());
+    EXPECT_EQ(core::make_guid("{00000003-0000-0000-0000-000000000000}"), *old->defaultInerface());
     EXPECT_EQ(0, old->builtInLanguageVariant());
     core::wstring text;
     EXPECT_EQ(u"", old->vendor(text));
@@ -369,7 +369,7 @@ TEST_F(PersistenceTest, MainPartPropertiesWrittenBackByOrdinalLeaveItAsItWas) {
 }
 
 TEST_F(PersistenceTest, MainPartWritesVersion14) {
-    auto main = service()->createObject(CLSID_MDMainPart);
+    auto main = md_create_object(service(), CLSID_MDMainPart);
     const core::GUID id = core::make_guid("{6A1C0008-0000-4000-8000-000000000001}");
     const core::GUID language = core::make_guid("{6A1C0009-0000-4000-8000-000000000001}");
     main->setId(id);
@@ -398,7 +398,7 @@ TEST_F(PersistenceTest, RootBlocks) {
     core::query_interface<core::ISerializableObject>(root.get())->load(in_storage(v0).get());
     EXPECT_EQ(12, root->getNumber());
     EXPECT_EQ(id, root->id());
-    EXPECT_EQ(u"Конфигурация", root->name());
+    EXPECT_EQ(u"Конфигурация", md_object_of(root.get())->name());
     EXPECT_FALSE(core::is_null(root->findPart(CLSID_MDMainPart)->id()));
 
     // The whole tree through the tree blocks: the root's id, the main part's properties.
@@ -428,7 +428,7 @@ TEST_F(RootTest, PartsAndForwarding) {
     EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassId(9));
 
     auto root = newRoot();
-    EXPECT_EQ(root.get(), root->findObject(root->id()).get());
+    EXPECT_EQ(md_object_of(root.get()), root->objectWithId(root->id()).get());
     EXPECT_TRUE(root->setPropertyById(main_property::vendor, core::Value(u"Maker")));
     core::Value vendor;
     root->getProperty(rootClass->propertyOrdinal(main_property::vendor), vendor);
@@ -504,24 +504,24 @@ class Provider final : public core::Implements<korvane::testing::MDObjectStub<IM
   public:
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }
     int32_t indexOfTypeId(const core::GUID&) override { return 0; }
-    core::GUID typeId(int32_t) override { return ConfigurationTypeId; }
+    core::GUID& typeId(core::GUID& out, int32_t) override { return out = ConfigurationTypeId; }
     void regenerateTypeIds() override {}
 };
 
 TEST_F(RootTest, TypeOwners) {
     auto root = newRoot();
     IMDObject* main = root->findPart(CLSID_MDMainPart);
-    EXPECT_EQ(main, root->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(main, root->ownerOfType(ConfigurationTypeId).get());
     root->detach();
-    EXPECT_FALSE(root->typeOwner(ConfigurationTypeId));
+    EXPECT_FALSE(root->ownerOfType(ConfigurationTypeId));
     core::InterfacePtr<IMDTypeProvider> first(new Provider());
     core::InterfacePtr<IMDTypeProvider> second(new Provider());
     root->registerTypeOwner(first.get());
     root->registerTypeOwner(second.get());
     auto secondObject = core::query_interface<IMDObject>(second.get());
-    EXPECT_EQ(secondObject.get(), root->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(secondObject.get(), root->ownerOfType(ConfigurationTypeId).get());
     root->unregisterTypeOwner(first.get());
-    EXPECT_EQ(secondObject.get(), root->typeOwner(ConfigurationTypeId).get()) << "the later provider keeps its id";
+    EXPECT_EQ(secondObject.get(), root->ownerOfType(ConfigurationTypeId).get()) << "the later provider keeps its id";
 }
 
 }  // namespace
