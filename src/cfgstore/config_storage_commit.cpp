@@ -435,7 +435,8 @@ bool ConfigStorage::upgradeFormat() {
                                     [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
         }
         // A tree that holds one id twice is refused before anything of it is attached.
-        if (const core::GUID twice = first_repeated_id(root.get(), root.get(), true); !core::is_null(twice))
+        if (const core::GUID twice = first_repeated_id(md_object_of(root.get()), root.get(), true);
+            !core::is_null(twice))
             throw core::Exception(listedTwice(root->id(), twice, config_entry::metadata));
         root->attach();
         root->setNextRoot(rootClassArgument_);

@@ -78,7 +78,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
     bool loaded = false;
     if (!core::is_null(configurationId_)) {
         const core::wstring name = core::to_string(configurationId_);
-        loaded = loadTreeFrom(name, nullptr, 0, root.get());
+        loaded = loadTreeFrom(name, nullptr, 0, md_object_of(root.get()));
         // A stored configuration that cannot be read is not the same as none: its roles are lost,
         // and the new configuration that stands in for it must not pass for one without roles.
         if (!loaded) noteUnreadable(name);
@@ -107,13 +107,15 @@ StoredRights ConfigStorage::rootRights() {
     rights.configuration = configurationId_;
     for (int32_t i = 0, count = root_->childCount(CLSID_MDRole); i < count; ++i)
         if (auto role = root_->childAt(CLSID_MDRole, i)) rights.roles.push_back(role->id());
-    std::vector<IMDObject*> pending{root_.get()};
+    IMDObject* rootObject = md_object_of(root_.get());
+    std::vector<IMDObject*> pending{rootObject};
     while (!pending.empty()) {
         IMDObject* object = pending.back();
         pending.pop_back();
         IMDClass* mdClass = object->getClass();
         if (mdClass == nullptr) continue;
-        if (object != root_.get() && mdClass->hasCategory(md_category::rights_object)) rights.objects.push_back(object->id());
+        if (object != rootObject && mdClass->hasCategory(md_category::rights_object))
+            rights.objects.push_back(object->id());
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
             const core::GUID childClass = mdClass->childClassId(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)
@@ -234,7 +236,7 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
                 if (auto child = object->childAt(childClass, j)) self(self, child.get());
         }
     };
-    visit(visit, root_.get());
+    visit(visit, md_object_of(root_.get()));
     std::sort(list.begin(), list.end(),
               [](const ListedObject& a, const ListedObject& b) { return core::bytes_less(a.id, b.id); });
     return list;

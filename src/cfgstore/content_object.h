@@ -37,7 +37,7 @@ class ContentObject : public core::Implements<I..., IContentOwner, IContentLifet
   public:
     // IContentOwner (the linked object)
     void setOwner(core::IUnknown* owner) override { links_.setLinked(owner); }
-    core::InterfacePtr<core::IUnknown> owner() override { return core::InterfacePtr<core::IUnknown>(links_.linked()); }
+    core::IUnknown* owner() override { return links_.linked(); }
     // IContentLifetime (the storage's site)
     void setLink(core::IUnknown* link) override { links_.setSite(link); }
     // Lets go of both links; an object extends it to let go of its content.

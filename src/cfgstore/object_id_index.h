@@ -66,7 +66,7 @@ class ObjectIdIndex final : public ContentObject<IObjectIdIndex, core::ISerializ
     bool anyObjectFlag() override;
 
     // ISerializableObject: one flat list {3, mode, n, records…, k, numbers…, flag, j, flags…}.
-    core::GUID classId() override { return CLSID_ObjectIdIndex; }
+    const core::GUID* classId() override { return &CLSID_ObjectIdIndex; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void saveTo(core::ListOutStream& out) const;

@@ -188,8 +188,9 @@ bool ObjectIdIndex::findOutdatedRecord(IConfigStorage* parent, bool& modeIsOne, 
     ConfigurationFacts facts;
     if (!read_configuration(parent, facts)) return false;
     bool created = false;
-    auto parentStore =
-        core::query_interface<IObjectIdIndex>(facts.mainObject->loadParentConfigurations(CLSID_ObjectIdIndex, &created).get());
+    MDContentOut parents;
+    auto parentStore = core::query_interface<IObjectIdIndex>(
+        facts.mainObject->loadParentConfigurations(parents, CLSID_ObjectIdIndex, &created).get());
     if (!parentStore || parentStore->mode() != 1) return false;
     const core::GUID versionId = parent->entryVersion(core::URL());
     for (const Record& candidate : records_) {

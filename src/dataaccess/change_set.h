@@ -33,7 +33,7 @@ class ChangeSet : public core::Implements<IChangeSet, core::ISerializableObject,
     bool isEmpty() const override;
 
     // ISerializableObject
-    core::GUID classId() override { return CLSID_ChangeSet; }
+    const core::GUID* classId() override { return &CLSID_ChangeSet; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     // ICloneable

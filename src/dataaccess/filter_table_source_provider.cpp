@@ -31,7 +31,8 @@ std::vector<core::GUID> content_attributes(IMDObject* criterion) {
     std::vector<core::GUID> out;
     auto filter = core::query_interface<IFilterObject>(criterion);
     if (!filter) return out;
-    core::InterfacePtr<IMDRefList> content = filter->content();
+    core::InterfacePtr<IMDRefList> content;
+    filter->content(content);
     const int32_t count = content ? content->count() : 0;
     for (int32_t i = 0; i < count; ++i) {
         auto item = content->itemAt(i).getObject<IMDContentItem>();

@@ -95,7 +95,7 @@ public:
 
     // ISerializableObject: the dump of the whole database (schema and rows) and its restore
     // (dump/data_base_dump.h).
-    core::GUID classId() override { return clsid; }
+    const core::GUID* classId() override { return &clsid; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -26,7 +26,7 @@ void FilterCriterionIndex::attach(core::IUnknown* infoBase) {
         Record record;
         auto child = root_->childAt(CLSID_MDFilterCriterion, j);
         if (auto criterion = core::query_interface<IFilterObject>(child.get()))
-            if (core::InterfacePtr<IMDRefList> content = criterion->content())
+            if (MDListOut content; criterion->content(content))
                 for (int32_t i = 0, n = content->count(); i < n; ++i)
                     if (auto item = content->itemAt(i).getObject<IMDContentItem>())
                         record.contentIds.insert(item->attributeId());

@@ -360,7 +360,8 @@ class GlobalContext final
     // A new ConfigurationMetadataObject on every read.
     bool metadataValue(core::GenericValue& out) {
         if (infoBase_ == nullptr || !configuration_) return false;
-        core::Value value = make_configuration_metadata(infoBase_, configuration_.get());
+        core::Value value =
+            make_configuration_metadata(infoBase_, md_object_of(configuration_.get()));
         if (value.isUndefined()) return false;
         out = value;
         return true;
@@ -486,7 +487,7 @@ class GlobalContext final
             roles = user.roles;
         } else {
             auto main = mainPart();
-            core::GUID defaultRole = main ? main->defaultRole() : core::GUID{};
+            core::GUID defaultRole = main ? *main->defaultRole() : core::GUID{};
             if (core::is_null(defaultRole)) return false;
             roles.push_back(defaultRole);
         }
@@ -561,7 +562,7 @@ class GlobalContext final
         if (infoBase_->currentUser(user) && !core::is_null(user.id)) {
             languageId = user.languageId;
             if (core::is_null(languageId))
-                if (auto main = mainPart()) languageId = main->defaultLanguage();
+                if (auto main = mainPart()) languageId = *main->defaultLanguage();
         }
         if (core::is_null(languageId) || !configuration_) return;
         auto language = configuration_->findChild(CLSID_MDLanguage, languageId);

@@ -30,7 +30,7 @@ class ModuleRef final
     bool isEqual(core::IValue* other) override;
 
     // core::ISerializableObject; loading skips items after the content id.
-    core::GUID classId() override { return CLSID_ModuleRef; }
+    const core::GUID* classId() override { return &CLSID_ModuleRef; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -57,7 +57,7 @@ core::InterfacePtr<IModuleRef> ModuleRegistry::entryRef(IMDObject* object, const
     // The metadata and the storage are asked outside the registry's lock: the storage calls the
     // registry (forgetConfiguration) under its own lock, so the registry never waits for it.
     core::InterfacePtr<IConfiguration> root(get_metadata_root(object));
-    Key key{object->id(), *propertyId, core::InterfacePtr<IMDObject>(root.get())};
+    Key key{object->id(), *propertyId, core::InterfacePtr<IMDObject>(md_object_of(root.get()))};
     {
         const std::lock_guard lock(mutex_);
         auto found = modules_.find(key);
@@ -132,7 +132,7 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
     // empty one. The storage forgets the root before it lets its contents go.
     core::InterfacePtr<core::IUnknown> item;
     try {
-        item = content->readObject(module->getContentId());
+        content->readObject(item, module->getContentId());
     } catch (const core::Exception&) {
         if (!knows(module)) return;
         throw;

@@ -94,7 +94,7 @@ class PointOfTimeValue final
         return true;
     }
 
-    core::GUID classId() override { return CLSID_PointOfTime; }
+    const core::GUID* classId() override { return &CLSID_PointOfTime; }
     void save(core::IOutPersistenceStorage* storage) override {
         core::ListOutStream& out = storage->stream();
         out.putBeginOfList();
@@ -103,7 +103,7 @@ class PointOfTimeValue final
         out.putBeginOfList();
         auto serializable = core::query_interface<core::ISerializableObject>(ref_.get());
         if (serializable) {
-            out.put(serializable->classId());
+            out.put(*serializable->classId());
             serializable->save(storage);
         } else {
             out.put(core::GUID{});

@@ -742,11 +742,11 @@ void ReferenceSearch::fillTable(core::IValueTableBase* table, bool blockingOnly)
     auto addRow = [&](const core::Value& ref, const core::Value& data, IMDObject* metadata) {
         auto row = table->add();
         if (!row) return;
-        row->setCell(0, ref);
+        row->setValueAt(0, ref);
         // A row from a table the user may not view keeps its reference and table, not its data.
         const bool visible = metadata == nullptr || userMay(metadata, right_ids::view);
-        row->setCell(1, visible ? data : core::Value(load_message(message_no_access)));
-        row->setCell(2, metadataValue(metadata));
+        row->setValueAt(1, visible ? data : core::Value(load_message(message_no_access)));
+        row->setValueAt(2, metadataValue(metadata));
     };
     for (const auto& x : objects_) {
         if (blockingOnly && x->toDelete) continue;

@@ -132,7 +132,7 @@ bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightI
     core::GUID defaultRole{};
     if (session.builtin)
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
-            defaultRole = main->defaultRole();
+            defaultRole = *main->defaultRole();
     ConfigRightsCheck check(*storage);
     return user_has_right(session.user, session.builtin, objectId, rightId, check, defaultRole);
 }
@@ -177,7 +177,7 @@ core::wstring FileInfoBase::userLanguageCode() {
     core::GUID languageId = session.user.languageId;
     if (core::is_null(languageId))
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
-            languageId = main->defaultLanguage();
+            languageId = *main->defaultLanguage();
     if (core::is_null(languageId)) return {};
     auto root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root) return {};

@@ -12,7 +12,7 @@ class IContentOwner : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{22D22380-87E3-11D4-9425-008048DA11F9}");
     virtual void setOwner(core::IUnknown* owner) = 0;        // slot 3: kept with a reference
-    virtual core::InterfacePtr<core::IUnknown> owner() = 0;  // slot 4
+    virtual core::IUnknown* owner() = 0;                     // slot 4: no new reference
 };
 
 // Also known as IConfigStorageClient (setSite): the configuration storage hands an object it

@@ -170,8 +170,16 @@ class IMDTypeProvider : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{97AF18E0-53EC-11D4-9416-008048DA11F9}");
     virtual void typeIds(std::vector<core::GUID>& out) = 0;      // slot 3: appends
     virtual int32_t indexOfTypeId(const core::GUID& id) = 0;     // slot 4: -1 when not its own
-    virtual core::GUID typeId(int32_t index) = 0;                // slot 5: null out of range
+    // slot 5: `out` becomes the id at that position (null out of range); returns `out`.
+    virtual core::GUID& typeId(core::GUID& out, int32_t index) = 0;
     virtual void regenerateTypeIds() = 0;                        // slot 6
+
+    // Convenience outside the slots: what `typeId` puts into its out argument.
+    core::GUID typeIdAt(int32_t index) {
+        core::GUID out{};
+        typeId(out, index);
+        return out;
+    }
 };
 
 // The second interface of class descriptors that declare rights.
@@ -182,14 +190,47 @@ class IMDRightsProvider : public core::IUnknown {
     virtual void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) = 0;
 };
 
-// The configuration root: the metadata object at the top of a configuration's tree. It extends the
-// whole of IMDObject (slots 3-37; its name, synonym and comment are those of its main part); its
-// own operations follow, their numbers in the root's own table (29-47) noted.
-class IConfiguration : public IMDObject {
+// The configuration root: the metadata object at the top of a configuration's tree. Its table
+// holds IMDObject's operations from getClass to setModified (slots 3-28), then the root's own
+// (29-47): where other objects have their name, synonym and comment, the root has its own
+// operations (its name and texts are properties of its main part). The root answers IMDObject with
+// a table of its own, the whole of IMDObject (asObject).
+class IConfiguration : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
-    // The root answers IMDObject with this table too.
-    static bool also_answers(const core::GUID& riid) { return riid == IMDObject::iid; }
+    virtual IMDClass* getClass() = 0;              // slot 3: no reference
+    virtual int32_t getNumber() = 0;               // slot 4
+    virtual core::GUID id() = 0;                   // slot 5
+    virtual void setId(const core::GUID& id) = 0;  // slot 6: ignored
+    virtual void setOwner(IMDOwner* owner) = 0;    // slot 7: ignored
+    virtual IMDOwner* getOwner() = 0;              // slot 8: null
+    virtual void initNew() = 0;                    // slot 9
+    virtual void attach() = 0;                     // slot 10
+    virtual void detach() = 0;                     // slot 11
+    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;  // slot 12
+    virtual bool setPropertyById(const core::GUID& propertyId,
+                                 const core::Value& value) = 0;  // slot 13
+    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value,
+                                   core::wstring& message,
+                                   bool allowFix) = 0;                        // slot 14
+    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;          // slot 15
+    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;  // slot 16
+    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
+                               bool allowFix) = 0;              // slot 17
+    virtual int32_t childCount(const core::GUID& classId) = 0;  // slot 18
+    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
+                                                    const core::GUID& id) = 0;  // 19
+    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId,
+                                                  int32_t position) = 0;                // 20
+    virtual void addChild(IMDObject* child) = 0;                                        // slot 21
+    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;    // slot 22
+    virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;  // slot 23
+    virtual void removeChild(const core::GUID& classId, int32_t position) = 0;          // slot 24
+    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
+                                                       const core::GUID& id) = 0;  // 25
+    virtual void insertChild(int32_t position, IMDObject* child) = 0;              // slot 26
+    virtual bool isModified() = 0;                                          // slot 27: any part
+    virtual void setModified(bool modified) = 0;                            // slot 28: every part
     virtual void registerObject(IMDObject* object) = 0;                     // 29
     virtual void unregisterObject(IMDObject* object) = 0;                   // 30
     virtual core::InterfacePtr<IMDObject> findObject(const core::GUID& id) = 0;  // 31: the root too
@@ -211,7 +252,22 @@ class IConfiguration : public IMDObject {
     virtual core::GUID defaultStyleId() = 0;                                // 45
     virtual core::GUID defaultLanguageId() = 0;                             // 46
     virtual core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) = 0;  // 47
+
+    // Convenience outside the slots: the root as a metadata object, the same object through its
+    // IMDObject table (no reference for the caller; null for a null root).
+    IMDObject* asObject() {
+        void* out = nullptr;
+        if (queryInterface(IMDObject::iid, &out) != 0 || out == nullptr) return nullptr;
+        auto* object = static_cast<IMDObject*>(out);
+        object->release();
+        return object;
+    }
 };
+
+// The root as a metadata object (IConfiguration::asObject); null for null.
+inline IMDObject* md_object_of(IConfiguration* root) {
+    return root != nullptr ? root->asObject() : nullptr;
+}
 
 // The first id of the subtree below `top` (its own too, unless `skipTop`) that two objects of the
 // subtree hold, or that an object of `root` (may be null) other than the one of the subtree holds;
@@ -258,8 +314,8 @@ inline constexpr core::GUID CLSID_MDAttribute = core::make_guid("{888744E1-B616-
 // The generated type of a configuration, owned by its main part.
 inline constexpr core::GUID ConfigurationTypeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
 
-// The configuration's main part: its own operations after those of IMDObject (slots 38 on).
-class IConfigurationMainObject : public core::IUnknown {
+// The configuration's main part: IMDObject's operations, then its own (slots 38 on).
+class IConfigurationMainObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{4A0FDF21-A714-4A6B-981F-DA86232C4DBC}");
     // 38: the stored form of the password (a hash of it, or empty); never the text.
@@ -267,12 +323,14 @@ class IConfigurationMainObject : public core::IUnknown {
     virtual int32_t builtInLanguageVariant() = 0;                     // 39
     virtual core::ILocalString* detailedInformation() = 0;            // 40: no reference
     virtual core::ILocalString* briefInformation() = 0;               // 41: no reference
-    virtual core::InterfacePtr<core::IUnknown> logo() = 0;            // 42
-    virtual core::InterfacePtr<core::IUnknown> splash() = 0;          // 43
-    virtual core::GUID defaultStyle() = 0;                            // 44
-    virtual core::GUID defaultLanguage() = 0;                         // 45
-    virtual core::GUID defaultInerface() = 0;                         // 46
-    virtual core::GUID defaultRole() = 0;                             // 47
+    // 42, 43: `out` becomes the Logo or Splash content part (one reference); returns `out`.
+    virtual core::InterfacePtr<core::IUnknown>& logo(core::InterfacePtr<core::IUnknown>& out) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& splash(core::InterfacePtr<core::IUnknown>& out) = 0;
+    // 44-47: the stored ids, valid while the part is held.
+    virtual const core::GUID* defaultStyle() = 0;
+    virtual const core::GUID* defaultLanguage() = 0;
+    virtual const core::GUID* defaultInerface() = 0;
+    virtual const core::GUID* defaultRole() = 0;
     virtual void setPassword(const core::wstring& text) = 0;          // 48: stores a hash of the text
     virtual void setBuiltInLanguageVariant(int32_t ordinal) = 0;      // 49
     virtual void setDetailedInformation(core::ILocalString* text) = 0;  // 50
@@ -281,23 +339,26 @@ class IConfigurationMainObject : public core::IUnknown {
     virtual void setDefaultLanguage(const core::GUID& id) = 0;        // 53
     virtual void setDefaultInerface(const core::GUID& id) = 0;        // 54
     virtual void setDefaultRole(const core::GUID& id) = 0;            // 55
-    // 56-59: the application and external-connection modules through their content parts.
-    virtual core::InterfacePtr<core::IUnknown> loadApplicationModule(const core::GUID& classId, bool* loaded) = 0;
+    // 56-59: the application and external-connection modules through their content parts; a load
+    // puts the object in `out` (as MDContent's loadObject) and returns `out`.
+    virtual core::InterfacePtr<core::IUnknown>& loadApplicationModule(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveApplicationModule() = 0;
-    virtual core::InterfacePtr<core::IUnknown> loadExternalConnectionModule(const core::GUID& classId,
-                                                                            bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadExternalConnectionModule(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveExternalConnectionModule() = 0;
     virtual core::wstring& vendor(core::wstring& out) = 0;            // 60
     virtual void setVendor(const core::wstring& text) = 0;            // 61
     virtual core::wstring& version(core::wstring& out) = 0;           // 62
     virtual void setVersion(const core::wstring& text) = 0;           // 63
     // 64-65: the parent configurations through their content part.
-    virtual core::InterfacePtr<core::IUnknown> loadParentConfigurations(const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadParentConfigurations(
+        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveParentConfigurations() = 0;
 };
 
-// A Language object: its own operations after those of IMDObject.
-class ILanguageObject : public core::IUnknown {
+// A Language object: IMDObject's operations, then its own.
+class ILanguageObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{DE1820E5-1C68-40B7-8706-CDDBD8BF4FEC}");
     virtual core::wstring& languageCode(core::wstring& out) = 0;  // 38
@@ -319,7 +380,11 @@ inline constexpr core::GUID CLSID_MDObjectRefListValue = core::make_guid("{9CD51
 class IMDContentItem : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
-    virtual core::GUID attributeId() = 0;  // slot 3: the referenced object's id; null when none
+    // slot 3: the referenced object's id that the value holds (null when none), valid while the
+    // value is held.
+    virtual const core::GUID* getId() = 0;
+    // Convenience outside the slots: a copy of that id.
+    core::GUID attributeId() { return *getId(); }
 };
 using IMDObjectRefValue = IMDContentItem;
 
@@ -362,6 +427,11 @@ class IMDRefList : public core::IUnknown {
     }
 };
 
+// The out arguments of the class interfaces: a list and a content object, each handed over with
+// one reference.
+using MDListOut = core::InterfacePtr<IMDRefList>;
+using MDContentOut = core::InterfacePtr<core::IUnknown>;
+
 // The factories of reference values and reference lists: made by class id for one create.
 inline constexpr core::GUID CLSID_MDObjectRefFactory = core::make_guid("{AF20F51A-55E8-4660-B11C-79F4AB1AC225}");
 class IMDObjectRefFactory : public core::IUnknown {
@@ -395,20 +465,38 @@ class IMDContent : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{E80EA0D4-FE4C-446F-9567-9833A72DD396}");
     virtual void attach(IMDObject* owner, uint32_t number) = 0;  // slot 3: the owner is not counted
-    // slot 4: the entry's object through the storage's cache; `created` (may be null) is false
-    // unless the storage set it.
-    virtual core::InterfacePtr<core::IUnknown> loadObject(const core::GUID& classId, bool* created) = 0;
+    // slot 4: `out` becomes the entry's object through the storage's cache; `created` (may be
+    // null) is false unless the storage set it. Returns `out`.
+    virtual MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId,
+                                     bool* created) = 0;
     virtual bool saveObject() = 0;                                                  // 5: true
-    virtual core::InterfacePtr<core::IUnknown> readObject(const core::GUID& classId) = 0;  // 6: uncached
+    virtual MDContentOut& readObject(MDContentOut& out,
+                                     const core::GUID& classId) = 0;                // 6: uncached
     virtual bool writeObject(core::IUnknown* object) = 0;                           // 7: true
     virtual bool removeEntry() = 0;                                                 // 8: true
-    virtual core::InterfacePtr<core::IFile> openEntry() = 0;                        // 9
+    // slot 9: `out` becomes the entry's file (one reference); returns `out`.
+    virtual core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) = 0;
     // slot 10: copies the file into the entry; the file passed in is released when done.
     virtual bool writeEntry(core::InterfacePtr<core::IFile> file) = 0;
     virtual bool entryExists() = 0;                                                 // 11
     virtual core::GUID entryVersion() = 0;                                          // 12
     virtual void setEntryVersion(const core::GUID& version) = 0;                    // 13
     virtual core::URL url() = 0;  // 14: the entry's URL; empty without an owner
+
+    // Convenience outside the slots: what loadObject, readObject and openEntry put into their out
+    // arguments.
+    MDContentOut cachedObject(const core::GUID& classId, bool* created) {
+        MDContentOut out;
+        return loadObject(out, classId, created);
+    }
+    MDContentOut uncachedObject(const core::GUID& classId) {
+        MDContentOut out;
+        return readObject(out, classId);
+    }
+    core::InterfacePtr<core::IFile> entryFile() {
+        core::InterfacePtr<core::IFile> out;
+        return openEntry(out);
+    }
 };
 
 // A text kept in a storage entry as UTF-8 (TextContent); made by class id by the storage.
@@ -483,7 +571,7 @@ class IMDReferenceOwner : public core::IUnknown {
 // only on a description of exactly one String, Number or Date; a setter that acts marks the object
 // modified. The restructuring, the filter-criterion sources and the configuration check read
 // slot 43.
-class IMDTypedObject : public core::IUnknown {
+class IMDTypedObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{752BB41D-05DA-4FD1-A680-78DFB6C6EB1C}");
     virtual uint32_t getLength() = 0;                              // 38: string length or digits
@@ -522,9 +610,11 @@ class IFilterObject : public IMDTypedObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
     static bool also_answers(const core::GUID& riid) { return riid == IMDTypedObject::iid; }
-    virtual core::InterfacePtr<IMDRefList> content() = 0;     // 50: the Content list
+    // 50: `out` becomes the Content list (one reference); returns `out`.
+    virtual core::InterfacePtr<IMDRefList>& content(core::InterfacePtr<IMDRefList>& out) = 0;
     virtual void setContent(IMDRefList* list) = 0;            // 51: no check; marks modified
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 52
+    // 52: `out` becomes the Subsytems list (one reference); returns `out`.
+    virtual core::InterfacePtr<IMDRefList>& subsystems(core::InterfacePtr<IMDRefList>& out) = 0;
     virtual void setSubsystems(IMDRefList* list) = 0;         // 53: marks modified
     virtual const core::GUID* defaultForm() = 0;              // 54: the id of the default form
     virtual void setDefaultForm(const core::GUID& id) = 0;    // 55: any id; marks modified
@@ -532,12 +622,19 @@ class IFilterObject : public IMDTypedObject {
     virtual const core::GUID* typeId1() = 0;                  // 57
     virtual const core::GUID* typeId2() = 0;                  // 58: the list type (with 3)
     virtual const core::GUID* typeId3() = 0;                  // 59
+
+    // Convenience outside the slots: what `content` puts into its out argument.
+    MDListOut contentList() {
+        MDListOut out;
+        content(out);
+        return out;
+    }
 };
 
 // A TabularPart object: its four generated type ids (read only), slots 38-41. Ids 0 and 2 are
 // published through IMDTypeProvider.
 inline constexpr core::GUID CLSID_MDTabularPart = core::make_guid("{0195E806-B157-11D4-9435-004095E12FC7}");
-class ITabularPartObject : public core::IUnknown {
+class ITabularPartObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{A6303EAA-F60B-49CF-8427-98BE5335B99A}");
     virtual const core::GUID* typeId0() = 0;  // 38
@@ -557,27 +654,33 @@ class IMDValueFactory : public core::IUnknown {
 
 // A Form object (the forms of a filter): the form document through its content part.
 inline constexpr core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
-class IFormObject : public core::IUnknown {
+class IFormObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{AAD5326B-08BF-4AC1-B115-4CD314B4A11C}");
-    // 38: the form document from the content store (cached; `loaded` cleared, then set by the store).
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
+    // 38: `out` becomes the form document from the content store (cached; `loaded` cleared, then
+    // set by the store); returns `out`.
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;
     virtual bool saveContent() = 0;  // 39
 };
 
-// The class interfaces of the top-level metadata classes. Each holds a class's own operations,
-// which follow the 35 of IMDObject in the object's main table: the slot numbers in comments count
-// from 38. Other folders call those noted with their callers.
+// The class interfaces of the top-level metadata classes. Each is the object's main table:
+// IMDObject's 35 operations (slots 3-37), then the class's own, whose slot numbers the comments
+// give. A load of content puts the object into `out` (MDContent's loadObject: cached, `loaded`
+// cleared, then set by the store; loadContentUncached: an object of its own, null when the entry
+// cannot be opened) and returns `out`; `subsystems` puts the Subsytems list into `out` with one
+// reference and returns `out`. Other folders call those noted with their callers.
 
 // A CommonModule object: its subsystems, its module and where the module is compiled. The script
 // environment of an infobase reads slots 42, 44 and 46: the client connection runs the modules of
 // `client` or `server`, the external connection those of `externalConnection` or `server`.
-class IMDCommonModule : public core::IUnknown {
+class IMDCommonModule : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}");
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;                            // 38
+    virtual MDListOut& subsystems(MDListOut& out) = 0;                                  // 38
     virtual void setSubsystems(IMDRefList* list) = 0;                                   // 39: marks modified
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId) = 0;  // 40: cached
+    virtual MDContentOut& loadContent(MDContentOut& out,
+                                      const core::GUID& classId) = 0;  // 40: cached
     virtual bool saveContent() = 0;                                                     // 41
     virtual bool client() = 0;                                                          // 42
     virtual void setClient(bool value) = 0;                                             // 43
@@ -588,14 +691,14 @@ class IMDCommonModule : public core::IUnknown {
 };
 
 // The template operations of CommonTemplate and Template objects.
-class IMDTemplateObject : public core::IUnknown {
+class IMDTemplateObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{A89A2BF1-F23F-486C-B22C-D7511CCA96B8}");
     virtual int32_t templateType() = 0;  // 38: the TemplateType ordinal
-    // 39: the document from the content store (cached; `loaded` cleared, then set by the store).
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
-    // 40: a document of its own, null when the entry cannot be opened.
-    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 39
+    virtual MDContentOut& loadContentUncached(MDContentOut& out,
+                                              const core::GUID& classId) = 0;  // 40
     virtual bool saveContent() = 0;  // 41
 };
 
@@ -603,63 +706,78 @@ class IMDTemplateObject : public core::IUnknown {
 class ICommonTemplateObject : public IMDTemplateObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{47D2E1E2-2389-11D5-B979-0050BAE0A95D}");
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 42
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 43: marks modified
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 42
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 43: marks modified
 };
 
 // An Interface object.
-class IInterfaceObject : public core::IUnknown {
+class IInterfaceObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{5F084452-37DD-463B-8F52-DA1ED946DC98}");
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
-    virtual bool saveContent() = 0;                           // 39
-    virtual uint8_t nonSwitchable() = 0;                      // 40: the negation of Switchable
-    virtual void setNonSwitchable(uint8_t value) = 0;         // 41: stored as given; marks modified
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 42
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 43: marks modified
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                       // 39
+    virtual uint8_t nonSwitchable() = 0;                  // 40: the negation of Switchable
+    virtual void setNonSwitchable(uint8_t value) = 0;     // 41: stored as given; marks modified
+    virtual MDListOut& subsystems(MDListOut& out) = 0;    // 42
+    virtual void setSubsystems(IMDRefList* list) = 0;     // 43: marks modified
 };
 
 // A StyleElement object.
-class IStyleElementObject : public core::IUnknown {
+class IStyleElementObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{9E266284-E4AF-4128-917B-8D640BA0EC01}");
-    virtual int32_t elementType() = 0;                        // 38: the StyleElementType ordinal
-    virtual void setElementType(int32_t ordinal) = 0;         // 39: no range check; marks modified
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: leaves the modified flag
+    virtual int32_t elementType() = 0;                  // 38: the StyleElementType ordinal
+    virtual void setElementType(int32_t ordinal) = 0;   // 39: no range check; marks modified
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 41: leaves the modified flag
 };
 
 // A Style object (saveContent stands between the two loads here).
-class IStyleObject : public core::IUnknown {
+class IStyleObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{276142B4-9130-4DFD-83DB-C583110CCB91}");
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
-    virtual bool saveContent() = 0;                                                          // 39
-    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;  // 40
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 41
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 42: leaves the modified flag
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                       // 39
+    virtual MDContentOut& loadContentUncached(MDContentOut& out,
+                                              const core::GUID& classId) = 0;  // 40
+    virtual MDListOut& subsystems(MDListOut& out) = 0;                         // 41
+    virtual void setSubsystems(IMDRefList* list) = 0;  // 42: leaves the modified flag
 };
 
 // A CommonPicture object.
-class ICommonPictureObject : public core::IUnknown {
+class ICommonPictureObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{7B77F6C8-57FE-4E75-B81F-6E7B13CCAFB5}");
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
-    virtual bool saveContent() = 0;                           // 39
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: leaves the modified flag
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
+                                      bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                       // 39
+    virtual MDListOut& subsystems(MDListOut& out) = 0;    // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;     // 41: leaves the modified flag
 };
 
 // A Role object. The rights catalogue of the users folder calls slot 38 with `uncached` false.
-class IRoleObject : public core::IUnknown {
+class IRoleObject : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{979A7E45-5C60-4A36-9CD1-3C50B6D3C46C}");
-    // 38: the role's rights table stamped with the role's id: the table the content store shares
-    // (uncached false) or a copy of its own (true); null when the content part yields none.
-    virtual core::InterfacePtr<IRoleRights> rights(bool uncached) = 0;
-    virtual bool saveContent() = 0;                           // 39: writes the shared table back
-    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: marks modified
+    // 38: `out` becomes the role's rights table stamped with the role's id: the table the content
+    // store shares (uncached false) or a copy of its own (true); null when the content part yields
+    // none. Returns `out`.
+    virtual core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                                    bool uncached) = 0;
+    virtual bool saveContent() = 0;                     // 39: writes the shared table back
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 41: marks modified
+
+    // Convenience outside the slots: what `rights` puts into its out argument (a template so that
+    // IRoleRights is complete where it is used).
+    template <class Rights = IRoleRights>
+    core::InterfacePtr<Rights> rightsTable(bool uncached) {
+        core::InterfacePtr<Rights> out;
+        rights(out, uncached);
+        return out;
+    }
 };
 
 // Metadata classes of the top level not named above, and properties other folders read.

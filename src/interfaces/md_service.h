@@ -72,8 +72,8 @@ class IMDService : public core::IUnknown {
     virtual void classes(std::vector<IMDClass*>& out) = 0;            // slot 9: appends
     // slot 10: clears `out`, then appends the value type id of every registered enumeration.
     virtual void enumIds(std::vector<core::GUID>& out) = 0;
-    // slot 11: a new object of the class; null when the class is not registered.
-    virtual core::InterfacePtr<IMDObject> createObject(const core::GUID& classId) = 0;
+    // slot 11: `out` becomes a new object of the class; null when the class is not registered.
+    virtual void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID& classId) = 0;
     // slot 12: makes the class a part of the configuration root class, placed by its order.
     virtual void addConfigurationPart(const core::GUID& classId, uint32_t order) = 0;
     // slot 13: clears `out`, then appends the classes of the category (none for the null GUID).
@@ -82,11 +82,24 @@ class IMDService : public core::IUnknown {
     virtual bool hasContent(const core::GUID& classId) = 0;
 };
 
+// A new object of the class through the service: createObject's out argument as the result (null
+// when the class is not registered). A template so that IMDObject is complete where it is used.
+template <class Service>
+auto md_create_object(Service* service, const core::GUID& classId) {
+    core::InterfacePtr<IMDObject> out;
+    service->createObject(out, classId);
+    return out;
+}
+template <class Service>
+auto md_create_object(const core::InterfacePtr<Service>& service, const core::GUID& classId) {
+    return md_create_object(service.get(), classId);
+}
+
 // A value of a metadata enumeration.
 class IEnumValue : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{9CD510D8-ABFC-11D4-9434-004095E12FC7}");
-    virtual core::GUID typeId() = 0;           // slot 3
+    virtual const core::GUID* typeId() = 0;    // slot 3: the type object's id, valid while held
     virtual int32_t ordinal() = 0;             // slot 4
     virtual MDEnumValue* valueInfo() = 0;      // slot 5: the value record, or null; no reference
 };

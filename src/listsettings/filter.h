@@ -109,7 +109,7 @@ public:
     double getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark* top) override;
 
     // ISerializableObject: the filter block (FilterItems::save / load).
-    core::GUID classId() override { return CLSID_Filter; }
+    const core::GUID* classId() override { return &CLSID_Filter; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -106,7 +106,7 @@ public:
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
 
     // ISerializableObject: the order block (user items only).
-    core::GUID classId() override { return CLSID_Order; }
+    const core::GUID* classId() override { return &CLSID_Order; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -26,7 +26,7 @@ class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, c
     IDBTable* tableByName(const core::wstring& name) const override;
 
     // ISerializableObject: the brace-list form kept as the engine's object "DBSchema".
-    core::GUID classId() override { return CLSID_DBSchema; }
+    const core::GUID* classId() override { return &CLSID_DBSchema; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     // ICloneable: an independent copy, made by saving and loading.

@@ -95,7 +95,7 @@ class RecordBuffer
     bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) override;
 
     // ISerializableObject: the list form, "{" the root cell "}", binary payloads as binary objects.
-    core::GUID classId() override { return CLSID_RecordBuffer; }
+    const core::GUID* classId() override { return &CLSID_RecordBuffer; }
     void save(core::IOutPersistenceStorage* storage) override;
     // Replaces the record set's table; on a malformed list it keeps the one it had.
     void load(core::IInPersistenceStorage* storage) override;

@@ -26,7 +26,7 @@ class ObjectRights : public core::Implements<IObjectRights, core::ISerializableO
     int get(const core::GUID& rightId) override;
 
     // ISerializableObject: the block is only ever written inside its table, so no class id.
-    core::GUID classId() override { return core::null_guid; }
+    const core::GUID* classId() override { return &core::null_guid; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -123,7 +123,8 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& rol
     core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
     auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
-    return role->rights(false);
+    core::InterfacePtr<IRoleRights> rights;
+    return role->rights(rights, false);
 }
 
 core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,

@@ -29,7 +29,7 @@ class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, 
     void objectIds(std::vector<core::GUID>& out) override;
 
     // ISerializableObject: {1, {count, {object, {0, right, value, ...}}, ...}}
-    core::GUID classId() override { return CLSID_RoleRights; }
+    const core::GUID* classId() override { return &CLSID_RoleRights; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void saveTo(core::ListOutStream& out) const;

@@ -131,14 +131,18 @@ class ModuleContent final : public core::Implements<IMDContent> {
   public:
     explicit ModuleContent(core::wstring text) : item_(new TextItem(std::move(text))) {}
     void attach(IMDObject*, uint32_t) override {}
-    InterfacePtr<core::IUnknown> loadObject(const core::GUID&, bool*) override { return nullptr; }
+    MDContentOut& loadObject(MDContentOut& out, const core::GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveObject() override { return true; }
-    InterfacePtr<core::IUnknown> readObject(const core::GUID& kind) override {
-        return kind == module_kind_compiled ? item_ : nullptr;
+    MDContentOut& readObject(MDContentOut& out, const core::GUID& kind) override {
+        return out = kind == module_kind_compiled ? item_ : nullptr;
     }
     bool writeObject(core::IUnknown*) override { return true; }
     bool removeEntry() override { return true; }
-    InterfacePtr<core::IFile> openEntry() override { return nullptr; }
+    InterfacePtr<core::IFile>& openEntry(InterfacePtr<core::IFile>& out) override {
+        return out = nullptr;
+    }
     bool writeEntry(InterfacePtr<core::IFile>) override { return true; }
     bool entryExists() override { return true; }
     core::GUID entryVersion() override { return {}; }

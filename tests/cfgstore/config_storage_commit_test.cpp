@@ -65,7 +65,7 @@ TEST_F(ConfigCommitTest, ModeTwoCreatesAConfigurationWithOneLanguage) {
     core::wstring code;
     EXPECT_EQ(u"M509", core::query_interface<ILanguageObject>(language.get())->languageCode(code));
     auto main = core::query_interface<IConfigurationMainObject>(configuration->findPart(CLSID_MDMainPart));
-    EXPECT_EQ(language->id(), main->defaultLanguage());
+    EXPECT_EQ(language->id(), *main->defaultLanguage());
     EXPECT_EQ(configuration->id(), storage->configurationId());
     EXPECT_EQ(storage.get(), configuration->contentStorage());
 }
@@ -266,7 +266,8 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
     ASSERT_TRUE(language);
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 7);
-    auto text = core::query_interface<ITextContent>(content->readObject(CLSID_TextContent).get());
+    auto text =
+        core::query_interface<ITextContent>(content->uncachedObject(CLSID_TextContent).get());
     ASSERT_TRUE(text);
     EXPECT_EQ(core::from_utf8(utf8), *text->text());
 }

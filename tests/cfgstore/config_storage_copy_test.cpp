@@ -310,8 +310,10 @@ TEST_F(ConfigCopyTest, TheOldestFormatHoldingAnIdTwiceIsRefused) {
         auto source = openOther(2);
         auto configuration = root(source.get());
         configurationId = configuration->id();
-        auto first = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDCommonModule);
-        auto second = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDCommonModule);
+        auto first = md_create_object(core::current_service<korvane::IMDService>().get(),
+                                      korvane::CLSID_MDCommonModule);
+        auto second = md_create_object(core::current_service<korvane::IMDService>().get(),
+                                       korvane::CLSID_MDCommonModule);
         configuration->addChild(first.get());
         configuration->addChild(second.get());
         second->detach();

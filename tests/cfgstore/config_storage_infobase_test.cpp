@@ -61,7 +61,7 @@ TEST_F(InfoBaseConfigurationTest, SavedConfigurationReachesTheInfoBaseOnlyWhenCa
     auto second = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
     second->open(infoBaseStorage->configUrl(), 1, 1, infoBaseStorage->saveUrl());
     auto saved = root(second.get());
-    auto language = core::current_service<IMDService>()->createObject(CLSID_MDLanguage);
+    auto language = md_create_object(core::current_service<IMDService>().get(), CLSID_MDLanguage);
     saved->addChild(language.get());
     ASSERT_EQ(2, saved->childCount(CLSID_MDLanguage));
     // A default role that grants nothing: the built-in user's rights then come from the storage's
@@ -127,7 +127,8 @@ TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 3);
     bool created = true;
-    auto loaded = core::query_interface<IItemText>(content->loadObject(CLSID_ItemStorageView, &created).get());
+    auto loaded = core::query_interface<IItemText>(
+        content->cachedObject(CLSID_ItemStorageView, &created).get());
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(created);
     core::wstring back;

@@ -183,7 +183,8 @@ std::string entry_text(korvane::IConfigStorage* storage, const char16_t* name) {
 }
 
 void add_language(korvane::IConfiguration* root, const char16_t* name) {
-    auto language = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDLanguage);
+    auto language = md_create_object(core::current_service<korvane::IMDService>().get(),
+                                     korvane::CLSID_MDLanguage);
     root->addChild(language.get());
     language->setName(name);
 }

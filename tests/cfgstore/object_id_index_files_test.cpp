@@ -205,9 +205,10 @@ TEST_F(ParentFilesTest, RecordsOfAParent) {
     EXPECT_FALSE(store_->findOutdatedRecord(parent.get(), modeIsOne, record, identity))
         << "the parent's own store is not in mode 1";
     bool created = false;
+    MDContentOut parents;
     auto parentStore = core::query_interface<IObjectIdIndex>(
         core::query_interface<IConfigurationMainObject>(mainPart(parent.get()))
-            ->loadParentConfigurations(CLSID_ObjectIdIndex, &created)
+            ->loadParentConfigurations(parents, CLSID_ObjectIdIndex, &created)
             .get());
     ASSERT_TRUE(parentStore);
     parentStore->setMode(1);

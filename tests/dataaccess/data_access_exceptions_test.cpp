@@ -101,7 +101,7 @@ TEST(DataAccessExceptions, ExceptionObjectsRaiseTheirOwnClass) {
     // A data exception set into the object exception's object: the base part and the code are
     // copied, the held exception stays an object exception with its info and record.
     object->setException(DBDataException(3, u"data"));
-    EXPECT_EQ(object.query<core::ISerializableObject>()->classId(), DBObjectException::kind_id);
+    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(), DBObjectException::kind_id);
     try {
         object->raise();
     } catch (const DBObjectException& e) {

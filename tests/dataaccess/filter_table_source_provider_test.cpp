@@ -76,15 +76,13 @@ class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>
 class ContentItem : public core::Implements<IMDContentItem> {
   public:
     explicit ContentItem(const core::GUID& attribute) : attribute_(attribute) {}
-    core::GUID attributeId() override { return attribute_; }
+    const core::GUID* getId() override { return &attribute_; }
 
   private:
     core::GUID attribute_;
 };
 
-class Criterion
-    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub,
-                              IMDOwnerNames> {
+class Criterion : public core::Implements<korvane::testing::FilterObjectStub, IMDOwnerNames> {
   public:
     Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content) : name_(std::move(name)) {
         type_ = core::TypeDomainPattern(string_type);

@@ -210,7 +210,7 @@ TEST_F(StorageFilesTest, FileNamesAreOnlyLengthChecked) {
 class StoredNumberList final : public core::Implements<core::ISerializableObject> {
 public:
     std::vector<int> values;
-    core::GUID classId() override { return core::null_guid; }
+    const core::GUID* classId() override { return &core::null_guid; }
     void save(core::IOutPersistenceStorage* storage) override {
         auto& out = storage->stream();
         out.putBeginOfList();

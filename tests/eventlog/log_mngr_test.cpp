@@ -43,7 +43,8 @@ TEST(LogMngrException, TextByCodeAndTheSavedFormKeepsTheCode) {
     EXPECT_EQ(u"M600", LogMngrException(1).text());
     EXPECT_EQ(u"", LogMngrException(2).text());
     auto object = core::make_exception_object(LogMngrException(1));
-    EXPECT_EQ(LogMngrException::kind_id, core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(LogMngrException::kind_id,
+              *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

@@ -78,13 +78,13 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
     main->setDefaultLanguage(script.defaultLanguage);
     auto service = core::current_service<IMDService>();
     for (const auto& [id, code] : script.languages) {
-        auto language = service->createObject(CLSID_MDLanguage);
+        auto language = md_create_object(service, CLSID_MDLanguage);
         language->setId(id);
         core::query_interface<ILanguageObject>(language.get())->setLanguageCode(code);
         root->insertChild(-1, language.get());
     }
     for (const FakeConfiguration::CommonModule& module : script.commonModules) {
-        auto object = service->createObject(CLSID_MDCommonModule);
+        auto object = md_create_object(service, CLSID_MDCommonModule);
         object->setName(module.name);
         auto flags = core::query_interface<IMDCommonModule>(object.get());
         flags->setClient(module.client);
@@ -100,7 +100,7 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
     }
     for (const auto& granted : script.granted) roles.insert(std::get<2>(granted));
     for (const core::GUID& id : roles) {
-        auto role = service->createObject(CLSID_MDRole);
+        auto role = md_create_object(service, CLSID_MDRole);
         role->setId(id);
         root->insertChild(-1, role.get());
     }
@@ -113,7 +113,7 @@ inline void grant_scripted_rights(IConfiguration* root) {
     const int32_t count = root->childCount(CLSID_MDRole);
     for (int32_t i = 0; i < count; ++i) {
         auto role = core::query_interface<IRoleObject>(root->childAt(CLSID_MDRole, i).get());
-        auto table = role ? role->rights(false) : nullptr;
+        auto table = role ? role->rightsTable(false) : nullptr;
         if (!table) continue;
         table->bind(root->rightsTable());
         for (const auto& [object, right, roleId] : FakeConfiguration::state().granted)
@@ -173,9 +173,9 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
         root_ = core::InterfacePtr<IConfiguration>(root);
         root_->setContentStorage(this);
         write(u"metadata", [&](core::IOutPersistenceStorage* out) {
-            core::query_interface<IMDTreePersist>(root)->saveTree(out);
+            core::query_interface<IMDTreePersist>(md_object_of(root))->saveTree(out);
         });
-        saveSeparately(root);
+        saveSeparately(korvane::md_object_of(root));
     }
 
   private:
@@ -258,7 +258,7 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
         auto service = core::current_service<IMDService>();
         for (const auto& [classId, ids] : stored)
             for (const core::GUID& id : ids) {
-                auto object = service->createObject(classId);
+                auto object = md_create_object(service, classId);
                 core::query_interface<core::ISerializableObject>(object.get())
                     ->load(reader(core::ListOutStream::guidText(id)).get());
                 root->insertChild(-1, object.get());

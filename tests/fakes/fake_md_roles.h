@@ -12,20 +12,21 @@
 
 namespace korvane::testing {
 
-class FakeMDRole : public core::Implements<MDObjectStub<IMDObject>, IRoleObject> {
+class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
         return nullptr;
     }
     // Like the Role object: the stored table (or a new one), stamped with the role's id.
-    core::InterfacePtr<IRoleRights> rights(bool uncached) override {
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                            bool uncached) override {
         ++opened;
         core::InterfacePtr<IRoleRights> table = uncached ? makeTable() : stored;
         if (table) table->setRoleId(id);
-        return table;
+        return out = table;
     }
     bool saveContent() override { return true; }
-    core::InterfacePtr<IMDRefList> subsystems() override { return nullptr; }
+    MDListOut& subsystems(MDListOut& out) override { return out = nullptr; }
     void setSubsystems(IMDRefList*) override {}
     core::InterfacePtr<IRoleRights> makeTable() {
         return core::make_object<RoleRights, IRoleRights>();

@@ -48,7 +48,7 @@ class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
 // The configuration root: a node that also answers IConfiguration.
 class EmptyStorage final : public core::Implements<ConfigStorageStub> {};
 
-class FakeMDRoot : public core::Implements<ConfigurationStub> {
+class FakeMDRoot : public core::Implements<ConfigurationStub, MDObjectStub<IMDObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
@@ -84,7 +84,7 @@ class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
     IMDObject* objectById(IMDObject* scope, const core::GUID& id) override {
         IConfiguration* root = rootOf(scope);
         if (root == nullptr) return nullptr;
-        if (root->id() == id) return root;
+        if (root->id() == id) return korvane::md_object_of(root);
         auto* top = static_cast<FakeMDRoot*>(root);
         return search(top->tree.get(), id);
     }

@@ -24,7 +24,7 @@
 namespace korvane::testing {
 
 // A metadata item: id, name, type, index setting and children by class.
-class FakeMDItem : public core::Implements<MDObjectStub<IMDObject>, MDTypedObjectStub<IAttributeObject>> {
+class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> {
   public:
     static core::InterfacePtr<FakeMDItem> make(const core::GUID& id, core::wstring name = {},
                                                core::TypeDomainPattern type = {}) {

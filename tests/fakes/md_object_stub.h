@@ -3,6 +3,8 @@
 // test asks.
 #pragma once
 
+#include <type_traits>
+
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/object.h"
@@ -41,10 +43,70 @@ class MDClassStub : public IMDClass {
     core::wstring empty_;
 };
 
+// The operations of IMDObject from getClass to setModified, which IConfiguration has too.
+template <class Itf>
+class MDObjectCommonStub : public Itf {
+  public:
+    IMDClass* getClass() override { return nullptr; }
+    int32_t getNumber() override { return 0; }
+    core::GUID id() override { return {}; }
+    void setId(const core::GUID&) override {}
+    void setOwner(IMDOwner*) override {}
+    IMDOwner* getOwner() override { return nullptr; }
+    void initNew() override {}
+    void attach() override {}
+    void detach() override {}
+    void getPropertyById(const core::GUID&, core::Value&) override {}
+    bool setPropertyById(const core::GUID&, const core::Value&) override { return false; }
+    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override {
+        return false;
+    }
+    void getProperty(int32_t, core::Value&) override {}
+    bool setProperty(int32_t, const core::Value&) override { return false; }
+    bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
+    int32_t childCount(const core::GUID&) override { return 0; }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
+        return nullptr;
+    }
+    core::InterfacePtr<IMDObject> childAt(const core::GUID&, int32_t) override { return nullptr; }
+    void addChild(IMDObject*) override {}
+    void moveChild(const core::GUID&, int32_t, int32_t) override {}
+    void removeChildById(const core::GUID&, const core::GUID&) override {}
+    void removeChild(const core::GUID&, int32_t) override {}
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override {
+        return nullptr;
+    }
+    void insertChild(int32_t, IMDObject*) override {}
+    bool isModified() override { return false; }
+    void setModified(bool) override {}
+};
+
+// The operations of IMDObject for an interface that extends it.
+template <class Itf>
+class MDObjectStub : public MDObjectCommonStub<Itf> {
+  public:
+    core::wstring name() override { return {}; }
+    void synonym(core::wstring& out, std::string_view) override { out.clear(); }
+    core::ILocalString* synonymObject() override { return nullptr; }
+    core::wstring comment() override { return {}; }
+    void presentation(core::wstring& out, std::string_view) override { out = name(); }
+    void setName(const core::wstring&) override {}
+    void setSynonym(std::string_view, const core::wstring&) override {}
+    void setSynonymObject(core::ILocalString*) override {}
+    void setComment(const core::wstring&) override {}
+
+    // A class interface that begins with IMDObject's operations answers IMDObject too.
+    static bool also_answers(const core::GUID& riid) {
+        if constexpr (requires { Itf::also_answers(riid); })
+            if (Itf::also_answers(riid)) return true;
+        return !std::is_same_v<Itf, IMDObject> && riid == IMDObject::iid;
+    }
+};
+
 // The typed-object operations for an interface that extends IMDTypedObject: a held type, the
 // qualifier operations answering defaults and changing nothing.
 template <class Itf>
-class MDTypedObjectStub : public Itf {
+class MDTypedObjectStub : public MDObjectStub<Itf> {
   public:
     uint32_t getLength() override { return 0; }
     int32_t getAllowedLength() override { return 1; }
@@ -83,9 +145,11 @@ class RefListStub final : public core::Implements<IMDRefList> {
 // operations answer null ids and change nothing.
 class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
   public:
-    core::InterfacePtr<IMDRefList> content() override { return core::InterfacePtr<IMDRefList>(new RefListStub(content_)); }
+    MDListOut& content(MDListOut& out) override {
+        return out = MDListOut(new RefListStub(content_));
+    }
     void setContent(IMDRefList*) override {}
-    core::InterfacePtr<IMDRefList> subsystems() override { return nullptr; }
+    MDListOut& subsystems(MDListOut& out) override { return out = nullptr; }
     void setSubsystems(IMDRefList*) override {}
     const core::GUID* defaultForm() override { return &none_; }
     void setDefaultForm(const core::GUID&) override {}
@@ -100,49 +164,8 @@ class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
     core::GUID none_{};
 };
 
-// The operations of IMDObject for an interface that extends it (IMDObject or IConfiguration).
-template <class Itf>
-class MDObjectStub : public Itf {
-  public:
-    IMDClass* getClass() override { return nullptr; }
-    int32_t getNumber() override { return 0; }
-    core::GUID id() override { return {}; }
-    void setId(const core::GUID&) override {}
-    void setOwner(IMDOwner*) override {}
-    IMDOwner* getOwner() override { return nullptr; }
-    void initNew() override {}
-    void attach() override {}
-    void detach() override {}
-    void getPropertyById(const core::GUID&, core::Value&) override {}
-    bool setPropertyById(const core::GUID&, const core::Value&) override { return false; }
-    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override { return false; }
-    void getProperty(int32_t, core::Value&) override {}
-    bool setProperty(int32_t, const core::Value&) override { return false; }
-    bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
-    int32_t childCount(const core::GUID&) override { return 0; }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID&, int32_t) override { return nullptr; }
-    void addChild(IMDObject*) override {}
-    void moveChild(const core::GUID&, int32_t, int32_t) override {}
-    void removeChildById(const core::GUID&, const core::GUID&) override {}
-    void removeChild(const core::GUID&, int32_t) override {}
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override { return nullptr; }
-    void insertChild(int32_t, IMDObject*) override {}
-    bool isModified() override { return false; }
-    void setModified(bool) override {}
-    core::wstring name() override { return {}; }
-    void synonym(core::wstring& out, std::string_view) override { out.clear(); }
-    core::ILocalString* synonymObject() override { return nullptr; }
-    core::wstring comment() override { return {}; }
-    void presentation(core::wstring& out, std::string_view) override { out = name(); }
-    void setName(const core::wstring&) override {}
-    void setSynonym(std::string_view, const core::wstring&) override {}
-    void setSynonymObject(core::ILocalString*) override {}
-    void setComment(const core::wstring&) override {}
-};
-
 // The root's own operations.
-class ConfigurationStub : public MDObjectStub<IConfiguration> {
+class ConfigurationStub : public MDObjectCommonStub<IConfiguration> {
   public:
     void registerObject(IMDObject*) override {}
     void unregisterObject(IMDObject*) override {}
@@ -166,18 +189,18 @@ class ConfigurationStub : public MDObjectStub<IConfiguration> {
 };
 
 // The main part's own operations.
-class ConfigurationMainStub : public IConfigurationMainObject {
+class ConfigurationMainStub : public MDObjectStub<IConfigurationMainObject> {
   public:
     core::wstring& password(core::wstring& out) override { return out = {}; }
     int32_t builtInLanguageVariant() override { return 1; }
     core::ILocalString* detailedInformation() override { return nullptr; }
     core::ILocalString* briefInformation() override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> logo() override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> splash() override { return nullptr; }
-    core::GUID defaultStyle() override { return {}; }
-    core::GUID defaultLanguage() override { return {}; }
-    core::GUID defaultInerface() override { return {}; }
-    core::GUID defaultRole() override { return {}; }
+    MDContentOut& logo(MDContentOut& out) override { return out = nullptr; }
+    MDContentOut& splash(MDContentOut& out) override { return out = nullptr; }
+    const core::GUID* defaultStyle() override { return &none_; }
+    const core::GUID* defaultLanguage() override { return &none_; }
+    const core::GUID* defaultInerface() override { return &none_; }
+    const core::GUID* defaultRole() override { return &none_; }
     void setPassword(const core::wstring&) override {}
     void setBuiltInLanguageVariant(int32_t) override {}
     void setDetailedInformation(core::ILocalString*) override {}
@@ -186,18 +209,26 @@ class ConfigurationMainStub : public IConfigurationMainObject {
     void setDefaultLanguage(const core::GUID&) override {}
     void setDefaultInerface(const core::GUID&) override {}
     void setDefaultRole(const core::GUID&) override {}
-    core::InterfacePtr<core::IUnknown> loadApplicationModule(const core::GUID&, bool*) override { return nullptr; }
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveApplicationModule() override { return true; }
-    core::InterfacePtr<core::IUnknown> loadExternalConnectionModule(const core::GUID&, bool*) override {
-        return nullptr;
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID&,
+                                               bool*) override {
+        return out = nullptr;
     }
     bool saveExternalConnectionModule() override { return true; }
     core::wstring& vendor(core::wstring& out) override { return out = {}; }
     void setVendor(const core::wstring&) override {}
     core::wstring& version(core::wstring& out) override { return out = {}; }
     void setVersion(const core::wstring&) override {}
-    core::InterfacePtr<core::IUnknown> loadParentConfigurations(const core::GUID&, bool*) override { return nullptr; }
+    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveParentConfigurations() override { return true; }
+
+  private:
+    core::GUID none_{};
 };
 
 // The navigation service's operations.
@@ -244,7 +275,9 @@ class MDServiceStub : public IMDService {
     IMDClass* findClass(const core::GUID&) override { return nullptr; }
     void classes(std::vector<IMDClass*>&) override {}
     void enumIds(std::vector<core::GUID>& out) override { out.clear(); }
-    core::InterfacePtr<IMDObject> createObject(const core::GUID&) override { return nullptr; }
+    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID&) override {
+        out = nullptr;
+    }
     void addConfigurationPart(const core::GUID&, uint32_t) override {}
     void classesOfCategory(const core::GUID&, std::vector<IMDClass*>& out) override { out.clear(); }
     bool hasContent(const core::GUID&) override { return false; }

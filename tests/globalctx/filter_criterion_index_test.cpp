@@ -37,13 +37,13 @@ const GUID attr7 = make_guid("{7E000000-0000-4000-8000-000000000007}");
 class ContentItem final : public Implements<IMDContentItem> {
   public:
     explicit ContentItem(GUID id) : id_(id) {}
-    GUID attributeId() override { return id_; }
+    const GUID* getId() override { return &id_; }
 
   private:
     GUID id_;
 };
 
-class Criterion final : public Implements<MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub> {
+class Criterion final : public Implements<korvane::testing::FilterObjectStub> {
   public:
     Criterion(GUID id, const std::vector<GUID>& content) : id_(id) {
         for (const GUID& item : content) content_.emplace_back(static_cast<IMDContentItem*>(new ContentItem(item)));

@@ -535,7 +535,7 @@ TEST_F(GlobalContextTest, ValueObjectsToStringsAndBack) {
 class CountedBuffer final : public Implements<ISerializableObject> {
   public:
     CountedBuffer() { ++made; }
-    GUID classId() override { return CLSID_RecordBuffer; }
+    const GUID* classId() override { return &CLSID_RecordBuffer; }
     void save(IOutPersistenceStorage*) override {}
     void load(IInPersistenceStorage*) override {}
     static inline int made = 0;

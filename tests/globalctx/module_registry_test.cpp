@@ -67,15 +67,17 @@ class PictureItem final : public Implements<IItemPicture> {
 class ModuleContent final : public Implements<IMDContent> {
   public:
     void attach(IMDObject*, uint32_t) override {}
-    InterfacePtr<IUnknown> loadObject(const GUID&, bool*) override { return nullptr; }
+    MDContentOut& loadObject(MDContentOut& out, const GUID&, bool*) override {
+        return out = nullptr;
+    }
     bool saveObject() override { return true; }
-    InterfacePtr<IUnknown> readObject(const GUID& classId) override {
+    MDContentOut& readObject(MDContentOut& out, const GUID& classId) override {
         if (onRead) onRead();
-        return classId == module_kind_compiled ? item : nullptr;
+        return out = classId == module_kind_compiled ? item : nullptr;
     }
     bool writeObject(IUnknown*) override { return true; }
     bool removeEntry() override { return true; }
-    InterfacePtr<IFile> openEntry() override { return nullptr; }
+    InterfacePtr<IFile>& openEntry(InterfacePtr<IFile>& out) override { return out = nullptr; }
     bool writeEntry(InterfacePtr<IFile>) override { return true; }
     bool entryExists() override { return item != nullptr; }
     GUID entryVersion() override { return {}; }

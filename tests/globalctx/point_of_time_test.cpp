@@ -37,7 +37,7 @@ class StoredRef final : public Implements<IRefValue, ISerializableObject> {
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
-    GUID classId() override { return stored_ref_class; }
+    const GUID* classId() override { return &stored_ref_class; }
     void save(IOutPersistenceStorage* storage) override {
         storage->stream().put(ref_.tableNumber);
         storage->stream().put(ref_.recordGuid());
@@ -55,7 +55,7 @@ class StoredRef final : public Implements<IRefValue, ISerializableObject> {
 class Plain final : public Implements<ISerializableObject> {
   public:
     Plain() { ++plain_created; }
-    GUID classId() override { return plain_class; }
+    const GUID* classId() override { return &plain_class; }
     void save(IOutPersistenceStorage*) override {}
     void load(IInPersistenceStorage*) override {}
 };

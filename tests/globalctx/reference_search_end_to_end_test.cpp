@@ -191,7 +191,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* criterion = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"ByName");
+            IMDObject* criterion = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                            CLSID_MDFilterCriterion, u"ByName");
             auto filter = core::query_interface<IFilterObject>(criterion);
             filter->setType(string_of(20));
             core::Value name, note;
@@ -320,11 +321,13 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
     core::GUID saveOrdersViewOfTheDefaultRole(int view) {
         core::GUID roleId{};
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* orders = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"OrdersRights");
+            IMDObject* orders = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                         CLSID_MDFilterCriterion, u"OrdersRights");
             orders->detach();
             orders->setId(md_orders);
             orders->attach();
-            IMDObject* role = metadata_test::add_named(service(), &root, CLSID_MDRole, u"Nobody");
+            IMDObject* role = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                       CLSID_MDRole, u"Nobody");
             roleId = role->id();
             core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(roleId);
         });
@@ -336,7 +339,7 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
             auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId).get());
             ASSERT_TRUE(role);
-            auto table = role->rights(false);
+            auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
             table->bind(root.rightsTable());
             auto rights = table->rightsFor(md_orders);

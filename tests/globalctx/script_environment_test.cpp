@@ -68,7 +68,8 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
         writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        IMDObject* object = metadata_test::add_named(service(), root.get(), CLSID_MDCommonModule, u"Common");
+        IMDObject* object = metadata_test::add_named(service(), korvane::md_object_of(root.get()),
+                                                     CLSID_MDCommonModule, u"Common");
         auto common = core::query_interface<IMDCommonModule>(object);
         common->setServer(true);
         write_text(object, module_property, u"Procedure Common() EndProcedure");
@@ -144,7 +145,7 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
         auto content = value.getObject<IMDContent>();
         ASSERT_TRUE(content);
         EXPECT_TRUE(content->entryExists()) << core::to_utf8(content->url().text());
-        auto item = content->readObject(CLSID_ItemStorageView);
+        auto item = content->uncachedObject(CLSID_ItemStorageView);
         ASSERT_TRUE(item);
         core::wstring text;
         EXPECT_TRUE(core::query_interface<IItemText>(item.get())->getText(text));

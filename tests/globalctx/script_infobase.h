@@ -107,10 +107,10 @@ class MDItem final : public core::Implements<MDObjectStub<IMDObject>> {
 class MainPart final : public core::Implements<ConfigurationMainStub> {
   public:
     core::GUID role{};
-    core::GUID defaultRole() override { return role; }
+    const core::GUID* defaultRole() override { return &role; }
 };
 
-class Configuration final : public core::Implements<ConfigurationStub> {
+class Configuration final : public core::Implements<ConfigurationStub, MDObjectStub<IMDObject>> {
   public:
     std::vector<core::InterfacePtr<IMDObject>> roles;
     std::vector<core::InterfacePtr<IMDObject>> filters;

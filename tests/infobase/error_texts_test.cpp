@@ -69,7 +69,7 @@ TEST(ExternalConnection, ObjectKeepsCodeThroughSaveAndLoad) {
     }
     auto saving = core::query_interface<core::ISerializableObject>(object.get());
     ASSERT_TRUE(saving);
-    EXPECT_EQ(ExternalConnectionException::kind_id, saving->classId());
+    EXPECT_EQ(ExternalConnectionException::kind_id, *saving->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

@@ -97,7 +97,8 @@ TEST(InfoBaseExceptionObject, FreshObjectRaisesCodeZero) {
 TEST(InfoBaseExceptionObject, SavedAndLoadedKeepsCodeTextAndInner) {
     InfoBaseException original = toInfoBaseException(12, core::FileException(6, u"file:///lock"));
     auto object = core::make_exception_object(original);
-    EXPECT_EQ(InfoBaseException::kind_id, core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(InfoBaseException::kind_id,
+              *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

@@ -53,14 +53,15 @@ class MetadataTest : public test_support::StartedModuleTest {
             return storage->text();
         };
         auto two = newRoot();
-        for (korvane::IMDObject* parent = two.get(); parent != nullptr && levels > 0;) {
-            auto next = service()->createObject(korvane::CLSID_MDSubsystem);
+        korvane::IMDObject* top = korvane::md_object_of(two.get());
+        for (korvane::IMDObject* parent = top; parent != nullptr && levels > 0;) {
+            auto next = md_create_object(service(), korvane::CLSID_MDSubsystem);
             parent->addChild(next.get());
-            parent = parent == two.get() ? next.get() : nullptr;
+            parent = parent == top ? next.get() : nullptr;
         }
-        const core::wstring rootText = saved(two.get());
-        const core::wstring firstText = saved(first(two.get()));
-        const core::wstring secondText = saved(first(first(two.get())));
+        const core::wstring rootText = saved(top);
+        const core::wstring firstText = saved(first(top));
+        const core::wstring secondText = saved(first(first(top)));
         const size_t inFirst = firstText.find(secondText);
         const size_t inRoot = rootText.find(firstText);
         EXPECT_NE(inFirst, core::wstring::npos);
@@ -76,7 +77,7 @@ class MetadataTest : public test_support::StartedModuleTest {
     }
     // A new Language added under the root; the root keeps it.
     korvane::IMDObject* addLanguage(korvane::IConfiguration* root) {
-        auto language = service()->createObject(korvane::CLSID_MDLanguage);
+        auto language = md_create_object(service(), korvane::CLSID_MDLanguage);
         root->addChild(language.get());
         return language.get();
     }
@@ -93,7 +94,7 @@ class MetadataTest : public test_support::StartedModuleTest {
 // an object a name of its own).
 inline korvane::IMDObject* add_named(korvane::IMDService* service, korvane::IMDObject* parent,
                                      const core::GUID& classId, const core::wstring& name) {
-    auto object = service->createObject(classId);
+    auto object = md_create_object(service, classId);
     object->initNew();
     parent->addChild(object.get());
     object->setName(name);
@@ -157,7 +158,7 @@ class ValuesTest : public MetadataTest {
     }
     // A new object of the class added under the parent; the parent keeps it.
     korvane::IMDObject* add(korvane::IMDObject* parent, const core::GUID& classId) {
-        auto object = service()->createObject(classId);
+        auto object = md_create_object(service(), classId);
         parent->addChild(object.get());
         return object.get();
     }

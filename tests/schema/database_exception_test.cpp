@@ -110,7 +110,7 @@ TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
     for (const auto& original : cases) {
         auto object = core::make_exception_object(original);
         EXPECT_EQ(DataBaseException::kind_id,
-                  core::query_interface<core::ISerializableObject>(object.get())->classId());
+                  *core::query_interface<core::ISerializableObject>(object.get())->classId());
         auto loaded = test_support::save_and_load_exception(object.get());
         try {
             loaded->raise();

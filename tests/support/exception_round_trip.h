@@ -18,7 +18,7 @@ inline core::InterfacePtr<core::IExceptionObject> save_and_load_exception(
     core::close_persistence_storage(out.get());
     file->seek(0, core::seek_begin);
     auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(saving->classId());
+    auto loaded = core::create_exception_object(*saving->classId());
     core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
     core::close_persistence_storage(in.get());
     return loaded;

@@ -224,7 +224,7 @@ TEST(RoleRights, IsAContentObjectOfItsClass) {
     EXPECT_EQ(table.get(), asContent.get());
     auto serializable = core::query_interface<core::ISerializableObject>(table.get());
     ASSERT_TRUE(serializable);
-    EXPECT_EQ(korvane::CLSID_RoleRights, serializable->classId());
+    EXPECT_EQ(korvane::CLSID_RoleRights, *serializable->classId());
     EXPECT_TRUE(core::is_null(table->roleId()));
     EXPECT_TRUE(object_ids(*table).empty());
 
@@ -237,7 +237,7 @@ TEST(RoleRights, IsAContentObjectOfItsClass) {
     lifetime->setLink(owner.get());
     ownerLink->setOwner(table.get());
     EXPECT_EQ(static_cast<core::IUnknown*>(static_cast<IRoleRights*>(owner.get())),
-              contentOwner->owner().get());
+              contentOwner->owner());
     lifetime->destroy();
     EXPECT_FALSE(contentOwner->owner());
     core::query_interface<korvane::IContentLifetime>(owner.get())->destroy();

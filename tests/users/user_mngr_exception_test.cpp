@@ -78,7 +78,8 @@ TEST(UserMngrException, ObjectSavesAndLoadsCodeTextAndInner) {
     UserMngrException original(2, {},
                                core::make_exception_object(korvane::InfoBaseException(13, u"busy")));
     auto object = core::make_exception_object(original);
-    EXPECT_EQ(UserMngrException::kind_id, core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(UserMngrException::kind_id,
+              *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

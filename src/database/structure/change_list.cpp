@@ -24,7 +24,9 @@ core::InterfacePtr<DBChangeList> DBChangeList::create() {
     return core::InterfacePtr<DBChangeList>(new DBChangeList());
 }
 
-core::GUID DBChangeList::classId() { return change_list_class; }
+const core::GUID* DBChangeList::classId() {
+    return &change_list_class;
+}
 
 void DBChangeList::save(core::IOutPersistenceStorage* storage) {
     core::ListOutStream& out = storage->stream();

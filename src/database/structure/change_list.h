@@ -16,7 +16,7 @@ class DBChangeList : public core::Implements<core::ISerializableObject> {
     const DBChangeMap& entries() const { return entries_; }
 
     // {n, key, {hasNew, hasOld, tableName, "I" | "N"}, ...}
-    core::GUID classId() override;
+    const core::GUID* classId() override;
     void save(core::IOutPersistenceStorage* storage) override;
     // Clears first; a kept name that the lexer would not read as one identifier is refused.
     void load(core::IInPersistenceStorage* storage) override;

@@ -30,11 +30,11 @@ AttributeClass::AttributeClass() {
 }
 
 core::InterfacePtr<IMDObject> AttributeClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new AttributeObject()));
+    return core::InterfacePtr<IMDObject>((new AttributeObject())->asMDObject());
 }
 
 AttributeObject::AttributeObject()
-    : MDTypedObject(CLSID_MDAttribute, CLSID_AttributeObjectClass, 0, default_attribute_type()) {}
+    : MDObjectWith(CLSID_MDAttribute, CLSID_AttributeObjectClass, 0, default_attribute_type()) {}
 
 void* AttributeObject::findInterface(const core::GUID& riid) {
     if (riid == IAttributeObject::iid || riid == IMDTypedObject::iid) return static_cast<IAttributeObject*>(this);

@@ -31,11 +31,10 @@ class AttributeClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class AttributeObject final : public MDTypedObject, public IAttributeObject {
+class AttributeObject final : public MDObjectWith<MDTypedObject, IAttributeObject> {
   public:
     AttributeObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
     KORVANE_MD_TYPED_OPERATIONS
 
     void setIndexing(int32_t ordinal) override;

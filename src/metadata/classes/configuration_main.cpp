@@ -84,10 +84,11 @@ ConfigurationMainClass::ConfigurationMainClass() {
 }
 
 core::InterfacePtr<IMDObject> ConfigurationMainClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new ConfigurationMainObject()));
+    return core::InterfacePtr<IMDObject>((new ConfigurationMainObject())->asMDObject());
 }
 
-ConfigurationMainObject::ConfigurationMainObject() : MDObject(CLSID_MDMainPart, CLSID_ConfigurationMainObjectClass) {
+ConfigurationMainObject::ConfigurationMainObject()
+    : MDObjectWith(CLSID_MDMainPart, CLSID_ConfigurationMainObjectClass) {
     detailedInformation_ = core::create_local_str_val(core::BasicLocalString());
     briefInformation_ = core::create_local_str_val(core::BasicLocalString());
     applicationModulePart_ = makePart(0);
@@ -101,14 +102,14 @@ ConfigurationMainObject::ConfigurationMainObject() : MDObject(CLSID_MDMainPart, 
 ConfigurationMainObject::~ConfigurationMainObject() {
     for (IMDContent* part : {applicationModulePart_.get(), externalConnectionModulePart_.get(), logoPart_.get(),
                              splashPart_.get(), parentConfigurationsPart_.get(), helpPart_.get()})
-        detach_content_part(part, this);
+        detach_content_part(part, asMDObject());
 }
 
 core::InterfacePtr<IMDContent> ConfigurationMainObject::makePart(uint32_t subIndex) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return nullptr;
     auto part = process->createObject<IMDContent>(CLSID_MDContent);
-    if (part) part->attach(this, subIndex);
+    if (part) part->attach(asMDObject(), subIndex);
     return part;
 }
 
@@ -127,17 +128,17 @@ void ConfigurationMainObject::initNew() {
 
 void ConfigurationMainObject::attach() {
     MDObject::attach();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 void ConfigurationMainObject::detach() {
     MDObject::detach();
-    unregister_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
 }
 
 void ConfigurationMainObject::regenerateTypeIds() {
-    unregister_type_owner(this, this);
-    register_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
+    register_type_owner(asMDObject(), this);
 }
 
 // ---- the owner link of the children ----
@@ -145,7 +146,7 @@ void ConfigurationMainObject::regenerateTypeIds() {
 IMDObject* ConfigurationMainObject::ownerSeenByChildren() {
     IMDOwner* link = getOwner();
     IMDObject* root = link != nullptr ? link->owner() : nullptr;
-    return root != nullptr ? root : static_cast<IMDObject*>(this);
+    return root != nullptr ? root : asMDObject();
 }
 
 bool ConfigurationMainObject::validateChildProperty(IMDObject* child, const core::GUID& propertyId,
@@ -292,36 +293,45 @@ void ConfigurationMainObject::setVersion(const core::wstring& text) {
 }
 
 namespace {
-core::InterfacePtr<core::IUnknown> base_of(IMDContent* part) {
-    return core::query_interface<core::IUnknown>(part);
+MDContentOut& base_of(MDContentOut& out, IMDContent* part) {
+    return out = core::query_interface<core::IUnknown>(part);
 }
-core::InterfacePtr<core::IUnknown> load_part(IMDContent* part, const core::GUID& classId, bool* loaded) {
+MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& classId,
+                        bool* loaded) {
     if (loaded != nullptr) *loaded = false;
-    return part != nullptr ? part->loadObject(classId, loaded) : nullptr;
+    if (part == nullptr) return out = nullptr;
+    return part->loadObject(out, classId, loaded);
 }
 bool save_part(IMDContent* part) { return part == nullptr || part->saveObject(); }
 }  // namespace
 
-core::InterfacePtr<core::IUnknown> ConfigurationMainObject::logo() { return base_of(logoPart_.get()); }
-core::InterfacePtr<core::IUnknown> ConfigurationMainObject::splash() { return base_of(splashPart_.get()); }
+MDContentOut& ConfigurationMainObject::logo(MDContentOut& out) {
+    return base_of(out, logoPart_.get());
+}
+MDContentOut& ConfigurationMainObject::splash(MDContentOut& out) {
+    return base_of(out, splashPart_.get());
+}
 
-core::InterfacePtr<core::IUnknown> ConfigurationMainObject::loadApplicationModule(const core::GUID& classId,
-                                                                                 bool* loaded) {
-    return load_part(applicationModulePart_.get(), classId, loaded);
+MDContentOut& ConfigurationMainObject::loadApplicationModule(MDContentOut& out,
+                                                             const core::GUID& classId,
+                                                             bool* loaded) {
+    return load_part(out, applicationModulePart_.get(), classId, loaded);
 }
 bool ConfigurationMainObject::saveApplicationModule() { return save_part(applicationModulePart_.get()); }
 
-core::InterfacePtr<core::IUnknown> ConfigurationMainObject::loadExternalConnectionModule(const core::GUID& classId,
-                                                                                        bool* loaded) {
-    return load_part(externalConnectionModulePart_.get(), classId, loaded);
+MDContentOut& ConfigurationMainObject::loadExternalConnectionModule(MDContentOut& out,
+                                                                    const core::GUID& classId,
+                                                                    bool* loaded) {
+    return load_part(out, externalConnectionModulePart_.get(), classId, loaded);
 }
 bool ConfigurationMainObject::saveExternalConnectionModule() {
     return save_part(externalConnectionModulePart_.get());
 }
 
-core::InterfacePtr<core::IUnknown> ConfigurationMainObject::loadParentConfigurations(const core::GUID& classId,
-                                                                                    bool* loaded) {
-    return load_part(parentConfigurationsPart_.get(), classId, loaded);
+MDContentOut& ConfigurationMainObject::loadParentConfigurations(MDContentOut& out,
+                                                                const core::GUID& classId,
+                                                                bool* loaded) {
+    return load_part(out, parentConfigurationsPart_.get(), classId, loaded);
 }
 bool ConfigurationMainObject::saveParentConfigurations() { return save_part(parentConfigurationsPart_.get()); }
 

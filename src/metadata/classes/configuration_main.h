@@ -40,16 +40,13 @@ class ConfigurationMainClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class ConfigurationMainObject final : public MDObject, public IConfigurationMainObject, public IMDTypeProvider {
+class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurationMainObject>,
+                                      public IMDTypeProvider {
   public:
     ConfigurationMainObject();
     ~ConfigurationMainObject() override;
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     void initNew() override;
     void attach() override;
@@ -59,12 +56,12 @@ class ConfigurationMainObject final : public MDObject, public IConfigurationMain
     int32_t builtInLanguageVariant() override { return builtInLanguageVariant_; }
     core::ILocalString* detailedInformation() override { return detailedInformation_.get(); }
     core::ILocalString* briefInformation() override { return briefInformation_.get(); }
-    core::InterfacePtr<core::IUnknown> logo() override;
-    core::InterfacePtr<core::IUnknown> splash() override;
-    core::GUID defaultStyle() override { return defaultStyle_; }
-    core::GUID defaultLanguage() override { return defaultLanguage_; }
-    core::GUID defaultInerface() override { return defaultInerface_; }
-    core::GUID defaultRole() override { return defaultRole_; }
+    MDContentOut& logo(MDContentOut& out) override;
+    MDContentOut& splash(MDContentOut& out) override;
+    const core::GUID* defaultStyle() override { return &defaultStyle_; }
+    const core::GUID* defaultLanguage() override { return &defaultLanguage_; }
+    const core::GUID* defaultInerface() override { return &defaultInerface_; }
+    const core::GUID* defaultRole() override { return &defaultRole_; }
     void setPassword(const core::wstring& text) override;
     void setBuiltInLanguageVariant(int32_t ordinal) override;
     void setDetailedInformation(core::ILocalString* text) override;
@@ -73,20 +70,25 @@ class ConfigurationMainObject final : public MDObject, public IConfigurationMain
     void setDefaultLanguage(const core::GUID& id) override;
     void setDefaultInerface(const core::GUID& id) override;
     void setDefaultRole(const core::GUID& id) override;
-    core::InterfacePtr<core::IUnknown> loadApplicationModule(const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID& classId,
+                                        bool* loaded) override;
     bool saveApplicationModule() override;
-    core::InterfacePtr<core::IUnknown> loadExternalConnectionModule(const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId,
+                                               bool* loaded) override;
     bool saveExternalConnectionModule() override;
     core::wstring& vendor(core::wstring& out) override { return out = vendor_; }
     void setVendor(const core::wstring& text) override;
     core::wstring& version(core::wstring& out) override { return out = version_; }
     void setVersion(const core::wstring& text) override;
-    core::InterfacePtr<core::IUnknown> loadParentConfigurations(const core::GUID& classId, bool* loaded) override;
+    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID& classId,
+                                           bool* loaded) override;
     bool saveParentConfigurations() override;
 
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }
     int32_t indexOfTypeId(const core::GUID& id) override { return id == ConfigurationTypeId ? 0 : -1; }
-    core::GUID typeId(int32_t index) override { return index == 0 ? ConfigurationTypeId : core::GUID{}; }
+    core::GUID& typeId(core::GUID& out, int32_t index) override {
+        return out = index == 0 ? ConfigurationTypeId : core::GUID{};
+    }
     void regenerateTypeIds() override;
 
   protected:

@@ -26,7 +26,7 @@ void* FilterClass::findInterface(const core::GUID& riid) {
 }
 
 core::InterfacePtr<IMDObject> FilterClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new FilterObject()));
+    return core::InterfacePtr<IMDObject>((new FilterObject())->asMDObject());
 }
 
 void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {
@@ -34,7 +34,8 @@ void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& pare
 }
 
 FilterObject::FilterObject()
-    : MDTypedObject(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list, core::TypeDomainPattern()),
+    : MDObjectWith(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list,
+                   core::TypeDomainPattern()),
       content_(make_md_ref_list({})) {}
 
 void* FilterObject::findInterface(const core::GUID& riid) {
@@ -50,11 +51,11 @@ void FilterObject::initNew() {
 
 void FilterObject::attach() {
     MDObject::attach();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 void FilterObject::detach() {
-    unregister_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
     MDObject::detach();
 }
 
@@ -79,12 +80,14 @@ int32_t FilterObject::indexOfTypeId(const core::GUID& id) {
     return -1;
 }
 
-core::GUID FilterObject::typeId(int32_t index) { return index >= 0 && index < 4 ? typeIds_.ids[index] : core::GUID{}; }
+core::GUID& FilterObject::typeId(core::GUID& out, int32_t index) {
+    return out = index >= 0 && index < 4 ? typeIds_.ids[index] : core::GUID{};
+}
 
 void FilterObject::regenerateTypeIds() {
-    unregister_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
     typeIds_.renew();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 bool FilterObject::getClassProperty(int32_t ordinal, core::Value& out) {
@@ -159,7 +162,7 @@ void FilterObject::loadClassBlock(core::IInPersistenceStorage* storage) {
         defaultForm_.Data1 = static_cast<uint32_t>(in.getInt());
     in.skipListContent();
     in.getEndOfList();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 }  // namespace korvane

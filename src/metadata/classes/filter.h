@@ -35,7 +35,8 @@ class FilterClass final : public MDClass, public IMDRightsProvider {
     void* findInterface(const core::GUID& riid) override;
 };
 
-class FilterObject final : public MDTypedObject, public IFilterObject, public IMDTypeProvider {
+class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>,
+                           public IMDTypeProvider {
   public:
     FilterObject();
 
@@ -46,9 +47,9 @@ class FilterObject final : public MDTypedObject, public IFilterObject, public IM
     void attach() override;
     void detach() override;
 
-    core::InterfacePtr<IMDRefList> content() override { return content_; }
+    MDListOut& content(MDListOut& out) override { return out = content_; }
     void setContent(IMDRefList* list) override;
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
     const core::GUID* defaultForm() override { return &defaultForm_; }
     void setDefaultForm(const core::GUID& id) override;
@@ -60,7 +61,7 @@ class FilterObject final : public MDTypedObject, public IFilterObject, public IM
     // IMDTypeProvider: publishes ids 0 and 2; answers for all four.
     void typeIds(std::vector<core::GUID>& out) override;
     int32_t indexOfTypeId(const core::GUID& id) override;
-    core::GUID typeId(int32_t index) override;
+    core::GUID& typeId(core::GUID& out, int32_t index) override;
     void regenerateTypeIds() override;
 
   protected:

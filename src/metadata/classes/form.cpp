@@ -22,17 +22,19 @@ FormClass::FormClass() {
 }
 
 core::InterfacePtr<IMDObject> FormClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new FormObject()));
+    return core::InterfacePtr<IMDObject>((new FormObject())->asMDObject());
 }
 
-FormObject::FormObject() : MDContentObject(CLSID_MDForm, CLSID_FormObjectClass, content_part) {
+FormObject::FormObject() : MDObjectWith(CLSID_MDForm, CLSID_FormObjectClass, content_part) {
     if (core::SCOM_Process* process = core::current_process()) {
         help_ = process->createObject<IMDContent>(CLSID_MDContent);
-        if (help_) help_->attach(static_cast<IMDObject*>(this), help_sub_index);
+        if (help_) help_->attach(asMDObject(), help_sub_index);
     }
 }
 
-FormObject::~FormObject() { detach_content_part(help_.get(), static_cast<IMDObject*>(this)); }
+FormObject::~FormObject() {
+    detach_content_part(help_.get(), asMDObject());
+}
 
 void* FormObject::findInterface(const core::GUID& riid) {
     if (riid == IFormObject::iid) return static_cast<IFormObject*>(this);

@@ -22,16 +22,14 @@ class FormClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class FormObject final : public MDContentObject, public IFormObject {
+class FormObject final : public MDObjectWith<MDContentObject, IFormObject> {
   public:
     FormObject();
     ~FormObject() override;
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
     void initNew() override;
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
     bool saveContent() override { return savePartContent(); }
 

@@ -16,10 +16,10 @@ LanguageClass::LanguageClass() {
 }
 
 core::InterfacePtr<IMDObject> LanguageClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new LanguageObject()));
+    return core::InterfacePtr<IMDObject>((new LanguageObject())->asMDObject());
 }
 
-LanguageObject::LanguageObject() : MDObject(CLSID_MDLanguage, CLSID_LanguageObjectClass) {}
+LanguageObject::LanguageObject() : MDObjectWith(CLSID_MDLanguage, CLSID_LanguageObjectClass) {}
 
 void* LanguageObject::findInterface(const core::GUID& riid) {
     if (riid == ILanguageObject::iid) return static_cast<ILanguageObject*>(this);
@@ -29,7 +29,7 @@ void* LanguageObject::findInterface(const core::GUID& riid) {
 void LanguageObject::initNew() {
     const core::wstring base = load_message(509);
     std::vector<core::wstring> codes;
-    if (IConfiguration* root = md_root_of(this)) {
+    if (IConfiguration* root = md_root_of(asMDObject())) {
         const int32_t count = root->childCount(CLSID_MDLanguage);
         for (int32_t i = 0; i < count; ++i) {
             auto language = core::query_interface<ILanguageObject>(root->childAt(CLSID_MDLanguage, i).get());

@@ -17,15 +17,9 @@ class LanguageClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class LanguageObject final : public MDObject, public ILanguageObject {
+class LanguageObject final : public MDObjectWith<MDObject, ILanguageObject> {
   public:
     LanguageObject();
-
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
 
     // A default code first: the text of message 509 followed by one more than the largest number
     // after it among the configuration's language codes; then the common steps.

@@ -218,7 +218,7 @@ core::wstring& MDNavigator::presentationIn(core::wstring& out, IMDObject* object
         // Without a root or a default language the empty code stays.
         if (IConfiguration* root = get_metadata_root(object)) {
             const core::GUID languageId = root->defaultLanguageId();
-            IMDObject* language = find_metadata_object(root, &languageId);
+            IMDObject* language = find_metadata_object(md_object_of(root), &languageId);
             core::wstring text;
             if (auto languageObject = core::query_interface<ILanguageObject>(language))
                 code = core::narrow(languageObject->languageCode(text));

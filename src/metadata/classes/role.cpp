@@ -15,23 +15,25 @@ RoleClass::RoleClass() {
 }
 
 core::InterfacePtr<IMDObject> RoleClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new RoleObject()));
+    return core::InterfacePtr<IMDObject>((new RoleObject())->asMDObject());
 }
 
-RoleObject::RoleObject() : MDContentObject(CLSID_MDRole, CLSID_RoleObjectClass, content_part | subsystems_list) {}
+RoleObject::RoleObject()
+    : MDObjectWith(CLSID_MDRole, CLSID_RoleObjectClass, content_part | subsystems_list) {}
 
 void* RoleObject::findInterface(const core::GUID& riid) {
     if (riid == IRoleObject::iid) return static_cast<IRoleObject*>(this);
     return MDObject::findInterface(riid);
 }
 
-core::InterfacePtr<IRoleRights> RoleObject::rights(bool uncached) {
+core::InterfacePtr<IRoleRights>& RoleObject::rights(core::InterfacePtr<IRoleRights>& out,
+                                                    bool uncached) {
     core::InterfacePtr<core::IUnknown> content =
         uncached ? loadPartContentUncached(CLSID_RoleRights) : loadPartContent(CLSID_RoleRights, nullptr);
     core::InterfacePtr<IRoleRights> table;
     if (content) content->queryInterface(IRoleRights::role_content_iid, table.putVoid());
     if (table) table->setRoleId(data_.id);
-    return table;
+    return out = table;
 }
 
 bool RoleObject::getClassProperty(int32_t ordinal, core::Value& out) { return getContentOrList(ordinal, out); }

@@ -21,15 +21,14 @@ class RoleClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class RoleObject final : public MDContentObject, public IRoleObject {
+class RoleObject final : public MDObjectWith<MDContentObject, IRoleObject> {
   public:
     RoleObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
-    core::InterfacePtr<IRoleRights> rights(bool uncached) override;
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
+                                            bool uncached) override;
     bool saveContent() override { return savePartContent(); }
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:

@@ -18,11 +18,11 @@ StyleElementClass::StyleElementClass() {
 }
 
 core::InterfacePtr<IMDObject> StyleElementClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new StyleElementObject()));
+    return core::InterfacePtr<IMDObject>((new StyleElementObject())->asMDObject());
 }
 
 StyleElementObject::StyleElementObject()
-    : ListedContentObject(CLSID_MDStyleElement, CLSID_StyleElementObjectClass, subsystems_list) {}
+    : MDObjectWith(CLSID_MDStyleElement, CLSID_StyleElementObjectClass, subsystems_list) {}
 
 void* StyleElementObject::findInterface(const core::GUID& riid) {
     if (riid == IStyleElementObject::iid) return static_cast<IStyleElementObject*>(this);
@@ -81,11 +81,11 @@ StyleClass::StyleClass() {
 }
 
 core::InterfacePtr<IMDObject> StyleClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new StyleObject()));
+    return core::InterfacePtr<IMDObject>((new StyleObject())->asMDObject());
 }
 
 StyleObject::StyleObject()
-    : ListedContentObject(CLSID_MDStyle, CLSID_StyleObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDStyle, CLSID_StyleObjectClass, content_part | subsystems_list) {}
 
 void* StyleObject::findInterface(const core::GUID& riid) {
     if (riid == IStyleObject::iid) return static_cast<IStyleObject*>(this);
@@ -113,11 +113,12 @@ CommonPictureClass::CommonPictureClass() {
 }
 
 core::InterfacePtr<IMDObject> CommonPictureClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new CommonPictureObject()));
+    return core::InterfacePtr<IMDObject>((new CommonPictureObject())->asMDObject());
 }
 
 CommonPictureObject::CommonPictureObject()
-    : ListedContentObject(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass,
+                   content_part | subsystems_list) {}
 
 void* CommonPictureObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonPictureObject::iid) return static_cast<ICommonPictureObject*>(this);

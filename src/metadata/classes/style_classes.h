@@ -32,15 +32,13 @@ class StyleElementClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class StyleElementObject final : public ListedContentObject, public IStyleElementObject {
+class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyleElementObject> {
   public:
     StyleElementObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
     int32_t elementType() override { return elementType_; }
     void setElementType(int32_t ordinal) override;
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:
@@ -61,20 +59,18 @@ class StyleClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class StyleObject final : public ListedContentObject, public IStyleObject {
+class StyleObject final : public MDObjectWith<ListedContentObject, IStyleObject> {
   public:
     StyleObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
     bool saveContent() override { return savePartContent(); }
-    core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) override {
-        return loadPartContentUncached(classId);
+    MDContentOut& loadContentUncached(MDContentOut& out, const core::GUID& classId) override {
+        return out = loadPartContentUncached(classId);
     }
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:
@@ -89,17 +85,15 @@ class CommonPictureClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class CommonPictureObject final : public ListedContentObject, public ICommonPictureObject {
+class CommonPictureObject final : public MDObjectWith<ListedContentObject, ICommonPictureObject> {
   public:
     CommonPictureObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
     bool saveContent() override { return savePartContent(); }
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:

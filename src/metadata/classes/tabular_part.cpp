@@ -14,10 +14,11 @@ TabularPartClass::TabularPartClass() {
 }
 
 core::InterfacePtr<IMDObject> TabularPartClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new TabularPartObject()));
+    return core::InterfacePtr<IMDObject>((new TabularPartObject())->asMDObject());
 }
 
-TabularPartObject::TabularPartObject() : MDObject(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
+TabularPartObject::TabularPartObject()
+    : MDObjectWith(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
 
 void* TabularPartObject::findInterface(const core::GUID& riid) {
     if (riid == ITabularPartObject::iid) return static_cast<ITabularPartObject*>(this);
@@ -34,12 +35,12 @@ void TabularPartObject::initNew() {
 
 void TabularPartObject::attach() {
     MDObject::attach();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 void TabularPartObject::detach() {
     MDObject::detach();
-    unregister_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
 }
 
 void TabularPartObject::typeIds(std::vector<core::GUID>& out) {
@@ -53,18 +54,21 @@ int32_t TabularPartObject::indexOfTypeId(const core::GUID& id) {
     return -1;
 }
 
-core::GUID TabularPartObject::typeId(int32_t index) {
+core::GUID& TabularPartObject::typeId(core::GUID& out, int32_t index) {
     switch (index) {
-        case 0: return typeIds_.ids[0];
-        case 1: return typeIds_.ids[2];
-        default: return {};
+        case 0:
+            return out = typeIds_.ids[0];
+        case 1:
+            return out = typeIds_.ids[2];
+        default:
+            return out = core::GUID{};
     }
 }
 
 void TabularPartObject::regenerateTypeIds() {
-    unregister_type_owner(this, this);
+    unregister_type_owner(asMDObject(), this);
     typeIds_.renew();
-    register_type_owner(this, this);
+    register_type_owner(asMDObject(), this);
 }
 
 void TabularPartObject::createValue(core::InterfacePtr<core::IUnknown>& out, const core::GUID& typeId) {
@@ -75,7 +79,7 @@ void TabularPartObject::createValue(core::InterfacePtr<core::IUnknown>& out, con
     auto source = process->createObject<IMDColumnSourceBinding>(CLSID_MDColumnSource);
     if (!source) return;
     // The columns are the attributes, the one child class of a tabular part.
-    source->attach(static_cast<IMDObject*>(this), CLSID_MDAttribute);
+    source->attach(asMDObject(), CLSID_MDAttribute);
     out = core::query_interface<IMDColumnSource>(source.get());
 }
 

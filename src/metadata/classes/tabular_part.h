@@ -20,8 +20,7 @@ class TabularPartClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class TabularPartObject final : public MDObject,
-                                public ITabularPartObject,
+class TabularPartObject final : public MDObjectWith<MDObject, ITabularPartObject>,
                                 public IMDTypeProvider,
                                 public IMDValueFactory {
   public:
@@ -41,7 +40,7 @@ class TabularPartObject final : public MDObject,
     // IMDTypeProvider: ids 0 and 2, in that order; the modified flag is left alone.
     void typeIds(std::vector<core::GUID>& out) override;
     int32_t indexOfTypeId(const core::GUID& id) override;
-    core::GUID typeId(int32_t index) override;
+    core::GUID& typeId(core::GUID& out, int32_t index) override;
     void regenerateTypeIds() override;
 
     // IMDValueFactory: for type id 0 a column source bound to this tabular part and its

@@ -18,10 +18,11 @@ TemplateClass::TemplateClass() {
 }
 
 core::InterfacePtr<IMDObject> TemplateClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new TemplateObject()));
+    return core::InterfacePtr<IMDObject>((new TemplateObject())->asMDObject());
 }
 
-TemplateObject::TemplateObject() : MDContentObject(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
+TemplateObject::TemplateObject()
+    : MDObjectWith(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
 
 void* TemplateObject::findInterface(const core::GUID& riid) {
     if (riid == IMDTemplateObject::iid) return static_cast<IMDTemplateObject*>(this);

@@ -19,18 +19,16 @@ class TemplateClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class TemplateObject final : public MDContentObject, public IMDTemplateObject {
+class TemplateObject final : public MDObjectWith<MDContentObject, IMDTemplateObject> {
   public:
     TemplateObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
     int32_t templateType() override { return templateType_; }
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
-    core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) override {
-        return loadPartContentUncached(classId);
+    MDContentOut& loadContentUncached(MDContentOut& out, const core::GUID& classId) override {
+        return out = loadPartContentUncached(classId);
     }
     bool saveContent() override { return savePartContent(); }
 

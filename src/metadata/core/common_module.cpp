@@ -17,11 +17,12 @@ CommonModuleClass::CommonModuleClass() {
 }
 
 core::InterfacePtr<IMDObject> CommonModuleClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new CommonModuleObject()));
+    return core::InterfacePtr<IMDObject>((new CommonModuleObject())->asMDObject());
 }
 
 CommonModuleObject::CommonModuleObject()
-    : MDContentObject(CLSID_MDCommonModule, CLSID_CommonModuleObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonModule, CLSID_CommonModuleObjectClass,
+                   content_part | subsystems_list) {}
 
 void* CommonModuleObject::findInterface(const core::GUID& riid) {
     if (riid == IMDCommonModule::iid) return static_cast<IMDCommonModule*>(this);

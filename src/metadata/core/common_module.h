@@ -25,16 +25,14 @@ class CommonModuleClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class CommonModuleObject final : public MDContentObject, public IMDCommonModule {
+class CommonModuleObject final : public MDObjectWith<MDContentObject, IMDCommonModule> {
   public:
     CommonModuleObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId) override {
-        return loadPartContent(classId, nullptr);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId) override {
+        return out = loadPartContent(classId, nullptr);
     }
     bool saveContent() override { return savePartContent(); }
     bool client() override { return client_; }

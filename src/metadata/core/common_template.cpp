@@ -26,11 +26,12 @@ CommonTemplateClass::CommonTemplateClass() {
 }
 
 core::InterfacePtr<IMDObject> CommonTemplateClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new CommonTemplateObject()));
+    return core::InterfacePtr<IMDObject>((new CommonTemplateObject())->asMDObject());
 }
 
 CommonTemplateObject::CommonTemplateObject()
-    : MDContentObject(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass,
+                   content_part | subsystems_list) {}
 
 void* CommonTemplateObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonTemplateObject::iid) return static_cast<ICommonTemplateObject*>(this);

@@ -27,21 +27,19 @@ class CommonTemplateClass final : public MDClass {
     core::InterfacePtr<IMDObject> createObject() override;
 };
 
-class CommonTemplateObject final : public MDContentObject, public ICommonTemplateObject {
+class CommonTemplateObject final : public MDObjectWith<MDContentObject, ICommonTemplateObject> {
   public:
     CommonTemplateObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
     int32_t templateType() override { return templateType_; }
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
-    core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) override {
-        return loadPartContentUncached(classId);
+    MDContentOut& loadContentUncached(MDContentOut& out, const core::GUID& classId) override {
+        return out = loadPartContentUncached(classId);
     }
     bool saveContent() override { return savePartContent(); }
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:

@@ -313,7 +313,7 @@ void ConfigurationObject::unregisterObject(IMDObject* object) {
 }
 
 core::InterfacePtr<IMDObject> ConfigurationObject::findObject(const core::GUID& id) {
-    if (id == id_) return core::InterfacePtr<IMDObject>(static_cast<IConfiguration*>(this));
+    if (id == id_) return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(this));
     const std::lock_guard<std::mutex> hold(registryLock_);
     auto found = registry_.find(id);
     return found == registry_.end() ? nullptr : found->second;
@@ -358,12 +358,12 @@ int32_t ConfigurationObject::builtInLanguageVariant() {
 
 core::GUID ConfigurationObject::defaultStyleId() {
     IConfigurationMainObject* main = mainPartObject();
-    return main != nullptr ? main->defaultStyle() : core::GUID{};
+    return main != nullptr ? *main->defaultStyle() : core::GUID{};
 }
 
 core::GUID ConfigurationObject::defaultLanguageId() {
     IConfigurationMainObject* main = mainPartObject();
-    return main != nullptr ? main->defaultLanguage() : core::GUID{};
+    return main != nullptr ? *main->defaultLanguage() : core::GUID{};
 }
 
 core::InterfacePtr<core::IUnknown> ConfigurationObject::findStyle(const core::GUID& id) {

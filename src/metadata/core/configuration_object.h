@@ -18,7 +18,7 @@ namespace korvane {
 class ConfigurationClass;
 
 class ConfigurationObject final
-    : public core::Implements<IConfiguration, core::ISerializableObject, IMDTreePersist>,
+    : public core::Implements<IMDObject, IConfiguration, core::ISerializableObject, IMDTreePersist>,
       protected MDOwnerHost {
   public:
     ConfigurationObject();
@@ -88,7 +88,7 @@ class ConfigurationObject final
     core::GUID defaultLanguageId() override;
     core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) override;
 
-    core::GUID classId() override { return CLSID_ConfigurationObject; }
+    const core::GUID* classId() override { return &CLSID_ConfigurationObject; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void saveTree(core::IOutPersistenceStorage* storage) override;

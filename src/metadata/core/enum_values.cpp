@@ -47,10 +47,12 @@ core::InterfacePtr<core::IValue> EnumType::createIValue() {
     return core::InterfacePtr<core::IValue>(new EnumValue(this, 0));
 }
 
-core::GUID EnumValue::typeId() { return type_ ? *type_->getTypeID() : core::GUID{}; }
+const core::GUID* EnumValue::typeId() {
+    return type_ ? type_->getTypeID() : &core::null_guid;
+}
 
 MDEnumValue* EnumValue::valueInfo() {
-    MDEnumInfo* info = enum_record(typeId());
+    MDEnumInfo* info = enum_record(*typeId());
     if (info == nullptr) return nullptr;
     for (MDEnumValue* value : info->values)
         if (value->ordinal == ordinal_) return value;
@@ -66,7 +68,7 @@ bool EnumValue::getString(core::wstring& out) {
 
 bool EnumValue::isEqual(core::IValue* other) {
     auto value = core::query_interface<IEnumValue>(other);
-    return value && value->typeId() == typeId() && value->ordinal() == ordinal_;
+    return value && *value->typeId() == *typeId() && value->ordinal() == ordinal_;
 }
 
 core::Value& EnumValueFactory::create(core::Value& out, const core::GUID& typeId, const void* data) {

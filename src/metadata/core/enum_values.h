@@ -40,7 +40,7 @@ class EnumValue final : public core::Implements<core::ObjectValueCore, IEnumValu
     bool getString(core::wstring& out) override;
     bool isEqual(core::IValue* other) override;
 
-    core::GUID typeId() override;
+    const core::GUID* typeId() override;
     int32_t ordinal() override { return ordinal_; }
     MDEnumValue* valueInfo() override;
 

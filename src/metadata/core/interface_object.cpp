@@ -25,7 +25,7 @@ void* InterfaceClass::findInterface(const core::GUID& riid) {
 }
 
 core::InterfacePtr<IMDObject> InterfaceClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new InterfaceObject()));
+    return core::InterfacePtr<IMDObject>((new InterfaceObject())->asMDObject());
 }
 
 void InterfaceClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {
@@ -33,7 +33,7 @@ void InterfaceClass::registerRights(IRightsCatalogue* table, const core::GUID& p
 }
 
 InterfaceObject::InterfaceObject()
-    : MDContentObject(CLSID_MDInterface, CLSID_InterfaceObjectClass, content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDInterface, CLSID_InterfaceObjectClass, content_part | subsystems_list) {}
 
 void* InterfaceObject::findInterface(const core::GUID& riid) {
     if (riid == IInterfaceObject::iid) return static_cast<IInterfaceObject*>(this);

@@ -37,19 +37,17 @@ class InterfaceClass final : public MDClass, public IMDRightsProvider {
     void* findInterface(const core::GUID& riid) override;
 };
 
-class InterfaceObject final : public MDContentObject, public IInterfaceObject {
+class InterfaceObject final : public MDObjectWith<MDContentObject, IInterfaceObject> {
   public:
     InterfaceObject();
 
-    KORVANE_MD_OBJECT_UNKNOWN
-
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        return loadPartContent(classId, loaded);
+    MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
+        return out = loadPartContent(classId, loaded);
     }
     bool saveContent() override { return savePartContent(); }
     uint8_t nonSwitchable() override { return nonSwitchable_; }
     void setNonSwitchable(uint8_t value) override;
-    core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
+    MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:

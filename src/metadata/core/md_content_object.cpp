@@ -46,11 +46,15 @@ bool MDContentObject::getContentOrList(int32_t ordinal, core::Value& out) {
 
 core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContent(const core::GUID& classId, bool* loaded) {
     if (loaded != nullptr) *loaded = false;
-    return content_ ? content_->loadObject(classId, loaded) : nullptr;
+    MDContentOut out;
+    if (content_) content_->loadObject(out, classId, loaded);
+    return out;
 }
 
 core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContentUncached(const core::GUID& classId) {
-    return content_ ? content_->readObject(classId) : nullptr;
+    MDContentOut out;
+    if (content_) content_->readObject(out, classId);
+    return out;
 }
 
 bool MDContentObject::savePartContent() { return !content_ || content_->saveObject(); }

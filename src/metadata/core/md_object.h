@@ -137,7 +137,7 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     void setComment(const core::wstring& comment) override;
 
     // ISerializableObject (the inline form with every child).
-    core::GUID classId() override { return componentClassId_; }
+    const core::GUID* classId() override { return &componentClassId_; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     // IMDTreePersist.
@@ -222,6 +222,112 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     }                                                                                 \
     uint32_t addRef() override { return MDObject::addRef(); }                         \
     uint32_t release() override { return MDObject::release(); }
+
+// The object class of a metadata class whose class interface `Own` begins with IMDObject's
+// operations: the class interface's table answers them as the object's IMDObject does (through
+// `Base`, MDObject or a class derived from it), so it is one table of the counting operations,
+// IMDObject's 35 and the class's own. A class overrides any of them as it would on MDObject.
+template <class Base, class Own>
+class MDObjectWith : public Base, public Own {
+  public:
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return Base::queryInterface(riid, out);
+    }
+    uint32_t addRef() override { return Base::addRef(); }
+    uint32_t release() override { return Base::release(); }
+    IMDClass* getClass() override { return Base::getClass(); }
+    int32_t getNumber() override { return Base::getNumber(); }
+    core::GUID id() override { return Base::id(); }
+    void setId(const core::GUID& id) override { Base::setId(id); }
+    void setOwner(IMDOwner* owner) override { Base::setOwner(owner); }
+    IMDOwner* getOwner() override { return Base::getOwner(); }
+    void initNew() override { Base::initNew(); }
+    void attach() override { Base::attach(); }
+    void detach() override { Base::detach(); }
+    void getPropertyById(const core::GUID& propertyId, core::Value& out) override {
+        Base::getPropertyById(propertyId, out);
+    }
+    bool setPropertyById(const core::GUID& propertyId, const core::Value& value) override {
+        return Base::setPropertyById(propertyId, value);
+    }
+    bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
+                           bool allowFix) override {
+        return Base::checkPropertyById(propertyId, value, message, allowFix);
+    }
+    void getProperty(int32_t ordinal, core::Value& out) override {
+        Base::getProperty(ordinal, out);
+    }
+    bool setProperty(int32_t ordinal, const core::Value& value) override {
+        return Base::setProperty(ordinal, value);
+    }
+    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
+                       bool allowFix) override {
+        return Base::checkProperty(ordinal, value, message, allowFix);
+    }
+    int32_t childCount(const core::GUID& classId) override { return Base::childCount(classId); }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
+                                            const core::GUID& id) override {
+        return Base::findChild(classId, id);
+    }
+    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+        return Base::childAt(classId, position);
+    }
+    void addChild(IMDObject* child) override { Base::addChild(child); }
+    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override {
+        Base::moveChild(classId, from, to);
+    }
+    void removeChildById(const core::GUID& classId, const core::GUID& id) override {
+        Base::removeChildById(classId, id);
+    }
+    void removeChild(const core::GUID& classId, int32_t position) override {
+        Base::removeChild(classId, position);
+    }
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
+                                               const core::GUID& id) override {
+        return Base::extractChild(classId, id);
+    }
+    void insertChild(int32_t position, IMDObject* child) override {
+        Base::insertChild(position, child);
+    }
+    bool isModified() override { return Base::isModified(); }
+    void setModified(bool modified) override { Base::setModified(modified); }
+    core::wstring name() override { return Base::name(); }
+    void synonym(core::wstring& out, std::string_view languageCode) override {
+        Base::synonym(out, languageCode);
+    }
+    core::ILocalString* synonymObject() override { return Base::synonymObject(); }
+    core::wstring comment() override { return Base::comment(); }
+    void presentation(core::wstring& out, std::string_view languageCode) override {
+        Base::presentation(out, languageCode);
+    }
+    void setName(const core::wstring& name) override { Base::setName(name); }
+    void setSynonym(std::string_view languageCode, const core::wstring& text) override {
+        Base::setSynonym(languageCode, text);
+    }
+    void setSynonymObject(core::ILocalString* synonym) override { Base::setSynonymObject(synonym); }
+    void setComment(const core::wstring& comment) override { Base::setComment(comment); }
+    using Base::presentation;
+
+    // The object as IMDObject: the table of its MDObject base.
+    IMDObject* asMDObject() { return static_cast<MDObject*>(this); }
+
+  protected:
+    using Base::Base;
+    // The class interface answers its own id and those it begins with (IMDObject's ids stay with
+    // the MDObject base).
+    void* findInterface(const core::GUID& riid) override {
+        if (answersOwn(riid)) return static_cast<Own*>(this);
+        return Base::findInterface(riid);
+    }
+
+  private:
+    static bool answersOwn(const core::GUID& riid) {
+        if constexpr (requires { Own::also_answers(riid); })
+            return riid == Own::iid || Own::also_answers(riid);
+        else
+            return riid == Own::iid;
+    }
+};
 
 // A reference value to the object with that id (null when the reference factory cannot be made).
 core::Value& make_md_ref(core::Value& out, const core::GUID* id);

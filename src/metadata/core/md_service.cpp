@@ -104,10 +104,10 @@ void MDService::enumIds(std::vector<core::GUID>& out) {
     for (const auto& [id, info] : enums_) out.push_back(id);
 }
 
-core::InterfacePtr<IMDObject> MDService::createObject(const core::GUID& classId) {
+void MDService::createObject(core::InterfacePtr<IMDObject>& out, const core::GUID& classId) {
     std::lock_guard guard(lock_);
     IMDClass* descriptor = findClass(classId);
-    return descriptor != nullptr ? descriptor->createObject() : nullptr;
+    out = descriptor != nullptr ? descriptor->createObject() : nullptr;
 }
 
 void MDService::addConfigurationPart(const core::GUID& classId, uint32_t order) {

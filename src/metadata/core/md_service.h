@@ -26,7 +26,7 @@ class MDService final : public core::Implements<IMDService> {
     IMDClass* findClass(const core::GUID& classId) override;
     void classes(std::vector<IMDClass*>& out) override;
     void enumIds(std::vector<core::GUID>& out) override;
-    core::InterfacePtr<IMDObject> createObject(const core::GUID& classId) override;
+    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID& classId) override;
     void addConfigurationPart(const core::GUID& classId, uint32_t order) override;
     void classesOfCategory(const core::GUID& category, std::vector<IMDClass*>& out) override;
     bool hasContent(const core::GUID& classId) override;

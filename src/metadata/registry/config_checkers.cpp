@@ -41,7 +41,8 @@ void walk_path(IMDObject* from, const CheckPath& path, size_t level, const Reach
 // metadata reference are left out.
 std::vector<core::GUID> content_ids(IFilterObject* criterion) {
     std::vector<core::GUID> ids;
-    core::InterfacePtr<IMDRefList> content = criterion->content();
+    core::InterfacePtr<IMDRefList> content;
+    criterion->content(content);
     const int32_t count = content ? content->count() : 0;
     for (int32_t i = 0; i < count; ++i)
         if (auto reference = content->itemAt(i).getObject<IMDContentItem>()) ids.push_back(reference->attributeId());

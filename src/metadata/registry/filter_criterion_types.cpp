@@ -121,7 +121,9 @@ const core::ContextMethodDef manager_methods[] = {
 
 core::GUID criterion_type_id(IMDObject* criterion, CriterionTypeId which) {
     auto provider = core::query_interface<IMDTypeProvider>(criterion);
-    return provider ? provider->typeId(which) : core::GUID{};
+    core::GUID id{};
+    if (provider) provider->typeId(id, which);
+    return id;
 }
 
 core::InterfacePtr<IFilterCriterionIndex> filter_criterion_index(core::IUnknown* infoBase) {
@@ -171,7 +173,7 @@ void FilterCriterionTypes::registerTypes(core::IUnknown* infoBase) {
     GeneratedTypeInfo criteria;
     criteria.kind = GeneratedKind::criteria;
     criteria.infoBase = core::InterfacePtr<core::IUnknown>(infoBase);
-    criteria.object = core::InterfacePtr<IMDObject>(root.get());
+    criteria.object = core::InterfacePtr<IMDObject>(md_object_of(root.get()));
     criteria.typeId = TYPE_FiltersManager;
     criteria.valueClassId = CLSID_FiltersManagerValue;
     criteria.names[0] = u"FiltersManager";
@@ -179,7 +181,7 @@ void FilterCriterionTypes::registerTypes(core::IUnknown* infoBase) {
     criteria.presentation = load_message(msg_criteria_type);
     register_generated_type(*process, criteria, record);
 
-    for (const auto& criterion : criteria_of(root.get())) {
+    for (const auto& criterion : criteria_of(md_object_of(root.get()))) {
         register_generated_type(*process, criterion_type(infoBase, criterion.get(), GeneratedKind::manager), record);
         register_generated_type(*process, criterion_type(infoBase, criterion.get(), GeneratedKind::list), record);
     }
@@ -371,9 +373,10 @@ void FilterManagerValue::bind(core::IUnknown* infoBase, IMDObject* criterion, co
 
 bool FilterManagerValue::isEqual(core::IValue* other) { return same_type(this, other); }
 
-core::GUID FilterManagerValue::classId() {
+const core::GUID* FilterManagerValue::classId() {
     const core::GUID id = criterion_ ? criterion_type_id(criterion_.get(), criterion_manager_class) : core::GUID{};
-    return core::is_null(id) ? CLSID_FilterManagerValueDefault : id;
+    classId_ = core::is_null(id) ? CLSID_FilterManagerValueDefault : id;
+    return &classId_;
 }
 
 void FilterManagerValue::save(core::IOutPersistenceStorage* storage) { write_version_list(storage); }

@@ -140,7 +140,7 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;
     // The type object's definition, which answers as this value does.
     core::IContextDefBase* getContextDef() override { return definition_.get(); }
-    core::GUID classId() override { return CLSID_FiltersManagerValue; }
+    const core::GUID* classId() override { return &CLSID_FiltersManagerValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
@@ -164,11 +164,12 @@ class FilterManagerValue final
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
     // The type object's definition, which answers as this value does.
     core::IContextDefBase* getContextDef() override { return definition_.get(); }
-    core::GUID classId() override;
+    const core::GUID* classId() override;
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
   private:
+    core::GUID classId_{};  // what classId last answered
     core::Value find(const std::vector<core::GenericValue*>& params);
     core::Value getForm(const std::vector<core::GenericValue*>& params);
 

@@ -76,7 +76,10 @@ bool FiltersManagerDefinition::childInfo(const core::CompositeID& id, core::Cont
     out.englishName = found->name();
     out.russianName = out.englishName;
     out.type = core::TypeDomainPattern();
-    if (auto provider = core::query_interface<IMDTypeProvider>(found.get())) out.type.add(provider->typeId(0));
+    if (auto provider = core::query_interface<IMDTypeProvider>(found.get())) {
+        core::GUID id;
+        out.type.add(provider->typeId(id, 0));
+    }
     out.anyType = true;
     return true;
 }

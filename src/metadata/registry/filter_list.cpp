@@ -255,7 +255,10 @@ core::wstring& FilterListObject::linePresentation(core::wstring& out, core::IK5B
     return out;
 }
 
-core::GUID FilterListObject::classId() { return criterion_type_id(criterion_.get(), criterion_list_class); }
+const core::GUID* FilterListObject::classId() {
+    classId_ = criterion_type_id(criterion_.get(), criterion_list_class);
+    return &classId_;
+}
 
 void FilterListObject::save(core::IOutPersistenceStorage* storage) { write_version_list(storage); }
 void FilterListObject::load(core::IInPersistenceStorage* storage) { read_version_list(storage); }

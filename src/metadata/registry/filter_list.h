@@ -172,11 +172,12 @@ class FilterListObject final
     core::wstring& linePresentation(core::wstring& out, core::IK5Bookmark* line) override;
 
     // ISerializableObject: {0}; the filter's settings are not kept here.
-    core::GUID classId() override;
+    const core::GUID* classId() override;
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
   private:
+    core::GUID classId_{};  // what classId last answered
     core::InterfacePtr<core::IUnknown> infoBase_;
     core::InterfacePtr<IMDObject> criterion_;
     core::InterfacePtr<core::IType> type_;

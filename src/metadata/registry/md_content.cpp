@@ -49,11 +49,11 @@ core::URL MDContent::url() {
     return core::URL::parse(core::to_string(owner_->id()) + u"." + lower_hex(number_), false);
 }
 
-core::InterfacePtr<core::IUnknown> MDContent::loadObject(const core::GUID& classId, bool* created) {
+MDContentOut& MDContent::loadObject(MDContentOut& out, const core::GUID& classId, bool* created) {
     if (created != nullptr) *created = false;
     core::InterfacePtr<IConfiguration> root;
     IConfigStorage* found = storage(root);
-    return found != nullptr ? found->loadObject(url(), classId, created) : nullptr;
+    return out = found != nullptr ? found->loadObject(url(), classId, created) : nullptr;
 }
 
 bool MDContent::saveObject() {
@@ -65,10 +65,10 @@ bool MDContent::saveObject() {
     return false;
 }
 
-core::InterfacePtr<core::IUnknown> MDContent::readObject(const core::GUID& classId) {
+MDContentOut& MDContent::readObject(MDContentOut& out, const core::GUID& classId) {
     core::InterfacePtr<IConfiguration> root;
     IConfigStorage* found = storage(root);
-    return found != nullptr ? found->readObject(url(), classId) : nullptr;
+    return out = found != nullptr ? found->readObject(url(), classId) : nullptr;
 }
 
 bool MDContent::writeObject(core::IUnknown* object) {
@@ -89,10 +89,10 @@ bool MDContent::removeEntry() {
     return false;
 }
 
-core::InterfacePtr<core::IFile> MDContent::openEntry() {
+core::InterfacePtr<core::IFile>& MDContent::openEntry(core::InterfacePtr<core::IFile>& out) {
     core::InterfacePtr<IConfiguration> root;
     IConfigStorage* found = storage(root);
-    return found != nullptr ? found->openEntry(url()) : nullptr;
+    return out = found != nullptr ? found->openEntry(url()) : nullptr;
 }
 
 bool MDContent::writeEntry(core::InterfacePtr<core::IFile> file) {

@@ -28,12 +28,12 @@ class MDContent final : public core::Implements<core::ValueImplBase, IMDContent,
     }
 
     void attach(IMDObject* owner, uint32_t number) override;
-    core::InterfacePtr<core::IUnknown> loadObject(const core::GUID& classId, bool* created) override;
+    MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId, bool* created) override;
     bool saveObject() override;
-    core::InterfacePtr<core::IUnknown> readObject(const core::GUID& classId) override;
+    MDContentOut& readObject(MDContentOut& out, const core::GUID& classId) override;
     bool writeObject(core::IUnknown* object) override;
     bool removeEntry() override;
-    core::InterfacePtr<core::IFile> openEntry() override;
+    core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) override;
     bool writeEntry(core::InterfacePtr<core::IFile> file) override;
     bool entryExists() override;
     core::GUID entryVersion() override;

@@ -52,7 +52,7 @@ const core::ContextTables property_value_collection_tables{nullptr, 0, property_
 // The object that `id` names in the tree of `owner`; null for the null id or a deleted object.
 IMDObject* referenced_object(IMDObject* owner, const core::GUID& id) {
     if (core::is_null(id) || owner == nullptr) return nullptr;
-    IMDObject* root = get_metadata_root(owner);
+    IMDObject* root = md_object_of(get_metadata_root(owner));
     return find_metadata_object(root != nullptr ? root : owner, &id);
 }
 

@@ -48,10 +48,10 @@ class MDObjectRef final
     explicit MDObjectRef(const core::GUID& id);
 
     bool isEqual(core::IValue* other) override;
-    core::GUID classId() override { return CLSID_MDObjectRefValue; }
+    const core::GUID* classId() override { return &CLSID_MDObjectRefValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
-    core::GUID attributeId() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     bool compareWith(core::IUnknown* other, core::IUnknown* comparer, int32_t reserved) override;
 
   private:
@@ -68,7 +68,7 @@ class MDObjectRefEx final
     MDObjectRefEx(const core::GUID& id, const core::wstring& name, const std::vector<core::CompositeID>& ids);
 
     bool isEqual(core::IValue* other) override;
-    core::GUID classId() override { return CLSID_MDObjectRefValue; }
+    const core::GUID* classId() override { return &CLSID_MDObjectRefValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void getAll(core::GUID& id, core::wstring& name, std::vector<core::CompositeID>& ids) override;
@@ -90,7 +90,7 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
     uint32_t count() override { return static_cast<uint32_t>(items_.size()); }
     void item(core::Value& out, uint32_t index) override;
     void getItems(std::vector<core::GenericValue>& out) override { out.assign(items_.begin(), items_.end()); }
-    core::GUID classId() override { return CLSID_MDObjectRefListValue; }
+    const core::GUID* classId() override { return &CLSID_MDObjectRefListValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 

@@ -53,7 +53,7 @@ class StoredListObject final : public ContentObject<IStoredList, core::ISerializ
 
     // ISerializableObject: {1, n, entries…, m, strings…, k, (name, id)…, header}. A list of
     // version 0 has no header and keeps the current one; items after the known ones are skipped.
-    core::GUID classId() override { return CLSID_StoredList; }
+    const core::GUID* classId() override { return &CLSID_StoredList; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
     void saveTo(core::ListOutStream& out) const;

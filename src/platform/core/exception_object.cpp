@@ -35,7 +35,7 @@ public:
 
     const Exception* exception() const override { return held_.get(); }
 
-    GUID classId() override { return classId_; }
+    const GUID* classId() override { return &classId_; }
 
     void save(IOutPersistenceStorage* storage) override {
         if (storage == nullptr) throw Exception(u"exception object: no storage to save into");

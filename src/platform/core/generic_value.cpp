@@ -64,7 +64,7 @@ void write_value(ListOutStream& out, IOutPersistenceStorage* storage, const Valu
             break;
         }
         case Type::Object:
-            out.put(object->classId());
+            out.put(*object->classId());
             object->save(storage);
             break;
         default: break;

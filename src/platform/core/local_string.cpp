@@ -57,7 +57,7 @@ public:
         return text_ == theirs;
     }
 
-    GUID classId() override { return CLSID_LocalString; }
+    const GUID* classId() override { return &CLSID_LocalString; }
     void save(IOutPersistenceStorage* storage) override {
         if (storage == nullptr) throw Exception(u"no storage to save a local string into");
         BasicLocalString copy = localString();

@@ -188,7 +188,7 @@ public:
 
     // Saved as {value type, count, {value, presentation, check}...}; a reader skips what a later
     // writer appends.
-    GUID classId() override { return CLSID_ValueList; }
+    const GUID* classId() override { return &CLSID_ValueList; }
     void save(IOutPersistenceStorage* storage) override {
         ListOutStream& out = storage->stream();
         out.putBeginOfList();

@@ -31,9 +31,10 @@ public:
     int32_t id() override { return id_; }
     int32_t index() override { return table_ ? table_->columnIndex(id_) : -1; }
     wstring name(int32_t lang) override { return table_ ? table_->columnCode(id_, lang) : wstring(); }
-    wstring title() override { return info().title; }
-    int32_t width() override { return info().width; }
-    TypeDomainPattern type() override { return info().type; }
+    TypeDomainPattern valueType() override { return description().type; }
+    wstring title() override { return description().title; }
+    int32_t width() override { return description().width; }
+    bool info(VTColumnInfo& out) override { return table_ && table_->columnInfo(id_, out); }
     InterfacePtr<IValueTableBase> table() override { return table_; }
 
     void bind(IValueTableBase* table, int32_t id) {
@@ -42,11 +43,11 @@ public:
     }
 
 private:
-    VTColumnInfo info() {
-        VTColumnInfo result;
-        if (table_) table_->columnInfo(id_, result);
-        return result;
-    }
+  VTColumnInfo description() {
+      VTColumnInfo result;
+      info(result);
+      return result;
+  }
     InterfacePtr<IValueTableBase> table_;
     int32_t id_ = -1;
 };

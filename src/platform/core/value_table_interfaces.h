@@ -34,24 +34,28 @@ struct VTSortParam {
     int32_t direction;  // 0 ascending, 1 descending
 };
 
-// Row view; index -1 once the row left its table.
+// A row: its cells read and written by column id or by column index (from 0); index -1 once the
+// row left its table, and then every other operation answers its neutral result.
 class IVTRowRO : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{F72AB106-96DB-4CE0-80B0-50D6DE1BEEA3}");
-    virtual int32_t index() = 0;                              // slot 3
-    virtual Value getValue(int32_t columnId) = 0;             // slot 4
-    virtual Value getValueAt(int32_t column) = 0;             // slot 5: by column index from 0
-    virtual InterfacePtr<IValueTableBase> table() = 0;        // slot 6: null once detached
+    virtual int32_t index() = 0;                                      // slot 3
+    virtual int32_t columnCount() = 0;                                // slot 4
+    virtual Value getValue(int32_t columnId) = 0;                     // slot 5
+    virtual Value getValueAt(int32_t column) = 0;                     // slot 6
+    virtual InterfacePtr<IK5Bookmark> bookmark() = 0;                 // slot 7
+    virtual InterfacePtr<IValueTableBase> table() = 0;                // slot 8: null once detached
+    virtual bool setValue(int32_t columnId, const Value& value) = 0;  // slot 9
+    virtual bool setValueAt(int32_t column, const Value& value) = 0;  // slot 10
+    // slot 11: the other row's cells by column index, as far as both rows have columns.
+    virtual void copyValues(IVTRowRO* other) = 0;
 };
 
-// The row interface: the read view and the cell writes (columns count from 0).
+// The row interface: the same table under a second id.
 class IValueTableRow : public IVTRowRO {
 public:
     static constexpr GUID iid = make_guid("{68F3330B-9CDB-4DFD-8702-FF38F90C10EE}");
-    virtual bool setValue(int32_t columnId, const Value& value) = 0;  // slot 7
-    virtual bool getCell(int32_t column, Value& out) = 0;             // slot 8
-    virtual InterfacePtr<IK5Bookmark> bookmark() = 0;                 // slot 9
-    virtual bool setCell(int32_t column, const Value& value) = 0;     // slot 10
+    static bool also_answers(const GUID& riid) { return riid == IVTRowRO::iid; }
 };
 
 class IVTColumnRO : public IUnknown {
@@ -60,10 +64,11 @@ public:
     virtual int32_t id() = 0;                           // slot 3
     virtual int32_t index() = 0;                        // slot 4: -1 once removed
     virtual wstring name(int32_t lang) = 0;             // slot 5
-    virtual wstring title() = 0;                        // slot 6
-    virtual int32_t width() = 0;                        // slot 7
-    virtual TypeDomainPattern type() = 0;               // slot 8
-    virtual InterfacePtr<IValueTableBase> table() = 0;  // slot 9
+    virtual TypeDomainPattern valueType() = 0;          // slot 6: empty without a description
+    virtual wstring title() = 0;                        // slot 7
+    virtual int32_t width() = 0;                        // slot 8
+    virtual bool info(VTColumnInfo& out) = 0;           // slot 9: the table's description
+    virtual InterfacePtr<IValueTableBase> table() = 0;  // slot 10
 };
 
 // The table interface. Rows count from 0; columns have ids (fixed for the column's life) and

@@ -43,6 +43,17 @@ bool ValueTableLine::getCell(int32_t column, Value& out) {
 
 InterfacePtr<IK5Bookmark> ValueTableLine::bookmark() { return InterfacePtr<IK5Bookmark>(this); }
 
+int32_t ValueTableLine::columnCount() {
+    return owner ? owner->columnCount() : 0;
+}
+
+void ValueTableLine::copyValues(IVTRowRO* other) {
+    if (other == nullptr || columnCount() == 0) return;
+    // Both counts are read again after each step: a write may change a table.
+    for (int32_t i = 0; i < columnCount() && i < other->columnCount(); ++i)
+        setCell(i, other->getValueAt(i));
+}
+
 bool ValueTableLine::setCell(int32_t column, const Value& value) {
     return owner && owner->setValueAt(position, column, value);
 }

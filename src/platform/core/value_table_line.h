@@ -30,9 +30,12 @@ public:
     Value getValueAt(int32_t column) override;
     InterfacePtr<IValueTableBase> table() override;
     bool setValue(int32_t columnId, const Value& value) override;
-    bool getCell(int32_t column, Value& out) override;
+    int32_t columnCount() override;
     InterfacePtr<IK5Bookmark> bookmark() override;
-    bool setCell(int32_t column, const Value& value) override;
+    bool setValueAt(int32_t column, const Value& value) override { return setCell(column, value); }
+    void copyValues(IVTRowRO* other) override;
+    bool getCell(int32_t column, Value& out);
+    bool setCell(int32_t column, const Value& value);
     InterfacePtr<IValueTableRow> eventRow() override;
 
     int32_t getNProps() override;

@@ -361,7 +361,7 @@ void row_values(QueryResultData& result, core::IValueTableRow& target) {
         if (!descriptor.nestedColumns.empty()) nestedRow = result.rowSets.at(0)->position();
         core::Value value;
         read_column_value(result, i, locator, nestedRow, value);
-        target.setCell(i, nested_as_table(value));
+        target.setValueAt(i, nested_as_table(value));
     }
 }
 
@@ -372,7 +372,10 @@ void copy_record_into(QueryResultData& result, Row& target, ResultSelection& sel
     for (int32_t i = 0; i < result.visibleColumnCount; ++i) {
         core::Value value;
         if (!value_at_current_record(selection, i, value)) value = core::Value::null();
-        target.setCell(i, nested_as_table(value));
+        if constexpr (requires { target.setValueAt(i, value); })
+            target.setValueAt(i, nested_as_table(value));
+        else
+            target.setCell(i, nested_as_table(value));
     }
 }
 

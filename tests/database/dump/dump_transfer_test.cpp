@@ -194,7 +194,7 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
   public:
     core::wstring content = u"payload";
     core::wstring loaded;
-    core::GUID classId() override { return CLSID_DataBase; }
+    const core::GUID* classId() override { return &CLSID_DataBase; }
     void save(core::IOutPersistenceStorage* storage) override { storage->stream().put(content); }
     core::wstring refusal;  // not empty: load raises a database error with this detail
     void load(core::IInPersistenceStorage* storage) override {

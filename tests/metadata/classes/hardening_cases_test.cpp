@@ -91,7 +91,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"an attached object whose id changes keeps its rights node",
          [&] {
              auto root = newRoot();
-             auto object = service()->createObject(CLSID_MDInterface);
+             auto object = md_create_object(service(), CLSID_MDInterface);
              root->addChild(object.get());
              const core::GUID oldId = object->id(), newId = core::create_UUID();
              IRightsCheck* check = root->rightsTableView();
@@ -106,8 +106,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"an id that another attached object holds is refused, and no object is left without its node",
          [&] {
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
-             auto second = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
+             auto second = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
              root->addChild(second.get());
              const core::GUID held = first->id(), own = second->id();
@@ -128,9 +128,9 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"a detached object that shares an attached one's id is refused at attach and leaves that one's node and entry",
          [&] {
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
-             auto twin = service()->createObject(CLSID_MDInterface);
+             auto twin = md_create_object(service(), CLSID_MDInterface);
              twin->setId(first->id());
              try {
                  root->insertChild(-1, twin.get());
@@ -149,8 +149,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              // Moved onto the other object's id while detached, then attached again: once the other
              // object went, the moved one would have no rights node and Use would need no role.
              auto root = newRoot();
-             auto first = service()->createObject(CLSID_MDInterface);
-             auto second = service()->createObject(CLSID_MDInterface);
+             auto first = md_create_object(service(), CLSID_MDInterface);
+             auto second = md_create_object(service(), CLSID_MDInterface);
              root->addChild(first.get());
              root->addChild(second.get());
              const core::GUID held = first->id(), own = second->id();
@@ -173,8 +173,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"a subtree holding one id twice is refused at attach before anything of it is registered",
          [&] {
              auto root = newRoot();
-             auto parent = service()->createObject(CLSID_MDSubsystem);
-             auto inner = service()->createObject(CLSID_MDSubsystem);
+             auto parent = md_create_object(service(), CLSID_MDSubsystem);
+             auto inner = md_create_object(service(), CLSID_MDSubsystem);
              parent->initNew();
              parent->insertChild(-1, inner.get());
              inner->setId(parent->id());
@@ -195,7 +195,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              storage->open(dir.url(), 2, 0, core::URL());
              auto root = core::query_interface<IConfiguration>(storage->metadata().get());
              ASSERT_TRUE(root);
-             auto object = service()->createObject(CLSID_MDInterface);
+             auto object = md_create_object(service(), CLSID_MDInterface);
              root->addChild(object.get());
              ASSERT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
              root->rightsTable()->removeNode(object->id());

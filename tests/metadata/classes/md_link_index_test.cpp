@@ -50,7 +50,7 @@ class MDLinkIndexTest : public metadata_test::ValuesTest {
     }
     // An object of the class with that id under the test part of the root, naming `basedOn`.
     IMDObject* put(IConfiguration* root, const core::GUID& classId, uint32_t id, std::vector<uint32_t> basedOn = {}) {
-        auto object = service()->createObject(classId);
+        auto object = md_create_object(service(), classId);
         object->setId(id_of(id));
         std::vector<core::Value> references;
         for (uint32_t target : basedOn) {
@@ -104,7 +104,7 @@ TEST_F(MDLinkIndexTest, WalksResolveBasedOnListsInOrder) {
 
 TEST_F(MDLinkIndexTest, CachesAnswerUntilCleared) {
     auto root = linkedRoot();
-    index_->rebuild(root.get());
+    index_->rebuild(korvane::md_object_of(root.get()));
     Objects out{core::InterfacePtr<IMDObject>(find(root.get(), 2))};
     index_->basedOnThis(find(root.get(), 1), out);  // the cached list replaces the contents
     EXPECT_EQ((std::vector<core::GUID>{id_of(10), id_of(11)}), sorted(ids_of(out)));
@@ -117,7 +117,7 @@ TEST_F(MDLinkIndexTest, CachesAnswerUntilCleared) {
     core::Value reference;
     make_md_ref(reference, &b);
     find(root.get(), 11)->setPropertyById(md_property::based_on, core::Value(make_md_ref_list({reference})));
-    index_->rebuild(root.get());
+    index_->rebuild(korvane::md_object_of(root.get()));
     out.clear();
     index_->basedOnList(find(root.get(), 11), out);
     EXPECT_EQ(std::vector<core::GUID>{id_of(1)}, ids_of(out));
@@ -139,7 +139,7 @@ TEST_F(MDLinkIndexTest, UsersAreTheIdSetsHoldingTheObject) {
     out.clear();
     index_->usersOf(find(root.get(), 2), out);
     EXPECT_TRUE(out.empty());
-    auto lone = service()->createObject(plain_class);  // no root
+    auto lone = md_create_object(service(), plain_class);  // no root
     index_->usersOf(lone.get(), out);
     index_->basedOnList(lone.get(), out);
     index_->basedOnThis(lone.get(), out);
@@ -155,7 +155,7 @@ TEST_F(MDLinkIndexTest, AnotherConfigurationWithTheSameIdsIsWalked) {
     put(second.get(), plain_class, 1);
     put(second.get(), plain_class, 2);
     put(second.get(), holder_class, 10, {2});
-    index_->rebuild(first.get());
+    index_->rebuild(korvane::md_object_of(first.get()));
 
     Objects out;
     index_->basedOnList(find(second.get(), 10), out);

@@ -67,22 +67,27 @@ TEST_F(NavigatorTest, NamesAndSearches) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, nav->fullName(text, c.object, 0, c.byNames, c.code, false, false));
     EXPECT_EQ(u"Language.Язык1", nav->fullName(text, first, 0, true, "", false, true));
-    EXPECT_EQ(u"", nav->fullNameById(text, root.get(), core::GUID{}, 0, true, "", false, false));
-    EXPECT_EQ(u"Язык2", nav->fullNameById(text, root.get(), second->id(), 0, true, "", false, false));
+    EXPECT_EQ(u"", nav->fullNameById(text, korvane::md_object_of(root.get()), core::GUID{}, 0, true,
+                                     "", false, false));
+    EXPECT_EQ(u"Язык2", nav->fullNameById(text, korvane::md_object_of(root.get()), second->id(), 0,
+                                          true, "", false, false));
 
-    EXPECT_EQ(first, nav->childByName(root.get(), u"язык1", CLSID_MDLanguage));
-    EXPECT_EQ(nullptr, nav->childByName(root.get(), u"язык1", CLSID_MDRole));
-    EXPECT_EQ(1, nav->childPosition(root.get(), CLSID_MDLanguage, second->id()));
-    EXPECT_EQ(-1, nav->childPosition(root.get(), CLSID_MDLanguage, core::GUID{}));
+    EXPECT_EQ(first,
+              nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDLanguage));
+    EXPECT_EQ(nullptr, nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDRole));
+    EXPECT_EQ(
+        1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, second->id()));
+    EXPECT_EQ(
+        -1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, core::GUID{}));
     EXPECT_EQ(static_cast<IConfiguration*>(root.get()), nav->rootOf(second));
 
     EXPECT_EQ(nullptr, nav->objectById(first, second->id())) << "outside the scope";
-    EXPECT_EQ(second, nav->objectById(root.get(), second->id()));
+    EXPECT_EQ(second, nav->objectById(korvane::md_object_of(root.get()), second->id()));
     EXPECT_EQ(second, nav->objectById(root->findPart(CLSID_MDMainPart), second->id()));
     EXPECT_EQ(first, nav->objectById(first, first->id()));
 
     std::vector<IMDObject*> languages;
-    nav->objectsOfClass(languages, root.get(), CLSID_MDLanguage);
+    nav->objectsOfClass(languages, korvane::md_object_of(root.get()), CLSID_MDLanguage);
     EXPECT_EQ((std::vector<IMDObject*>{first, second}), languages);
     EXPECT_TRUE(nav->inSubsystems(first, {}, false));
 
@@ -275,7 +280,7 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
         EXPECT_EQ(language.get(), loaded->findObject(language->id()).get());
     }
     auto* loadedMain = core::query_interface<IConfigurationMainObject>(loaded->findPart(CLSID_MDMainPart)).get();
-    EXPECT_EQ(ids[1], loadedMain->defaultLanguage());
+    EXPECT_EQ(ids[1], *loadedMain->defaultLanguage());
     core::wstring vendor;
     EXPECT_EQ(u"Vendor", loadedMain->vendor(vendor));
     EXPECT_EQ(loaded->findPart(CLSID_MDMainPart), loaded->typeOwner(ConfigurationTypeId).get());

@@ -16,7 +16,9 @@ namespace {
 
 class SubsystemDepthTest : public metadata_test::MetadataTest {
   protected:
-    core::InterfacePtr<IMDObject> newSubsystem() { return service()->createObject(CLSID_MDSubsystem); }
+    core::InterfacePtr<IMDObject> newSubsystem() {
+        return md_create_object(service(), CLSID_MDSubsystem);
+    }
     // `levels` new subsystems under `parent`, each under the one before; the deepest one.
     IMDObject* addChain(IMDObject* parent, int32_t levels) {
         for (int32_t i = 0; i < levels; ++i) {
@@ -30,7 +32,9 @@ class SubsystemDepthTest : public metadata_test::MetadataTest {
     // The number of subsystems from the root's first one down its first children.
     static int32_t chainLength(IConfiguration* root) {
         int32_t length = 0;
-        for (IMDObject* s = firstSubsystem(root); s != nullptr; s = firstSubsystem(s)) ++length;
+        for (IMDObject* s = firstSubsystem(korvane::md_object_of(root)); s != nullptr;
+             s = firstSubsystem(s))
+            ++length;
         return length;
     }
     static core::wstring saved(IMDObject* object) {
@@ -42,7 +46,7 @@ class SubsystemDepthTest : public metadata_test::MetadataTest {
 
 TEST_F(SubsystemDepthTest, TheOperationsBuildNoTreeDeeperThanTheLimit) {
     auto root = newRoot();
-    IMDObject* deepest = addChain(root.get(), md_tree_depth_limit);
+    IMDObject* deepest = addChain(korvane::md_object_of(root.get()), md_tree_depth_limit);
     EXPECT_EQ(md_levels_above(deepest), md_tree_depth_limit);
     EXPECT_EQ(chainLength(root.get()), md_tree_depth_limit);
 
@@ -51,7 +55,9 @@ TEST_F(SubsystemDepthTest, TheOperationsBuildNoTreeDeeperThanTheLimit) {
         std::function<void()> step;
         const char16_t* message;  // the marked text: 752 with the limit, or 751
     };
-    IMDObject* above = md_levels_above(deepest) > 2 ? firstSubsystem(firstSubsystem(root.get())) : nullptr;
+    IMDObject* above = md_levels_above(deepest) > 2
+                           ? firstSubsystem(firstSubsystem(korvane::md_object_of(root.get())))
+                           : nullptr;
     core::InterfacePtr<IMDObject> pair = newSubsystem();
     addChain(pair.get(), 1);  // a subsystem with one below it: two levels
     const Case refused[] = {
@@ -95,7 +101,7 @@ TEST_F(SubsystemDepthTest, AStoredTreeDeeperThanTheLimitIsRefusedAsDamaged) {
         if (!c.refused) {
             persist->load(metadata_test::in_storage(text).get());
             EXPECT_EQ(chainLength(root.get()), c.levels);
-            EXPECT_EQ(saved(root.get()), text);
+            EXPECT_EQ(saved(korvane::md_object_of(root.get())), text);
             continue;
         }
         try {

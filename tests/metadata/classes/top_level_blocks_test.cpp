@@ -104,7 +104,7 @@ TEST_F(TopLevelBlocksTest, EveryVersionReadsAndTheCurrentOneIsWritten) {
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto object = service()->createObject(c.classId);
+        auto object = md_create_object(service(), c.classId);
         if (!c.before.empty()) load(object.get(), c.before);
         load(object.get(), c.block);
         EXPECT_EQ(core::make_guid("{00000000-0000-0000-0000-000000000001}"), object->id());
@@ -117,7 +117,7 @@ TEST_F(TopLevelBlocksTest, TreeBlocksOfTopLevelObjectsHaveNoChildren) {
     const core::GUID classes[] = {CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate, CLSID_MDInterface,
                                   CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture, CLSID_MDRole};
     for (const core::GUID& classId : classes) {
-        auto object = service()->createObject(classId);
+        auto object = md_create_object(service(), classId);
         auto tree = core::query_interface<IMDTreePersist>(object.get());
         ASSERT_TRUE(tree);
         auto out = out_storage();
@@ -130,7 +130,7 @@ TEST_F(TopLevelBlocksTest, TreeBlocksOfTopLevelObjectsHaveNoChildren) {
 
 TEST_F(TopLevelBlocksTest, ASubsystemTreeTravelsInOneBlock) {
     auto root = storedRoot();
-    IMDObject* top = add(root.get(), CLSID_MDSubsystem);
+    IMDObject* top = add(korvane::md_object_of(root.get()), CLSID_MDSubsystem);
     IMDObject* first = add(top, CLSID_MDSubsystem);
     IMDObject* second = add(top, CLSID_MDSubsystem);
     IMDObject* nested = add(first, CLSID_MDSubsystem);
@@ -142,7 +142,7 @@ TEST_F(TopLevelBlocksTest, ASubsystemTreeTravelsInOneBlock) {
     EXPECT_FALSE(core::query_interface<IMDTreePersist>(top));
 
     const core::wstring block = saved(top);
-    auto copy = service()->createObject(CLSID_MDSubsystem);
+    auto copy = md_create_object(service(), CLSID_MDSubsystem);
     load(copy.get(), block);
     EXPECT_EQ(block, saved(copy.get()));
     ASSERT_EQ(2, copy->childCount(CLSID_MDSubsystem));

@@ -39,7 +39,7 @@ class TopLevelClassesTest : public metadata_test::ValuesTest {
         return out->text();
     }
     core::InterfacePtr<IMDObject> loaded(const core::GUID& classId, const core::wstring& block) {
-        auto object = service()->createObject(classId);
+        auto object = md_create_object(service(), classId);
         core::query_interface<core::ISerializableObject>(object.get())->load(in_storage(block).get());
         return object;
     }
@@ -215,13 +215,14 @@ void set_subsystems(IMDObject* object, IMDRefList* list) {
 }
 
 core::InterfacePtr<IMDRefList> subsystems_of_interface(IMDObject* object) {
-    if (auto o = core::query_interface<IMDCommonModule>(object)) return o->subsystems();
-    if (auto o = core::query_interface<ICommonTemplateObject>(object)) return o->subsystems();
-    if (auto o = core::query_interface<IInterfaceObject>(object)) return o->subsystems();
-    if (auto o = core::query_interface<IStyleElementObject>(object)) return o->subsystems();
-    if (auto o = core::query_interface<IStyleObject>(object)) return o->subsystems();
-    if (auto o = core::query_interface<ICommonPictureObject>(object)) return o->subsystems();
-    if (auto o = core::query_interface<IRoleObject>(object)) return o->subsystems();
+    MDListOut out;
+    if (auto o = core::query_interface<IMDCommonModule>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<ICommonTemplateObject>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<IInterfaceObject>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<IStyleElementObject>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<IStyleObject>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<ICommonPictureObject>(object)) return o->subsystems(out);
+    if (auto o = core::query_interface<IRoleObject>(object)) return o->subsystems(out);
     return nullptr;
 }
 
@@ -229,11 +230,11 @@ TEST_F(TopLevelClassesTest, NewObjectsGetTheRootAsTheirSubsystem) {
     auto root = storedRoot();
     for (const ListedCase& c : listed_cases) {
         SCOPED_TRACE(c.name);
-        auto fresh = service()->createObject(c.classId);
+        auto fresh = md_create_object(service(), c.classId);
         auto empty = subsystemsOf(fresh.get());
         ASSERT_TRUE(empty);
         EXPECT_EQ(0u, empty->count());
-        IMDObject* object = add(root.get(), c.classId);
+        IMDObject* object = add(korvane::md_object_of(root.get()), c.classId);
         EXPECT_TRUE(object->isModified());
         EXPECT_EQ(std::vector<core::GUID>{root->id()}, ref_ids(subsystemsOf(object).get()));
         EXPECT_EQ(subsystemsOf(object).get(), subsystems_of_interface(object).get());
@@ -244,7 +245,7 @@ TEST_F(TopLevelClassesTest, SettingSubsystemsAndAttachingFollowTheClassRules) {
     auto root = storedRoot();
     for (const ListedCase& c : listed_cases) {
         SCOPED_TRACE(c.name);
-        IMDObject* object = add(root.get(), c.classId);
+        IMDObject* object = add(korvane::md_object_of(root.get()), c.classId);
         object->setModified(false);
         auto empty = make_md_ref_list({});
         set_subsystems(object, empty.get());
@@ -291,7 +292,7 @@ const ContentCase content_cases[] = {
 TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
     for (const ContentCase& c : content_cases) {
         SCOPED_TRACE(c.name);
-        auto object = service()->createObject(c.classId);
+        auto object = md_create_object(service(), c.classId);
         core::Value before;
         object->getProperty(c.ordinal, before);
         auto part = before.getObject<IMDContent>();
@@ -311,7 +312,7 @@ TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
 }
 
 TEST_F(TopLevelClassesTest, CommonModuleAndInterfaceFlags) {
-    auto module = service()->createObject(CLSID_MDCommonModule);
+    auto module = md_create_object(service(), CLSID_MDCommonModule);
     auto flags = core::query_interface<IMDCommonModule>(module.get());
     EXPECT_TRUE(flags->client());
     EXPECT_FALSE(flags->server());
@@ -331,7 +332,7 @@ TEST_F(TopLevelClassesTest, CommonModuleAndInterfaceFlags) {
     EXPECT_TRUE(module->isModified());
     EXPECT_TRUE(flags->externalConnection());
 
-    auto object = service()->createObject(CLSID_MDInterface);
+    auto object = md_create_object(service(), CLSID_MDInterface);
     auto face = core::query_interface<IInterfaceObject>(object.get());
     core::Value switchable;
     object->getProperty(4, switchable);
@@ -348,8 +349,8 @@ TEST_F(TopLevelClassesTest, CommonModuleAndInterfaceFlags) {
 }
 
 TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
-    auto picture = service()->createObject(CLSID_MDCommonPicture);
-    auto style = service()->createObject(CLSID_MDStyle);
+    auto picture = md_create_object(service(), CLSID_MDCommonPicture);
+    auto style = md_create_object(service(), CLSID_MDStyle);
     style->setId(core::make_guid("{00000000-0000-0000-0000-0000000000B1}"));
     EXPECT_FALSE(picture->setProperty(3, core::Value(u"no part")));
     EXPECT_FALSE(picture->isModified());
@@ -365,7 +366,7 @@ TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
 TEST_F(TopLevelClassesTest, OrdinalsPastTheClassAreRefused) {
     const core::GUID classes[] = {CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture, CLSID_MDRole};
     for (const core::GUID& classId : classes) {
-        auto object = service()->createObject(classId);
+        auto object = md_create_object(service(), classId);
         EXPECT_FALSE(object->setProperty(5, core::Value(true)));
         core::Value out(u"kept");
         object->getProperty(5, out);
@@ -387,12 +388,12 @@ TEST_F(TopLevelClassesTest, EnumerationPropertiesReadTheirFirstValue) {
         {CLSID_MDStyleElement, style_property::element_type, StyleElementTypeTypeId, u"Color"},
     };
     for (const Case& c : cases) {
-        auto object = service()->createObject(c.classId);
+        auto object = md_create_object(service(), c.classId);
         core::Value value;
         object->getPropertyById(c.propertyId, value);
         auto enumValue = value.getObject<IEnumValue>();
         ASSERT_TRUE(enumValue);
-        EXPECT_EQ(c.typeId, enumValue->typeId());
+        EXPECT_EQ(c.typeId, *enumValue->typeId());
         EXPECT_EQ(0, enumValue->ordinal());
         EXPECT_EQ(c.value, enumValue->valueInfo()->names[0]);
         // An ordinal out of the enumeration's range is stored as given.
@@ -407,7 +408,8 @@ TEST_F(TopLevelClassesTest, EnumerationPropertiesReadTheirFirstValue) {
         EXPECT_FALSE(object->setPropertyById(c.propertyId, core::Value(1)));
         EXPECT_FALSE(object->isModified());
     }
-    auto element = core::query_interface<IStyleElementObject>(service()->createObject(CLSID_MDStyleElement).get());
+    auto element = core::query_interface<IStyleElementObject>(
+        md_create_object(service(), CLSID_MDStyleElement).get());
     element->setElementType(2);
     EXPECT_EQ(2, element->elementType());
 }

@@ -53,7 +53,7 @@ inline constexpr core::GUID CLSID_TestText = core::make_guid("{6A1D0001-0000-400
 class TestText final : public ContentObject<core::ISerializableObject> {
   public:
     core::wstring text;
-    core::GUID classId() override { return CLSID_TestText; }
+    const core::GUID* classId() override { return &CLSID_TestText; }
     void save(core::IOutPersistenceStorage* storage) override {
         storage->stream().putBeginOfList();
         storage->stream().put(text);
@@ -215,14 +215,14 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
         for (const core::GUID& id : {admins, clerks, unstored}) {
-            IMDObject* role = add(root.get(), CLSID_MDRole);
+            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
             role->detach();
             role->setId(id);
             role->attach();
         }
         for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
             auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
-            auto table = role->rights(false);
+            auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
             table->bind(root->rightsTable());
             auto rootRights = table->rightsFor(root->id());
@@ -263,19 +263,19 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
         IMDObject* object;
         int32_t contentOrdinal;  // -1: none
     };
-    IMDObject* subsystem = add(root.get(), CLSID_MDSubsystem);
-    IMDObject* module = add(root.get(), CLSID_MDCommonModule);
+    IMDObject* subsystem = add(korvane::md_object_of(root.get()), CLSID_MDSubsystem);
+    IMDObject* module = add(korvane::md_object_of(root.get()), CLSID_MDCommonModule);
     const std::vector<Kept> kept = {
         {subsystem, 3},
         {add(subsystem, CLSID_MDSubsystem), 3},
         {module, 4},
-        {add(root.get(), CLSID_MDCommonTemplate), 4},
+        {add(korvane::md_object_of(root.get()), CLSID_MDCommonTemplate), 4},
         {add(root->findPart(metadata_test::test_part_class), CLSID_MDTemplate), 3},
-        {add(root.get(), CLSID_MDInterface), 3},
-        {add(root.get(), CLSID_MDStyleElement), -1},
-        {add(root.get(), CLSID_MDStyle), 3},
-        {add(root.get(), CLSID_MDCommonPicture), 3},
-        {add(root.get(), CLSID_MDRole), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDInterface), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDStyleElement), -1},
+        {add(korvane::md_object_of(root.get()), CLSID_MDStyle), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDCommonPicture), 3},
+        {add(korvane::md_object_of(root.get()), CLSID_MDRole), 3},
     };
     core::query_interface<IMDCommonModule>(module)->setServer(true);
     core::query_interface<IInterfaceObject>(root->findObject(kept[5].object->id()).get())->setNonSwitchable(1);
@@ -283,7 +283,8 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     std::vector<core::wstring> blocks;
     for (const Kept& k : kept) blocks.push_back(saved(k.object));
 
-    auto text = core::query_interface<IMDCommonModule>(module)->loadContent(CLSID_TestText);
+    MDContentOut text;
+    core::query_interface<IMDCommonModule>(module)->loadContent(text, CLSID_TestText);
     ASSERT_TRUE(text);
     static_cast<TestText*>(core::query_interface<core::ISerializableObject>(text.get()).get())->text = u"Процедура";
     EXPECT_TRUE(core::query_interface<IMDCommonModule>(module)->saveContent());
@@ -310,7 +311,9 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
         }
     }
     auto loadedModule = core::query_interface<IMDCommonModule>(loaded->findObject(identity[2].first).get());
-    auto loadedText = core::query_interface<core::ISerializableObject>(loadedModule->loadContent(CLSID_TestText).get());
+    MDContentOut loadedContent;
+    auto loadedText = core::query_interface<core::ISerializableObject>(
+        loadedModule->loadContent(loadedContent, CLSID_TestText).get());
     ASSERT_TRUE(loadedText);
     EXPECT_EQ(u"Процедура", static_cast<TestText*>(loadedText.get())->text);
 }
@@ -667,7 +670,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        interfaceId = add(root.get(), CLSID_MDInterface)->id();
+        interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
         writer->saveAll(true);
         writer->commitNew();
     }
@@ -903,13 +906,13 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         ASSERT_TRUE(root);
         rootId = root->id();
         for (const RoleSpec& spec : specs) {
-            IMDObject* role = add(root.get(), CLSID_MDRole);
+            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
             role->detach();
             role->setId(spec.id);
             role->setName(spec.role);
             role->attach();
         }
-        IMDObject* old = add(root.get(), CLSID_MDInterface);
+        IMDObject* old = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         old->setName(u"Old");
         oldId = old->id();
         // Admins: Administration; Clerks: Administration denied; Operators: Use of the old
@@ -922,7 +925,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
                                Grant{specs[1].id, rootId, right_ids::administration, -1},
                                Grant{specs[3].id, oldId, right_ids::use, 1}}) {
             auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, g.role).get());
-            auto table = role->rights(false);
+            auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
             table->bind(root->rightsTable());
             auto rights = table->rightsFor(g.object);
@@ -931,7 +934,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
             EXPECT_TRUE(role->saveContent());
         }
         // An interface added after the tables were saved.
-        IMDObject* added = add(root.get(), CLSID_MDInterface);
+        IMDObject* added = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         added->setName(u"New");
         newId = added->id();
         writer->saveAll(true);
@@ -1012,16 +1015,16 @@ TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThread
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
         rootId = root->id();
-        IMDObject* role = add(root.get(), CLSID_MDRole);
+        IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
         role->detach();
         role->setId(operators);
         role->setName(u"Operators");
         role->attach();
-        IMDObject* object = add(root.get(), CLSID_MDInterface);
+        IMDObject* object = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         object->setName(u"Moved");
         objectId = object->id();
         auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
-        auto table = roleObject->rights(false);
+        auto table = roleObject->rightsTable(false);
         ASSERT_TRUE(table);
         table->bind(root->rightsTable());
         table->rightsFor(objectId)->set(right_ids::use, 1);

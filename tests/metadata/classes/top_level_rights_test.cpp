@@ -27,7 +27,8 @@ TEST_F(TopLevelRightsTest, InterfaceDeclaresUseUnderTheConfiguration) {
     EXPECT_EQ(CLSID_MDInterface, classNode->graph()->key());
     EXPECT_EQ(CLSID_MDConfiguration, catalogue->parentNode(CLSID_MDInterface));
 
-    IMDObject* object = metadata_test::ValuesTest::add(root.get(), CLSID_MDInterface);
+    IMDObject* object =
+        metadata_test::ValuesTest::add(korvane::md_object_of(root.get()), CLSID_MDInterface);
     std::vector<core::GUID> children;
     catalogue->childNodes(CLSID_MDInterface, children);
     EXPECT_EQ(std::vector<core::GUID>{object->id()}, children);
@@ -40,20 +41,20 @@ TEST_F(TopLevelRightsTest, InterfaceDeclaresUseUnderTheConfiguration) {
 
 TEST_F(TopLevelRightsTest, RoleHandsOutItsTableStampedWithItsId) {
     auto root = storedRoot();
-    IMDObject* role = add(root.get(), CLSID_MDRole);
+    IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
     auto rights = core::query_interface<IRoleObject>(role);
     ASSERT_TRUE(rights);
     const std::string key = core::to_utf8(core::to_string(role->id())) + ".0";
     const std::string tableClass = core::to_utf8(core::to_string(CLSID_RoleRights));
 
-    auto shared = rights->rights(false);
+    auto shared = rights->rightsTable(false);
     ASSERT_TRUE(shared);
     EXPECT_EQ(role->id(), shared->roleId());
-    EXPECT_EQ(shared.get(), rights->rights(false).get());
+    EXPECT_EQ(shared.get(), rights->rightsTable(false).get());
     // No entry yet: no copy of its own.
-    EXPECT_FALSE(rights->rights(true));
+    EXPECT_FALSE(rights->rightsTable(true));
     EXPECT_TRUE(rights->saveContent());
-    auto copy = rights->rights(true);
+    auto copy = rights->rightsTable(true);
     ASSERT_TRUE(copy);
     EXPECT_NE(shared.get(), copy.get());
     EXPECT_EQ(role->id(), copy->roleId());
@@ -66,18 +67,18 @@ TEST_F(TopLevelRightsTest, RoleHandsOutItsTableStampedWithItsId) {
     const core::GUID renamed = core::make_guid("{00000000-0000-0000-0000-0000000000C1}");
     role->setId(renamed);
     store().entries[u"{00000000-0000-0000-0000-0000000000C1}.0"] = store().entries.begin()->second;
-    EXPECT_EQ(renamed, rights->rights(false)->roleId());
-    EXPECT_EQ(renamed, rights->rights(true)->roleId());
+    EXPECT_EQ(renamed, rights->rightsTable(false)->roleId());
+    EXPECT_EQ(renamed, rights->rightsTable(true)->roleId());
 }
 
 TEST_F(TopLevelRightsTest, RoleWithoutAStoreHasNoTable) {
     auto root = newRoot();  // no content store
-    IMDObject* role = add(root.get(), CLSID_MDRole);
+    IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
     auto rights = core::query_interface<IRoleObject>(role);
-    EXPECT_FALSE(rights->rights(false));
-    EXPECT_FALSE(rights->rights(true));
-    auto lone = service()->createObject(CLSID_MDRole);  // no root
-    EXPECT_FALSE(core::query_interface<IRoleObject>(lone.get())->rights(false));
+    EXPECT_FALSE(rights->rightsTable(false));
+    EXPECT_FALSE(rights->rightsTable(true));
+    auto lone = md_create_object(service(), CLSID_MDRole);  // no root
+    EXPECT_FALSE(core::query_interface<IRoleObject>(lone.get())->rightsTable(false));
 }
 
 }  // namespace

@@ -79,9 +79,13 @@ class TypedClassesTest : public metadata_test::ValuesTest {
     static void load(IMDObject* object, const core::wstring& block) {
         core::query_interface<core::ISerializableObject>(object)->load(in_storage(block).get());
     }
-    core::InterfacePtr<IMDObject> created(const core::GUID& classId) { return service()->createObject(classId); }
+    core::InterfacePtr<IMDObject> created(const core::GUID& classId) {
+        return md_create_object(service(), classId);
+    }
     // An owner of tabular parts under the root.
-    IMDObject* addOwner(IConfiguration* root) { return add(root, metadata_test::owner_class); }
+    IMDObject* addOwner(IConfiguration* root) {
+        return add(korvane::md_object_of(root), metadata_test::owner_class);
+    }
 };
 
 // ---- descriptors ----
@@ -320,9 +324,9 @@ TEST_F(TypedClassesTest, ATabularPartPublishesItsFirstAndThirdTypeIds) {
     EXPECT_EQ(0, provider->indexOfTypeId(t[0]));
     EXPECT_EQ(1, provider->indexOfTypeId(t[2]));
     EXPECT_EQ(-1, provider->indexOfTypeId(t[1]));
-    EXPECT_EQ(t[2], provider->typeId(1));
-    EXPECT_EQ(core::GUID{}, provider->typeId(2));
-    EXPECT_EQ(core::GUID{}, provider->typeId(-1));
+    EXPECT_EQ(t[2], provider->typeIdAt(1));
+    EXPECT_EQ(core::GUID{}, provider->typeIdAt(2));
+    EXPECT_EQ(core::GUID{}, provider->typeIdAt(-1));
 
     // Attached with its owner: the root knows it as the owner of ids 0 and 2.
     EXPECT_EQ(part, root->typeOwner(t[0]).get());
@@ -421,16 +425,17 @@ TEST_F(TypedClassesTest, ATabularPartMakesTheColumnSourceOnlyForItsFirstTypeId) 
 
 TEST_F(TypedClassesTest, ANewFilterHasAnEmptyTypeAndContentAndTheRootAsItsSubsystem) {
     auto root = storedRoot();
-    IMDObject* filter = add(root.get(), CLSID_MDFilterCriterion);
+    IMDObject* filter = add(korvane::md_object_of(root.get()), CLSID_MDFilterCriterion);
     auto object = core::query_interface<IFilterObject>(filter);
     ASSERT_TRUE(object);
     EXPECT_TRUE(object->getType().isEmpty());
     EXPECT_EQ(0u, object->getLength());
     EXPECT_EQ(1, object->getAllowedLength());
     EXPECT_EQ(0, object->getDateFractions());
-    EXPECT_EQ(0, object->content()->count());
+    EXPECT_EQ(0, object->contentList()->count());
     EXPECT_EQ(core::GUID{}, *object->defaultForm());
-    EXPECT_EQ(std::vector<core::GUID>{root->id()}, ref_ids(object->subsystems().get()));
+    MDListOut list;
+    EXPECT_EQ(std::vector<core::GUID>{root->id()}, ref_ids(object->subsystems(list).get()));
     EXPECT_EQ(u"КритерийОтбора1", filter->name());
     EXPECT_TRUE(filter->isModified());
 
@@ -441,9 +446,9 @@ TEST_F(TypedClassesTest, ANewFilterHasAnEmptyTypeAndContentAndTheRootAsItsSubsys
     EXPECT_EQ((std::vector<core::GUID>{*object->typeId0(), *object->typeId2()}), published);
     EXPECT_EQ(3, provider->indexOfTypeId(*object->typeId3()));
     EXPECT_EQ(-1, provider->indexOfTypeId(core::make_guid("{00000000-0000-0000-0000-0000000000AA}")));
-    EXPECT_EQ(*object->typeId1(), provider->typeId(1));
-    EXPECT_EQ(core::GUID{}, provider->typeId(4));
-    EXPECT_EQ(core::GUID{}, provider->typeId(-1));
+    EXPECT_EQ(*object->typeId1(), provider->typeIdAt(1));
+    EXPECT_EQ(core::GUID{}, provider->typeIdAt(4));
+    EXPECT_EQ(core::GUID{}, provider->typeIdAt(-1));
     EXPECT_EQ(filter, root->typeOwner(*object->typeId2()).get());
     const core::GUID id0 = *object->typeId0();
     filter->detach();
@@ -468,7 +473,7 @@ TEST_F(TypedClassesTest, FilterPropertiesTakeOnlyValuesOfTheirKind) {
 
     auto list = make_md_ref_list({reference});
     EXPECT_TRUE(filter->setProperty(4, core::Value(list)));
-    EXPECT_EQ(std::vector<core::GUID>{form}, ref_ids(object->content().get()));
+    EXPECT_EQ(std::vector<core::GUID>{form}, ref_ids(object->contentList().get()));
     EXPECT_TRUE(filter->setProperty(3, core::Value(core::create_type_domain_val(string_type(10, true)))));
     EXPECT_EQ(10u, object->getLength());
 }
@@ -497,7 +502,7 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
     EXPECT_EQ(t[3], *object->typeId3());
     EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), *object->defaultForm());
     EXPECT_FALSE(filter->isModified());
-    EXPECT_EQ(std::vector<core::GUID>{refId}, ref_ids(object->content().get()));
+    EXPECT_EQ(std::vector<core::GUID>{refId}, ref_ids(object->contentList().get()));
     EXPECT_EQ(u"{{3," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u"," + formId + u"}," + forms +
                   u"}",
               saved(filter.get()));
@@ -521,7 +526,7 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
 
 TEST_F(TypedClassesTest, TheTreeBlockOfAFilterListsItsFormsByIdOnly) {
     auto root = storedRoot();
-    IMDObject* filter = add(root.get(), CLSID_MDFilterCriterion);
+    IMDObject* filter = add(korvane::md_object_of(root.get()), CLSID_MDFilterCriterion);
     IMDObject* one = add(filter, CLSID_MDForm);
     IMDObject* two = add(filter, CLSID_MDForm);
     EXPECT_EQ(u"Форма2", two->name());
@@ -546,7 +551,7 @@ TEST_F(TypedClassesTest, FilterDeclaresOnlyViewAndItsObjectsEnterTheCatalogue) {
     EXPECT_EQ(std::vector<core::GUID>{right_ids::view}, rights);
     EXPECT_EQ(CLSID_MDConfiguration, catalogue->parentNode(CLSID_MDFilterCriterion));
 
-    IMDObject* filter = add(root.get(), CLSID_MDFilterCriterion);
+    IMDObject* filter = add(korvane::md_object_of(root.get()), CLSID_MDFilterCriterion);
     std::vector<core::GUID> children;
     catalogue->childNodes(CLSID_MDFilterCriterion, children);
     EXPECT_EQ(std::vector<core::GUID>{filter->id()}, children);
@@ -579,7 +584,7 @@ TEST_F(TypedClassesTest, FormRecordsOfEveryVersionLoad) {
 
 TEST_F(TypedClassesTest, AFormKeepsItsDocumentsUnderTwoKeys) {
     auto root = storedRoot();
-    IMDObject* filter = add(root.get(), CLSID_MDFilterCriterion);
+    IMDObject* filter = add(korvane::md_object_of(root.get()), CLSID_MDFilterCriterion);
     IMDObject* form = add(filter, CLSID_MDForm);
     core::Value include(true);
     form->getProperty(5, include);
@@ -597,7 +602,8 @@ TEST_F(TypedClassesTest, AFormKeepsItsDocumentsUnderTwoKeys) {
     };
     EXPECT_EQ(id + u".0", key(document));
     EXPECT_EQ(id + u".1", key(help));
-    core::query_interface<IFormObject>(form)->loadContent(CLSID_TextContent, nullptr);
+    MDContentOut formDocument;
+    core::query_interface<IFormObject>(form)->loadContent(formDocument, CLSID_TextContent, nullptr);
     ASSERT_FALSE(store().calls.empty());
     EXPECT_EQ("load " + core::to_utf8(id) + ".0 " + core::to_utf8(core::to_string(CLSID_TextContent)),
               store().calls.back());

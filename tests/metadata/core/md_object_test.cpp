@@ -32,7 +32,7 @@ core::wstring code_of(IMDObject* language) {
 class MDObjectTest : public metadata_test::MetadataTest {};
 
 TEST_F(MDObjectTest, NewObjectIsEmpty) {
-    auto language = service()->createObject(CLSID_MDLanguage);
+    auto language = md_create_object(service(), CLSID_MDLanguage);
     ASSERT_TRUE(language);
     EXPECT_EQ(core::GUID{}, language->id());
     EXPECT_EQ(u"", language->name());
@@ -114,7 +114,7 @@ TEST_F(MDObjectTest, NameChecks) {
     EXPECT_EQ(u"Module", comment.toText());
     EXPECT_TRUE(message.empty());
     EXPECT_FALSE(child->setPropertyById(unknown, comment));
-    EXPECT_EQ(static_cast<IMDObject*>(root.get()), child->ownerObject().get());
+    EXPECT_EQ(md_object_of(root.get()), child->ownerObject().get());
     EXPECT_NE(main, child->ownerObject().get());
 }
 
@@ -237,7 +237,7 @@ TEST_F(PersistenceTest, LanguageRoundTripAndTolerantReading) {
 
     // A trailing item in the class block and after the children are skipped.
     const core::wstring longer = u"{{0,{0,{0,3," + id + u"},\"En\",{\"en\",\"English\"},\"c\"},\"en\",\"more\"},0,7}";
-    auto loaded = service()->createObject(CLSID_MDLanguage);
+    auto loaded = md_create_object(service(), CLSID_MDLanguage);
     core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(longer).get());
     EXPECT_EQ(u"En", loaded->name());
     EXPECT_EQ(u"en", code_of(loaded.get()));
@@ -300,7 +300,7 @@ TEST_F(PersistenceTest, MainPartTreeBlockListsLanguagesAsIds) {
 }
 
 TEST_F(PersistenceTest, ChildlessObjectWritesNoEntries) {
-    auto language = service()->createObject(CLSID_MDLanguage);
+    auto language = md_create_object(service(), CLSID_MDLanguage);
     auto saved = out_storage();
     core::query_interface<IMDTreePersist>(language.get())->saveTree(saved.get());
     EXPECT_EQ(u",0}", saved->text().substr(saved->text().size() - 3));
@@ -322,12 +322,12 @@ TEST_F(PersistenceTest, MainPartBlockVersions) {
     const core::wstring v9 =
         u"{{9,{0,{0,{0,0,00000000-0000-0000-0000-000000000001},\"Old\",{},\"\"}},\"plain\",0,5,{},{},{},{},5,7,"
         u"{},3,4,{},1},0}";
-    auto loaded = service()->createObject(CLSID_MDMainPart);
+    auto loaded = md_create_object(service(), CLSID_MDMainPart);
     core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(v9).get());
     auto* old = core::query_interface<IConfigurationMainObject>(loaded.get()).get();
-    EXPECT_EQ(core::make_guid("{00000005-0000-0000-0000-000000000000}"), old->defaultStyle());
-    EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), old->defaultLanguage());
-    EXPECT_EQ(core::make_guid("{00000003-0000-0000-0000-000000000000}"), old->defaultInerface());
+    EXPECT_EQ(core::make_guid("{00000005-0000-0000-0000-000000000000}"), *old->defaultStyle());
+    EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), *old->defaultLanguage());
+    EXPECT_EQ(core::make_guid("{00000003-0000-0000-0000-000000000000}"), *old->defaultInerface());
     EXPECT_EQ(0, old->builtInLanguageVariant());
     core::wstring text;
     EXPECT_EQ(u"", old->vendor(text));
@@ -369,7 +369,7 @@ TEST_F(PersistenceTest, MainPartPropertiesWrittenBackByOrdinalLeaveItAsItWas) {
 }
 
 TEST_F(PersistenceTest, MainPartWritesVersion14) {
-    auto main = service()->createObject(CLSID_MDMainPart);
+    auto main = md_create_object(service(), CLSID_MDMainPart);
     const core::GUID id = core::make_guid("{6A1C0008-0000-4000-8000-000000000001}");
     const core::GUID language = core::make_guid("{6A1C0009-0000-4000-8000-000000000001}");
     main->setId(id);
@@ -398,7 +398,7 @@ TEST_F(PersistenceTest, RootBlocks) {
     core::query_interface<core::ISerializableObject>(root.get())->load(in_storage(v0).get());
     EXPECT_EQ(12, root->getNumber());
     EXPECT_EQ(id, root->id());
-    EXPECT_EQ(u"Конфигурация", root->name());
+    EXPECT_EQ(u"Конфигурация", md_object_of(root.get())->name());
     EXPECT_FALSE(core::is_null(root->findPart(CLSID_MDMainPart)->id()));
 
     // The whole tree through the tree blocks: the root's id, the main part's properties.
@@ -428,7 +428,7 @@ TEST_F(RootTest, PartsAndForwarding) {
     EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassId(9));
 
     auto root = newRoot();
-    EXPECT_EQ(root.get(), root->findObject(root->id()).get());
+    EXPECT_EQ(md_object_of(root.get()), root->findObject(root->id()).get());
     EXPECT_TRUE(root->setPropertyById(main_property::vendor, core::Value(u"Maker")));
     core::Value vendor;
     root->getProperty(rootClass->propertyOrdinal(main_property::vendor), vendor);
@@ -504,7 +504,7 @@ class Provider final : public core::Implements<korvane::testing::MDObjectStub<IM
   public:
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }
     int32_t indexOfTypeId(const core::GUID&) override { return 0; }
-    core::GUID typeId(int32_t) override { return ConfigurationTypeId; }
+    core::GUID& typeId(core::GUID& out, int32_t) override { return out = ConfigurationTypeId; }
     void regenerateTypeIds() override {}
 };
 

@@ -106,7 +106,7 @@ TEST_F(ServiceTest, ClassesAndCategories) {
     EXPECT_EQ(nullptr, md->findClass(core::GUID{}));
     EXPECT_EQ(nullptr, md->findProperty(core::GUID{}));
     EXPECT_EQ(nullptr, md->findEnum(core::GUID{}));
-    EXPECT_FALSE(md->createObject(core::GUID{}));
+    EXPECT_FALSE(md_create_object(md, core::GUID{}));
 }
 
 // A second descriptor of a class is looked at as the first is: its categories are indexed and a
@@ -189,7 +189,7 @@ TEST_F(ServiceTest, DestroyingTheServiceReleasesItsRecords) {
 class RootCreatorTest : public metadata_test::MetadataTest {};
 
 TEST_F(RootCreatorTest, AggregatedWithAnInterfaceTheRootLacks) {
-    core::InterfacePtr<IMDObject> outer = service()->createObject(CLSID_MDLanguage);
+    core::InterfacePtr<IMDObject> outer = md_create_object(service(), CLSID_MDLanguage);
     const int32_t before = core::living_object_count();
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(core::E_NOINTERFACE,

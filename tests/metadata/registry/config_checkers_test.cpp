@@ -26,7 +26,7 @@ core::TypeDomainPattern string_type(uint32_t length) {
 
 // A typed metadata object (an attribute the criterion's content refers to).
 class TypedObject final
-    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
+    : public core::Implements<korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
   public:
     core::GUID id() override { return id_; }
     core::GUID id_;
@@ -35,13 +35,12 @@ class TypedObject final
 // A content item: a metadata reference to an id, or (reference false) some other value.
 class ContentItem final : public core::Implements<IMDContentItem> {
   public:
-    core::GUID attributeId() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
 class OtherValue final : public core::Implements<core::IUnknown> {};
 
-class CheckedCriterion final
-    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub> {
+class CheckedCriterion final : public core::Implements<korvane::testing::FilterObjectStub> {
   public:
     core::GUID id() override { return criterion_id; }
 };

@@ -73,7 +73,7 @@ class ConfigurationCheckTest : public metadata_test::MetadataTest {
     void SetUp() override {
         MetadataTest::SetUp();
         root_ = newRoot();
-        root_->setName(u"Shop");
+        md_object_of(root_.get())->setName(u"Shop");
         check_ = process_->createObject<IConfigurationCheck>(CLSID_ConfigurationCheck);
         ASSERT_TRUE(check_);
         RegistrarChecker::paths.clear();
@@ -122,9 +122,9 @@ TEST_F(ConfigurationCheckTest, ARootWithoutChildrenPassesAndIsItsOwnFullName) {
 }
 
 TEST_F(ConfigurationCheckTest, FullNamesAreInTheLanguageOfTheSource) {
-    IMDObject* sales = add(root_.get(), CLSID_MDSubsystem, u"Sales");
+    IMDObject* sales = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
     IMDObject* retail = add(sales, CLSID_MDSubsystem, u"Retail");
-    IMDObject* unnamed = add(root_.get(), CLSID_MDRole, u"");
+    IMDObject* unnamed = add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"");
     struct Case {
         int32_t language;
         const char16_t* sales;
@@ -158,10 +158,12 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
     };
     for (const Case& c : cases) {
         root_ = newRoot();
-        root_->setName(u"Shop");
+        md_object_of(root_.get())->setName(u"Shop");
         std::vector<IMDObject*> added;
-        for (const char16_t* name : c.subsystems) added.push_back(add(root_.get(), CLSID_MDSubsystem, name));
-        for (const char16_t* name : c.roles) add(root_.get(), CLSID_MDRole, name);
+        for (const char16_t* name : c.subsystems)
+            added.push_back(add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, name));
+        for (const char16_t* name : c.roles)
+            add(korvane::md_object_of(root_.get()), CLSID_MDRole, name);
         EXPECT_EQ(run(), c.errors == 0);
         const CheckErrorList& errors = *check_->errors();
         ASSERT_EQ(errors.size(), c.errors) << core::to_utf8(c.subsystems[0]);
@@ -175,9 +177,9 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
 }
 
 TEST_F(ConfigurationCheckTest, SiblingsAreComparedOnlyUnderOneParent) {
-    IMDObject* sales = add(root_.get(), CLSID_MDSubsystem, u"Sales");
+    IMDObject* sales = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
     add(sales, CLSID_MDSubsystem, u"Sales");
-    IMDObject* stock = add(root_.get(), CLSID_MDSubsystem, u"Stock");
+    IMDObject* stock = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Stock");
     add(stock, CLSID_MDSubsystem, u"Retail");
     add(sales, CLSID_MDSubsystem, u"Retail");
     EXPECT_TRUE(run());
@@ -188,10 +190,11 @@ TEST_F(ConfigurationCheckTest, ConfigCheckersRunBeforePathCheckers) {
     process_->registerClass(registrar_record);
     const core::GUID key = core::make_guid("{00000000-0000-0000-0000-0000000000A1}");
     RegistrarChecker::paths = {{key, {CLSID_MDSubsystem}}, {key, {CLSID_MDRole}}};
-    add(root_.get(), CLSID_MDSubsystem, u"Sales");
-    add(root_.get(), CLSID_MDRole, u"sales");
-    add(root_.get(), CLSID_MDSubsystem, u"Stock");
-    add(root_.get(), CLSID_MDSubsystem, u"stock");  // also a sibling error, found by the walk
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
+    add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"sales");
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Stock");
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem,
+        u"stock");  // also a sibling error, found by the walk
     EXPECT_FALSE(run());
     const std::vector<std::string> errors = errorTexts();
     ASSERT_EQ(errors.size(), 4u);
@@ -226,8 +229,8 @@ TEST_F(ConfigurationCheckTest, PathsUnderTwoKeysAreComparedApart) {
     const core::GUID second = core::make_guid("{00000000-0000-0000-0000-0000000000A2}");
     // A path given twice is kept once, so an object is never its own duplicate.
     RegistrarChecker::paths = {{first, {CLSID_MDSubsystem}}, {first, {CLSID_MDSubsystem}}, {second, {CLSID_MDRole}}};
-    add(root_.get(), CLSID_MDSubsystem, u"Sales");
-    add(root_.get(), CLSID_MDRole, u"SALES");
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
+    add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"SALES");
     run();
     EXPECT_EQ(errorTexts(), std::vector<std::string>{"Shop " + no_property + " checker 3"});
 }
@@ -236,10 +239,11 @@ TEST_F(ConfigurationCheckTest, ARegisteredPathDeeperThanTheTreeReachesNothing) {
     process_->registerClass(registrar_record);
     const core::GUID key = core::make_guid("{00000000-0000-0000-0000-0000000000A1}");
     RegistrarChecker::paths = {{key, {CLSID_MDSubsystem, CLSID_MDSubsystem}}, {key, {CLSID_MDRole}}};
-    IMDObject* sales = add(root_.get(), CLSID_MDSubsystem, u"Sales");
+    IMDObject* sales = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Sales");
     add(sales, CLSID_MDSubsystem, u"Retail");
-    add(root_.get(), CLSID_MDRole, u"Sales");  // the top-level Sales is not on a path
-    add(root_.get(), CLSID_MDRole, u"retail");
+    add(korvane::md_object_of(root_.get()), CLSID_MDRole,
+        u"Sales");  // the top-level Sales is not on a path
+    add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"retail");
     run();
     const std::string related = " " + no_property + "]";
     EXPECT_EQ(errorTexts(), (std::vector<std::string>{"Shop " + no_property + " checker 5",
@@ -256,8 +260,8 @@ TEST_F(ConfigurationCheckTest, AConfigurationThatIsNoMetadataObjectFails) {
 
 TEST_F(ConfigurationCheckTest, TheHostRunsTheCheck) {
     EXPECT_TRUE(host::run_configuration_check(root_.get(), 1));
-    add(root_.get(), CLSID_MDSubsystem, u"Goods");
-    add(root_.get(), CLSID_MDSubsystem, u"goods");
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Goods");
+    add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"goods");
     EXPECT_FALSE(host::run_configuration_check(root_.get(), 0));
 }
 

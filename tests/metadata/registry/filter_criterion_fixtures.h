@@ -61,13 +61,15 @@ class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
 
 // A criterion: a name, four generated ids, forms, a type (type_).
 class Criterion final
-    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDTypeProvider, korvane::testing::FilterObjectStub> {
+    : public core::Implements<korvane::testing::FilterObjectStub, IMDTypeProvider> {
   public:
     core::wstring name() override { return name_; }
     core::GUID id() override { return numbered(base_); }
-    void typeIds(std::vector<core::GUID>& out) override { out.push_back(typeId(0)); }
+    void typeIds(std::vector<core::GUID>& out) override { out.push_back(typeIdAt(0)); }
     int32_t indexOfTypeId(const core::GUID&) override { return -1; }
-    core::GUID typeId(int32_t index) override { return index >= 0 && index < 4 ? numbered(base_ + 1 + index) : core::GUID{}; }
+    core::GUID& typeId(core::GUID& out, int32_t index) override {
+        return out = index >= 0 && index < 4 ? numbered(base_ + 1 + index) : core::GUID{};
+    }
     void regenerateTypeIds() override {}
     int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0; }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
@@ -88,7 +90,8 @@ class Criterion final
     }
 };
 
-class Root final : public core::Implements<korvane::testing::ConfigurationStub> {
+class Root final : public core::Implements<korvane::testing::ConfigurationStub,
+                                           korvane::testing::MDObjectStub<IMDObject>> {
   public:
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
@@ -173,7 +176,8 @@ class FilterCriterionTypesTest : public metadata_test::MetadataTest {
         auto* c = static_cast<Criterion*>(criterion.get());
         c->name_ = name;
         c->base_ = base;
-        static_cast<Root*>(root_.get())->criteria_.push_back(criterion);
+        static_cast<Root*>(static_cast<IConfiguration*>(root_.get()))
+            ->criteria_.push_back(criterion);
         return c;
     }
     core::InterfacePtr<IGeneratedTypesProvider> provider() {

@@ -36,8 +36,8 @@ TEST_F(FilterCriterionTypesTest, EachCriterionGetsAManagerAndAListType) {
     const core::wstring names[] = {u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods", u"FilterList.Goods",
                                    u"КритерийОтбораСписок.Goods"};
     for (const core::wstring& name : names) EXPECT_TRUE(nameRegistered(name)) << core::to_utf8(name);
-    for (int32_t i : {0, 2}) EXPECT_TRUE(typeRegistered(goods->typeId(i)));
-    for (int32_t i : {1, 3}) EXPECT_TRUE(classRegistered(goods->typeId(i)));
+    for (int32_t i : {0, 2}) EXPECT_TRUE(typeRegistered(goods->typeIdAt(i)));
+    for (int32_t i : {1, 3}) EXPECT_TRUE(classRegistered(goods->typeIdAt(i)));
 
     // Renamed, and another criterion added, before the types are revoked by another instance.
     goods->name_ = u"Wares";
@@ -45,8 +45,10 @@ TEST_F(FilterCriterionTypesTest, EachCriterionGetsAManagerAndAListType) {
     provider()->revokeTypes(infoBase_.get());
     for (const core::wstring& name : names) EXPECT_FALSE(nameRegistered(name)) << core::to_utf8(name);
     for (int32_t i = 0; i < 4; ++i) {
-        EXPECT_FALSE(typeRegistered(goods->typeId(i)) || classRegistered(goods->typeId(i))) << i;
-        EXPECT_FALSE(typeRegistered(prices->typeId(i)) || classRegistered(prices->typeId(i))) << i;
+        EXPECT_FALSE(typeRegistered(goods->typeIdAt(i)) || classRegistered(goods->typeIdAt(i)))
+            << i;
+        EXPECT_FALSE(typeRegistered(prices->typeIdAt(i)) || classRegistered(prices->typeIdAt(i)))
+            << i;
     }
     EXPECT_FALSE(typeRegistered(TYPE_FiltersManager));
     provider()->revokeTypes(infoBase_.get());  // nothing left to revoke
@@ -63,8 +65,9 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
     };
     const Case cases[] = {
         {TYPE_FiltersManager, u"FiltersManager", u"КритерииОтбораМенеджер", u"M5085"},
-        {goods->typeId(0), u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods", u"M5086: Goods"},
-        {goods->typeId(2), u"FilterList.Goods", u"КритерийОтбораСписок.Goods", u"M5087: Goods"},
+        {goods->typeIdAt(0), u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods",
+         u"M5086: Goods"},
+        {goods->typeIdAt(2), u"FilterList.Goods", u"КритерийОтбораСписок.Goods", u"M5087: Goods"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.english));
@@ -118,8 +121,8 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
     };
     const Case cases[] = {
         {"the collection", TYPE_FiltersManager, 2, u"Prices", 0, u"PRICES", 1},
-        {"a manager", goods->typeId(0), 0, nullptr, 2, u"получитьформу", 1},
-        {"a list", goods->typeId(2), 1, nullptr, 1, u"ОТБОР", 0},
+        {"a manager", goods->typeIdAt(0), 0, nullptr, 2, u"получитьформу", 1},
+        {"a list", goods->typeIdAt(2), 1, nullptr, 1, u"ОТБОР", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +151,7 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
 TEST_F(FilterCriterionTypesTest, ManagerValuesAreSingleAndNeverAggregated) {
     Criterion* goods = addCriterion(u"Goods", 0x100);
     provider()->registerTypes(infoBase_.get());
-    for (const core::GUID& valueClass : {CLSID_FiltersManagerValue, goods->typeId(1)}) {
+    for (const core::GUID& valueClass : {CLSID_FiltersManagerValue, goods->typeIdAt(1)}) {
         auto first = process_->createObject<core::IValue>(valueClass);
         auto second = process_->createObject<core::IValue>(valueClass);
         ASSERT_TRUE(first);
@@ -159,8 +162,9 @@ TEST_F(FilterCriterionTypesTest, ManagerValuesAreSingleAndNeverAggregated) {
                   core::CLASS_E_NOAGGREGATION);
     }
     core::InterfacePtr<core::IType> type;
-    process_->createTypeObject(goods->typeId(0), core::IType::iid, type.putVoid());
-    EXPECT_EQ(type->createIValue().get(), process_->createObject<core::IValue>(goods->typeId(1)).get());
+    process_->createTypeObject(goods->typeIdAt(0), core::IType::iid, type.putVoid());
+    EXPECT_EQ(type->createIValue().get(),
+              process_->createObject<core::IValue>(goods->typeIdAt(1)).get());
     provider()->revokeTypes(infoBase_.get());
 }
 
@@ -179,13 +183,13 @@ TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
     EXPECT_FALSE(collection->getPropVal(2, manager));
     EXPECT_FALSE(collection->getPropVal(-1, manager));
     ASSERT_TRUE(collection->getPropVal(collection->findProp(u"goods"), manager));
-    EXPECT_EQ(manager.typeId(), goods->typeId(0));
+    EXPECT_EQ(manager.typeId(), goods->typeIdAt(0));
 
     auto iterator = collection.query<core::IValueEnumerable>()->createEnumerator();
     ASSERT_TRUE(iterator);
     std::vector<core::GUID> types;
     for (core::Value value; iterator->next(value);) types.push_back(value.typeId());
-    EXPECT_EQ(types, (std::vector<core::GUID>{goods->typeId(0), numbered(0x201)}));
+    EXPECT_EQ(types, (std::vector<core::GUID>{goods->typeIdAt(0), numbered(0x201)}));
 
     auto saved = metadata_test::out_storage();
     collection.query<core::ISerializableObject>()->save(saved.get());
@@ -193,7 +197,7 @@ TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
     auto managerSaved = metadata_test::out_storage();
     manager.getObject<core::ISerializableObject>()->save(managerSaved.get());
     EXPECT_EQ(managerSaved->text(), u"{0}");
-    EXPECT_EQ(manager.getObject<core::ISerializableObject>()->classId(), goods->typeId(1));
+    EXPECT_EQ(*manager.getObject<core::ISerializableObject>()->classId(), goods->typeIdAt(1));
     collection.query<core::ISerializableObject>()->load(metadata_test::in_storage(u"{0,{1,2},\"x\"}").get());
     provider()->revokeTypes(infoBase_.get());
 }
@@ -211,8 +215,8 @@ TEST_F(FilterCriterionTypesTest, StoredManagersAndListsReadBack) {
     };
     const Case cases[] = {
         {"criteria", CLSID_FiltersManagerValue, true},
-        {"manager", goods->typeId(1), true},
-        {"list", goods->typeId(3), false},
+        {"manager", goods->typeIdAt(1), true},
+        {"list", goods->typeIdAt(3), false},
     };
     std::vector<core::wstring> texts;
     for (const Case& c : cases) {
@@ -225,7 +229,7 @@ TEST_F(FilterCriterionTypesTest, StoredManagersAndListsReadBack) {
         core::GenericValue::deserialize(metadata_test::in_storage(saved->text()).get(), read);
         auto object = read.getObject<core::ISerializableObject>();
         ASSERT_TRUE(object);
-        EXPECT_EQ(object->classId(), c.valueClass);
+        EXPECT_EQ(*object->classId(), c.valueClass);
         EXPECT_EQ(read.getObject<core::IValue>().get() == value.get(), c.single);
         texts.push_back(saved->text());
     }
@@ -242,7 +246,7 @@ TEST_F(FilterCriterionTypesTest, StoredManagersAndListsReadBack) {
 TEST_F(FilterCriterionTypesTest, FindAsksTheInfoBasesFilterServiceOnce) {
     Criterion* goods = addCriterion(u"Goods", 0x100);
     provider()->registerTypes(infoBase_.get());
-    auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+    auto manager = process_->createObject<core::IContext>(goods->typeIdAt(1));
     ASSERT_TRUE(manager);
     for (const core::Value& argument : {core::Value(u"Tea"), core::Value()}) {
         const core::Value result = metadata_test::call_method(manager.get(), u"Найти", {argument});
@@ -265,7 +269,7 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(defaultForm, numbered(0x151));
     goods->defaultForm_ = core::Value(defaultForm.query<core::IValue>());
     provider()->registerTypes(infoBase_.get());
-    auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+    auto manager = process_->createObject<core::IContext>(goods->typeIdAt(1));
     ASSERT_TRUE(manager);
     auto call = [&](std::vector<core::Value> args) {
         return metadata_test::call_method(manager.get(), u"ПолучитьФорму", std::move(args));
@@ -364,10 +368,10 @@ TEST_F(FilterDefinitionsTest, TheCollectionDefinitionFollowsItsCriteria) {
     EXPECT_EQ(children->childId(1), core::CompositeID(-1));
     core::ContextValueInfo info;
     EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->getPropInfo(0, info));
-    EXPECT_EQ(info.type.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+    EXPECT_EQ(info.type.types(), std::vector<core::GUID>{criterion_->typeIdAt(0)});
     core::TypeDomainPattern types;
     EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->reserved10(0, types));
-    EXPECT_EQ(types.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+    EXPECT_EQ(types.types(), std::vector<core::GUID>{criterion_->typeIdAt(0)});
 
     const std::string id = core::to_utf8(core::to_string(criterion_->id()));
     const std::pair<Event, std::vector<std::string>> cases[] = {
@@ -475,8 +479,8 @@ TEST_F(FilterDefinitionsTest, EveryClassAnswersItsWholeTable) {
         const char* table;
     } types[] = {
         {"the criteria collection", TYPE_FiltersManager, "P0 Goods/(null) r\nP1 Prices/(null) r\n"},
-        {"a criterion's manager", criterion_->typeId(0), manager},
-        {"a criterion's list", criterion_->typeId(2), list},
+        {"a criterion's manager", criterion_->typeIdAt(0), manager},
+        {"a criterion's list", criterion_->typeIdAt(2), list},
     };
     for (const auto& c : types) {
         SCOPED_TRACE(c.what);

@@ -73,7 +73,9 @@ class FilterListTest : public FilterCriterionTypesTest {
         provider()->revokeTypes(infoBase_.get());
         FilterCriterionTypesTest::TearDown();
     }
-    core::InterfacePtr<core::IContext> newList() { return process_->createObject<core::IContext>(goods_->typeId(3)); }
+    core::InterfacePtr<core::IContext> newList() {
+        return process_->createObject<core::IContext>(goods_->typeIdAt(3));
+    }
     CriterionIndex& index() {
         return *static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     }
@@ -215,7 +217,7 @@ TEST_F(FilterListTest, TheListKeepsOnlyItsVersion) {
     auto list = newList();
     auto persistent = list.query<core::ISerializableObject>();
     ASSERT_TRUE(persistent);
-    EXPECT_EQ(persistent->classId(), goods_->typeId(3));
+    EXPECT_EQ(*persistent->classId(), goods_->typeIdAt(3));
     auto saved = metadata_test::out_storage();
     persistent->save(saved.get());
     EXPECT_EQ(saved->text(), u"{0}");
@@ -244,12 +246,12 @@ TEST_F(FilterListTest, TheFiltersSourceLivesAsLongAsTheFilterValue) {
 }
 
 TEST_F(FilterListTest, ListValueClassesMakeNewListsPlainOrAggregated) {
-    auto first = process_->createObject<core::IValue>(goods_->typeId(3));
-    auto second = process_->createObject<core::IValue>(goods_->typeId(3));
+    auto first = process_->createObject<core::IValue>(goods_->typeIdAt(3));
+    auto second = process_->createObject<core::IValue>(goods_->typeIdAt(3));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.get(), second.get());
     core::InterfacePtr<core::IType> type;
-    process_->createTypeObject(goods_->typeId(2), core::IType::iid, type.putVoid());
+    process_->createTypeObject(goods_->typeIdAt(2), core::IType::iid, type.putVoid());
     core::InterfacePtr<core::IValue> made = type->createIValue();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->getIType().get(), type.get());
@@ -257,12 +259,16 @@ TEST_F(FilterListTest, ListValueClassesMakeNewListsPlainOrAggregated) {
 
     auto outer = core::make_object<Criterion, core::IUnknown>();
     void* aggregated = nullptr;
-    EXPECT_EQ(process_->createObject(goods_->typeId(3), outer.get(), core::IContext::iid, &aggregated),
-              core::CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        process_->createObject(goods_->typeIdAt(3), outer.get(), core::IContext::iid, &aggregated),
+        core::CLASS_E_NOAGGREGATION);
     EXPECT_EQ(aggregated, nullptr);
-    EXPECT_EQ(process_->createObject(goods_->typeId(3), nullptr, core::IUnknown::iid, nullptr), core::E_POINTER);
+    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), nullptr, core::IUnknown::iid, nullptr),
+              core::E_POINTER);
     core::InterfacePtr<core::IUnknown> inner;
-    ASSERT_GE(process_->createObject(goods_->typeId(3), outer.get(), core::IUnknown::iid, inner.putVoid()), 0);
+    ASSERT_GE(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IUnknown::iid,
+                                     inner.putVoid()),
+              0);
     ASSERT_TRUE(inner);
     core::InterfacePtr<IFilterListControl> control;
     EXPECT_GE(inner->queryInterface(IFilterListControl::iid, control.putVoid()), 0);
@@ -364,7 +370,7 @@ TEST_F(FilterListTest, BindingAgainLetsTheFormerFilterGo) {
     ASSERT_TRUE(list);
     auto* object = static_cast<FilterListObject*>(list.get());
     core::InterfacePtr<core::IType> type;
-    process_->createTypeObject(goods_->typeId(2), core::IType::iid, type.putVoid());
+    process_->createTypeObject(goods_->typeIdAt(2), core::IType::iid, type.putVoid());
     object->bindList(infoBase_.get(), goods_, type.get());
     core::InterfacePtr<IFilter> former = filterOf(list.get());
     object->bindList(infoBase_.get(), goods_, type.get());
@@ -461,8 +467,8 @@ TEST_P(KeptFilterObjectTest, OutlivesTheInfoBaseAndTheCriterion) {
     provider()->registerTypes(infoBase_.get());
     core::InterfacePtr<core::IUnknown> object;
     {
-        auto manager = process_->createObject<core::IContext>(goods->typeId(1));
-        auto list = process_->createObject<core::IContext>(goods->typeId(3));
+        auto manager = process_->createObject<core::IContext>(goods->typeIdAt(1));
+        auto list = process_->createObject<core::IContext>(goods->typeIdAt(3));
         ASSERT_TRUE(manager && list);
         object = kept.keep(manager.get(), list.get());
         ASSERT_TRUE(object);
@@ -470,7 +476,8 @@ TEST_P(KeptFilterObjectTest, OutlivesTheInfoBaseAndTheCriterion) {
     core::InterfacePtr<CriterionIndex> index =
         static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     provider()->revokeTypes(infoBase_.get());
-    static_cast<filter_criterion_fixtures::Root*>(root_.get())->criteria_.clear();
+    static_cast<filter_criterion_fixtures::Root*>(static_cast<IConfiguration*>(root_.get()))
+        ->criteria_.clear();
     goods = nullptr;
     root_ = nullptr;
     infoBase_ = nullptr;

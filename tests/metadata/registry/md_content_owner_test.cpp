@@ -22,7 +22,9 @@ class ContentOwnerTest : public metadata_test::ValuesTest {
         ValuesTest::TearDown();
     }
     // A new object of the class under the root (adding gives it an id); the root keeps it.
-    IMDObject* addObject(const core::GUID& classId) { return add(root_.get(), classId); }
+    IMDObject* addObject(const core::GUID& classId) {
+        return add(korvane::md_object_of(root_.get()), classId);
+    }
     static core::InterfacePtr<IMDContent> part(IMDObject* object, int32_t ordinal) {
         core::Value value;
         object->getProperty(ordinal, value);
@@ -36,9 +38,9 @@ class ContentOwnerTest : public metadata_test::ValuesTest {
     static void expectUnowned(IMDContent& part) {
         EXPECT_TRUE(part.url().empty());
         bool created = true;
-        EXPECT_FALSE(part.loadObject(unowned_part_class, &created));
+        EXPECT_FALSE(part.cachedObject(unowned_part_class, &created));
         EXPECT_FALSE(created);
-        EXPECT_FALSE(part.readObject(unowned_part_class));
+        EXPECT_FALSE(part.uncachedObject(unowned_part_class));
         EXPECT_FALSE(part.saveObject());
         EXPECT_FALSE(part.entryExists());
     }
@@ -75,7 +77,7 @@ TEST_F(ContentOwnerTest, APartKeptAfterItsOwnerGoesAnswersAsUnowned) {
             EXPECT_FALSE(kept->url().empty());
             removeObject(object);
         } else {
-            core::InterfacePtr<IMDObject> object = service()->createObject(c.classId);
+            core::InterfacePtr<IMDObject> object = md_create_object(service(), c.classId);
             ASSERT_TRUE(object);
             object->setId(core::create_UUID());
             kept = part(object.get(), c.ordinal);

@@ -101,20 +101,25 @@ TEST_F(MDContentTest, EntryOperationsReachTheStorageWithTheEntryAndTheirArgument
     bool created = false;
     const Case cases[] = {
         {[&] {
-             EXPECT_EQ(written, value->loadObject(some_class, &created));
+             EXPECT_EQ(written, value->cachedObject(some_class, &created));
              EXPECT_TRUE(created);
          },
          "loadObject(" + url + ", " + cls + ", flag)"},
-        {[&] { EXPECT_EQ(written, value->loadObject(some_class, nullptr)); }, "loadObject(" + url + ", " + cls + ", no flag)"},
+        {[&] { EXPECT_EQ(written, value->cachedObject(some_class, nullptr)); },
+         "loadObject(" + url + ", " + cls + ", no flag)"},
         {[&] { EXPECT_TRUE(value->saveObject()); }, "saveObject(" + url + ")"},
-        {[&] { EXPECT_EQ(written, value->readObject(some_class)); }, "readObject(" + url + ", " + cls + ")"},
-        {[&] { EXPECT_TRUE(value->writeObject(written.get())); }, "writeObject(" + url + ", object)"},
+        {[&] { EXPECT_EQ(written, value->uncachedObject(some_class)); },
+         "readObject(" + url + ", " + cls + ")"},
+        {[&] { EXPECT_TRUE(value->writeObject(written.get())); },
+         "writeObject(" + url + ", object)"},
         {[&] { EXPECT_TRUE(value->removeEntry()); }, "removeEntry(" + url + ")"},
-        {[&] { EXPECT_EQ(storage_->entry, value->openEntry()); }, "openEntry(" + url + ")"},
-        {[&] { EXPECT_TRUE(value->writeEntry(storage_->entry)); }, "writeEntry(" + url + ", entry)"},
+        {[&] { EXPECT_EQ(storage_->entry, value->entryFile()); }, "openEntry(" + url + ")"},
+        {[&] { EXPECT_TRUE(value->writeEntry(storage_->entry)); },
+         "writeEntry(" + url + ", entry)"},
         {[&] { EXPECT_TRUE(value->entryExists()); }, "entryExists(" + url + ")"},
         {[&] { EXPECT_EQ(some_version, value->entryVersion()); }, "entryVersion(" + url + ")"},
-        {[&] { value->setEntryVersion(some_version); }, "setEntryVersion(" + url + ", " + ver + ")"},
+        {[&] { value->setEntryVersion(some_version); },
+         "setEntryVersion(" + url + ", " + ver + ")"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         storage_->calls.clear();
@@ -141,17 +146,17 @@ TEST_F(MDContentTest, WriteEntryReleasesTheFileItTookOver) {
 }
 
 TEST_F(MDContentTest, WithoutAConfigurationWithAStorageNothingReachesAStorage) {
-    auto alone = service()->createObject(CLSID_MDLanguage);
+    auto alone = md_create_object(service(), CLSID_MDLanguage);
     alone->setId(owner_id);
     auto noStorage = newRoot();
     IMDObject* unstored = addLanguage(noStorage.get());
     for (IMDObject* owner : {alone.get(), unstored, static_cast<IMDObject*>(nullptr)}) {
         auto value = content(owner, 3);
         bool created = true;
-        EXPECT_FALSE(value->loadObject(some_class, &created));
+        EXPECT_FALSE(value->cachedObject(some_class, &created));
         EXPECT_FALSE(created);
-        EXPECT_FALSE(value->readObject(some_class));
-        EXPECT_FALSE(value->openEntry());
+        EXPECT_FALSE(value->uncachedObject(some_class));
+        EXPECT_FALSE(value->entryFile());
         EXPECT_FALSE(value->saveObject());
         EXPECT_FALSE(value->writeObject(nullptr));
         EXPECT_FALSE(value->removeEntry());
@@ -180,7 +185,8 @@ TEST_F(MDContentTest, TheMainPartsContentsReachTheConfigurationsStorage) {
     const std::string entryName =
         core::to_utf8(core::to_string(core::query_interface<IMDObject>(main.get())->id())) + ".4";
     bool loaded = true;
-    EXPECT_FALSE(main->loadParentConfigurations(some_class, &loaded));
+    MDContentOut parents;
+    EXPECT_FALSE(main->loadParentConfigurations(parents, some_class, &loaded));
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(main->saveParentConfigurations());
     const std::vector<std::string> expected = {
@@ -284,7 +290,8 @@ TEST_F(TextContentTest, ANewLinkOrSiteReleasesThePreviousOne) {
     owner->setOwner(first.get());
     owner->setOwner(second.get());
     EXPECT_EQ(1u, references(first.get()));
-    EXPECT_EQ(second.get(), static_cast<RecordingSite*>(owner->owner().query<IConfigStorageSite>().get()));
+    EXPECT_EQ(second.get(), static_cast<RecordingSite*>(
+                                core::query_interface<IConfigStorageSite>(owner->owner()).get()));
     // The storage's site is detached when another takes its place.
     lifetime->setLink(first.get());
     lifetime->setLink(second.get());

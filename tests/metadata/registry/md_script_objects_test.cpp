@@ -40,10 +40,10 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
     void SetUp() override {
         MetadataTest::SetUp();
         root_ = newRoot();
-        root_->setName(u"Shop");
-        goods_ = add(root_.get(), CLSID_MDSubsystem, u"Goods");
-        prices_ = add(root_.get(), CLSID_MDSubsystem, u"Prices");
-        manager_ = add(root_.get(), CLSID_MDRole, u"Manager");
+        md_object_of(root_.get())->setName(u"Shop");
+        goods_ = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Goods");
+        prices_ = add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, u"Prices");
+        manager_ = add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"Manager");
         core::InterfacePtr<IMDRefList> list;
         process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
                         ->create(list, {reference(goods_->id()), reference(deleted_id), reference(prices_->id())});
@@ -113,7 +113,7 @@ TEST_F(ScriptObjectsTest, AWrapperShowsTheClassPropertiesThenTheCollections) {
     EXPECT_FALSE(subsystem->getPropVal(6, out));
     EXPECT_FALSE(subsystem->setPropVal(0, core::Value(u"x")));
 
-    auto root = wrap(root_.get());
+    auto root = wrap(korvane::md_object_of(root_.get()));
     IMDClass* rootClass = root_->getClass();
     EXPECT_EQ(root->getNProps(), rootClass->propertyCount() + rootClass->childClassCount());
     EXPECT_EQ(root->findProp(u"Subsystems"), rootClass->propertyCount() + 1) << "in the class's child-class order";
@@ -129,7 +129,7 @@ TEST_F(ScriptObjectsTest, PropertyValuesFollowTheirTypes) {
     goods_->setSynonym("en", u"Wares");
     EXPECT_EQ(property(subsystem.get(), u"Synonym"), core::Value(u"Товары")) << "in the infobase's language";
 
-    auto root = wrap(root_.get());
+    auto root = wrap(korvane::md_object_of(root_.get()));
     EXPECT_TRUE(property(root.get(), u"DefaultLanguage").isUndefined()) << "an empty reference";
     root_->setPropertyById(property_default_language, reference(deleted_id));
     EXPECT_TRUE(property(root.get(), u"DefaultLanguage").isUndefined()) << "a deleted object";
@@ -137,7 +137,7 @@ TEST_F(ScriptObjectsTest, PropertyValuesFollowTheirTypes) {
     root_->setPropertyById(property_default_language, reference(english->id()));
     EXPECT_EQ(boundOf(property(root.get(), u"DefaultLanguage")), english);
     EXPECT_TRUE(call(root.get(), u"Parent").isUndefined());
-    EXPECT_EQ(boundOf(call(subsystem.get(), u"Родитель")), root_.get());
+    EXPECT_EQ(boundOf(call(subsystem.get(), u"Родитель")), md_object_of(root_.get()));
 }
 
 // A class that lists the name and the password, and an object of it that stores both as text.
@@ -168,7 +168,8 @@ TEST_F(ScriptObjectsTest, ThePasswordIsNamedButNeverRead) {
 }
 
 TEST_F(ScriptObjectsTest, ACollectionFindsChildrenByNameNumberAndValue) {
-    auto subsystems = property(wrap(root_.get()).get(), u"Subsystems").getObject<core::IContext>();
+    auto subsystems = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
+                          .getObject<core::IContext>();
     ASSERT_TRUE(subsystems);
     EXPECT_EQ(call(subsystems.get(), u"Count"), core::Value(2));
     EXPECT_EQ(propertyNames(subsystems.get(), 0), (std::vector<std::string>{"Goods", "Prices"}));
@@ -217,7 +218,9 @@ TEST_F(ScriptObjectsTest, AReferenceListShowsItsObjectsAndCountsDanglingItems) {
     EXPECT_EQ(list->getNProps(), 0);
     EXPECT_EQ(call(list.get(), u"Count"), core::Value(3));
     EXPECT_EQ(call(list.get(), u"Contains", {core::Value(wrap(prices_))}), core::Value(true));
-    EXPECT_EQ(call(list.get(), u"Содержит", {core::Value(wrap(root_.get()))}), core::Value(false));
+    EXPECT_EQ(
+        call(list.get(), u"Содержит", {core::Value(wrap(korvane::md_object_of(root_.get())))}),
+        core::Value(false));
     EXPECT_THROW(call(list.get(), u"Contains", {core::Value(1)}), core::ContextException);
 
     auto iterator = list.query<core::IValueEnumerable>()->createEnumerator();
@@ -301,7 +304,8 @@ TEST_F(ScriptObjectsTest, TypeObjectsNameTheirTypesInTwoLanguagesOnly) {
 // writability, parameter counts, defaults (none) and return values.
 TEST_F(ScriptObjectsTest, EveryTypeAnswersItsWholeTable) {
     auto subsystem = wrap(goods_);
-    auto collection = property(wrap(root_.get()).get(), u"Subsystems").getObject<core::IContext>();
+    auto collection = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
+                          .getObject<core::IContext>();
     auto references = property(wrap(manager_).get(), u"Subsytems").getObject<core::IContext>();
     auto referencesType = process_->createObject<core::IContextDefBase>(TYPE_MetadataObjectPropertyValueCollection);
     ASSERT_TRUE(subsystem && collection && references && referencesType);

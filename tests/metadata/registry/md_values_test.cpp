@@ -126,7 +126,8 @@ TEST_F(MDValuesTest, ReferenceBlocksOfEveryVersionRead) {
 TEST_F(MDValuesTest, ExtendedReferenceSavesItsPartsAndReadsBackAsAPlainReference) {
     auto reference = extended(first_id, u"Name", {7, second_id});
     EXPECT_EQ(u"{3," + guid_text(first_id) + u",\"Name\",2,7," + guid_text(second_id) + u"}", saved(reference.get()));
-    EXPECT_EQ(CLSID_MDObjectRefValue, core::query_interface<core::ISerializableObject>(reference.get())->classId());
+    EXPECT_EQ(CLSID_MDObjectRefValue,
+              *core::query_interface<core::ISerializableObject>(reference.get())->classId());
     EXPECT_FALSE(reference.query<IMDContentItem>());
 
     auto out = out_storage();

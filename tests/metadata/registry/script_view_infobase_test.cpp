@@ -45,14 +45,17 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
     auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
     metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
-        metadata_test::add_named(service(), &root, CLSID_MDSubsystem, u"Goods")->setSynonym("ru", u"Товары");
+        metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDSubsystem,
+                                 u"Goods")
+            ->setSynonym("ru", u"Товары");
     });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
     ASSERT_TRUE(root);
     const int32_t before = references(infoBase.get());
     {
         core::InterfacePtr<core::IUnknown> made;
-        get_metadata_service()->createScriptObject(made, infoBase.get(), root.get());
+        get_metadata_service()->createScriptObject(made, infoBase.get(),
+                                                   korvane::md_object_of(root.get()));
         auto wrapper = core::query_interface<core::IContext>(made.get());
         ASSERT_TRUE(wrapper);
         core::GenericValue subsystems;
@@ -84,7 +87,8 @@ TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheF
     auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
     metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
-        IMDObject* goods = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"Goods");
+        IMDObject* goods = metadata_test::add_named(service(), korvane::md_object_of(&root),
+                                                    CLSID_MDFilterCriterion, u"Goods");
         core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
     });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
@@ -99,7 +103,8 @@ TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheF
 
         // The root's wrapper reaches the criterion by name.
         core::InterfacePtr<core::IUnknown> made;
-        get_metadata_service()->createScriptObject(made, infoBase.get(), root.get());
+        get_metadata_service()->createScriptObject(made, infoBase.get(),
+                                                   korvane::md_object_of(root.get()));
         auto wrapper = core::query_interface<core::IContext>(made.get());
         ASSERT_TRUE(wrapper);
         core::GenericValue criteria;

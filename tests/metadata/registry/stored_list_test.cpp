@@ -29,7 +29,7 @@ void load(StoredListObject& list, const core::wstring& text) {
 
 TEST(StoredListTest, NewListSavesEmpty) {
     EXPECT_EQ(u"{1,0,0,0,\"\",\"\",\"\",00000000-0000-0000-0000-000000000000}", saved(*new_list()));
-    EXPECT_EQ(CLSID_StoredList, new_list()->classId());
+    EXPECT_EQ(CLSID_StoredList, *new_list()->classId());
 }
 
 TEST(StoredListTest, NamesIgnoreLetterCase) {

@@ -92,7 +92,7 @@ std::string save_load_raise(const Exception& original) {
     auto saved = core::make_exception_object(original);
     auto serializable = saved.query<core::ISerializableObject>();
     EXPECT_TRUE(serializable);
-    const core::GUID classId = serializable->classId();
+    const core::GUID classId = *serializable->classId();
     EXPECT_EQ(classId, original.kind());
 
     auto loaded = test_support::save_and_load_exception(saved.get());
@@ -158,7 +158,7 @@ TEST(Exceptions, AnObjectKeepsItsClassAndItsHeldExceptionForItsLife) {
                                    core::to_utf8(core::ListOutStream::guidText(core::ContextException::kind_id)) +
                                    "|other|code 4|x");
     EXPECT_THROW(object->raise(), core::FileException);
-    EXPECT_EQ(serializable->classId(), core::FileException::kind_id);
+    EXPECT_EQ(*serializable->classId(), core::FileException::kind_id);
 
     const core::FileException second(1, u"y", object_of(Exception(u"in")));
     object->setException(second);
@@ -252,7 +252,8 @@ TEST(Exceptions, ObjectCreatorFollowsTheProtocol) {
     ASSERT_EQ(core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, &out),
               core::S_OK);
     auto object = InterfacePtr<core::IExceptionObject>::adopt(static_cast<core::IExceptionObject*>(out));
-    EXPECT_EQ(object.query<core::ISerializableObject>()->classId(), core::StorageException::kind_id);
+    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(),
+              core::StorageException::kind_id);
     EXPECT_THROW(object->raise(), core::StorageException);
 }
 

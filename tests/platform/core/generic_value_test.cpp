@@ -134,7 +134,7 @@ public:
     static inline const GUID class_id = make_guid("{A0000000-0000-0000-0000-0000000000F1}");
     static inline int made = 0;
     SelfSaving() { ++made; }
-    GUID classId() override { return class_id; }
+    const GUID* classId() override { return &class_id; }
     void save(IOutPersistenceStorage*) override {}
     void load(IInPersistenceStorage*) override {}
 };

@@ -19,7 +19,7 @@ VTColumnInfo named(const char16_t* name0, const char16_t* name1 = u"") {
 InterfacePtr<IValueTableBase> numbers(int rows) {
     InterfacePtr<IValueTableBase> t = make_value_table();
     t->addColumn(named(u"N"), -1, -1);
-    for (int i = 0; i < rows; ++i) t->add()->setCell(0, Value(i));
+    for (int i = 0; i < rows; ++i) t->add()->setValueAt(0, Value(i));
     return t;
 }
 

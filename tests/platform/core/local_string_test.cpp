@@ -90,7 +90,7 @@ TEST(LocalStringValueTest, SavesAndLoadsItsOwnBlock) {
         InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
         InterfacePtr<ISerializableObject> saver = original.query<ISerializableObject>();
         ASSERT_TRUE(saver);
-        EXPECT_EQ(saver->classId(), CLSID_LocalString);
+        EXPECT_EQ(*saver->classId(), CLSID_LocalString);
         saver->save(out.get());
         close_persistence_storage(out.get());
     }

@@ -21,7 +21,7 @@ VTColumnInfo any_column(const char16_t* name) { return VTColumnInfo{name, u"", T
 Value table_holding(const Value& inner) {
     InterfacePtr<IValueTableBase> table = make_value_table();
     table->addColumn(any_column(u"Inner"), -1, -1);
-    table->add()->setCell(0, inner);
+    table->add()->setValueAt(0, inner);
     return Value(table);
 }
 

@@ -20,7 +20,7 @@ InterfacePtr<IValueIterator> rows_of(IValueTableBase* table, IUnknown* line) {
 TEST(RowsCollectionTest, WalksTheFirstLevelOfATable) {
     InterfacePtr<IValueTableBase> table = make_value_table();
     table->addColumn(VTColumnInfo{u"N", u"", {}, u"", 0}, -1, -1);
-    for (int i = 0; i < 3; ++i) table->add()->setCell(0, Value(i));
+    for (int i = 0; i < 3; ++i) table->add()->setValueAt(0, Value(i));
     InterfacePtr<IValueIterator> rows = rows_of(table.get(), nullptr);
     ASSERT_TRUE(rows);
     Value row;

@@ -32,8 +32,8 @@ InterfacePtr<IValueTableBase> table_of(std::initializer_list<const char16_t*> na
     int n = 0;
     for (const char16_t* name : names) {
         InterfacePtr<IValueTableRow> row = t->add();
-        row->setCell(0, Value(name));
-        row->setCell(1, Value(n++));
+        row->setValueAt(0, Value(name));
+        row->setValueAt(1, Value(n++));
     }
     return t;
 }
@@ -84,9 +84,15 @@ TEST(ValueTableTest, RowEditsKeepOrderAndIndexes) {
         void (*edit)(IValueTableBase*);
         std::vector<wstring> expected;
     } cases[] = {
-        {"add", [](IValueTableBase* t) { t->add()->setCell(0, Value(u"d")); }, {u"a", u"b", u"c", u"d"}},
-        {"insert at 0", [](IValueTableBase* t) { t->insert(0)->setCell(0, Value(u"x")); }, {u"x", u"a", u"b", u"c"}},
-        {"insert at Count", [](IValueTableBase* t) { t->insert(3)->setCell(0, Value(u"x")); }, {u"a", u"b", u"c", u"x"}},
+        {"add",
+         [](IValueTableBase* t) { t->add()->setValueAt(0, Value(u"d")); },
+         {u"a", u"b", u"c", u"d"}},
+        {"insert at 0",
+         [](IValueTableBase* t) { t->insert(0)->setValueAt(0, Value(u"x")); },
+         {u"x", u"a", u"b", u"c"}},
+        {"insert at Count",
+         [](IValueTableBase* t) { t->insert(3)->setValueAt(0, Value(u"x")); },
+         {u"a", u"b", u"c", u"x"}},
         {"move down", [](IValueTableBase* t) { t->moveRow(0, 2); }, {u"b", u"c", u"a"}},
         {"move up", [](IValueTableBase* t) { t->moveRow(2, -1); }, {u"a", u"c", u"b"}},
         {"move by 0", [](IValueTableBase* t) { t->moveRow(1, 0); }, {u"a", u"b", u"c"}},
@@ -182,7 +188,7 @@ TEST(ValueTableTest, ColumnsRoundTripThroughTheirInterfaces) {
     EXPECT_EQ(col->id(), id);
     EXPECT_EQ(col->name(0), u"Amount");
     EXPECT_EQ(col->width(), 12);
-    EXPECT_EQ(col->type(), type);
+    EXPECT_EQ(col->valueType(), type);
 
     auto ds = t.query<IK5DSColumnInfo>();
     ASSERT_TRUE(ds);
@@ -388,12 +394,12 @@ TEST(ValueTableTest, DeletedRowsAreDetached) {
     t->deleteRow(0);
     EXPECT_EQ(row->index(), -1);
     EXPECT_FALSE(row->table());
-    EXPECT_FALSE(row->setCell(0, Value(u"x")));
+    EXPECT_FALSE(row->setValueAt(0, Value(u"x")));
     EXPECT_EQ(names_of(t.get()), (std::vector<wstring>{u"b"}));
     InterfacePtr<IValueTableRow> survivor = t->row(0);
     t = nullptr;  // the table goes first
     EXPECT_EQ(survivor->index(), -1);
-    EXPECT_FALSE(survivor->setCell(0, Value(u"x")));
+    EXPECT_FALSE(survivor->setValueAt(0, Value(u"x")));
 }
 
 TEST(ValueTableTest, IteratingWhileRowsChangeIsAClearError) {
@@ -459,8 +465,8 @@ TEST(ValueTableScriptTest, SortFindRowsTotalAndColumns) {
     const std::pair<const char16_t*, int> rows[] = {{u"b", 1}, {u"a", 2}, {u"b", 3}};
     for (const auto& [name, qty] : rows) {
         InterfacePtr<IValueTableRow> r = t->add();
-        r->setCell(0, Value(name));
-        r->setCell(1, Value(qty));
+        r->setValueAt(0, Value(name));
+        r->setValueAt(1, Value(qty));
     }
     call_method(t.get(), u"Сортировать", {Value(u"Имя, Qty DESC")});
     EXPECT_EQ(t->getValueAt(0, 0), Value(u"a"));

@@ -103,7 +103,7 @@ TEST(PlatformClassRecords, SavedExceptionComesBackThroughItsClassId) {
     auto saved = core::make_exception_object(core::StorageException(3, u"root"));
     auto file = core::create_memory_file();
     auto out = core::open_out_persistence_storage(file.get());
-    const core::GUID classId = saved.query<core::ISerializableObject>()->classId();
+    const core::GUID classId = *saved.query<core::ISerializableObject>()->classId();
     saved.query<core::ISerializableObject>()->save(out.get());
     core::close_persistence_storage(out.get());
     file->seek(0, core::seek_begin);

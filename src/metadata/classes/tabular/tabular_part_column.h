@@ -17,15 +17,15 @@ class TabularPartColumn final : public core::Implements<core::IVTColumnRO> {
     int32_t id() override { return id_; }
     int32_t index() override { return table_ ? table_->columnIndex(id_) : -1; }
     core::wstring name(int32_t lang) override { return table_ ? table_->columnCode(id_, lang) : core::wstring(); }
-    core::wstring title() override { return info().title; }
-    int32_t width() override { return info().width; }
-    core::TypeDomainPattern type() override { return info().type; }
-    core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
+    core::TypeDomainPattern valueType() override { return description().type; }
+    core::wstring title() override { return description().title; }
+    int32_t width() override { return description().width; }
     // The table's description of the column; false when it has none.
-    bool info(core::VTColumnInfo& out) { return table_ && table_->columnInfo(id_, out); }
+    bool info(core::VTColumnInfo& out) override { return table_ && table_->columnInfo(id_, out); }
+    core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
 
   private:
-    core::VTColumnInfo info() {
+    core::VTColumnInfo description() {
         core::VTColumnInfo result;
         info(result);
         return result;

@@ -27,14 +27,18 @@ class TabularPartRow final
     core::Value getValueAt(int32_t column) override;
     core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
     bool setValue(int32_t columnId, const core::Value& value) override;
-    bool getCell(int32_t column, core::Value& out) override;
     core::InterfacePtr<core::IK5Bookmark> bookmark() override;
-    bool setCell(int32_t column, const core::Value& value) override;
+    bool setValueAt(int32_t column, const core::Value& value) override {
+        return setCell(column, value);
+    }
     // The table's column count (with LineNumber); 0 without a table.
-    int32_t columnCount();
+    int32_t columnCount() override;
     // Copies the other row's values by column index over the indexes both rows have; LineNumber
     // (index 0) is refused by the table.
-    void copyValues(core::IVTRowRO* other);
+    void copyValues(core::IVTRowRO* other) override;
+    // A cell by column index: false without a table, out of range or for a row whose line is gone.
+    bool getCell(int32_t column, core::Value& out);
+    bool setCell(int32_t column, const core::Value& value);
 
     // --- the rows collection of the row's line, the value, the script context ---
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;

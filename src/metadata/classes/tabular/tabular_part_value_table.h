@@ -68,7 +68,7 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
 
     // --- the edit-controller holder ---
     void setOwner(core::IUnknown* controller) override { editController_ = core::InterfacePtr<core::IUnknown>(controller); }
-    core::InterfacePtr<core::IUnknown> owner() override { return editController_; }
+    core::IUnknown* owner() override { return editController_.get(); }
 
     // --- data sources ---
     bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;

@@ -72,14 +72,14 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     auto root = core::query_interface<IConfiguration>(writer->metadata().get());
     ASSERT_TRUE(root);
 
-    IMDObject* owner = add(root.get(), metadata_test::owner_class);
+    IMDObject* owner = add(korvane::md_object_of(root.get()), metadata_test::owner_class);
     IMDObject* goods = add(owner, CLSID_MDTabularPart);
     goods->setName(u"Goods");
     IMDObject* name = addAttribute(goods, u"Name", string_type(50));
     addAttribute(goods, u"Price", number_type(15, 2));
     addAttribute(goods, u"Qty", number_type(10, 0));
     core::query_interface<IAttributeObject>(name)->setIndexing(1);
-    IMDObject* filter = add(root.get(), CLSID_MDFilterCriterion);
+    IMDObject* filter = add(korvane::md_object_of(root.get()), CLSID_MDFilterCriterion);
     filter->setName(u"ByName");
     auto criterion = core::query_interface<IFilterObject>(filter);
     criterion->setType(string_type(10));
@@ -127,7 +127,8 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     ASSERT_EQ(1u, query->parameters().size());
     EXPECT_EQ(string_type(10), query->parameters()[0].types);
     GuidSet indexed;
-    core::query_interface<IIndexedAttributeCollector>(provider.get())->collect(loaded.get(), indexed);
+    core::query_interface<IIndexedAttributeCollector>(provider.get())
+        ->collect(korvane::md_object_of(loaded.get()), indexed);
     EXPECT_EQ(GuidSet{nameId}, indexed);
 
     // The reloaded tabular part's table, through its script methods and row properties.

@@ -167,7 +167,7 @@ TEST_F(TabularPartValueTableTest, DataSourceEditsAskTheReadOnlyFlagAndTheControl
         SCOPED_TRACE(c.name);
         table_->setReadOnly(c.readOnly);
         holder->setOwner(c.controller.get());
-        EXPECT_EQ(c.controller.get(), holder->owner().get());
+        EXPECT_EQ(c.controller.get(), holder->owner());
         const int32_t before = table_->rowCount();
         core::InterfacePtr<core::IK5Bookmark> added = edit->addLine(nullptr);
         EXPECT_EQ(c.mayEdit, static_cast<bool>(added));

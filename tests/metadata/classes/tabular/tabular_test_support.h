@@ -30,7 +30,7 @@ class TabularTableTest : public metadata_test::ValuesTest {
         ValuesTest::SetUp();
         metadata_test::register_tabular_owner_classes(service());
         root_ = storedRoot();
-        owner_ = add(root_.get(), metadata_test::owner_class);
+        owner_ = add(md_object_of(root_.get()), metadata_test::owner_class);
         part_ = add(owner_, korvane::CLSID_MDTabularPart);
         for (const char16_t* name : {u"A", u"B", u"C"}) {
             korvane::IMDObject* attribute = add(part_, korvane::CLSID_MDAttribute);
