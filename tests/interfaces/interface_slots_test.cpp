@@ -17,21 +17,28 @@
 #include "globalctx/point_of_time.h"
 #include "globalctx/selection_item.h"
 #include "interfaces/context_composite.h"
+#include "interfaces/cursor_position.h"
 #include "interfaces/data_base.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/error_message.h"
+#include "interfaces/event_log.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_list.h"
+#include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/list_settings.h"
+#include "interfaces/mounted_storage.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/record_set.h"
 #include "interfaces/reference_holder.h"
 #include "interfaces/reference_search.h"
 #include "interfaces/restructure.h"
 #include "interfaces/rights.h"
+#include "interfaces/script_modules.h"
 #include "interfaces/table_source.h"
+#include "interfaces/url_scheme.h"
 #include "interfaces/user_mngr.h"
 #include "platform/core/data_source_interfaces.h"
 #include "platform/core/exception.h"
@@ -900,6 +907,289 @@ TEST(InterfaceSlots, ListSettings) {
                            OP(IRowChangeTracker, addedRows, 8),
                            OP(IRowChangeTracker, reportedRows, 9),
                            OP(IRowChangeTracker, hasChanges, 10),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, RecordSetsAndCursors) {
+    check({
+        // Record buffer: the writer.
+        InterfaceTable{
+            "IRecordWriter",
+            &IRecordWriter::iid,
+            core::make_guid("{1B4E7EFE-F7BD-4B9D-99EB-08ECFE4AB851}"),
+            {
+                OP(IRecordWriter, shareArena, 3),     OP(IRecordWriter, begin, 4),
+                OP(IRecordWriter, putNull, 5),        OP(IRecordWriter, putUndefined, 6),
+                OP(IRecordWriter, copyValue, 7),      OP(IRecordWriter, putUInt32, 8),
+                OP(IRecordWriter, putInt32, 9),       OP(IRecordWriter, putBinaryData, 10),
+                OP(IRecordWriter, putTable, 11),      OP(IRecordWriter, putReference, 12),
+                OP(IRecordWriter, putStream, 13),     OP(IRecordWriter, putBinary, 14),
+                OP(IRecordWriter, putString, 15),     OP(IRecordWriter, putDateTime, 16),
+                OP(IRecordWriter, putNumeric, 17),    OP(IRecordWriter, putBoolean, 18),
+                OP(IRecordWriter, endRow, 19),        OP(IRecordWriter, reverseRows, 20),
+                OP(IRecordWriter, setValue, 21),      OP(IRecordWriter, putTypeCode, 22),
+                OP(IRecordWriter, putInt4C, 23),      OP(IRecordWriter, putBytes4A, 24),
+                OP(IRecordWriter, putBytes4K, 25),    OP(IRecordWriter, putGuid, 26),
+                OP(IRecordWriter, putRowVersion, 27),
+            }},
+        // Record buffer: the reader.
+        InterfaceTable{"IRecordReader",
+                       &IRecordReader::iid,
+                       core::make_guid("{D210B3C7-9FD3-456A-AA9E-304971795567}"),
+                       {
+                           OP(IRecordReader, rowCount, 3),
+                           OP(IRecordReader, columnCount, 4),
+                           OP(IRecordReader, columnNames, 5),
+                           OP(IRecordReader, columnIndex, 6),
+                           OP(IRecordReader, next, 7),
+                           OP(IRecordReader, reset, 8),
+                           OP(IRecordReader, seek, 9),
+                           OP(IRecordReader, position, 10),
+                           OP(IRecordReader, typeKind, 11),
+                           OP(IRecordReader, length, 12),
+                           OP(IRecordReader, getUInt32, 13),
+                           OP(IRecordReader, getInt32, 14),
+                           OP(IRecordReader, getBinaryData, 15),
+                           OP(IRecordReader, getTable, 16),
+                           OP(IRecordReader, getReference, 17),
+                           OP(IRecordReader, getBinaryFile, 18),
+                           OP(IRecordReader, getBinaryBytes, 19),
+                           OP(IRecordReader, writeBinaryTo, 20),
+                           OP(IRecordReader, getString, 21),
+                           OP(IRecordReader, getDateTime, 22),
+                           OP(IRecordReader, getNumeric, 23),
+                           OP(IRecordReader, getBoolean, 24),
+                           OP(IRecordReader, appendLiteral, 25),
+                           OP(IRecordReader, valueKind, 26),
+                           OP(IRecordReader, getTypeCode, 27),
+                           OP(IRecordReader, getInt4C, 28),
+                           OP(IRecordReader, getGuid, 29),
+                           OP(IRecordReader, getBytes4A, 30),
+                           OP(IRecordReader, getBytes4K, 31),
+                           OP(IRecordReader, getRowVersion, 32),
+                       }},
+        // Keyset cursor: opening.
+        InterfaceTable{"IKeysetCursorOpen",
+                       &IKeysetCursorOpen::iid,
+                       core::make_guid("{CA9E7B4B-0105-424C-888C-BFCB1409E02D}"),
+                       {
+                           OP(IKeysetCursorOpen, open, 3),
+                       }},
+        // Keyset cursor: fetching.
+        InterfaceTable{"IKeysetCursor",
+                       &IKeysetCursor::iid,
+                       core::make_guid("{50473A85-1BA6-4E79-B091-9E37D1F36D7B}"),
+                       {
+                           OP(IKeysetCursor, fetchFirst, 3),
+                           OP(IKeysetCursor, fetchLast, 4),
+                           OP(IKeysetCursor, fetchNext, 5),
+                           OP(IKeysetCursor, fetchPrevious, 6),
+                           OP(IKeysetCursor, fetchCurrent, 7),
+                           OP(IKeysetCursor, currentPosition, 8),
+                           OP(IKeysetCursor, fetchFromPosition, 9),
+                           OP(IKeysetCursor, fetchToPosition, 10),
+                       }},
+        // Keyset cursor: a position.
+        InterfaceTable{"ICursorPosition",
+                       &ICursorPosition::iid,
+                       core::make_guid("{B08BF296-8E90-492B-8AE3-6F27D5C7BCD4}"),
+                       {
+                           OP(ICursorPosition, descriptors, 3),
+                           OP(ICursorPosition, values, 4),
+                           OP(ICursorPosition, addFromReader, 5),
+                           OP(ICursorPosition, addReference, 6),
+                           OP(ICursorPosition, addBinary, 7),
+                           OP(ICursorPosition, addDateTime, 8),
+                           OP(ICursorPosition, addString, 9),
+                           OP(ICursorPosition, addNumeric, 10),
+                           OP(ICursorPosition, addBoolean, 11),
+                           OP(ICursorPosition, addNull, 12),
+                           OP(ICursorPosition, addUndefined, 13),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, InfobaseOpeningAndMaintenance) {
+    check({
+        // File infobase: object and opening.
+        InterfaceTable{"IInfoBaseOpen",
+                       &IInfoBaseOpen::iid,
+                       core::make_guid("{431585E6-0211-4282-8137-CC5A9D25716B}"),
+                       {
+                           OP(IInfoBaseOpen, open, 3),
+                       }},
+        // Infobase work objects: maintenance.
+        InterfaceTable{"IInfoBaseMaintenance",
+                       &IInfoBaseMaintenance::iid,
+                       core::make_guid("{E5EE0005-5932-46C9-9577-12ADC7F0B4CD}"),
+                       {
+                           OP_AS(IInfoBaseMaintenance, "maintain with 1 (check)", check, 3),
+                           OP_AS(IInfoBaseMaintenance, "maintain with 2 (compact)", compact, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, EventLog) {
+    check({
+        // Event log file: opening.
+        InterfaceTable{"IEventLogFileOpen",
+                       &IEventLogFileOpen::iid,
+                       core::make_guid("{FB700E88-01B4-4950-B262-80226CDA67F7}"),
+                       {
+                           OP(IEventLogFileOpen, open, 3),
+                           OP(IEventLogFileOpen, openFile, 4),
+                       }},
+        // Event log file.
+        InterfaceTable{"IEventLogFile",
+                       &IEventLogFile::iid,
+                       core::make_guid("{D49AD246-C1F4-4588-9957-D8682955A119}"),
+                       {
+                           OP(IEventLogFile, openStream, 3),
+                           OP(IEventLogFile, infobaseId, 4),
+                           OP(IEventLogFile, copyTo, 5),
+                           OP(IEventLogFile, clear, 6),
+                           OP(IEventLogFile, lock, 7),
+                           OP(IEventLogFile, unlock, 8),
+                       }},
+        // Event log streams (slots 3 to 8 are those of the platform file).
+        InterfaceTable{"IEventLogStream",
+                       &IEventLogStream::iid,
+                       core::make_guid("{3003E3B7-0A1E-4C0C-882A-D419D2546C37}"),
+                       {
+                           OP(IEventLogStream, getURL, 3),
+                           OP(IEventLogStream, read, 4),
+                           OP(IEventLogStream, write, 5),
+                           OP(IEventLogStream, flush, 6),
+                           OP(IEventLogStream, seek, 7),
+                           OP(IEventLogStream, setEndOfFile, 8),
+                           OP(IEventLogStream, logFile, 9),
+                           OP(IEventLogStream, generation, 10),
+                       }},
+        // Event log dictionary: set-up.
+        InterfaceTable{"IEventLogDictionaryInit",
+                       &IEventLogDictionaryInit::iid,
+                       core::make_guid("{2E652727-2141-41F1-9D6F-769CAC01BCD6}"),
+                       {
+                           OP(IEventLogDictionaryInit, attach, 3),
+                       }},
+        // Event log dictionary.
+        InterfaceTable{"IEventLogDictionary",
+                       &IEventLogDictionary::iid,
+                       core::make_guid("{5DD4408C-B595-4CF2-8F4C-F864E0B54E8E}"),
+                       {
+                           OP(IEventLogDictionary, namesToNumbers, 3),
+                           OP(IEventLogDictionary, numbersToNames, 4),
+                           OP(IEventLogDictionary, nameSetsToNumberSets, 5),
+                           OP(IEventLogDictionary, getLists, 6),
+                           OP(IEventLogDictionary, reload, 7),
+                       }},
+        // Event log: set-up.
+        InterfaceTable{"IEventLogInit",
+                       &IEventLogInit::iid,
+                       core::make_guid("{DE51F4A3-16CE-44B4-88CE-2A5EC711986B}"),
+                       {
+                           OP(IEventLogInit, attach, 3),
+                           OP(IEventLogInit, refresh, 4),
+                       }},
+        // Event log: writing and reading.
+        InterfaceTable{"IEventLog",
+                       &IEventLog::iid,
+                       core::make_guid("{EBFDF9A8-3C31-42B5-85B1-FB7F774E6DAC}"),
+                       {
+                           OP(IEventLog, writeEvent, 3),
+                           OP(IEventLog, readForward, 4),
+                           OP(IEventLog, readBackward, 5),
+                           OP(IEventLog, getDictionaryLists, 6),
+                           OP(IEventLog, reduce, 7),
+                           OP(IEventLog, extract, 8),
+                       }},
+        // Log manager.
+        InterfaceTable{"ILogMngr",
+                       &ILogMngr::iid,
+                       core::make_guid("{45C90BAD-7C9C-4CDF-918C-ABEBF99B7B00}"),
+                       {
+                           OP(ILogMngr, registerPresentation, 3),
+                           OP(ILogMngr, presentation, 4),
+                           OP(ILogMngr, errorText, 5),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ScriptModules) {
+    check({
+        // Module references and the module registry.
+        InterfaceTable{"IModuleRegistry",
+                       &IModuleRegistry::iid,
+                       core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}"),
+                       {
+                           OP(IModuleRegistry, getModuleRef, 3),
+                       }},
+        // Application-module loader.
+        InterfaceTable{"IModuleLoader",
+                       &IModuleLoader::iid,
+                       core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}"),
+                       {
+                           OP(IModuleLoader, getOrCreateModule, 3),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MountedStorage) {
+    check({
+        // Mounted storage scheme: a mountable storage.
+        InterfaceTable{"IMountedStorage",
+                       &IMountedStorage::iid,
+                       core::make_guid("{A2CF4E8A-06E2-4F81-92B3-604EA54BA92B}"),
+                       {
+                           OP(IMountedStorage, open, 3),
+                           OP(IMountedStorage, find, 4),
+                           OP(IMountedStorage, createFolder, 5),
+                           OP(IMountedStorage, remove, 6),
+                           OP(IMountedStorage, key, 7),
+                           OP(IMountedStorage, copy, 8),
+                           OP(IMountedStorage, move, 9),
+                       }},
+        // Mounted storage scheme: one open of one file.
+        InterfaceTable{"IStorageFileHandle",
+                       &IStorageFileHandle::iid,
+                       core::make_guid("{002B0774-D19E-4181-851E-0AAE08756463}"),
+                       {
+                           OP(IStorageFileHandle, path, 3),
+                           OP(IStorageFileHandle, readAt, 4),
+                           OP(IStorageFileHandle, writeAt, 5),
+                           OP(IStorageFileHandle, setSize, 6),
+                           OP(IStorageFileHandle, size, 7),
+                           OP(IStorageFileHandle, flush, 8),
+                       }},
+        // Mounted storage scheme: file attributes.
+        InterfaceTable{"IStorageAttributeSetter",
+                       &IStorageAttributeSetter::iid,
+                       core::make_guid("{9A48EF48-7B0F-4EF3-8A6B-7551364EDBCF}"),
+                       {
+                           OP(IStorageAttributeSetter, setCreationTime, 3),
+                           OP(IStorageAttributeSetter, setModificationTime, 4),
+                           OP(IStorageAttributeSetter, setAttributes, 5),
+                       }},
+        // Mounted storage scheme: the URL scheme.
+        InterfaceTable{"IUrlScheme",
+                       &IUrlScheme::iid,
+                       core::make_guid("{AFA65C6E-3DC5-4682-869F-D2E6F730E96E}"),
+                       {
+                           OP(IUrlScheme, schemeName, 3),
+                           OP(IUrlScheme, createURLString, 4),
+                           OP(IUrlScheme, parseURL, 5),
+                           OP(IUrlScheme, normalizeURL, 6),
+                           OP(IUrlScheme, equal, 7),
+                           OP(IUrlScheme, escape, 8),
+                           OP(IUrlScheme, open, 9),
+                           OP(IUrlScheme, find, 10),
+                           OP(IUrlScheme, createFolder, 11),
+                           OP(IUrlScheme, remove, 12),
+                           OP(IUrlScheme, copy, 13),
+                           OP(IUrlScheme, move, 14),
+                           OP(IUrlScheme, mount, 15),
+                           OP(IUrlScheme, unmount, 16),
                        }},
     });
 }
