@@ -16,9 +16,11 @@
 #include "globalctx/bound.h"
 #include "globalctx/point_of_time.h"
 #include "globalctx/selection_item.h"
+#include "interfaces/alias_file_storage.h"
 #include "interfaces/context_composite.h"
 #include "interfaces/cursor_position.h"
 #include "interfaces/data_base.h"
+#include "interfaces/dump_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/error_message.h"
 #include "interfaces/event_log.h"
@@ -26,8 +28,11 @@
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/item_storage.h"
 #include "interfaces/list_settings.h"
+#include "interfaces/md_object.h"
 #include "interfaces/mounted_storage.h"
+#include "interfaces/object_id_index.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
@@ -37,9 +42,12 @@
 #include "interfaces/restructure.h"
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
+#include "interfaces/stored_list.h"
 #include "interfaces/table_source.h"
+#include "interfaces/url_file_storage.h"
 #include "interfaces/url_scheme.h"
 #include "interfaces/user_mngr.h"
+#include "interfaces/value_literal_codec.h"
 #include "platform/core/data_source_interfaces.h"
 #include "platform/core/exception.h"
 #include "platform/core/icontext.h"
@@ -1190,6 +1198,196 @@ TEST(InterfaceSlots, MountedStorage) {
                            OP(IUrlScheme, move, 14),
                            OP(IUrlScheme, mount, 15),
                            OP(IUrlScheme, unmount, 16),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataDescriptorsAndStores) {
+    check({
+        // Metadata class descriptors.
+        InterfaceTable{"IMDClass",
+                       &IMDClass::iid,
+                       core::make_guid("{12BFDDD1-36CC-11D4-940F-008048DA11F9}"),
+                       {
+                           OP(IMDClass, classId, 3),
+                           OP(IMDClass, name, 4),
+                           OP(IMDClass, presentation, 5),
+                           OP(IMDClass, pluralName, 6),
+                           OP(IMDClass, pluralPresentation, 7),
+                           OP(IMDClass, createObject, 8),
+                           OP(IMDClass, propertyCount, 9),
+                           OP(IMDClass, propertyId, 10),
+                           OP(IMDClass, propertyOrdinal, 11),
+                           OP(IMDClass, propertyIdByOrdinal, 12),
+                           OP(IMDClass, childClassCount, 13),
+                           OP(IMDClass, childClassId, 14),
+                           OP(IMDClass, hasCategory, 15),
+                           OP(IMDClass, categories, 16),
+                           OP(IMDClass, secondId, 17),
+                       }},
+        // Metadata object persistence: the tree block.
+        InterfaceTable{"IMDTreePersist",
+                       &IMDTreePersist::iid,
+                       core::make_guid("{4285C446-A958-4550-8475-ECAD7766DCB2}"),
+                       {
+                           OP(IMDTreePersist, saveTree, 3),
+                           OP(IMDTreePersist, loadTree, 4),
+                       }},
+        // Stored lists.
+        InterfaceTable{"IStoredList",
+                       &IStoredList::iid,
+                       core::make_guid("{98847E3B-6AA7-4098-9511-5FEC7645B623}"),
+                       {
+                           OP(IStoredList, addEntry, 3),
+                           OP(IStoredList, getEntries, 4),
+                           OP(IStoredList, addString, 5),
+                           OP(IStoredList, getStrings, 6),
+                           OP(IStoredList, setId, 7),
+                           OP(IStoredList, findId, 8),
+                           OP(IStoredList, setHeader, 9),
+                           OP(IStoredList, getHeader, 10),
+                       }},
+        // Item storage of texts and pictures.
+        InterfaceTable{"IItemStorage",
+                       &IItemStorage::iid,
+                       core::make_guid("{F5126122-CE45-4736-ACCC-A2C03DCA11BF}"),
+                       {
+                           OP(IItemStorage, kind, 3),
+                           OP(IItemStorage, protectionVersion, 4),
+                           OP_CAST(IItemStorage, "getText (text manager)",
+                                   bool(IItemStorage::*)(core::TextManager&), getText, 5),
+                           OP_CAST(IItemStorage, "getText (wide string)",
+                                   bool(IItemStorage::*)(core::wstring&), getText, 6),
+                           OP_CAST(IItemStorage, "getProtectedText (text manager)",
+                                   bool(IItemStorage::*)(const core::wstring&, core::TextManager&),
+                                   getProtectedText, 7),
+                           OP_CAST(IItemStorage, "getProtectedText (wide string)",
+                                   bool(IItemStorage::*)(const core::wstring&, core::wstring&),
+                                   getProtectedText, 8),
+                           OP(IItemStorage, hasImage, 9),
+                           OP(IItemStorage, getPicture, 10),
+                           OP(IItemStorage, getPictureFile, 11),
+                           OP_CAST(IItemStorage, "setText (text manager)",
+                                   void(IItemStorage::*)(core::TextManager&), setText, 12),
+                           OP_CAST(IItemStorage, "setText (wide string)",
+                                   void(IItemStorage::*)(const core::wstring&), setText, 13),
+                           OP(IItemStorage, setPicture, 14),
+                           OP(IItemStorage, removeImage, 15),
+                           OP_CAST(IItemStorage, "setProtectedText (text manager)",
+                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
+                                                         core::TextManager&, core::IPicture*),
+                                   setProtectedText, 16),
+                           OP_CAST(IItemStorage, "setProtectedText (wide string)",
+                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
+                                                         const core::wstring&, core::IPicture*),
+                                   setProtectedText, 17),
+                       }},
+        // Parent-configuration record store.
+        InterfaceTable{"IObjectIdIndex",
+                       &IObjectIdIndex::iid,
+                       core::make_guid("{2717C54F-7C0B-45F6-AB46-EED20AA89008}"),
+                       {
+                           OP(IObjectIdIndex, mode, 3),
+                           OP(IObjectIdIndex, setMode, 4),
+                           OP(IObjectIdIndex, count, 5),
+                           OP(IObjectIdIndex, recordInfo, 6),
+                           OP(IObjectIdIndex, addRecord, 7),
+                           OP(IObjectIdIndex, updateRecord, 8),
+                           OP(IObjectIdIndex, storePendingFile, 9),
+                           OP(IObjectIdIndex, extractFile, 10),
+                           OP(IObjectIdIndex, replaceFile, 11),
+                           OP(IObjectIdIndex, removeRecord, 12),
+                           OP(IObjectIdIndex, hasRecordFor, 13),
+                           OP(IObjectIdIndex, findOutdatedRecord, 14),
+                           OP(IObjectIdIndex, findRecordByVersion, 15),
+                           OP(IObjectIdIndex, addPair, 16),
+                           OP(IObjectIdIndex, removePair, 17),
+                           OP(IObjectIdIndex, findByParentId, 18),
+                           OP(IObjectIdIndex, findByObjectId, 19),
+                           OP(IObjectIdIndex, setRulesByParentId, 20),
+                           OP(IObjectIdIndex, setRulesByObjectId, 21),
+                           OP(IObjectIdIndex, stateByParentId, 22),
+                           OP(IObjectIdIndex, stateByObjectId, 23),
+                           OP(IObjectIdIndex, noOtherSharedRuleZero, 24),
+                           OP(IObjectIdIndex, allOtherSharedRuleTwo, 25),
+                           OP(IObjectIdIndex, sharedRuleSummary, 26),
+                           OP(IObjectIdIndex, clearObjectMaps, 27),
+                           OP(IObjectIdIndex, setObjectNumber, 28),
+                           OP(IObjectIdIndex, objectNumber, 29),
+                           OP(IObjectIdIndex, setFlag, 30),
+                           OP(IObjectIdIndex, flag, 31),
+                           OP(IObjectIdIndex, setObjectFlag, 32),
+                           OP(IObjectIdIndex, objectFlag, 33),
+                           OP(IObjectIdIndex, anyObjectFlag, 34),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, DumpStoragesAndLiterals) {
+    check({
+        // Database dump transfer.
+        InterfaceTable{"IDumpTransfer",
+                       &IDumpTransfer::iid,
+                       core::make_guid("{03D637C0-2939-4493-B8C5-A58141486467}"),
+                       {
+                           OP(IDumpTransfer, writeInsertValues, 3),
+                           OP(IDumpTransfer, writeInsertTemplate, 4),
+                           OP(IDumpTransfer, writeFolder, 5),
+                           OP(IDumpTransfer, writeDataBase, 6),
+                           OP(IDumpTransfer, readEntries, 7),
+                       }},
+        // Engine file storages.
+        InterfaceTable{"IUrlFileStorage",
+                       &IUrlFileStorage::iid,
+                       core::make_guid("{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}"),
+                       {
+                           OP(IUrlFileStorage, open, 3),
+                           OP(IUrlFileStorage, close, 4),
+                           OP(IUrlFileStorage, findOpen, 5),
+                           OP(IUrlFileStorage, removeFiles, 6),
+                           OP(IUrlFileStorage, copy, 7),
+                           OP(IUrlFileStorage, rename, 8),
+                           OP(IUrlFileStorage, addStorage, 9),
+                           OP(IUrlFileStorage, storageByName, 10),
+                           OP(IUrlFileStorage, removeStorage, 11),
+                       }},
+        // Alias file storages.
+        InterfaceTable{"IUrlFileStorageAliases",
+                       &IUrlFileStorageAliases::iid,
+                       core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}"),
+                       {
+                           OP(IUrlFileStorageAliases, open, 3),
+                           OP(IUrlFileStorageAliases, close, 4),
+                           OP(IUrlFileStorageAliases, findOpen, 5),
+                           OP(IUrlFileStorageAliases, remove, 6),
+                           OP(IUrlFileStorageAliases, copy, 7),
+                           OP(IUrlFileStorageAliases, move, 8),
+                           OP(IUrlFileStorageAliases, addStorage, 9),
+                           OP(IUrlFileStorageAliases, storageByName, 10),
+                           OP(IUrlFileStorageAliases, removeStorage, 11),
+                       }},
+        // Value-literal codec.
+        InterfaceTable{"IValueLiteralCodec",
+                       &IValueLiteralCodec::iid,
+                       core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}"),
+                       {
+                           OP(IValueLiteralCodec, writeNull, 3),
+                           OP(IValueLiteralCodec, writeUndefined, 4),
+                           OP(IValueLiteralCodec, writeValue, 5),
+                           OP(IValueLiteralCodec, writeReference, 6),
+                           OP(IValueLiteralCodec, writeBinaryStream, 7),
+                           OP(IValueLiteralCodec, writeBinary, 8),
+                           OP(IValueLiteralCodec, writeDate, 9),
+                           OP(IValueLiteralCodec, writeStringN, 10),
+                           OP(IValueLiteralCodec, writeString, 11),
+                           OP(IValueLiteralCodec, writeNumeric, 12),
+                           OP(IValueLiteralCodec, writeUInt64, 13),
+                           OP(IValueLiteralCodec, writeInt64, 14),
+                           OP(IValueLiteralCodec, writeUInt32, 15),
+                           OP(IValueLiteralCodec, writeInt32, 16),
+                           OP(IValueLiteralCodec, writeBoolean, 17),
+                           OP(IValueLiteralCodec, save, 18),
+                           OP(IValueLiteralCodec, load, 19),
                        }},
     });
 }
