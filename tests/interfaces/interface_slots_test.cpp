@@ -17,6 +17,8 @@
 #include "globalctx/point_of_time.h"
 #include "globalctx/selection_item.h"
 #include "interfaces/alias_file_storage.h"
+#include "interfaces/code_locks.h"
+#include "interfaces/config_check.h"
 #include "interfaces/context_composite.h"
 #include "interfaces/cursor_position.h"
 #include "interfaces/data_base.h"
@@ -24,6 +26,7 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/error_message.h"
 #include "interfaces/event_log.h"
+#include "interfaces/generated_types.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_maintenance.h"
@@ -31,11 +34,13 @@
 #include "interfaces/item_storage.h"
 #include "interfaces/list_settings.h"
 #include "interfaces/md_object.h"
+#include "interfaces/message_output.h"
 #include "interfaces/mounted_storage.h"
 #include "interfaces/object_id_index.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/query_result.h"
 #include "interfaces/record_set.h"
 #include "interfaces/reference_holder.h"
 #include "interfaces/reference_search.h"
@@ -49,10 +54,13 @@
 #include "interfaces/user_mngr.h"
 #include "interfaces/value_literal_codec.h"
 #include "platform/core/data_source_interfaces.h"
+#include "platform/core/enum_val_interfaces.h"
 #include "platform/core/exception.h"
+#include "platform/core/file_system.h"
 #include "platform/core/icontext.h"
 #include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
+#include "platform/core/mutex.h"
 #include "support/vtable_slot.h"
 
 using namespace korvane;
@@ -1388,6 +1396,203 @@ TEST(InterfaceSlots, DumpStoragesAndLiterals) {
                            OP(IValueLiteralCodec, writeBoolean, 17),
                            OP(IValueLiteralCodec, save, 18),
                            OP(IValueLiteralCodec, load, 19),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, SmallServiceInterfaces) {
+    check({
+        // Code locks of the file infobase.
+        InterfaceTable{"ICodeLocks",
+                       &ICodeLocks::iid,
+                       core::make_guid("{E1FD1612-9540-4D22-BFDF-F646D157685D}"),
+                       {
+                           OP(ICodeLocks, lockCode, 3),
+                           OP(ICodeLocks, unlockCode, 4),
+                       }},
+        // Error message objects.
+        InterfaceTable{"IErrorMessage",
+                       &IErrorMessage::iid,
+                       core::make_guid("{AE545538-4BD4-46F5-B4A9-1224A4CCC3B5}"),
+                       {
+                           OP(IErrorMessage, messageText, 3),
+                       }},
+        // Message output.
+        InterfaceTable{"IMessageOutput",
+                       &IMessageOutput::iid,
+                       core::make_guid("{6C6017CF-8C4F-4FB9-8081-CC56EC84202F}"),
+                       {
+                           OP(IMessageOutput, message, 3),
+                       }},
+        // The host's message sink.
+        InterfaceTable{"IMessageHost",
+                       &IMessageHost::iid,
+                       core::make_guid("{AFB35BD2-0521-43E4-B2E5-1F44BD47ACD5}"),
+                       {
+                           OP(IMessageHost, message, 3),
+                       }},
+        // The shared mutex.
+        InterfaceTable{"core::IMutex",
+                       &core::IMutex::iid,
+                       core::make_guid("{DC58CCB0-0F6B-11D4-9853-008048DA1252}"),
+                       {
+                           OP(core::IMutex, lock, 3),
+                           OP(core::IMutex, unlock, 4),
+                       }},
+        // Generated types (the table gives the id only in part).
+        InterfaceTable{"IGeneratedTypesProvider",
+                       &IGeneratedTypesProvider::iid,
+                       std::nullopt,
+                       {
+                           OP(IGeneratedTypesProvider, registerTypes, 3),
+                           OP(IGeneratedTypesProvider, revokeTypes, 4),
+                       }},
+        // Enumeration value factories.
+        InterfaceTable{"core::IEnumValFactory",
+                       &core::IEnumValFactory::iid,
+                       std::nullopt,
+                       {
+                           OP(core::IEnumValFactory, getValue, 3),
+                           OP(core::IEnumValFactory, getValues, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ConfigurationCheckers) {
+    check({
+        // Configuration checkers.
+        InterfaceTable{"IConfigChecker",
+                       &IConfigChecker::iid,
+                       core::make_guid("{BE723561-65AD-4E85-ADFC-AE4A3E002D6E}"),
+                       {
+                           OP(IConfigChecker, check, 3),
+                       }},
+        // Path checkers: a configuration checker with further operations.
+        InterfaceTable{"IPathChecker",
+                       &IPathChecker::iid,
+                       core::make_guid("{98465101-C4A8-43DC-A742-E1522E31EDE1}"),
+                       {
+                           OP(IPathChecker, check, 3),
+                           OP(IPathChecker, classId, 4),
+                           OP_AS(IPathChecker, "(two arguments, not called)", reserved5, 5),
+                           OP_AS(IPathChecker, "(two arguments, not called)", reserved6, 6),
+                           OP(IPathChecker, addPath, 7),
+                           OP(IPathChecker, removePath, 8),
+                       }},
+        // Path registrars.
+        InterfaceTable{"IPathRegistrar",
+                       &IPathRegistrar::iid,
+                       core::make_guid("{3F6634AB-E5C8-4D89-A357-50401C8513ED}"),
+                       {
+                           OP(IPathRegistrar, registerPaths, 3),
+                       }},
+        // Objects that check themselves.
+        InterfaceTable{"ISelfCheck",
+                       &ISelfCheck::iid,
+                       core::make_guid("{C808FC72-A8BE-4310-8654-35213EF291E6}"),
+                       {
+                           OP(ISelfCheck, check, 3),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataServices) {
+    check({
+        // Value factories of metadata classes.
+        InterfaceTable{"IMDValueFactory",
+                       &IMDValueFactory::iid,
+                       core::make_guid("{3CCCBC00-59F6-4C72-AABA-6536A4CE4182}"),
+                       {
+                           OP(IMDValueFactory, createValue, 3),
+                       }},
+        // Rights providers of metadata classes.
+        InterfaceTable{"IMDRightsProvider",
+                       &IMDRightsProvider::iid,
+                       core::make_guid("{A643C446-7D55-4A73-9BFC-380F9F8C3A81}"),
+                       {
+                           OP(IMDRightsProvider, registerRights, 3),
+                       }},
+        // The metadata link index.
+        InterfaceTable{"IMDLinkIndex",
+                       &IMDLinkIndex::iid,
+                       core::make_guid("{BFD90C0A-2E48-4997-8E9E-51D67BBB0815}"),
+                       {
+                           OP(IMDLinkIndex, rebuild, 3),
+                           OP(IMDLinkIndex, clear, 4),
+                           OP(IMDLinkIndex, basedOnThis, 5),
+                           OP(IMDLinkIndex, basedOnList, 6),
+                           OP(IMDLinkIndex, usersOf, 7),
+                       }},
+        // Rights nodes.
+        InterfaceTable{"IRightsNode",
+                       &IRightsNode::iid,
+                       core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}"),
+                       {
+                           OP(IRightsNode, id, 3),
+                           OP(IRightsNode, graph, 4),
+                           OP(IRightsNode, rightsIn, 5),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, QueryResultGrouping) {
+    check({
+        // Result grouping.
+        InterfaceTable{"IResultGrouping",
+                       &IResultGrouping::iid,
+                       core::make_guid("{F318C761-E9DF-49A8-BD90-25A3DEB91D69}"),
+                       {
+                           OP(IResultGrouping, groupingKey, 3),
+                           OP(IResultGrouping, columnInfo, 4),
+                           OP(IResultGrouping, descriptionWord, 5),
+                           OP(IResultGrouping, extraColumnCount, 6),
+                           OP(IResultGrouping, extraColumnIndex, 7),
+                           OP(IResultGrouping, extraColumnInfo, 8),
+                           OP(IResultGrouping, childHandles, 9),
+                           OP(IResultGrouping, keyValues, 10),
+                           OP(IResultGrouping, handleByKey, 11),
+                           OP(IResultGrouping, valueAtHandle, 12),
+                           OP(IResultGrouping, sameFieldValueAtHandle, 13),
+                           OP(IResultGrouping, extraValueAtHandle, 14),
+                           OP_AS(IResultGrouping, "(answers null)", reserved15, 15),
+                           OP_AS(IResultGrouping, "(answers -100)", reserved16, 16),
+                           OP_AS(IResultGrouping, "(clears its output pointer)", reserved17, 17),
+                           OP(IResultGrouping, hierarchyKind, 18),
+                       }},
+        // Result grouping: its description.
+        InterfaceTable{"IGroupingDescription",
+                       &IGroupingDescription::iid,
+                       std::nullopt,
+                       {
+                           OP(IGroupingDescription, describe, 3),
+                       }},
+        // Query result column.
+        InterfaceTable{"IQueryResultColumnRef",
+                       &IQueryResultColumnRef::iid,
+                       core::make_guid("{4A43BF8F-A667-479F-B2D5-18CD6B989F7E}"),
+                       {
+                           OP(IQueryResultColumnRef, columnNumber, 3),
+                           OP(IQueryResultColumnRef, resultData, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, UrlSchemeFiles) {
+    check({
+        // Mounted storage scheme: the iterator over listed files.
+        InterfaceTable{"core::IFileIterator",
+                       &core::IFileIterator::iid,
+                       core::make_guid("{3A6C219B-45C3-11D4-985D-008048DA1252}"),
+                       {
+                           OP(core::IFileIterator, url, 3),
+                           OP(core::IFileIterator, creationTime, 4),
+                           OP(core::IFileIterator, modificationTime, 5),
+                           OP(core::IFileIterator, size, 6),
+                           OP(core::IFileIterator, attributes, 7),
+                           OP(core::IFileIterator, setCreationTime, 8),
+                           OP(core::IFileIterator, setModificationTime, 9),
+                           OP(core::IFileIterator, setAttributes, 10),
+                           OP(core::IFileIterator, next, 11),
                        }},
     });
 }
