@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "database/run/uuid_service.h"
 #include "globalctx/bound.h"
 #include "globalctx/point_of_time.h"
 #include "globalctx/selection_item.h"
@@ -24,6 +25,7 @@
 #include "interfaces/data_base.h"
 #include "interfaces/dump_transfer.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/engine_file_storage.h"
 #include "interfaces/error_message.h"
 #include "interfaces/event_log.h"
 #include "interfaces/generated_types.h"
@@ -45,6 +47,7 @@
 #include "interfaces/reference_holder.h"
 #include "interfaces/reference_search.h"
 #include "interfaces/restructure.h"
+#include "interfaces/result_selection.h"
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
 #include "interfaces/stored_list.h"
@@ -1593,6 +1596,147 @@ TEST(InterfaceSlots, UrlSchemeFiles) {
                            OP(core::IFileIterator, setModificationTime, 9),
                            OP(core::IFileIterator, setAttributes, 10),
                            OP(core::IFileIterator, next, 11),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, TableSourcesAndColumns) {
+    check({
+        // Table sources. The filter-criterion list source reads these slots as name, name as text,
+        // owner, null, fields, field by name, field by id, fields again.
+        InterfaceTable{"ITableSource",
+                       &ITableSource::iid,
+                       core::make_guid("{189ECE90-51DC-4662-94A7-4610CDF83766}"),
+                       {
+                           OP(ITableSource, name, 3),
+                           OP(ITableSource, presentation, 4),
+                           OP(ITableSource, owner, 5),
+                           OP_AS(ITableSource, "(the table core's int32: kind)", kind, 6),
+                           OP(ITableSource, columns, 7),
+                           OP_AS(ITableSource, "(column by name)", columnByName, 8),
+                           OP_AS(ITableSource, "(column by compound id)", columnById, 9),
+                           OP_AS(ITableSource, "(the second vector)", extra, 10),
+                       }},
+        // A table source kept in a table of its own: slots 3-10 as above, then its physical name.
+        InterfaceTable{"ITableNames",
+                       &ITableNames::iid,
+                       core::make_guid("{D5ACB523-FEAC-474F-A7A4-540111F9C0E3}"),
+                       {
+                           OP(ITableNames, physicalName, 11),
+                       }},
+        // Data columns: the column slots, then their own.
+        InterfaceTable{"IDataColumn",
+                       &IDataColumn::iid,
+                       core::make_guid("{B244EA18-7021-4E56-A5FB-A6595082D66C}"),
+                       {
+                           OP_AS(IDataColumn, "(a flag byte)", flag, 9),
+                           OP_AS(IDataColumn, "(the six-id record)", idRecord, 10),
+                           OP_AS(IDataColumn, "(the second compound id)", secondId, 11),
+                       }},
+        // Reference columns: the column slots, then their own.
+        InterfaceTable{
+            "IRefColumn",
+            &IRefColumn::iid,
+            core::make_guid("{EA50A1DB-B047-4307-B452-D65C692D7BF9}"),
+            {
+                OP_AS(IRefColumn, "(the presentation columns)", presentationColumns, 9),
+                OP_AS(IRefColumn, "(first flag)", firstFlag, 10),
+                OP_AS(IRefColumn, "(second flag)", secondFlag, 11),
+                OP_AS(IRefColumn, "(forwarded to the target's slot 3)", presentationValue, 12),
+                OP_AS(IRefColumn, "(forwarded to the target's slot 4)", comparisonValue, 13),
+            }},
+        // Composite columns: the column slots, then their own.
+        InterfaceTable{
+            "ICompositeColumn",
+            &ICompositeColumn::iid,
+            core::make_guid("{58A0839A-7F98-45A8-8EE6-4C0AF0BA72E0}"),
+            {
+                OP_AS(ICompositeColumn, "(the sub-columns)", subColumns, 9),
+                OP_AS(ICompositeColumn, "(sub-column by name)", subColumnByName, 10),
+                OP_AS(ICompositeColumn, "(sub-column by compound id)", subColumnById, 11),
+            }},
+    });
+}
+
+TEST(InterfaceSlots, SharedFilesAndStorageSetUp) {
+    check({
+        // Alias file storages: set-up.
+        InterfaceTable{"IAliasFileStorageInit",
+                       &IAliasFileStorageInit::iid,
+                       std::nullopt,
+                       {
+                           OP(IAliasFileStorageInit, init, 3),
+                       }},
+        // Engine file storages: set-up.
+        InterfaceTable{"IEngineFileStorageInit",
+                       &IEngineFileStorageInit::iid,
+                       std::nullopt,
+                       {
+                           OP(IEngineFileStorageInit, init, 3),
+                       }},
+        // Mounted storage scheme: set-up of an iterator.
+        InterfaceTable{"IUrlSchemeIteratorInit",
+                       &IUrlSchemeIteratorInit::iid,
+                       core::make_guid("{C6719E7C-C39F-463F-9401-1093345341FE}"),
+                       {
+                           OP(IUrlSchemeIteratorInit, init, 3),
+                       }},
+        // Alias file storages: one shared file.
+        InterfaceTable{"ISharedAliasFile",
+                       &ISharedAliasFile::iid,
+                       std::nullopt,
+                       {
+                           OP(ISharedAliasFile, path, 3),
+                           OP(ISharedAliasFile, readAt, 4),
+                           OP(ISharedAliasFile, writeAt, 5),
+                           OP(ISharedAliasFile, flush, 6),
+                           OP(ISharedAliasFile, size, 7),
+                           OP(ISharedAliasFile, modificationTime, 8),
+                           OP(ISharedAliasFile, setSize, 9),
+                       }},
+        // Engine file storages: one shared file.
+        InterfaceTable{"ISharedEngineFile",
+                       &ISharedEngineFile::iid,
+                       std::nullopt,
+                       {
+                           OP(ISharedEngineFile, path, 3),
+                           OP(ISharedEngineFile, readAt, 4),
+                           OP(ISharedEngineFile, writeAt, 5),
+                           OP(ISharedEngineFile, flush, 6),
+                           OP(ISharedEngineFile, size, 7),
+                           OP(ISharedEngineFile, modificationTime, 8),
+                           OP(ISharedEngineFile, setSize, 9),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, QueryExpressionsAndRowHandles) {
+    check({
+        // Query expressions as outside callers see them.
+        InterfaceTable{"IQueryExpression",
+                       &IQueryExpression::iid,
+                       core::make_guid("{4A4B84C1-357C-448C-BF75-E5CB90D6A3C1}"),
+                       {
+                           OP_AS(IQueryExpression, "operand count", operandCount, 3),
+                           OP_AS(IQueryExpression, "operand i", operand, 4),
+                           OP_AS(IQueryExpression, "text for a language and options", text, 5),
+                           OP_AS(IQueryExpression, "result type", resultType, 6),
+                           OP_AS(IQueryExpression, "contains-aggregate", containsAggregate, 7),
+                           OP(IQueryExpression, equals, 8),
+                       }},
+        // Grouping row handles.
+        InterfaceTable{"IGroupRowHandle",
+                       &IGroupRowHandle::iid,
+                       core::make_guid("{022FF3C4-6A77-4A2F-AC55-F74362482C6C}"),
+                       {
+                           OP(IGroupRowHandle, row, 3),
+                       }},
+        // The identifier service.
+        InterfaceTable{"IUuidService",
+                       &IUuidService::iid,
+                       core::make_guid("{E43D4038-7058-4C95-8DD9-24E2DA5C41D4}"),
+                       {
+                           OP(IUuidService, createUuids, 3),
                        }},
     });
 }
