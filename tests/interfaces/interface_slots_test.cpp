@@ -594,19 +594,27 @@ TEST(InterfaceSlots, ScriptObjects) {
                            OP(core::IContext, call, 19),
                        }},
         // Script-object interface and base machinery.
-        InterfaceTable{"core::IContextDefExt",
-                       &core::IContextDefExt::iid,
-                       core::make_guid("{D74E91C1-6F7C-4D4F-A8C8-6C109BDAA941}"),
-                       {
-                           OP(core::IContextDefExt, isCollection, 3),
-                           OP(core::IContextDefExt, getElementInfo, 4),
-                           OP(core::IContextDefExt, getPropInfo, 6),
-                           OP(core::IContextDefExt, getMethodReturnInfo, 7),
-                           OP(core::IContextDefExt, getPropType, 12),
-                           OP(core::IContextDefExt, getMethodReturnType, 13),
-                           OP_AS(core::IContextDefExt, "(element type of an enumeration property)",
-                                 getPropEnumType, 15),
-                       }},
+        InterfaceTable{
+            "core::IContextDefExt",
+            &core::IContextDefExt::iid,
+            core::make_guid("{D74E91C1-6F7C-4D4F-A8C8-6C109BDAA941}"),
+            {
+                OP(core::IContextDefExt, isCollection, 3),
+                OP(core::IContextDefExt, getElementInfo, 4),
+                OP_AS(core::IContextDefExt, "(no information: false)", reserved5, 5),
+                OP(core::IContextDefExt, getPropInfo, 6),
+                OP(core::IContextDefExt, getMethodReturnInfo, 7),
+                OP_AS(core::IContextDefExt, "(forwards to slot 14)", reserved8, 8),
+                OP_AS(core::IContextDefExt, "(clears the pointer it is given)", reserved9, 9),
+                OP_AS(core::IContextDefExt, "(forwards to slot 15)", reserved10, 10),
+                OP_AS(core::IContextDefExt, "(forwards to slot 16)", reserved11, 11),
+                OP(core::IContextDefExt, getPropType, 12),
+                OP(core::IContextDefExt, getMethodReturnType, 13),
+                OP_AS(core::IContextDefExt, "(clears the pointer it is given)", reserved14, 14),
+                OP_AS(core::IContextDefExt, "(element type of an enumeration property)",
+                      getPropEnumType, 15),
+                OP_AS(core::IContextDefExt, "(no information: false)", reserved16, 16),
+            }},
         // Reference search views.
         InterfaceTable{"core::IK5DataSourceEdit",
                        &core::IK5DataSourceEdit::iid,
@@ -687,6 +695,9 @@ TEST(InterfaceSlots, GlobalContextObjects) {
                            OP(IReferenceSearch, setExclusiveMode, 29),
                            OP(IReferenceSearch, getCounts, 30),
                            OP(IReferenceSearch, getReferenceCounts, 31),
+                           OP(IReferenceSearch, getApproxLinesCnt, 32),
+                           OP(IReferenceSearch, getLineByScrollPos, 33),
+                           OP(IReferenceSearch, getScrollPos, 34),
                        }},
         // PointOfTime.
         InterfaceTable{"IPointOfTime",
@@ -1143,6 +1154,9 @@ TEST(InterfaceSlots, ScriptModules) {
                        core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}"),
                        {
                            OP(IModuleRegistry, getModuleRef, 3),
+                           OP(IModuleRegistry, getModuleName, 4),
+                           OP(IModuleRegistry, getModuleInfo, 5),
+                           OP(IModuleRegistry, forgetConfiguration, 6),
                        }},
         // Application-module loader.
         InterfaceTable{"IModuleLoader",
@@ -1150,6 +1164,10 @@ TEST(InterfaceSlots, ScriptModules) {
                        core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}"),
                        {
                            OP(IModuleLoader, getOrCreateModule, 3),
+                           OP(IModuleLoader, createModuleInstance, 4),
+                           OP(IModuleLoader, initializeModules, 5),
+                           OP(IModuleLoader, createModulesInstance, 6),
+                           OP(IModuleLoader, clearModuleCache, 7),
                        }},
     });
 }
