@@ -3,7 +3,7 @@
 // first after query-interface, add-reference and release) beside the slot computed from the member
 // pointer. The rows follow the tables, not the headers; where an interface is described twice, the
 // description that defines it holds and the row's comment names the other reading. Differences
-// still open are listed in `kKnownDifferences`, printed, not asserted.
+// still open are listed by `KnownDifferencesAreListed`, printed, not asserted.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -23,6 +23,7 @@
 #include "interfaces/context_composite.h"
 #include "interfaces/cursor_position.h"
 #include "interfaces/data_base.h"
+#include "interfaces/date_converter.h"
 #include "interfaces/dump_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
@@ -318,8 +319,12 @@ TEST(InterfaceSlots, Restructuring) {
 TEST(InterfaceSlots, DatabaseAndEngine) {
     check({
         // Database component: object, interfaces and lifecycle. This table defines the component's
-        // interfaces; the infobase side's table of entry operations names several slots otherwise
-        // (see kKnownDifferences).
+        // interfaces. The infobase side's table of entry operations gives the same slots under
+        // other
+        // names (setup: setMode, setTransactionListener, setLockTable, setReserved at 3, 5, 6, 7;
+        // database: mode, schema, executeText at 3, 4, 6, keyedTableAccess, enterExclusive,
+        // leaveExclusive, keyedTableAccessInTransaction at 13-16, the keyset cursors at 17-18, the
+        // engine hold at 19-21 and the take-changes operations at 22-26).
         InterfaceTable{"IDataBaseSetup",
                        &IDataBaseSetup::iid,
                        core::make_guid("{21E00BB1-D3AC-4694-8A78-8F9379A4AC63}"),
@@ -361,7 +366,28 @@ TEST(InterfaceSlots, DatabaseAndEngine) {
                            OP(IDataBase, executeStringCollect, 25),
                            OP(IDataBase, takeChangeSet, 26),
                        }},
-        // File-engine storage adapter.
+        // The transaction listener that the database component calls.
+        InterfaceTable{"ITransactionListener",
+                       &ITransactionListener::iid,
+                       core::make_guid("{DDFB25B6-6CBE-405A-AF9A-191FDC4B0C0A}"),
+                       {
+                           OP(ITransactionListener, begin, 3),
+                           OP(ITransactionListener, commit, 4),
+                           OP(ITransactionListener, rollback, 5),
+                           OP(ITransactionListener, applyChanges, 6),
+                       }},
+        // The date converter that the infobase gives the database component (the infobase side
+        // calls it the literal writer and its slot 5 the timestamp literal).
+        InterfaceTable{"IDateConverter",
+                       &IDateConverter::iid,
+                       core::make_guid("{9244637C-1ABE-432E-A288-8E78267B020E}"),
+                       {
+                           OP(IDateConverter, dateFromEngine, 3),
+                           OP(IDateConverter, dateToEngine, 4),
+                           OP(IDateConverter, writeDateLiteral, 5),
+                       }},
+        // File-engine storage adapter. Its table names several slots otherwise than the engine
+        // connection's own description, which the header follows: each such row gives both names.
         InterfaceTable{
             "IEngineConnection",
             &IEngineConnection::iid,
@@ -1757,6 +1783,118 @@ TEST(InterfaceSlots, QueryExpressionsAndRowHandles) {
                            OP(IUuidService, createUuids, 3),
                        }},
     });
+}
+
+// Argument and result shapes where the tables give the types: the member pointer's type is the one
+// the table describes (a wide string pointer is `const char16_t*`, a 32-bit value `int32_t` or
+// `uint32_t`, an out argument a reference).
+template <class Member, class Expected>
+constexpr bool shaped = std::is_same_v<Member, Expected>;
+
+#define SHAPE(I, op, ...) static_assert(shaped<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
+
+SHAPE(IMessageOutput, message, void (IMessageOutput::*)(const char16_t*, int32_t));
+SHAPE(IMessageHost, message, void (IMessageHost::*)(const char16_t*, int32_t));
+SHAPE(ISelectionItemValues, setValueById,
+      void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
+SHAPE(ISelectionItemValues, getValueById,
+      void (ISelectionItemValues::*)(const core::CompositeID&, core::GenericValue&));
+SHAPE(IStorageFileHandle, readAt, uint32_t (IStorageFileHandle::*)(uint64_t, void*, uint32_t));
+SHAPE(IStorageFileHandle, writeAt, void (IStorageFileHandle::*)(uint64_t, const void*, uint32_t));
+SHAPE(IStorageFileHandle, setSize, void (IStorageFileHandle::*)(uint64_t));
+SHAPE(IStorageFileHandle, size, uint64_t (IStorageFileHandle::*)());
+SHAPE(IMountedStorage, key, core::wstring (IMountedStorage::*)());
+SHAPE(IStorageAttributeSetter, setCreationTime,
+      bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
+SHAPE(IStorageAttributeSetter, setAttributes,
+      bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
+SHAPE(core::IFileIterator, url, core::URL (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, creationTime, core::Date (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, size, uint64_t (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, attributes, uint32_t (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, setCreationTime, bool (core::IFileIterator::*)(const core::Date&));
+SHAPE(core::IFileIterator, setAttributes, bool (core::IFileIterator::*)(uint32_t));
+SHAPE(core::IFileIterator, next, bool (core::IFileIterator::*)());
+SHAPE(ISharedAliasFile, readAt, uint32_t (ISharedAliasFile::*)(uint64_t, void*, uint32_t));
+SHAPE(ISharedAliasFile, size, uint64_t (ISharedAliasFile::*)());
+SHAPE(ISharedAliasFile, modificationTime, core::Date (ISharedAliasFile::*)());
+SHAPE(ISharedAliasFile, setSize, void (ISharedAliasFile::*)(uint64_t));
+SHAPE(ISharedEngineFile, readAt, uint32_t (ISharedEngineFile::*)(uint64_t, void*, uint32_t));
+SHAPE(ISharedEngineFile, size, uint64_t (ISharedEngineFile::*)());
+SHAPE(ISharedEngineFile, modificationTime, core::Date (ISharedEngineFile::*)());
+SHAPE(IRecordReader, rowCount, int32_t (IRecordReader::*)());
+SHAPE(IRecordReader, columnCount, int32_t (IRecordReader::*)());
+SHAPE(IRecordReader, next, bool (IRecordReader::*)());
+SHAPE(IRecordReader, typeKind, int32_t (IRecordReader::*)(int32_t));
+SHAPE(IRightsNode, id, core::GUID (IRightsNode::*)());
+SHAPE(IRightsNode, graph, IRightsGraph* (IRightsNode::*)());
+SHAPE(IResultGrouping, groupingKey, int32_t (IResultGrouping::*)());
+SHAPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));
+SHAPE(IInfoBaseMaintenance, check, void (IInfoBaseMaintenance::*)());
+SHAPE(IInfoBaseMaintenance, compact, void (IInfoBaseMaintenance::*)());
+SHAPE(core::IEnumValFactory, getValue, core::Value (core::IEnumValFactory::*)(int32_t));
+SHAPE(core::IEnumValFactory, getValues, void (core::IEnumValFactory::*)(std::vector<core::Value>&));
+SHAPE(IColumn, presentation, void (IColumn::*)(core::wstring&, int32_t));
+SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*));
+SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
+SHAPE(IMDLinkIndex, basedOnThis,
+      void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+
+// Where a header still differs from its table: the operation, where the header puts it and what
+// differs. Printed, not asserted, until the interface is brought to its table; each row's slot is
+// checked, so that the list stays true to the headers.
+struct KnownDifference {
+    const char* interface;
+    const char* operation;
+    size_t slot;
+    size_t listedSlot;
+    const char* difference;
+};
+
+#define DIFF(I, op, listed, what)              \
+    KnownDifference {                          \
+#I, #op, slot_of(&I::op), listed, what \
+    }
+
+TEST(InterfaceSlots, KnownDifferencesAreListed) {
+    const KnownDifference differences[] = {
+        DIFF(IModuleLoader, getOrCreateModule, 3,
+             "the table gives every result through an out pointer that receives one reference; the "
+             "header "
+             "returns it (slots 3-6); the table does not say where the out argument stands"),
+        DIFF(IModuleLoader, createModuleInstance, 4, "result returned, not through an out pointer"),
+        DIFF(IModuleLoader, initializeModules, 5, "result returned, not through an out pointer"),
+        DIFF(IModuleLoader, createModulesInstance, 6,
+             "result returned, not through an out pointer"),
+        DIFF(IRightsCatalogue, findGroup, 21,
+             "after the table's last slot (20): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRightsCatalogue, enterEntry, 22,
+             "after the table's last slot (20): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRightsGraph, groupClass, 13,
+             "after the table's last slot (12): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRecordReader, prefetchRow, 33, "after the table's last slot (32): not in the table"),
+        DIFF(IRecordReader, referenceAt, 34, "after the table's last slot (32): not in the table"),
+        DIFF(IUrlFileStorage, knowsStorage, 12,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, storageBase, 12,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, copyFile, 13,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, moveFile, 14,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IEngineFileStorageInit, setWritersLockPath, 4,
+             "after the table's only operation (3): not in the table"),
+        DIFF(ISharedEngineFile, setModificationTime, 10,
+             "after the table's last slot (9): not in the table"),
+    };
+    for (const KnownDifference& d : differences) {
+        EXPECT_EQ(d.slot, d.listedSlot) << d.interface << "::" << d.operation;
+        std::cout << "known difference: " << d.interface << "::" << d.operation << " (slot "
+                  << d.slot << "): " << d.difference << "\n";
+    }
 }
 
 }  // namespace
