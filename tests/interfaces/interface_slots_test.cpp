@@ -64,6 +64,7 @@
 #include "platform/core/icontext.h"
 #include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
+#include "platform/core/ivalue.h"
 #include "platform/core/mutex.h"
 #include "support/vtable_slot.h"
 
@@ -296,6 +297,21 @@ TEST(InterfaceSlots, Restructuring) {
                            OP(IRestructureParticipant, writeDefinitions, 4),
                            OP(IRestructureParticipant, afterCreate, 5),
                            OP(IRestructureParticipant, beforeCommit, 6),
+                       }},
+        // Generations statements: the writer of a new generation's definitions.
+        InterfaceTable{"IGenerationWriter",
+                       &IGenerationWriter::iid,
+                       core::make_guid("{B62ED147-C525-41CC-9555-7711665510F4}"),
+                       {
+                           OP(IGenerationWriter, formatter, 3),
+                           OP(IGenerationWriter, begin, 4),
+                           OP(IGenerationWriter, end, 5),
+                           OP(IGenerationWriter, beginTable, 6),
+                           OP(IGenerationWriter, endTable, 7),
+                           OP(IGenerationWriter, refField, 8),
+                           OP(IGenerationWriter, versionField, 9),
+                           OP(IGenerationWriter, field, 10),
+                           OP(IGenerationWriter, index, 11),
                        }},
         // Filter criterion table sources.
         InterfaceTable{"ITableSourceProvider",
@@ -577,6 +593,19 @@ TEST(InterfaceSlots, UsersAndRights) {
 
 TEST(InterfaceSlots, ScriptObjects) {
     check({
+        // Script-object interface and base machinery: the value side of every script object.
+        InterfaceTable{"core::IValue",
+                       &core::IValue::iid,
+                       core::make_guid("{FD7B6CC3-DC8E-11D2-B8D0-008048DA0335}"),
+                       {
+                           OP(core::IValue, getIType, 3),
+                           OP(core::IValue, getDataPtr, 4),
+                           OP(core::IValue, getBoolean, 5),
+                           OP(core::IValue, getNumeric, 6),
+                           OP(core::IValue, getString, 7),
+                           OP(core::IValue, getDate, 8),
+                           OP(core::IValue, isEqual, 9),
+                       }},
         // Script-object interface and base machinery.
         InterfaceTable{"core::IContextDefBase",
                        &core::IContextDefBase::iid,
@@ -1486,7 +1515,7 @@ TEST(InterfaceSlots, SmallServiceInterfaces) {
                            OP(core::IMutex, lock, 3),
                            OP(core::IMutex, unlock, 4),
                        }},
-        // Generated types (the table gives the id only in part).
+        // Generated types (the table gives only the start of the id).
         InterfaceTable{"IGeneratedTypesProvider",
                        &IGeneratedTypesProvider::iid,
                        std::nullopt,
