@@ -376,7 +376,7 @@ class GlobalContext final
             if (!ordinal) core::parameter_type_mismatch(1, u"");
             status = *ordinal;
         }
-        if (IMessageOutput* output = current_message_output()) output->message(text, status);
+        if (IMessageOutput* output = current_message_output()) output->message(text.c_str(), status);
     }
 
     core::InterfacePtr<IReferenceSearch> referenceSearch() {

@@ -12,8 +12,9 @@ namespace korvane {
 class IMessageOutput : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{6C6017CF-8C4F-4FB9-8081-CC56EC84202F}");
-    // slot 3: shows the text; `status` is a MessageStatus ordinal, passed on unchecked.
-    virtual void message(const core::wstring& text, int32_t status) = 0;
+    // slot 3: shows the zero-terminated text (null: empty); `status` is a MessageStatus ordinal,
+    // passed on unchecked.
+    virtual void message(const char16_t* text, int32_t status) = 0;
 };
 
 inline constexpr core::GUID CLSID_MessageOutputService = core::make_guid("{CD4D9352-EFE5-4A25-9C88-6B4F676F1AD7}");
@@ -23,8 +24,9 @@ inline constexpr core::GUID CLSID_MessageOutputService = core::make_guid("{CD4D9
 class IMessageHost : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{AFB35BD2-0521-43E4-B2E5-1F44BD47ACD5}");
-    // slot 3: `status` is a MessageStatus ordinal (0 WithoutStatus ... 5 Information), unchecked.
-    virtual void message(const core::wstring& text, int32_t status) = 0;
+    // slot 3: the zero-terminated text (null: empty); `status` is a MessageStatus ordinal
+    // (0 WithoutStatus ... 5 Information), unchecked.
+    virtual void message(const char16_t* text, int32_t status) = 0;
 };
 
 }  // namespace korvane

@@ -150,8 +150,8 @@ class FakeEnumValueFactory : public core::Implements<IEnumValueFactory> {
 // The message-output service: records "status:text".
 class FakeMessageOutput : public core::Implements<IMessageOutput> {
   public:
-    void message(const core::wstring& text, int32_t status) override {
-        messages.push_back(std::to_string(status) + ":" + core::to_utf8(text));
+    void message(const char16_t* text, int32_t status) override {
+        messages.push_back(std::to_string(status) + ":" + core::to_utf8(text ? text : u""));
     }
     static inline std::vector<std::string> messages;
 };

@@ -18,11 +18,11 @@ core::InterfacePtr<IMessageHost> find_message_host() {
 
 }  // namespace
 
-void MessageOutputService::message(const core::wstring& text, int32_t status) {
+void MessageOutputService::message(const char16_t* text, int32_t status) {
     core::InterfacePtr<core::IMutex> mutex(static_cast<core::IMutex*>(this));
     core::MutexLock lock(mutex.get());
     if (!host_) host_ = find_message_host();
-    if (host_) host_->message(text, status);
+    if (host_) host_->message(text ? text : u"", status);
 }
 
 }  // namespace korvane

@@ -15,7 +15,7 @@ class MessageOutputService final : public core::Implements<IMessageOutput, core:
   public:
     // Looks the sink up while none is held (the first class of its category); a message without a
     // sink is dropped. Errors of the sink pass on after the lock is released.
-    void message(const core::wstring& text, int32_t status) override;
+    void message(const char16_t* text, int32_t status) override;
 
   private:
     core::InterfacePtr<IMessageHost> host_;

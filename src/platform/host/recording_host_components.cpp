@@ -18,8 +18,9 @@ namespace {
 
 class MessageHost final : public core::Implements<IMessageHost> {
 public:
-    void message(const core::wstring& message, int32_t status) override {
-        record_call("messageHost.message " + std::to_string(status) + " " + recorded_text(message));
+    void message(const char16_t* message, int32_t status) override {
+        const char16_t* text = message ? message : u"(null)";
+        record_call("messageHost.message " + std::to_string(status) + " " + recorded_text(text));
     }
 };
 

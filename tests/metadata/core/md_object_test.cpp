@@ -265,7 +265,7 @@ TEST_F(PersistenceTest, ALoadFillsTheSynonymObjectTheObjectHolds) {
         core::BasicLocalString texts;
         if (c.before != nullptr) texts.setString("en", c.before);
         core::InterfacePtr<core::ILocalString> held = core::create_local_str_val(texts);
-        auto loaded = service()->createObject(CLSID_MDLanguage);
+        auto loaded = md_create_object(service(), CLSID_MDLanguage);
         loaded->setSynonymObject(held.get());
         core::query_interface<core::ISerializableObject>(loaded.get())->load(in_storage(block).get());
         EXPECT_EQ(loaded->synonymObject(), held.get());

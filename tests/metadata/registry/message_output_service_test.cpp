@@ -20,10 +20,10 @@ namespace {
 // A sink that notes whether two messages were ever inside it at once, and keeps every text whole.
 class CountingSink final : public core::Implements<IMessageHost> {
   public:
-    void message(const core::wstring& text, int32_t status) override {
+    void message(const char16_t* text, int32_t status) override {
         if (inside.fetch_add(1) != 0) overlapped = true;
         for (int i = 0; i < 50; ++i) std::this_thread::yield();
-        received.push_back(core::to_utf8(text) + "/" + std::to_string(status));
+        received.push_back(core::to_utf8(text ? text : u"(null)") + "/" + std::to_string(status));
         inside.fetch_sub(1);
     }
     static inline std::atomic<int> inside{0};
@@ -55,8 +55,9 @@ TEST_F(MessageOutputTest, AMessageWithoutHostIsDroppedAndTheNextFindsTheHost) {
     output->message(u"Проведено", 1);
     output->message(u"odd status", 42);
     output->message(u"", 0);
+    output->message(nullptr, 3);  // a null text is an empty one
     EXPECT_EQ(host::recorded_calls(), (Calls{"messageHost.message 1 Проведено", "messageHost.message 42 odd status",
-                                             "messageHost.message 0 "}));
+                                             "messageHost.message 0 ", "messageHost.message 3 "}));
 }
 
 TEST_F(MessageOutputTest, TheProcessAnswersItsOneInstance) {

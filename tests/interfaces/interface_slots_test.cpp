@@ -1,0 +1,1929 @@
+// The operation tables of the interfaces that outside components and hosts implement or call, held
+// against the headers: per interface its id and, per operation, the slot its table gives (3 is the
+// first after query-interface, add-reference and release) beside the slot computed from the member
+// pointer. The rows follow the tables, not the headers; where an interface is described twice, the
+// description that defines it holds and the row's comment names the other reading. Differences
+// still open are listed by `KnownDifferencesAreListed`, printed, not asserted.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "database/run/uuid_service.h"
+#include "globalctx/bound.h"
+#include "globalctx/point_of_time.h"
+#include "globalctx/selection_item.h"
+#include "interfaces/alias_file_storage.h"
+#include "interfaces/code_locks.h"
+#include "interfaces/config_check.h"
+#include "interfaces/context_composite.h"
+#include "interfaces/cursor_position.h"
+#include "interfaces/data_base.h"
+#include "interfaces/date_converter.h"
+#include "interfaces/dump_transfer.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/engine_file_storage.h"
+#include "interfaces/error_message.h"
+#include "interfaces/event_log.h"
+#include "interfaces/generated_types.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_list.h"
+#include "interfaces/infobase_maintenance.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/item_storage.h"
+#include "interfaces/list_settings.h"
+#include "interfaces/md_object.h"
+#include "interfaces/message_output.h"
+#include "interfaces/mounted_storage.h"
+#include "interfaces/object_id_index.h"
+#include "interfaces/object_lock_table.h"
+#include "interfaces/object_numbers.h"
+#include "interfaces/query.h"
+#include "interfaces/query_result.h"
+#include "interfaces/record_set.h"
+#include "interfaces/reference_holder.h"
+#include "interfaces/reference_search.h"
+#include "interfaces/restructure.h"
+#include "interfaces/result_selection.h"
+#include "interfaces/rights.h"
+#include "interfaces/script_modules.h"
+#include "interfaces/stored_list.h"
+#include "interfaces/table_source.h"
+#include "interfaces/url_file_storage.h"
+#include "interfaces/url_scheme.h"
+#include "interfaces/user_mngr.h"
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/data_source_interfaces.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+#include "platform/core/icontext.h"
+#include "platform/core/icontext_def_ext.h"
+#include "platform/core/itype.h"
+#include "platform/core/ivalue.h"
+#include "platform/core/mutex.h"
+#include "support/vtable_slot.h"
+
+using namespace korvane;
+using test_support::slot_of;
+
+namespace {
+
+struct OperationRow {
+    std::string operation;
+    size_t slot;
+    size_t expected;
+};
+
+struct InterfaceTable {
+    const char* interface;
+    const core::GUID* iid;
+    std::optional<core::GUID> expectedIid;  // none where the table gives no id
+    std::vector<OperationRow> rows;
+};
+
+// An operation by its name in the table.
+#define OP(I, op, expected)            \
+    OperationRow {                     \
+#op, slot_of(&I::op), expected \
+    }
+// An operation the table names otherwise than the header does (the label gives both).
+#define OP_AS(I, label, member, expected)    \
+    OperationRow {                           \
+        label, slot_of(&I::member), expected \
+    }
+// An overloaded operation, picked by its type.
+#define OP_CAST(I, label, type, member, expected)               \
+    OperationRow {                                              \
+        label, slot_of(static_cast<type>(&I::member)), expected \
+    }
+
+void check(const std::vector<InterfaceTable>& tables) {
+    for (const InterfaceTable& table : tables) {
+        SCOPED_TRACE(table.interface);
+        if (table.expectedIid) {
+            EXPECT_EQ(*table.iid, *table.expectedIid);
+        }
+        for (const OperationRow& row : table.rows)
+            EXPECT_EQ(row.slot, row.expected) << row.operation;
+    }
+}
+
+TEST(InterfaceSlots, InfobaseAndItsServices) {
+    check({
+        // Infobase service and connection strings.
+        InterfaceTable{"IInfoBaseService",
+                       &IInfoBaseService::iid,
+                       core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}"),
+                       {
+                           OP(IInfoBaseService, connect, 3),
+                           OP(IInfoBaseService, openConfigFile, 4),
+                           OP(IInfoBaseService, openConfigFileByURL, 5),
+                           OP(IInfoBaseService, makeConnectionString, 6),
+                           OP(IInfoBaseService, makeShortConnectionString, 7),
+                           OP(IInfoBaseService, storageScheme, 8),
+                           OP(IInfoBaseService, makeLocale, 9),
+                           OP(IInfoBaseService, applicationPresentation, 10),
+                           OP(IInfoBaseService, computerName, 11),
+                           OP(IInfoBaseService, setCurrentInfoBase, 12),
+                           OP(IInfoBaseService, currentInfoBase, 13),
+                           OP(IInfoBaseService, errorText, 14),
+                       }},
+        // File infobase operations.
+        InterfaceTable{"IInfoBase",
+                       &IInfoBase::iid,
+                       core::make_guid("{D1344594-BE0C-4135-BF15-753C1C75D554}"),
+                       {
+                           OP(IInfoBase, connectionString, 3),
+                           OP(IInfoBase, openMode, 4),
+                           OP(IInfoBase, connectionId, 5),
+                           OP(IInfoBase, applicationId, 6),
+                           OP(IInfoBase, hostName, 7),
+                           OP(IInfoBase, userNames, 8),
+                           OP(IInfoBase, logIn, 9),
+                           OP(IInfoBase, currentUser, 10),
+                           OP(IInfoBase, hasRight, 11),
+                           OP(IInfoBase, userLanguageCode, 12),
+                           OP(IInfoBase, activeUsers, 13),
+                           OP(IInfoBase, infoBaseProfile, 14),
+                           OP(IInfoBase, userProfile, 15),
+                           OP(IInfoBase, infoBaseLocale, 16),
+                           OP(IInfoBase, params, 17),
+                           OP(IInfoBase, setParams, 18),
+                           OP(IInfoBase, logInfo, 19),
+                           OP(IInfoBase, setLogInfo, 20),
+                           OP(IInfoBase, beginExclusive, 21),
+                           OP(IInfoBase, endExclusive, 22),
+                           OP(IInfoBase, beginShared, 23),
+                           OP(IInfoBase, endShared, 24),
+                           OP(IInfoBase, operativeTimestamp, 25),
+                           OP(IInfoBase, reloadUserMngr, 26),
+                           OP(IInfoBase, releaseUserMngr, 27),
+                           OP(IInfoBase, openConfiguration, 28),
+                           OP(IInfoBase, resetConfiguration, 29),
+                           OP(IInfoBase, closeConfiguration, 30),
+                           OP(IInfoBase, openDatabase, 31),
+                           OP(IInfoBase, closeDatabase, 32),
+                           OP(IInfoBase, openObjectManager, 33),
+                           OP(IInfoBase, closeObjectManager, 34),
+                           OP(IInfoBase, openScriptEnvironment, 35),
+                           OP(IInfoBase, closeScriptEnvironment, 36),
+                           OP(IInfoBase, eventLog, 37),
+                           OP(IInfoBase, userMngr, 38),
+                           OP(IInfoBase, configStorage, 39),
+                           OP(IInfoBase, database, 40),
+                           OP(IInfoBase, objectNumbers, 41),
+                           OP(IInfoBase, objectManager, 42),
+                           OP(IInfoBase, scriptContext, 43),
+                           OP(IInfoBase, applicationModule, 44),
+                           OP(IInfoBase, moduleLoader, 45),
+                           OP(IInfoBase, module, 46),
+                           OP(IInfoBase, globalContext, 47),
+                           OP(IInfoBase, attachComponent, 48),
+                           OP(IInfoBase, detachComponent, 49),
+                           OP(IInfoBase, component, 50),
+                           OP(IInfoBase, mountFilesStorage, 51),
+                           OP(IInfoBase, unmountFilesStorage, 52),
+                           OP(IInfoBase, filesStorageURL, 53),
+                           OP(IInfoBase, dump, 54),
+                           OP(IInfoBase, restore, 55),
+                       }},
+        // Object lock table.
+        InterfaceTable{"IObjectLockTable",
+                       &IObjectLockTable::iid,
+                       core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}"),
+                       {
+                           OP(IObjectLockTable, acquire, 3),
+                           OP(IObjectLockTable, setObject, 4),
+                           OP_CAST(IObjectLockTable, "release",
+                                   int32_t(IObjectLockTable::*)(const ObjectKey&,
+                                                                const core::wstring&, LockOwner),
+                                   release, 5),
+                           OP(IObjectLockTable, releaseOwner, 6),
+                           OP(IObjectLockTable, dropObject, 7),
+                           OP(IObjectLockTable, collectObjects, 8),
+                           OP(IObjectLockTable, validateTable, 9),
+                           OP(IObjectLockTable, commitOwner, 10),
+                           OP(IObjectLockTable, rollbackOwner, 11),
+                       }},
+        // Infobase list and lock files.
+        InterfaceTable{"IInfoBaseList",
+                       &IInfoBaseList::iid,
+                       core::make_guid("{9B4212CD-65A1-4327-95B8-42520BF28D65}"),
+                       {
+                           OP(IInfoBaseList, putInfoBase, 3),
+                           OP(IInfoBaseList, removeInfoBase, 4),
+                           OP(IInfoBaseList, getInfoBases, 5),
+                           OP(IInfoBaseList, findInfoBase, 6),
+                           OP(IInfoBaseList, getInfoBase, 7),
+                           OP(IInfoBaseList, infoBaseDirectory, 8),
+                           OP(IInfoBaseList, lockInfoBase, 9),
+                       }},
+        // Infobase script context.
+        InterfaceTable{"IContextComposite",
+                       &IContextComposite::iid,
+                       core::make_guid("{F1404D6F-6C62-492F-8CB4-2BEA64B5EF17}"),
+                       {
+                           OP(IContextComposite, addContexts, 3),
+                           OP(IContextComposite, clearContexts, 4),
+                       }},
+        // External-connection errors.
+        InterfaceTable{"IExternalConnectionMessages",
+                       &IExternalConnectionMessages::iid,
+                       core::make_guid("{6C2001F7-5964-44AC-A00B-E6CC6CCCF968}"),
+                       {
+                           OP(IExternalConnectionMessages, messageText, 3),
+                       }},
+        // External-connection errors.
+        InterfaceTable{"core::IExceptionObject",
+                       &core::IExceptionObject::iid,
+                       core::make_guid("{DBDA5603-3CC9-44DA-B3C6-8CAC82FC095F}"),
+                       {
+                           OP(core::IExceptionObject, setException, 3),
+                           OP(core::IExceptionObject, raise, 4),
+                           OP(core::IExceptionObject, exception, 5),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, Restructuring) {
+    check({
+        // Restructuring driver.
+        InterfaceTable{"IRestructurer",
+                       &IRestructurer::iid,
+                       core::make_guid("{DC70F111-BAA1-4AD1-9FD0-A1713B5B4C39}"),
+                       {
+                           OP(IRestructurer, initialize, 3),
+                           OP(IRestructurer, restructure, 4),
+                           OP(IRestructurer, commit, 5),
+                           OP(IRestructurer, finish, 6),
+                           OP(IRestructurer, removeOldGeneration, 7),
+                       }},
+        // Restructuring driver.
+        InterfaceTable{"IRestructureContext",
+                       &IRestructureContext::iid,
+                       core::make_guid("{DD63B26F-DEDF-46F0-864A-1DCBFA783D00}"),
+                       {
+                           OP(IRestructureContext, infobase, 3),
+                           OP(IRestructureContext, fieldTypeText, 4),
+                           OP(IRestructureContext, dropNewGenerationTable, 5),
+                           OP(IRestructureContext, checkInterrupted, 6),
+                           OP(IRestructureContext, addMessage, 7),
+                           OP(IRestructureContext, reportObject, 8),
+                           OP(IRestructureContext, writeAttributeFields, 9),
+                           OP(IRestructureContext, writeTabularParts, 10),
+                           OP(IRestructureContext, compareField, 11),
+                           OP(IRestructureContext, compareChildren, 12),
+                           OP(IRestructureContext, writeDefaultValue, 13),
+                           OP(IRestructureContext, appendDefaultLiteral, 14),
+                           OP(IRestructureContext, convertValue, 15),
+                           OP(IRestructureContext, convertTabularRows, 16),
+                           OP(IRestructureContext, isIndexedAttribute, 17),
+                           OP(IRestructureContext, typeIdForNumber, 18),
+                           OP(IRestructureContext, numberForTypeId, 19),
+                           OP(IRestructureContext, tableNameForTypeId, 20),
+                           OP(IRestructureContext, valuesEqual, 21),
+                       }},
+        // Restructuring driver.
+        InterfaceTable{"IRestructureParticipant",
+                       &IRestructureParticipant::iid,
+                       core::make_guid("{46EA179D-AFFA-4045-BC07-4404E3A086C3}"),
+                       {
+                           OP(IRestructureParticipant, attach, 3),
+                           OP(IRestructureParticipant, writeDefinitions, 4),
+                           OP(IRestructureParticipant, afterCreate, 5),
+                           OP(IRestructureParticipant, beforeCommit, 6),
+                       }},
+        // Generations statements: the writer of a new generation's definitions.
+        InterfaceTable{"IGenerationWriter",
+                       &IGenerationWriter::iid,
+                       core::make_guid("{B62ED147-C525-41CC-9555-7711665510F4}"),
+                       {
+                           OP(IGenerationWriter, formatter, 3),
+                           OP(IGenerationWriter, begin, 4),
+                           OP(IGenerationWriter, end, 5),
+                           OP(IGenerationWriter, beginTable, 6),
+                           OP(IGenerationWriter, endTable, 7),
+                           OP(IGenerationWriter, refField, 8),
+                           OP(IGenerationWriter, versionField, 9),
+                           OP(IGenerationWriter, field, 10),
+                           OP(IGenerationWriter, index, 11),
+                       }},
+        // Filter criterion table sources.
+        InterfaceTable{"ITableSourceProvider",
+                       &ITableSourceProvider::iid,
+                       core::make_guid("{0A7FEA78-70D2-4888-8879-C7269506C3D8}"),
+                       {
+                           OP(ITableSourceProvider, tableSources, 3),
+                           OP(ITableSourceProvider, compositeTypes, 4),
+                           OP(ITableSourceProvider, addReferenceTypes, 5),
+                       }},
+        // Filter criterion table sources.
+        InterfaceTable{"IIndexedAttributeCollector",
+                       &IIndexedAttributeCollector::iid,
+                       core::make_guid("{DA5F0500-1E7D-449D-ACD6-13A48F493A15}"),
+                       {
+                           OP(IIndexedAttributeCollector, collect, 3),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, DatabaseAndEngine) {
+    check({
+        // Database component: object, interfaces and lifecycle. This table defines the component's
+        // interfaces. The infobase side's table of entry operations gives the same slots under
+        // other
+        // names (setup: setMode, setTransactionListener, setLockTable, setReserved at 3, 5, 6, 7;
+        // database: mode, schema, executeText at 3, 4, 6, keyedTableAccess, enterExclusive,
+        // leaveExclusive, keyedTableAccessInTransaction at 13-16, the keyset cursors at 17-18, the
+        // engine hold at 19-21 and the take-changes operations at 22-26).
+        InterfaceTable{"IDataBaseSetup",
+                       &IDataBaseSetup::iid,
+                       core::make_guid("{21E00BB1-D3AC-4694-8A78-8F9379A4AC63}"),
+                       {
+                           OP(IDataBaseSetup, setOpenMode, 3),
+                           OP(IDataBaseSetup, attach, 4),
+                           OP(IDataBaseSetup, setChangeTracker, 5),
+                           OP(IDataBaseSetup, setTransactionListener, 6),
+                           OP(IDataBaseSetup, setAuxiliary, 7),
+                           OP(IDataBaseSetup, detach, 8),
+                           OP(IDataBaseSetup, setLocale, 9),
+                       }},
+        InterfaceTable{"IDataBase",
+                       &IDataBase::iid,
+                       core::make_guid("{705A97AB-0D31-4ACD-B46A-3A18DC4B814C}"),
+                       {
+                           OP(IDataBase, openMode, 3),
+                           OP(IDataBase, currentSchema, 4),
+                           OP(IDataBase, executeStatement, 5),
+                           OP(IDataBase, executeRope, 6),
+                           OP(IDataBase, executeStream, 7),
+                           OP(IDataBase, executeString, 8),
+                           OP(IDataBase, beginTransaction, 9),
+                           OP(IDataBase, commitTransaction, 10),
+                           OP(IDataBase, rollbackTransaction, 11),
+                           OP(IDataBase, transactionDepth, 12),
+                           OP(IDataBase, applyRecordSet, 13),
+                           OP(IDataBase, beginHold, 14),
+                           OP(IDataBase, endHold, 15),
+                           OP(IDataBase, applyRecordSetSimple, 16),
+                           OP(IDataBase, openCursorOnStatement, 17),
+                           OP(IDataBase, openCursor, 18),
+                           OP(IDataBase, enterScope, 19),
+                           OP(IDataBase, leaveScope, 20),
+                           OP(IDataBase, scopeCount, 21),
+                           OP(IDataBase, executeStatementCollect, 22),
+                           OP(IDataBase, executeRopeCollect, 23),
+                           OP(IDataBase, executeStreamCollect, 24),
+                           OP(IDataBase, executeStringCollect, 25),
+                           OP(IDataBase, takeChangeSet, 26),
+                       }},
+        // The transaction listener that the database component calls.
+        InterfaceTable{"ITransactionListener",
+                       &ITransactionListener::iid,
+                       core::make_guid("{DDFB25B6-6CBE-405A-AF9A-191FDC4B0C0A}"),
+                       {
+                           OP(ITransactionListener, begin, 3),
+                           OP(ITransactionListener, commit, 4),
+                           OP(ITransactionListener, rollback, 5),
+                           OP(ITransactionListener, applyChanges, 6),
+                       }},
+        // The date converter that the infobase gives the database component (the infobase side
+        // calls it the literal writer and its slot 5 the timestamp literal).
+        InterfaceTable{"IDateConverter",
+                       &IDateConverter::iid,
+                       core::make_guid("{9244637C-1ABE-432E-A288-8E78267B020E}"),
+                       {
+                           OP(IDateConverter, dateFromEngine, 3),
+                           OP(IDateConverter, dateToEngine, 4),
+                           OP(IDateConverter, writeDateLiteral, 5),
+                       }},
+        // File-engine storage adapter. Its table names several slots otherwise than the engine
+        // connection's own description, which the header follows: each such row gives both names.
+        InterfaceTable{
+            "IEngineConnection",
+            &IEngineConnection::iid,
+            core::make_guid("{8CC1C719-DA00-464C-B943-B7CEF9F21E64}"),
+            {
+                OP(IEngineConnection, createTable, 3),
+                OP(IEngineConnection, createIndex, 4),
+                OP(IEngineConnection, dropTable, 5),
+                OP(IEngineConnection, dropIndex, 6),
+                OP(IEngineConnection, renameTable, 7),
+                OP(IEngineConnection, resetTable, 8),
+                OP(IEngineConnection, tableExists, 9),
+                OP_AS(IEngineConnection, "storeObject (writeStoredObject)", writeStoredObject, 10),
+                OP_AS(IEngineConnection, "loadObject (readStoredObject)", readStoredObject, 11),
+                OP(IEngineConnection, readFile, 12),
+                OP(IEngineConnection, createFile, 13),
+                OP_AS(IEngineConnection, "deleteFiles (removeFiles)", removeFiles, 14),
+                OP(IEngineConnection, listFiles, 15),
+                OP(IEngineConnection, setFileProperty, 16),
+                OP(IEngineConnection, hasLocale, 17),
+                OP_CAST(IEngineConnection, "setLocale",
+                        void(IEngineConnection::*)(const std::string&), setLocale, 18),
+                OP_AS(IEngineConnection, "openReader (executeBatch)", executeBatch, 19),
+                OP(IEngineConnection, execute, 20),
+                OP(IEngineConnection, dbmsKind, 21),
+                OP_AS(IEngineConnection, "lastNumber (highestLineNumber)", highestLineNumber, 22),
+                OP(IEngineConnection, beginTransaction, 23),
+                OP(IEngineConnection, commitTransaction, 24),
+                OP(IEngineConnection, rollbackTransaction, 25),
+                OP_AS(IEngineConnection, "isExclusive (canHold)", canHold, 26),
+                OP_AS(IEngineConnection, "insertRows (insertRecords)", insertRecords, 27),
+                OP_AS(IEngineConnection, "lockRecord (findByKey)", findByKey, 28),
+                OP_AS(IEngineConnection, "(no name) (setOption)", setOption, 29),
+                OP(IEngineConnection, serverValue, 30),
+                OP_AS(IEngineConnection, "dumpTable (saveTableData)", saveTableData, 31),
+                OP_AS(IEngineConnection, "loadTable (loadTableData)", loadTableData, 32),
+                OP_AS(IEngineConnection, "lockTables (noteChangedTables)", noteChangedTables, 33),
+                OP_AS(IEngineConnection, "startWork (enterScope)", enterScope, 34),
+                OP_AS(IEngineConnection, "finishWork (leaveScope)", leaveScope, 35),
+                OP(IEngineConnection, copyFile, 36),
+                OP(IEngineConnection, moveFile, 37),
+                OP_CAST(IEngineConnection, "localeData (setLocale with an out text)",
+                        void(IEngineConnection::*)(const std::string&, core::wstring&), setLocale,
+                        38),
+            }},
+        // Object-number registry.
+        InterfaceTable{"IObjectNumbers",
+                       &IObjectNumbers::iid,
+                       core::make_guid("{754F6A62-3AB9-46C6-99D5-E508D8DF183F}"),
+                       {
+                           OP(IObjectNumbers, init, 3),
+                           OP(IObjectNumbers, nameOf, 4),
+                           OP(IObjectNumbers, numberOf, 5),
+                           OP(IObjectNumbers, entryOf, 6),
+                           OP(IObjectNumbers, emptyList, 7),
+                           OP(IObjectNumbers, purge, 8),
+                           OP(IObjectNumbers, save, 9),
+                           OP(IObjectNumbers, commit, 10),
+                           OP(IObjectNumbers, discard, 11),
+                           OP(IObjectNumbers, load, 12),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, QueryColumns) {
+    check({
+        // Result column descriptors.
+        InterfaceTable{"IColumn",
+                       &IColumn::iid,
+                       core::make_guid("{8E7C60EA-0FCB-45A4-988E-23EE556FD848}"),
+                       {
+                           OP(IColumn, name, 3),
+                           // The column's own table holds; a query's result columns read these
+                           // slots as: 4 a copy of the name, 6 the id (out), 7 the type pattern, 8
+                           // the SQL name (out, language).
+                           OP(IColumn, presentation, 4),
+                           OP(IColumn, owner, 5),
+                           OP(IColumn, id, 6),
+                           OP(IColumn, types, 7),
+                           OP(IColumn, physicalName, 8),
+                       }},
+        // Query context.
+        InterfaceTable{"IQueryContext",
+                       &IQueryContext::iid,
+                       core::make_guid("{8B39E782-A17A-4DCC-9301-AF1038E2877F}"),
+                       {
+                           OP(IQueryContext, findTable, 4),
+                           OP(IQueryContext, tablesOfType, 5),
+                           OP(IQueryContext, substituteTypes, 6),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, UsersAndRights) {
+    check({
+        // Users manager.
+        InterfaceTable{"IUserMngr",
+                       &IUserMngr::iid,
+                       core::make_guid("{94AC56ED-A29C-41BB-823B-F32B2FB2E6CE}"),
+                       {
+                           OP(IUserMngr, init, 3),
+                           OP(IUserMngr, readAll, 4),
+                           OP(IUserMngr, write, 5),
+                           OP(IUserMngr, remove, 6),
+                           OP(IUserMngr, findByName, 7),
+                           OP(IUserMngr, findById, 8),
+                       }},
+        // Rights catalogue.
+        InterfaceTable{"IRightsCatalogue",
+                       &IRightsCatalogue::iid,
+                       core::make_guid("{F84D5F92-D514-42EE-91FB-B2AD652BE39D}"),
+                       {
+                           OP(IRightsCatalogue, attach, 3),
+                           OP(IRightsCatalogue, detach, 4),
+                           OP(IRightsCatalogue, addRight, 5),
+                           OP(IRightsCatalogue, addRights, 6),
+                           OP(IRightsCatalogue, getRight, 7),
+                           OP(IRightsCatalogue, rightIds, 8),
+                           OP(IRightsCatalogue, createGraph, 9),
+                           OP(IRightsCatalogue, attachRoleTable, 10),
+                           OP(IRightsCatalogue, roleTable, 11),
+                           OP(IRightsCatalogue, addNode, 12),
+                           OP(IRightsCatalogue, removeNode, 13),
+                           OP(IRightsCatalogue, node, 14),
+                           OP(IRightsCatalogue, rootNodes, 15),
+                           OP(IRightsCatalogue, childNodes, 16),
+                           OP(IRightsCatalogue, parentNode, 17),
+                           OP(IRightsCatalogue, nodeIds, 18),
+                           OP(IRightsCatalogue, id, 19),
+                           OP(IRightsCatalogue, newId, 20),
+                       }},
+        // Rights catalogue.
+        InterfaceTable{"IRightsCheck",
+                       &IRightsCheck::iid,
+                       core::make_guid("{6947099F-9B21-4854-A846-C19CB7D9272C}"),
+                       {
+                           OP(IRightsCheck, clearRoleTables, 3),
+                           OP(IRightsCheck, isAllowed, 4),
+                       }},
+        // Rights catalogue.
+        InterfaceTable{"IRightsGraph",
+                       &IRightsGraph::iid,
+                       core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}"),
+                       {
+                           OP(IRightsGraph, key, 3),
+                           OP(IRightsGraph, count, 4),
+                           OP(IRightsGraph, item, 5),
+                           OP(IRightsGraph, indexOf, 6),
+                           OP(IRightsGraph, items, 7),
+                           OP(IRightsGraph, add, 8),
+                           OP(IRightsGraph, roots, 9),
+                           OP(IRightsGraph, children, 10),
+                           OP(IRightsGraph, parents, 11),
+                           OP(IRightsGraph, assign, 12),
+                       }},
+        // Role rights tables.
+        InterfaceTable{"IRoleRights",
+                       &IRoleRights::iid,
+                       core::make_guid("{8BB19920-DCC4-49A4-86DE-667973243048}"),
+                       {
+                           OP(IRoleRights, roleId, 3),
+                           OP(IRoleRights, setRoleId, 4),
+                           OP(IRoleRights, rightsFor, 5),
+                           OP(IRoleRights, bind, 6),
+                           OP(IRoleRights, sync, 7),
+                           OP(IRoleRights, objectIds, 8),
+                       }},
+        // Role rights tables.
+        InterfaceTable{"IObjectRights",
+                       &IObjectRights::iid,
+                       core::make_guid("{2ECC3465-60C9-4AA2-9253-B3B7F8A5258F}"),
+                       {
+                           OP(IObjectRights, graph, 3),
+                           OP(IObjectRights, set, 4),
+                           OP(IObjectRights, get, 5),
+                       }},
+        // Role rights tables.
+        InterfaceTable{"IReferenceHolder",
+                       &IReferenceHolder::iid,
+                       core::make_guid("{21B0E690-F3B8-4C04-BF23-C52D13FEF6EB}"),
+                       {
+                           OP(IReferenceHolder, reportReferences, 3),
+                           OP(IReferenceHolder, renameReferences, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ScriptObjects) {
+    check({
+        // Script-object interface and base machinery: the value side of every script object.
+        InterfaceTable{"core::IValue",
+                       &core::IValue::iid,
+                       core::make_guid("{FD7B6CC3-DC8E-11D2-B8D0-008048DA0335}"),
+                       {
+                           OP(core::IValue, getIType, 3),
+                           OP(core::IValue, getDataPtr, 4),
+                           OP(core::IValue, getBoolean, 5),
+                           OP(core::IValue, getNumeric, 6),
+                           OP(core::IValue, getString, 7),
+                           OP(core::IValue, getDate, 8),
+                           OP(core::IValue, isEqual, 9),
+                       }},
+        // Script-object interface and base machinery.
+        InterfaceTable{"core::IContextDefBase",
+                       &core::IContextDefBase::iid,
+                       core::make_guid("{FD7B6CC1-DC8E-11D2-B8D0-008048DA0335}"),
+                       {
+                           OP(core::IContextDefBase, getNProps, 3),
+                           OP(core::IContextDefBase, getPropName, 4),
+                           OP(core::IContextDefBase, isPropReadable, 5),
+                           OP(core::IContextDefBase, isPropWritable, 6),
+                           OP(core::IContextDefBase, findProp, 7),
+                           OP(core::IContextDefBase, getNMethods, 8),
+                           OP(core::IContextDefBase, getMethodName, 9),
+                           OP(core::IContextDefBase, getNParams, 10),
+                           OP(core::IContextDefBase, isParamIn, 11),
+                           OP(core::IContextDefBase, isParamOut, 12),
+                           OP(core::IContextDefBase, getParamDefValue, 13),
+                           OP(core::IContextDefBase, hasRetVal, 14),
+                           OP(core::IContextDefBase, findMethod, 15),
+                       }},
+        // Script-object interface and base machinery.
+        InterfaceTable{"core::IContext",
+                       &core::IContext::iid,
+                       core::make_guid("{FD7B6CC2-DC8E-11D2-B8D0-008048DA0335}"),
+                       {
+                           OP(core::IContext, getNProps, 3),
+                           OP(core::IContext, getPropName, 4),
+                           OP(core::IContext, isPropReadable, 5),
+                           OP(core::IContext, isPropWritable, 6),
+                           OP(core::IContext, findProp, 7),
+                           OP(core::IContext, getNMethods, 8),
+                           OP(core::IContext, getMethodName, 9),
+                           OP(core::IContext, getNParams, 10),
+                           OP(core::IContext, isParamIn, 11),
+                           OP(core::IContext, isParamOut, 12),
+                           OP(core::IContext, getParamDefValue, 13),
+                           OP(core::IContext, hasRetVal, 14),
+                           OP(core::IContext, findMethod, 15),
+                           OP(core::IContext, getContextDef, 16),
+                           OP(core::IContext, getPropVal, 17),
+                           OP(core::IContext, setPropVal, 18),
+                           OP(core::IContext, call, 19),
+                       }},
+        // Script-object interface and base machinery.
+        InterfaceTable{
+            "core::IContextDefExt",
+            &core::IContextDefExt::iid,
+            core::make_guid("{D74E91C1-6F7C-4D4F-A8C8-6C109BDAA941}"),
+            {
+                OP(core::IContextDefExt, isCollection, 3),
+                OP(core::IContextDefExt, getElementInfo, 4),
+                OP_AS(core::IContextDefExt, "(no information: false)", reserved5, 5),
+                OP(core::IContextDefExt, getPropInfo, 6),
+                OP(core::IContextDefExt, getMethodReturnInfo, 7),
+                OP_AS(core::IContextDefExt, "(forwards to slot 14)", reserved8, 8),
+                OP_AS(core::IContextDefExt, "(clears the pointer it is given)", reserved9, 9),
+                OP_AS(core::IContextDefExt, "(forwards to slot 15)", reserved10, 10),
+                OP_AS(core::IContextDefExt, "(forwards to slot 16)", reserved11, 11),
+                OP(core::IContextDefExt, getPropType, 12),
+                OP(core::IContextDefExt, getMethodReturnType, 13),
+                OP_AS(core::IContextDefExt, "(clears the pointer it is given)", reserved14, 14),
+                OP_AS(core::IContextDefExt, "(element type of an enumeration property)",
+                      getPropEnumType, 15),
+                OP_AS(core::IContextDefExt, "(no information: false)", reserved16, 16),
+            }},
+        // Reference search views.
+        InterfaceTable{"core::IK5DataSourceEdit",
+                       &core::IK5DataSourceEdit::iid,
+                       core::make_guid("{798E8DDE-2ECC-451A-8EF3-33F22CE4E868}"),
+                       {
+                           OP(core::IK5DataSourceEdit, getSourceType, 3),
+                           OP(core::IK5DataSourceEdit, getLineInfo, 4),
+                           OP(core::IK5DataSourceEdit, getCellValue, 5),
+                           OP(core::IK5DataSourceEdit, getLinkedBookmark, 6),
+                           OP(core::IK5DataSourceEdit, setPageSize, 7),
+                           OP(core::IK5DataSourceEdit, addLine, 8),
+                           OP(core::IK5DataSourceEdit, startEditLine, 9),
+                           OP(core::IK5DataSourceEdit, finishEditLine, 10),
+                           OP(core::IK5DataSourceEdit, cancelEditLine, 11),
+                           OP(core::IK5DataSourceEdit, deleteLine, 12),
+                           OP(core::IK5DataSourceEdit, setCellValue, 13),
+                       }},
+        // Type objects of the list-settings classes.
+        InterfaceTable{"core::IType",
+                       &core::IType::iid,
+                       core::make_guid("{FD7B6CC0-DC8E-11D2-B8D0-008048DA0335}"),
+                       {
+                           OP(core::IType, getTypeCode, 3),
+                           OP(core::IType, getTypeID, 4),
+                           OP(core::IType, getTypeString, 5),
+                           OP(core::IType, getString, 6),
+                           OP(core::IType, isCOMType, 7),
+                           OP(core::IType, isValueMutable, 8),
+                           OP(core::IType, createIValue, 9),
+                           OP(core::IType, hasCtor, 10),
+                           OP(core::IType, ctor, 11),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, GlobalContextObjects) {
+    check({
+        // Bound and BoundType.
+        InterfaceTable{"IBound",
+                       &IBound::iid,
+                       core::make_guid("{CF6B8ADF-3BD9-4DC5-A6B2-D04EA7582353}"),
+                       {
+                           OP(IBound, init, 3),
+                           OP(IBound, value, 4),
+                           OP(IBound, kind, 5),
+                       }},
+        // Reference search and deletion of objects.
+        InterfaceTable{"IReferenceSearch",
+                       &IReferenceSearch::iid,
+                       core::make_guid("{5AFB8479-99E8-4FB2-A0D7-09D1F846A849}"),
+                       {
+                           OP(IReferenceSearch, findMarkedForDeletion, 3),
+                           OP(IReferenceSearch, searchReferences, 4),
+                           OP(IReferenceSearch, setResultMode, 5),
+                           OP(IReferenceSearch, setViewFlags, 6),
+                           OP(IReferenceSearch, selectAll, 7),
+                           OP(IReferenceSearch, deselectAll, 8),
+                           OP(IReferenceSearch, setCurrentObject, 9),
+                           OP(IReferenceSearch, setCurrentObjectByLine, 10),
+                           OP(IReferenceSearch, getReferenceSource, 11),
+                           OP(IReferenceSearch, objectRefValue, 12),
+                           OP(IReferenceSearch, objectRefValueByLine, 13),
+                           OP(IReferenceSearch, referenceRefValue, 14),
+                           OP(IReferenceSearch, deleteMarked, 15),
+                           OP(IReferenceSearch, isObjectReference, 16),
+                           OP(IReferenceSearch, canViewReference, 17),
+                           OP(IReferenceSearch, setObjectsFromSource, 18),
+                           OP(IReferenceSearch, canViewLine, 19),
+                           OP(IReferenceSearch, sourceHoldsReferences, 20),
+                           OP(IReferenceSearch, addViewableRefTypes, 21),
+                           OP(IReferenceSearch, fillArray, 22),
+                           OP(IReferenceSearch, fillTable, 23),
+                           OP(IReferenceSearch, arrayHoldsReferences, 24),
+                           OP(IReferenceSearch, setObjects, 25),
+                           OP(IReferenceSearch, markAllToDelete, 26),
+                           OP(IReferenceSearch, canSetExclusiveMode, 27),
+                           OP(IReferenceSearch, isExclusiveMode, 28),
+                           OP(IReferenceSearch, setExclusiveMode, 29),
+                           OP(IReferenceSearch, getCounts, 30),
+                           OP(IReferenceSearch, getReferenceCounts, 31),
+                           OP(IReferenceSearch, getApproxLinesCnt, 32),
+                           OP(IReferenceSearch, getLineByScrollPos, 33),
+                           OP(IReferenceSearch, getScrollPos, 34),
+                       }},
+        // PointOfTime.
+        InterfaceTable{"IPointOfTime",
+                       &IPointOfTime::iid,
+                       core::make_guid("{2C5D5F71-E9F2-4A34-BB3B-258C4FF060CF}"),
+                       {
+                           OP(IPointOfTime, set, 3),
+                           OP(IPointOfTime, date, 4),
+                           OP(IPointOfTime, ref, 5),
+                           OP(IPointOfTime, compare, 6),
+                       }},
+        // SelectionItem.
+        InterfaceTable{"ISelectionItemValues",
+                       &ISelectionItemValues::iid,
+                       core::make_guid("{C7E20ADB-7D36-40A1-BD51-10830BD48BE5}"),
+                       {
+                           OP(ISelectionItemValues, setValueById, 3),
+                           OP(ISelectionItemValues, getValueById, 4),
+                           OP_AS(ISelectionItemValues, "(no name)", reserved5, 5),
+                           OP_AS(ISelectionItemValues, "(no name)", reserved6, 6),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ListSettings) {
+    check({
+        // Filter item.
+        InterfaceTable{
+            "IFilterItem",
+            &IFilterItem::iid,
+            core::make_guid("{E0F8F1BC-A212-4C62-8F93-3798673EB317}"),
+            {
+                OP(IFilterItem, setField, 3),
+                OP(IFilterItem, getField, 4),
+                OP(IFilterItem, setMetadataObject, 5),
+                OP(IFilterItem, getMetadataObject, 6),
+                OP(IFilterItem, setStoredId, 7),
+                OP(IFilterItem, getStoredId, 8),
+                OP(IFilterItem, setEntries, 9),
+                OP(IFilterItem, getEntries, 10),
+                OP(IFilterItem, getValueType, 11),
+                OP(IFilterItem, setValueType, 12),
+                OP(IFilterItem, setPresentation, 13),
+                OP(IFilterItem, getPresentation, 14),
+                OP(IFilterItem, getValue, 15),
+                OP(IFilterItem, setValue, 16),
+                OP(IFilterItem, getValueFrom, 17),
+                OP(IFilterItem, setValueFrom, 18),
+                OP(IFilterItem, getValueTo, 19),
+                OP(IFilterItem, setValueTo, 20),
+                OP(IFilterItem, getComparisonType, 21),
+                OP(IFilterItem, setComparisonType, 22),
+                OP(IFilterItem, getUse, 23),
+                OP(IFilterItem, setUse, 24),
+                OP(IFilterItem, getReadOnly, 25),
+                OP(IFilterItem, setReadOnly, 26),
+                OP(IFilterItem, getConditionChangeable, 27),
+                OP(IFilterItem, setConditionChangeable, 28),
+                OP(IFilterItem, conditionText, 29),
+                OP(IFilterItem, getDataId, 30),
+                OP_CAST(IFilterItem, "setNames (const core::wstring&, const core::wstring&)",
+                        void(IFilterItem::*)(const core::wstring&, const core::wstring&), setNames,
+                        31),
+                OP_CAST(IFilterItem, "setNames (const char16_t*, const char16_t*)",
+                        void(IFilterItem::*)(const char16_t*, const char16_t*), setNames, 32),
+                OP(IFilterItem, getName, 33),
+                OP(IFilterItem, setValueChecker, 34),
+                OP(IFilterItem, getValueChecker, 35),
+                OP(IFilterItem, setValueOnly, 36),
+                OP(IFilterItem, setKeyName, 37),
+                OP(IFilterItem, getKeyName, 38),
+            }},
+        // Filter.
+        InterfaceTable{"IFilter",
+                       &IFilter::iid,
+                       core::make_guid("{4357C13A-705C-4912-95E4-443629F06AD4}"),
+                       {
+                           OP(IFilter, setListSource, 3),
+                           OP(IFilter, count, 4),
+                           OP(IFilter, addItemByPath, 5),
+                           OP(IFilter, addItemForField, 6),
+                           OP(IFilter, addItemForObject, 7),
+                           OP(IFilter, addItemById, 8),
+                           OP(IFilter, setItemPath, 9),
+                           OP(IFilter, findItem, 10),
+                           OP(IFilter, item, 11),
+                           OP(IFilter, removeAt, 12),
+                           OP(IFilter, removeAll, 13),
+                           OP(IFilter, conditionText, 14),
+                           OP(IFilter, setAvailableFields, 15),
+                           OP(IFilter, getAvailableFields, 16),
+                           OP(IFilter, assignFrom, 17),
+                           OP(IFilter, moveItem, 18),
+                           OP(IFilter, isComplete, 19),
+                       }},
+        // Ordering item.
+        InterfaceTable{
+            "IOrderingItem",
+            &IOrderingItem::iid,
+            core::make_guid("{46A6230F-975C-4B1E-B9A9-719B5AA25A26}"),
+            {
+                OP(IOrderingItem, setField, 3),
+                OP(IOrderingItem, getField, 4),
+                OP(IOrderingItem, getDirection, 5),
+                OP(IOrderingItem, setDirection, 6),
+                OP(IOrderingItem, setStoredId, 7),
+                OP(IOrderingItem, getStoredId, 8),
+                OP(IOrderingItem, setPresentation, 9),
+                OP(IOrderingItem, getPresentation, 10),
+                OP_CAST(IOrderingItem, "setNames (const core::wstring&, const core::wstring&)",
+                        void(IOrderingItem::*)(const core::wstring&, const core::wstring&),
+                        setNames, 11),
+                OP_CAST(IOrderingItem, "setNames (const char16_t*, const char16_t*)",
+                        void(IOrderingItem::*)(const char16_t*, const char16_t*), setNames, 12),
+                OP(IOrderingItem, getName, 13),
+                OP(IOrderingItem, setPath, 14),
+                OP(IOrderingItem, getPath, 15),
+                OP(IOrderingItem, getDataId, 16),
+            }},
+        // Order.
+        InterfaceTable{"IOrder",
+                       &IOrder::iid,
+                       core::make_guid("{C01A9414-C5BA-4E3F-A1E5-E7ED1670A4FF}"),
+                       {
+                           OP(IOrder, setDataSource, 3),
+                           OP(IOrder, setFixedItems, 4),
+                           OP(IOrder, fixedContains, 5),
+                           OP(IOrder, count, 6),
+                           OP(IOrder, addByPath, 7),
+                           OP(IOrder, createByPath, 8),
+                           OP(IOrder, append, 9),
+                           OP(IOrder, insertAt, 10),
+                           OP(IOrder, get, 11),
+                           OP(IOrder, removeAt, 12),
+                           OP(IOrder, clearUserItems, 13),
+                           OP(IOrder, setFromText, 14),
+                           OP(IOrder, contains, 15),
+                           OP(IOrder, setAvailableFields, 16),
+                           OP(IOrder, getAvailableFields, 17),
+                           OP(IOrder, mergeFrom, 18),
+                           OP(IOrder, changePath, 19),
+                           OP(IOrder, move, 20),
+                       }},
+        // Item-control settings: OrderSetting and FilterSettings.
+        InterfaceTable{"IOrderingItemControl",
+                       &IOrderingItemControl::iid,
+                       core::make_guid("{51763673-1CBB-4408-A01B-BBC2789EFE41}"),
+                       {
+                           OP(IOrderingItemControl, setControlNames, 3),
+                           OP(IOrderingItemControl, controlName, 4),
+                           OP(IOrderingItemControl, setEnabled, 5),
+                           OP(IOrderingItemControl, isEnabled, 6),
+                       }},
+        InterfaceTable{"IFilterItemControl",
+                       &IFilterItemControl::iid,
+                       core::make_guid("{4CDDDDC4-D3D7-424D-8AA6-51833576703E}"),
+                       {
+                           OP(IFilterItemControl, setControlNames, 3),
+                           OP(IFilterItemControl, controlName, 4),
+                           OP(IFilterItemControl, setEnabled, 5),
+                           OP(IFilterItemControl, isEnabled, 6),
+                       }},
+        // Item-control settings: OrderSetting and FilterSettings.
+        InterfaceTable{"IOrderSetting",
+                       &IOrderSetting::iid,
+                       core::make_guid("{777B552C-98ED-43EF-AAD4-9648C04B3D31}"),
+                       {
+                           OP(IOrderSetting, addControl, 3),
+                           OP(IOrderSetting, controlCount, 4),
+                           OP(IOrderSetting, controlAt, 5),
+                           OP(IOrderSetting, indexOfControl, 6),
+                           OP(IOrderSetting, findById, 7),
+                           OP(IOrderSetting, findByName, 8),
+                           OP(IOrderSetting, removeControl, 9),
+                           OP(IOrderSetting, clearControls, 10),
+                       }},
+        InterfaceTable{"IFilterSettings",
+                       &IFilterSettings::iid,
+                       core::make_guid("{451E2475-66E8-42CA-A9CB-0238FA3CD1EE}"),
+                       {
+                           OP(IFilterSettings, addControl, 3),
+                           OP(IFilterSettings, controlCount, 4),
+                           OP(IFilterSettings, controlAt, 5),
+                           OP(IFilterSettings, indexOfControl, 6),
+                           OP(IFilterSettings, findById, 7),
+                           OP(IFilterSettings, findByName, 8),
+                           OP(IFilterSettings, removeControl, 9),
+                           OP(IFilterSettings, clearControls, 10),
+                       }},
+        // Custom field.
+        InterfaceTable{"ICustomField",
+                       &ICustomField::iid,
+                       core::make_guid("{A3A4B94D-CA45-4A8C-90AA-518BE3D00021}"),
+                       {
+                           OP(ICustomField, setNames, 3),
+                           OP(ICustomField, getName, 4),
+                           OP(ICustomField, setValueList, 5),
+                           OP(ICustomField, getValueList, 6),
+                           OP(ICustomField, setPresentation, 7),
+                           OP(ICustomField, getPresentation, 8),
+                           OP(ICustomField, valueType, 9),
+                           OP(ICustomField, setValueType, 10),
+                           OP(ICustomField, setFlags, 11),
+                           OP(ICustomField, getFlags, 12),
+                           OP(ICustomField, setUserData, 13),
+                           OP(ICustomField, getUserData, 14),
+                           OP(ICustomField, getPath, 15),
+                           OP(ICustomField, getParent, 16),
+                           OP(ICustomField, setParent, 17),
+                           OP(ICustomField, addChild, 18),
+                           OP(ICustomField, getChildren, 19),
+                       }},
+        // Custom fields collection and field tree.
+        InterfaceTable{"ICustomFields",
+                       &ICustomFields::iid,
+                       core::make_guid("{C30229E1-1F7B-4255-B101-D4641E91E88F}"),
+                       {
+                           OP(ICustomFields, insert, 3),
+                           OP(ICustomFields, count, 4),
+                           OP(ICustomFields, get, 5),
+                           OP(ICustomFields, indexOf, 6),
+                           OP(ICustomFields, find, 7),
+                           OP(ICustomFields, remove, 8),
+                           OP(ICustomFields, clear, 9),
+                           OP(ICustomFields, move, 10),
+                       }},
+        // Row change tracker.
+        InterfaceTable{"IRowChangeTracker",
+                       &IRowChangeTracker::iid,
+                       core::make_guid("{9C92ECE4-CFD2-4F8E-9083-1DC5DB5A43E4}"),
+                       {
+                           OP(IRowChangeTracker, attach, 3),
+                           OP(IRowChangeTracker, detach, 4),
+                           OP(IRowChangeTracker, reset, 5),
+                           OP(IRowChangeTracker, markAllChanged, 6),
+                           OP(IRowChangeTracker, isAllChanged, 7),
+                           OP(IRowChangeTracker, addedRows, 8),
+                           OP(IRowChangeTracker, reportedRows, 9),
+                           OP(IRowChangeTracker, hasChanges, 10),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, RecordSetsAndCursors) {
+    check({
+        // Record buffer: the writer.
+        InterfaceTable{
+            "IRecordWriter",
+            &IRecordWriter::iid,
+            core::make_guid("{1B4E7EFE-F7BD-4B9D-99EB-08ECFE4AB851}"),
+            {
+                OP(IRecordWriter, shareArena, 3),     OP(IRecordWriter, begin, 4),
+                OP(IRecordWriter, putNull, 5),        OP(IRecordWriter, putUndefined, 6),
+                OP(IRecordWriter, copyValue, 7),      OP(IRecordWriter, putUInt32, 8),
+                OP(IRecordWriter, putInt32, 9),       OP(IRecordWriter, putBinaryData, 10),
+                OP(IRecordWriter, putTable, 11),      OP(IRecordWriter, putReference, 12),
+                OP(IRecordWriter, putStream, 13),     OP(IRecordWriter, putBinary, 14),
+                OP(IRecordWriter, putString, 15),     OP(IRecordWriter, putDateTime, 16),
+                OP(IRecordWriter, putNumeric, 17),    OP(IRecordWriter, putBoolean, 18),
+                OP(IRecordWriter, endRow, 19),        OP(IRecordWriter, reverseRows, 20),
+                OP(IRecordWriter, setValue, 21),      OP(IRecordWriter, putTypeCode, 22),
+                OP(IRecordWriter, putInt4C, 23),      OP(IRecordWriter, putBytes4A, 24),
+                OP(IRecordWriter, putBytes4K, 25),    OP(IRecordWriter, putGuid, 26),
+                OP(IRecordWriter, putRowVersion, 27),
+            }},
+        // Record buffer: the reader.
+        InterfaceTable{"IRecordReader",
+                       &IRecordReader::iid,
+                       core::make_guid("{D210B3C7-9FD3-456A-AA9E-304971795567}"),
+                       {
+                           OP(IRecordReader, rowCount, 3),
+                           OP(IRecordReader, columnCount, 4),
+                           OP(IRecordReader, columnNames, 5),
+                           OP(IRecordReader, columnIndex, 6),
+                           OP(IRecordReader, next, 7),
+                           OP(IRecordReader, reset, 8),
+                           OP(IRecordReader, seek, 9),
+                           OP(IRecordReader, position, 10),
+                           OP(IRecordReader, typeKind, 11),
+                           OP(IRecordReader, length, 12),
+                           OP(IRecordReader, getUInt32, 13),
+                           OP(IRecordReader, getInt32, 14),
+                           OP(IRecordReader, getBinaryData, 15),
+                           OP(IRecordReader, getTable, 16),
+                           OP(IRecordReader, getReference, 17),
+                           OP(IRecordReader, getBinaryFile, 18),
+                           OP(IRecordReader, getBinaryBytes, 19),
+                           OP(IRecordReader, writeBinaryTo, 20),
+                           OP(IRecordReader, getString, 21),
+                           OP(IRecordReader, getDateTime, 22),
+                           OP(IRecordReader, getNumeric, 23),
+                           OP(IRecordReader, getBoolean, 24),
+                           OP(IRecordReader, appendLiteral, 25),
+                           OP(IRecordReader, valueKind, 26),
+                           OP(IRecordReader, getTypeCode, 27),
+                           OP(IRecordReader, getInt4C, 28),
+                           OP(IRecordReader, getGuid, 29),
+                           OP(IRecordReader, getBytes4A, 30),
+                           OP(IRecordReader, getBytes4K, 31),
+                           OP(IRecordReader, getRowVersion, 32),
+                       }},
+        // Keyset cursor: opening.
+        InterfaceTable{"IKeysetCursorOpen",
+                       &IKeysetCursorOpen::iid,
+                       core::make_guid("{CA9E7B4B-0105-424C-888C-BFCB1409E02D}"),
+                       {
+                           OP(IKeysetCursorOpen, open, 3),
+                       }},
+        // Keyset cursor: fetching.
+        InterfaceTable{"IKeysetCursor",
+                       &IKeysetCursor::iid,
+                       core::make_guid("{50473A85-1BA6-4E79-B091-9E37D1F36D7B}"),
+                       {
+                           OP(IKeysetCursor, fetchFirst, 3),
+                           OP(IKeysetCursor, fetchLast, 4),
+                           OP(IKeysetCursor, fetchNext, 5),
+                           OP(IKeysetCursor, fetchPrevious, 6),
+                           OP(IKeysetCursor, fetchCurrent, 7),
+                           OP(IKeysetCursor, currentPosition, 8),
+                           OP(IKeysetCursor, fetchFromPosition, 9),
+                           OP(IKeysetCursor, fetchToPosition, 10),
+                       }},
+        // Keyset cursor: a position.
+        InterfaceTable{"ICursorPosition",
+                       &ICursorPosition::iid,
+                       core::make_guid("{B08BF296-8E90-492B-8AE3-6F27D5C7BCD4}"),
+                       {
+                           OP(ICursorPosition, descriptors, 3),
+                           OP(ICursorPosition, values, 4),
+                           OP(ICursorPosition, addFromReader, 5),
+                           OP(ICursorPosition, addReference, 6),
+                           OP(ICursorPosition, addBinary, 7),
+                           OP(ICursorPosition, addDateTime, 8),
+                           OP(ICursorPosition, addString, 9),
+                           OP(ICursorPosition, addNumeric, 10),
+                           OP(ICursorPosition, addBoolean, 11),
+                           OP(ICursorPosition, addNull, 12),
+                           OP(ICursorPosition, addUndefined, 13),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, InfobaseOpeningAndMaintenance) {
+    check({
+        // File infobase: object and opening.
+        InterfaceTable{"IInfoBaseOpen",
+                       &IInfoBaseOpen::iid,
+                       core::make_guid("{431585E6-0211-4282-8137-CC5A9D25716B}"),
+                       {
+                           OP(IInfoBaseOpen, open, 3),
+                       }},
+        // Infobase work objects: maintenance.
+        InterfaceTable{"IInfoBaseMaintenance",
+                       &IInfoBaseMaintenance::iid,
+                       core::make_guid("{E5EE0005-5932-46C9-9577-12ADC7F0B4CD}"),
+                       {
+                           OP_AS(IInfoBaseMaintenance, "maintain with 1 (check)", check, 3),
+                           OP_AS(IInfoBaseMaintenance, "maintain with 2 (compact)", compact, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, EventLog) {
+    check({
+        // Event log file: opening.
+        InterfaceTable{"IEventLogFileOpen",
+                       &IEventLogFileOpen::iid,
+                       core::make_guid("{FB700E88-01B4-4950-B262-80226CDA67F7}"),
+                       {
+                           OP(IEventLogFileOpen, open, 3),
+                           OP(IEventLogFileOpen, openFile, 4),
+                       }},
+        // Event log file.
+        InterfaceTable{"IEventLogFile",
+                       &IEventLogFile::iid,
+                       core::make_guid("{D49AD246-C1F4-4588-9957-D8682955A119}"),
+                       {
+                           OP(IEventLogFile, openStream, 3),
+                           OP(IEventLogFile, infobaseId, 4),
+                           OP(IEventLogFile, copyTo, 5),
+                           OP(IEventLogFile, clear, 6),
+                           OP(IEventLogFile, lock, 7),
+                           OP(IEventLogFile, unlock, 8),
+                       }},
+        // Event log streams (slots 3 to 8 are those of the platform file).
+        InterfaceTable{"IEventLogStream",
+                       &IEventLogStream::iid,
+                       core::make_guid("{3003E3B7-0A1E-4C0C-882A-D419D2546C37}"),
+                       {
+                           OP(IEventLogStream, getURL, 3),
+                           OP(IEventLogStream, read, 4),
+                           OP(IEventLogStream, write, 5),
+                           OP(IEventLogStream, flush, 6),
+                           OP(IEventLogStream, seek, 7),
+                           OP(IEventLogStream, setEndOfFile, 8),
+                           OP(IEventLogStream, logFile, 9),
+                           OP(IEventLogStream, generation, 10),
+                       }},
+        // Event log dictionary: set-up.
+        InterfaceTable{"IEventLogDictionaryInit",
+                       &IEventLogDictionaryInit::iid,
+                       core::make_guid("{2E652727-2141-41F1-9D6F-769CAC01BCD6}"),
+                       {
+                           OP(IEventLogDictionaryInit, attach, 3),
+                       }},
+        // Event log dictionary.
+        InterfaceTable{"IEventLogDictionary",
+                       &IEventLogDictionary::iid,
+                       core::make_guid("{5DD4408C-B595-4CF2-8F4C-F864E0B54E8E}"),
+                       {
+                           OP(IEventLogDictionary, namesToNumbers, 3),
+                           OP(IEventLogDictionary, numbersToNames, 4),
+                           OP(IEventLogDictionary, nameSetsToNumberSets, 5),
+                           OP(IEventLogDictionary, getLists, 6),
+                           OP(IEventLogDictionary, reload, 7),
+                       }},
+        // Event log: set-up.
+        InterfaceTable{"IEventLogInit",
+                       &IEventLogInit::iid,
+                       core::make_guid("{DE51F4A3-16CE-44B4-88CE-2A5EC711986B}"),
+                       {
+                           OP(IEventLogInit, attach, 3),
+                           OP(IEventLogInit, refresh, 4),
+                       }},
+        // Event log: writing and reading.
+        InterfaceTable{"IEventLog",
+                       &IEventLog::iid,
+                       core::make_guid("{EBFDF9A8-3C31-42B5-85B1-FB7F774E6DAC}"),
+                       {
+                           OP(IEventLog, writeEvent, 3),
+                           OP(IEventLog, readForward, 4),
+                           OP(IEventLog, readBackward, 5),
+                           OP(IEventLog, getDictionaryLists, 6),
+                           OP(IEventLog, reduce, 7),
+                           OP(IEventLog, extract, 8),
+                       }},
+        // Log manager.
+        InterfaceTable{"ILogMngr",
+                       &ILogMngr::iid,
+                       core::make_guid("{45C90BAD-7C9C-4CDF-918C-ABEBF99B7B00}"),
+                       {
+                           OP(ILogMngr, registerPresentation, 3),
+                           OP(ILogMngr, presentation, 4),
+                           OP(ILogMngr, errorText, 5),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ScriptModules) {
+    check({
+        // Module references and the module registry.
+        InterfaceTable{"IModuleRegistry",
+                       &IModuleRegistry::iid,
+                       core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}"),
+                       {
+                           OP(IModuleRegistry, getModuleRef, 3),
+                           OP(IModuleRegistry, getModuleName, 4),
+                           OP(IModuleRegistry, getModuleInfo, 5),
+                           OP(IModuleRegistry, forgetConfiguration, 6),
+                       }},
+        // Application-module loader.
+        InterfaceTable{"IModuleLoader",
+                       &IModuleLoader::iid,
+                       core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}"),
+                       {
+                           OP(IModuleLoader, getOrCreateModule, 3),
+                           OP(IModuleLoader, createModuleInstance, 4),
+                           OP(IModuleLoader, initializeModules, 5),
+                           OP(IModuleLoader, createModulesInstance, 6),
+                           OP(IModuleLoader, clearModuleCache, 7),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MountedStorage) {
+    check({
+        // Mounted storage scheme: a mountable storage.
+        InterfaceTable{"IMountedStorage",
+                       &IMountedStorage::iid,
+                       core::make_guid("{A2CF4E8A-06E2-4F81-92B3-604EA54BA92B}"),
+                       {
+                           OP(IMountedStorage, open, 3),
+                           OP(IMountedStorage, find, 4),
+                           OP(IMountedStorage, createFolder, 5),
+                           OP(IMountedStorage, remove, 6),
+                           OP(IMountedStorage, key, 7),
+                           OP(IMountedStorage, copy, 8),
+                           OP(IMountedStorage, move, 9),
+                       }},
+        // Mounted storage scheme: one open of one file.
+        InterfaceTable{"IStorageFileHandle",
+                       &IStorageFileHandle::iid,
+                       core::make_guid("{002B0774-D19E-4181-851E-0AAE08756463}"),
+                       {
+                           OP(IStorageFileHandle, path, 3),
+                           OP(IStorageFileHandle, readAt, 4),
+                           OP(IStorageFileHandle, writeAt, 5),
+                           OP(IStorageFileHandle, setSize, 6),
+                           OP(IStorageFileHandle, size, 7),
+                           OP(IStorageFileHandle, flush, 8),
+                       }},
+        // Mounted storage scheme: file attributes.
+        InterfaceTable{"IStorageAttributeSetter",
+                       &IStorageAttributeSetter::iid,
+                       core::make_guid("{9A48EF48-7B0F-4EF3-8A6B-7551364EDBCF}"),
+                       {
+                           OP(IStorageAttributeSetter, setCreationTime, 3),
+                           OP(IStorageAttributeSetter, setModificationTime, 4),
+                           OP(IStorageAttributeSetter, setAttributes, 5),
+                       }},
+        // Mounted storage scheme: the URL scheme.
+        InterfaceTable{"IUrlScheme",
+                       &IUrlScheme::iid,
+                       core::make_guid("{AFA65C6E-3DC5-4682-869F-D2E6F730E96E}"),
+                       {
+                           OP(IUrlScheme, schemeName, 3),
+                           OP(IUrlScheme, createURLString, 4),
+                           OP(IUrlScheme, parseURL, 5),
+                           OP(IUrlScheme, normalizeURL, 6),
+                           OP(IUrlScheme, equal, 7),
+                           OP(IUrlScheme, escape, 8),
+                           OP(IUrlScheme, open, 9),
+                           OP(IUrlScheme, find, 10),
+                           OP(IUrlScheme, createFolder, 11),
+                           OP(IUrlScheme, remove, 12),
+                           OP(IUrlScheme, copy, 13),
+                           OP(IUrlScheme, move, 14),
+                           OP(IUrlScheme, mount, 15),
+                           OP(IUrlScheme, unmount, 16),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataDescriptorsAndStores) {
+    check({
+        // Metadata class descriptors.
+        InterfaceTable{"IMDClass",
+                       &IMDClass::iid,
+                       core::make_guid("{12BFDDD1-36CC-11D4-940F-008048DA11F9}"),
+                       {
+                           OP(IMDClass, classId, 3),
+                           OP(IMDClass, name, 4),
+                           OP(IMDClass, presentation, 5),
+                           OP(IMDClass, pluralName, 6),
+                           OP(IMDClass, pluralPresentation, 7),
+                           OP(IMDClass, createObject, 8),
+                           OP(IMDClass, propertyCount, 9),
+                           OP(IMDClass, propertyId, 10),
+                           OP(IMDClass, propertyOrdinal, 11),
+                           OP(IMDClass, propertyIdByOrdinal, 12),
+                           OP(IMDClass, childClassCount, 13),
+                           OP(IMDClass, childClassId, 14),
+                           OP(IMDClass, hasCategory, 15),
+                           OP(IMDClass, categories, 16),
+                           OP(IMDClass, secondId, 17),
+                       }},
+        // Metadata object persistence: the tree block.
+        InterfaceTable{"IMDTreePersist",
+                       &IMDTreePersist::iid,
+                       core::make_guid("{4285C446-A958-4550-8475-ECAD7766DCB2}"),
+                       {
+                           OP(IMDTreePersist, saveTree, 3),
+                           OP(IMDTreePersist, loadTree, 4),
+                       }},
+        // Stored lists.
+        InterfaceTable{"IStoredList",
+                       &IStoredList::iid,
+                       core::make_guid("{98847E3B-6AA7-4098-9511-5FEC7645B623}"),
+                       {
+                           OP(IStoredList, addEntry, 3),
+                           OP(IStoredList, getEntries, 4),
+                           OP(IStoredList, addString, 5),
+                           OP(IStoredList, getStrings, 6),
+                           OP(IStoredList, setId, 7),
+                           OP(IStoredList, findId, 8),
+                           OP(IStoredList, setHeader, 9),
+                           OP(IStoredList, getHeader, 10),
+                       }},
+        // Item storage of texts and pictures.
+        InterfaceTable{"IItemStorage",
+                       &IItemStorage::iid,
+                       core::make_guid("{F5126122-CE45-4736-ACCC-A2C03DCA11BF}"),
+                       {
+                           OP(IItemStorage, kind, 3),
+                           OP(IItemStorage, protectionVersion, 4),
+                           OP_CAST(IItemStorage, "getText (text manager)",
+                                   bool(IItemStorage::*)(core::TextManager&), getText, 5),
+                           OP_CAST(IItemStorage, "getText (wide string)",
+                                   bool(IItemStorage::*)(core::wstring&), getText, 6),
+                           OP_CAST(IItemStorage, "getProtectedText (text manager)",
+                                   bool(IItemStorage::*)(const core::wstring&, core::TextManager&),
+                                   getProtectedText, 7),
+                           OP_CAST(IItemStorage, "getProtectedText (wide string)",
+                                   bool(IItemStorage::*)(const core::wstring&, core::wstring&),
+                                   getProtectedText, 8),
+                           OP(IItemStorage, hasImage, 9),
+                           OP(IItemStorage, getPicture, 10),
+                           OP(IItemStorage, getPictureFile, 11),
+                           OP_CAST(IItemStorage, "setText (text manager)",
+                                   void(IItemStorage::*)(core::TextManager&), setText, 12),
+                           OP_CAST(IItemStorage, "setText (wide string)",
+                                   void(IItemStorage::*)(const core::wstring&), setText, 13),
+                           OP(IItemStorage, setPicture, 14),
+                           OP(IItemStorage, removeImage, 15),
+                           OP_CAST(IItemStorage, "setProtectedText (text manager)",
+                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
+                                                         core::TextManager&, core::IPicture*),
+                                   setProtectedText, 16),
+                           OP_CAST(IItemStorage, "setProtectedText (wide string)",
+                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
+                                                         const core::wstring&, core::IPicture*),
+                                   setProtectedText, 17),
+                       }},
+        // Parent-configuration record store.
+        InterfaceTable{"IObjectIdIndex",
+                       &IObjectIdIndex::iid,
+                       core::make_guid("{2717C54F-7C0B-45F6-AB46-EED20AA89008}"),
+                       {
+                           OP(IObjectIdIndex, mode, 3),
+                           OP(IObjectIdIndex, setMode, 4),
+                           OP(IObjectIdIndex, count, 5),
+                           OP(IObjectIdIndex, recordInfo, 6),
+                           OP(IObjectIdIndex, addRecord, 7),
+                           OP(IObjectIdIndex, updateRecord, 8),
+                           OP(IObjectIdIndex, storePendingFile, 9),
+                           OP(IObjectIdIndex, extractFile, 10),
+                           OP(IObjectIdIndex, replaceFile, 11),
+                           OP(IObjectIdIndex, removeRecord, 12),
+                           OP(IObjectIdIndex, hasRecordFor, 13),
+                           OP(IObjectIdIndex, findOutdatedRecord, 14),
+                           OP(IObjectIdIndex, findRecordByVersion, 15),
+                           OP(IObjectIdIndex, addPair, 16),
+                           OP(IObjectIdIndex, removePair, 17),
+                           OP(IObjectIdIndex, findByParentId, 18),
+                           OP(IObjectIdIndex, findByObjectId, 19),
+                           OP(IObjectIdIndex, setRulesByParentId, 20),
+                           OP(IObjectIdIndex, setRulesByObjectId, 21),
+                           OP(IObjectIdIndex, stateByParentId, 22),
+                           OP(IObjectIdIndex, stateByObjectId, 23),
+                           OP(IObjectIdIndex, noOtherSharedRuleZero, 24),
+                           OP(IObjectIdIndex, allOtherSharedRuleTwo, 25),
+                           OP(IObjectIdIndex, sharedRuleSummary, 26),
+                           OP(IObjectIdIndex, clearObjectMaps, 27),
+                           OP(IObjectIdIndex, setObjectNumber, 28),
+                           OP(IObjectIdIndex, objectNumber, 29),
+                           OP(IObjectIdIndex, setFlag, 30),
+                           OP(IObjectIdIndex, flag, 31),
+                           OP(IObjectIdIndex, setObjectFlag, 32),
+                           OP(IObjectIdIndex, objectFlag, 33),
+                           OP(IObjectIdIndex, anyObjectFlag, 34),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, DumpStoragesAndLiterals) {
+    check({
+        // Database dump transfer.
+        InterfaceTable{"IDumpTransfer",
+                       &IDumpTransfer::iid,
+                       core::make_guid("{03D637C0-2939-4493-B8C5-A58141486467}"),
+                       {
+                           OP(IDumpTransfer, writeInsertValues, 3),
+                           OP(IDumpTransfer, writeInsertTemplate, 4),
+                           OP(IDumpTransfer, writeFolder, 5),
+                           OP(IDumpTransfer, writeDataBase, 6),
+                           OP(IDumpTransfer, readEntries, 7),
+                       }},
+        // Engine file storages.
+        InterfaceTable{"IUrlFileStorage",
+                       &IUrlFileStorage::iid,
+                       core::make_guid("{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}"),
+                       {
+                           OP(IUrlFileStorage, open, 3),
+                           OP(IUrlFileStorage, close, 4),
+                           OP(IUrlFileStorage, findOpen, 5),
+                           OP(IUrlFileStorage, removeFiles, 6),
+                           OP(IUrlFileStorage, copy, 7),
+                           OP(IUrlFileStorage, rename, 8),
+                           OP(IUrlFileStorage, addStorage, 9),
+                           OP(IUrlFileStorage, storageByName, 10),
+                           OP(IUrlFileStorage, removeStorage, 11),
+                       }},
+        // Alias file storages.
+        InterfaceTable{"IUrlFileStorageAliases",
+                       &IUrlFileStorageAliases::iid,
+                       core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}"),
+                       {
+                           OP(IUrlFileStorageAliases, open, 3),
+                           OP(IUrlFileStorageAliases, close, 4),
+                           OP(IUrlFileStorageAliases, findOpen, 5),
+                           OP(IUrlFileStorageAliases, remove, 6),
+                           OP(IUrlFileStorageAliases, copy, 7),
+                           OP(IUrlFileStorageAliases, move, 8),
+                           OP(IUrlFileStorageAliases, addStorage, 9),
+                           OP(IUrlFileStorageAliases, storageByName, 10),
+                           OP(IUrlFileStorageAliases, removeStorage, 11),
+                       }},
+        // Value-literal codec.
+        InterfaceTable{"IValueLiteralCodec",
+                       &IValueLiteralCodec::iid,
+                       core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}"),
+                       {
+                           OP(IValueLiteralCodec, writeNull, 3),
+                           OP(IValueLiteralCodec, writeUndefined, 4),
+                           OP(IValueLiteralCodec, writeValue, 5),
+                           OP(IValueLiteralCodec, writeReference, 6),
+                           OP(IValueLiteralCodec, writeBinaryStream, 7),
+                           OP(IValueLiteralCodec, writeBinary, 8),
+                           OP(IValueLiteralCodec, writeDate, 9),
+                           OP(IValueLiteralCodec, writeStringN, 10),
+                           OP(IValueLiteralCodec, writeString, 11),
+                           OP(IValueLiteralCodec, writeNumeric, 12),
+                           OP(IValueLiteralCodec, writeUInt64, 13),
+                           OP(IValueLiteralCodec, writeInt64, 14),
+                           OP(IValueLiteralCodec, writeUInt32, 15),
+                           OP(IValueLiteralCodec, writeInt32, 16),
+                           OP(IValueLiteralCodec, writeBoolean, 17),
+                           OP(IValueLiteralCodec, save, 18),
+                           OP(IValueLiteralCodec, load, 19),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, SmallServiceInterfaces) {
+    check({
+        // Code locks of the file infobase.
+        InterfaceTable{"ICodeLocks",
+                       &ICodeLocks::iid,
+                       core::make_guid("{E1FD1612-9540-4D22-BFDF-F646D157685D}"),
+                       {
+                           OP(ICodeLocks, lockCode, 3),
+                           OP(ICodeLocks, unlockCode, 4),
+                       }},
+        // Error message objects.
+        InterfaceTable{"IErrorMessage",
+                       &IErrorMessage::iid,
+                       core::make_guid("{AE545538-4BD4-46F5-B4A9-1224A4CCC3B5}"),
+                       {
+                           OP(IErrorMessage, messageText, 3),
+                       }},
+        // Message output.
+        InterfaceTable{"IMessageOutput",
+                       &IMessageOutput::iid,
+                       core::make_guid("{6C6017CF-8C4F-4FB9-8081-CC56EC84202F}"),
+                       {
+                           OP(IMessageOutput, message, 3),
+                       }},
+        // The host's message sink.
+        InterfaceTable{"IMessageHost",
+                       &IMessageHost::iid,
+                       core::make_guid("{AFB35BD2-0521-43E4-B2E5-1F44BD47ACD5}"),
+                       {
+                           OP(IMessageHost, message, 3),
+                       }},
+        // The shared mutex.
+        InterfaceTable{"core::IMutex",
+                       &core::IMutex::iid,
+                       core::make_guid("{DC58CCB0-0F6B-11D4-9853-008048DA1252}"),
+                       {
+                           OP(core::IMutex, lock, 3),
+                           OP(core::IMutex, unlock, 4),
+                       }},
+        // Generated types (the table gives only the start of the id).
+        InterfaceTable{"IGeneratedTypesProvider",
+                       &IGeneratedTypesProvider::iid,
+                       std::nullopt,
+                       {
+                           OP(IGeneratedTypesProvider, registerTypes, 3),
+                           OP(IGeneratedTypesProvider, revokeTypes, 4),
+                       }},
+        // Enumeration value factories.
+        InterfaceTable{"core::IEnumValFactory",
+                       &core::IEnumValFactory::iid,
+                       std::nullopt,
+                       {
+                           OP(core::IEnumValFactory, getValue, 3),
+                           OP(core::IEnumValFactory, getValues, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, ConfigurationCheckers) {
+    check({
+        // Configuration checkers.
+        InterfaceTable{"IConfigChecker",
+                       &IConfigChecker::iid,
+                       core::make_guid("{BE723561-65AD-4E85-ADFC-AE4A3E002D6E}"),
+                       {
+                           OP(IConfigChecker, check, 3),
+                       }},
+        // Path checkers: a configuration checker with further operations.
+        InterfaceTable{"IPathChecker",
+                       &IPathChecker::iid,
+                       core::make_guid("{98465101-C4A8-43DC-A742-E1522E31EDE1}"),
+                       {
+                           OP(IPathChecker, check, 3),
+                           OP(IPathChecker, classId, 4),
+                           OP_AS(IPathChecker, "(two arguments, not called)", reserved5, 5),
+                           OP_AS(IPathChecker, "(two arguments, not called)", reserved6, 6),
+                           OP(IPathChecker, addPath, 7),
+                           OP(IPathChecker, removePath, 8),
+                       }},
+        // Path registrars.
+        InterfaceTable{"IPathRegistrar",
+                       &IPathRegistrar::iid,
+                       core::make_guid("{3F6634AB-E5C8-4D89-A357-50401C8513ED}"),
+                       {
+                           OP(IPathRegistrar, registerPaths, 3),
+                       }},
+        // Objects that check themselves.
+        InterfaceTable{"ISelfCheck",
+                       &ISelfCheck::iid,
+                       core::make_guid("{C808FC72-A8BE-4310-8654-35213EF291E6}"),
+                       {
+                           OP(ISelfCheck, check, 3),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataServices) {
+    check({
+        // Value factories of metadata classes.
+        InterfaceTable{"IMDValueFactory",
+                       &IMDValueFactory::iid,
+                       core::make_guid("{3CCCBC00-59F6-4C72-AABA-6536A4CE4182}"),
+                       {
+                           OP(IMDValueFactory, createValue, 3),
+                       }},
+        // Rights providers of metadata classes.
+        InterfaceTable{"IMDRightsProvider",
+                       &IMDRightsProvider::iid,
+                       core::make_guid("{A643C446-7D55-4A73-9BFC-380F9F8C3A81}"),
+                       {
+                           OP(IMDRightsProvider, registerRights, 3),
+                       }},
+        // The metadata link index.
+        InterfaceTable{"IMDLinkIndex",
+                       &IMDLinkIndex::iid,
+                       core::make_guid("{BFD90C0A-2E48-4997-8E9E-51D67BBB0815}"),
+                       {
+                           OP(IMDLinkIndex, rebuild, 3),
+                           OP(IMDLinkIndex, clear, 4),
+                           OP(IMDLinkIndex, basedOnThis, 5),
+                           OP(IMDLinkIndex, basedOnList, 6),
+                           OP(IMDLinkIndex, usersOf, 7),
+                       }},
+        // Rights nodes.
+        InterfaceTable{"IRightsNode",
+                       &IRightsNode::iid,
+                       core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}"),
+                       {
+                           OP(IRightsNode, id, 3),
+                           OP(IRightsNode, graph, 4),
+                           OP(IRightsNode, rightsIn, 5),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, QueryResultGrouping) {
+    check({
+        // Result grouping.
+        InterfaceTable{"IResultGrouping",
+                       &IResultGrouping::iid,
+                       core::make_guid("{F318C761-E9DF-49A8-BD90-25A3DEB91D69}"),
+                       {
+                           OP(IResultGrouping, groupingKey, 3),
+                           OP(IResultGrouping, columnInfo, 4),
+                           OP(IResultGrouping, descriptionWord, 5),
+                           OP(IResultGrouping, extraColumnCount, 6),
+                           OP(IResultGrouping, extraColumnIndex, 7),
+                           OP(IResultGrouping, extraColumnInfo, 8),
+                           OP(IResultGrouping, childHandles, 9),
+                           OP(IResultGrouping, keyValues, 10),
+                           OP(IResultGrouping, handleByKey, 11),
+                           OP(IResultGrouping, valueAtHandle, 12),
+                           OP(IResultGrouping, sameFieldValueAtHandle, 13),
+                           OP(IResultGrouping, extraValueAtHandle, 14),
+                           OP_AS(IResultGrouping, "(answers null)", reserved15, 15),
+                           OP_AS(IResultGrouping, "(answers -100)", reserved16, 16),
+                           OP_AS(IResultGrouping, "(clears its output pointer)", reserved17, 17),
+                           OP(IResultGrouping, hierarchyKind, 18),
+                       }},
+        // Result grouping: its description.
+        InterfaceTable{"IGroupingDescription",
+                       &IGroupingDescription::iid,
+                       std::nullopt,
+                       {
+                           OP(IGroupingDescription, describe, 3),
+                       }},
+        // Query result column.
+        InterfaceTable{"IQueryResultColumnRef",
+                       &IQueryResultColumnRef::iid,
+                       core::make_guid("{4A43BF8F-A667-479F-B2D5-18CD6B989F7E}"),
+                       {
+                           OP(IQueryResultColumnRef, columnNumber, 3),
+                           OP(IQueryResultColumnRef, resultData, 4),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, UrlSchemeFiles) {
+    check({
+        // Mounted storage scheme: the iterator over listed files.
+        InterfaceTable{"core::IFileIterator",
+                       &core::IFileIterator::iid,
+                       core::make_guid("{3A6C219B-45C3-11D4-985D-008048DA1252}"),
+                       {
+                           OP(core::IFileIterator, url, 3),
+                           OP(core::IFileIterator, creationTime, 4),
+                           OP(core::IFileIterator, modificationTime, 5),
+                           OP(core::IFileIterator, size, 6),
+                           OP(core::IFileIterator, attributes, 7),
+                           OP(core::IFileIterator, setCreationTime, 8),
+                           OP(core::IFileIterator, setModificationTime, 9),
+                           OP(core::IFileIterator, setAttributes, 10),
+                           OP(core::IFileIterator, next, 11),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, TableSourcesAndColumns) {
+    check({
+        // Table sources. The filter-criterion list source reads these slots as name, name as text,
+        // owner, null, fields, field by name, field by id, fields again.
+        InterfaceTable{"ITableSource",
+                       &ITableSource::iid,
+                       core::make_guid("{189ECE90-51DC-4662-94A7-4610CDF83766}"),
+                       {
+                           OP(ITableSource, name, 3),
+                           OP(ITableSource, presentation, 4),
+                           OP(ITableSource, owner, 5),
+                           OP_AS(ITableSource, "(the table core's int32: kind)", kind, 6),
+                           OP(ITableSource, columns, 7),
+                           OP_AS(ITableSource, "(column by name)", columnByName, 8),
+                           OP_AS(ITableSource, "(column by compound id)", columnById, 9),
+                           OP_AS(ITableSource, "(the second vector)", extra, 10),
+                       }},
+        // A table source kept in a table of its own: slots 3-10 as above, then its physical name.
+        InterfaceTable{"ITableNames",
+                       &ITableNames::iid,
+                       core::make_guid("{D5ACB523-FEAC-474F-A7A4-540111F9C0E3}"),
+                       {
+                           OP(ITableNames, physicalName, 11),
+                       }},
+        // Data columns: the column slots, then their own.
+        InterfaceTable{"IDataColumn",
+                       &IDataColumn::iid,
+                       core::make_guid("{B244EA18-7021-4E56-A5FB-A6595082D66C}"),
+                       {
+                           OP_AS(IDataColumn, "(a flag byte)", flag, 9),
+                           OP_AS(IDataColumn, "(the six-id record)", idRecord, 10),
+                           OP_AS(IDataColumn, "(the second compound id)", secondId, 11),
+                       }},
+        // Reference columns: the column slots, then their own.
+        InterfaceTable{
+            "IRefColumn",
+            &IRefColumn::iid,
+            core::make_guid("{EA50A1DB-B047-4307-B452-D65C692D7BF9}"),
+            {
+                OP_AS(IRefColumn, "(the presentation columns)", presentationColumns, 9),
+                OP_AS(IRefColumn, "(first flag)", firstFlag, 10),
+                OP_AS(IRefColumn, "(second flag)", secondFlag, 11),
+                OP_AS(IRefColumn, "(forwarded to the target's slot 3)", presentationValue, 12),
+                OP_AS(IRefColumn, "(forwarded to the target's slot 4)", comparisonValue, 13),
+            }},
+        // Composite columns: the column slots, then their own.
+        InterfaceTable{
+            "ICompositeColumn",
+            &ICompositeColumn::iid,
+            core::make_guid("{58A0839A-7F98-45A8-8EE6-4C0AF0BA72E0}"),
+            {
+                OP_AS(ICompositeColumn, "(the sub-columns)", subColumns, 9),
+                OP_AS(ICompositeColumn, "(sub-column by name)", subColumnByName, 10),
+                OP_AS(ICompositeColumn, "(sub-column by compound id)", subColumnById, 11),
+            }},
+    });
+}
+
+TEST(InterfaceSlots, SharedFilesAndStorageSetUp) {
+    check({
+        // Alias file storages: set-up.
+        InterfaceTable{"IAliasFileStorageInit",
+                       &IAliasFileStorageInit::iid,
+                       std::nullopt,
+                       {
+                           OP(IAliasFileStorageInit, init, 3),
+                       }},
+        // Engine file storages: set-up.
+        InterfaceTable{"IEngineFileStorageInit",
+                       &IEngineFileStorageInit::iid,
+                       std::nullopt,
+                       {
+                           OP(IEngineFileStorageInit, init, 3),
+                       }},
+        // Mounted storage scheme: set-up of an iterator.
+        InterfaceTable{"IUrlSchemeIteratorInit",
+                       &IUrlSchemeIteratorInit::iid,
+                       core::make_guid("{C6719E7C-C39F-463F-9401-1093345341FE}"),
+                       {
+                           OP(IUrlSchemeIteratorInit, init, 3),
+                       }},
+        // Alias file storages: one shared file.
+        InterfaceTable{"ISharedAliasFile",
+                       &ISharedAliasFile::iid,
+                       std::nullopt,
+                       {
+                           OP(ISharedAliasFile, path, 3),
+                           OP(ISharedAliasFile, readAt, 4),
+                           OP(ISharedAliasFile, writeAt, 5),
+                           OP(ISharedAliasFile, flush, 6),
+                           OP(ISharedAliasFile, size, 7),
+                           OP(ISharedAliasFile, modificationTime, 8),
+                           OP(ISharedAliasFile, setSize, 9),
+                       }},
+        // Engine file storages: one shared file.
+        InterfaceTable{"ISharedEngineFile",
+                       &ISharedEngineFile::iid,
+                       std::nullopt,
+                       {
+                           OP(ISharedEngineFile, path, 3),
+                           OP(ISharedEngineFile, readAt, 4),
+                           OP(ISharedEngineFile, writeAt, 5),
+                           OP(ISharedEngineFile, flush, 6),
+                           OP(ISharedEngineFile, size, 7),
+                           OP(ISharedEngineFile, modificationTime, 8),
+                           OP(ISharedEngineFile, setSize, 9),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, QueryExpressionsAndRowHandles) {
+    check({
+        // Query expressions as outside callers see them.
+        InterfaceTable{"IQueryExpression",
+                       &IQueryExpression::iid,
+                       core::make_guid("{4A4B84C1-357C-448C-BF75-E5CB90D6A3C1}"),
+                       {
+                           OP_AS(IQueryExpression, "operand count", operandCount, 3),
+                           OP_AS(IQueryExpression, "operand i", operand, 4),
+                           OP_AS(IQueryExpression, "text for a language and options", text, 5),
+                           OP_AS(IQueryExpression, "result type", resultType, 6),
+                           OP_AS(IQueryExpression, "contains-aggregate", containsAggregate, 7),
+                           OP(IQueryExpression, equals, 8),
+                       }},
+        // Grouping row handles.
+        InterfaceTable{"IGroupRowHandle",
+                       &IGroupRowHandle::iid,
+                       core::make_guid("{022FF3C4-6A77-4A2F-AC55-F74362482C6C}"),
+                       {
+                           OP(IGroupRowHandle, row, 3),
+                       }},
+        // The identifier service.
+        InterfaceTable{"IUuidService",
+                       &IUuidService::iid,
+                       core::make_guid("{E43D4038-7058-4C95-8DD9-24E2DA5C41D4}"),
+                       {
+                           OP(IUuidService, createUuids, 3),
+                       }},
+    });
+}
+
+// Argument and result shapes where the tables give the types: the member pointer's type is the one
+// the table describes (a wide string pointer is `const char16_t*`, a 32-bit value `int32_t` or
+// `uint32_t`, an out argument a reference).
+template <class Member, class Expected>
+constexpr bool shaped = std::is_same_v<Member, Expected>;
+
+#define SHAPE(I, op, ...) static_assert(shaped<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
+
+SHAPE(IMessageOutput, message, void (IMessageOutput::*)(const char16_t*, int32_t));
+SHAPE(IMessageHost, message, void (IMessageHost::*)(const char16_t*, int32_t));
+SHAPE(ISelectionItemValues, setValueById,
+      void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
+SHAPE(ISelectionItemValues, getValueById,
+      void (ISelectionItemValues::*)(const core::CompositeID&, core::GenericValue&));
+SHAPE(IStorageFileHandle, readAt, uint32_t (IStorageFileHandle::*)(uint64_t, void*, uint32_t));
+SHAPE(IStorageFileHandle, writeAt, void (IStorageFileHandle::*)(uint64_t, const void*, uint32_t));
+SHAPE(IStorageFileHandle, setSize, void (IStorageFileHandle::*)(uint64_t));
+SHAPE(IStorageFileHandle, size, uint64_t (IStorageFileHandle::*)());
+SHAPE(IMountedStorage, key, core::wstring (IMountedStorage::*)());
+SHAPE(IStorageAttributeSetter, setCreationTime,
+      bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
+SHAPE(IStorageAttributeSetter, setAttributes,
+      bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
+SHAPE(core::IFileIterator, url, core::URL (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, creationTime, core::Date (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, size, uint64_t (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, attributes, uint32_t (core::IFileIterator::*)());
+SHAPE(core::IFileIterator, setCreationTime, bool (core::IFileIterator::*)(const core::Date&));
+SHAPE(core::IFileIterator, setAttributes, bool (core::IFileIterator::*)(uint32_t));
+SHAPE(core::IFileIterator, next, bool (core::IFileIterator::*)());
+SHAPE(ISharedAliasFile, readAt, uint32_t (ISharedAliasFile::*)(uint64_t, void*, uint32_t));
+SHAPE(ISharedAliasFile, size, uint64_t (ISharedAliasFile::*)());
+SHAPE(ISharedAliasFile, modificationTime, core::Date (ISharedAliasFile::*)());
+SHAPE(ISharedAliasFile, setSize, void (ISharedAliasFile::*)(uint64_t));
+SHAPE(ISharedEngineFile, readAt, uint32_t (ISharedEngineFile::*)(uint64_t, void*, uint32_t));
+SHAPE(ISharedEngineFile, size, uint64_t (ISharedEngineFile::*)());
+SHAPE(ISharedEngineFile, modificationTime, core::Date (ISharedEngineFile::*)());
+SHAPE(IRecordReader, rowCount, int32_t (IRecordReader::*)());
+SHAPE(IRecordReader, columnCount, int32_t (IRecordReader::*)());
+SHAPE(IRecordReader, next, bool (IRecordReader::*)());
+SHAPE(IRecordReader, typeKind, int32_t (IRecordReader::*)(int32_t));
+SHAPE(IRightsNode, id, core::GUID (IRightsNode::*)());
+SHAPE(IRightsNode, graph, IRightsGraph* (IRightsNode::*)());
+SHAPE(IResultGrouping, groupingKey, int32_t (IResultGrouping::*)());
+SHAPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));
+SHAPE(IInfoBaseMaintenance, check, void (IInfoBaseMaintenance::*)());
+SHAPE(IInfoBaseMaintenance, compact, void (IInfoBaseMaintenance::*)());
+SHAPE(core::IEnumValFactory, getValue, core::Value (core::IEnumValFactory::*)(int32_t));
+SHAPE(core::IEnumValFactory, getValues, void (core::IEnumValFactory::*)(std::vector<core::Value>&));
+SHAPE(IColumn, presentation, void (IColumn::*)(core::wstring&, int32_t));
+SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*));
+SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
+SHAPE(IMDLinkIndex, basedOnThis,
+      void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+
+// Where a header still differs from its table: the operation, where the header puts it and what
+// differs. Printed, not asserted, until the interface is brought to its table; each row's slot is
+// checked, so that the list stays true to the headers.
+struct KnownDifference {
+    const char* interface;
+    const char* operation;
+    size_t slot;
+    size_t listedSlot;
+    const char* difference;
+};
+
+#define DIFF(I, op, listed, what)              \
+    KnownDifference {                          \
+#I, #op, slot_of(&I::op), listed, what \
+    }
+
+TEST(InterfaceSlots, KnownDifferencesAreListed) {
+    const KnownDifference differences[] = {
+        DIFF(IModuleLoader, getOrCreateModule, 3,
+             "the table gives every result through an out pointer that receives one reference; the "
+             "header "
+             "returns it (slots 3-6); the table does not say where the out argument stands"),
+        DIFF(IModuleLoader, createModuleInstance, 4, "result returned, not through an out pointer"),
+        DIFF(IModuleLoader, initializeModules, 5, "result returned, not through an out pointer"),
+        DIFF(IModuleLoader, createModulesInstance, 6,
+             "result returned, not through an out pointer"),
+        DIFF(IRightsCatalogue, findGroup, 21,
+             "after the table's last slot (20): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRightsCatalogue, enterEntry, 22,
+             "after the table's last slot (20): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRightsGraph, groupClass, 13,
+             "after the table's last slot (12): named by the rights table's description without a "
+             "slot"),
+        DIFF(IRecordReader, prefetchRow, 33, "after the table's last slot (32): not in the table"),
+        DIFF(IRecordReader, referenceAt, 34, "after the table's last slot (32): not in the table"),
+        DIFF(IUrlFileStorage, knowsStorage, 12,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, storageBase, 12,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, copyFile, 13,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IUrlFileStorageAliases, moveFile, 14,
+             "after the table's last slot (11): not in the table"),
+        DIFF(IEngineFileStorageInit, setWritersLockPath, 4,
+             "after the table's only operation (3): not in the table"),
+        DIFF(ISharedEngineFile, setModificationTime, 10,
+             "after the table's last slot (9): not in the table"),
+    };
+    for (const KnownDifference& d : differences) {
+        EXPECT_EQ(d.slot, d.listedSlot) << d.interface << "::" << d.operation;
+        std::cout << "known difference: " << d.interface << "::" << d.operation << " (slot "
+                  << d.slot << "): " << d.difference << "\n";
+    }
+}
+
+}  // namespace
