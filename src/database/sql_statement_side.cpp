@@ -213,7 +213,10 @@ void SqlStatementSide::leaveRestructuring() {
     IEngineConnection* engine = component_.engine();
     if (engine == nullptr || !manager_->storedNewSchema()) return;
     // Only a new generation built here and not committed is undone: a committed one, or one whose
-    // commit or removal was interrupted, stays for REMOVE, RESTORE or the next open.
+    // commit or removal was interrupted, stays for REMOVE, RESTORE or the next open. An interrupted
+    // commit leaves no new schema beside the old one; an interrupted removal of the old generation
+    // does, and that new generation is already in force: removing it would put the old schema
+    // back over its tables.
     if (manager_->mode() != generation_normal) return;
     runner_.removeNewGenerationOnDetach();
     runner_.generationSwapped(false);

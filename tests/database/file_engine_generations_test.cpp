@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "file_engine_test.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
 #include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "dataaccess/file_engine_storage.h"
@@ -203,6 +205,45 @@ class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamIn
         for (const auto& table : stored->tables()) names.push_back(table->name());
         return names;
     }
+    // A new generation of Goods (with Memo), Fresh and without Gone, whose commit (or, once
+    // committed, whose removal of the old generation) stops at the case's step.
+    void stopSwap(const StoppedSwap& c) {
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20)); CREATE TABLE Gone (FIELD ID REF SELF); "
+            u"CREATE TABLE Kept (FIELD ID REF SELF)");
+        run(u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Memo STRING(10)); "
+            u"CREATE NEW GENERATION TABLE Fresh (FIELD ID REF SELF); DROP NEW GENERATION TABLE Gone");
+        if (c.inRemoval) run(u"COMMIT NEW GENERATION");
+        stop_step = c.step;
+        core::set_step_observer(&stop_at);
+        if (c.inRemoval)
+            EXPECT_THROW(manager_->removeOldGeneration(nullptr, storage_.get()), core::Exception);
+        else
+            EXPECT_THROW(manager_->commitNewGeneration(nullptr, storage_.get()), core::Exception);
+    }
+    int32_t generationsOf(SqlBatchRunner& runner) {
+        core::WideStringStream get(u"GET NGENERATIONS");
+        auto answer = runner.run(get);
+        int32_t generations = -1;
+        EXPECT_TRUE(answer->next() && answer->getInt32(0, generations));
+        return generations;
+    }
+    // One generation, the stored schema describing its tables, and no copy left.
+    void expectLayout(Layout layout) {
+        for (const char16_t* name : {u"DBSchemaOG", u"DBChanges", u"_GoodsOG", u"_GoneOG", u"_GoodsNG", u"_FreshNG"})
+            EXPECT_FALSE(exists(name)) << core::to_utf8(name);
+        EXPECT_TRUE(exists(u"_Kept"));
+        if (layout == Layout::old_generation) {
+            EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Goods", u"Gone", u"Kept"}));
+            EXPECT_TRUE(exists(u"_Gone"));
+            EXPECT_FALSE(exists(u"_Fresh"));
+            EXPECT_FALSE(hasColumn(u"_Goods", u"_Memo"));
+        } else {
+            EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Kept", u"Goods", u"Fresh"}));
+            EXPECT_FALSE(exists(u"_Gone"));
+            EXPECT_TRUE(exists(u"_Fresh"));
+            EXPECT_TRUE(hasColumn(u"_Goods", u"_Memo"));
+        }
+    }
     bool hasColumn(const core::wstring& table, const core::wstring& column) {
         try {
             engineSql(u"SELECT " + column + u" FROM " + table);
@@ -215,17 +256,7 @@ class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamIn
 
 TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaDescribes) {
     const StoppedSwap& c = GetParam();
-    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20)); CREATE TABLE Gone (FIELD ID REF SELF); "
-        u"CREATE TABLE Kept (FIELD ID REF SELF)");
-    run(u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Memo STRING(10)); "
-        u"CREATE NEW GENERATION TABLE Fresh (FIELD ID REF SELF); DROP NEW GENERATION TABLE Gone");
-    if (c.inRemoval) run(u"COMMIT NEW GENERATION");
-    stop_step = c.step;
-    core::set_step_observer(&stop_at);
-    if (c.inRemoval)
-        EXPECT_THROW(manager_->removeOldGeneration(nullptr, storage_.get()), core::Exception);
-    else
-        EXPECT_THROW(manager_->commitNewGeneration(nullptr, storage_.get()), core::Exception);
+    stopSwap(c);
     core::set_step_observer(nullptr);
     runner_.reset();
     manager_->releaseClient();
@@ -233,11 +264,7 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
     core::InterfacePtr<DBStructureManager> opened{new DBStructureManager()};
     SqlBatchRunner next(opened.get());
     next.setEngine(storage_.get());
-    core::WideStringStream get(u"GET NGENERATIONS");
-    auto answer = next.run(get);
-    int32_t generations = 0;
-    ASSERT_TRUE(answer->next() && answer->getInt32(0, generations));
-    EXPECT_EQ(generations, c.generations);
+    EXPECT_EQ(generationsOf(next), c.generations);
     EXPECT_EQ(errorAfterOpen(next, u"CREATE TABLE Other (FIELD ID REF SELF)"), c.refusal);
     if (c.refusal == 0) {
         EXPECT_EQ(errorAfterOpen(next, u"DROP TABLE Other"), 0);
@@ -246,20 +273,7 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
     EXPECT_EQ(errorAfterOpen(next, u"RESTORE"), 0);
     EXPECT_EQ(opened->mode(), generation_normal);
 
-    for (const char16_t* name : {u"DBSchemaOG", u"DBChanges", u"_GoodsOG", u"_GoneOG", u"_GoodsNG", u"_FreshNG"})
-        EXPECT_FALSE(exists(name)) << core::to_utf8(name);
-    EXPECT_TRUE(exists(u"_Kept"));
-    if (c.layout == Layout::old_generation) {
-        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Goods", u"Gone", u"Kept"}));
-        EXPECT_TRUE(exists(u"_Gone"));
-        EXPECT_FALSE(exists(u"_Fresh"));
-        EXPECT_FALSE(hasColumn(u"_Goods", u"_Memo"));
-    } else {
-        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Kept", u"Goods", u"Fresh"}));
-        EXPECT_FALSE(exists(u"_Gone"));
-        EXPECT_TRUE(exists(u"_Fresh"));
-        EXPECT_TRUE(hasColumn(u"_Goods", u"_Memo"));
-    }
+    expectLayout(c.layout);
     // The schema in force is the stored one: another restructuring runs on it.
     EXPECT_EQ(errorAfterOpen(next, u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K BOOLEAN); "
                                    u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"),
@@ -268,12 +282,50 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
     EXPECT_TRUE(hasColumn(u"_Kept", u"_K"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, StoppedSwaps, ::testing::ValuesIn(stopped_swaps),
-                         [](const ::testing::TestParamInfo<StoppedSwap>& info) {
-                             std::string name = info.param.step;
-                             for (char& ch : name)
-                                 if (ch == '.' || ch == '-') ch = '_';
-                             return name;
-                         });
+// A component opened beside a stopped removal of the old generation that its open could not
+// finish either, then detached: the new generation, already in force, stays, and the next open
+// finishes the removal.
+const StoppedSwap detached_beside[] = {
+    {"remove-old.changes-dropped", true, 1, 0, 0, Layout::new_generation},
+};
+
+class DetachedBesideStoppedSwaps : public StoppedSwaps {};
+
+TEST_P(DetachedBesideStoppedSwaps, LeaveOneGenerationThatTheStoredSchemaDescribes) {
+    const StoppedSwap& c = GetParam();
+    stopSwap(c);
+    runner_.reset();
+    manager_->releaseClient();
+
+    {
+        // The step still fails while this component opens, so the swap stays as it was found.
+        core::InterfacePtr<DBStructureManager> beside{new DBStructureManager()};
+        core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+        db->setStatementSide(std::make_unique<SqlStatementSide>(*db, beside.get()));
+        ASSERT_EQ(db->attach(storage_.get(), nullptr), 0);
+        core::InterfacePtr<IRecordReader> answer;
+        db->executeString(answer, u"GET NGENERATIONS");
+        core::set_step_observer(nullptr);
+        ASSERT_EQ(beside->mode(), generation_interrupted);
+        db->detach();
+    }
+
+    core::InterfacePtr<DBStructureManager> opened{new DBStructureManager()};
+    SqlBatchRunner next(opened.get());
+    next.setEngine(storage_.get());
+    EXPECT_EQ(generationsOf(next), c.generations);
+    EXPECT_EQ(opened->mode(), generation_normal);
+    expectLayout(c.layout);
+}
+
+std::string step_name(const ::testing::TestParamInfo<StoppedSwap>& info) {
+    std::string name = info.param.step;
+    for (char& ch : name)
+        if (ch == '.' || ch == '-') ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, StoppedSwaps, ::testing::ValuesIn(stopped_swaps), step_name);
+INSTANTIATE_TEST_SUITE_P(EachStep, DetachedBesideStoppedSwaps, ::testing::ValuesIn(detached_beside), step_name);
 
 }  // namespace

@@ -374,8 +374,12 @@ TEST_F(RecordWriter, ErrorsOfOperationsOutsideABatchShowNoPositionOfTheBatchBefo
 }
 
 TEST_F(RecordWriter, EngineColumnDescriptors) {
+    // G refers to a table that is gone: it gets no column to write.
+    run(u"CREATE TABLE Gone (FIELD ID REF SELF)");
     run(u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD N NUMERIC(15,2), FIELD S STRING(10) VARYING, "
-        u"FIELD F STRING(8), FIELD D DATETIME, FIELD A REF ANY, FIELD C (BOOLEAN, STRING(3)))");
+        u"FIELD F STRING(8), FIELD D DATETIME, FIELD A REF ANY, FIELD C (BOOLEAN, STRING(3)), "
+        u"FIELD G REF(Gone) NULL)");
+    run(u"DROP TABLE Gone");
     core::InterfacePtr<IDBSchema> schema;
     db_->currentSchema(schema);
     SqlWritePlan plan;
@@ -392,6 +396,12 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
                                              {15, 0, 0},
                                              {2, 0, 0},
                                              {5, 3, 0}}));
+    auto source = rows({u"N"});
+    source->putInt32(7);
+    source->endRow();
+    EXPECT_EQ(failure([&] { db_->applyRecordSetSimple(u"Kinds", source.get()); }), std::make_pair(-1, -1))
+        << "a record is written without the reference to the gone table";
+    EXPECT_EQ(count(u"_Kinds"), 1);
 }
 
 // A keyed write commits its own transaction while a reader keeps the data file past the lock wait:

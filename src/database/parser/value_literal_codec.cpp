@@ -2,12 +2,18 @@
 // values above 2048 bytes as named parameters (the caller's bytes, or a stream).
 #include "database/parser/value_literal_codec.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "interfaces/event_log.h"
 #include "module/class_registrar.h"
 #include "platform/core/binary_data.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/temp_file.h"
 #include "platform/core/uuid.h"
 #include "schema/database_exception.h"
 
@@ -15,6 +21,7 @@ namespace korvane {
 
 namespace {
 constexpr uint32_t stream_piece = 512;
+constexpr uint32_t temp_file_piece = 16384;
 constexpr char16_t literal_hex_digits[] = u"0123456789ABCDEF";
 
 void append_hex_byte(core::wstring& out, uint8_t byte) {
@@ -63,6 +70,41 @@ std::vector<uint8_t> read_whole(core::IFile* file) {
         bytes.insert(bytes.end(), piece, piece + got);
     }
     return bytes;
+}
+
+std::vector<uint8_t> allocate_buffer(size_t size) { return std::vector<uint8_t>(size); }
+
+std::atomic<ParameterBufferAllocator> buffer_allocator{&allocate_buffer};
+
+// A loaded parameter's bytes in one buffer of the file's size; std::bad_alloc when memory for
+// them cannot be had.
+std::vector<uint8_t> read_sized(core::IFile* file) {
+    const uint64_t size = file->seek(0, core::seek_end);
+    file->seek(0, core::seek_begin);
+    if (size > std::numeric_limits<size_t>::max()) throw std::bad_alloc();
+    std::vector<uint8_t> bytes = buffer_allocator.load()(static_cast<size_t>(size));
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const size_t wanted = std::min<size_t>(bytes.size() - filled, 1u << 30);
+        const uint32_t got = file->read(bytes.data() + filled, static_cast<uint32_t>(wanted));
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// The bytes that memory could not hold, in a temporary file filled in pieces.
+core::InterfacePtr<core::IFile> copy_to_temp_file(core::IFile* source) {
+    core::InterfacePtr<core::IFile> target;
+    core::SCOM_Process* process = core::current_process();
+    if (process != nullptr) process->createObject(core::CLSID_TempFile, core::IFile::iid, target.putVoid());
+    if (!target) throw std::bad_alloc();  // no temporary file either: memory has run out
+    std::vector<uint8_t> piece(temp_file_piece);
+    source->seek(0, core::seek_begin);
+    while (const uint32_t got = source->read(piece.data(), temp_file_piece)) target->write(piece.data(), got);
+    target->seek(0, core::seek_begin);
+    return target;
 }
 
 const ClassRegistrar codec_record{
@@ -232,12 +274,22 @@ void ValueLiteralCodec::load(LiteralTextBuffer& statement, core::IInPersistenceS
             parameter.kind = StatementParameter::stream;
         } else {
             core::InterfacePtr<core::IFile> source = storage->nextBinaryObject();
-            parameter.kind = StatementParameter::memory;
-            parameter.bytes = std::make_shared<const std::vector<uint8_t>>(read_whole(source.get()));
+            try {
+                parameter.bytes = std::make_shared<const std::vector<uint8_t>>(read_sized(source.get()));
+                parameter.kind = StatementParameter::memory;
+            } catch (const std::bad_alloc&) {
+                parameter.bytes = nullptr;
+                parameter.kind = StatementParameter::stream;
+                parameter.file = copy_to_temp_file(source.get());
+            }
         }
         loaded.parameters[std::move(name)] = std::move(parameter);
     }
     statement = std::move(loaded);
+}
+
+ParameterBufferAllocator set_parameter_buffer_allocator(ParameterBufferAllocator allocator) {
+    return buffer_allocator.exchange(allocator != nullptr ? allocator : &allocate_buffer);
 }
 
 }  // namespace korvane

@@ -27,6 +27,13 @@ class ValueLiteralCodec : public core::Implements<IValueLiteralCodec> {
     void load(LiteralTextBuffer& statement, core::IInPersistenceStorage* storage) override;
 };
 
+// Makes the buffer that `load` reads a parameter's bytes into (of the size given); it throws
+// std::bad_alloc when memory for them cannot be had, and the bytes then go to a temporary file.
+// Replaceable so that a test can make memory run out; null puts the plain one back. Answers the
+// one in place before.
+using ParameterBufferAllocator = std::vector<uint8_t> (*)(size_t size);
+ParameterBufferAllocator set_parameter_buffer_allocator(ParameterBufferAllocator allocator);
+
 // A fresh parameter name: "P" and the 16 bytes of a new UUID as 32 upper-case hexadecimal digits.
 core::wstring new_parameter_name();
 

@@ -210,10 +210,9 @@ void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32
                         IDBTable* referenced = schema_ ? schema_->tableByName(c.refTable) : nullptr;
                         if (referenced != nullptr)
                             entry->refTableNumber = static_cast<uint32_t>(referenced->tableNumber());
-                    } else {
-                        // A reference whose table is gone keeps its column, which stays NULL.
-                        add(write_null, no_source_column, column_record_id, &c, column);
                     }
+                    // A reference whose table is gone is not written: its column keeps what
+                    // the engine gives it.
                     break;
                 default:
                     break;  // UNDEFINED lives in the type column

@@ -10,6 +10,8 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/object.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
 #include "schema/database_exception.h"
 
 using namespace korvane;
@@ -282,33 +284,68 @@ TEST_F(Codec, AValueWithoutALiteralWritesNothing) {
     EXPECT_TRUE(st.parameters.empty());
 }
 
+std::vector<uint8_t> refuse_buffer(size_t) { throw std::bad_alloc(); }
+
+// When memory for a parameter's bytes cannot be had, they come back whole in a temporary file.
 TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
-    std::vector<uint8_t> bytes(3000, 0x5A);
-    st.append(u"INSERT INTO T VALUES(");
-    codec->writeBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    st.append(u")");
-    st.parameters[u"PEMPTY"] = StatementParameter{StatementParameter::stream, nullptr, {}, {}};
+    struct Case {
+        size_t size;
+        bool memoryRefused;
+    };
+    const Case cases[] = {{3000, false}, {3000, true}, {40000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.memoryRefused ? " refused" : ""));
+        LiteralTextBuffer statement;
+        std::vector<uint8_t> bytes(c.size);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        statement.append(u"INSERT INTO T VALUES(");
+        codec->writeBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        statement.append(u")");
+        statement.parameters[u"PEMPTY"] = StatementParameter{StatementParameter::stream, nullptr, {}, {}};
 
-    core::InterfacePtr<core::IFile> file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    codec->save(st, out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    LiteralTextBuffer loaded;
-    codec->load(loaded, in.get());
-
-    EXPECT_EQ(loaded.str(), text());
-    ASSERT_EQ(loaded.parameters.size(), 2u);
-    for (const auto& [name, p] : st.parameters) {
-        const auto& back = loaded.parameters.at(name);
-        if (name == u"PEMPTY") {
-            EXPECT_EQ(back.kind, StatementParameter::stream);
-            EXPECT_EQ(back.file, nullptr);
-        } else {
-            ASSERT_NE(back.bytes, nullptr);
-            EXPECT_EQ(*back.bytes, bytes);
+        core::InterfacePtr<core::IFile> file = core::create_memory_file();
+        auto out = core::open_out_persistence_storage(file.get());
+        codec->save(statement, out.get());
+        core::close_persistence_storage(out.get());
+        file->seek(0, core::seek_begin);
+        auto in = core::open_in_persistence_storage(file.get());
+        LiteralTextBuffer loaded;
+        // The temporary file is made by its class through the process.
+        core::InterfacePtr<core::SCOM_Process> process;
+        if (c.memoryRefused) {
+            process = host::start_process();
+            core::register_message_table(&korvane::testing::marked_message);
         }
+        const ParameterBufferAllocator before =
+            set_parameter_buffer_allocator(c.memoryRefused ? &refuse_buffer : nullptr);
+        codec->load(loaded, in.get());
+        set_parameter_buffer_allocator(before);
+
+        EXPECT_EQ(loaded.str(), statement.str());
+        ASSERT_EQ(loaded.parameters.size(), 2u);
+        for (const auto& [name, p] : statement.parameters) {
+            const auto& back = loaded.parameters.at(name);
+            if (name == u"PEMPTY") {
+                EXPECT_EQ(back.kind, StatementParameter::stream);
+                EXPECT_EQ(back.file, nullptr);
+            } else if (!c.memoryRefused) {
+                EXPECT_EQ(back.kind, StatementParameter::memory);
+                ASSERT_NE(back.bytes, nullptr);
+                EXPECT_EQ(*back.bytes, bytes);
+            } else {
+                EXPECT_EQ(back.kind, StatementParameter::stream);
+                ASSERT_NE(back.file, nullptr);
+                std::vector<uint8_t> read(bytes.size() + 1);
+                back.file->seek(0, core::seek_begin);
+                uint32_t got = 0;
+                while (const uint32_t n = back.file->read(read.data() + got, static_cast<uint32_t>(read.size() - got)))
+                    got += n;
+                read.resize(got);
+                EXPECT_EQ(read, bytes);
+            }
+        }
+        loaded.parameters.clear();
+        if (process) host::stop_process(*process);
     }
 }
 
