@@ -29,6 +29,16 @@ bool is_stored_entry(core::wstring_view name) { return !is_marker(name) && !is_s
 
 const core::wstring deleted_staged = staged_name(config_entry::deleted);
 
+// The marker goes last, once everything of the commit is in place: every reader reads the new
+// configuration from then on, and a marker left behind only has the next writer finish a commit
+// with nothing left to do. A marker that cannot go is therefore no failed commit.
+void remove_finished_marker(const ConfigFolder& folder) {
+    try {
+        folder.remove(config_entry::commit_marker);
+    } catch (const core::FileException&) {
+    }
+}
+
 }  // namespace
 
 // ---- opening: finishing or cleaning what an earlier process left ----
@@ -241,7 +251,7 @@ void ConfigStorage::commitNew() {
     if (!marked) folder.createMarker(config_entry::commit_marker);
     finishTargetDeletions(folder);
     folder.moveStagedIntoPlace();
-    if (!marked) folder.remove(config_entry::commit_marker);
+    if (!marked) remove_finished_marker(folder);
     for (auto& [id, object] : changed_) object->setModified(false);
     changed_.clear();
     metadataChanged_ = false;
@@ -260,7 +270,7 @@ void ConfigStorage::setCommitMarker(bool set) {
         target().createMarker(config_entry::commit_marker);
         return;
     }
-    target().remove(config_entry::commit_marker);
+    remove_finished_marker(target());
     removeWorkingCopies(true);
     if (twoFolders_ == 1) {
         savedNames_.clear();
@@ -291,7 +301,7 @@ void ConfigStorage::commitSaved() {
     config_.moveStagedIntoPlace();
     save_.removeMask(config_entry::every);
     savedNames_.clear();
-    if (!marked) config_.remove(config_entry::commit_marker);
+    if (!marked) remove_finished_marker(config_);
 }
 
 void ConfigStorage::cleanConfigNew() {
@@ -305,7 +315,7 @@ void ConfigStorage::setConfigCommitMarker(bool set) {
     if (set)
         config_.createMarker(config_entry::commit_marker);
     else
-        config_.remove(config_entry::commit_marker);
+        remove_finished_marker(config_);
 }
 
 bool ConfigStorage::noConfigCommitMarker() {

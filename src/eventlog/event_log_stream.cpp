@@ -38,8 +38,8 @@ void EventLogStreamData::refreshDescriptor() {
     if (pages > max_data_pages) owner_->throwDamaged();
     for (uint64_t i = 0; i < index_pages_for(pages); ++i)
         if (read.index[i] == 0 || read.index[i] >= max_pages) owner_->throwDamaged();
-    // A new generation means pages left the stream: the cached list may name pages it no longer has.
-    if (read.generation != remembered || pages_.size() > pages) pages_.clear();
+    // A newer generation means pages left the stream: the cached list may name pages it no longer has.
+    if (read.generation > remembered || pages_.size() > pages) pages_.clear();
     descriptor_ = read;
     descriptorValid_ = true;
 }

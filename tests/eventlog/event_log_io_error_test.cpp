@@ -10,6 +10,7 @@
 
 #include "event_log_test_log.h"
 #include "eventlog_test_support.h"
+#include "page_census.h"
 #include "support/child_process.h"
 #include "support/strace.h"
 
@@ -105,6 +106,39 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
         EXPECT_TRUE(read == before || read == after) << "write " << n << ": " << answer << "; read " << read;
     }
     EXPECT_GT(failed, 0) << "the reduce made no write on the log";
+}
+
+// A cut of a stream that gives pages back, with the n-th write on the log failing, for every n the
+// cut makes: the stream's descriptor never lists a page that the free list holds (a page handed
+// out again would then belong to two streams), and the records stay. Pages given back before the
+// descriptor that still lists them is written failed there with the pages listed twice.
+TEST(EventLogIoErrors, ACutWhoseWriteFailsNeverListsAFreePage) {
+    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    TempFolder folder;
+    const std::string made = folder.file("made.log");
+    const std::string log = folder.file("Z7k5.log");
+    ASSERT_EQ(io_error_step("make", made), "");
+    ASSERT_EQ(io_error_step("grow", made), "");
+    std::string before;
+    for (int i = 0; i < 40; ++i) before += (i ? ",r" : "r") + std::to_string(i);
+    int failed = 0;
+    for (int n = 1; n <= 64; ++n) {
+        SCOPED_TRACE(::testing::Message() << "write " << n);
+        std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
+        const std::string answer = io_error_step("cut", log, "write", n);
+        const PageCensus census = take_census(log);
+        EXPECT_EQ(census.listedTwice, 0u) << answer;
+        EXPECT_EQ(census.outside, 0u) << answer;
+        EXPECT_EQ(read_comments(log), before) << answer;
+        if (answer.empty()) {
+            // No n-th write: the cut went through, and every smaller n was swept.
+            EXPECT_EQ(census.lost, 0u);
+            break;
+        }
+        ++failed;
+        EXPECT_EQ(answer.rfind("error ", 0), 0u) << answer;
+    }
+    EXPECT_GT(failed, 0) << "the cut made no write on the log";
 }
 
 }  // namespace

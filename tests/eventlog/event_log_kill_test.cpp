@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "event_log_test_log.h"
+#include "page_census.h"
 #include "eventlog/log_file_layout.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/file_system.h"
@@ -68,46 +69,6 @@ core::InterfacePtr<IEventLogFile> open_killing(KillingFile* file) {
     auto opener = core::make_object<EventLogFile, IEventLogFileOpen>();
     opener->openFile(file, id_a, log_open_shared);
     return opener.query<IEventLogFile>();
-}
-
-// What the file's pages are used for: each page from 1 on belongs to one stream, or to the free
-// list, or to nothing (lost by a kill); a page listed twice or a listed page outside the file is
-// damage.
-struct PageCensus {
-    unsigned lost = 0;
-    unsigned listedTwice = 0;
-    unsigned outside = 0;
-};
-
-PageCensus take_census(const std::string& path) {
-    auto bytes = file_bytes(path);
-    PageCensus census;
-    uint32_t count = get_u32(bytes.data() + page_count_offset);
-    std::vector<int> uses(count, 0);
-    auto use = [&](uint32_t page) {
-        if (page == 0 || page >= count || (uint64_t(page) + 1) * page_size > bytes.size()) {
-            ++census.outside;
-            return false;
-        }
-        if (++uses[page] == 2) ++census.listedTwice;
-        return true;
-    };
-    for (unsigned n = 1; n <= max_stream; ++n) {
-        StreamDescriptor d;
-        std::memcpy(&d, bytes.data() + n * descriptor_size, descriptor_size);
-        uint64_t pages = data_pages_for(d.length);
-        for (uint64_t i = 0; i < index_pages_for(pages); ++i) {
-            if (!use(d.index[i])) continue;
-            for (uint64_t k = 0; k < std::min<uint64_t>(pages - i * index_entries, index_entries); ++k)
-                use(get_u32(bytes.data() + (uint64_t(d.index[i]) << page_shift) + k * 4));
-        }
-    }
-    for (uint32_t page = get_u32(bytes.data() + page_count_offset + 4); page != 0;) {
-        if (!use(page) || uses[page] > 1) break;
-        page = get_u32(bytes.data() + (uint64_t(page) << page_shift));
-    }
-    for (uint32_t page = 1; page < count; ++page) census.lost += uses[page] == 0 ? 1 : 0;
-    return census;
 }
 
 // Four days of twelve records with long comments (two data pages of stream 1), each from a

@@ -5,7 +5,8 @@
 // removes the records up to January 10, saving them to "<log>.saved"; "reduce-all" removes every
 // record (a reduce without a date), saving the log whole to "<log>.saved"; "read" prints the
 // records' comments in order, joined by ",", and ends with status 1 when the log does not open or
-// read.
+// read. "grow" writes three and a half pages into stream 3 (a stream the log does not use), "cut"
+// cuts it to 10 bytes, giving back every page but its first data page.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +39,12 @@ void run_step(const std::string& step, const std::string& path) {
         core::current_file_system()->open(saved, url_of(path + ".saved"),
                                           core::open_read | core::open_write | core::open_create);
         log.log->reduce(1, core::Date(), saved.get());
+    } else if (step == "grow") {
+        write_string(stream_of(log.file.get(), 3).get(), std::string(3 * 65536 + 32768, 'g'));
+    } else if (step == "cut") {
+        auto stream = stream_of(log.file.get(), 3);
+        stream->seek(10, core::seek_begin);
+        stream->setEndOfFile();
     } else {
         std::string text;
         for (const EventLogRecord& record : log.all()) text += (text.empty() ? "" : ",") + core::to_utf8(record.comment);
