@@ -582,6 +582,7 @@ TEST(DataBaseDump, ReferencesToADroppedTableRestore) {
         const char16_t* schema;
         const char16_t* fill;
         const char16_t* drop;
+        const char16_t* after = nullptr;  // run once the tables are dropped
     };
     const Case cases[] = {
         {"a field of a table",
@@ -599,6 +600,15 @@ TEST(DataBaseDump, ReferencesToADroppedTableRestore) {
          u"CREATE (TABLE Goods REF 1 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Colour REF(Colours)), "
          u"TABLE Colours REF 2 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)))",
          u"INSERT INTO Goods (N, Colour) VALUES (SELECT C.N, C.ID FROM Colours C)", u"DROP TABLE Colours"},
+        {"a dropped table whose name is the stored name of a nested table made later",
+         u"CREATE (TABLE Colours REF 1 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)), "
+         u"TABLE Goods_Lines REF 2 (FIELD ID REF SELF, FIELD N NUMERIC(5,0)), "
+         u"TABLE Orders REF 3 (FIELD ID REF SELF, FIELD Line REF(Goods_Lines), FIELD Colour REF(Colours)))",
+         u"INSERT INTO Goods_Lines (N) VALUES ((1), (2)); "
+         u"INSERT INTO Orders (Line, Colour) VALUES (SELECT L.ID, C.ID FROM Goods_Lines L, Colours C)",
+         u"DROP (TABLE Colours, TABLE Goods_Lines)",
+         u"CREATE TABLE Goods REF 4 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD Placed REF(Orders))); "
+         u"INSERT INTO Goods (N, Lines.(Placed)) VALUES ((1, ()), (2, ()))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -607,6 +617,7 @@ TEST(DataBaseDump, ReferencesToADroppedTableRestore) {
         source.run(u"INSERT INTO Colours (N) VALUES ((1), (2), (3))");
         source.run(c.fill);
         source.run(c.drop);
+        if (c.after != nullptr) source.run(c.after);
         ASSERT_GE(source.count(u"_Goods"), 2);
         const core::wstring schemaText = writeSchemaText(source.schema().get());
         const std::string dumped = source.dump();
@@ -618,6 +629,7 @@ TEST(DataBaseDump, ReferencesToADroppedTableRestore) {
         EXPECT_EQ(target.count(u"_Goods"), source.count(u"_Goods"));
         EXPECT_FALSE(target.exists(u"_Colours"));
         EXPECT_FALSE(target.exists(u"_Other"));
+        EXPECT_FALSE(target.exists(u"_GoneTable1"));
         // The restored database dumps the same, and restores again.
         EXPECT_EQ(target.dump(), dumped);
         Database again;

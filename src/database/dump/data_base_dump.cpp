@@ -16,6 +16,7 @@
 #include "database/structure/schema_name_check.h"
 #include "database/run/statement_side.h"
 #include "interfaces/db_structure_manager.h"
+#include "platform/core/case_fold.h"
 #include "platform/core/wide_rope.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
@@ -69,16 +70,51 @@ void collect_gone_targets(const IDBSchema* schema, const IDBTable* table, std::v
     for (const auto& nested : table->tables()) collect_gone_targets(schema, nested.get(), out, depth + 1);
 }
 
-// The CREATE of stand-ins for the gone tables, each with the lowest number that the dumped tables
-// leave free (a gone table's own number was freed when it was dropped), and their DROP: between
-// the two the dumped schema's CREATE finds the tables its references name, and the DROP leaves
-// the references as the dump holds them, to a table that is gone.
-void stand_in_texts(const IDBSchema* schema, const std::vector<core::wstring>& gone, core::wstring& create,
+// The names under which the gone tables stand in while the dumped schema is made, one for each:
+// a gone table's own name may be the stored name of a dumped table ("Goods_Lines" is stored as
+// the nested table "Goods.Lines" is), so each stand-in takes a name whose stored names, and its
+// generation copies', meet none of the dumped tables'.
+std::vector<core::wstring> stand_in_names(const IDBSchema* schema, size_t count) {
+    const char16_t* const endings[] = {u"", u"NG", u"OG"};
+    std::set<core::wstring, core::NoCaseLess> taken;
+    for (const DumpedTable& entry : dumpOrder(schema))
+        for (const char16_t* ending : endings) taken.insert(entry.physicalPath + ending);
+    std::vector<core::wstring> names;
+    for (int32_t number = 1; names.size() < count; ++number) {
+        const core::wstring name = u"GoneTable" + core::ascii_to_wide(std::to_string(number));
+        if (std::none_of(std::begin(endings), std::end(endings),
+                         [&](const char16_t* ending) { return taken.count(u"_" + name + ending) != 0; }))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// Points every reference of `table` and its nested tables to `from[i]` at `to[i]` instead.
+void retarget_references(IDBTable* table, const std::vector<core::wstring>& from,
+                         const std::vector<core::wstring>& to, int depth) {
+    assert(depth < 64 && from.size() == to.size());
+    for (const auto& field : table->fields())
+        for (SqlTypeComponent& c : DBField::from(field.get())->mutableType()) {
+            if (c.kind != sql_ref || (c.refKind != ref_dangling && c.refKind != ref_table)) continue;
+            for (size_t i = 0; i < from.size(); ++i)
+                if (names_equal(c.refTable, from[i])) {
+                    c.refTable = to[i];
+                    break;
+                }
+        }
+    for (const auto& nested : table->tables()) retarget_references(nested.get(), from, to, depth + 1);
+}
+
+// The CREATE of the stand-ins, each with the lowest number that the dumped tables leave free (a
+// gone table's own number was freed when it was dropped), and their DROP: between the two the
+// dumped schema's CREATE finds the tables its references name, and the DROP leaves the references
+// to a table that is gone.
+void stand_in_texts(const IDBSchema* schema, const std::vector<core::wstring>& standIns, core::wstring& create,
                     core::wstring& drop) {
     std::set<int32_t> used;
     for (const auto& top : schema->tables()) used.insert(top->tableNumber());
     int32_t number = 0;
-    for (const core::wstring& name : gone) {
+    for (const core::wstring& name : standIns) {
         do ++number;
         while (used.count(number) != 0);
         create += create.empty() ? u"CREATE (" : u", ";
@@ -193,11 +229,15 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     dumped->load(storage);
     checkSchemaNames(dumped.get(), component_.statementPosition());
     const std::vector<DumpedTable> order = dumpOrder(dumped.get());
-    const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
     std::vector<core::wstring> gone;
     for (const auto& top : dumped->tables()) collect_gone_targets(dumped.get(), top.get(), gone, 0);
+    // The dumped schema is made with its references to gone tables pointed at the stand-ins; once
+    // the stand-ins are dropped they point back at the gone tables' own names.
+    const std::vector<core::wstring> standIns = stand_in_names(dumped.get(), gone.size());
+    for (const auto& top : dumped->tables()) retarget_references(top.get(), gone, standIns, 0);
+    const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
     core::wstring createStandIns, dropStandIns;
-    if (!gone.empty()) stand_in_texts(dumped.get(), gone, createStandIns, dropStandIns);
+    if (!gone.empty()) stand_in_texts(dumped.get(), standIns, createStandIns, dropStandIns);
 
     core::InterfacePtr<IDBSchema> previous = manager->storedSchema();
     engine->beginTransaction();
@@ -207,7 +247,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             if (engine->tableExists(name)) engine->dropTable(name);
         for (const DumpedTable& entry : order)
             if (engine->tableExists(entry.physicalPath)) engine->dropTable(entry.physicalPath);
-        for (const core::wstring& name : gone)
+        for (const core::wstring& name : standIns)
             if (engine->tableExists(u"_" + name)) engine->dropTable(u"_" + name);
 
         core::InterfacePtr<DBSchema> empty = DBSchema::create();
@@ -218,7 +258,14 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             core::InterfacePtr<IRecordReader> ignored;
             if (!gone.empty()) component_.executeRope(ignored, core::WideRope(createStandIns));
             component_.executeRope(ignored, core::WideRope(text));
-            if (!gone.empty()) component_.executeRope(ignored, core::WideRope(dropStandIns));
+            if (!gone.empty()) {
+                component_.executeRope(ignored, core::WideRope(dropStandIns));
+                core::InterfacePtr<IDBSchema> made = manager->currentSchema();
+                assert(made);
+                for (const auto& top : made->tables()) retarget_references(top.get(), standIns, gone, 0);
+                engine->writeStoredObject(dump_schema_object, DBSchema::from(made.get()));
+                manager->reset(made.get());
+            }
         }
         // The tables go into the table map while their rows are loaded: their indexes are built
         // once, when the map is released, and a unique index that the rows break fails the
