@@ -17,6 +17,7 @@
 #include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale.h"
+#include "platform/core/messages.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/progress_line.h"
 #include "platform/host/staging_directory.h"
@@ -25,6 +26,16 @@
 namespace host {
 
 namespace {
+
+// The message of a restore whose data file took the old one's place before a later step failed.
+constexpr unsigned msg_restored_but_not_reopened = 721;
+
+// Whether `e` is that message: the data was restored, whatever else failed.
+bool restored_before_failure(const core::Exception& e) {
+    const core::wstring text = core::load_message(msg_restored_but_not_reopened);
+    const core::wstring lead = text.substr(0, text.find(u"%s"));
+    return !lead.empty() && e.text().starts_with(lead);
+}
 
 core::InterfacePtr<core::IFile> open_file(const std::filesystem::path& path, int mode) {
     core::InterfacePtr<core::IFile> file;
@@ -193,11 +204,16 @@ int DumpCommand::restore(CommandContext& context) {
     // A new infobase is built whole in a directory beside DIR and takes DIR's place only when the
     // restore succeeded: a refused or interrupted restore leaves DIR as it was.
     StagingDirectory staging(directory);
-    {
+    try {
         InfoBaseSession session(context, staging.path().string(), true, core::Locale::global().name());
         session.logIn();
         progress.show(tool_text(ToolText::restoring));
         session.infoBase().restore(file.get());
+    } catch (const core::Exception& e) {
+        // The data was restored and only its reopening failed: DIR takes it, as the message says.
+        if (!restored_before_failure(e)) throw;
+        staging.putInPlace();
+        throw;
     }
     staging.putInPlace();
     progress.clear();
