@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,16 @@ bool restored_before_failure(const core::Exception& e) {
     const core::wstring text = core::load_message(msg_restored_but_not_reopened);
     const core::wstring lead = text.substr(0, text.find(u"%s"));
     return !lead.empty() && e.text().starts_with(lead);
+}
+
+// The data is restored and the command succeeds: what could not be opened again is a warning.
+int warn_restored(ProgressLine& progress, const core::Exception& e) {
+    progress.clear();
+    std::string text = core::to_utf8(e.text());
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return 0;
 }
 
 core::InterfacePtr<core::IFile> open_file(const std::filesystem::path& path, int mode) {
@@ -194,10 +205,15 @@ int DumpCommand::restore(CommandContext& context) {
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();
     if (!missing_or_empty(directory)) {
-        InfoBaseSession session(context, directory.string());
-        session.logIn();
-        progress.show(tool_text(ToolText::restoring));
-        session.infoBase().restore(file.get());
+        try {
+            InfoBaseSession session(context, directory.string());
+            session.logIn();
+            progress.show(tool_text(ToolText::restoring));
+            session.infoBase().restore(file.get());
+        } catch (const core::Exception& e) {
+            if (!restored_before_failure(e)) throw;
+            return warn_restored(progress, e);
+        }
         progress.clear();
         return 0;
     }
@@ -210,10 +226,10 @@ int DumpCommand::restore(CommandContext& context) {
         progress.show(tool_text(ToolText::restoring));
         session.infoBase().restore(file.get());
     } catch (const core::Exception& e) {
-        // The data was restored and only its reopening failed: DIR takes it, as the message says.
+        // The data was restored and only its reopening failed: DIR takes it, as the warning says.
         if (!restored_before_failure(e)) throw;
         staging.putInPlace();
-        throw;
+        return warn_restored(progress, e);
     }
     staging.putInPlace();
     progress.clear();
