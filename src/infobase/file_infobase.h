@@ -203,6 +203,9 @@ class FileInfoBase
     // A restore: the new data file filled from the dump, then put in place of the old one.
     void fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump);
     void replaceDataFile(FreshDataFile& restored);
+    // Opens the engine, "Params", the temporary database, the event log and what was open of the
+    // configuration and the database component again, on the data file now in place.
+    void reopenAfterReplace(const core::wstring& path, IDataBaseSetup* database);
     // Gives the restored "locale.inf" the locale of the data file it was restored into.
     void keepDataFileLocale(IEngineConnection* restored);
     // The path of the data file "Z7k5.z7d" of the directory.

@@ -20,6 +20,7 @@
 #include "platform/core/char_class.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
@@ -32,6 +33,17 @@ constexpr char dump_signature[9] = {'Z', '7', 'I', 'B', 'D', 'm', 'p', 'F', 'l'}
 // The data file that a restore fills before it takes the place of the old one.
 constexpr const char16_t* restored_file_name = u"Z7k5rst.z7d";
 constexpr int32_t infobase_error_dump = 22;
+// The restore's own texts of a failure at its end (the cause as argument): the new data file not
+// put in place, and the infobase not opened again on the data file that took the old one's place.
+constexpr unsigned msg_restored_file_not_in_place = 720;
+constexpr unsigned msg_restored_but_not_reopened = 721;
+
+// `e` with its text replaced by message `id` naming e's text as the cause; the code stays.
+InfoBaseException retold(const InfoBaseException& e, unsigned id) {
+    InfoBaseException error(e);
+    error.setText(core::format_message(id, {e.text()}));
+    return error;
+}
 
 class ExclusiveScope {
   public:
@@ -187,12 +199,36 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
                 restored.putInPlace(dataURL);
             }
         } catch (const lodrix::DatabaseException8& e) {
-            moveFailure = std::make_exception_ptr(toInfoBaseException(e, dataFilePath()));
+            InfoBaseException error = toInfoBaseException(e, dataFilePath());
+            error.setText(core::format_message(msg_restored_file_not_in_place, {e.text()}));
+            moveFailure = std::make_exception_ptr(error);
+        } catch (const core::FileException& e) {
+            moveFailure = std::make_exception_ptr(
+                retold(InfoBaseException::fromException(infobase_error_dump, e), msg_restored_file_not_in_place));
         } catch (...) {
             moveFailure = std::current_exception();
         }
     }
 
+    // Once the new file is in place the data is restored whatever fails below: the failure says so.
+    try {
+        reopenAfterReplace(path, database.get());
+    } catch (const InfoBaseException& e) {
+        if (moveFailure) std::rethrow_exception(moveFailure);
+        throw retold(e, msg_restored_but_not_reopened);
+    } catch (const core::Exception& e) {
+        if (moveFailure) std::rethrow_exception(moveFailure);
+        throw retold(InfoBaseException::fromException(16, e), msg_restored_but_not_reopened);
+    }
+    if (moveFailure) std::rethrow_exception(moveFailure);
+    try {
+        core::current_file_system()->remove(directoryURL_.combine(infobase_profile_file_name), nullptr);
+    } catch (const core::FileException&) {
+        // A profile file that stays is read again later; the restore itself is done.
+    }
+}
+
+void FileInfoBase::reopenAfterReplace(const core::wstring& path, IDataBaseSetup* database) {
     as_dump_error([&] {
         try {
             const std::lock_guard<std::recursive_mutex> modes(modes_);
@@ -229,12 +265,6 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
             if (databaseMode_) database->setOpenMode(*databaseMode_);
         }
     });
-    if (moveFailure) std::rethrow_exception(moveFailure);
-    try {
-        core::current_file_system()->remove(directoryURL_.combine(infobase_profile_file_name), nullptr);
-    } catch (const core::FileException&) {
-        // A profile file that stays is read again later; the restore itself is done.
-    }
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale.h"
+#include "platform/core/messages.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/progress_line.h"
 #include "platform/host/staging_directory.h"
@@ -25,6 +27,26 @@
 namespace host {
 
 namespace {
+
+// The message of a restore whose data file took the old one's place before a later step failed.
+constexpr unsigned msg_restored_but_not_reopened = 721;
+
+// Whether `e` is that message: the data was restored, whatever else failed.
+bool restored_before_failure(const core::Exception& e) {
+    const core::wstring text = core::load_message(msg_restored_but_not_reopened);
+    const core::wstring lead = text.substr(0, text.find(u"%s"));
+    return !lead.empty() && e.text().starts_with(lead);
+}
+
+// The data is restored and the command succeeds: what could not be opened again is a warning.
+int warn_restored(ProgressLine& progress, const core::Exception& e) {
+    progress.clear();
+    std::string text = core::to_utf8(e.text());
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return 0;
+}
 
 core::InterfacePtr<core::IFile> open_file(const std::filesystem::path& path, int mode) {
     core::InterfacePtr<core::IFile> file;
@@ -183,21 +205,31 @@ int DumpCommand::restore(CommandContext& context) {
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();
     if (!missing_or_empty(directory)) {
-        InfoBaseSession session(context, directory.string());
-        session.logIn();
-        progress.show(tool_text(ToolText::restoring));
-        session.infoBase().restore(file.get());
+        try {
+            InfoBaseSession session(context, directory.string());
+            session.logIn();
+            progress.show(tool_text(ToolText::restoring));
+            session.infoBase().restore(file.get());
+        } catch (const core::Exception& e) {
+            if (!restored_before_failure(e)) throw;
+            return warn_restored(progress, e);
+        }
         progress.clear();
         return 0;
     }
     // A new infobase is built whole in a directory beside DIR and takes DIR's place only when the
     // restore succeeded: a refused or interrupted restore leaves DIR as it was.
     StagingDirectory staging(directory);
-    {
+    try {
         InfoBaseSession session(context, staging.path().string(), true, core::Locale::global().name());
         session.logIn();
         progress.show(tool_text(ToolText::restoring));
         session.infoBase().restore(file.get());
+    } catch (const core::Exception& e) {
+        // The data was restored and only its reopening failed: DIR takes it, as the warning says.
+        if (!restored_before_failure(e)) throw;
+        staging.putInPlace();
+        return warn_restored(progress, e);
     }
     staging.putInPlace();
     progress.clear();

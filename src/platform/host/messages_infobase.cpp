@@ -171,6 +171,10 @@ const MessageText kInfobaseMessages[] = {
      u"Список информационных баз %s поврежден (%s): он не перезаписывается, чтобы не потерять ни одной информационной базы из него. Переместите файл, чтобы начать новый список"},
     {711, u"The object made for the connection does not answer the infobase interface", u"Объект, созданный для подключения, не поддерживает интерфейс информационной базы"},
 
+    // A restore's end: the new data file taking the old one's place, and the infobase opened on it.
+    {720, u"The restored data file could not take the place of the old one; the infobase keeps its data: %s", u"Загруженный файл данных не удалось поставить на место прежнего; информационная база сохраняет свои данные: %s"},
+    {721, u"The data was restored, but the infobase could not be opened again on it (the next session opens it): %s", u"Данные загружены, но информационную базу не удалось снова открыть на них (следующий сеанс откроет ее): %s"},
+
     // Files replaced whole and lock files.
     {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},
     {581, u"%s: the turn file cannot be opened (%s)", u"%s: невозможно открыть файл очереди (%s)"},

@@ -18,6 +18,7 @@
 #include <string>
 #include <iostream>
 #include <iterator>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -513,6 +514,111 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
     EXPECT_TRUE(std::filesystem::is_empty(path("empty"))) << "a refused restore left something behind";
     EXPECT_FALSE(std::filesystem::exists(path("new"))) << "a refused restore made the folder";
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+// The end of a restore into an infobase that has data, made to fail by strace for one path alone:
+// the rename of the restored data file into place (the old data stays, and the message says so),
+// and the first open of the temporary database after that rename (the data is restored: the
+// command succeeds with a warning that says so and names what failed, and the next command reads
+// the restored data). Before, the first answered an engine text under "The data file of the
+// infobase is not found or cannot be opened", the second failed with "Error of the temporary
+// database" as if nothing had been restored.
+TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
+    createGoods();
+    ok({"dump", "@", "@goods.dmp"});
+    const std::string restored = path("ib/Z7k5rst.z7d");
+    const std::string temporary = path("ib/Z7k5tmp.z7d");
+    // The opens of the temporary database before the rename, counted in a restore that succeeds.
+    const std::string trace = path("count.trace");
+    {
+        const ChildResult counted = run_child(
+            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-e",
+                     "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"), path("goods.dmp")},
+            {}, english);
+        ASSERT_EQ(counted.status, 0) << counted.err;
+    }
+    int opensBeforeRename = 0;
+    {
+        std::ifstream lines(trace);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("rename") != std::string::npos) break;
+            if (line.find("openat") != std::string::npos && line.find(temporary) != std::string::npos) ++opensBeforeRename;
+        }
+    }
+    struct Row {
+        const char* name;
+        std::string failing;  // the path whose call fails
+        std::string calls;
+        std::string when;  // which of the calls fails ("" for each)
+        std::string err;
+        const char* names;  // what the infobase reads afterwards
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"the rename into place", restored, "rename,renameat,renameat2", "",
+         "The restored data file could not take the place of the old one; the infobase keeps its data: cannot put "
+         "@/ib/Z7k5rst.z7d in place of @/ib/Z7k5.z7d: Input/output error\n",
+         "Name\r\napple\r\npear\r\n", 1},
+        {"the temporary database after the rename", temporary, "openat", ":when=" + std::to_string(opensBeforeRename + 1),
+         "The data was restored, but the infobase could not be opened again on it (the next session opens it): Error of "
+         "the temporary database\n@/ib/Z7k5tmp.z7d: cannot create @/ib/Z7k5tmp.z7d: Input/output error\n",
+         "Name\r\napple\r\n", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectOneReference(ok({"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"}));
+        const std::vector<std::string> args = {
+            "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", row.failing, "-e",
+            "trace=" + row.calls, "-e", "inject=" + row.calls + ":error=EIO" + row.when, IBTOOL_PATH, "restore",
+            path("ib"), path("goods.dmp")};
+        ChildResult result = run_child(strace, args, {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, row.err);
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G ORDER BY Name"}), row.names);
+        EXPECT_FALSE(std::filesystem::exists(restored)) << "the restored file was left beside the infobase";
+    }
+    // Into an empty folder the infobase is built beside it and takes its place once restored: the
+    // same failure leaves the folder with the restored data, as the warning says (the opens are
+    // counted in a restore that succeeds into another empty folder, the staging folder's name
+    // being the process's own).
+    ASSERT_EQ(::mkdir(path("emptyA").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("emptyB").c_str(), 0700), 0);
+    {
+        const ChildResult counted = run_child(
+            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                     "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("emptyA"), path("goods.dmp")},
+            {}, english);
+        ASSERT_EQ(counted.status, 0) << counted.err;
+    }
+    int opensToTheFailing = 0;
+    {
+        std::ifstream lines(trace);
+        bool renamed = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("rename") != std::string::npos && line.find("/Z7k5rst.z7d\"") != std::string::npos) renamed = true;
+            if (line.find("openat") == std::string::npos) continue;
+            ++opensToTheFailing;
+            if (renamed && line.find("/Z7k5tmp.z7d\"") != std::string::npos) break;
+        }
+    }
+    ChildResult result = run_child(strace,
+                                   {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat",
+                                    "-e", "inject=openat:error=EIO:when=" + std::to_string(opensToTheFailing), IBTOOL_PATH,
+                                    "restore", path("emptyB"), path("goods.dmp")},
+                                   {}, english);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+    result.err = std::regex_replace(result.err, std::regex("new-[0-9]+"), "new-PID");
+    EXPECT_EQ(result.err,
+              "The data was restored, but the infobase could not be opened again on it (the next session opens it): "
+              "Error of the temporary database\n@/.emptyB.new-PID/Z7k5tmp.z7d: cannot create "
+              "@/.emptyB.new-PID/Z7k5tmp.z7d: Input/output error\n");
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@emptyB", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
 }
 
 // A dump is never written over one of the infobase's own files, nor a restore read from one,

@@ -34,6 +34,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
     {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
     {710, 711},  // the infobase list and service
+    {720, 721},  // the end of a restore
     {695, 696},  // URLs of the infobase's storages
     {613, 617},  // a stored configuration that lost what its rights rest on
 };
@@ -47,7 +48,7 @@ const struct {
     {159, u"ss"}, {160, u"ss"}, {252, u"ss"},  {272, u"s"},  {275, u"ss"},
     {330, u"s"},  {408, u"d"},  {650, u"s"},  {651, u"ss"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
     {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {590, u"ss"}, {591, u"s"}, {592, u"s"}, {5045, u"s"},
-    {710, u"ss"},
+    {710, u"ss"}, {720, u"s"}, {721, u"s"},
     {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
     {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"},
