@@ -2134,6 +2134,12 @@ TEST(InterfaceSlots, MetadataContentAndValueTables) {
                        {
                            OP_AS(IContentLifetime, "setSite (header: setLink)", setLink, 3),
                        }},
+        InterfaceTable{"IConfigStorageSite",
+                       &IConfigStorageSite::iid,
+                       core::make_guid("{3B925A57-D458-40A0-9D60-71CF63092D29}"),
+                       {
+                           OP(IConfigStorageSite, detach, 3),
+                       }},
         // One table under both row ids.
         InterfaceTable{"core::IVTRowRO",
                        &core::IVTRowRO::iid,
@@ -2209,6 +2215,14 @@ TEST(InterfaceSlots, MetadataServiceAndNavigation) {
                 OP(IMDNavigator, objectsOfClass, 13),
                 OP(IMDNavigator, presentationIn, 14),
             }},
+        // An owner with a reference type of its own.
+        InterfaceTable{"IMDReferenceOwner",
+                       &IMDReferenceOwner::iid,
+                       core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}"),
+                       {
+                           OP_AS(IMDReferenceOwner, "operation 3 (header: referenceTypeId)",
+                                 referenceTypeId, 3),
+                       }},
         InterfaceTable{"IEnumValue",
                        &IEnumValue::iid,
                        core::make_guid("{9CD510D8-ABFC-11D4-9434-004095E12FC7}"),
@@ -2356,6 +2370,35 @@ static_assert(std::is_same_v<decltype(&ITypeDomainService::isEmptyValue),
                              bool (ITypeDomainService::*)(const core::TypedValue&)>);
 static_assert(
     std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
+
+// Where the metadata, content, file and query-source headers still differ from their tables:
+// printed, each at the slot it holds now.
+struct OpenDifference {
+    const char* where;
+    size_t slot;
+    size_t listedSlot;
+    const char* difference;
+};
+
+TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
+    const OpenDifference differences[] = {
+        {"IMDObject::id", slot_of(&IMDObject::id), 5,
+         "the table's getId gives a pointer to the id; the header returns the id by value"},
+        {"IContentLifetime::setLink", slot_of(&IContentLifetime::setLink), 3,
+         "the table's setSite takes the storage's site interface; the header takes IUnknown"},
+        {"IContentLifetime::destroy", slot_of(&IContentLifetime::destroy), 4,
+         "after the table's only operation (3): not in the table"},
+        {"IQuerySourceInfo::sectionTexts", slot_of(&IQuerySourceInfo::sectionTexts), 10,
+         "after the table's last slot (9): not in the table"},
+        {"core::IFile::getURL", slot_of(&core::IFile::getURL), 3,
+         "the table's url returns the URL; the header fills an out argument"},
+    };
+    for (const OpenDifference& d : differences) {
+        EXPECT_EQ(d.slot, d.listedSlot) << d.where;
+        std::cout << "known difference: " << d.where << " (slot " << d.slot << "): " << d.difference
+                  << "\n";
+    }
+}
 
 // The metadata tables' out arguments and pointer results.
 static_assert(std::is_same_v<decltype(&core::ISerializableObject::classId),
