@@ -20,6 +20,8 @@
 #include "interfaces/alias_file_storage.h"
 #include "interfaces/code_locks.h"
 #include "interfaces/config_check.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/content_object.h"
 #include "interfaces/context_composite.h"
 #include "interfaces/cursor_position.h"
 #include "interfaces/data_base.h"
@@ -37,14 +39,17 @@
 #include "interfaces/item_storage.h"
 #include "interfaces/list_settings.h"
 #include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
 #include "interfaces/message_output.h"
 #include "interfaces/mounted_storage.h"
 #include "interfaces/object_id_index.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/query_description.h"
 #include "interfaces/query_result.h"
 #include "interfaces/record_set.h"
+#include "interfaces/ref_value.h"
 #include "interfaces/reference_holder.h"
 #include "interfaces/reference_search.h"
 #include "interfaces/restructure.h"
@@ -53,6 +58,7 @@
 #include "interfaces/script_modules.h"
 #include "interfaces/stored_list.h"
 #include "interfaces/table_source.h"
+#include "interfaces/type_domain_service.h"
 #include "interfaces/url_file_storage.h"
 #include "interfaces/url_scheme.h"
 #include "interfaces/user_mngr.h"
@@ -66,6 +72,9 @@
 #include "platform/core/itype.h"
 #include "platform/core/ivalue.h"
 #include "platform/core/mutex.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/value_table_interfaces.h"
 #include "support/vtable_slot.h"
 
 using namespace korvane;
@@ -1813,6 +1822,627 @@ TEST(InterfaceSlots, QueryExpressionsAndRowHandles) {
                        }},
     });
 }
+
+// The metadata tables: every object's common table (the three counting operations, then 35), the
+// class interfaces that continue it at 38, the configuration root that continues it at 29 after
+// setModified, persistence, content, value-table rows and columns, and the metadata services.
+TEST(InterfaceSlots, MetadataObjectTables) {
+    check({
+        InterfaceTable{"IMDObject",
+                       &IMDObject::iid,
+                       core::make_guid("{12BFDDD0-36CC-11D4-940F-008048DA11F9}"),
+                       {
+                           OP(IMDObject, getClass, 3),
+                           OP(IMDObject, getNumber, 4),
+                           OP_AS(IMDObject, "getId (header: id)", id, 5),
+                           OP(IMDObject, setId, 6),
+                           OP(IMDObject, setOwner, 7),
+                           OP(IMDObject, getOwner, 8),
+                           OP(IMDObject, initNew, 9),
+                           OP(IMDObject, attach, 10),
+                           OP(IMDObject, detach, 11),
+                           OP(IMDObject, getPropertyById, 12),
+                           OP(IMDObject, setPropertyById, 13),
+                           OP(IMDObject, checkPropertyById, 14),
+                           OP(IMDObject, getProperty, 15),
+                           OP(IMDObject, setProperty, 16),
+                           OP(IMDObject, checkProperty, 17),
+                           OP(IMDObject, childCount, 18),
+                           OP(IMDObject, findChild, 19),
+                           OP_AS(IMDObject, "child (header: childAt)", childAt, 20),
+                           OP(IMDObject, addChild, 21),
+                           OP(IMDObject, moveChild, 22),
+                           OP(IMDObject, removeChildById, 23),
+                           OP(IMDObject, removeChild, 24),
+                           OP(IMDObject, extractChild, 25),
+                           OP(IMDObject, insertChild, 26),
+                           OP(IMDObject, isModified, 27),
+                           OP(IMDObject, setModified, 28),
+                           OP(IMDObject, name, 29),
+                           OP(IMDObject, synonym, 30),
+                           OP(IMDObject, synonymObject, 31),
+                           OP(IMDObject, comment, 32),
+                           OP(IMDObject, presentation, 33),
+                           OP(IMDObject, setName, 34),
+                           OP(IMDObject, setSynonym, 35),
+                           OP(IMDObject, setSynonymObject, 36),
+                           OP(IMDObject, setComment, 37),
+                       }},
+        InterfaceTable{
+            "core::ISerializableObject (IMDPersist)",
+            &core::ISerializableObject::iid,
+            core::make_guid("{45B81B41-9540-11D4-9427-008048DA11F9}"),
+            {
+                OP_AS(core::ISerializableObject, "getClassId (header: classId)", classId, 3),
+                OP(core::ISerializableObject, save, 4),
+                OP(core::ISerializableObject, load, 5),
+            }},
+        // The root: IMDObject's operations to setModified, then its own from 29.
+        InterfaceTable{"IConfiguration",
+                       &IConfiguration::iid,
+                       core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}"),
+                       {
+                           OP(IConfiguration, getClass, 3),
+                           OP(IConfiguration, getNumber, 4),
+                           OP_AS(IConfiguration, "getId (header: id)", id, 5),
+                           OP(IConfiguration, initNew, 9),
+                           OP(IConfiguration, getPropertyById, 12),
+                           OP(IConfiguration, childCount, 18),
+                           OP(IConfiguration, insertChild, 26),
+                           OP(IConfiguration, isModified, 27),
+                           OP(IConfiguration, setModified, 28),
+                           OP(IConfiguration, registerObject, 29),
+                           OP(IConfiguration, unregisterObject, 30),
+                           OP(IConfiguration, findObject, 31),
+                           OP(IConfiguration, registerTypeOwner, 32),
+                           OP(IConfiguration, unregisterTypeOwner, 33),
+                           OP(IConfiguration, typeOwner, 34),
+                           OP(IConfiguration, partCount, 35),
+                           OP(IConfiguration, part, 36),
+                           OP(IConfiguration, findPart, 37),
+                           OP(IConfiguration, contentStorage, 38),
+                           OP(IConfiguration, setContentStorage, 39),
+                           OP(IConfiguration, rightsTable, 40),
+                           OP(IConfiguration, rightsTableView, 41),
+                           OP(IConfiguration, nextRoot, 42),
+                           OP(IConfiguration, setNextRoot, 43),
+                           OP(IConfiguration, builtInLanguageVariant, 44),
+                           OP(IConfiguration, defaultStyleId, 45),
+                           OP(IConfiguration, defaultLanguageId, 46),
+                           OP(IConfiguration, findStyle, 47),
+                       }},
+        InterfaceTable{"IMDCommonModule",
+                       &IMDCommonModule::iid,
+                       core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}"),
+                       {
+                           OP(IMDCommonModule, getClass, 3),
+                           OP(IMDCommonModule, setComment, 37),
+                           OP(IMDCommonModule, subsystems, 38),
+                           OP(IMDCommonModule, setSubsystems, 39),
+                           OP(IMDCommonModule, loadContent, 40),
+                           OP(IMDCommonModule, saveContent, 41),
+                           OP(IMDCommonModule, client, 42),
+                           OP(IMDCommonModule, setClient, 43),
+                           OP(IMDCommonModule, server, 44),
+                           OP(IMDCommonModule, setServer, 45),
+                           OP(IMDCommonModule, externalConnection, 46),
+                           OP(IMDCommonModule, setExternalConnection, 47),
+                       }},
+        InterfaceTable{"IMDTemplateObject",
+                       &IMDTemplateObject::iid,
+                       core::make_guid("{A89A2BF1-F23F-486C-B22C-D7511CCA96B8}"),
+                       {
+                           OP(IMDTemplateObject, getClass, 3),
+                           OP(IMDTemplateObject, templateType, 38),
+                           OP(IMDTemplateObject, loadContent, 39),
+                           OP(IMDTemplateObject, loadContentUncached, 40),
+                           OP(IMDTemplateObject, saveContent, 41),
+                       }},
+        InterfaceTable{"ICommonTemplateObject",
+                       &ICommonTemplateObject::iid,
+                       core::make_guid("{47D2E1E2-2389-11D5-B979-0050BAE0A95D}"),
+                       {
+                           OP(ICommonTemplateObject, subsystems, 42),
+                           OP(ICommonTemplateObject, setSubsystems, 43),
+                       }},
+        InterfaceTable{"IInterfaceObject",
+                       &IInterfaceObject::iid,
+                       core::make_guid("{5F084452-37DD-463B-8F52-DA1ED946DC98}"),
+                       {
+                           OP(IInterfaceObject, getClass, 3),
+                           OP(IInterfaceObject, loadContent, 38),
+                           OP(IInterfaceObject, saveContent, 39),
+                           OP(IInterfaceObject, nonSwitchable, 40),
+                           OP(IInterfaceObject, setNonSwitchable, 41),
+                           OP(IInterfaceObject, subsystems, 42),
+                           OP(IInterfaceObject, setSubsystems, 43),
+                       }},
+        InterfaceTable{"IStyleElementObject",
+                       &IStyleElementObject::iid,
+                       core::make_guid("{9E266284-E4AF-4128-917B-8D640BA0EC01}"),
+                       {
+                           OP(IStyleElementObject, getClass, 3),
+                           OP(IStyleElementObject, elementType, 38),
+                           OP(IStyleElementObject, setElementType, 39),
+                           OP(IStyleElementObject, subsystems, 40),
+                           OP(IStyleElementObject, setSubsystems, 41),
+                       }},
+        InterfaceTable{"IStyleObject",
+                       &IStyleObject::iid,
+                       core::make_guid("{276142B4-9130-4DFD-83DB-C583110CCB91}"),
+                       {
+                           OP(IStyleObject, getClass, 3),
+                           OP(IStyleObject, loadContent, 38),
+                           OP(IStyleObject, saveContent, 39),
+                           OP(IStyleObject, loadContentUncached, 40),
+                           OP(IStyleObject, subsystems, 41),
+                           OP(IStyleObject, setSubsystems, 42),
+                       }},
+        InterfaceTable{"ICommonPictureObject",
+                       &ICommonPictureObject::iid,
+                       core::make_guid("{7B77F6C8-57FE-4E75-B81F-6E7B13CCAFB5}"),
+                       {
+                           OP(ICommonPictureObject, getClass, 3),
+                           OP(ICommonPictureObject, loadContent, 38),
+                           OP(ICommonPictureObject, saveContent, 39),
+                           OP(ICommonPictureObject, subsystems, 40),
+                           OP(ICommonPictureObject, setSubsystems, 41),
+                       }},
+        InterfaceTable{"IRoleObject",
+                       &IRoleObject::iid,
+                       core::make_guid("{979A7E45-5C60-4A36-9CD1-3C50B6D3C46C}"),
+                       {
+                           OP(IRoleObject, getClass, 3),
+                           OP(IRoleObject, rights, 38),
+                           OP(IRoleObject, saveContent, 39),
+                           OP(IRoleObject, subsystems, 40),
+                           OP(IRoleObject, setSubsystems, 41),
+                       }},
+        InterfaceTable{"IFormObject",
+                       &IFormObject::iid,
+                       core::make_guid("{AAD5326B-08BF-4AC1-B115-4CD314B4A11C}"),
+                       {
+                           OP(IFormObject, getClass, 3),
+                           OP(IFormObject, loadContent, 38),
+                           OP(IFormObject, saveContent, 39),
+                       }},
+        // Filter: IMDObject's 35, the twelve typed operations, then its ten.
+        InterfaceTable{"IMDTypedObject",
+                       &IMDTypedObject::iid,
+                       core::make_guid("{752BB41D-05DA-4FD1-A680-78DFB6C6EB1C}"),
+                       {
+                           OP(IMDTypedObject, getClass, 3),
+                           OP(IMDTypedObject, getLength, 38),
+                           OP(IMDTypedObject, getType, 43),
+                           OP(IMDTypedObject, setType, 49),
+                       }},
+        InterfaceTable{"IFilterObject",
+                       &IFilterObject::iid,
+                       core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}"),
+                       {
+                           OP(IFilterObject, content, 50),
+                           OP(IFilterObject, setContent, 51),
+                           OP(IFilterObject, subsystems, 52),
+                           OP(IFilterObject, setSubsystems, 53),
+                           OP(IFilterObject, defaultForm, 54),
+                           OP(IFilterObject, setDefaultForm, 55),
+                           OP(IFilterObject, typeId0, 56),
+                           OP(IFilterObject, typeId1, 57),
+                           OP(IFilterObject, typeId2, 58),
+                           OP(IFilterObject, typeId3, 59),
+                       }},
+        InterfaceTable{"IConfigurationMainObject",
+                       &IConfigurationMainObject::iid,
+                       core::make_guid("{4A0FDF21-A714-4A6B-981F-DA86232C4DBC}"),
+                       {
+                           OP(IConfigurationMainObject, getClass, 3),
+                           OP(IConfigurationMainObject, password, 38),
+                           OP(IConfigurationMainObject, builtInLanguageVariant, 39),
+                           OP(IConfigurationMainObject, detailedInformation, 40),
+                           OP(IConfigurationMainObject, briefInformation, 41),
+                           OP(IConfigurationMainObject, logo, 42),
+                           OP(IConfigurationMainObject, splash, 43),
+                           OP(IConfigurationMainObject, defaultStyle, 44),
+                           OP(IConfigurationMainObject, defaultLanguage, 45),
+                           OP(IConfigurationMainObject, defaultInerface, 46),
+                           OP(IConfigurationMainObject, defaultRole, 47),
+                           OP(IConfigurationMainObject, setPassword, 48),
+                           OP(IConfigurationMainObject, setBuiltInLanguageVariant, 49),
+                           OP(IConfigurationMainObject, setDetailedInformation, 50),
+                           OP(IConfigurationMainObject, setBriefInformation, 51),
+                           OP(IConfigurationMainObject, setDefaultStyle, 52),
+                           OP(IConfigurationMainObject, setDefaultLanguage, 53),
+                           OP(IConfigurationMainObject, setDefaultInerface, 54),
+                           OP(IConfigurationMainObject, setDefaultRole, 55),
+                           OP(IConfigurationMainObject, loadApplicationModule, 56),
+                           OP(IConfigurationMainObject, saveApplicationModule, 57),
+                           OP(IConfigurationMainObject, loadExternalConnectionModule, 58),
+                           OP(IConfigurationMainObject, saveExternalConnectionModule, 59),
+                           OP(IConfigurationMainObject, vendor, 60),
+                           OP(IConfigurationMainObject, setVendor, 61),
+                           OP(IConfigurationMainObject, version, 62),
+                           OP(IConfigurationMainObject, setVersion, 63),
+                           OP(IConfigurationMainObject, loadParentConfigurations, 64),
+                           OP(IConfigurationMainObject, saveParentConfigurations, 65),
+                       }},
+        InterfaceTable{"ILanguageObject",
+                       &ILanguageObject::iid,
+                       core::make_guid("{DE1820E5-1C68-40B7-8706-CDDBD8BF4FEC}"),
+                       {
+                           OP(ILanguageObject, getClass, 3),
+                           OP(ILanguageObject, languageCode, 38),
+                           OP(ILanguageObject, setLanguageCode, 39),
+                       }},
+        InterfaceTable{"ITabularPartObject",
+                       &ITabularPartObject::iid,
+                       core::make_guid("{A6303EAA-F60B-49CF-8427-98BE5335B99A}"),
+                       {
+                           OP(ITabularPartObject, getClass, 3),
+                           OP(ITabularPartObject, typeId0, 38),
+                           OP(ITabularPartObject, typeId1, 39),
+                           OP(ITabularPartObject, typeId2, 40),
+                           OP(ITabularPartObject, typeId3, 41),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataContentAndValueTables) {
+    check({
+        InterfaceTable{"IMDContent",
+                       &IMDContent::iid,
+                       core::make_guid("{E80EA0D4-FE4C-446F-9567-9833A72DD396}"),
+                       {
+                           OP(IMDContent, attach, 3),
+                           OP(IMDContent, loadObject, 4),
+                           OP(IMDContent, saveObject, 5),
+                           OP(IMDContent, readObject, 6),
+                           OP(IMDContent, writeObject, 7),
+                           OP(IMDContent, removeEntry, 8),
+                           OP(IMDContent, openEntry, 9),
+                           OP(IMDContent, writeEntry, 10),
+                           OP(IMDContent, entryExists, 11),
+                           OP(IMDContent, entryVersion, 12),
+                           OP(IMDContent, setEntryVersion, 13),
+                           OP(IMDContent, url, 14),
+                       }},
+        // The table calls it ILinkedObject.
+        InterfaceTable{"IContentOwner",
+                       &IContentOwner::iid,
+                       core::make_guid("{22D22380-87E3-11D4-9425-008048DA11F9}"),
+                       {
+                           OP_AS(IContentOwner, "setLinked (header: setOwner)", setOwner, 3),
+                           OP_AS(IContentOwner, "linked (header: owner)", owner, 4),
+                       }},
+        InterfaceTable{"ITextContent",
+                       &ITextContent::iid,
+                       core::make_guid("{37F3BCA7-C4BF-4BE1-9A9D-1CB0A5615204}"),
+                       {
+                           OP(ITextContent, text, 3),
+                           OP(ITextContent, setText, 4),
+                       }},
+        InterfaceTable{"IFilePersistent",
+                       &IFilePersistent::iid,
+                       core::make_guid("{39D1961C-1881-4E3F-8453-16AD0A648B05}"),
+                       {
+                           OP(IFilePersistent, save, 3),
+                           OP(IFilePersistent, load, 4),
+                       }},
+        // The table calls it IConfigStorageClient; the header adds `destroy` after the table's end.
+        InterfaceTable{"IContentLifetime",
+                       &IContentLifetime::iid,
+                       core::make_guid("{BC619E47-0E6D-44D6-AC6C-B7B1495FE623}"),
+                       {
+                           OP_AS(IContentLifetime, "setSite (header: setLink)", setLink, 3),
+                       }},
+        InterfaceTable{"IConfigStorageSite",
+                       &IConfigStorageSite::iid,
+                       core::make_guid("{3B925A57-D458-40A0-9D60-71CF63092D29}"),
+                       {
+                           OP(IConfigStorageSite, detach, 3),
+                       }},
+        // One table under both row ids.
+        InterfaceTable{"core::IVTRowRO",
+                       &core::IVTRowRO::iid,
+                       core::make_guid("{F72AB106-96DB-4CE0-80B0-50D6DE1BEEA3}"),
+                       {
+                           OP(core::IVTRowRO, index, 3),
+                           OP(core::IVTRowRO, columnCount, 4),
+                           OP(core::IVTRowRO, getValue, 5),
+                           OP(core::IVTRowRO, getValueAt, 6),
+                           OP(core::IVTRowRO, bookmark, 7),
+                           OP(core::IVTRowRO, table, 8),
+                           OP(core::IVTRowRO, setValue, 9),
+                           OP(core::IVTRowRO, setValueAt, 10),
+                           OP(core::IVTRowRO, copyValues, 11),
+                       }},
+        InterfaceTable{"core::IValueTableRow",
+                       &core::IValueTableRow::iid,
+                       core::make_guid("{68F3330B-9CDB-4DFD-8702-FF38F90C10EE}"),
+                       {
+                           OP(core::IValueTableRow, index, 3),
+                           OP(core::IValueTableRow, copyValues, 11),
+                       }},
+        InterfaceTable{"core::IVTColumnRO",
+                       &core::IVTColumnRO::iid,
+                       core::make_guid("{90D6BA06-6962-4EFC-ABAF-7F010DF91864}"),
+                       {
+                           OP(core::IVTColumnRO, id, 3),
+                           OP(core::IVTColumnRO, index, 4),
+                           OP(core::IVTColumnRO, name, 5),
+                           OP(core::IVTColumnRO, valueType, 6),
+                           OP(core::IVTColumnRO, title, 7),
+                           OP(core::IVTColumnRO, width, 8),
+                           OP(core::IVTColumnRO, info, 9),
+                           OP(core::IVTColumnRO, table, 10),
+                       }},
+    });
+}
+
+TEST(InterfaceSlots, MetadataServiceAndNavigation) {
+    check({
+        InterfaceTable{"IMDService",
+                       &IMDService::iid,
+                       core::make_guid("{5BB3A551-35F7-11D4-940F-008048DA11F9}"),
+                       {
+                           OP(IMDService, registerProperty, 3),
+                           OP(IMDService, findProperty, 4),
+                           OP(IMDService, registerEnum, 5),
+                           OP(IMDService, findEnum, 6),
+                           OP(IMDService, registerClass, 7),
+                           OP(IMDService, findClass, 8),
+                           OP(IMDService, classes, 9),
+                           OP(IMDService, enumIds, 10),
+                           OP(IMDService, createObject, 11),
+                           OP(IMDService, addConfigurationPart, 12),
+                           OP(IMDService, classesOfCategory, 13),
+                           OP(IMDService, hasContent, 14),
+                       }},
+        InterfaceTable{
+            "IMDNavigator",
+            &IMDNavigator::iid,
+            core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}"),
+            {
+                OP(IMDNavigator, fullName, 3),
+                OP(IMDNavigator, fullNameById, 4),
+                OP(IMDNavigator, childByName, 5),
+                OP(IMDNavigator, rootOf, 6),
+                OP_AS(IMDNavigator, "indexOfChild (header: childPosition)", childPosition, 7),
+                OP(IMDNavigator, objectById, 8),
+                OP(IMDNavigator, inSubsystems, 9),
+                OP(IMDNavigator, collectReferrers, 10),
+                OP(IMDNavigator, createScriptObject, 11),
+                OP(IMDNavigator, kindText, 12),
+                OP(IMDNavigator, objectsOfClass, 13),
+                OP(IMDNavigator, presentationIn, 14),
+            }},
+        // An owner with a reference type of its own.
+        InterfaceTable{"IMDReferenceOwner",
+                       &IMDReferenceOwner::iid,
+                       core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}"),
+                       {
+                           OP_AS(IMDReferenceOwner, "operation 3 (header: referenceTypeId)",
+                                 referenceTypeId, 3),
+                       }},
+        InterfaceTable{"IEnumValue",
+                       &IEnumValue::iid,
+                       core::make_guid("{9CD510D8-ABFC-11D4-9434-004095E12FC7}"),
+                       {
+                           OP(IEnumValue, typeId, 3),
+                           OP(IEnumValue, ordinal, 4),
+                           OP(IEnumValue, valueInfo, 5),
+                       }},
+        InterfaceTable{"IMDObjectRefValue",
+                       &IMDObjectRefValue::iid,
+                       core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}"),
+                       {
+                           OP(IMDObjectRefValue, getId, 3),
+                       }},
+        InterfaceTable{"IMDTypeProvider",
+                       &IMDTypeProvider::iid,
+                       core::make_guid("{97AF18E0-53EC-11D4-9416-008048DA11F9}"),
+                       {
+                           OP(IMDTypeProvider, typeIds, 3),
+                           OP(IMDTypeProvider, indexOfTypeId, 4),
+                           OP(IMDTypeProvider, typeId, 5),
+                           OP(IMDTypeProvider, regenerateTypeIds, 6),
+                       }},
+    });
+}
+
+// The query object's table.
+TEST(InterfaceSlots, QueryObject) {
+    check({
+        InterfaceTable{"IQuery",
+                       &IQuery::iid,
+                       core::make_guid("{390547E0-E1CB-498F-9258-2291F336F0B0}"),
+                       {
+                           OP(IQuery, setContext, 3),
+                           OP(IQuery, setText, 4),
+                           OP(IQuery, getText, 5),
+                           OP(IQuery, execute, 6),
+                           OP(IQuery, setParameter, 7),
+                           OP(IQuery, compile, 8),
+                           OP(IQuery, compileExpression, 9),
+                           OP(IQuery, parseParameters, 10),
+                           OP(IQuery, sourceParameter, 11),
+                           OP(IQuery, setOption, 12),
+                       }},
+    });
+}
+
+// Interfaces whose table is given in a line or two: a file, the persistence storages and their
+// attach interface, sinks of custom fields, a described query's source, reference values, the
+// type-domain service and holder, and a data source's bookmark (an id without operations).
+TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
+    check({
+        InterfaceTable{"core::IFile",
+                       &core::IFile::iid,
+                       core::make_guid("{BC354E75-3C37-11D4-985C-008048DA1252}"),
+                       {
+                           OP_AS(core::IFile, "url (header: getURL)", getURL, 3),
+                           OP(core::IFile, read, 4),
+                           OP(core::IFile, write, 5),
+                           OP(core::IFile, flush, 6),
+                           OP(core::IFile, seek, 7),
+                           OP_AS(core::IFile, "truncate (header: setEndOfFile)", setEndOfFile, 8),
+                       }},
+        InterfaceTable{"core::IFile (second id)",
+                       &core::IFile::iid_alias,
+                       core::make_guid("{F85A2E9A-37AB-11D4-985A-008048DA1252}"),
+                       {}},
+        InterfaceTable{"core::IOutPersistenceStorage",
+                       &core::IOutPersistenceStorage::iid,
+                       core::make_guid("{24865123-AB36-11D4-B9A4-008048DA0334}"),
+                       {}},
+        InterfaceTable{"core::IInPersistenceStorage",
+                       &core::IInPersistenceStorage::iid,
+                       core::make_guid("{24865124-AB36-11D4-B9A4-008048DA0334}"),
+                       {}},
+        InterfaceTable{"core::IPersistenceStorageAttach",
+                       &core::IPersistenceStorageAttach::iid,
+                       core::make_guid("{86EB9CD0-FFA0-4E4C-8134-05DCF57C253C}"),
+                       {
+                           OP(core::IPersistenceStorageAttach, attach, 3),
+                       }},
+        InterfaceTable{
+            "ICustomFieldSink",
+            &ICustomFieldSink::iid,
+            core::make_guid("{D6318FA5-5CED-4F49-ABEE-E4F6A4B14D51}"),
+            {
+                OP_AS(ICustomFieldSink, "operation 3 (header: fieldChanged)", fieldChanged, 3),
+            }},
+        InterfaceTable{"ICustomFieldsSink",
+                       &ICustomFieldsSink::iid,
+                       core::make_guid("{11E04EBE-88B6-4AA7-8A02-D32D4268A119}"),
+                       {
+                           OP(ICustomFieldsSink, fieldsChanged, 3),
+                       }},
+        // The header adds `sectionTexts` at 10, after the table's last operation.
+        InterfaceTable{"IQuerySourceInfo",
+                       &IQuerySourceInfo::iid,
+                       core::make_guid("{2DF29E92-24CE-40FC-863D-117DBFE8DEB2}"),
+                       {
+                           OP(IQuerySourceInfo, aliasOrName, 3),
+                           OP(IQuerySourceInfo, aliasGiven, 4),
+                           OP(IQuerySourceInfo, table, 5),
+                           OP(IQuerySourceInfo, storageTable, 6),
+                           OP(IQuerySourceInfo, parameterTexts, 7),
+                           OP(IQuerySourceInfo, parameterValues, 8),
+                           OP(IQuerySourceInfo, sectionId, 9),
+                       }},
+        InterfaceTable{"IRefValue",
+                       &IRefValue::iid,
+                       core::make_guid("{A8980ABB-1C1C-4114-8E10-A3225DAA5FF8}"),
+                       {
+                           OP_AS(IRefValue, "operation 5 (header: reference)", reference, 5),
+                       }},
+        InterfaceTable{"ITypeDomainService",
+                       &ITypeDomainService::iid,
+                       core::make_guid("{AC4B403F-D4EC-4A62-829D-28751CEE083E}"),
+                       {
+                           OP(ITypeDomainService, notifyServices, 3),
+                           OP(ITypeDomainService, isEmptyValue, 4),
+                       }},
+        // The table calls it ITypeDomainHolder.
+        InterfaceTable{"ITypeDomainSource",
+                       &ITypeDomainSource::iid,
+                       core::make_guid("{B02D79FD-E43E-4880-917A-B9EB1392353D}"),
+                       {
+                           OP_AS(ITypeDomainSource, "typeDomain (header: pattern)", pattern, 3),
+                       }},
+        InterfaceTable{"core::IK5Bookmark",
+                       &core::IK5Bookmark::iid,
+                       core::make_guid("{379295BF-7FC0-4B26-9B8B-B14505719EDC}"),
+                       {}},
+    });
+}
+
+static_assert(
+    std::is_same_v<decltype(&core::IFile::read), uint32_t (core::IFile::*)(void*, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(&core::IFile::write), void (core::IFile::*)(const void*, uint32_t)>);
+static_assert(
+    std::is_same_v<decltype(&core::IFile::seek), uint64_t (core::IFile::*)(int64_t, int32_t)>);
+static_assert(std::is_same_v<decltype(&core::IPersistenceStorageAttach::attach),
+                             void (core::IPersistenceStorageAttach::*)(core::IFile*)>);
+static_assert(std::is_same_v<decltype(&IRefValue::reference), TableRecordRef (IRefValue::*)()>);
+static_assert(std::is_same_v<decltype(&ITypeDomainService::isEmptyValue),
+                             bool (ITypeDomainService::*)(const core::TypedValue&)>);
+static_assert(
+    std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
+
+// Where the metadata, content, file and query-source headers still differ from their tables:
+// printed, each at the slot it holds now.
+struct OpenDifference {
+    const char* where;
+    size_t slot;
+    size_t listedSlot;
+    const char* difference;
+};
+
+TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
+    const OpenDifference differences[] = {
+        {"IMDObject::id", slot_of(&IMDObject::id), 5,
+         "the table's getId gives a pointer to the id; the header returns the id by value"},
+        {"IContentLifetime::setLink", slot_of(&IContentLifetime::setLink), 3,
+         "the table's setSite takes the storage's site interface; the header takes IUnknown"},
+        {"IContentLifetime::destroy", slot_of(&IContentLifetime::destroy), 4,
+         "after the table's only operation (3): not in the table"},
+        {"IQuerySourceInfo::sectionTexts", slot_of(&IQuerySourceInfo::sectionTexts), 10,
+         "after the table's last slot (9): not in the table"},
+        {"core::IFile::getURL", slot_of(&core::IFile::getURL), 3,
+         "the table's url returns the URL; the header fills an out argument"},
+    };
+    for (const OpenDifference& d : differences) {
+        EXPECT_EQ(d.slot, d.listedSlot) << d.where;
+        std::cout << "known difference: " << d.where << " (slot " << d.slot << "): " << d.difference
+                  << "\n";
+    }
+}
+
+// The metadata tables' out arguments and pointer results.
+static_assert(std::is_same_v<decltype(&core::ISerializableObject::classId),
+                             const core::GUID* (core::ISerializableObject::*)()>);
+static_assert(std::is_same_v<decltype(&IEnumValue::typeId), const core::GUID* (IEnumValue::*)()>);
+static_assert(std::is_same_v<decltype(&IMDObjectRefValue::getId),
+                             const core::GUID* (IMDObjectRefValue::*)()>);
+static_assert(
+    std::is_same_v<decltype(&IMDService::createObject),
+                   void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
+static_assert(std::is_same_v<decltype(&IMDTypeProvider::typeId),
+                             core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
+static_assert(std::is_same_v<decltype(&IConfigurationMainObject::defaultRole),
+                             const core::GUID* (IConfigurationMainObject::*)()>);
+static_assert(std::is_same_v<decltype(&IConfigurationMainObject::logo),
+                             MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
+static_assert(
+    std::is_same_v<decltype(&IFilterObject::content), MDListOut& (IFilterObject::*)(MDListOut&)>);
+static_assert(
+    std::is_same_v<decltype(&IStyleObject::loadContent),
+                   MDContentOut& (IStyleObject::*)(MDContentOut&, const core::GUID&, bool*)>);
+static_assert(
+    std::is_same_v<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDObject::*)(MDListOut&)> ||
+    std::is_same_v<decltype(&IMDCommonModule::subsystems),
+                   MDListOut& (IMDCommonModule::*)(MDListOut&)>);
+static_assert(std::is_same_v<
+              decltype(&IMDContent::openEntry),
+              core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
+static_assert(
+    std::is_same_v<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
+static_assert(
+    std::is_same_v<decltype(&ITextContent::text), const core::wstring* (ITextContent::*)()>);
+static_assert(
+    std::is_same_v<decltype(&IFilePersistent::load), void (IFilePersistent::*)(core::IFile*)>);
+static_assert(std::is_same_v<decltype(&IConfiguration::findObject),
+                             MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(std::is_same_v<decltype(&IConfiguration::typeOwner),
+                             MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(std::is_same_v<decltype(&IConfiguration::findStyle),
+                             MDContentOut& (IConfiguration::*)(MDContentOut&, const core::GUID&)>);
+static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> &&
+              std::is_base_of_v<IMDObject, IRoleObject> &&
+              std::is_base_of_v<IMDObject, IFilterObject> &&
+              !std::is_base_of_v<IMDObject, IConfiguration>);
 
 // Argument and result shapes where the tables give the types: the member pointer's type is the one
 // the table describes (a wide string pointer is `const char16_t*`, a 32-bit value `int32_t` or
