@@ -1882,6 +1882,22 @@ constexpr bool shaped = std::is_same_v<Member, Expected>;
 #define SHAPE(I, op, ...) static_assert(shaped<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
 
 SHAPE(IMessageOutput, message, void (IMessageOutput::*)(const char16_t*, int32_t));
+// Every result of the module loader comes through an out pointer that receives one reference.
+SHAPE(IModuleLoader, getOrCreateModule,
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*,
+                              const core::wstring&, host::IScriptEngine*,
+                              const std::vector<core::IContextDefBase*>&, bool));
+SHAPE(IModuleLoader, createModuleInstance,
+      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*,
+                              const core::wstring&, host::IScriptEngine*,
+                              const std::vector<core::IContext*>&, bool));
+SHAPE(IModuleLoader, initializeModules,
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&,
+                              const std::vector<IModuleRef*>&, const std::vector<core::wstring>&,
+                              host::IScriptEngine*, bool));
+SHAPE(IModuleLoader, createModulesInstance,
+      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, const std::vector<IModuleRef*>&,
+                              const std::vector<core::wstring>&, host::IScriptEngine*, bool));
 SHAPE(IMessageHost, message, void (IMessageHost::*)(const char16_t*, int32_t));
 SHAPE(ISelectionItemValues, setValueById,
       void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
@@ -1946,14 +1962,6 @@ struct KnownDifference {
 
 TEST(InterfaceSlots, KnownDifferencesAreListed) {
     const KnownDifference differences[] = {
-        DIFF(IModuleLoader, getOrCreateModule, 3,
-             "the table gives every result through an out pointer that receives one reference; the "
-             "header "
-             "returns it (slots 3-6); the table does not say where the out argument stands"),
-        DIFF(IModuleLoader, createModuleInstance, 4, "result returned, not through an out pointer"),
-        DIFF(IModuleLoader, initializeModules, 5, "result returned, not through an out pointer"),
-        DIFF(IModuleLoader, createModulesInstance, 6,
-             "result returned, not through an out pointer"),
         DIFF(IRightsCatalogue, findGroup, 21,
              "after the table's last slot (20): named by the rights table's description without a "
              "slot"),
