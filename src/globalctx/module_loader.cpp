@@ -45,7 +45,7 @@ auto as_module_error(Call&& call) -> decltype(call()) {
 
 }  // namespace
 
-core::InterfacePtr<host::ICompiledModule> ModuleLoader::getOrCreateModule(
+core::InterfacePtr<host::ICompiledModule> ModuleLoader::module(
     IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
     const std::vector<core::IContextDefBase*>& definitions, bool useCache) {
     const bool cached = useCache && module != nullptr;
@@ -62,7 +62,7 @@ core::InterfacePtr<host::ICompiledModule> ModuleLoader::getOrCreateModule(
     return compiled;
 }
 
-core::InterfacePtr<core::IUnknown> ModuleLoader::createModuleInstance(IModuleRef* module, const core::wstring& name,
+core::InterfacePtr<core::IUnknown> ModuleLoader::moduleInstance(IModuleRef* module, const core::wstring& name,
                                                                       host::IScriptEngine* engine,
                                                                       const std::vector<core::IContext*>& contexts,
                                                                       bool useCache) {
@@ -75,7 +75,7 @@ core::InterfacePtr<core::IUnknown> ModuleLoader::createModuleInstance(IModuleRef
         std::vector<core::IContextDefBase*> definitions;
         for (core::IContext* context : contexts)
             definitions.push_back(context != nullptr ? context->getContextDef() : nullptr);
-        compiled = getOrCreateModule(module, name, engine, definitions, useCache);
+        compiled = this->module(module, name, engine, definitions, useCache);
     }
     host::IScriptEngine& runner = checked(engine);
     return as_module_error([&] { return runner.createInstance(compiled.get(), contexts); });
@@ -95,7 +95,7 @@ core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::cachedSet(const std::
     return nullptr;
 }
 
-core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::initializeModules(const std::vector<IModuleRef*>& modules,
+core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::moduleSet(const std::vector<IModuleRef*>& modules,
                                                                              const std::vector<core::wstring>& names,
                                                                              host::IScriptEngine* engine,
                                                                              bool useCache) {
@@ -116,10 +116,10 @@ core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::initializeModules(con
     return set;
 }
 
-core::InterfacePtr<core::IUnknown> ModuleLoader::createModulesInstance(const std::vector<IModuleRef*>& modules,
+core::InterfacePtr<core::IUnknown> ModuleLoader::modulesInstance(const std::vector<IModuleRef*>& modules,
                                                                        const std::vector<core::wstring>& names,
                                                                        host::IScriptEngine* engine, bool useCache) {
-    auto set = initializeModules(modules, names, engine, useCache);
+    auto set = moduleSet(modules, names, engine, useCache);
     host::IScriptEngine& runner = checked(engine);
     return as_module_error([&] { return runner.createSetInstance(set.get()); });
 }

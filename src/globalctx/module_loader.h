@@ -14,23 +14,43 @@ namespace korvane {
 
 class ModuleLoader final : public core::Implements<IModuleLoader> {
   public:
-    core::InterfacePtr<host::ICompiledModule> getOrCreateModule(IModuleRef* module, const core::wstring& name,
-                                                                host::IScriptEngine* engine,
-                                                                const std::vector<core::IContextDefBase*>& definitions,
-                                                                bool useCache) override;
-    core::InterfacePtr<core::IUnknown> createModuleInstance(IModuleRef* module, const core::wstring& name,
-                                                            host::IScriptEngine* engine,
-                                                            const std::vector<core::IContext*>& contexts,
-                                                            bool useCache) override;
-    core::InterfacePtr<host::ICompiledModuleSet> initializeModules(const std::vector<IModuleRef*>& modules,
-                                                                   const std::vector<core::wstring>& names,
-                                                                   host::IScriptEngine* engine, bool useCache) override;
-    core::InterfacePtr<core::IUnknown> createModulesInstance(const std::vector<IModuleRef*>& modules,
-                                                             const std::vector<core::wstring>& names,
-                                                             host::IScriptEngine* engine, bool useCache) override;
+    void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef* module,
+                           const core::wstring& name, host::IScriptEngine* engine,
+                           const std::vector<core::IContextDefBase*>& definitions, bool useCache) override {
+        out = this->module(module, name, engine, definitions, useCache);
+    }
+    void createModuleInstance(core::InterfacePtr<core::IUnknown>& out, IModuleRef* module, const core::wstring& name,
+                              host::IScriptEngine* engine, const std::vector<core::IContext*>& contexts,
+                              bool useCache) override {
+        out = moduleInstance(module, name, engine, contexts, useCache);
+    }
+    void initializeModules(core::InterfacePtr<host::ICompiledModuleSet>& out, const std::vector<IModuleRef*>& modules,
+                           const std::vector<core::wstring>& names, host::IScriptEngine* engine,
+                           bool useCache) override {
+        out = moduleSet(modules, names, engine, useCache);
+    }
+    void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
+                               const std::vector<core::wstring>& names, host::IScriptEngine* engine,
+                               bool useCache) override {
+        out = modulesInstance(modules, names, engine, useCache);
+    }
     void clearModuleCache() override;
 
   private:
+    core::InterfacePtr<host::ICompiledModule> module(IModuleRef* module, const core::wstring& name,
+                                                                host::IScriptEngine* engine,
+                                                                const std::vector<core::IContextDefBase*>& definitions,
+                                                                bool useCache);
+    core::InterfacePtr<core::IUnknown> moduleInstance(IModuleRef* module, const core::wstring& name,
+                                                            host::IScriptEngine* engine,
+                                                            const std::vector<core::IContext*>& contexts,
+                                                            bool useCache);
+    core::InterfacePtr<host::ICompiledModuleSet> moduleSet(const std::vector<IModuleRef*>& modules,
+                                                                   const std::vector<core::wstring>& names,
+                                                                   host::IScriptEngine* engine, bool useCache);
+    core::InterfacePtr<core::IUnknown> modulesInstance(const std::vector<IModuleRef*>& modules,
+                                                             const std::vector<core::wstring>& names,
+                                                             host::IScriptEngine* engine, bool useCache);
     core::InterfacePtr<host::ICompiledModuleSet> cachedSet(const std::vector<IModuleRef*>& modules);
 
     // Keyed by the reference, which the entry holds, so a key never names a freed and reused

@@ -11,6 +11,18 @@
 
 namespace korvane {
 
+namespace {
+
+// The registry's own base and file-to-file operations (the registry object answers them too).
+core::InterfacePtr<IUrlFileStorageAliasTransfer> transfers_of(
+    const core::InterfacePtr<IUrlFileStorageAliases>& registry, const core::wstring& path) {
+    auto transfers = registry.query<IUrlFileStorageAliasTransfer>();
+    if (!transfers) throw core::FileException(8, path);
+    return transfers;
+}
+
+}  // namespace
+
 core::URL alias_base_folder(const core::URL& base) {
     core::URL folder = base.normalized();
     if (!folder.endsWithSeparator()) folder = core::URL(folder.scheme(), folder.path() + u"/");
@@ -148,7 +160,7 @@ void AliasFileStorage::byName(const core::wstring& from, const core::wstring& to
                               bool moving) {
     if (from.empty()) throw core::FileException(3, from);
     if (to.empty()) throw core::FileException(3, to);
-    const core::URL targetBase = registry(from)->storageBase(targetStorage);
+    const core::URL targetBase = transfers_of(registry(from), from)->storageBase(targetStorage);
     if (!targetBase.empty()) {
         betweenAliases(from, targetBase, to, moving);
         return;
@@ -163,7 +175,7 @@ void AliasFileStorage::betweenAliases(const core::wstring& from, const core::URL
                                       bool moving) {
     const core::URL source = alias_real_url(base(from), from);
     const core::URL destination = alias_real_url(targetBase, to);
-    core::InterfacePtr<IUrlFileStorageAliases> files = registry(from);
+    const core::InterfacePtr<IUrlFileStorageAliasTransfer> files = transfers_of(registry(from), from);
     if (moving)
         files->moveFile(source, destination, from, to);
     else

@@ -31,7 +31,11 @@ core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring
     auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
     if (!storage) throw core::Exception(u"the engine file storage class is not available");
     storage->init(engine_storage_name, engine_storage_id(), storageName, adapter);
-    if (!writersLockPath.empty()) storage->setWritersLockPath(writersLockPath);
+    if (!writersLockPath.empty()) {
+        const auto lock = storage.query<IEngineFileStorageLock>();
+        if (!lock) throw core::Exception(u"the engine file storage cannot keep a writers' lock");
+        lock->setWritersLockPath(writersLockPath);
+    }
     core::InterfacePtr<IMountedStorage> mounted = storage.query<IMountedStorage>();
     if (!mounted) throw core::Exception(u"the engine file storage cannot be mounted");
     core::URL url;

@@ -23,8 +23,9 @@ bool EngineAttributeSetter::setCreationTime(const core::wstring& path, const cor
 bool EngineAttributeSetter::setModificationTime(const core::wstring& path, const core::Date& time) {
     const uint64_t ticks = time.ticks();
     provider_->setFileProperty(storageName_, path, file_property_modified, &ticks, sizeof ticks);
-    if (auto open = registry_->findOpen(path, storageName_, *provider_))
-        open->setModificationTime(time);
+    // The open copy's time too (its class answers the time setter beside the shared file's table).
+    const auto open = registry_->findOpen(path, storageName_, *provider_);
+    if (auto times = core::query_interface<ISharedEngineFileTimes>(open.get())) times->setModificationTime(time);
     return true;
 }
 

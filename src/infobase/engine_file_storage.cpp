@@ -155,7 +155,9 @@ void EngineFileStorage::byName(const core::wstring& from, const core::wstring& t
     IEngineConnection& engine = provider(from);
     core::InterfacePtr<IUrlFileStorage> files = registry(from);
     // A storage of the same data file first; else an alias storage of the name, file to file.
-    if (files->knowsStorage(targetStorage, engine)) {
+    const auto lookup = files.query<IUrlFileStorageLookup>();
+    if (!lookup) throw core::FileException(8, from);
+    if (lookup->knowsStorage(targetStorage, engine)) {
         if (moving)
             files->rename(from, to, storageName_, targetStorage, engine);
         else

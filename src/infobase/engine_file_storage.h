@@ -15,7 +15,8 @@
 namespace korvane {
 
 class EngineFileStorage final
-    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IStorageTransfer, core::IFolderWriterLock> {
+    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IEngineFileStorageLock, IStorageTransfer,
+                              core::IFolderWriterLock> {
   public:
     static constexpr core::GUID clsid = CLSID_EngineFileStorage;
     ~EngineFileStorage() override;

@@ -14,7 +14,7 @@
 namespace korvane {
 
 // Each operation runs under the copy's own lock (offered as core::IMutex).
-class SharedEngineFile final : public core::Implements<ISharedEngineFile, core::MutexPart> {
+class SharedEngineFile final : public core::Implements<ISharedEngineFile, ISharedEngineFileTimes, core::MutexPart> {
   public:
     // A copy with one open of `mode` registered.
     SharedEngineFile(core::InterfacePtr<core::IFile> contents, core::wstring path, core::wstring storageName,

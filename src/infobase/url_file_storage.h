@@ -20,7 +20,7 @@ inline constexpr const char* registry_handed_out_step = "registry.handed-out";
 
 // Every operation runs under the registry's lock (offered as core::IMutex), the provider's calls
 // and the loading of contents included; a shared file's lock is taken under it, never before it.
-class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMutex> {
+class UrlFileStorage final : public core::Implements<IUrlFileStorage, IUrlFileStorageLookup, core::IMutex> {
   public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorage;
 

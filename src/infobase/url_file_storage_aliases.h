@@ -16,7 +16,8 @@ namespace korvane {
 
 // Every operation runs under the registry's lock (offered as core::IMutex); a shared file's lock
 // is taken under it, never before it.
-class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAliases, core::IMutex> {
+class UrlFileStorageAliases final
+    : public core::Implements<IUrlFileStorageAliases, IUrlFileStorageAliasTransfer, core::IMutex> {
   public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorageAliases;
 

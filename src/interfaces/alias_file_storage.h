@@ -73,14 +73,21 @@ class IUrlFileStorageAliases : public core::IUnknown {
     // out, even before it has taken itself out.
     virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
     virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 11
+};
+
+// The module's own operations of the registry of open alias files, beside IUrlFileStorageAliases
+// (whose table ends at slot 11); the same class answers both.
+class IUrlFileStorageAliasTransfer : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{235D0F70-F779-4BFE-85D0-6E766EBD635A}");
     // The first base URL of the name; empty when no storage has it.
-    virtual core::URL storageBase(const core::wstring& storageName) = 0;  // slot 12
+    virtual core::URL storageBase(const core::wstring& storageName) = 0;  // slot 3
     // The platform's copy and move between two real files (`fromPath` and `toPath` name them in
     // errors), refused (5) while an open does not allow it.
     virtual void copyFile(const core::URL& from, const core::URL& to, const core::wstring& fromPath,
-                          const core::wstring& toPath) = 0;  // slot 13
+                          const core::wstring& toPath) = 0;  // slot 4
     virtual void moveFile(const core::URL& from, const core::URL& to, const core::wstring& fromPath,
-                          const core::wstring& toPath) = 0;  // slot 14
+                          const core::wstring& toPath) = 0;  // slot 5
 };
 
 }  // namespace korvane

@@ -23,7 +23,14 @@ class IEngineFileStorageInit : public core::IUnknown {
     // `storageName` is also the files table of the data file.
     virtual void init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
                       IEngineConnection* provider) = 0;
-    // slot 4: the native path that the storage's writers' lock follows (core::PathLock), beside the
+};
+
+// The module's own set-up of an engine file storage, beside IEngineFileStorageInit (whose table
+// has the one operation); the same class answers both.
+class IEngineFileStorageLock : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{E9656B5D-1A8E-479E-A9AA-E678B3126FEA}");
+    // slot 3: the native path that the storage's writers' lock follows (core::PathLock), beside the
     // data file; the storage then answers core::IFolderWriterLock. Empty: no writers' lock.
     virtual void setWritersLockPath(const std::string& nativePath) = 0;
 };

@@ -122,12 +122,19 @@ class IRecordReader : public core::IUnknown {
     virtual bool getBytes4A(int32_t column, uint8_t (&out)[4]) = 0;                     // slot 30
     virtual bool getBytes4K(int32_t column, uint8_t (&out)[4]) = 0;                     // slot 31
     virtual bool getRowVersion(int32_t column, uint32_t& low, uint32_t& high) = 0;      // slot 32
+};
+
+// The module's own reads of a record set by row number, beside IRecordReader (whose table ends at
+// slot 32): a reader made elsewhere need not answer it, and callers then do without.
+class IRecordRowAccess : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{0EBDE772-6CED-409D-83CD-A6F8E0E9E31B}");
     // A hint that row `row` will be read soon: its cells are brought towards the processor's
     // caches. Changes no position and no value; a row outside the record set is ignored.
-    virtual void prefetchRow(int32_t row) = 0;                                          // slot 33
+    virtual void prefetchRow(int32_t row) = 0;  // slot 3
     // The reference in cell `column` of row `row`, read without moving the position; false when
     // the row or column is outside the record set or the cell holds no reference.
-    virtual bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) = 0;     // slot 34
+    virtual bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) = 0;  // slot 4
 };
 
 inline constexpr core::GUID CLSID_RecordBuffer =

@@ -122,20 +122,61 @@ class IModuleRefHolds : public core::IUnknown {
 class IModuleLoader : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}");
-    virtual core::InterfacePtr<host::ICompiledModule> getOrCreateModule(
-        IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
-        const std::vector<core::IContextDefBase*>& definitions, bool useCache) = 0;  // slot 3
-    virtual core::InterfacePtr<core::IUnknown> createModuleInstance(
-        IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
-        const std::vector<core::IContext*>& contexts, bool useCache) = 0;  // slot 4
-    virtual core::InterfacePtr<host::ICompiledModuleSet> initializeModules(
-        const std::vector<IModuleRef*>& modules, const std::vector<core::wstring>& names,
-        host::IScriptEngine* engine, bool useCache) = 0;  // slot 5
-    virtual core::InterfacePtr<core::IUnknown> createModulesInstance(
-        const std::vector<IModuleRef*>& modules, const std::vector<core::wstring>& names,
-        host::IScriptEngine* engine, bool useCache) = 0;  // slot 6
+    // Each result goes into `out`, which receives one reference for the caller.
+    virtual void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef* module,
+                                   const core::wstring& name, host::IScriptEngine* engine,
+                                   const std::vector<core::IContextDefBase*>& definitions,
+                                   bool useCache) = 0;  // slot 3
+    virtual void createModuleInstance(core::InterfacePtr<core::IUnknown>& out, IModuleRef* module,
+                                      const core::wstring& name, host::IScriptEngine* engine,
+                                      const std::vector<core::IContext*>& contexts, bool useCache) = 0;  // slot 4
+    virtual void initializeModules(core::InterfacePtr<host::ICompiledModuleSet>& out,
+                                   const std::vector<IModuleRef*>& modules, const std::vector<core::wstring>& names,
+                                   host::IScriptEngine* engine, bool useCache) = 0;  // slot 5
+    virtual void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
+                                       const std::vector<core::wstring>& names, host::IScriptEngine* engine,
+                                       bool useCache) = 0;  // slot 6
     virtual void clearModuleCache() = 0;  // slot 7
 };
+
+// The loader's results as values, for the module's own callers (templates: the result types are
+// complete only where they are used).
+template <class Loader>
+inline core::InterfacePtr<host::ICompiledModule> loaded_module(Loader& loader, IModuleRef* module,
+                                                               const core::wstring& name, host::IScriptEngine* engine,
+                                                               const std::vector<core::IContextDefBase*>& definitions,
+                                                               bool useCache) {
+    core::InterfacePtr<host::ICompiledModule> out;
+    loader.getOrCreateModule(out, module, name, engine, definitions, useCache);
+    return out;
+}
+template <class Loader>
+inline core::InterfacePtr<core::IUnknown> loaded_module_instance(Loader& loader, IModuleRef* module,
+                                                                 const core::wstring& name, host::IScriptEngine* engine,
+                                                                 const std::vector<core::IContext*>& contexts,
+                                                                 bool useCache) {
+    core::InterfacePtr<core::IUnknown> out;
+    loader.createModuleInstance(out, module, name, engine, contexts, useCache);
+    return out;
+}
+template <class Loader>
+inline core::InterfacePtr<host::ICompiledModuleSet> loaded_module_set(Loader& loader,
+                                                                      const std::vector<IModuleRef*>& modules,
+                                                                      const std::vector<core::wstring>& names,
+                                                                      host::IScriptEngine* engine, bool useCache) {
+    core::InterfacePtr<host::ICompiledModuleSet> out;
+    loader.initializeModules(out, modules, names, engine, useCache);
+    return out;
+}
+template <class Loader>
+inline core::InterfacePtr<core::IUnknown> loaded_modules_instance(Loader& loader,
+                                                                  const std::vector<IModuleRef*>& modules,
+                                                                  const std::vector<core::wstring>& names,
+                                                                  host::IScriptEngine* engine, bool useCache) {
+    core::InterfacePtr<core::IUnknown> out;
+    loader.createModulesInstance(out, modules, names, engine, useCache);
+    return out;
+}
 
 inline constexpr core::GUID CLSID_ApplicationModuleLoader =
     core::make_guid("{C15EC568-C9E8-4967-B8E3-A36FA2909343}");

@@ -27,8 +27,15 @@ class ISharedEngineFile : public IStorageItem {
     virtual uint64_t size() = 0;                          // slot 7
     virtual core::Date modificationTime() = 0;            // slot 8
     virtual void setSize(uint64_t size) = 0;              // slot 9
+};
+
+// The module's own setter of a shared file's time, beside ISharedEngineFile (whose table ends at
+// slot 9).
+class ISharedEngineFileTimes : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{546C3C66-3452-4222-8F4E-D2927550C1BE}");
     // The time a listing shows for the open copy (an attribute setter's write reaches it too).
-    virtual void setModificationTime(const core::Date& time) = 0;  // slot 10
+    virtual void setModificationTime(const core::Date& time) = 0;  // slot 3
 };
 
 inline constexpr core::GUID CLSID_UrlFileStorage = core::make_guid("{8B48D28B-924F-4326-AB25-5A64591124D9}");
@@ -72,8 +79,15 @@ class IUrlFileStorage : public core::IUnknown {
     virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
     virtual void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                                IMountedStorage* storage) = 0;  // slot 11
+};
+
+// The module's own question to the registry of open files, beside IUrlFileStorage (whose table
+// ends at slot 11); the same class answers both.
+class IUrlFileStorageLookup : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{8077B203-C9A0-411C-A879-F6BB8816901C}");
     // Whether a storage of the name is registered over this data file.
-    virtual bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) = 0;  // slot 12
+    virtual bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) = 0;  // slot 3
 };
 
 }  // namespace korvane

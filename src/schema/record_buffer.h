@@ -20,7 +20,7 @@ namespace korvane {
 constexpr int record_table_depth_limit = 64;
 
 class RecordBuffer
-    : public core::Implements<IRecordReader, IRecordWriter, core::ISerializableObject> {
+    : public core::Implements<IRecordReader, IRecordRowAccess, IRecordWriter, core::ISerializableObject> {
   public:
     static constexpr core::GUID clsid = CLSID_RecordBuffer;
 

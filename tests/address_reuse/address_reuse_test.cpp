@@ -321,7 +321,7 @@ TEST_F(ModuleAddresses, AReferenceAtACachedReferencesAddressGetsItsOwnModule) {
         &module_kind_compiled);
     auto secondObject = second->addModule(common_module, u"Procedure Second() EndProcedure");
     ASSERT_TRUE(firstRef);
-    auto compiled = loader_->getOrCreateModule(firstRef.get(), u"First", engine.get(), {}, true);
+    auto compiled = loaded_module(*loader_, firstRef.get(), u"First", engine.get(), {}, true);
     ASSERT_TRUE(compiled);
     EXPECT_EQ(core::to_utf8(compiled->text()), "Procedure First() EndProcedure");
     compiled = nullptr;
@@ -344,7 +344,7 @@ TEST_F(ModuleAddresses, AReferenceAtACachedReferencesAddressGetsItsOwnModule) {
         ASSERT_EQ(static_cast<const void*>(secondRef.get()), firstAddress)
             << "the next reference is at the released one's address";
     }
-    compiled = loader_->getOrCreateModule(secondRef.get(), u"Second", engine.get(), {}, true);
+    compiled = loaded_module(*loader_, secondRef.get(), u"Second", engine.get(), {}, true);
     ASSERT_TRUE(compiled);
     EXPECT_EQ(core::to_utf8(compiled->text()), "Procedure Second() EndProcedure")
         << "the cached module of the released reference was handed out";

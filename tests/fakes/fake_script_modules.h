@@ -61,32 +61,32 @@ inline core::InterfacePtr<core::IUnknown> fake_instance() {
 
 class FakeModuleLoader final : public core::Implements<IModuleLoader> {
   public:
-    core::InterfacePtr<host::ICompiledModule> getOrCreateModule(IModuleRef*, const core::wstring&,
+    void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef*, const core::wstring&,
                                                                 host::IScriptEngine*,
                                                                 const std::vector<core::IContextDefBase*>&,
                                                                 bool) override {
-        return nullptr;
+        out = nullptr;
     }
-    core::InterfacePtr<core::IUnknown> createModuleInstance(IModuleRef* module, const core::wstring& name,
+    void createModuleInstance(core::InterfacePtr<core::IUnknown>& out, IModuleRef* module, const core::wstring& name,
                                                             host::IScriptEngine* engine,
                                                             const std::vector<core::IContext*>& contexts,
                                                             bool) override {
         note("loader.start " + source_of(module) + " " + core::to_utf8(name) + (engine ? " context" : " null") + " " +
              std::to_string(contexts.size()));
-        return fake_instance();
+        out = fake_instance();
     }
-    core::InterfacePtr<host::ICompiledModuleSet> initializeModules(const std::vector<IModuleRef*>&,
+    void initializeModules(core::InterfacePtr<host::ICompiledModuleSet>& out, const std::vector<IModuleRef*>&,
                                                                    const std::vector<core::wstring>&,
                                                                    host::IScriptEngine*, bool) override {
-        return nullptr;
+        out = nullptr;
     }
-    core::InterfacePtr<core::IUnknown> createModulesInstance(const std::vector<IModuleRef*>& modules,
+    void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
                                                              const std::vector<core::wstring>& names,
                                                              host::IScriptEngine* engine, bool) override {
         std::string text = "loader.common";
         for (size_t i = 0; i < modules.size(); ++i) text += " " + source_of(modules[i]) + "=" + core::to_utf8(names[i]);
         note(text + (engine ? " context" : " null"));
-        return fake_instance();
+        out = fake_instance();
     }
     void clearModuleCache() override {}
 };

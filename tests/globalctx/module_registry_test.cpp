@@ -534,8 +534,8 @@ TEST_F(ModuleRegistryTest, TheCacheCompilesOncePerReference) {
     for (const Case& c : {Case{true, 1}, Case{false, 2}}) {
         host::clear_recorded_calls();
         loader_->clearModuleCache();
-        auto first = loader_->getOrCreateModule(refOf(a_.get()), u"A", engine_.get(), {}, c.useCache);
-        auto second = loader_->getOrCreateModule(refOf(a_.get()), u"A", engine_.get(), {}, c.useCache);
+        auto first = loaded_module(*loader_, refOf(a_.get()), u"A", engine_.get(), {}, c.useCache);
+        auto second = loaded_module(*loader_, refOf(a_.get()), u"A", engine_.get(), {}, c.useCache);
         ASSERT_TRUE(first && second);
         EXPECT_EQ(engineCalls("engine.compileModule"), c.compiles) << "cache " << c.useCache;
         EXPECT_EQ(first.get() == second.get(), c.useCache);
@@ -543,7 +543,7 @@ TEST_F(ModuleRegistryTest, TheCacheCompilesOncePerReference) {
     }
     host::clear_recorded_calls();
     loader_->clearModuleCache();
-    loader_->getOrCreateModule(refOf(a_.get()), u"A", engine_.get(), {}, true);
+    loaded_module(*loader_, refOf(a_.get()), u"A", engine_.get(), {}, true);
     EXPECT_EQ(engineCalls("engine.compileModule"), 1u) << "a cleared cache compiles again";
 }
 
@@ -559,9 +559,9 @@ TEST_F(ModuleRegistryTest, AMissingModuleIsAnInitErrorWithItsName) {
     };
     for (const Case& c : cases) {
         host::clear_recorded_calls();
-        EXPECT_EQ(initError([&] { loader_->getOrCreateModule(c.module, c.name, engine_.get(), {}, true); }),
+        EXPECT_EQ(initError([&] { loaded_module(*loader_, c.module, c.name, engine_.get(), {}, true); }),
                   c.message);
-        EXPECT_EQ(initError([&] { loader_->createModuleInstance(c.module, c.name, engine_.get(), {}, true); }),
+        EXPECT_EQ(initError([&] { loaded_module_instance(*loader_, c.module, c.name, engine_.get(), {}, true); }),
                   c.message);
         EXPECT_EQ(engineCalls("engine."), 0u);
     }
@@ -570,28 +570,28 @@ TEST_F(ModuleRegistryTest, AMissingModuleIsAnInitErrorWithItsName) {
 TEST_F(ModuleRegistryTest, SetsAreCachedByTheirReferencesInOrder) {
     IModuleRef* a = refOf(a_.get());
     IModuleRef* b = refOf(b_.get());
-    auto first = loader_->initializeModules({a, b}, {u"A", u"B"}, engine_.get(), true);
-    auto again = loader_->initializeModules({a, b}, {u"X", u"Y"}, engine_.get(), true);
-    auto reversed = loader_->initializeModules({b, a}, {u"B", u"A"}, engine_.get(), true);
+    auto first = loaded_module_set(*loader_, {a, b}, {u"A", u"B"}, engine_.get(), true);
+    auto again = loaded_module_set(*loader_, {a, b}, {u"X", u"Y"}, engine_.get(), true);
+    auto reversed = loaded_module_set(*loader_, {b, a}, {u"B", u"A"}, engine_.get(), true);
     ASSERT_TRUE(first && again && reversed);
     EXPECT_EQ(first.get(), again.get()) << "names are not compared";
     EXPECT_NE(first.get(), reversed.get());
     EXPECT_EQ(engineCalls("engine.compileModules"), 2u);
     ASSERT_EQ(first->modules().size(), 2u);
     EXPECT_EQ(to_utf8(first->modules()[1]->text()), "Procedure B() EndProcedure");
-    EXPECT_TRUE(loader_->createModulesInstance({a, b}, {u"A", u"B"}, engine_.get(), true));
+    EXPECT_TRUE(loaded_modules_instance(*loader_, {a, b}, {u"A", u"B"}, engine_.get(), true));
     EXPECT_EQ(engineCalls("engine.compileModules"), 2u);
 }
 
 TEST_F(ModuleRegistryTest, TheFirstMissingModuleOfASetStopsItBeforeTheEngine) {
     host::clear_recorded_calls();
     const std::vector<IModuleRef*> modules = {refOf(a_.get()), refOf(b_.get()), refOf(object(object_plain))};
-    EXPECT_EQ(initError([&] { loader_->initializeModules(modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
+    EXPECT_EQ(initError([&] { loaded_module_set(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
               "Module Third not found");
     EXPECT_EQ(engineCalls("engine."), 0u);
-    EXPECT_EQ(initError([&] { loader_->createModulesInstance(modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
+    EXPECT_EQ(initError([&] { loaded_modules_instance(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
               "Module Third not found");
-    EXPECT_THROW(loader_->initializeModules(modules, {u"A"}, engine_.get(), true), Exception) << "a name per module";
+    EXPECT_THROW(loaded_module_set(*loader_, modules, {u"A"}, engine_.get(), true), Exception) << "a name per module";
 }
 
 TEST_F(ModuleRegistryTest, EngineErrorsBecomeInitErrorsAndCacheNothing) {
@@ -604,13 +604,13 @@ TEST_F(ModuleRegistryTest, EngineErrorsBecomeInitErrorsAndCacheNothing) {
         loader_->clearModuleCache();
         host::stand_in_behaviour().failCompile = c.failCompile;
         host::stand_in_behaviour().failInstance = c.failInstance;
-        EXPECT_EQ(initError([&] { loader_->createModuleInstance(refOf(a_.get()), u"A", engine_.get(), {}, true); }),
+        EXPECT_EQ(initError([&] { loaded_module_instance(*loader_, refOf(a_.get()), u"A", engine_.get(), {}, true); }),
                   c.message);
-        EXPECT_EQ(initError([&] { loader_->createModulesInstance({refOf(a_.get())}, {u"A"}, engine_.get(), true); }),
+        EXPECT_EQ(initError([&] { loaded_modules_instance(*loader_, {refOf(a_.get())}, {u"A"}, engine_.get(), true); }),
                   c.message);
         host::stand_in_behaviour() = {};
         host::clear_recorded_calls();
-        loader_->getOrCreateModule(refOf(a_.get()), u"A", engine_.get(), {}, true);
+        loaded_module(*loader_, refOf(a_.get()), u"A", engine_.get(), {}, true);
         EXPECT_EQ(engineCalls("engine.compileModule "), c.failCompile ? 1u : 0u)
             << "a failed compile caches nothing; a failed start keeps the compiled module";
     }

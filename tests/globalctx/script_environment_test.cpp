@@ -158,14 +158,14 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
         EXPECT_TRUE(core::query_interface<IItemText>(item.get())->getText(text));
         EXPECT_EQ(text, u"Procedure Common() EndProcedure") << "direct";
     }
-    auto set = loader->initializeModules({commonRef}, {u"Common"}, engine.get(), true);
+    auto set = loaded_module_set(*loader, {commonRef}, {u"Common"}, engine.get(), true);
     ASSERT_TRUE(set);
     ASSERT_EQ(set->modules().size(), 1u);
     EXPECT_EQ(set->modules()[0]->text(), u"Procedure Common() EndProcedure");
     IMDObject* main = root->findPart(CLSID_MDMainPart);
     IModuleRef* applicationRef =
         registry->getModuleRef(main, &client_application_module_property, &module_kind_compiled);
-    auto application = loader->getOrCreateModule(applicationRef, u"ApplicationModule", engine.get(), {}, true);
+    auto application = loaded_module(*loader, applicationRef, u"ApplicationModule", engine.get(), {}, true);
     ASSERT_TRUE(application);
     EXPECT_EQ(application->text(), u"Procedure OnStart() EndProcedure");
     EXPECT_EQ(calls("engine.compileModules 1"), 1u) << "both came from the caches";

@@ -301,7 +301,7 @@ TEST(AliasFileStorage, TheBaseIsRegisteredAsGiven) {
         SCOPED_TRACE(c.name);
         auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
         EXPECT_EQ(test_support::file_failure_of([&] { storage->init(u"Alias", u"A1", c.storageName, c.base); }).first, 0);
-        EXPECT_EQ(url_file_storage_aliases()->storageBase(c.storageName).text(), c.base.text());
+        EXPECT_EQ(infobase_test::storage_base(*url_file_storage_aliases(), c.storageName).text(), c.base.text());
         storages.push_back(storage);
     }
     source.storage().copy(u"x.txt", u"x.txt", u"AliasGivenBare");
@@ -330,7 +330,7 @@ TEST(AliasFileStorage, AnInitTheStoragesEndCouldNotUndoIsRefused) {
             EXPECT_FALSE(url_file_storage_aliases()->storageByName(c.first));
         }
         EXPECT_FALSE(url_file_storage_aliases()->storageByName(c.second));
-        EXPECT_EQ(url_file_storage_aliases()->storageBase(c.second).text(), u"");
+        EXPECT_EQ(infobase_test::storage_base(*url_file_storage_aliases(), c.second).text(), u"");
     }
 }
 

@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "infobase/infobase_exception.h"
+#include "interfaces/alias_file_storage.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/url.h"
@@ -69,6 +72,14 @@ inline int32_t error_code(const std::function<void()>& call) {
         return e.code();
     }
     return 0;
+}
+
+// The first base of the alias storage name, asked of the registry's class's own transfers (beside
+// the registry's table; a service's or an aggregate's outer object does not answer them).
+inline core::URL storage_base(korvane::IUrlFileStorageAliases& registry, const core::wstring& storageName) {
+    auto* const transfers = dynamic_cast<korvane::IUrlFileStorageAliasTransfer*>(&registry);
+    EXPECT_TRUE(transfers) << "the alias registry's class answers its transfers";
+    return transfers != nullptr ? transfers->storageBase(storageName) : core::URL();
 }
 
 }  // namespace infobase_test

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "infobase/url_file_storage_aliases.h"
+#include "infobase_test_support.h"
 #include "interfaces/alias_file_storage.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
@@ -53,7 +54,7 @@ TEST_F(UrlFileStorageAliasesClass, AnAliasStorageRegistersWithTheService) {
         auto service = core::current_service<IUrlFileStorageAliases>();
         ASSERT_TRUE(service);
         EXPECT_EQ(service->storageByName(u"SEENALIAS").get(), storage.query<IMountedStorage>().get());
-        EXPECT_EQ(service->storageBase(u"seenalias").text(), dir.url().text());
+        EXPECT_EQ(infobase_test::storage_base(*service, u"seenalias").text(), dir.url().text());
     }
     auto service = core::current_service<IUrlFileStorageAliases>();
     ASSERT_TRUE(service);
@@ -145,7 +146,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
     {"a name registered again keeps its first base", [](IUrlFileStorageAliases& r, AliasFolders& f) {
          const auto other = unregistered_storage();
          r.addStorage(u"FIRST", f.second.url().text(), other.get());
-         std::string answer = r.storageBase(u"first").text() == f.first.url().text() ? "first base" : "second base";
+         std::string answer = infobase_test::storage_base(r, u"first").text() == f.first.url().text() ? "first base" : "second base";
          const IMountedStorage* lowest = std::min(other.get(), f.firstStorage.get());
          answer += r.storageByName(u"First").get() == lowest ? ", lowest storage" : ", other storage";
          r.removeStorage(u"First", other.get());
@@ -158,7 +159,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
          std::string answer = r.storageByName(u"gone").get() == storage ? "found" : "missing";
          r.removeStorage(u"GONE", storage);
          answer += !r.storageByName(u"Gone") ? ", null" : ", left";
-         answer += r.storageBase(u"Gone").empty() ? ", no base" : ", a base";
+         answer += infobase_test::storage_base(r, u"Gone").empty() ? ", no base" : ", a base";
          return answer;
      }, "found, null, no base"},
 };

@@ -26,6 +26,14 @@ using namespace korvane;
 
 namespace {
 
+// Whether the registry knows a storage of the name over the data file, asked of its class's own
+// lookup (beside the registry's table; a service's or an aggregate's outer object does not answer it).
+bool knows_storage(IUrlFileStorage& registry, const core::wstring& storageName, IEngineConnection& provider) {
+    auto* const lookup = dynamic_cast<IUrlFileStorageLookup*>(&registry);
+    EXPECT_TRUE(lookup) << "the registry's class answers its lookup";
+    return lookup != nullptr && lookup->knowsStorage(storageName, provider);
+}
+
 // An outer object for an aggregated registry.
 class Outer final : public core::Implements<core::IUnknown> {};
 
@@ -116,13 +124,13 @@ TEST_F(UrlFileStorageClass, TheMountedStoragesOpenTheirFilesThroughTheService) {
         auto service = core::current_service<IUrlFileStorage>();
         ASSERT_TRUE(service);
         EXPECT_TRUE(service->findOpen(u"SEEN.txt", u"params", *data.adapter())) << "an open of the mounted storage";
-        EXPECT_TRUE(service->knowsStorage(u"Params", *data.adapter()));
+        EXPECT_TRUE(knows_storage(*service, u"Params", *data.adapter()));
         EXPECT_TRUE(service->storageByName(u"PARAMS"));
     }
     unmount_database_storage(params);
     auto service = core::current_service<IUrlFileStorage>();
     ASSERT_TRUE(service);
-    EXPECT_FALSE(service->knowsStorage(u"Params", *data.adapter()));
+    EXPECT_FALSE(knows_storage(*service, u"Params", *data.adapter()));
 }
 
 // The operations on a registry of its own, over the "Params" and "Files" tables of a data file:
@@ -234,10 +242,10 @@ const OperationCase operation_cases[] = {
          std::string answer = r.storageByName(u"named").get() == first ? "lowest " : "other ";
          r.removeStorage(u"named", engine(d), first);
          answer += r.storageByName(u"Named").get() == second ? "next " : "other ";
-         answer += r.knowsStorage(u"Named", engine(d)) ? "known " : "unknown ";
+         answer += knows_storage(r, u"Named", engine(d)) ? "known " : "unknown ";
          r.removeStorage(u"Named", engine(d), second);
          answer += !r.storageByName(u"Named") ? "null " : "left ";
-         answer += r.knowsStorage(u"Named", engine(d)) ? "known" : "unknown";
+         answer += knows_storage(r, u"Named", engine(d)) ? "known" : "unknown";
          return answer;
      }, "lowest next known null unknown"},
 };

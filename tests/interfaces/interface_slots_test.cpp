@@ -111,6 +111,17 @@ struct InterfaceTable {
         label, slot_of(static_cast<type>(&I::member)), expected \
     }
 
+// A class that adds one operation to I: that operation takes the slot right after I's last, so its
+// row holds where I's table ends (a caller built to the table must find nothing beyond it).
+template <class I>
+struct OneMore : I {
+    virtual void oneMore() {}
+};
+#define END(I, lastSlot)                                                       \
+    OperationRow {                                                             \
+        "(after the last slot)", slot_of(&OneMore<I>::oneMore), (lastSlot) + 1 \
+    }
+
 void check(const std::vector<InterfaceTable>& tables) {
     for (const InterfaceTable& table : tables) {
         SCOPED_TRACE(table.interface);
@@ -1062,6 +1073,16 @@ TEST(InterfaceSlots, RecordSetsAndCursors) {
                            OP(IRecordReader, getBytes4A, 30),
                            OP(IRecordReader, getBytes4K, 31),
                            OP(IRecordReader, getRowVersion, 32),
+                           END(IRecordReader, 32),
+                       }},
+        // Record sets by row number: the module's own, beside the reader.
+        InterfaceTable{"IRecordRowAccess",
+                       &IRecordRowAccess::iid,
+                       core::make_guid("{0EBDE772-6CED-409D-83CD-A6F8E0E9E31B}"),
+                       {
+                           OP(IRecordRowAccess, prefetchRow, 3),
+                           OP(IRecordRowAccess, referenceAt, 4),
+                           END(IRecordRowAccess, 4),
                        }},
         // Keyset cursor: opening.
         InterfaceTable{"IKeysetCursorOpen",
@@ -1443,6 +1464,15 @@ TEST(InterfaceSlots, DumpStoragesAndLiterals) {
                            OP(IUrlFileStorage, addStorage, 9),
                            OP(IUrlFileStorage, storageByName, 10),
                            OP(IUrlFileStorage, removeStorage, 11),
+                           END(IUrlFileStorage, 11),
+                       }},
+        // Engine file storages: the module's own question, beside the registry.
+        InterfaceTable{"IUrlFileStorageLookup",
+                       &IUrlFileStorageLookup::iid,
+                       core::make_guid("{8077B203-C9A0-411C-A879-F6BB8816901C}"),
+                       {
+                           OP(IUrlFileStorageLookup, knowsStorage, 3),
+                           END(IUrlFileStorageLookup, 3),
                        }},
         // Alias file storages.
         InterfaceTable{"IUrlFileStorageAliases",
@@ -1458,6 +1488,17 @@ TEST(InterfaceSlots, DumpStoragesAndLiterals) {
                            OP(IUrlFileStorageAliases, addStorage, 9),
                            OP(IUrlFileStorageAliases, storageByName, 10),
                            OP(IUrlFileStorageAliases, removeStorage, 11),
+                           END(IUrlFileStorageAliases, 11),
+                       }},
+        // Alias file storages: the module's own operations, beside the registry.
+        InterfaceTable{"IUrlFileStorageAliasTransfer",
+                       &IUrlFileStorageAliasTransfer::iid,
+                       core::make_guid("{235D0F70-F779-4BFE-85D0-6E766EBD635A}"),
+                       {
+                           OP(IUrlFileStorageAliasTransfer, storageBase, 3),
+                           OP(IUrlFileStorageAliasTransfer, copyFile, 4),
+                           OP(IUrlFileStorageAliasTransfer, moveFile, 5),
+                           END(IUrlFileStorageAliasTransfer, 5),
                        }},
         // Value-literal codec.
         InterfaceTable{"IValueLiteralCodec",
@@ -1755,6 +1796,15 @@ TEST(InterfaceSlots, SharedFilesAndStorageSetUp) {
                        std::nullopt,
                        {
                            OP(IEngineFileStorageInit, init, 3),
+                           END(IEngineFileStorageInit, 3),
+                       }},
+        // Engine file storages: the module's own set-up, beside it.
+        InterfaceTable{"IEngineFileStorageLock",
+                       &IEngineFileStorageLock::iid,
+                       core::make_guid("{E9656B5D-1A8E-479E-A9AA-E678B3126FEA}"),
+                       {
+                           OP(IEngineFileStorageLock, setWritersLockPath, 3),
+                           END(IEngineFileStorageLock, 3),
                        }},
         // Mounted storage scheme: set-up of an iterator.
         InterfaceTable{"IUrlSchemeIteratorInit",
@@ -1788,6 +1838,15 @@ TEST(InterfaceSlots, SharedFilesAndStorageSetUp) {
                            OP(ISharedEngineFile, size, 7),
                            OP(ISharedEngineFile, modificationTime, 8),
                            OP(ISharedEngineFile, setSize, 9),
+                           END(ISharedEngineFile, 9),
+                       }},
+        // Engine file storages: the module's own setter of a shared file, beside it.
+        InterfaceTable{"ISharedEngineFileTimes",
+                       &ISharedEngineFileTimes::iid,
+                       core::make_guid("{546C3C66-3452-4222-8F4E-D2927550C1BE}"),
+                       {
+                           OP(ISharedEngineFileTimes, setModificationTime, 3),
+                           END(ISharedEngineFileTimes, 3),
                        }},
     });
 }
@@ -2453,6 +2512,22 @@ constexpr bool shaped = std::is_same_v<Member, Expected>;
 #define SHAPE(I, op, ...) static_assert(shaped<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
 
 SHAPE(IMessageOutput, message, void (IMessageOutput::*)(const char16_t*, int32_t));
+// Every result of the module loader comes through an out pointer that receives one reference.
+SHAPE(IModuleLoader, getOrCreateModule,
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*,
+                              const core::wstring&, host::IScriptEngine*,
+                              const std::vector<core::IContextDefBase*>&, bool));
+SHAPE(IModuleLoader, createModuleInstance,
+      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*,
+                              const core::wstring&, host::IScriptEngine*,
+                              const std::vector<core::IContext*>&, bool));
+SHAPE(IModuleLoader, initializeModules,
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&,
+                              const std::vector<IModuleRef*>&, const std::vector<core::wstring>&,
+                              host::IScriptEngine*, bool));
+SHAPE(IModuleLoader, createModulesInstance,
+      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, const std::vector<IModuleRef*>&,
+                              const std::vector<core::wstring>&, host::IScriptEngine*, bool));
 SHAPE(IMessageHost, message, void (IMessageHost::*)(const char16_t*, int32_t));
 SHAPE(ISelectionItemValues, setValueById,
       void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
@@ -2517,14 +2592,6 @@ struct KnownDifference {
 
 TEST(InterfaceSlots, KnownDifferencesAreListed) {
     const KnownDifference differences[] = {
-        DIFF(IModuleLoader, getOrCreateModule, 3,
-             "the table gives every result through an out pointer that receives one reference; the "
-             "header "
-             "returns it (slots 3-6); the table does not say where the out argument stands"),
-        DIFF(IModuleLoader, createModuleInstance, 4, "result returned, not through an out pointer"),
-        DIFF(IModuleLoader, initializeModules, 5, "result returned, not through an out pointer"),
-        DIFF(IModuleLoader, createModulesInstance, 6,
-             "result returned, not through an out pointer"),
         DIFF(IRightsCatalogue, findGroup, 21,
              "after the table's last slot (20): named by the rights table's description without a "
              "slot"),
@@ -2534,20 +2601,6 @@ TEST(InterfaceSlots, KnownDifferencesAreListed) {
         DIFF(IRightsGraph, groupClass, 13,
              "after the table's last slot (12): named by the rights table's description without a "
              "slot"),
-        DIFF(IRecordReader, prefetchRow, 33, "after the table's last slot (32): not in the table"),
-        DIFF(IRecordReader, referenceAt, 34, "after the table's last slot (32): not in the table"),
-        DIFF(IUrlFileStorage, knowsStorage, 12,
-             "after the table's last slot (11): not in the table"),
-        DIFF(IUrlFileStorageAliases, storageBase, 12,
-             "after the table's last slot (11): not in the table"),
-        DIFF(IUrlFileStorageAliases, copyFile, 13,
-             "after the table's last slot (11): not in the table"),
-        DIFF(IUrlFileStorageAliases, moveFile, 14,
-             "after the table's last slot (11): not in the table"),
-        DIFF(IEngineFileStorageInit, setWritersLockPath, 4,
-             "after the table's only operation (3): not in the table"),
-        DIFF(ISharedEngineFile, setModificationTime, 10,
-             "after the table's last slot (9): not in the table"),
     };
     for (const KnownDifference& d : differences) {
         EXPECT_EQ(d.slot, d.listedSlot) << d.interface << "::" << d.operation;

@@ -859,8 +859,6 @@ class ForwardingReader : public core::Implements<IRecordReader> {
     bool getRowVersion(int32_t c, uint32_t& low, uint32_t& high) override {
         return inner_->getRowVersion(c, low, high);
     }
-    void prefetchRow(int32_t row) override { inner_->prefetchRow(row); }
-    bool referenceAt(int32_t row, int32_t c, TableRecordRef& out) override { return inner_->referenceAt(row, c, out); }
 
   private:
     core::InterfacePtr<IRecordReader> inner_;

@@ -44,6 +44,7 @@ int32_t GroupTotalsIndex::newNode(int32_t parent, size_t depth) {
 std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& result) {
     if (!result.totalsRows || result.totalsColumns.empty()) return nullptr;
     std::vector<IRecordReader*> columnRows;
+    std::vector<core::InterfacePtr<IRecordRowAccess>> columnAhead;  // those that take a hint
     for (const TotalsColumn& column : result.totalsColumns) {
         if (!column.aggregate || column.aggregate->kindId() != node_kind::sum || column.isPaired ||
             column.isPairedB || column.rowSetIndex < 0 ||
@@ -51,6 +52,7 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
             !result.rowSets[static_cast<size_t>(column.rowSetIndex)])
             return nullptr;
         columnRows.push_back(result.rowSets[static_cast<size_t>(column.rowSetIndex)].get());
+        if (auto ahead = core::query_interface<IRecordRowAccess>(columnRows.back())) columnAhead.push_back(ahead);
     }
     auto index = std::make_shared<GroupTotalsIndex>();
     index->rows_ = result.totalsRows;
@@ -81,7 +83,7 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
         constexpr int32_t prefetch_distance = 8;
         for (const ResultRowRef& record : result.totalsRows->nodes) {
             if (record.flags != 0 || record.row < 0) return nullptr;
-            for (IRecordReader* rows : columnRows) rows->prefetchRow(record.row + prefetch_distance);
+            for (const auto& rows : columnAhead) rows->prefetchRow(record.row + prefetch_distance);
             int32_t node = 0;
             for (size_t depth = 0; depth < depths; ++depth) {
                 const PathGrouping& by = groupings[depth];

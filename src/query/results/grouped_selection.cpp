@@ -112,8 +112,10 @@ int32_t GroupKeyClasses::readClass(IRecordReader* reader, int32_t row, int32_t f
 }
 
 int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    if (count != 1) return -1;
+    const auto byRow = core::query_interface<IRecordRowAccess>(reader);
     TableRecordRef reference;
-    if (count != 1 || reader == nullptr || !reader->referenceAt(row, firstCell, reference)) return -1;
+    if (!byRow || !byRow->referenceAt(row, firstCell, reference)) return -1;
     // Two references are one key exactly when their bytes are equal (the order of keys compares
     // references by table number and id): the class the generic key gave a reference stands for
     // every row that holds it.
@@ -540,7 +542,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     int32_t lastClass = -1;  // the group of the record before: runs of one key are common
     size_t last = 0;
     constexpr size_t rows_asked_for = 16384;
-    const bool askRows = records.nodes.size() <= rows_asked_for && sources[0].reader != nullptr;
+    core::InterfacePtr<IRecordRowAccess> askRows;
+    if (records.nodes.size() <= rows_asked_for) askRows = core::query_interface<IRecordRowAccess>(sources[0].reader);
     // The records go into their groups.
     eachRecord([&](const ResultRowRef& record, auto&& putInto) {
         int32_t source = 0;
@@ -553,7 +556,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         // The rows of a small level (one group's records: its groups' totals and a walk of them
         // follow soon) are asked for as they are placed, since they lie anywhere in the record set;
         // those of a large level would leave the caches before they are read.
-        if (askRows && source == 0) sources[0].reader->prefetchRow(record.row);
+        if (askRows && source == 0) askRows->prefetchRow(record.row);
         const int32_t keyClass = classOf(source, record.row);
         if (keyClass != lastClass) {
             int32_t& slot = classes.slot(keyClass);

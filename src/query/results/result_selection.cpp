@@ -409,8 +409,10 @@ void ResultSelection::askRowsAhead() {
     // The tree's detail records follow their groups, the rows the statement's order: each row is
     // asked for a few records before the walk reads it, so that the reads do not wait for memory
     // one by one.
-    IRecordReader* rows = result_ && !result_->rowSets.empty() ? result_->rowSets.front().get() : nullptr;
-    if (rows == nullptr) return;
+    const auto ahead = core::query_interface<IRecordRowAccess>(
+        result_ && !result_->rowSets.empty() ? result_->rowSets.front().get() : nullptr);
+    if (!ahead) return;
+    IRecordRowAccess* rows = ahead.get();
     constexpr int distance = 8;
     cursor_->aheadInDeepest(distance, [rows](const ResultRowRef& record) {
         if (is_detail_record(record)) rows->prefetchRow(record.row);

@@ -163,7 +163,9 @@ bool read_plain_cell(QueryResultData& result, CellLocator& locator, int32_t rowS
     // A reference met last at this cell number takes the value made then (read without a seek).
     ReferenceValueMemo* memo = result.connection ? locator.referenceMemo() : nullptr;
     TableRecordRef ref;
-    const bool remembered = memo != nullptr && place.reader->referenceAt(place.row, place.cell, ref);
+    core::InterfacePtr<IRecordRowAccess> byRow;
+    if (memo != nullptr) byRow = core::query_interface<IRecordRowAccess>(place.reader);
+    const bool remembered = byRow && byRow->referenceAt(place.row, place.cell, ref);
     if (remembered) {
         if (const core::Value* known = memo->find(place.cell, ref)) {
             out = *known;

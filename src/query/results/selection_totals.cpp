@@ -56,6 +56,7 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
             rows = result.rowSets[static_cast<size_t>(cell.rowSet)].get();
             break;
         }
+    const auto hint = core::query_interface<IRecordRowAccess>(rows);
     constexpr int prefetch_distance = 8;
     // The lists being fed, in a loop (the records below a record nest as deep as the tree): a
     // child's list is fed before the child's next sibling.
@@ -66,7 +67,7 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
     auto start = [&](const ResultTreeLevel& level) {
         Feeding f{level.nodes.begin(), level.nodes.end(), level.nodes.begin()};
         for (int i = 0; i < prefetch_distance && f.ahead != f.end; ++i, ++f.ahead)
-            if (rows && is_detail_record(*f.ahead)) rows->prefetchRow(f.ahead->row);
+            if (hint && is_detail_record(*f.ahead)) hint->prefetchRow(f.ahead->row);
         feeding.push_back(f);
     };
     start(list);
@@ -78,7 +79,7 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
         }
         const ResultRowRef& child = *f.at++;
         if (f.ahead != f.end) {
-            if (rows && is_detail_record(*f.ahead)) rows->prefetchRow(f.ahead->row);
+            if (hint && is_detail_record(*f.ahead)) hint->prefetchRow(f.ahead->row);
             ++f.ahead;
         }
         if (is_detail_record(child)) {
