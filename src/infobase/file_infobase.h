@@ -243,6 +243,8 @@ class FileInfoBase
     core::InterfacePtr<core::IUnknown> configurationMainPart(IConfigStorage& storage);
     // The storage's refusal of a stored configuration it cannot read, as InfoBaseException 16.
     static void checkConfigurationReadable(IConfigStorage& storage);
+    // The first entry of a table of the configuration that belongs to an object ("<id>.<n>"), or "".
+    core::wstring objectEntryOf(const core::wstring& table);
     void openModuleObject();
 
     core::wstring shortConnectionString_;

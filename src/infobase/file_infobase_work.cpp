@@ -40,6 +40,9 @@ constexpr unsigned message_no_config_storage = 616;
 // "The stored configuration %s cannot be read: its users name roles that it does not hold. No
 // right is granted until the configuration is saved again"
 constexpr unsigned message_roles_lost = 615;
+// "The stored configuration %s cannot be read: its entry "%s" remains, but "versions" records no
+// configuration. No right is granted until the configuration is saved again"
+constexpr unsigned message_entries_outlive_configuration = 618;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -126,6 +129,17 @@ void FileInfoBase::checkConfigurationReadable(IConfigStorage& storage) {
     }
 }
 
+core::wstring FileInfoBase::objectEntryOf(const core::wstring& table) {
+    std::vector<StoredFileEntry> entries;
+    storage_->listFiles(table, u"*", entries);
+    for (const StoredFileEntry& entry : entries) {
+        const size_t dot = entry.name.find(u'.');
+        if (dot != core::wstring::npos && core::from_string(core::wstring_view(entry.name).substr(0, dot)))
+            return entry.name;
+    }
+    return {};
+}
+
 bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
     const SessionUser session = loggedInUser();
     // The storage is held for the whole check: another thread may close the configuration.
@@ -176,13 +190,17 @@ void FileInfoBase::checkAdministrator() {
         // (Roles taken out of a stored configuration that users still name grant nothing, and
         // are no such sign.)
         if (!storage->entryVersions().empty()) return;
+        const core::wstring named = core::wstring(u"\"") + config_storage + u"\"";
         core::InterfacePtr<IUserMngr> manager = held(userMngr_);
         if (!manager) manager = createUserMngr();
         const std::vector<InfoBaseUser> users = manager->readAll();
-        if (std::none_of(users.begin(), users.end(), [](const InfoBaseUser& user) { return !user.roles.empty(); }))
-            return;
-        throw InfoBaseException(
-            16, core::format_message(message_roles_lost, {core::wstring(u"\"") + config_storage + u"\""}));
+        if (std::any_of(users.begin(), users.end(), [](const InfoBaseUser& user) { return !user.roles.empty(); }))
+            throw InfoBaseException(16, core::format_message(message_roles_lost, {named}));
+        // An object's entry ("<id>.<n>", a role's rights among them) outlives the rows that held
+        // its configuration: roles may have been lost with them, whether or not a user names one.
+        if (const core::wstring entry = objectEntryOf(config_storage); !entry.empty())
+            throw InfoBaseException(16, core::format_message(message_entries_outlive_configuration, {named, entry}));
+        return;
     }
     ConfigRightsCheck check(*storage);
     if (!user_has_right(session.user, false, root->id(), right_ids::administration, check, core::GUID{}))

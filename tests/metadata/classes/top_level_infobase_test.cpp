@@ -682,20 +682,39 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
     }
 }
 
-// A configuration read without roles while the infobase's users name roles has lost them: both the
-// "versions" and the "metadata" rows of the Config table deleted, or the tree stream removed
-// through the storage's own writer and committed. "ibtool users" refuses every user with a
-// message naming the configuration and leaves the users file as it was byte for byte.
+// A configuration read without roles while the infobase's users name roles, or while the entries
+// of its objects (the roles' rights among them) remain, has lost them: both the "versions" and the
+// "metadata" rows of the Config table deleted, or the tree stream removed through the storage's own
+// writer and committed. "ibtool users" refuses every user with a message naming the configuration
+// and leaves the users file as it was byte for byte.
 TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefused) {
     enum class Damage { versionsAndMetadataGone, treeStreamRemoved };
-    for (const auto& [name, damage] : {std::pair{"versions and metadata rows deleted", Damage::versionsAndMetadataGone},
-                                       std::pair{"tree stream removed by the writer", Damage::treeStreamRemoved}}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        Damage damage;
+        bool usersNameRoles;
+    };
+    for (const Case& c : {Case{"versions and metadata rows deleted", Damage::versionsAndMetadataGone, true},
+                          Case{"tree stream removed by the writer", Damage::treeStreamRemoved, true},
+                          Case{"rows deleted, no user names a role", Damage::versionsAndMetadataGone, false}}) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.file("ib"));
         makeAdminsAndClerks();
         const std::string ib = dir_.file("ib");
         std::string named = core::to_utf8(core::to_string(configurationId_));
-        if (damage == Damage::versionsAndMetadataGone) {
+        if (!c.usersNameRoles) {
+            // The administrator takes every role away, her own last.
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->reloadUserMngr();
+            std::vector<InfoBaseUser> users = infoBase->userMngr()->readAll();
+            std::stable_partition(users.begin(), users.end(), [](const InfoBaseUser& user) { return user.name != u"anna"; });
+            for (InfoBaseUser& user : users) {
+                user.roles.clear();
+                infoBase->userMngr()->write(user);
+            }
+        }
+        if (c.damage == Damage::versionsAndMetadataGone) {
             auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
             IEngineConnection* engine = connection->storage();
             engine->removeFiles(u"Config", u"versions", {});
@@ -713,12 +732,14 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
         }
         // Nothing in the configuration's rows names it any more: it is the one of "Config". A tree
         // stream missing is a stream of the recorded configuration that is missing.
+        const std::string tail = ". No right is granted until the configuration is saved again";
         const std::string message =
-            damage == Damage::versionsAndMetadataGone
-                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold. "
-                  "No right is granted until the configuration is saved again"
-                : "The stored configuration " + named + " cannot be read: its stream \"" + named +
-                      "\" is missing. No right is granted until the configuration is saved again";
+            c.damage == Damage::treeStreamRemoved
+                ? "The stored configuration " + named + " cannot be read: its stream \"" + named + "\" is missing" + tail
+            : c.usersNameRoles
+                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold" + tail
+                : "The stored configuration \"Config\" cannot be read: its entry \"{11111111-0000-0000-0000-000000000011}.0\" "
+                  "remains, but \"versions\" records no configuration" + tail;
         expectUsersToolRefused(ib, {"anna", "boris", "carla"}, message);
     }
 }

@@ -51,7 +51,7 @@ const struct {
     {710, u"ss"}, {720, u"s"}, {721, u"s"},
     {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
-    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"},
+    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"}, {618, u"ss"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
