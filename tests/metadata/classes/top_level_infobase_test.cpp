@@ -290,6 +290,28 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
             }
     }
 
+    // Every rights check of the session (the configuration's Administration, `rightOfUnknown` of an
+    // unknown object, user management, the log's settings) refused with code 16 and `refusal`.
+    void expectEveryRightsCheckRefused(IInfoBase& infoBase, const core::GUID& rightOfUnknown,
+                                       const core::wstring& refusal) {
+        const std::vector<std::pair<const char*, std::function<void()>>> checks = {
+            {"hasRight", [&] { infoBase.hasRight(configurationId_, right_ids::administration); }},
+            {"hasRight of an unknown object", [&] { infoBase.hasRight(core::create_UUID(), rightOfUnknown); }},
+            {"reloadUserMngr", [&] { infoBase.reloadUserMngr(); }},
+            {"setLogInfo", [&] { infoBase.setLogInfo(infoBase.logInfo()); }},
+        };
+        for (const auto& [name, check] : checks) {
+            SCOPED_TRACE(name);
+            try {
+                check();
+                ADD_FAILURE() << "granted";
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_EQ(infobase_error_text(16, refusal), e.text());
+            }
+        }
+    }
+
     // The users file as the "Params" storage of the infobase holds it.
     std::string usersFile() {
         auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
@@ -574,22 +596,7 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
                 ? core::format_message(750, {core::to_string(configurationId_), core::to_string(roles[0]),
                                              core::to_string(roles[0])})
                 : core::format_message(610, {core::to_string(configurationId_), gone.front()});
-        const std::vector<std::pair<const char*, std::function<void()>>> checks = {
-            {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
-            {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::administration); }},
-            {"reloadUserMngr", [&] { infoBase->reloadUserMngr(); }},
-            {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
-        };
-        for (const auto& [name, check] : checks) {
-            SCOPED_TRACE(name);
-            try {
-                check();
-                ADD_FAILURE() << "granted";
-            } catch (const InfoBaseException& e) {
-                EXPECT_EQ(16, e.code());
-                EXPECT_EQ(infobase_error_text(16, refusal), e.text());
-            }
-        }
+        expectEveryRightsCheckRefused(*infoBase, right_ids::administration, refusal);
     }
 }
 
@@ -663,22 +670,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
-        const std::vector<std::pair<const char*, std::function<void()>>> checks = {
-            {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
-            {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::use); }},
-            {"reloadUserMngr", [&] { infoBase->reloadUserMngr(); }},
-            {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
-        };
-        for (const auto& [name, check] : checks) {
-            SCOPED_TRACE(name);
-            try {
-                check();
-                ADD_FAILURE() << "granted";
-            } catch (const InfoBaseException& e) {
-                EXPECT_EQ(16, e.code());
-                EXPECT_EQ(infobase_error_text(16, refusal), e.text());
-            }
-        }
+        expectEveryRightsCheckRefused(*infoBase, right_ids::use, refusal);
     }
 }
 
