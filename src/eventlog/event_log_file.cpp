@@ -67,15 +67,12 @@ EventLogFile::~EventLogFile() = default;
 
 core::wstring EventLogFile::urlText() {
     if (!file_) return {};
-    core::URL url;
-    file_->getURL(url);
-    return url.text();
+    return file_->url().text();
 }
 
 core::wstring EventLogFile::fileName() {
     if (!file_) return fileName_;
-    core::URL url;
-    file_->getURL(url);
+    const core::URL url = file_->url();
     const std::string path = url.nativePath();
     fileName_ = path.empty() ? url.text() : core::from_utf8(path);
     return fileName_;

@@ -215,7 +215,7 @@ uint64_t EventLogStreamData::resize(uint64_t length) {
     return length;
 }
 
-void EventLogStream::getURL(core::URL& out) { out = core::URL(); }
+core::URL EventLogStream::url() { return core::URL(); }
 
 uint32_t EventLogStream::read(void* buffer, uint32_t count) {
     uint32_t got = data_->readAt(position_, buffer, count);

@@ -61,7 +61,7 @@ public:
     EventLogStream() = default;
     void bind(std::shared_ptr<EventLogStreamData> data) { data_ = std::move(data); }
 
-    void getURL(core::URL& out) override;
+    core::URL url() override;
     uint32_t read(void* buffer, uint32_t count) override;
     void write(const void* buffer, uint32_t count) override;
     void flush() override;

@@ -89,18 +89,10 @@ void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
 void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     if (file == nullptr) throw core::FileException(8, {});
     std::lock_guard lock(mutex_);
-    {
-        core::URL fileURL;
-        file->getURL(fileURL);
-        lockPath(fileURL, mode);
-    }
+    lockPath(file->url(), mode);
     auto scheme = container_scheme();
     core::URL mounted = scheme->mount(file, 512, 0);
-    if (mounted.empty()) {
-        core::URL fileURL;
-        file->getURL(fileURL);
-        throw core::FileException(8, fileURL.text());
-    }
+    if (mounted.empty()) throw core::FileException(8, file->url().text());
     url_ = mounted;
     auto inner = create_module_aggregate(CLSID_ConfigStorage, static_cast<IConfigFileHolder*>(this));
     if (!inner) throw core::Exception(u"the configuration storage is not available");

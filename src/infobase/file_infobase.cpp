@@ -200,8 +200,7 @@ void FileInfoBase::openMarker(int32_t mode, const core::URL& directoryItself) {
 
 void FileInfoBase::closeCgrFile() {
     if (!cgrFile_) return;
-    core::URL url;
-    cgrFile_->getURL(url);
+    const core::URL url = cgrFile_->url();
     cgrFile_ = nullptr;
     try {
         core::current_file_system()->remove(url, nullptr);

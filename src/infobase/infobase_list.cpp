@@ -155,8 +155,7 @@ std::vector<InfoBaseListEntry> InfoBaseList::readListToChange(core::IFile* file)
     std::optional<core::wstring> damage;
     std::vector<InfoBaseListEntry> entries = readList(file, &damage);
     if (!damage) return entries;
-    core::URL url;
-    file->getURL(url);
+    const core::URL url = file->url();
     const std::string path = url.nativePath();
     throw InfoBaseException(name_clash, core::format_message(message_list_damaged,
                                                              {path.empty() ? url.text() : core::from_utf8(path), *damage}));
@@ -171,8 +170,7 @@ void InfoBaseList::writeList(core::IFile* file, const std::vector<InfoBaseListEn
     std::vector<uint8_t> bytes(static_cast<size_t>(image->seek(0, core::seek_end)));
     image->seek(0, core::seek_begin);
     if (!bytes.empty()) image->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    core::URL url;
-    file->getURL(url);
+    const core::URL url = file->url();
     if (const std::string path = url.nativePath(); !path.empty()) {
         core::replace_whole(path, url, bytes, file);
         return;

@@ -39,7 +39,7 @@ uint32_t InfoBaseLock::release() {
     if (file_) {
         core::URL url;
         try {
-            file_->getURL(url);
+            url = file_->url();
         } catch (const core::Exception&) {
         }
         file_ = nullptr;  // closes the file

@@ -20,6 +20,7 @@ void* UrlSchemeFile::findInterface(const core::GUID& riid) {
 }
 
 core::URL UrlSchemeFile::url() {
+    std::lock_guard lock(mutex_);
     return core::URL(url_scheme_name, key_ + u"/" + (handle_ ? handle_->path() : core::wstring()));
 }
 
@@ -31,11 +32,6 @@ auto UrlSchemeFile::addressed(F&& operation) {
     } catch (const core::FileException& e) {
         throw core::FileException(e.code(), url().text(), core::make_exception_object(e));
     }
-}
-
-void UrlSchemeFile::getURL(core::URL& out) {
-    std::lock_guard lock(mutex_);
-    out = url();
 }
 
 uint32_t UrlSchemeFile::read(void* buffer, uint32_t count) {

@@ -18,7 +18,7 @@ class UrlSchemeFile final : public core::Implements<core::IFile> {
     UrlSchemeFile() = default;
     UrlSchemeFile(core::wstring key, core::InterfacePtr<IStorageFileHandle> handle, uint64_t position);
 
-    void getURL(core::URL& out) override;
+    core::URL url() override;
     uint32_t read(void* buffer, uint32_t count) override;
     void write(const void* buffer, uint32_t count) override;
     void flush() override;
@@ -29,7 +29,6 @@ class UrlSchemeFile final : public core::Implements<core::IFile> {
     void* findInterface(const core::GUID& riid) override;
 
   private:
-    core::URL url();
     // Runs a handle operation; its FileException comes again with this file's URL.
     template <class F>
     auto addressed(F&& operation);

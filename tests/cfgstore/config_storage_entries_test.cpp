@@ -183,9 +183,7 @@ TEST_F(ConfigEntriesTest, AWorkingCopyStillOpenIsLeftBehindByAReload) {
         storage->writeEntry(relative(u"W"), memory_file("changed").get());
         auto file = storage->openEntry(relative(u"W"));
         ASSERT_TRUE(file);
-        core::URL url;
-        file->getURL(url);
-        held = url.nativePath();
+        held = file->url().nativePath();
         ASSERT_EQ(0u, held.filename().string().rfind("k5tmp-", 0)) << held;
         storage->reload();
         EXPECT_EQ("stored", read_all(storage->openEntry(relative(u"W")).get()));

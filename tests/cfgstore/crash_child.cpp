@@ -67,10 +67,9 @@ core::URL to_target(const core::URL& url) {
 // and every flush count as changes.
 class CountingFile final : public core::Implements<core::IFile> {
   public:
-    explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)) {
-        inner_->getURL(url_);
-    }
-    void getURL(core::URL& out) override { inner_->getURL(out); }
+    explicit CountingFile(core::InterfacePtr<core::IFile> inner)
+        : inner_(std::move(inner)), url_(inner_->url()) {}
+    core::URL url() override { return inner_->url(); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
         if (!written_) count_change("write", url_);

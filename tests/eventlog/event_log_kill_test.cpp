@@ -299,7 +299,7 @@ TEST(EventLogRepair, ALogThatAnOlderReduceLeftWithStreamsSharingPagesIsRepaired)
 // stream of more than 16,384 data pages (a gigabyte) costs a few blocks.
 class SparseFile final : public core::Implements<core::IFile> {
 public:
-    void getURL(core::URL& out) override { out = core::URL(); }
+    core::URL url() override { return core::URL(); }
     uint32_t read(void* buffer, uint32_t count) override {
         if (position_ >= size_) return 0;
         count = static_cast<uint32_t>(std::min<uint64_t>(count, size_ - position_));

@@ -27,7 +27,7 @@ core::InterfacePtr<core::IFile> open_target(const std::string& path) {
 class FailingTarget final : public core::Implements<core::IFile> {
   public:
     FailingTarget(uint64_t writeLimit, bool flushFails) : writeLimit_(writeLimit), flushFails_(flushFails) {}
-    void getURL(core::URL& out) override { inner_->getURL(out); }
+    core::URL url() override { return inner_->url(); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
         written_ += count;

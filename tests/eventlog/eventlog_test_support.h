@@ -89,7 +89,7 @@ public:
         lock_ = inner_.query<core::IFileLock>();
     }
 
-    void getURL(core::URL& out) override { inner_->getURL(out); }
+    core::URL url() override { return inner_->url(); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override { inner_->write(buffer, count); }
     void flush() override { inner_->flush(); }

@@ -440,11 +440,14 @@ TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
     EXPECT_EQ(data.stored(u"Params", u"shared.txt"), "xxse");
 }
 
-TEST_F(MountedStorages, KeysIgnoreLetterCaseAndListingsUseTheLowerCaseKey) {
+TEST_F(MountedStorages, KeysIgnoreLetterCaseAndFilesAndListingsUseTheLowerCaseKey) {
     write_url_text(params.combine(u"Case.txt"), "c");
     const core::wstring upper = core::to_upper(params.path());
     const core::URL shouted(u"k5srvr", upper + u"Case.txt");
     EXPECT_EQ(read_url_text(shouted), "c");
+    EXPECT_EQ(open_url(shouted, 8 | 256)->url().text(),
+              u"k5srvr://" + core::to_lower(params.path()) + u"Case.txt")
+        << "a file's own URL has the lower-case key";
 
     core::InterfacePtr<core::IFileIterator> found;
     core::current_file_system()->find(found, core::URL(u"k5srvr", upper), u"*.txt");

@@ -1167,12 +1167,14 @@ TEST(InterfaceSlots, EventLog) {
                            OP(IEventLogFile, lock, 7),
                            OP(IEventLogFile, unlock, 8),
                        }},
-        // Event log streams (slots 3 to 8 are those of the platform file).
+        // Event log streams (slots 3 to 8 are those of the platform file). The stream's own
+        // description calls slot 3 getURL with an out URL; the platform file's table, which defines
+        // those slots, has url returning the URL, and holds.
         InterfaceTable{"IEventLogStream",
                        &IEventLogStream::iid,
                        core::make_guid("{3003E3B7-0A1E-4C0C-882A-D419D2546C37}"),
                        {
-                           OP(IEventLogStream, getURL, 3),
+                           OP_AS(IEventLogStream, "url (the stream's description: getURL)", url, 3),
                            OP(IEventLogStream, read, 4),
                            OP(IEventLogStream, write, 5),
                            OP(IEventLogStream, flush, 6),
@@ -2338,7 +2340,7 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
                        &core::IFile::iid,
                        core::make_guid("{BC354E75-3C37-11D4-985C-008048DA1252}"),
                        {
-                           OP_AS(core::IFile, "url (header: getURL)", getURL, 3),
+                           OP(core::IFile, url, 3),
                            OP(core::IFile, read, 4),
                            OP(core::IFile, write, 5),
                            OP(core::IFile, flush, 6),
@@ -2430,7 +2432,7 @@ static_assert(std::is_same_v<decltype(&ITypeDomainService::isEmptyValue),
 static_assert(
     std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
 
-// Where the metadata, content, file and query-source headers still differ from their tables:
+// Where the metadata, content and query-source headers still differ from their tables:
 // printed, each at the slot it holds now.
 struct OpenDifference {
     const char* where;
@@ -2449,8 +2451,6 @@ TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
          "after the table's only operation (3): not in the table"},
         {"IQuerySourceInfo::sectionTexts", slot_of(&IQuerySourceInfo::sectionTexts), 10,
          "after the table's last slot (9): not in the table"},
-        {"core::IFile::getURL", slot_of(&core::IFile::getURL), 3,
-         "the table's url returns the URL; the header fills an out argument"},
     };
     for (const OpenDifference& d : differences) {
         EXPECT_EQ(d.slot, d.listedSlot) << d.where;
@@ -2542,6 +2542,7 @@ SHAPE(IStorageAttributeSetter, setCreationTime,
       bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
 SHAPE(IStorageAttributeSetter, setAttributes,
       bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
+SHAPE(core::IFile, url, core::URL (core::IFile::*)());
 SHAPE(core::IFileIterator, url, core::URL (core::IFileIterator::*)());
 SHAPE(core::IFileIterator, creationTime, core::Date (core::IFileIterator::*)());
 SHAPE(core::IFileIterator, size, uint64_t (core::IFileIterator::*)());

@@ -147,7 +147,7 @@ public:
         dirty_ = dirty;
     }
 
-    void getURL(URL& out) override { out = URL::parse(name_, false); }
+    URL url() override { return URL::parse(name_, false); }
 
     uint32_t read(void* buffer, uint32_t count) override {
         std::lock_guard guard(mutex_);
@@ -227,9 +227,8 @@ public:
                 // An image that a killed writer left beside the file (every writer holds the guard
                 // while its image is there): never part of the container.
                 if (disk_ && (disk_->openMode() & open_write) != 0) {
-                    URL url;
-                    file_->getURL(url);
-                    if (const std::string path = url.nativePath(); !path.empty()) remove_replacement(path);
+                    if (const std::string path = file_->url().nativePath(); !path.empty())
+                        remove_replacement(path);
                 }
             });
             return;
@@ -316,9 +315,7 @@ private:
     // The file opened again through its URL in the mode of its first open: another process (or
     // this one) renamed a new file over the one held.
     void reopen() {
-        URL url;
-        file_->getURL(url);
-        InterfacePtr<IFile> again = open_disk_file(url, disk_->openMode());
+        InterfacePtr<IFile> again = open_disk_file(file_->url(), disk_->openMode());
         setFile(again.get());
     }
 
@@ -327,8 +324,7 @@ private:
     // (memory, temporary, a stream of another container) is written in place.
     void writeWhole(const Bytes& bytes) {
         if (disk_ && (disk_->openMode() & open_write) != 0) {
-            URL url;
-            file_->getURL(url);
+            const URL url = file_->url();
             const std::string path = url.nativePath();
             if (!path.empty()) {
                 // The new file is held with this open's sharing before it is at the path, so no
@@ -378,9 +374,7 @@ private:
             });
             if (!stale) return;
             if (attempt + 1 >= max_reopens) {
-                URL url;
-                file_->getURL(url);
-                throw FileException(5, url.text());
+                throw FileException(5, file_->url().text());
             }
             reopen();
         }

@@ -73,7 +73,7 @@ public:
     }
     FileShareLock& shareLock() { return lock_; }
 
-    void getURL(URL& out) override { out = url_; }
+    URL url() override { return url_; }
 
     // Whether this open holds the file that `named` describes.
     bool isFile(const struct stat& named) {
@@ -192,7 +192,7 @@ public:
         if (owned_) ::close(fd_);
     }
 
-    void getURL(URL& out) override { out = url_; }
+    URL url() override { return url_; }
     uint32_t read(void*, uint32_t) override { throw FileException(4, url_.text()); }
 
     void write(const void* buffer, uint32_t count) override {
@@ -562,9 +562,7 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         // open gets in between the rename and the holder's next open.
         auto* disk = dynamic_cast<DiskFile*>(own);
         try {
-            URL ownURL;
-            disk->getURL(ownURL);
-            held = open_disk_file_at(next, ownURL, disk->openMode() & ~open_create);
+            held = open_disk_file_at(next, disk->url(), disk->openMode() & ~open_create);
         } catch (const FileException&) {
             written = false;
         }

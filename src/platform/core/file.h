@@ -17,7 +17,7 @@ public:
     // The same interface under its second id.
     static constexpr GUID iid_alias = make_guid("{F85A2E9A-37AB-11D4-985A-008048DA1252}");
 
-    virtual void getURL(URL& out) = 0;                              // slot 3
+    virtual URL url() = 0;                                          // slot 3: the file's own URL
     virtual uint32_t read(void* buffer, uint32_t count) = 0;        // slot 4: bytes read, 0 at the end
     virtual void write(const void* buffer, uint32_t count) = 0;     // slot 5
     virtual void flush() = 0;                                       // slot 6

@@ -21,7 +21,7 @@ public:
         end_ = end;
     }
 
-    void getURL(URL& out) override { base_->getURL(out); }
+    URL url() override { return base_->url(); }
 
     uint32_t read(void* buffer, uint32_t count) override {
         std::lock_guard lock(mutex_);
@@ -66,11 +66,7 @@ public:
     }
 
 private:
-    wstring urlText() {
-        URL url;
-        base_->getURL(url);
-        return url.text();
-    }
+    wstring urlText() { return base_->url().text(); }
 
     std::mutex mutex_;
     InterfacePtr<IFile> base_;

@@ -21,10 +21,9 @@ uint32_t read_fully(IFile* file, void* buffer, uint32_t count) {
     return got;
 }
 
-void FilterReaderFile::getURL(URL& out) {
+URL FilterReaderFile::url() {
     std::lock_guard lock(mutex_);
-    out = URL();
-    if (source_) source_->getURL(out);
+    return source_ ? source_->url() : URL();
 }
 
 uint32_t FilterReaderFile::read(void* buffer, uint32_t count) {
@@ -35,8 +34,8 @@ uint32_t FilterReaderFile::read(void* buffer, uint32_t count) {
     return n;
 }
 
-void FilterReaderFile::write(const void*, uint32_t) { throw FileException(4, url()); }
-void FilterReaderFile::setEndOfFile() { throw FileException(4, url()); }
+void FilterReaderFile::write(const void*, uint32_t) { throw FileException(4, urlText()); }
+void FilterReaderFile::setEndOfFile() { throw FileException(4, urlText()); }
 
 uint64_t FilterReaderFile::seek(int64_t offset, int origin) {
     std::lock_guard lock(mutex_);
@@ -79,9 +78,9 @@ void FilterReaderFile::rewind() {
     restartContent();
 }
 
-wstring FilterReaderFile::url() { return url_text(source_.get()); }
+wstring FilterReaderFile::urlText() { return url_text(source_.get()); }
 
-void FilterReaderFile::damaged() { throw FileException(8, url()); }
+void FilterReaderFile::damaged() { throw FileException(8, urlText()); }
 
 void FilterReaderFile::requireAttached() const {
     if (!source_) throw FileException(8, wstring(kind_) + u" without a file");

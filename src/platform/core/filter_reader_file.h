@@ -19,7 +19,7 @@ uint32_t read_fully(IFile* file, void* buffer, uint32_t count);
 // attaches under `mutex_` and supplies the decoding.
 class FilterReaderFile : public IFile {
 public:
-    void getURL(URL& out) override;
+    URL url() override;
     uint32_t read(void* buffer, uint32_t count) override;
     void write(const void* buffer, uint32_t count) override;
     void flush() override {}
@@ -44,7 +44,7 @@ protected:
                                 uint32_t extraSize = 0);
     // Back to the start of the content: the source at `dataStart_`, position 0, then restartContent.
     void rewind();
-    wstring url();
+    wstring urlText();
     [[noreturn]] void damaged();
 
     std::recursive_mutex mutex_;

@@ -18,13 +18,13 @@ wstring url_text(IFile* file);
 // under `mutex_`.
 class FilterWriterFile : public IFile {
 public:
-    void getURL(URL& out) override;
+    URL url() override;
     uint32_t read(void* buffer, uint32_t count) override;
     uint64_t seek(int64_t offset, int origin) override;
     void setEndOfFile() override;
 
 protected:
-    wstring url() { return url_text(destination_.get()); }
+    wstring urlText() { return url_text(destination_.get()); }
     // FileException 8 "<kind> without a file" when no file is attached.
     void requireAttached() const;
 

@@ -15,7 +15,7 @@ namespace {
 
 class MemoryFile final : public Implements<IFile> {
 public:
-    void getURL(URL& out) override { out = URL(); }
+    URL url() override { return URL(); }
 
     uint32_t read(void* buffer, uint32_t count) override {
         std::lock_guard lock(mutex_);

@@ -60,7 +60,7 @@ private:
     void beginStream() {
         stream_ = z_stream{};
         if (deflateInit(&stream_, level_ == -1 ? Z_DEFAULT_COMPRESSION : level_) != Z_OK)
-            throw FileException(8, url());
+            throw FileException(8, urlText());
         streaming_ = true;
     }
 
@@ -74,7 +74,7 @@ private:
             stream_.next_out = buffer_.data();
             stream_.avail_out = static_cast<uInt>(buffer_.size());
             int rc = deflate(&stream_, mode);
-            if (rc == Z_STREAM_ERROR) throw FileException(8, url());
+            if (rc == Z_STREAM_ERROR) throw FileException(8, urlText());
             const uInt produced = static_cast<uInt>(buffer_.size()) - stream_.avail_out;
             if (produced != 0) destination_->write(buffer_.data(), produced);
             if (mode == Z_FINISH ? rc == Z_STREAM_END : stream_.avail_out != 0) return;

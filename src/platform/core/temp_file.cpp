@@ -30,9 +30,9 @@ public:
     // The file operation that any holder may ask, for a message among others: it names the disk
     // file only when the file has a name there already (its URL was given); it never gives the file
     // a name or hands it over, which would leave it behind the object in the temporary folder.
-    void getURL(URL& out) override {
+    URL url() override {
         std::lock_guard guard(mutex_);
-        out = named_ ? URL::fromNativePath(path_) : URL();
+        return named_ ? URL::fromNativePath(path_) : URL();
     }
 
     void fileURL(URL& out) override {

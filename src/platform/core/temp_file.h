@@ -16,7 +16,7 @@ public:
     // The URL of its disk file, under the temporary directory. Asking for it moves the contents to
     // that file, so that opening the URL elsewhere sees them; such a file outlives the object and
     // belongs to whoever asked (a file nobody asked for goes with the object). The file operation
-    // getURL answers that URL only once it was given here, and an empty URL before.
+    // url answers that URL only once it was given here, and an empty URL before.
     virtual void fileURL(URL& out) = 0;  // slot 3
     // Whether the contents are still held in memory.
     virtual bool inMemory() = 0;  // slot 4

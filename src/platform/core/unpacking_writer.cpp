@@ -41,7 +41,7 @@ public:
     void write(const void* data, uint32_t count) override {
         std::lock_guard lock(mutex_);
         requireAttached();
-        if (broken_) throw FileException(8, url());
+        if (broken_) throw FileException(8, urlText());
         auto* bytes = static_cast<const uint8_t*>(data);
         written_ += count;
         // The header may arrive in pieces.
@@ -81,7 +81,7 @@ public:
 private:
     [[noreturn]] void fail() {
         broken_ = true;
-        throw FileException(8, url());
+        throw FileException(8, urlText());
     }
 
     void beginStream() {

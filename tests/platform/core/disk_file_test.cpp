@@ -226,7 +226,7 @@ TEST(ReplaceWholeTest, LeftImagesAreLookedForWhereAKilledWritersLockFileWasLeft)
 TEST(ReplaceWholeTest, ACopyWhoseSourceFailsLeavesNoImageAndNoDescriptor) {
     class FailingSource final : public core::Implements<core::IFile> {
       public:
-        void getURL(URL& out) override { out = URL(); }
+        URL url() override { return URL(); }
         uint32_t read(void* buffer, uint32_t count) override {
             if (given_ > 0) throw core::FileException(8, u"source");
             std::memset(buffer, 'x', count);

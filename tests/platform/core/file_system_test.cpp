@@ -115,9 +115,7 @@ TEST_F(FileSystemTest, ReadWriteSeekAndSetEnd) {
     file->setEndOfFile();
     file->flush();
     EXPECT_EQ(readText("data"), "hello");
-    URL own;
-    file->getURL(own);
-    EXPECT_EQ(own, url("data"));
+    EXPECT_EQ(file->url(), url("data"));
 
     file = nullptr;
     auto reader = open("data", 264);

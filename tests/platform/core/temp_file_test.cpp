@@ -119,7 +119,7 @@ TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
     EXPECT_EQ(names_in(folder.path()).size(), 1u) << "the named file outlives the object";
 }
 
-// The file operation getURL, which any holder may ask (an error message names the file it was
+// The file operation url, which any holder may ask (an error message names the file it was
 // given), names the disk file only once its URL was given through the temporary file's own
 // interface; it gives no file a name, so nothing is left behind the object.
 TEST(TempFileTest, TheFileOperationsUrlGivesTheFileNoName) {
@@ -134,15 +134,14 @@ TEST(TempFileTest, TheFileOperationsUrlGivesTheFileNoName) {
         large->write(data.data(), static_cast<uint32_t>(data.size()));
         auto named = core::create_temp_file();
         named->write("named", 5);
-        core::URL url;
-        small->getURL(url);
+        core::URL url = small->url();
         EXPECT_TRUE(url.empty()) << core::to_utf8(url.text());
         EXPECT_TRUE(small.query<ITempFile>()->inMemory());
-        large->getURL(url);
+        url = large->url();
         EXPECT_TRUE(url.empty()) << core::to_utf8(url.text());
         EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{}) << "nothing named";
         named.query<ITempFile>()->fileURL(given);
-        named->getURL(url);
+        url = named->url();
         EXPECT_EQ(given.text(), url.text()) << "a URL once given is the file's";
         EXPECT_EQ(contents_of(large.get()), data);
     }

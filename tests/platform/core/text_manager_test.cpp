@@ -23,7 +23,7 @@ using core_test::file_bytes;
 // A file that refuses every write, as a read-only open does.
 class ReadOnlyFile : public core::Implements<core::IFile> {
 public:
-    void getURL(core::URL& out) override { out = core::URL(); }
+    core::URL url() override { return core::URL(); }
     uint32_t read(void*, uint32_t) override { return 0; }
     void write(const void*, uint32_t) override { throw core::FileException(4, u""); }
     void flush() override {}

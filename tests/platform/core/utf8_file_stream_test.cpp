@@ -82,7 +82,7 @@ TEST(Utf8FileStreams, ByteOrderMarkAcrossTinyReads) {
         core::HRESULT queryInterface(const core::GUID&, void**) override { return core::E_FAIL; }
         uint32_t addRef() override { return 1; }
         uint32_t release() override { return 1; }
-        void getURL(core::URL&) override {}
+        core::URL url() override { return core::URL(); }
         uint32_t read(void* b, uint32_t n) override {
             if (n == 0 || at >= bytes.size()) return 0;
             static_cast<char*>(b)[0] = bytes[at++];
