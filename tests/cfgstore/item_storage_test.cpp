@@ -13,6 +13,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/content_object.h"
 
 using namespace korvane;
@@ -327,6 +328,7 @@ TEST_F(ItemStorageTest, ClassesAreMadeByClassId) {
     } cases[] = {{CLSID_ItemStorage, IItemStorage::iid},      {CLSID_ItemStorage, IItemStorage::iid_alias},
                  {CLSID_ItemStorage, core::ICloneable::iid},  {CLSID_PlainTextItem, IItemText::iid},
                  {CLSID_ItemStorageView, IItemPicture::iid},  {CLSID_ObjectIdIndex, IObjectIdIndex::iid},
+                 {CLSID_ObjectIdIndex, IConfigStorageClient::iid},
                  {CLSID_ObjectIdIndex, IContentLifetime::iid}, {CLSID_StoredList, IStoredList::iid},
                  {CLSID_StoredList, core::ISerializableObject::iid}};
     for (const auto& c : cases) {
