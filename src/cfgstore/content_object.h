@@ -34,7 +34,8 @@ class ContentLinks {
 // A component object answering its own interfaces I..., the storage's client interface and the
 // two content-object interfaces.
 template <class... I>
-class ContentObject : public core::Implements<I..., IContentOwner, IConfigStorageClient, IContentLifetime> {
+class ContentObject
+    : public core::Implements<I..., IContentOwner, IConfigStorageClient, IContentLifetime> {
   public:
     // IContentOwner (the linked object)
     void setOwner(core::IUnknown* owner) override { links_.setLinked(owner); }

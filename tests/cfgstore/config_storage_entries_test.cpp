@@ -33,7 +33,9 @@ class TestContent final : public core::Implements<IFilePersistent, IConfigStorag
     }
     void save(core::IFile* file) override { file->write(text.data(), static_cast<uint32_t>(text.size())); }
     void load(core::IFile* file) override { text = read_all(file); }
-    void setSite(IConfigStorageSite* site) override { site_ = core::InterfacePtr<IConfigStorageSite>(site); }
+    void setSite(IConfigStorageSite* site) override {
+        site_ = core::InterfacePtr<IConfigStorageSite>(site);
+    }
 
     std::string text;
 

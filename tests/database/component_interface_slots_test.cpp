@@ -374,8 +374,8 @@ TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
     const ShapeCase groupClass[] = {
         {"groupClass", slot_of(&GC::groupClass), 3, shaped<IMDClass* (GC::*)()>(&GC::groupClass)},
     };
-    check(GC::iid, core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}"), std::begin(groupClass),
-          std::end(groupClass));
+    check(GC::iid, core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}"),
+          std::begin(groupClass), std::end(groupClass));
     const ShapeCase node[] = {
         {"id", slot_of(&N::id), 3, true},
         {"graph", slot_of(&N::graph), 4, true},

@@ -2216,6 +2216,14 @@ TEST(InterfaceSlots, MetadataContentAndValueTables) {
                            OP(IConfigStorageClient, setSite, 3),
                            END(IConfigStorageClient, 3),
                        }},
+        // The end of a content object's part: the module's own, beside the storage's client.
+        InterfaceTable{"IContentLifetime",
+                       &IContentLifetime::iid,
+                       std::nullopt,
+                       {
+                           OP(IContentLifetime, destroy, 3),
+                           END(IContentLifetime, 3),
+                       }},
         InterfaceTable{"IConfigStorageSite",
                        &IConfigStorageSite::iid,
                        core::make_guid("{3B925A57-D458-40A0-9D60-71CF63092D29}"),
@@ -2413,6 +2421,14 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
                            OP(IQuerySourceInfo, sectionId, 9),
                            END(IQuerySourceInfo, 9),
                        }},
+        // A source's argument sections: the module's own, beside the source's table.
+        InterfaceTable{"IQuerySourceSections",
+                       &IQuerySourceSections::iid,
+                       std::nullopt,
+                       {
+                           OP(IQuerySourceSections, sectionTexts, 3),
+                           END(IQuerySourceSections, 3),
+                       }},
         InterfaceTable{"IRefValue",
                        &IRefValue::iid,
                        core::make_guid("{A8980ABB-1C1C-4114-8E10-A3225DAA5FF8}"),
@@ -2585,8 +2601,8 @@ SHAPE(IRightsNode, graph, IRightsGraph* (IRightsNode::*)());
 SHAPE(IRightsGroups, findGroup,
       void (IRightsGroups::*)(core::InterfacePtr<IRightsGraph>&, const core::GUID&));
 SHAPE(IRightsGroups, enterEntry,
-      void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&, const core::GUID&,
-                              const core::GUID&));
+      void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&,
+                              const core::GUID&, const core::GUID&));
 SHAPE(IRightsGroupClass, groupClass, IMDClass* (IRightsGroupClass::*)());
 SHAPE(IResultGrouping, groupingKey, int32_t (IResultGrouping::*)());
 SHAPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));

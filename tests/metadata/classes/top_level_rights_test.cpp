@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "interfaces/rights.h"
-#include "platform/core/class_record.h"
 #include "metadata/metadata_test_support.h"
+#include "platform/core/class_record.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/text.h"
 
@@ -95,19 +95,21 @@ struct CatalogueCall {
     const char* operation;
     core::GUID first{}, second{}, third{};
     bool operator==(const CatalogueCall& other) const {
-        return std::string(operation) == other.operation && first == other.first && second == other.second &&
-               third == other.third;
+        return std::string(operation) == other.operation && first == other.first &&
+               second == other.second && third == other.third;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const CatalogueCall& call) {
     return out << call.operation << " " << core::to_utf8(core::to_string(call.first)) << " "
-               << core::to_utf8(core::to_string(call.second)) << " " << core::to_utf8(core::to_string(call.third));
+               << core::to_utf8(core::to_string(call.second)) << " "
+               << core::to_utf8(core::to_string(call.third));
 }
 
 class TableOnlyGraph final : public core::Implements<IRightsGraph> {
   public:
-    TableOnlyGraph(const core::GUID& key, std::vector<CatalogueCall>& calls) : key_(key), calls_(calls) {}
+    TableOnlyGraph(const core::GUID& key, std::vector<CatalogueCall>& calls)
+        : key_(key), calls_(calls) {}
     core::GUID key() override { return key_; }
     int count() override { return static_cast<int>(items_.size()); }
     core::GUID item(int index) override {
@@ -123,10 +125,14 @@ class TableOnlyGraph final : public core::Implements<IRightsGraph> {
         calls_.push_back({"add", key_, parent, right});
         items_.push_back(right);
     }
-    void roots(std::vector<core::GUID>& out) override { out.insert(out.end(), items_.begin(), items_.end()); }
+    void roots(std::vector<core::GUID>& out) override {
+        out.insert(out.end(), items_.begin(), items_.end());
+    }
     void children(const core::GUID&, std::vector<core::GUID>&) override {}
     void parents(const core::GUID&, std::vector<core::GUID>&) override {}
-    void assign(const std::vector<core::GUID>& items, const RightsEdges&) override { items_ = items; }
+    void assign(const std::vector<core::GUID>& items, const RightsEdges&) override {
+        items_ = items;
+    }
 
   private:
     core::GUID key_;
@@ -136,7 +142,8 @@ class TableOnlyGraph final : public core::Implements<IRightsGraph> {
 
 class TableOnlyNode final : public core::Implements<IRightsNode> {
   public:
-    TableOnlyNode(const core::GUID& id, core::InterfacePtr<IRightsGraph> graph) : id_(id), graph_(std::move(graph)) {}
+    TableOnlyNode(const core::GUID& id, core::InterfacePtr<IRightsGraph> graph)
+        : id_(id), graph_(std::move(graph)) {}
     core::GUID id() override { return id_; }
     IRightsGraph* graph() override { return graph_.get(); }
     core::InterfacePtr<IObjectRights> rightsIn(IRoleRights*) override { return nullptr; }
@@ -178,7 +185,8 @@ class TableOnlyCatalogue final : public core::Implements<IRightsCatalogue> {
         auto graph = graphs_.find(graphKey);
         if (graph == graphs_.end()) return nullptr;
         auto& node = nodes_[objectId];
-        if (!node) node = core::InterfacePtr<IRightsNode>(new TableOnlyNode(objectId, graph->second));
+        if (!node)
+            node = core::InterfacePtr<IRightsNode>(new TableOnlyNode(objectId, graph->second));
         return node;
     }
     void removeNode(const core::GUID& objectId) override {
@@ -233,9 +241,10 @@ TEST_F(TopLevelRightsTest, ACatalogueOfTheTableAloneServesTheConfiguration) {
     const core::GUID entered = calls[0].first;
     EXPECT_EQ((CatalogueCall{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface}), calls[0]);
     object->detach();
-    EXPECT_EQ((std::vector<CatalogueCall>{{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface},
-                                          {"removeNode", entered}}),
-              calls);
+    EXPECT_EQ(
+        (std::vector<CatalogueCall>{{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface},
+                                    {"removeNode", entered}}),
+        calls);
 }
 
 }  // namespace
