@@ -9,7 +9,6 @@
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_file_modes.h"
 #include "cfgstore/config_storage_site.h"
-#include "interfaces/content_object.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
@@ -342,7 +341,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         if (auto living = cached->second->living()) return living;
     auto object = create_module_instance(classId, core::IUnknown::iid);
     if (!object) return nullptr;
-    if (auto lifetime = core::query_interface<IContentLifetime>(object.get())) {
+    if (auto client = core::query_interface<IConfigStorageClient>(object.get())) {
         auto* site = new ConfigStorageSite(this, object.get());
         site->addRef();
         if (auto old = sites_.find(name); old != sites_.end()) {
@@ -350,7 +349,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
             old->second->release();
         }
         sites_[name] = site;
-        lifetime->setLink(site);
+        client->setSite(site);
     }
     if (auto content = readEntry(name))
         loadInto(object.get(), content.get(), name);

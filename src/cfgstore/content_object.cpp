@@ -8,9 +8,9 @@ ContentLinks::~ContentLinks() { detachSite(); }
 
 void ContentLinks::setLinked(core::IUnknown* linked) { linked_ = core::InterfacePtr<core::IUnknown>(linked); }
 
-void ContentLinks::setSite(core::IUnknown* site) {
+void ContentLinks::setSite(IConfigStorageSite* site) {
     if (site == site_.get()) return;
-    core::InterfacePtr<core::IUnknown> kept(site);
+    core::InterfacePtr<IConfigStorageSite> kept(site);
     detachSite();
     site_ = std::move(kept);
 }
@@ -21,8 +21,8 @@ void ContentLinks::letGo() {
 }
 
 void ContentLinks::detachSite() {
-    core::InterfacePtr<core::IUnknown> site = std::move(site_);
-    if (auto storageSite = core::query_interface<IConfigStorageSite>(site.get())) storageSite->detach();
+    core::InterfacePtr<IConfigStorageSite> site = std::move(site_);
+    if (site) site->detach();
 }
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 // The common base of content objects: the objects that a content property's storage entry holds.
 #pragma once
 
+#include "interfaces/config_storage.h"
 #include "interfaces/content_object.h"
 #include "platform/core/object.h"
 
@@ -17,10 +18,9 @@ class ContentLinks {
 
     void setLinked(core::IUnknown* linked);  // releases the previous one
     core::IUnknown* linked() const { return linked_.get(); }
-    // Keeps the site (IConfigStorageSite when the storage gives it), releasing the previous one
-    // after detaching it.
-    void setSite(core::IUnknown* site);
-    core::IUnknown* site() const { return site_.get(); }
+    // Keeps the storage's site, releasing the previous one after detaching it.
+    void setSite(IConfigStorageSite* site);
+    IConfigStorageSite* site() const { return site_.get(); }
     // Detaches the site and lets go of both links (which may refer back to the object).
     void letGo();
 
@@ -28,26 +28,28 @@ class ContentLinks {
     void detachSite();
 
     core::InterfacePtr<core::IUnknown> linked_;
-    core::InterfacePtr<core::IUnknown> site_;
+    core::InterfacePtr<IConfigStorageSite> site_;
 };
 
-// A component object answering its own interfaces I... and the two content-object interfaces.
+// A component object answering its own interfaces I..., the storage's client interface and the
+// two content-object interfaces.
 template <class... I>
-class ContentObject : public core::Implements<I..., IContentOwner, IContentLifetime> {
+class ContentObject
+    : public core::Implements<I..., IContentOwner, IConfigStorageClient, IContentLifetime> {
   public:
     // IContentOwner (the linked object)
     void setOwner(core::IUnknown* owner) override { links_.setLinked(owner); }
     core::IUnknown* owner() override { return links_.linked(); }
-    // IContentLifetime (the storage's site)
-    void setLink(core::IUnknown* link) override { links_.setSite(link); }
-    // Lets go of both links; an object extends it to let go of its content.
+    // IConfigStorageClient
+    void setSite(IConfigStorageSite* site) override { links_.setSite(site); }
+    // IContentLifetime: lets go of both links; an object extends it to let go of its content.
     void destroy() override { links_.letGo(); }
 
   protected:
     ContentObject() = default;
     ~ContentObject() = default;
 
-    core::IUnknown* site() const { return links_.site(); }
+    IConfigStorageSite* site() const { return links_.site(); }
 
   private:
     ContentLinks links_;

@@ -141,12 +141,21 @@ class IConfigStorageLock : public core::IUnknown {
 };
 
 // The storage's cache entry of an object it handed out (the object's "site"). An object that is
-// given one (IContentLifetime::setLink, content_object.h) calls detach before it goes away, so
-// that the cache stops handing it out.
+// given one (IConfigStorageClient::setSite) calls detach before it goes away, so that the cache
+// stops handing it out.
 class IConfigStorageSite : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{3B925A57-D458-40A0-9D60-71CF63092D29}");
     virtual void detach() = 0;  // slot 3: leaves the cache and forgets the storage and the object
+};
+
+// An object the storage caches: loadObject hands it its site. The interface has this one
+// operation; an object's other lifetime operations are on interfaces of their own.
+class IConfigStorageClient : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BC619E47-0E6D-44D6-AC6C-B7B1495FE623}");
+    // slot 3: keeps the site, counted, releasing the previous one (after detaching it).
+    virtual void setSite(IConfigStorageSite* site) = 0;
 };
 
 // Persistence of an object as a whole file.

@@ -1,6 +1,7 @@
-// The two interfaces of every content object of a metadata property (the object that a property
-// such as a Role's Rights or a module's text holds): its owner link and its lifetime link. The
-// common base of content objects is korvane::ContentObject (src/cfgstore).
+// The interfaces of every content object of a metadata property (the object that a property such
+// as a Role's Rights or a module's text holds) beside the storage's client interface: its owner
+// link and the end of its part. The common base of content objects is korvane::ContentObject
+// (src/cfgstore).
 #pragma once
 
 #include "platform/core/unknown.h"
@@ -15,15 +16,13 @@ class IContentOwner : public core::IUnknown {
     virtual core::IUnknown* owner() = 0;                     // slot 4: no new reference
 };
 
-// Also known as IConfigStorageClient (setSite): the configuration storage hands an object it
-// caches its site (IConfigStorageSite, config_storage.h) through setLink; the object calls the
-// site's detach before it goes away.
+// The end of a content object's part in the configuration (an interface of this module, beside
+// the storage's client interface IConfigStorageClient of config_storage.h).
 class IContentLifetime : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{BC619E47-0E6D-44D6-AC6C-B7B1495FE623}");
-    virtual void setLink(core::IUnknown* link) = 0;  // slot 3: kept with a reference
-    // slot 4: ends the object's part in the configuration: it lets go of both links (which may
-    // refer back to it) and of its content. The storage never calls it.
+    static constexpr core::GUID iid = core::make_guid("{5B550BB6-03B0-4AE8-964C-6FCCDB402A18}");
+    // slot 3: lets go of the object's links (the owner and the storage's site, which may refer
+    // back to it) and of its content. The storage never calls it.
     virtual void destroy() = 0;
 };
 

@@ -30,7 +30,14 @@ class IQuerySourceInfo : public core::IUnknown {
     virtual void parameterTexts(std::vector<core::wstring>& out, int32_t language) = 0;
     virtual void parameterValues(std::vector<core::GenericValue>& out) = 0;  // slot 8
     virtual int32_t sectionId() = 0;  // slot 9: the brace section the source was written in, -1 for none
-    // slot 10: the texts of the brace sections met in the source's argument texts, per argument.
+};
+
+// The brace sections of a FROM source's arguments (an interface of this module, answered beside
+// IQuerySourceInfo by the same object).
+class IQuerySourceSections : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7467BC7D-E552-485E-88B1-B6DA7D5A15BC}");
+    // slot 3: the texts of the brace sections met in the source's argument texts, per argument.
     virtual void sectionTexts(std::vector<std::vector<core::wstring>>& out) = 0;
 };
 

@@ -1,5 +1,6 @@
 // The rights catalogue of a configuration, its rights graphs and nodes, and the rights tables of
-// roles, with the ids of the built-in rights.
+// roles, with the ids of the built-in rights; beside the catalogue's and the graph's tables, the
+// module's own interfaces of the catalogue as the metadata's rights table.
 #pragma once
 
 #include <map>
@@ -62,8 +63,15 @@ class IRightsGraph : public core::IUnknown {
     virtual void parents(const core::GUID& right, std::vector<core::GUID>& out) = 0;
     // slot 12: replaces items and edges.
     virtual void assign(const std::vector<core::GUID>& items, const RightsEdges& edges) = 0;
-    // slot 13 (groupClass): as a class's rights group, the graph is keyed by the class id; this
-    // is that class as the process's metadata service knows it (no reference added), or null.
+};
+
+// A rights graph as a class's rights group (an interface of this module, answered beside
+// IRightsGraph by the catalogue's graphs): the graph is keyed by the class id.
+class IRightsGroupClass : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}");
+    // slot 3: the class of the key as the process's metadata service knows it (no reference
+    // added), or null.
     virtual IMDClass* groupClass() = 0;
 };
 
@@ -114,11 +122,17 @@ class IRightsCatalogue : public core::IUnknown {
     virtual void nodeIds(std::vector<core::GUID>& out) = 0;  // slot 18: appends
     virtual core::GUID id() = 0;                             // slot 19: renewed on node changes
     virtual void newId() = 0;                                // slot 20
-    // The operations of the catalogue as the metadata's rights table: a rights group is the graph
-    // of a class (createGraph with the class id); an entry a node.
-    // slot 21 (findGroup): the graph entered under the class id, or null.
+};
+
+// The catalogue as the metadata's rights table (an interface of this module, answered beside
+// IRightsCatalogue by the catalogue): a rights group is the graph of a class (createGraph with the
+// class id), an entry a node.
+class IRightsGroups : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{79C21E42-F871-45E1-91B6-CA17F4C76F1A}");
+    // slot 3: the graph entered under the class id, or null.
     virtual void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) = 0;
-    // slot 22 (enterEntry): addNode (id, parentId, classId) in the out argument.
+    // slot 4: addNode (id, parentId, classId) in the out argument.
     virtual void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
                             const core::GUID& parentId, const core::GUID& classId) = 0;
 };

@@ -18,7 +18,7 @@ namespace korvane {
 // Maps are ordered by GUID so that listings do not vary between runs; a key is entered once.
 // The catalogue id changes whenever the set of nodes changes; role tables compare it to know
 // when their binding is stale.
-class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> {
+class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck, IRightsGroups> {
   public:
     // The 13 object rights every catalogue knows from its construction, in their order.
     static std::vector<RightDescriptor> builtinRights();
@@ -55,6 +55,8 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
         return id_;
     }
     void newId() override;
+
+    // IRightsGroups
     void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) override;
     void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
                     const core::GUID& parentId, const core::GUID& classId) override {

@@ -9,7 +9,7 @@ namespace korvane {
 // Items keep their insertion order and may repeat; an item is found by its first index, edges
 // are added from the last index of the parent. Graphs are meant to be acyclic, but every walk over
 // them (here and in the rights tables) terminates on a cycle as well.
-class RightsGraph : public core::Implements<IRightsGraph> {
+class RightsGraph : public core::Implements<IRightsGraph, IRightsGroupClass> {
   public:
     static core::InterfacePtr<RightsGraph> create(const core::GUID& key);
 
@@ -23,6 +23,8 @@ class RightsGraph : public core::Implements<IRightsGraph> {
     void children(const core::GUID& right, std::vector<core::GUID>& out) override;
     void parents(const core::GUID& right, std::vector<core::GUID>& out) override;
     void assign(const std::vector<core::GUID>& items, const RightsEdges& edges) override;
+
+    // IRightsGroupClass
     IMDClass* groupClass() override;
 
   private:

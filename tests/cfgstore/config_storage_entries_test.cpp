@@ -8,7 +8,7 @@
 #include "cfgstore/config_folder.h"
 #include "cfgstore/config_storage_test_support.h"
 #include "fakes/marked_messages.h"
-#include "interfaces/content_object.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/object_id_index.h"
 #include "platform/core/class_record.h"
 #include "platform/core/container_file.h"
@@ -24,16 +24,18 @@ namespace {
 
 constexpr core::GUID test_object_class = core::make_guid("{5E7A0001-0000-4000-8000-00000000C0DE}");
 
-// An object kept in an entry as its bytes, which takes a site from the storage.
-class TestContent final : public core::Implements<IFilePersistent, IContentLifetime> {
+// An object kept in an entry as its bytes, which takes a site from the storage: a client that has
+// the storage's client interface with its one operation and nothing more.
+class TestContent final : public core::Implements<IFilePersistent, IConfigStorageClient> {
   public:
     ~TestContent() override {
         if (site_) site_->detach();
     }
     void save(core::IFile* file) override { file->write(text.data(), static_cast<uint32_t>(text.size())); }
     void load(core::IFile* file) override { text = read_all(file); }
-    void setLink(core::IUnknown* link) override { site_ = core::query_interface<IConfigStorageSite>(link); }
-    void destroy() override { site_ = nullptr; }
+    void setSite(IConfigStorageSite* site) override {
+        site_ = core::InterfacePtr<IConfigStorageSite>(site);
+    }
 
     std::string text;
 

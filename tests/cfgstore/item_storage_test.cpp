@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cfgstore/config_storage_test_support.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/content_object.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/object_id_index.h"
 #include "interfaces/stored_list.h"
@@ -13,7 +15,6 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
-#include "interfaces/content_object.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -324,10 +325,15 @@ TEST_F(ItemStorageTest, ClassesAreMadeByClassId) {
     const struct {
         core::GUID classId;
         core::GUID iid;
-    } cases[] = {{CLSID_ItemStorage, IItemStorage::iid},      {CLSID_ItemStorage, IItemStorage::iid_alias},
-                 {CLSID_ItemStorage, core::ICloneable::iid},  {CLSID_PlainTextItem, IItemText::iid},
-                 {CLSID_ItemStorageView, IItemPicture::iid},  {CLSID_ObjectIdIndex, IObjectIdIndex::iid},
-                 {CLSID_ObjectIdIndex, IContentLifetime::iid}, {CLSID_StoredList, IStoredList::iid},
+    } cases[] = {{CLSID_ItemStorage, IItemStorage::iid},
+                 {CLSID_ItemStorage, IItemStorage::iid_alias},
+                 {CLSID_ItemStorage, core::ICloneable::iid},
+                 {CLSID_PlainTextItem, IItemText::iid},
+                 {CLSID_ItemStorageView, IItemPicture::iid},
+                 {CLSID_ObjectIdIndex, IObjectIdIndex::iid},
+                 {CLSID_ObjectIdIndex, IConfigStorageClient::iid},
+                 {CLSID_ObjectIdIndex, IContentLifetime::iid},
+                 {CLSID_StoredList, IStoredList::iid},
                  {CLSID_StoredList, core::ISerializableObject::iid}};
     for (const auto& c : cases) {
         core::InterfacePtr<core::IUnknown> object;

@@ -53,6 +53,13 @@ constexpr bool shaped(Member) {
     return std::is_same_v<Member, Expected>;
 }
 
+// A class that adds one operation to I: it takes the slot right after I's last, so it shows where
+// I's table ends.
+template <class I>
+struct OneMore : I {
+    virtual void oneMore() {}
+};
+
 void check(const core::GUID& iid, const core::GUID& expectedIid, const ShapeCase* begin,
            const ShapeCase* end) {
     EXPECT_EQ(iid, expectedIid) << begin->operation;
@@ -307,9 +314,9 @@ TEST(ComponentInterfaceShapes, LineNumberService) {
           std::end(cases));
 }
 
-// The rights catalogue in the order its own table gives (3-20), then the operations the metadata
-// reaches it by: findGroup (out group, class id) and enterEntry (out result, id, parent id, class
-// id); a graph's groupClass () after its own twelve.
+// The rights catalogue in the order its own table gives (3-20) and no further; the operations the
+// metadata reaches it by, findGroup (out group, class id) and enterEntry (out result, id, parent
+// id, class id), on the module's own interface beside it, and a graph's groupClass () likewise.
 TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
     using C = IRightsCatalogue;
     using G = IRightsGraph;
@@ -334,14 +341,20 @@ TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
         {"nodeIds", slot_of(&C::nodeIds), 18, true},
         {"id", slot_of(&C::id), 19, true},
         {"newId", slot_of(&C::newId), 20, true},
-        {"findGroup", slot_of(&C::findGroup), 21,
-         shaped<void (C::*)(core::InterfacePtr<G>&, const core::GUID&)>(&C::findGroup)},
-        {"enterEntry", slot_of(&C::enterEntry), 22,
-         shaped<void (C::*)(core::InterfacePtr<N>&, const core::GUID&, const core::GUID&,
-                            const core::GUID&)>(&C::enterEntry)},
+        {"(after the last)", slot_of(&OneMore<C>::oneMore), 21, true},
     };
     check(C::iid, core::make_guid("{F84D5F92-D514-42EE-91FB-B2AD652BE39D}"), std::begin(catalogue),
           std::end(catalogue));
+    using R = IRightsGroups;
+    const ShapeCase groups[] = {
+        {"findGroup", slot_of(&R::findGroup), 3,
+         shaped<void (R::*)(core::InterfacePtr<G>&, const core::GUID&)>(&R::findGroup)},
+        {"enterEntry", slot_of(&R::enterEntry), 4,
+         shaped<void (R::*)(core::InterfacePtr<N>&, const core::GUID&, const core::GUID&,
+                            const core::GUID&)>(&R::enterEntry)},
+    };
+    check(R::iid, core::make_guid("{79C21E42-F871-45E1-91B6-CA17F4C76F1A}"), std::begin(groups),
+          std::end(groups));
     const ShapeCase graph[] = {
         {"key", slot_of(&G::key), 3, true},
         {"count", slot_of(&G::count), 4, true},
@@ -353,10 +366,16 @@ TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
         {"children", slot_of(&G::children), 10, true},
         {"parents", slot_of(&G::parents), 11, true},
         {"assign", slot_of(&G::assign), 12, true},
-        {"groupClass", slot_of(&G::groupClass), 13, shaped<IMDClass* (G::*)()>(&G::groupClass)},
+        {"(after the last)", slot_of(&OneMore<G>::oneMore), 13, true},
     };
     check(G::iid, core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}"), std::begin(graph),
           std::end(graph));
+    using GC = IRightsGroupClass;
+    const ShapeCase groupClass[] = {
+        {"groupClass", slot_of(&GC::groupClass), 3, shaped<IMDClass* (GC::*)()>(&GC::groupClass)},
+    };
+    check(GC::iid, core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}"),
+          std::begin(groupClass), std::end(groupClass));
     const ShapeCase node[] = {
         {"id", slot_of(&N::id), 3, true},
         {"graph", slot_of(&N::graph), 4, true},

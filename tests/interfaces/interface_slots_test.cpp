@@ -3,7 +3,7 @@
 // first after query-interface, add-reference and release) beside the slot computed from the member
 // pointer. The rows follow the tables, not the headers; where an interface is described twice, the
 // description that defines it holds and the row's comment names the other reading. Differences
-// still open are listed by `KnownDifferencesAreListed`, printed, not asserted.
+// still open are listed by a test that prints them, not asserted.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -554,6 +554,17 @@ TEST(InterfaceSlots, UsersAndRights) {
                            OP(IRightsCatalogue, nodeIds, 18),
                            OP(IRightsCatalogue, id, 19),
                            OP(IRightsCatalogue, newId, 20),
+                           END(IRightsCatalogue, 20),
+                       }},
+        // The catalogue as the metadata's rights table: the module's own, beside the catalogue's
+        // table (the metadata's description names the operations without slots).
+        InterfaceTable{"IRightsGroups",
+                       &IRightsGroups::iid,
+                       std::nullopt,
+                       {
+                           OP(IRightsGroups, findGroup, 3),
+                           OP(IRightsGroups, enterEntry, 4),
+                           END(IRightsGroups, 4),
                        }},
         // Rights catalogue.
         InterfaceTable{"IRightsCheck",
@@ -578,6 +589,15 @@ TEST(InterfaceSlots, UsersAndRights) {
                            OP(IRightsGraph, children, 10),
                            OP(IRightsGraph, parents, 11),
                            OP(IRightsGraph, assign, 12),
+                           END(IRightsGraph, 12),
+                       }},
+        // A graph as a class's rights group: the module's own, beside the graph's table.
+        InterfaceTable{"IRightsGroupClass",
+                       &IRightsGroupClass::iid,
+                       std::nullopt,
+                       {
+                           OP(IRightsGroupClass, groupClass, 3),
+                           END(IRightsGroupClass, 3),
                        }},
         // Role rights tables.
         InterfaceTable{"IRoleRights",
@@ -2188,18 +2208,30 @@ TEST(InterfaceSlots, MetadataContentAndValueTables) {
                            OP(IFilePersistent, save, 3),
                            OP(IFilePersistent, load, 4),
                        }},
-        // The table calls it IConfigStorageClient; the header adds `destroy` after the table's end.
-        InterfaceTable{"IContentLifetime",
-                       &IContentLifetime::iid,
+        // The storage's description of its client defines the table: one operation. The rights
+        // tables' description of the same id reads "a second link" at 3 and a destroy at 4; that
+        // destroy is the module's own IContentLifetime, beside it.
+        InterfaceTable{"IConfigStorageClient",
+                       &IConfigStorageClient::iid,
                        core::make_guid("{BC619E47-0E6D-44D6-AC6C-B7B1495FE623}"),
                        {
-                           OP_AS(IContentLifetime, "setSite (header: setLink)", setLink, 3),
+                           OP(IConfigStorageClient, setSite, 3),
+                           END(IConfigStorageClient, 3),
+                       }},
+        // The end of a content object's part: the module's own, beside the storage's client.
+        InterfaceTable{"IContentLifetime",
+                       &IContentLifetime::iid,
+                       std::nullopt,
+                       {
+                           OP(IContentLifetime, destroy, 3),
+                           END(IContentLifetime, 3),
                        }},
         InterfaceTable{"IConfigStorageSite",
                        &IConfigStorageSite::iid,
                        core::make_guid("{3B925A57-D458-40A0-9D60-71CF63092D29}"),
                        {
                            OP(IConfigStorageSite, detach, 3),
+                           END(IConfigStorageSite, 3),
                        }},
         // One table under both row ids.
         InterfaceTable{"core::IVTRowRO",
@@ -2378,7 +2410,6 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
                        {
                            OP(ICustomFieldsSink, fieldsChanged, 3),
                        }},
-        // The header adds `sectionTexts` at 10, after the table's last operation.
         InterfaceTable{"IQuerySourceInfo",
                        &IQuerySourceInfo::iid,
                        core::make_guid("{2DF29E92-24CE-40FC-863D-117DBFE8DEB2}"),
@@ -2390,6 +2421,15 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
                            OP(IQuerySourceInfo, parameterTexts, 7),
                            OP(IQuerySourceInfo, parameterValues, 8),
                            OP(IQuerySourceInfo, sectionId, 9),
+                           END(IQuerySourceInfo, 9),
+                       }},
+        // A source's argument sections: the module's own, beside the source's table.
+        InterfaceTable{"IQuerySourceSections",
+                       &IQuerySourceSections::iid,
+                       std::nullopt,
+                       {
+                           OP(IQuerySourceSections, sectionTexts, 3),
+                           END(IQuerySourceSections, 3),
                        }},
         InterfaceTable{"IRefValue",
                        &IRefValue::iid,
@@ -2445,12 +2485,6 @@ TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
     const OpenDifference differences[] = {
         {"IMDObject::id", slot_of(&IMDObject::id), 5,
          "the table's getId gives a pointer to the id; the header returns the id by value"},
-        {"IContentLifetime::setLink", slot_of(&IContentLifetime::setLink), 3,
-         "the table's setSite takes the storage's site interface; the header takes IUnknown"},
-        {"IContentLifetime::destroy", slot_of(&IContentLifetime::destroy), 4,
-         "after the table's only operation (3): not in the table"},
-        {"IQuerySourceInfo::sectionTexts", slot_of(&IQuerySourceInfo::sectionTexts), 10,
-         "after the table's last slot (9): not in the table"},
     };
     for (const OpenDifference& d : differences) {
         EXPECT_EQ(d.slot, d.listedSlot) << d.where;
@@ -2488,6 +2522,8 @@ static_assert(std::is_same_v<
               core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
 static_assert(
     std::is_same_v<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
+static_assert(std::is_same_v<decltype(&IConfigStorageClient::setSite),
+                             void (IConfigStorageClient::*)(IConfigStorageSite*)>);
 static_assert(
     std::is_same_v<decltype(&ITextContent::text), const core::wstring* (ITextContent::*)()>);
 static_assert(
@@ -2563,6 +2599,12 @@ SHAPE(IRecordReader, next, bool (IRecordReader::*)());
 SHAPE(IRecordReader, typeKind, int32_t (IRecordReader::*)(int32_t));
 SHAPE(IRightsNode, id, core::GUID (IRightsNode::*)());
 SHAPE(IRightsNode, graph, IRightsGraph* (IRightsNode::*)());
+SHAPE(IRightsGroups, findGroup,
+      void (IRightsGroups::*)(core::InterfacePtr<IRightsGraph>&, const core::GUID&));
+SHAPE(IRightsGroups, enterEntry,
+      void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&,
+                              const core::GUID&, const core::GUID&));
+SHAPE(IRightsGroupClass, groupClass, IMDClass* (IRightsGroupClass::*)());
 SHAPE(IResultGrouping, groupingKey, int32_t (IResultGrouping::*)());
 SHAPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));
 SHAPE(IInfoBaseMaintenance, check, void (IInfoBaseMaintenance::*)());
@@ -2574,40 +2616,5 @@ SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*))
 SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
 SHAPE(IMDLinkIndex, basedOnThis,
       void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
-
-// Where a header still differs from its table: the operation, where the header puts it and what
-// differs. Printed, not asserted, until the interface is brought to its table; each row's slot is
-// checked, so that the list stays true to the headers.
-struct KnownDifference {
-    const char* interface;
-    const char* operation;
-    size_t slot;
-    size_t listedSlot;
-    const char* difference;
-};
-
-#define DIFF(I, op, listed, what)              \
-    KnownDifference {                          \
-#I, #op, slot_of(&I::op), listed, what \
-    }
-
-TEST(InterfaceSlots, KnownDifferencesAreListed) {
-    const KnownDifference differences[] = {
-        DIFF(IRightsCatalogue, findGroup, 21,
-             "after the table's last slot (20): named by the rights table's description without a "
-             "slot"),
-        DIFF(IRightsCatalogue, enterEntry, 22,
-             "after the table's last slot (20): named by the rights table's description without a "
-             "slot"),
-        DIFF(IRightsGraph, groupClass, 13,
-             "after the table's last slot (12): named by the rights table's description without a "
-             "slot"),
-    };
-    for (const KnownDifference& d : differences) {
-        EXPECT_EQ(d.slot, d.listedSlot) << d.interface << "::" << d.operation;
-        std::cout << "known difference: " << d.interface << "::" << d.operation << " (slot "
-                  << d.slot << "): " << d.difference << "\n";
-    }
-}
 
 }  // namespace

@@ -240,30 +240,34 @@ const core::SCOM_ClassRecord one_class_service_record =
 // A class's rights group is its graph, found again by the class id, whose class the metadata
 // service gives; an entry is a node over the graph of its class id.
 TEST_F(RightsCatalogueTest, GroupsAndEntriesAsTheMetadataReachesThem) {
+    const auto groups = core::query_interface<korvane::IRightsGroups>(catalogue_.get());
+    ASSERT_TRUE(groups);
     core::InterfacePtr<korvane::IRightsGraph> group;
-    catalogue_->findGroup(group, graph_key);
+    groups->findGroup(group, graph_key);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->key(), graph_key);
     EXPECT_EQ(group->count(), 3) << "the graph entered under the class id";
     core::InterfacePtr<korvane::IRightsGraph> none = group;
-    catalogue_->findGroup(none, guid_of(93));
+    groups->findGroup(none, guid_of(93));
     EXPECT_FALSE(none) << "no group of a class that entered none";
 
-    EXPECT_EQ(group->groupClass(), nullptr) << "no metadata service: no class";
+    const auto groupClass = core::query_interface<korvane::IRightsGroupClass>(group.get());
+    ASSERT_TRUE(groupClass);
+    EXPECT_EQ(groupClass->groupClass(), nullptr) << "no metadata service: no class";
     auto process = core::SCOM_Process::create();
     process->registerClass(one_class_service_record);
     core::set_current_process(process.get());
-    EXPECT_EQ(group->groupClass(), static_cast<korvane::IMDClass*>(&graph_class));
+    EXPECT_EQ(groupClass->groupClass(), static_cast<korvane::IMDClass*>(&graph_class));
     process->releaseServices();
     core::set_current_process(nullptr);
 
     core::InterfacePtr<korvane::IRightsNode> entry;
-    catalogue_->enterEntry(entry, guid_of(5), core::null_guid, graph_key);
+    groups->enterEntry(entry, guid_of(5), core::null_guid, graph_key);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id(), guid_of(5));
     EXPECT_EQ(entry->graph()->key(), graph_key);
     EXPECT_EQ(catalogue_->node(guid_of(5)).get(), entry.get());
-    catalogue_->enterEntry(entry, guid_of(6), core::null_guid, guid_of(93));
+    groups->enterEntry(entry, guid_of(6), core::null_guid, guid_of(93));
     EXPECT_FALSE(entry) << "no graph of that class id: nothing entered";
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interfaces/config_storage.h"
 #include "platform/core/file.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
@@ -23,6 +24,18 @@ namespace right_ids = korvane::right_ids;
 const GUID object1 = guid_of(11);
 const GUID object2 = guid_of(12);
 const GUID role_graph_key = guid_of(90);
+
+// A storage's site that holds the object it was given to until it is detached.
+class HoldingSite final : public core::Implements<korvane::IConfigStorageSite> {
+  public:
+    explicit HoldingSite(core::IUnknown* object) : held(object) {}
+    void detach() override {
+        ++detached;
+        held = nullptr;
+    }
+    int detached = 0;
+    core::InterfacePtr<core::IUnknown> held;
+};
 
 class RoleRightsTest : public ::testing::Test {
   protected:
@@ -228,18 +241,22 @@ TEST(RoleRights, IsAContentObjectOfItsClass) {
     EXPECT_TRUE(core::is_null(table->roleId()));
     EXPECT_TRUE(object_ids(*table).empty());
 
-    // The owner holds the content and the content its owner: destroy ends the cycle.
+    // The owner holds the content and the content its owner, and the storage's site holds the
+    // content too: destroy ends both cycles.
     auto owner = core::make_object<RoleRights, IRoleRights>();
     auto ownerLink = core::query_interface<korvane::IContentOwner>(owner.get());
     auto contentOwner = core::query_interface<korvane::IContentOwner>(table.get());
     auto lifetime = core::query_interface<korvane::IContentLifetime>(table.get());
+    core::InterfacePtr<HoldingSite> site(new HoldingSite(table.get()));
     contentOwner->setOwner(owner.get());
-    lifetime->setLink(owner.get());
+    core::query_interface<korvane::IConfigStorageClient>(table.get())->setSite(site.get());
     ownerLink->setOwner(table.get());
     EXPECT_EQ(static_cast<core::IUnknown*>(static_cast<IRoleRights*>(owner.get())),
               contentOwner->owner());
     lifetime->destroy();
     EXPECT_FALSE(contentOwner->owner());
+    EXPECT_EQ(1, site->detached);
+    EXPECT_FALSE(site->held);
     core::query_interface<korvane::IContentLifetime>(owner.get())->destroy();
 }
 

@@ -15,7 +15,7 @@ core::InterfacePtr<IQueryExpression> value_of(ExprNode* node) {
     return node ? node->asValue() : core::InterfacePtr<IQueryExpression>();
 }
 
-class SourceInfo final : public core::Implements<IQuerySourceInfo> {
+class SourceInfo final : public core::Implements<IQuerySourceInfo, IQuerySourceSections> {
   public:
     explicit SourceInfo(const std::shared_ptr<QuerySource>& source) : source_(source) {}
 
@@ -69,6 +69,7 @@ class SourceInfo final : public core::Implements<IQuerySourceInfo> {
         const auto source = source_.lock();
         return source ? source->sectionId : -1;
     }
+    // IQuerySourceSections
     void sectionTexts(std::vector<std::vector<core::wstring>>& out) override {
         const std::lock_guard lock(mutex_);
         const auto source = source_.lock();

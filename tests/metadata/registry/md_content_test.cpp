@@ -274,7 +274,7 @@ uint32_t references(core::IUnknown* object) {
 TEST_F(TextContentTest, ItsSiteIsDetachedOnceWhenTheLastReferenceGoes) {
     core::InterfacePtr<RecordingSite> site(new RecordingSite());
     auto text = newText();
-    core::query_interface<IContentLifetime>(text.get())->setLink(site.get());
+    core::query_interface<IConfigStorageClient>(text.get())->setSite(site.get());
     EXPECT_EQ(0, site->detached);
     EXPECT_EQ(2u, references(site.get()));
     text = nullptr;
@@ -286,19 +286,19 @@ TEST_F(TextContentTest, ANewLinkOrSiteReleasesThePreviousOne) {
     core::InterfacePtr<RecordingSite> first(new RecordingSite()), second(new RecordingSite());
     auto text = newText();
     auto owner = core::query_interface<IContentOwner>(text.get());
-    auto lifetime = core::query_interface<IContentLifetime>(text.get());
+    auto client = core::query_interface<IConfigStorageClient>(text.get());
     owner->setOwner(first.get());
     owner->setOwner(second.get());
     EXPECT_EQ(1u, references(first.get()));
     EXPECT_EQ(second.get(), static_cast<RecordingSite*>(
                                 core::query_interface<IConfigStorageSite>(owner->owner()).get()));
     // The storage's site is detached when another takes its place.
-    lifetime->setLink(first.get());
-    lifetime->setLink(second.get());
+    client->setSite(first.get());
+    client->setSite(second.get());
     EXPECT_EQ(1, first->detached);
     EXPECT_EQ(1u, references(first.get()));
     owner = nullptr;
-    lifetime = nullptr;
+    client = nullptr;
     text = nullptr;
     EXPECT_EQ(1, second->detached);
 }
@@ -307,8 +307,8 @@ TEST_F(TextContentTest, DestroyDetachesTheSiteAndLetsGoOfBothLinks) {
     core::InterfacePtr<RecordingSite> site(new RecordingSite()), linked(new RecordingSite());
     auto text = newText();
     core::query_interface<IContentOwner>(text.get())->setOwner(linked.get());
+    core::query_interface<IConfigStorageClient>(text.get())->setSite(site.get());
     auto lifetime = core::query_interface<IContentLifetime>(text.get());
-    lifetime->setLink(site.get());
     lifetime->destroy();
     EXPECT_EQ(1, site->detached);
     EXPECT_EQ(1u, references(site.get()));

@@ -216,7 +216,8 @@ TEST_F(VirtualTableParametersTest, OneSourceParameterIsCompiledWithoutItsValue) 
     EXPECT_TRUE(out.isUndefined());
 }
 
-// A described source of a query: the table it reads and the arguments written after its name.
+// A described source of a query: the table it reads and the arguments written after its name. It
+// has the source interface's operations and nothing more.
 class WrittenSource final : public core::Implements<IQuerySourceInfo> {
   public:
     WrittenSource(core::InterfacePtr<core::IUnknown> table, std::vector<core::wstring> texts)
@@ -228,7 +229,6 @@ class WrittenSource final : public core::Implements<IQuerySourceInfo> {
     void parameterTexts(std::vector<core::wstring>& out, int32_t) override { out = texts_; }
     void parameterValues(std::vector<core::GenericValue>& out) override { out.clear(); }
     int32_t sectionId() override { return -1; }
-    void sectionTexts(std::vector<std::vector<core::wstring>>& out) override { out.clear(); }
 
   private:
     core::InterfacePtr<core::IUnknown> table_;

@@ -235,7 +235,9 @@ TEST_F(TableParametersTest, TheDescriptionShowsTheInstantiatedSource) {
     EXPECT_EQ(values, source->parameterValues);
     EXPECT_EQ(info->sectionId(), 3);
     std::vector<std::vector<core::wstring>> sections;
-    info->sectionTexts(sections);
+    const auto sectionsOf = core::query_interface<IQuerySourceSections>(info.get());
+    ASSERT_TRUE(sectionsOf);
+    sectionsOf->sectionTexts(sections);
     EXPECT_EQ(sections, (std::vector<std::vector<core::wstring>>{{}, {u"s"}}));
 }
 
