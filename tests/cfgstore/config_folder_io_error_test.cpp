@@ -66,7 +66,8 @@ std::string folder_listing(const std::filesystem::path& folder) {
 // into the configuration folder, the one-file configuration's image after a step, the marker's
 // own removal) fails no commit. The commit answers success; what it could not finish is left under
 // its marker, which the clearing of the marker or the next writer finishes (a save folder's commit
-// left so is finished before its carry-over, which fails when it cannot be). Before, each of them
+// left so is finished before its carry-over, which fails when it cannot be). A marker whose flush
+// fails goes before the commit fails: readers read C1. Before, each of them
 // but the marker's removal answered "file operation failed" while every reader read the new
 // configuration.
 TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
@@ -79,6 +80,7 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
         const char* calls;
         bool once;  // only the first such call fails (else every one)
         bool carryFails = false;  // the carry-over of the save folder's commit fails, naming the path
+        bool notMade = false;     // the commit is not made (its marker never was): it fails, C1 stays
     };
     const Case cases[] = {
         {"folder: the commit marker's removal", "", "cfg", "cfg/commit", "unlink,unlinkat", false},
@@ -90,6 +92,7 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
         {"two folders: a carried copy's rename in the configuration folder", "two-", "cfg", "cfg/versions.new",
          "rename", false},
         {"two folders: the save folder emptied after the carry", "two-", "cfg", "cfg.save/c1", "unlink,unlinkat", false},
+        {"folder: the commit marker's flush", "", "cfg", "cfg/commit", "fsync", false, false, true},
         {"one file: the image without the marker", "file-", "cfg.cf", "", "rename", true},
         {"one file: the image after the last staged copy is in place", "file-", "cfg.cf", "", "rename", true},
     };
@@ -135,11 +138,12 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
         }
         fresh();
         EXPECT_EQ(traced_sweep_step(prefix + "second", cfg, options),
-                  c.carryFails ? "error file operation failed: file://" + (dir / c.failing).string() : "");
-        EXPECT_EQ(io_error_sweep_step(prefix + "describe", cfg), second);
+                  c.carryFails || c.notMade ? "error file operation failed: file://" + (dir / c.failing).string() : "");
+        const std::string expected = c.notMade ? first : second;
+        EXPECT_EQ(io_error_sweep_step(prefix + "describe", cfg), expected);
         if (prefix != "file-") {
             // A writer's open finishes what the commit left: the new configuration, whole.
-            EXPECT_EQ(io_error_sweep_step(prefix + "recover", cfg), second);
+            EXPECT_EQ(io_error_sweep_step(prefix + "recover", cfg), expected);
             // (A save folder whose carry-over failed keeps its entries and list for the next one.)
             for (const std::string& folder : two ? std::vector<std::string>{cfg, cfg + ".save"} : std::vector<std::string>{cfg})
                 for (const auto& entry : std::filesystem::directory_iterator(folder)) {
