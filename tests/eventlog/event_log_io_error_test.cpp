@@ -109,11 +109,13 @@ TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
     EXPECT_GT(failed, 0) << "the append made no seek on the log";
 }
 
-// A reduce with the n-th write on the log failing, for every n the reduce makes: the log reads
+// A reduce with the n-th write on the log failing, for every n the reduce makes, and with each of
+// its last seeks failing (the dictionary read again once the records are replaced): the log reads
 // its 40 records, or the 20 that the reduce keeps; never a cut list. A reduce that answers an error
-// left the 40, one that answers success the 20: once the new descriptors are written, a write that
-// fails while the old pages are given back fails no reduce (the pages it leaves unlisted are taken
-// back by the next one). Before, such a reduce answered an error while the log read the 20.
+// left the 40, one that answers success the 20: once the new descriptors are written, a failure
+// while the old pages are given back or the dictionary is read again fails no reduce (pages it
+// leaves unlisted are taken back by the next one; the dictionary is read at its next use). Before,
+// such a reduce answered an error while the log read the 20.
 TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
     if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     TempFolder folder;
@@ -123,27 +125,35 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
     std::string before, after;
     for (int i = 0; i < 40; ++i) before += (i ? ",r" : "r") + std::to_string(i);
     for (int i = 20; i < 40; ++i) after += (i > 20 ? ",r" : "r") + std::to_string(i);
-    std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
-    const int writes = calls_made("reduce", log, "write");
-    ASSERT_GT(writes, 0) << "the reduce made no write on the log";
     int failed = 0;
-    for (int n = 1; n <= writes; ++n) {
+    const struct {
+        const char* call;
+        int last;  // only the last so many calls fail in turn (0: every one)
+    } sweeps[] = {{"write", 0}, {"lseek", 8}};
+    for (const auto& sweep : sweeps) {
         std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(log + ".saved");
-        const std::string answer = io_error_step("reduce", log, "write", n);
-        const std::string read = read_comments(log);
-        const PageCensus census = take_census(log);
-        EXPECT_EQ(census.listedTwice, 0u) << "write " << n;
-        EXPECT_EQ(census.outside, 0u) << "write " << n;
-        if (answer.empty()) {
-            EXPECT_EQ(read, after) << "write " << n;
-            continue;
+        const int calls = calls_made("reduce", log, sweep.call);
+        ASSERT_GT(calls, sweep.last) << "the reduce made too few " << sweep.call << " calls on the log";
+        for (int n = sweep.last == 0 ? 1 : calls - sweep.last + 1; n <= calls; ++n) {
+            SCOPED_TRACE(::testing::Message() << sweep.call << " " << n);
+            std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove(log + ".saved");
+            const std::string answer = io_error_step("reduce", log, sweep.call, n);
+            const std::string read = read_comments(log);
+            const PageCensus census = take_census(log);
+            EXPECT_EQ(census.listedTwice, 0u);
+            EXPECT_EQ(census.outside, 0u);
+            if (answer.empty()) {
+                EXPECT_EQ(read, after);
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(answer.rfind("error ", 0), 0u) << answer;
+            EXPECT_EQ(read, before) << answer;
         }
-        ++failed;
-        EXPECT_EQ(answer.rfind("error ", 0), 0u) << "write " << n << ": " << answer;
-        EXPECT_EQ(read, before) << "write " << n << ": " << answer;
     }
-    EXPECT_GT(failed, 0) << "no failing write failed the reduce";
+    EXPECT_GT(failed, 0) << "no failing call failed the reduce";
 }
 
 // A cut of a stream that gives pages back, with the n-th write, seek or cut of the log failing,
