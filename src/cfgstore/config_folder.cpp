@@ -187,9 +187,23 @@ void ConfigFolder::moveStagedIntoPlace() const {
 }
 
 void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
+    const bool existed = hasFile(name);
     core::InterfacePtr<core::IFile> marker;
     config_file_system().open(marker, fileURL(name), mode);
-    marker->flush();
+    try {
+        marker->flush();
+    } catch (const core::FileException&) {
+        // A marker that this call made is there, but not on disk: readers would read the commit it
+        // marks while the caller is told that it failed. It goes before the failure is reported.
+        marker = nullptr;
+        if (!existed) {
+            try {
+                remove(name);
+            } catch (const core::FileException&) {
+            }
+        }
+        throw;
+    }
 }
 
 void ConfigFolder::clearView() {

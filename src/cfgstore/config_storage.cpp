@@ -477,24 +477,35 @@ void ConfigStorage::setKeepReadCopies(bool keep) {
 }
 
 void ConfigStorage::discardReadCopies() {
-    // The removal stops at the first file that cannot go (left behind); every record goes all the
-    // same.
-    for (const auto& [name, url] : readCopies_)
-        if (!remove_quietly(url)) break;
+    // Every record goes; every file that can go goes, and one that cannot (still open) is tried
+    // again later: stopping at it would leave the files after it in the temporary folder for good.
+    for (const auto& [name, url] : readCopies_) removeTemporary(url);
     readCopies_.clear();
+    removeLeftovers();
 }
 
 void ConfigStorage::removeWorkingCopies(bool keepMetadata) {
-    // As with the read copies: the first file that cannot go stops the removal, not the dropping.
-    bool removing = true;
+    // As with the read copies.
     for (auto it = workingCopies_.begin(); it != workingCopies_.end();) {
         if (keepMetadata && core::equals_nocase(it->first, config_entry::metadata)) {
             ++it;
             continue;
         }
-        if (removing) removing = remove_quietly(it->second);
+        removeTemporary(it->second);
         it = workingCopies_.erase(it);
     }
+    removeLeftovers();
+}
+
+void ConfigStorage::removeTemporary(const core::URL& url) {
+    if (!remove_quietly(url)) leftovers_.push_back(url);
+}
+
+void ConfigStorage::removeLeftovers() {
+    std::vector<core::URL> left;
+    for (const core::URL& url : leftovers_)
+        if (!remove_quietly(url)) left.push_back(url);
+    leftovers_ = std::move(left);
 }
 
 // ---- the container ----

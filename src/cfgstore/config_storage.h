@@ -142,6 +142,11 @@ class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStora
     void readRootStream();
     void discardReadCopies();
     void removeWorkingCopies(bool keepMetadata);
+    // Removes a temporary file of the storage, or keeps it on the leftovers when it cannot go yet
+    // (still open); the leftovers are tried again at every removal of all copies, last at the
+    // storage's end.
+    void removeTemporary(const core::URL& url);
+    void removeLeftovers();
     void clearSites();
 
     // The container (config_storage.cpp).
@@ -178,6 +183,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStora
     // save folder holds no list.
     bool applyTargetDeletions(const ConfigFolder& folder, NameMap<bool>& carried);
     void finishPendingCommit();
+    // The steps of the target folder's pending commit, without its marker's removal.
+    void finishTargetCommit();
     void markStoredContentDeleted();
     void writeDeletedList();
     // Removes the staged copies of the entries the deleted list names as unsaved (after the list
@@ -203,6 +210,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStora
     core::InterfacePtr<core::IContainerFile> container_;
     bool keepReadCopies_ = false;
     NameMap<core::URL> readCopies_;
+    // Temporary files that could not be removed yet (see removeTemporary).
+    std::vector<core::URL> leftovers_;
     ConfigVersionMap entryVersions_;
     // What "versions" records of the rights (kept apart from the "metadata" entry, so that no damage
     // of the entry or its streams reads as a configuration without roles or objects).

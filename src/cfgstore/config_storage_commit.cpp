@@ -4,6 +4,7 @@
 // folder that the next writable open finishes (marker present) or cleans (marker absent), and that
 // a read-only open reads as the commit will leave it: never a mix of two configurations.
 #include <algorithm>
+#include <functional>
 
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_storage.h"
@@ -37,6 +38,19 @@ void remove_finished_marker(const ConfigFolder& folder) {
         folder.remove(config_entry::commit_marker);
     } catch (const core::FileException&) {
     }
+}
+
+// Runs the steps that finish a commit whose marker is on disk; false when one of them failed.
+// From the marker on, every reader reads the staged configuration: the commit is made, and a step
+// that fails (a removal, a rename, the folder's sync) leaves the marker for the next writer (a
+// save, a writable open, the marker's clearing) to finish. It fails no commit.
+bool finished_under_marker(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const core::FileException&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -85,6 +99,9 @@ void ConfigStorage::viewPendingCommits() {
 // emptying the save folder. Every step may run again.
 void ConfigStorage::finishConfigCommit(bool carryOver) {
     for (const core::wstring& list : {deleted_staged, core::wstring(config_entry::deleted)}) {
+        // A list that is not there is not removed: in a one-file configuration every removal
+        // writes the whole file again.
+        if (!config_.hasFile(list)) continue;
         for (const auto& [name, flag] : config_.readDeletedList(list))
             if (is_single_entry_name(name) && is_stored_entry(name)) config_.remove(name);
         config_.remove(list);
@@ -131,17 +148,22 @@ bool ConfigStorage::applyTargetDeletions(const ConfigFolder& folder, NameMap<boo
 void ConfigStorage::finishPendingCommit() {
     const ConfigFolder& folder = target();
     if (folder.empty() || !folder.hasFile(config_entry::commit_marker)) return;
-    if (&folder == &config_) {
-        finishConfigCommit(false);
-    } else {
-        NameMap<bool> carried;
-        applyTargetDeletions(folder, carried);
-        folder.moveStagedIntoPlace();
-    }
+    finishTargetCommit();
     folder.remove(config_entry::commit_marker);
     if (twoFolders_ != 1) return;
     savedNames_.clear();
     for (const core::wstring& name : save_.entries(config_entry::every)) savedNames_.insert(name);
+}
+
+void ConfigStorage::finishTargetCommit() {
+    const ConfigFolder& folder = target();
+    if (&folder == &config_) {
+        finishConfigCommit(false);
+        return;
+    }
+    NameMap<bool> carried;
+    applyTargetDeletions(folder, carried);
+    folder.moveStagedIntoPlace();
 }
 
 // ---- saving ----
@@ -249,9 +271,11 @@ void ConfigStorage::commitNew() {
     const ConfigFolder& folder = target();
     const bool marked = folder.hasFile(config_entry::commit_marker);
     if (!marked) folder.createMarker(config_entry::commit_marker);
-    finishTargetDeletions(folder);
-    folder.moveStagedIntoPlace();
-    if (!marked) remove_finished_marker(folder);
+    const bool finished = finished_under_marker([&] {
+        finishTargetDeletions(folder);
+        folder.moveStagedIntoPlace();
+    });
+    if (!marked && finished) remove_finished_marker(folder);
     for (auto& [id, object] : changed_) object->setModified(false);
     changed_.clear();
     metadataChanged_ = false;
@@ -270,6 +294,11 @@ void ConfigStorage::setCommitMarker(bool set) {
         target().createMarker(config_entry::commit_marker);
         return;
     }
+    // A commit that did not finish is finished first: without its marker, readers would read the
+    // entries it moved beside the old ones it did not. When it cannot be, the marker and the
+    // working copies stay (this storage reads its own entries from them), for the next writer.
+    if (target().hasFile(config_entry::commit_marker) && !finished_under_marker([&] { finishTargetCommit(); }))
+        return;
     remove_finished_marker(target());
     removeWorkingCopies(true);
     if (twoFolders_ == 1) {
@@ -284,6 +313,9 @@ bool ConfigStorage::noCommitMarker() { return !target().hasFile(config_entry::co
 
 void ConfigStorage::copySavedToConfig() {
     if (twoFolders_ != 1) return;
+    // A commit of the save folder that did not finish is finished first: its staged copies and
+    // marker are no entries to carry, and the carry-over empties the save folder.
+    finishPendingCommit();
     for (const core::wstring& file : save_.files(config_entry::every))
         if (is_stored_entry(file)) save_.copyFileTo(file, config_, staged_name(file));
 }
@@ -292,16 +324,18 @@ void ConfigStorage::commitSaved() {
     if (twoFolders_ != 1) return;
     const bool marked = config_.hasFile(config_entry::commit_marker);
     if (!marked) config_.createMarker(config_entry::commit_marker);
-    for (const auto& [name, flag] : config_.readDeletedList(deleted_staged)) {
-        if (!is_single_entry_name(name) || !is_stored_entry(name)) continue;
-        config_.remove(name);
-        if (auto listed = deleted_.find(name); listed != deleted_.end() && !listed->second) deleted_.erase(listed);
-    }
-    config_.remove(deleted_staged);
-    config_.moveStagedIntoPlace();
-    save_.removeMask(config_entry::every);
-    savedNames_.clear();
-    if (!marked) remove_finished_marker(config_);
+    const bool finished = finished_under_marker([&] {
+        for (const auto& [name, flag] : config_.readDeletedList(deleted_staged)) {
+            if (!is_single_entry_name(name) || !is_stored_entry(name)) continue;
+            config_.remove(name);
+            if (auto listed = deleted_.find(name); listed != deleted_.end() && !listed->second) deleted_.erase(listed);
+        }
+        config_.remove(deleted_staged);
+        config_.moveStagedIntoPlace();
+        save_.removeMask(config_entry::every);
+        savedNames_.clear();
+    });
+    if (!marked && finished) remove_finished_marker(config_);
 }
 
 void ConfigStorage::cleanConfigNew() {
@@ -312,10 +346,18 @@ void ConfigStorage::cleanConfigNew() {
 
 void ConfigStorage::setConfigCommitMarker(bool set) {
     if (twoFolders_ != 1) return;
-    if (set)
+    if (set) {
         config_.createMarker(config_entry::commit_marker);
-    else
-        remove_finished_marker(config_);
+        return;
+    }
+    // As with the target folder's marker: a carry-over that did not finish is finished first, or
+    // keeps its marker (and the save folder its entries, which this storage reads).
+    if (config_.hasFile(config_entry::commit_marker) && !finished_under_marker([&] {
+            finishConfigCommit(true);
+            savedNames_.clear();
+        }))
+        return;
+    remove_finished_marker(config_);
 }
 
 bool ConfigStorage::noConfigCommitMarker() {

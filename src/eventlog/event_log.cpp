@@ -196,8 +196,18 @@ void EventLog::replaceContents(IEventLogStream* records, IEventLogStream* dictio
         logFile_->openStream(target, 1);
         core::copy_file(records, target.get(), -1);
     }
-    dictionary_->reload();
-    generation_ = records_->generation();
+    readAgainAfterChange();
+}
+
+void EventLog::readAgainAfterChange() {
+    // The change is made: a failure to read the dictionary again now fails no reduce. The
+    // dictionary is left empty and is read at its next use; a generation not taken reads as a
+    // change, so the records are read again too.
+    try {
+        dictionary_->reload();
+        generation_ = records_->generation();
+    } catch (const core::FileException&) {
+    }
 }
 
 void EventLog::reduce(int mode, const core::Date& date, core::IFile* saveTo) {
@@ -211,8 +221,7 @@ void EventLog::reduce(int mode, const core::Date& date, core::IFile* saveTo) {
         }
         if (removing) {
             logFile_->clear();
-            dictionary_->reload();
-            generation_ = records_->generation();
+            readAgainAfterChange();
         }
         return;
     }

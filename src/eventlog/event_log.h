@@ -66,6 +66,9 @@ private:
     void scanAll(const PreparedEventFilter& filter,
                  const std::function<void(const EventLogRecord&)>& visit);
     void replaceContents(IEventLogStream* records, IEventLogStream* dictionary);
+    // After the log's contents were replaced or cleared: the dictionary and the generation read
+    // again, a failure to read them failing nothing (they are read again at their next use).
+    void readAgainAfterChange();
     Identity identity();
 
     // Not counted: the infobase keeps the log and detaches it before it goes. Held under its

@@ -349,6 +349,21 @@ void EventLogFile::releasePages(const std::set<uint32_t>& pages) {
     if (pageCount_ < before) setFileEnd(uint64_t(pageCount_) << page_shift);
 }
 
+void EventLogFile::releasePagesOfMadeChange(const std::set<uint32_t>& pages) {
+    finishMadeChange([&] { releasePages(pages); });
+}
+
+void EventLogFile::finishMadeChange(const std::function<void()>& steps) {
+    LogLock lock(this);
+    try {
+        steps();
+    } catch (const core::FileException&) {
+        // The change stands; what the steps wrote before the failure is pages nothing lists. The
+        // counts this process kept may be ahead of the file's.
+        readPageCounts();
+    }
+}
+
 void EventLogFile::resetStreamCaches(unsigned number) {
     auto it = streams_.find(number);
     if (it == streams_.end()) return;
@@ -420,7 +435,7 @@ void EventLogFile::emptySpare(unsigned spare) {
     }
     writeDescriptors(spare, &empty, 1);
     resetStreamCaches(spare);
-    if (own) releasePages(std::set<uint32_t>(pages.begin(), pages.end()));
+    if (own) releasePagesOfMadeChange(std::set<uint32_t>(pages.begin(), pages.end()));
 }
 
 void EventLogFile::reclaimLostPages() {
@@ -493,8 +508,11 @@ void EventLogFile::replaceStreams(unsigned first, unsigned count, core::IFile* c
         resetStreamCaches(first + i);
         resetStreamCaches(spareFirst + i);
     }
-    releasePages(old);
-    trimFreeTail();
+    // The replacement is made: giving the old pages back fails it no more.
+    finishMadeChange([&] {
+        releasePages(old);
+        trimFreeTail();
+    });
 }
 
 void EventLogFile::replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,6 +42,10 @@ public:
     void setFileEnd(uint64_t offset);
     uint32_t allocPage();
     void releasePages(const std::set<uint32_t>& pages);
+    // Gives back the pages of a change that is already made (the descriptor that listed them is
+    // written): a failure on the way fails nothing. It leaves pages that nothing lists, which the
+    // next reduce takes back, and this process reads the page counts again from the file.
+    void releasePagesOfMadeChange(const std::set<uint32_t>& pages);
     void flushFile();
 
     bool isReadOnly() const { return readOnly_; }
@@ -74,6 +79,9 @@ private:
     void resetStreamCaches(unsigned number);
     void copyIntoStream(unsigned number, core::IFile* source);
     void trimFreeTail();
+    // Runs the steps that follow a made change (giving pages back, cutting the free tail) as
+    // releasePagesOfMadeChange does.
+    void finishMadeChange(const std::function<void()>& steps);
     log_layout::StreamDescriptor readDescriptor(unsigned number);
     void writeDescriptors(unsigned first, const log_layout::StreamDescriptor* descriptors,
                           unsigned count);

@@ -199,9 +199,15 @@ uint64_t EventLogStreamData::resize(uint64_t length) {
         ++descriptor_.generation;
         descriptor_.length = length;
         // The descriptor goes first: a failure while the pages are given back leaves unused pages,
-        // never a stream that lists pages that are free.
-        writeDescriptor();
-        owner_->releasePages(released);
+        // never a stream that lists pages that are free, and fails no cut that is made.
+        try {
+            writeDescriptor();
+        } catch (...) {
+            // The cut is not made: what this stream keeps of the file is read again.
+            reset();
+            throw;
+        }
+        owner_->releasePagesOfMadeChange(released);
         return length;
     }
     try {

@@ -70,7 +70,13 @@ void EngineFileHandle::flush() {
         refused_ = true;
         throw;
     }
-    file_->flush(*provider_);
+    try {
+        file_->flush(*provider_);
+    } catch (...) {
+        // The caller hears of it: the close does not write these changes later behind its back.
+        if (auto* shared = dynamic_cast<SharedEngineFile*>(file_.get())) shared->noteReportedFailure();
+        throw;
+    }
 }
 
 void EngineFileHandle::checkWritable() {

@@ -12,12 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "infobase/infobase_exception.h"
 #include "interfaces/active_user.h"
 #include "interfaces/infobase_params.h"
 #include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_maintenance.h"
+#include "interfaces/infobase_restore.h"
 #include "interfaces/infobase_write_lock.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_manager.h"
@@ -42,8 +44,8 @@ class IEngineConnection;
 class TempDatabase;
 class FreshDataFile;
 
-class FileInfoBase
-    : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock, IInfoBaseWork> {
+class FileInfoBase : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock,
+                                             IInfoBaseWork, IInfoBaseRestore> {
   public:
     static constexpr core::GUID clsid = CLSID_FileInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.File";
@@ -115,6 +117,8 @@ class FileInfoBase
     // the whole dump was read; the user is logged out by it.
     void dump(core::IFile* file) override;
     void restore(core::IFile* file) override;
+    // IInfoBaseRestore: the same restore, the data restored but not opened again handed back.
+    bool restoreReporting(core::IFile* file, core::wstring& notReopened) override;
 
     // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
     // (a locked row of the temporary database), re-entrant within the thread that holds it: other
@@ -202,7 +206,10 @@ class FileInfoBase
     void createDataFile(const core::BasicParamsString& params);
     // A restore: the new data file filled from the dump, then put in place of the old one.
     void fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump);
-    void replaceDataFile(FreshDataFile& restored);
+    // The restore of both faces: the failure to open the infobase again on the restored data
+    // (message 721 with the cause's code), when only that failed.
+    std::optional<InfoBaseException> restoreFile(core::IFile* file);
+    std::optional<InfoBaseException> replaceDataFile(FreshDataFile& restored);
     // Opens the engine, "Params", the temporary database, the event log and what was open of the
     // configuration and the database component again, on the data file now in place.
     void reopenAfterReplace(const core::wstring& path, IDataBaseSetup* database);

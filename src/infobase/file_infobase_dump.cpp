@@ -96,6 +96,17 @@ void FileInfoBase::dump(core::IFile* file) {
 }
 
 void FileInfoBase::restore(core::IFile* file) {
+    if (auto notReopened = restoreFile(file)) throw *notReopened;
+}
+
+bool FileInfoBase::restoreReporting(core::IFile* file, core::wstring& notReopened) {
+    auto failure = restoreFile(file);
+    if (!failure) return true;
+    notReopened = failure->text();
+    return false;
+}
+
+std::optional<InfoBaseException> FileInfoBase::restoreFile(core::IFile* file) {
     if (file == nullptr) throw InfoBaseException(infobase_error_dump, {});
     // A restore replaces every user and all data: only a logged-in user may start one.
     checkLoggedIn();
@@ -120,7 +131,7 @@ void FileInfoBase::restore(core::IFile* file) {
     FreshDataFile restored(directoryURL_.combine(restored_file_name), core::Locale(trimmed(params().localeName)));
     fillRestoredDataFile(restored.storage(), file);
     restored.close();
-    replaceDataFile(restored);
+    return replaceDataFile(restored);
 }
 
 void FileInfoBase::fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump) {
@@ -164,7 +175,7 @@ void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
     files.writeLocaleInfo(restoredParams);
 }
 
-void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
+std::optional<InfoBaseException> FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     logOut();
     replaced(userMngr_);
     detachEventLog();
@@ -215,10 +226,10 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         reopenAfterReplace(path, database.get());
     } catch (const InfoBaseException& e) {
         if (moveFailure) std::rethrow_exception(moveFailure);
-        throw retold(e, msg_restored_but_not_reopened);
+        return retold(e, msg_restored_but_not_reopened);
     } catch (const core::Exception& e) {
         if (moveFailure) std::rethrow_exception(moveFailure);
-        throw retold(InfoBaseException::fromException(16, e), msg_restored_but_not_reopened);
+        return retold(InfoBaseException::fromException(16, e), msg_restored_but_not_reopened);
     }
     if (moveFailure) std::rethrow_exception(moveFailure);
     try {
@@ -226,6 +237,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     } catch (const core::FileException&) {
         // A profile file that stays is read again later; the restore itself is done.
     }
+    return std::nullopt;
 }
 
 void FileInfoBase::reopenAfterReplace(const core::wstring& path, IDataBaseSetup* database) {

@@ -63,11 +63,22 @@ void SharedEngineFile::flush(IEngineConnection& provider) {
     provider.setFileProperty(storageName_, path_, file_property_content, bytes.data(), done);
     modificationTime_ = core::Date::getCurrentDate();
     modified_ = false;
+    failureReported_ = false;
 }
 
 bool SharedEngineFile::hasChanges() {
     std::lock_guard lock(mutex());
     return modified_;
+}
+
+void SharedEngineFile::noteReportedFailure() {
+    std::lock_guard lock(mutex());
+    if (modified_) failureReported_ = true;
+}
+
+bool SharedEngineFile::writeBackReportedFailed() {
+    std::lock_guard lock(mutex());
+    return modified_ && failureReported_;
 }
 
 core::Date SharedEngineFile::modificationTime() {
@@ -86,6 +97,7 @@ void SharedEngineFile::replaceContents(core::InterfacePtr<core::IFile> contents,
     contents_ = std::move(contents);
     modificationTime_ = modified;
     modified_ = true;
+    failureReported_ = false;
 }
 
 int32_t SharedEngineFile::openState() {
@@ -120,6 +132,7 @@ bool SharedEngineFile::isOpen() {
 
 void SharedEngineFile::changed() {
     modified_ = true;
+    failureReported_ = false;
     modificationTime_ = core::Date::getCurrentDate();
 }
 

@@ -32,6 +32,11 @@ class SharedEngineFile final : public core::Implements<ISharedEngineFile, IShare
     const core::wstring& storageName() const { return storageName_; }
     // Whether the copy holds changes its storage has not been given yet.
     bool hasChanges();
+    // A write-back of the copy failed and its caller was told (an open's flush): no write-back
+    // makes those changes behind the caller's back (a close drops such a copy unwritten). A later
+    // change of the copy, or a write-back that succeeds, ends it.
+    void noteReportedFailure();
+    bool writeBackReportedFailed();
     // The copy's contents (a platform temporary file).
     core::InterfacePtr<core::IFile> contents();
     // The contents of another copy (a copy onto this open file): changed, with the source's time.
@@ -53,6 +58,7 @@ class SharedEngineFile final : public core::Implements<ISharedEngineFile, IShare
     const core::wstring storageName_;
     int32_t openCount_ = 0;
     bool modified_ = false;
+    bool failureReported_ = false;
     core::Date modificationTime_;
     int32_t readers_ = 0, forbidRead_ = 0, writers_ = 0, forbidWrite_ = 0;
 };

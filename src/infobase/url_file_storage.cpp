@@ -150,8 +150,14 @@ void UrlFileStorage::close(const core::wstring& path, const core::wstring& stora
     std::lock_guard lock(state().mutex);
     const core::InterfacePtr<SharedEngineFile> last = endOpen(path, storageName, mode, provider);
     if (!last) return;
-    // A copy whose write-back fails stays listed, closed, with its changes (the caller hears of the
-    // failure): the next open shares it and its last close writes it again.
+    // Changes whose write-back failed and was reported to the caller (a flush) are not made by the
+    // close behind its back: the copy goes unwritten, and the next open reads the stored file.
+    if (last->writeBackReportedFailed()) {
+        state().files.erase(keyOf(provider, storageName, path));
+        return;
+    }
+    // A copy whose write-back fails here stays listed, closed, with its changes (a close cannot
+    // report): the next open shares it and its last close writes it again.
     last->flush(provider);
     forgetClosed(path, storageName, provider);
 }
@@ -160,7 +166,13 @@ void UrlFileStorage::closeUnwritten(const core::wstring& path, const core::wstri
                                     IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
-    if (endOpen(path, storageName, mode, provider)) forgetClosed(path, storageName, provider);
+    const core::InterfacePtr<SharedEngineFile> last = endOpen(path, storageName, mode, provider);
+    if (!last) return;
+    if (last->writeBackReportedFailed()) {
+        state().files.erase(keyOf(provider, storageName, path));
+        return;
+    }
+    forgetClosed(path, storageName, provider);
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,
@@ -299,6 +311,7 @@ void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConn
     // data file's files gate (taken before any storage lock).
     auto* gate = dynamic_cast<FileEngineStorage*>(&provider);
     for (const core::InterfacePtr<SharedEngineFile>& file : unwritten) {
+        if (file->writeBackReportedFailed()) continue;
         try {
             if (gate != nullptr) gate->passFilesGate(storageName, file->path(), false);
         } catch (const std::exception&) {

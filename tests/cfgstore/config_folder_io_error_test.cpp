@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,21 +51,50 @@ std::string traced_sweep_step(const std::string& step, const std::string& cfg, c
     return child.readLine();
 }
 
-// A commit is current once the last of its files is renamed into place (readers read it from
-// then on); a later step that fails (the folder's commit marker that cannot be removed, the
-// one-file configuration's last image written when its marker goes) leaves the new configuration
-// current, and the commit answers success: an error means that the change did not happen.
-TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsCurrentFailsNoCommit) {
+// The names of a folder, sorted, for a message.
+std::string folder_listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
+}
+
+// A commit is made once its marker is on disk (from then on every reader reads the new
+// configuration): a later step that fails (an entry's removal, a staged copy's rename, the carry
+// into the configuration folder, the one-file configuration's image after a step, the marker's
+// own removal) fails no commit. The commit answers success; what it could not finish is left under
+// its marker, which the clearing of the marker or the next writer finishes (a save folder's commit
+// left so is finished before its carry-over, which fails when it cannot be). A marker whose flush
+// fails goes before the commit fails: readers read C1. Before, each of them
+// but the marker's removal answered "file operation failed" while every reader read the new
+// configuration.
+TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
     if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     struct Case {
         const char* name;
-        const char* prefix;  // the steps' prefix: "" a folder, "file-" the one-file configuration
-        const char* file;    // the storage's file or folder under the test's folder
-        bool lastRename;     // the last rename of the commit fails; else the marker's removal
+        const char* prefix;   // the steps' prefix: "" a folder, "two-" two folders, "file-" the one-file configuration
+        const char* file;     // the storage's file or folder under the test's folder
+        std::string failing;  // the path (under the test's folder) whose calls fail; "" for the one-file rename
+        const char* calls;
+        bool once;  // only the first such call fails (else every one)
+        bool carryFails = false;  // the carry-over of the save folder's commit fails, naming the path
+        bool notMade = false;     // the commit is not made (its marker never was): it fails, C1 stays
     };
     const Case cases[] = {
-        {"folder: the commit marker's removal fails", "", "cfg", false},
-        {"one file: the image without the marker is not renamed", "file-", "cfg.cf", true},
+        {"folder: the commit marker's removal", "", "cfg", "cfg/commit", "unlink,unlinkat", false},
+        {"folder: a deleted entry's removal", "", "cfg", "cfg/c2", "unlink,unlinkat", false},
+        {"folder: a staged copy's rename", "", "cfg", "cfg/metadata.new", "rename", false},
+        {"two folders: a staged copy's rename in the save folder", "two-", "cfg", "cfg.save/c1.new", "rename", true},
+        {"two folders: a staged copy of the save folder that cannot be renamed at all", "two-", "cfg",
+         "cfg.save/c1.new", "rename", false, true},
+        {"two folders: a carried copy's rename in the configuration folder", "two-", "cfg", "cfg/versions.new",
+         "rename", false},
+        {"two folders: the save folder emptied after the carry", "two-", "cfg", "cfg.save/c1", "unlink,unlinkat", false},
+        {"folder: the commit marker's flush", "", "cfg", "cfg/commit", "fsync", false, false, true},
+        {"one file: the image without the marker", "file-", "cfg.cf", "", "rename", true},
+        {"one file: the image after the last staged copy is in place", "file-", "cfg.cf", "", "rename", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,34 +103,59 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsCurrentFailsNoCommit) {
         const std::filesystem::path dir = pattern;
         const std::string prefix = c.prefix;
         const std::string made = (dir / "made").string(), cfg = (dir / c.file).string();
+        const bool two = prefix == "two-";
+        const auto fresh = [&] {
+            std::filesystem::remove_all(cfg);
+            std::filesystem::copy(made, cfg);
+            if (!two) return;
+            std::filesystem::remove_all(cfg + ".save");
+            std::filesystem::create_directories(cfg + ".save");
+        };
         ASSERT_EQ(io_error_sweep_step(prefix + "first", made), "");
         const std::string first = io_error_sweep_step(prefix + "describe", made);
-        std::filesystem::copy(made, cfg);
+        fresh();
         ASSERT_EQ(io_error_sweep_step(prefix + "second", cfg), "");
         const std::string second = io_error_sweep_step(prefix + "describe", cfg);
         ASSERT_NE(first, second);
         std::vector<std::string> options;
-        if (c.lastRename) {
-            // The renames of a commit, counted by a run without a failure.
-            std::filesystem::remove_all(cfg);
-            std::filesystem::copy(made, cfg);
+        if (c.failing.empty()) {
+            // The renames of a commit, counted by a run without a failure: the last removes the
+            // marker, the one before it puts the last staged copy in place.
+            fresh();
             const std::string trace = (dir / "trace").string();
             ASSERT_EQ(traced_sweep_step(prefix + "second", cfg, {"-o", trace, "-e", "trace=rename"}), "");
             std::ifstream in(trace);
             int renames = 0;
             for (std::string line; std::getline(in, line);)
                 if (line.find("rename(") != std::string::npos) ++renames;
-            ASSERT_GT(renames, 1);
+            ASSERT_GT(renames, 2);
+            const int failing = std::string(c.name).find("without the marker") != std::string::npos ? renames : renames - 1;
             options = {"-o", "/dev/null", "-e", "trace=rename", "-e",
-                       "inject=rename:error=EIO:when=" + std::to_string(renames)};
+                       "inject=rename:error=EIO:when=" + std::to_string(failing)};
         } else {
-            options = {"-o", "/dev/null", "-P", cfg + "/commit", "-e", "trace=unlink,unlinkat", "-e",
-                       "inject=unlink,unlinkat:error=EIO"};
+            options = {"-o", "/dev/null", "-P", (dir / c.failing).string(), "-e", std::string("trace=") + c.calls, "-e",
+                       std::string("inject=") + c.calls + ":error=EIO" + (c.once ? ":when=1" : "")};
         }
-        std::filesystem::remove_all(cfg);
-        std::filesystem::copy(made, cfg);
-        EXPECT_EQ(traced_sweep_step(prefix + "second", cfg, options), "");
-        EXPECT_EQ(io_error_sweep_step(prefix + "describe", cfg), second);
+        fresh();
+        EXPECT_EQ(traced_sweep_step(prefix + "second", cfg, options),
+                  c.carryFails || c.notMade ? "error file operation failed: file://" + (dir / c.failing).string() : "");
+        const std::string expected = c.notMade ? first : second;
+        EXPECT_EQ(io_error_sweep_step(prefix + "describe", cfg), expected);
+        if (prefix != "file-") {
+            // A writer's open finishes what the commit left: the new configuration, whole.
+            EXPECT_EQ(io_error_sweep_step(prefix + "recover", cfg), expected);
+            // (A save folder whose carry-over failed keeps its entries and list for the next one.)
+            for (const std::string& folder : two ? std::vector<std::string>{cfg, cfg + ".save"} : std::vector<std::string>{cfg})
+                for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                    const std::string name = entry.path().filename().string();
+                    EXPECT_TRUE(name != "commit" && name.find(".new") == std::string::npos &&
+                                (name != "deleted" || folder != cfg))
+                        << folder << ": " << folder_listing(folder);
+                }
+            if (two && !c.carryFails) {
+                EXPECT_TRUE(std::filesystem::is_empty(cfg + ".save")) << folder_listing(cfg + ".save");
+            }
+        }
         std::filesystem::remove_all(dir);
     }
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "cfgstore/config_folder.h"
 #include "cfgstore/config_storage_test_support.h"
@@ -174,26 +177,49 @@ TEST_F(ConfigEntriesTest, ReleasedStorageLeavesNoTemporaryFile) {
     EXPECT_EQ(before, temporaryFiles());
 }
 
-// A working copy that a reader still holds open cannot be removed: a reload leaves the file behind
-// and drops its record all the same (the entry reads from the folder again); nothing tries the file
-// again, not even the storage's end.
-TEST_F(ConfigEntriesTest, AWorkingCopyStillOpenIsLeftBehindByAReload) {
-    putFile(u"W", "stored", true);
-    std::filesystem::path held;
-    {
-        auto storage = open(1);
-        storage->writeEntry(relative(u"W"), memory_file("changed").get());
-        auto file = storage->openEntry(relative(u"W"));
-        ASSERT_TRUE(file);
-        held = file->url().nativePath();
-        ASSERT_EQ(0u, held.filename().string().rfind("k5tmp-", 0)) << held;
-        storage->reload();
-        EXPECT_EQ("stored", read_all(storage->openEntry(relative(u"W")).get()));
-        EXPECT_EQ("changed", read_all(file.get()));
-        file = nullptr;
+// Working copies that a reader still holds open cannot be removed: a reload removes every other
+// one at once, drops every record (the entries read from the folder again), and removes the held
+// ones once they are let go (at the storage's end at the latest). Stopping at the first file that
+// could not go left every working copy after it in the temporary folder for good, and the held
+// one too.
+TEST_F(ConfigEntriesTest, AReloadRemovesEveryWorkingCopyItCanAndTheHeldOnesOnceLetGo) {
+    const std::set<std::string> before = temporaryFiles();
+    for (const char16_t* name : {u"A", u"B", u"C"}) putFile(name, "stored", true);
+    const struct {
+        const char* name;
+        std::vector<const char16_t*> held;  // the entries whose working copies a reader holds
+    } cases[] = {
+        {"the first held", {u"A"}},
+        {"the middle held", {u"B"}},
+        {"two held", {u"A", u"C"}},
+        {"none held", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::filesystem::path> copies;
+        std::vector<core::InterfacePtr<core::IFile>> held;
+        {
+            auto storage = open(1);
+            for (const char16_t* name : {u"A", u"B", u"C"}) {
+                storage->writeEntry(relative(name), memory_file("changed").get());
+                auto file = storage->openEntry(relative(name));
+                ASSERT_TRUE(file);
+                copies[core::to_utf8(name)] = file->url().nativePath();
+                ASSERT_EQ(0u, copies[core::to_utf8(name)].filename().string().rfind("k5tmp-", 0));
+                if (std::find(c.held.begin(), c.held.end(), core::wstring_view(name)) != c.held.end())
+                    held.push_back(file);
+            }
+            storage->reload();
+            for (const char16_t* name : {u"A", u"B", u"C"}) {
+                const bool isHeld = std::find(c.held.begin(), c.held.end(), core::wstring_view(name)) != c.held.end();
+                EXPECT_EQ(isHeld, std::filesystem::exists(copies[core::to_utf8(name)])) << core::to_utf8(name);
+                EXPECT_EQ("stored", read_all(storage->openEntry(relative(name)).get()));
+            }
+            for (const auto& file : held) EXPECT_EQ("changed", read_all(file.get()));
+            held.clear();
+        }
+        EXPECT_EQ(before, temporaryFiles());
     }
-    EXPECT_TRUE(std::filesystem::exists(held));
-    std::filesystem::remove(held);
 }
 
 TEST_F(ConfigEntriesTest, ContainerStreams) {

@@ -360,11 +360,13 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
             auto storage = open(1, c.twoFolders);
             saveBoth(storage.get(), "second");
             if (c.failedCommit) {
-                // An open of the target's c2 that shares nothing: moving c2.new onto it fails.
+                // An open of the target's c2 that shares nothing: moving c2.new onto it fails. The
+                // commit is made (its marker is there): it answers success, and what it could not
+                // finish waits under the marker for the next writer.
                 const auto blocked = (c.twoFolders ? savePath() : configPath()) / "c2";
                 core::InterfacePtr<core::IFile> holder;
                 core::current_file_system()->open(holder, core::URL::fromNativePath(blocked.string()), 26);
-                EXPECT_THROW(storage->commitNew(), core::FileException);
+                EXPECT_NO_THROW(storage->commitNew());
             }
             storage->removeEntry(relative(u"c1"));
             commit(storage.get());
@@ -417,10 +419,12 @@ TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
         auto storage = open(1);
         saveBoth(storage.get(), "second");
         {
-            // An open of c2 that shares nothing: moving the staged c2 onto it fails half-way.
+            // An open of c2 that shares nothing: moving the staged c2 onto it fails half-way (the
+            // commit is made all the same: its marker stays for the next writer).
             core::InterfacePtr<core::IFile> holder;
             core::current_file_system()->open(holder, core::URL::fromNativePath((configPath() / "c2").string()), 26);
-            EXPECT_THROW(storage->commitNew(), core::FileException);
+            EXPECT_NO_THROW(storage->commitNew());
+            EXPECT_TRUE(std::filesystem::exists(configPath() / "commit"));
         }
         storage->removeEntry(relative(u"c2"));
     }  // the writer goes without saving its removal

@@ -361,28 +361,35 @@ void run_one_file_step(const std::string& step, const std::string& path) {
 // configuration: "first" makes C1, "second" saves and commits C2 over it, "retry" commits C2 through
 // a commit that fails half-way and a retry ("retry-stop" ends after the failure), "describe" prints what a reader finds and "recover"
 // opens for writing (finishing or cleaning what a killed step left) and then prints the same.
-[[noreturn]] void run_sweep_step(const std::string& step, const std::string& folder) {
+// With the prefix "two-" the same steps run in two-folder mode, the save folder beside the
+// configuration folder (its name and ".save"): "two-second" commits C2 into the save folder and
+// carries it over.
+[[noreturn]] void run_sweep_step(std::string step, const std::string& folder) {
     int status = 0;
     try {
         auto process = host::start_process();
         host::ModuleLibrary module(host::default_module_path());
         module.callMain(process.get(), 0);
         const core::URL url = folder_url(folder);
+        const bool two = step.rfind("two-", 0) == 0;
+        if (two) step = step.substr(4);
+        const core::URL save = two ? folder_url(folder + ".save") : core::URL();
+        if (two) std::filesystem::create_directories(folder + ".save");
         if (step.rfind("file-", 0) == 0) {
             run_one_file_step(step, folder);
         } else if (step == "first") {
             make_first_configuration(url);
         } else if (step == "second") {
             use_deterministic_ids(2);
-            make_second_configuration(url, core::URL(), false);
+            make_second_configuration(url, save, two);
         } else if (step == "retry" || step == "retry-stop") {
             run_failed_commit_child(folder, "", step == "retry-stop");
         } else {
             if (step == "recover")
                 core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage)->open(
-                    url, 1, 0, core::URL());
+                    url, 1, two ? 1 : 0, save);
             auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
-            storage->open(url, 0, 0, core::URL());
+            storage->open(url, 0, two ? 1 : 0, save);
             std::string text = describe_configuration(storage.get());
             std::replace(text.begin(), text.end(), '\n', '|');
             test_support::child_say(text);

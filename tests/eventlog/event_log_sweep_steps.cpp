@@ -6,13 +6,16 @@
 // record (a reduce without a date), saving the log whole to "<log>.saved"; "read" prints the
 // records' comments in order, joined by ",", and ends with status 1 when the log does not open or
 // read. "grow" writes three and a half pages into stream 3 (a stream the log does not use), "cut"
-// cuts it to 10 bytes, giving back every page but its first data page.
+// cuts it to 10 bytes, giving back every page but its first data page. "census" prints what the
+// file's pages are used for and stream 3's length ("twice N outside N lost N length N"), the file
+// read as it lies.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "event_log_test_log.h"
+#include "page_census.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "support/child_process.h"
@@ -21,6 +24,18 @@ namespace korvane::testing {
 namespace {
 
 void run_step(const std::string& step, const std::string& path) {
+    if (step == "census") {
+        const PageCensus census = take_census(path);
+        uint64_t length = 0;
+        {
+            TestLog log(path);
+            length = stream_of(log.file.get(), 3)->seek(0, core::seek_end);
+        }
+        test_support::child_say("twice " + std::to_string(census.listedTwice) + " outside " +
+                                std::to_string(census.outside) + " lost " + std::to_string(census.lost) + " length " +
+                                std::to_string(length));
+        return;
+    }
     TestLog log(path);
     if (step == "make") {
         for (int i = 0; i < 40; ++i)

@@ -18,7 +18,9 @@
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/infobase_restore.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/engine/database_exception.h"
@@ -205,6 +207,61 @@ TEST_F(InfoBaseDump, ARestoredLocaleOfAnotherNameGivesWayToTheDataFiles) {
     auto reopened = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("target")) + u"\";", 0, u"");
     EXPECT_EQ("en_US", reopened->params().localeName);
     EXPECT_EQ(u"Да", reopened->params().trueName);
+}
+
+// The restore that hands its outcome back says apart, without its text being read: a restore
+// whose infobase was opened again (true), one whose data took the old data's place but whose
+// infobase could not be opened again on it (false, message 721 naming the cause handed back, the
+// next session reads the restored data), and one that failed (raised as restore raises it, the old
+// data kept). The event log is kept from opening again by a folder in its file's place.
+TEST_F(InfoBaseDump, ARestoreHandsBackWhetherTheInfoBaseWasOpenedAgainOnItsData) {
+    auto source = filled("source");
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+    const std::string dump = bytes("dump.dt");
+    const core::wstring lead = core::load_message(721).substr(0, core::load_message(721).find(u"%s"));
+    ASSERT_FALSE(lead.empty());
+    const struct {
+        const char* name;
+        std::string input;
+        bool blockLog;
+        int32_t raised;  // the code raised, 0 for none
+        bool reopened;
+    } cases[] = {
+        {"a whole restore", dump, false, 0, true},
+        {"the event log not opened again", dump, true, 0, false},
+        {"not a dump", "Z7IBDmpFx", false, 22, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "target" + std::to_string(++n);
+        auto target = create(name);
+        run(*target, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20))");
+        auto reporting = core::query_interface<IInfoBaseRestore>(target.get());
+        ASSERT_TRUE(reporting);
+        const std::string log = dir_.file(name + "/Z7k5.log");
+        if (c.blockLog) {
+            ASSERT_TRUE(std::filesystem::remove(log));
+            std::filesystem::create_directory(log);
+        }
+        auto input = file("input.dt", c.input);
+        core::wstring notReopened;
+        bool reopened = true;
+        EXPECT_EQ(code_of([&] { reopened = reporting->restoreReporting(input.get(), notReopened); }), c.raised);
+        EXPECT_EQ(reopened, c.reopened);
+        EXPECT_EQ(notReopened.starts_with(lead), !c.reopened) << core::to_utf8(notReopened);
+        if (c.reopened) {
+            EXPECT_EQ(notReopened, u"");
+        }
+        input = nullptr;
+        target = nullptr;
+        if (c.blockLog) std::filesystem::remove(log);
+        auto next = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";", 0, u"");
+        next->logIn(u"", u"");
+        EXPECT_EQ(count(*next, u"_Goods"), c.raised == 0 ? 100 : 0);
+    }
 }
 
 TEST_F(InfoBaseDump, AShortOrWrongSignatureChangesNothing) {

@@ -166,6 +166,7 @@ public:
         std::memcpy(data_.data() + position_, buffer, count);
         position_ += count;
         dirty_ = true;
+        failedWriteBack_ = false;
     }
 
     void flush() override;
@@ -189,6 +190,7 @@ public:
         if (!writable_) throw FileException(4, name_);
         data_.resize(position_);
         dirty_ = true;
+        failedWriteBack_ = false;
     }
 
 protected:
@@ -206,6 +208,10 @@ private:
     uint64_t position_ = 0;
     bool writable_ = false;
     bool dirty_ = false;
+    // The last write-back failed and its caller was told: the stream's release does not do it
+    // behind the caller's back (a change reported failed would be made after all). A later change
+    // or flush writes it back as usual.
+    bool failedWriteBack_ = false;
 };
 
 class ContainerFile final : public Implements<IContainerFile> {
@@ -415,6 +421,7 @@ private:
 
 ContainerStream::~ContainerStream() {
     // A destructor cannot report a failure; callers that must know flush first.
+    if (failedWriteBack_) return;
     try {
         flush();
     } catch (const Exception&) {
@@ -424,8 +431,14 @@ ContainerStream::~ContainerStream() {
 void ContainerStream::flush() {
     std::lock_guard guard(mutex_);
     if (!dirty_ || container_ == nullptr) return;
-    container_->store(name_, data_);
+    try {
+        container_->store(name_, data_);
+    } catch (...) {
+        failedWriteBack_ = true;
+        throw;
+    }
     dirty_ = false;
+    failedWriteBack_ = false;
 }
 
 }  // namespace

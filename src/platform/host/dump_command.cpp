@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_restore.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale.h"
@@ -28,20 +30,20 @@ namespace host {
 
 namespace {
 
-// The message of a restore whose data file took the old one's place before a later step failed.
-constexpr unsigned msg_restored_but_not_reopened = 721;
-
-// Whether `e` is that message: the data was restored, whatever else failed.
-bool restored_before_failure(const core::Exception& e) {
-    const core::wstring text = core::load_message(msg_restored_but_not_reopened);
-    const core::wstring lead = text.substr(0, text.find(u"%s"));
-    return !lead.empty() && e.text().starts_with(lead);
+// Restores the infobase from `file`; false when the data was restored but the infobase could not
+// be opened again on it (`notReopened` then says so), which the infobase hands back as such. Any
+// other failure raises.
+bool restore_infobase(korvane::IInfoBase& infoBase, core::IFile* file, core::wstring& notReopened) {
+    if (auto reporting = core::query_interface<korvane::IInfoBaseRestore>(&infoBase))
+        return reporting->restoreReporting(file, notReopened);
+    infoBase.restore(file);
+    return true;
 }
 
 // The data is restored and the command succeeds: what could not be opened again is a warning.
-int warn_restored(ProgressLine& progress, const core::Exception& e) {
+int warn_restored(ProgressLine& progress, const core::wstring& warning) {
     progress.clear();
-    std::string text = core::to_utf8(e.text());
+    std::string text = core::to_utf8(warning);
     if (text.empty() || text.back() != '\n') text += '\n';
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
@@ -204,34 +206,32 @@ int DumpCommand::restore(CommandContext& context) {
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();
+    core::wstring notReopened;
     if (!missing_or_empty(directory)) {
-        try {
+        bool reopened = true;
+        {
             InfoBaseSession session(context, directory.string());
             session.logIn();
             progress.show(tool_text(ToolText::restoring));
-            session.infoBase().restore(file.get());
-        } catch (const core::Exception& e) {
-            if (!restored_before_failure(e)) throw;
-            return warn_restored(progress, e);
+            reopened = restore_infobase(session.infoBase(), file.get(), notReopened);
         }
+        if (!reopened) return warn_restored(progress, notReopened);
         progress.clear();
         return 0;
     }
     // A new infobase is built whole in a directory beside DIR and takes DIR's place only when the
-    // restore succeeded: a refused or interrupted restore leaves DIR as it was.
+    // restore succeeded: a refused or interrupted restore leaves DIR as it was. Data restored whose
+    // reopening alone failed takes DIR's place too, as the warning says.
     StagingDirectory staging(directory);
-    try {
+    bool reopened = true;
+    {
         InfoBaseSession session(context, staging.path().string(), true, core::Locale::global().name());
         session.logIn();
         progress.show(tool_text(ToolText::restoring));
-        session.infoBase().restore(file.get());
-    } catch (const core::Exception& e) {
-        // The data was restored and only its reopening failed: DIR takes it, as the warning says.
-        if (!restored_before_failure(e)) throw;
-        staging.putInPlace();
-        return warn_restored(progress, e);
+        reopened = restore_infobase(session.infoBase(), file.get(), notReopened);
     }
     staging.putInPlace();
+    if (!reopened) return warn_restored(progress, notReopened);
     progress.clear();
     return 0;
 }

@@ -56,6 +56,77 @@ int storage_error(const std::function<void()>& action) {
     }
 }
 
+// A memory file whose next `failures` writes fail, nothing of them reaching it.
+class FailingWrites final : public core::Implements<IFile> {
+  public:
+    explicit FailingWrites(InterfacePtr<IFile> inner) : inner_(std::move(inner)) {}
+    int failures = 0;
+    URL url() override { return inner_->url(); }
+    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    void write(const void* buffer, uint32_t count) override {
+        if (failures > 0) {
+            --failures;
+            throw core::FileException(8, u"failing");
+        }
+        inner_->write(buffer, count);
+    }
+    void flush() override { inner_->flush(); }
+    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    void setEndOfFile() override { inner_->setEndOfFile(); }
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IFile::iid_alias) return static_cast<IFile*>(this);
+        return Implements::findInterface(riid);
+    }
+
+  private:
+    InterfacePtr<IFile> inner_;
+};
+
+// A write-back into the container that failed, and was reported so, is not made behind the
+// caller's back when the stream is released: a stream whose making by its open failed is not
+// there (a configuration's "commit" marker whose making was reported failed was there after all,
+// and every reader read the commit as made), and a change whose flush failed is not there.
+TEST(ContainerFileTest, AWriteBackReportedFailedIsNotMadeAtTheStreamsRelease) {
+    const int create = core::open_read | core::open_write | core::open_create;
+    const struct {
+        const char* name;
+        bool existing;  // the stream is there before, "old"
+    } cases[] = {
+        {"a stream made by its open", false},
+        {"a stream changed and flushed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfacePtr<FailingWrites> backing(new FailingWrites(core::create_memory_file()));
+        auto container = core::create_container_file();
+        container->create(backing.get(), 1, 512);
+        if (c.existing) {
+            InterfacePtr<IFile> stream;
+            container->openStream(stream, u"marker", create);
+            write_text(stream.get(), "old");
+        }
+        backing->failures = 1;
+        bool failed = false;
+        try {
+            InterfacePtr<IFile> stream;
+            container->openStream(stream, u"marker", create);
+            write_text(stream.get(), "new");
+            stream->flush();
+        } catch (const core::FileException& e) {
+            failed = true;
+            EXPECT_EQ("failing", core::to_utf8(e.urlText()));
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(backing->failures, 0);
+        EXPECT_EQ(container->findStreams(u"*"), c.existing ? std::vector<wstring>{u"marker"} : std::vector<wstring>{});
+        if (c.existing) {
+            EXPECT_EQ("old", stream_text(container.get(), u"marker"));
+        }
+    }
+}
+
 TEST(ContainerFileTest, StreamsByNameIgnoringCase) {
     auto backing = core::create_memory_file();
     auto container = core::create_container_file();

@@ -621,6 +621,45 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     EXPECT_EQ(ok({"--format", "csv", "sql", "@emptyB", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
 }
 
+// A user added whose write into the data file fails (a sync of the data file's journal failing,
+// made so by strace for that path alone) is not added: the command fails, and no later write of
+// the users file's copy (at the file's close, at the storage's end) makes the change behind that
+// answer. Before, the close wrote the copy again and the user was there after the failure.
+TEST_F(IbtoolFilesTest, AUserWhoseWriteFailedIsNotAddedLater) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
+    struct Row {
+        const char* name;
+        const char* calls;
+        const char* when;
+    };
+    const std::vector<Row> rows = {
+        {"the journal's first sync", "fdatasync", "1"},
+        {"the journal's second sync", "fdatasync", "2"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string base = "ib" + std::to_string(++n);
+        ASSERT_EQ(ok({"create", "@" + base, "--locale", "en_US"}), "");
+        ASSERT_EQ(ok({"users", "@" + base, "add", "anna", "--password-stdin"}, "pw1\npw1\n"), "");
+        ChildResult result = run_child(
+            strace,
+            {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path(base + "/Z7k5.z7d-journal"),
+             "-e", std::string("trace=") + row.calls, "-e", std::string("inject=") + row.calls + ":error=EIO:when=" + row.when,
+             IBTOOL_PATH, "--user", "anna", "--password-stdin", "users", path(base), "add", "bert"},
+            "pw1\npw2\n", english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("file operation failed: k5srvr://", 0), 0u) << result.err;
+        const std::string listed = ok({"--user", "anna", "--password-stdin", "--format", "csv", "users", "@" + base, "list"},
+                                      "pw1\n");
+        EXPECT_EQ(listed.find("bert"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("anna"), std::string::npos) << listed;
+    }
+}
+
 // A dump is never written over one of the infobase's own files, nor a restore read from one,
 // whatever name reaches the file (its own, a path through "..", a hard link, a symbolic link): the
 // command is refused before the infobase is opened, and the infobase stays whole.
