@@ -247,7 +247,12 @@ int QueryCommand::run(CommandContext& context) {
     }
     auto resultObject = result.getObject<core::IContext>();
     if (!resultObject) throw core::Exception(tool_text(ToolText::no_script_member, {u"Execute"}));
-    context.output().write(resultTable(*resultObject));
+    const ResultTable table = resultTable(*resultObject);
+    // The table holds every line in its own form: the result (its records, groups and keys) is let
+    // go before the lines are written, so the two are never in memory beside the written text.
+    resultObject = nullptr;
+    result = core::Value();
+    context.output().write(table);
     return 0;
 }
 

@@ -140,7 +140,7 @@ int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int3
 
 int32_t GroupKeyClasses::classOf(const RowKeyCells& key) {
     // Rows of one key come in runs: the class met last is tried first.
-    if (last_ >= 0 && keys_[static_cast<size_t>(last_)].compare(key) == 0) return last_;
+    if (last_ >= 0 && keys_.compare(last_, key) == 0) return last_;
     last_ = lookUp(key);
     return last_;
 }
@@ -151,15 +151,15 @@ int32_t GroupKeyClasses::lookUp(const RowKeyCells& key) {
     if (key.hash(hash)) {
         auto [first, end] = hashed_.equal_range(hash);
         for (; first != end; ++first)
-            if (keys_[static_cast<size_t>(first->second)].compare(key) == 0) return first->second;
-        keys_.push_back(key);
+            if (keys_.compare(first->second, key) == 0) return first->second;
+        keys_.add(key);
         hashed_.emplace(hash, next);
         return next;
     }
     auto at = ordered_.lower_bound(key);
-    if (at != ordered_.end() && keys_[static_cast<size_t>(*at)].compare(key) == 0) return *at;
+    if (at != ordered_.end() && keys_.compare(*at, key) == 0) return *at;
     // The set orders the new class by its key, so the key is in place before the class is.
-    keys_.push_back(key);
+    keys_.add(key);
     ordered_.emplace_hint(at, next);
     return next;
 }

@@ -32,7 +32,7 @@ class ResultSelection;
 class GroupKeyClasses {
   public:
     GroupKeyClasses() = default;
-    // The lookup sets name keys by their place in keys_: a copy would look into the other's keys.
+    // The lookup sets name keys by their number in keys_: a copy would look into the other's keys.
     GroupKeyClasses(const GroupKeyClasses&) = delete;
     GroupKeyClasses& operator=(const GroupKeyClasses&) = delete;
 
@@ -43,14 +43,14 @@ class GroupKeyClasses {
     // A slot per class for one build to note where it keeps the class's group (-1: none); the
     // build gives every slot it set back to -1 before it ends.
     int32_t& slot(int32_t keyClass) {
-        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(keys_.size(), -1);
+        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(static_cast<size_t>(keys_.size()), -1);
         return slots_[static_cast<size_t>(keyClass)];
     }
     // The classes numbered so far: a row whose class is not below the count taken before it was
     // read holds a key not met before.
-    int32_t classCount() const { return static_cast<int32_t>(keys_.size()); }
+    int32_t classCount() const { return keys_.size(); }
     // The order of two classes: their keys' order.
-    int compare(int32_t a, int32_t b) const { return keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]); }
+    int compare(int32_t a, int32_t b) const { return keys_.compare(a, b); }
 
     // The group totals of a grouping's own tree (`tree`, its rows in `reader` with the key from
     // `firstCell`) in the order a walk of the tree meets them, children first, each the first of
@@ -90,19 +90,18 @@ class GroupKeyClasses {
     // Orders classes among themselves and with a key being looked up, by the keys of keys_.
     struct ClassLess {
         using is_transparent = void;
-        const std::vector<RowKeyCells>* keys;
-        const RowKeyCells& of(int32_t keyClass) const { return (*keys)[static_cast<size_t>(keyClass)]; }
-        bool operator()(int32_t a, int32_t b) const { return of(a).compare(of(b)) < 0; }
-        bool operator()(int32_t a, const RowKeyCells& b) const { return of(a).compare(b) < 0; }
-        bool operator()(const RowKeyCells& a, int32_t b) const { return a.compare(of(b)) < 0; }
+        const RowKeyStore* keys;
+        bool operator()(int32_t a, int32_t b) const { return keys->compare(a, b) < 0; }
+        bool operator()(int32_t a, const RowKeyCells& b) const { return keys->compare(a, b) < 0; }
+        bool operator()(const RowKeyCells& a, int32_t b) const { return keys->compare(b, a) > 0; }
     };
 
     ByRow detail_;
     ByRow own_;
     RowKeyCells key_;
-    // Each key once, by class; the lookups below hold class numbers, never copies of keys: a
-    // result keeps a class per group of every grouping.
-    std::vector<RowKeyCells> keys_;
+    // Each key once, by class, side by side; the lookups below hold class numbers, never copies of
+    // keys: a result keeps a class per group of every grouping.
+    RowKeyStore keys_;
     int32_t last_ = -1;              // the class met last
     std::vector<int32_t> slots_;     // by class
     std::unordered_multimap<size_t, int32_t> hashed_;  // hash -> the classes of keys of that hash

@@ -104,10 +104,11 @@ const std::vector<RecordBytesCase> record_bytes_cases = {
 };
 
 // The most heap bytes the result and its walk keep per record shown: a record's place in the
-// tree and in its level, its row of totals, its grouping's own row, the key's class with the key
-// itself once, and its entry in the grouping's group map come to some 850 bytes here (the keys of
-// 60 rows). A copy of each key beside its class costs more than 100 bytes above that.
-constexpr long long bytes_per_record = 920;
+// tree and in its level, its row of totals, its grouping's own row, the key's class with the key's
+// cells and texts kept once, and its entry in the grouping's group map come to 760-800 bytes here
+// (the keys of 60 rows). Keys kept as objects of their own, or copied beside their classes, cost
+// some 100 and 250 bytes a record more.
+constexpr long long bytes_per_record = 850;
 
 class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
