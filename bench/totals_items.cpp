@@ -7,10 +7,6 @@
 // are taken from its best run and divided by its records. Prints both figures per shape and each
 // other shape's growth per record against the floor; exits non-zero when a growth is above 1.5
 // (a record costs the same in a longer list or among more rows, within noise) or a run failed.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "ratio_timing.h"
 
 namespace {
@@ -40,30 +37,9 @@ struct Measure {
 
 // One child run of `args`, its output to `out`; its processor time and largest resident memory.
 Measure run(const std::vector<std::string>& args, const std::filesystem::path& out) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int sink = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(sink, STDOUT_FILENO);
-        ::dup2(quiet, STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[1] + " failed");
-    Measure m;
-    m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.maxKb = double(usage.ru_maxrss);
-    return m;
+    const bench::ChildRun child = bench::run_child(args, &out);
+    if (child.status != 0) throw std::runtime_error(args[1] + " failed");
+    return {child.timing.cpu, double(child.maxRssKb)};
 }
 
 std::string infobase(const std::filesystem::path& dir, int rows) {
