@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "ratio_timing.h"
 
 namespace {
@@ -27,45 +28,10 @@ constexpr int rounds = 3;   // rounds a side, in turns; the fastest round of eac
 constexpr double target = 2.5;
 constexpr const char* statement = "SELECT COUNT(*) AS C FROM T";
 
-struct Run {
-    int status = -1;
-    bench::Timing timing;
-    std::string out;
-};
+using Run = bench::ChildRun;
 
-// Runs `args` as a child process with its standard output in `out` (when given) and its standard
-// error dropped; answers its exit status and its processor and wall time.
 Run run(const std::vector<std::string>& args, const std::filesystem::path* out = nullptr) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const auto wall = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int sink = ::open(out ? out->c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(sink, STDOUT_FILENO);
-        ::dup2(quiet, STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Run result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    result.timing.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (out) {
-        std::ifstream in(*out);
-        std::stringstream text;
-        text << in.rdbuf();
-        result.out = text.str();
-    }
-    return result;
+    return bench::run_child(args, out);
 }
 
 Run checked(const std::vector<std::string>& args, const std::filesystem::path& out) {

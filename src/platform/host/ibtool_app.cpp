@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
+#include "platform/core/exception.h"
 #include "platform/core/language.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
@@ -105,6 +107,15 @@ int IbTool::failureStatus() {
     } catch (const core::Exception& e) {
         // The system's message as it stands (statement errors carry their position in it).
         printError(core::to_utf8(e.text()));
+        return exit_failed;
+    } catch (const std::bad_alloc&) {
+        // Memory that ran out is the system's own error, as at every face of a component: the
+        // command's structures are gone by now, so the message can be made.
+        try {
+            core::rethrow_as_system_exception();
+        } catch (const core::Exception& e) {
+            printError(core::to_utf8(e.text()));
+        }
         return exit_failed;
     } catch (const std::exception& e) {
         printError(std::string("ibtool: ") + e.what());

@@ -173,13 +173,19 @@ ResultTable QueryCommand::resultTable(core::IContext& result) {
     if (!selection) throw core::Exception(tool_text(ToolText::no_script_member, {u"Choose"}));
     ScriptCalls records(*selection);
     ProgressLine progress = ProgressLine::onStandardError();
-    std::vector<core::Value> types, levels;
+    // Each row is made whole at once: the record type and level first (taken out again at the end
+    // when no record is a total), then the columns; no row grows after it is made.
+    constexpr size_t kind_cells = 2;
+    bool totals = false;
     while (records.call(u"Next").toBool()) {
         auto& row = table.rows.emplace_back();
+        row.reserve(kind_cells + static_cast<size_t>(count));
+        const core::Value type = records.call(u"RecordType");
+        totals = totals || record_type_ordinal(type) != 0;
+        row.push_back(ResultCell::of(type.toText()));
+        row.push_back(cell(records.call(u"Level")));
         for (int32_t i = 0; i < count; ++i)
             row.push_back(cell(records.call(u"Get", {core::Value(i)}), scales[static_cast<size_t>(i)]));
-        types.push_back(records.call(u"RecordType"));
-        levels.push_back(records.call(u"Level"));
         if (table.rows.size() % 1000 == 0) progress.show(tool_text(ToolText::rows_read, {table.rows.size()}));
     }
     progress.clear();
@@ -187,7 +193,7 @@ ResultTable QueryCommand::resultTable(core::IContext& result) {
     for (int32_t i = 0; i < count; ++i) {
         bool numbers = false, others = false;
         for (const auto& row : table.rows) {
-            const ResultCell& value = row[static_cast<size_t>(i)];
+            const ResultCell& value = row[kind_cells + static_cast<size_t>(i)];
             if (value.null) continue;
             (value.kind == CellKind::number ? numbers : others) = true;
             if (value.kind == CellKind::rows && !table.columns[static_cast<size_t>(i)].nested) {
@@ -198,15 +204,13 @@ ResultTable QueryCommand::resultTable(core::IContext& result) {
         table.columns[static_cast<size_t>(i)].numeric = numbers && !others;
     }
 
-    const bool totals = std::any_of(types.begin(), types.end(), [](const core::Value& v) { return record_type_ordinal(v) != 0; });
-    if (!totals) return table;
+    if (!totals) {
+        for (auto& row : table.rows) row.erase(row.begin(), row.begin() + kind_cells);
+        return table;
+    }
     const int32_t language = core::current_language();
     table.columns.insert(table.columns.begin(), {{records.methodName(u"RecordType", language), false},
                                                  {records.methodName(u"Level", language), true}});
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        auto& row = table.rows[r];
-        row.insert(row.begin(), {ResultCell::of(types[r].toText()), cell(levels[r])});
-    }
     return table;
 }
 
@@ -247,7 +251,12 @@ int QueryCommand::run(CommandContext& context) {
     }
     auto resultObject = result.getObject<core::IContext>();
     if (!resultObject) throw core::Exception(tool_text(ToolText::no_script_member, {u"Execute"}));
-    context.output().write(resultTable(*resultObject));
+    const ResultTable table = resultTable(*resultObject);
+    // The table holds every line in its own form: the result (its records, groups and keys) is let
+    // go before the lines are written, so the two are never in memory beside the written text.
+    resultObject = nullptr;
+    result = core::Value();
+    context.output().write(table);
     return 0;
 }
 

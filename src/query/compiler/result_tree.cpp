@@ -115,8 +115,8 @@ KeyCell read_key_cell(IRecordReader& reader, int32_t column, KeyTexts& texts) {
 
 // By type code; within a code an unread cell first, then the values (strings and byte strings in
 // the texts each cell was read into).
-int compare_key_cells(const KeyCell& a, const core::wstring& unitsA, const std::vector<uint8_t>& bytesA,
-                      const KeyCell& b, const core::wstring& unitsB, const std::vector<uint8_t>& bytesB) {
+int compare_key_cells(const KeyCell& a, const char16_t* unitsA, const uint8_t* bytesA, const KeyCell& b,
+                      const char16_t* unitsB, const uint8_t* bytesB) {
     if (a.type != b.type) return a.type < b.type ? -1 : 1;
     if (!a.read || !b.read) return a.read == b.read ? 0 : (a.read ? 1 : -1);
     switch (a.type) {
@@ -126,15 +126,15 @@ int compare_key_cells(const KeyCell& a, const core::wstring& unitsA, const std::
         case cell_string: {
             const auto x = a.get<TextPlace>();
             const auto y = b.get<TextPlace>();
-            return sign_of(core::wstring_view(unitsA.data() + x.offset, x.length)
-                               .compare(core::wstring_view(unitsB.data() + y.offset, y.length)));
+            return sign_of(core::wstring_view(unitsA + x.offset, x.length)
+                               .compare(core::wstring_view(unitsB + y.offset, y.length)));
         }
         case cell_binary:
         case cell_rowversion: {
             const auto x = a.get<TextPlace>();
             const auto y = b.get<TextPlace>();
-            return sign_of(core::compare(std::string_view(reinterpret_cast<const char*>(bytesA.data()) + x.offset, x.length),
-                                         std::string_view(reinterpret_cast<const char*>(bytesB.data()) + y.offset, y.length)));
+            return sign_of(core::compare(std::string_view(reinterpret_cast<const char*>(bytesA) + x.offset, x.length),
+                                         std::string_view(reinterpret_cast<const char*>(bytesB) + y.offset, y.length)));
         }
         case cell_reference: return ref_order(a.get<TableRecordRef>(), b.get<TableRecordRef>());
         default: return 0;
@@ -142,7 +142,27 @@ int compare_key_cells(const KeyCell& a, const core::wstring& unitsA, const std::
 }
 
 int compare_key_cells(const KeyCell& a, const KeyCell& b, const KeyTexts& texts) {
-    return compare_key_cells(a, texts.units, texts.bytes, b, texts.units, texts.bytes);
+    return compare_key_cells(a, texts.units.data(), texts.bytes.data(), b, texts.units.data(), texts.bytes.data());
+}
+
+// One key's parts: its cells and the texts their places point into.
+struct KeyParts {
+    const KeyCell* cells;
+    size_t count;
+    const char16_t* units;
+    const uint8_t* bytes;
+    bool withReader;
+};
+
+// The order of two keys (RowKeyCells::compare).
+int compare_key_parts(const KeyParts& a, const KeyParts& b) {
+    if (!a.withReader || !b.withReader) return a.withReader == b.withReader ? 0 : (a.withReader ? 1 : -1);
+    const size_t count = std::min(a.count, b.count);
+    for (size_t i = 0; i < count; ++i) {
+        const int order = compare_key_cells(a.cells[i], a.units, a.bytes, b.cells[i], b.units, b.bytes);
+        if (order != 0) return order;
+    }
+    return 0;
 }
 
 int oriented(int order, const OrderColumnSpec& spec) {
@@ -168,9 +188,18 @@ int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA
 struct RowKeyCells::Cell : result_tree_keys::KeyCell {};
 
 RowKeyCells::RowKeyCells() = default;
-RowKeyCells::RowKeyCells(const RowKeyCells& other) = default;
+// The string being read is scratch of `read`: a copy of the key leaves it behind.
+RowKeyCells::RowKeyCells(const RowKeyCells& other)
+    : cells_(other.cells_), units_(other.units_), bytes_(other.bytes_), withReader_(other.withReader_) {}
 RowKeyCells::RowKeyCells(RowKeyCells&& other) noexcept = default;
-RowKeyCells& RowKeyCells::operator=(const RowKeyCells& other) = default;
+RowKeyCells& RowKeyCells::operator=(const RowKeyCells& other) {
+    if (this == &other) return *this;
+    cells_ = other.cells_;
+    units_ = other.units_;
+    bytes_ = other.bytes_;
+    withReader_ = other.withReader_;
+    return *this;
+}
 RowKeyCells& RowKeyCells::operator=(RowKeyCells&& other) noexcept = default;
 RowKeyCells::~RowKeyCells() = default;
 
@@ -192,13 +221,42 @@ void RowKeyCells::read(IRecordReader* reader, int32_t row, int32_t firstCell, in
 }
 
 int RowKeyCells::compare(const RowKeyCells& other) const {
-    if (!withReader_ || !other.withReader_) return withReader_ == other.withReader_ ? 0 : (withReader_ ? 1 : -1);
-    const size_t count = std::min(cells_.size(), other.cells_.size());
-    for (size_t i = 0; i < count; ++i) {
-        const int order = compare_key_cells(cells_[i], units_, bytes_, other.cells_[i], other.units_, other.bytes_);
-        if (order != 0) return order;
-    }
-    return 0;
+    return compare_key_parts({cells_.data(), cells_.size(), units_.data(), bytes_.data(), withReader_},
+                             {other.cells_.data(), other.cells_.size(), other.units_.data(), other.bytes_.data(),
+                              other.withReader_});
+}
+
+// ---- RowKeyStore
+
+RowKeyStore::RowKeyStore() = default;
+RowKeyStore::~RowKeyStore() = default;
+
+int32_t RowKeyStore::add(const RowKeyCells& key) {
+    // The comparison walks the kept cells as the cells they derive from.
+    static_assert(sizeof(RowKeyCells::Cell) == sizeof(KeyCell));
+    const auto number = static_cast<int32_t>(kept_.size());
+    kept_.push_back({static_cast<uint32_t>(cells_.size()), static_cast<uint32_t>(key.cells_.size()),
+                     static_cast<uint32_t>(units_.size()), static_cast<uint32_t>(bytes_.size()), key.withReader_});
+    cells_.insert(cells_.end(), key.cells_.begin(), key.cells_.end());
+    units_ += key.units_;
+    bytes_.insert(bytes_.end(), key.bytes_.begin(), key.bytes_.end());
+    return number;
+}
+
+int RowKeyStore::compare(int32_t a, int32_t b) const {
+    auto parts = [this](int32_t number) {
+        const Kept& k = kept_[static_cast<size_t>(number)];
+        return KeyParts{cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit, bytes_.data() + k.firstByte,
+                        k.withReader};
+    };
+    return compare_key_parts(parts(a), parts(b));
+}
+
+int RowKeyStore::compare(int32_t a, const RowKeyCells& b) const {
+    const Kept& k = kept_[static_cast<size_t>(a)];
+    return compare_key_parts(
+        {cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit, bytes_.data() + k.firstByte, k.withReader},
+        {b.cells_.data(), b.cells_.size(), b.units_.data(), b.bytes_.data(), b.withReader_});
 }
 
 bool RowKeyCells::hash(size_t& out) const {

@@ -44,12 +44,44 @@ class RowKeyCells {
     bool hash(size_t& out) const;
 
   private:
+    friend class RowKeyStore;
     struct Cell;
     std::vector<Cell> cells_;
     core::wstring units_;         // the strings, folded for case, end to end
     std::vector<uint8_t> bytes_;  // the byte strings, end to end
-    core::wstring text_;          // the string being read
+    core::wstring text_;          // the string being read (not copied with the key)
     bool withReader_ = false;
+};
+
+// Keys kept side by side for as long as their owner: the cells of every key in one array and
+// their texts end to end, so that a kept key costs its cells and texts and no containers of its
+// own (a grouping keeps one per group of its result). Ordered as RowKeyCells::compare orders the
+// keys themselves.
+class RowKeyStore {
+  public:
+    RowKeyStore();
+    RowKeyStore(const RowKeyStore&) = delete;
+    RowKeyStore& operator=(const RowKeyStore&) = delete;
+    ~RowKeyStore();
+
+    // Keeps a copy of the key; answers its number (the count of keys kept before it).
+    int32_t add(const RowKeyCells& key);
+    int32_t size() const { return static_cast<int32_t>(kept_.size()); }
+    int compare(int32_t a, int32_t b) const;
+    int compare(int32_t a, const RowKeyCells& b) const;
+
+  private:
+    struct Kept {
+        uint32_t firstCell;
+        uint32_t cellCount;
+        uint32_t firstUnit;
+        uint32_t firstByte;
+        bool withReader;
+    };
+    std::vector<Kept> kept_;
+    std::vector<RowKeyCells::Cell> cells_;
+    core::wstring units_;
+    std::vector<uint8_t> bytes_;
 };
 
 struct RowKeyCellsLess {

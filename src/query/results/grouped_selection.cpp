@@ -140,7 +140,7 @@ int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int3
 
 int32_t GroupKeyClasses::classOf(const RowKeyCells& key) {
     // Rows of one key come in runs: the class met last is tried first.
-    if (last_ >= 0 && keys_[static_cast<size_t>(last_)].compare(key) == 0) return last_;
+    if (last_ >= 0 && keys_.compare(last_, key) == 0) return last_;
     last_ = lookUp(key);
     return last_;
 }
@@ -149,16 +149,40 @@ int32_t GroupKeyClasses::lookUp(const RowKeyCells& key) {
     size_t hash = 0;
     const auto next = static_cast<int32_t>(keys_.size());
     if (key.hash(hash)) {
-        auto found = hashed_.find(key);
-        if (found != hashed_.end()) return found->second;
-        hashed_.emplace(key, next);
-    } else {
-        auto found = ordered_.find(key);
-        if (found != ordered_.end()) return found->second;
-        ordered_.emplace(key, next);
+        auto [first, end] = hashed_.equal_range(hash);
+        for (; first != end; ++first)
+            if (keys_.compare(first->second, key) == 0) return first->second;
+        keys_.add(key);
+        hashed_.emplace(hash, next);
+        return next;
     }
-    keys_.push_back(key);
+    auto at = ordered_.lower_bound(key);
+    if (at != ordered_.end() && keys_.compare(*at, key) == 0) return *at;
+    // The set orders the new class by its key, so the key is in place before the class is.
+    keys_.add(key);
+    ordered_.emplace_hint(at, next);
     return next;
+}
+
+const GroupKeyClasses::OwnTreeOrder& GroupKeyClasses::ownTreeOrder(const std::shared_ptr<ResultTreeLevel>& tree,
+                                                                   IRecordReader* reader, int32_t firstCell,
+                                                                   int32_t count) {
+    OwnTreeOrder& order = ownOrder_;
+    if (order.tree_ == tree && order.reader_ == reader && order.firstCell_ == firstCell) return order;
+    order = OwnTreeOrder();
+    order.tree_ = tree;
+    order.reader_ = reader;
+    order.firstCell_ = firstCell;
+    if (!tree) return order;
+    visit_children_first(static_cast<const ResultTreeLevel&>(*tree), [&](const ResultRowRef& record) {
+        if ((record.flags & row_group_total) == 0) return;
+        const auto keyClass = static_cast<size_t>(rowClass(true, reader, record.row, firstCell, count));
+        if (keyClass >= order.byClass_.size()) order.byClass_.resize(keyClass + 1, -1);
+        if (order.byClass_[keyClass] >= 0) return;
+        order.byClass_[keyClass] = static_cast<int32_t>(order.records_.size());
+        order.records_.push_back(&record);
+    });
+    return order;
 }
 
 GroupedSelectionBuild::GroupedSelectionBuild(ResultSelection& selection)
@@ -597,7 +621,24 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
                 level->nodes.push_back(copy);
             }
         };
-        if (grouping.ownTree) visit_children_first(static_cast<const ResultTreeLevel&>(*grouping.ownTree), visit);
+        if (grouping.ownTree && !byValues && ownRows) {
+            // The groups found, in the order the walk of the own tree meets their records: a
+            // level below one group record places a few groups among the grouping's many.
+            const GroupKeyClasses::OwnTreeOrder& order =
+                classes.ownTreeOrder(grouping.ownTree, grouping.recordReader.get(), ownKeyCell, grouping.cellCount);
+            std::vector<std::pair<int32_t, size_t>> found;  // (place in the walk, group)
+            for (size_t g = 0; g < groups.size(); ++g)
+                if (const int32_t place = order.placeOf(groups[g].first); place >= 0) found.emplace_back(place, g);
+            std::sort(found.begin(), found.end());
+            for (const auto& [place, g] : found) {
+                ResultRowRef copy = order.record(place);
+                copy.children = std::move(groups[g].second);
+                if (only_carried_values(*copy.children)) copy.flags |= row_unshown;
+                level->nodes.push_back(copy);
+            }
+        } else if (grouping.ownTree) {
+            visit_children_first(static_cast<const ResultTreeLevel&>(*grouping.ownTree), visit);
+        }
     } else {
         if (grouping.ownTree) level = grouping.ownTree->deepCopy();
         visit_children_first(*level, [&](ResultRowRef& record) {

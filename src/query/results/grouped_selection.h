@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ class ResultSelection;
 // elsewhere (values sources) are numbered too but not kept by row.
 class GroupKeyClasses {
   public:
+    GroupKeyClasses() = default;
+    // The lookup sets name keys by their number in keys_: a copy would look into the other's keys.
+    GroupKeyClasses(const GroupKeyClasses&) = delete;
+    GroupKeyClasses& operator=(const GroupKeyClasses&) = delete;
+
     // The class of row `row` of `reader` (the detail rows, or the grouping's own rows when `own`).
     int32_t rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
     // The class of the key cells of a row of any other reader.
@@ -37,14 +43,38 @@ class GroupKeyClasses {
     // A slot per class for one build to note where it keeps the class's group (-1: none); the
     // build gives every slot it set back to -1 before it ends.
     int32_t& slot(int32_t keyClass) {
-        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(keys_.size(), -1);
+        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(static_cast<size_t>(keys_.size()), -1);
         return slots_[static_cast<size_t>(keyClass)];
     }
     // The classes numbered so far: a row whose class is not below the count taken before it was
     // read holds a key not met before.
-    int32_t classCount() const { return static_cast<int32_t>(keys_.size()); }
+    int32_t classCount() const { return keys_.size(); }
     // The order of two classes: their keys' order.
-    int compare(int32_t a, int32_t b) const { return keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]); }
+    int compare(int32_t a, int32_t b) const { return keys_.compare(a, b); }
+
+    // The group totals of a grouping's own tree (`tree`, its rows in `reader` with the key from
+    // `firstCell`) in the order a walk of the tree meets them, children first, each the first of
+    // its key class: made once per tree, so that a build that places a few groups finds their
+    // records without walking the whole tree again.
+    class OwnTreeOrder {
+      public:
+        // The record of the class's first group total in the walk, and its place there; -1 and
+        // null when no group total of the tree has that class.
+        int32_t placeOf(int32_t keyClass) const {
+            return static_cast<size_t>(keyClass) < byClass_.size() ? byClass_[static_cast<size_t>(keyClass)] : -1;
+        }
+        const ResultRowRef& record(int32_t place) const { return *records_[static_cast<size_t>(place)]; }
+
+      private:
+        friend class GroupKeyClasses;
+        std::shared_ptr<ResultTreeLevel> tree_;  // held: the records stay where they are
+        IRecordReader* reader_ = nullptr;
+        int32_t firstCell_ = -1;
+        std::vector<const ResultRowRef*> records_;
+        std::vector<int32_t> byClass_;
+    };
+    const OwnTreeOrder& ownTreeOrder(const std::shared_ptr<ResultTreeLevel>& tree, IRecordReader* reader,
+                                     int32_t firstCell, int32_t count);
 
   private:
     struct ByRow {
@@ -57,14 +87,26 @@ class GroupKeyClasses {
     // when the cell holds no reference to read.
     int32_t referenceClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
 
+    // Orders classes among themselves and with a key being looked up, by the keys of keys_.
+    struct ClassLess {
+        using is_transparent = void;
+        const RowKeyStore* keys;
+        bool operator()(int32_t a, int32_t b) const { return keys->compare(a, b) < 0; }
+        bool operator()(int32_t a, const RowKeyCells& b) const { return keys->compare(a, b) < 0; }
+        bool operator()(const RowKeyCells& a, int32_t b) const { return keys->compare(b, a) > 0; }
+    };
+
     ByRow detail_;
     ByRow own_;
     RowKeyCells key_;
-    std::vector<RowKeyCells> keys_;  // by class
+    // Each key once, by class, side by side; the lookups below hold class numbers, never copies of
+    // keys: a result keeps a class per group of every grouping.
+    RowKeyStore keys_;
     int32_t last_ = -1;              // the class met last
     std::vector<int32_t> slots_;     // by class
-    std::unordered_map<RowKeyCells, int32_t, RowKeyCellsHash, RowKeyCellsEqual> hashed_;
-    std::map<RowKeyCells, int32_t, RowKeyCellsLess> ordered_;  // keys that do not hash
+    std::unordered_multimap<size_t, int32_t> hashed_;  // hash -> the classes of keys of that hash
+    std::set<int32_t, ClassLess> ordered_{ClassLess{&keys_}};  // the classes of keys that do not hash
+    OwnTreeOrder ownOrder_;
     // Keys of one reference cell (a grouping by a reference field, the common case) by the
     // reference: each class the generic key gave it, the reference met last, and a small table of
     // recent references by their hash (made with the first), looked at before the map.

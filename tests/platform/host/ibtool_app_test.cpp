@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "interfaces/user_mngr.h"
 #include "platform/core/exception.h"
@@ -31,11 +32,14 @@ int fail_with_system_error(host::CommandContext&) { throw core::Exception(u"Ош
 
 int fail_with_usage(host::CommandContext&) { throw host::UsageError(u"bad FILE"); }
 
+int run_out_of_memory(host::CommandContext&) { throw std::bad_alloc(); }
+
 const char* const names[] = {"DIR"};
 const host::CommandSpec app_test_commands[] = {
     {"print", {}, names, 0, 5, &print_table},
     {"fail", {}, names, 0, 0, &fail_with_system_error},
     {"usage", {}, names, 0, 0, &fail_with_usage},
+    {"exhaust", {}, names, 0, 0, &run_out_of_memory},
     {"later", {}, names, 1, 1, nullptr},
 };
 
@@ -96,6 +100,8 @@ TEST_F(IbToolAppTest, ErrorsGoToTheErrorStreamWithTheirExitStatus) {
     const Case cases[] = {
         {{"--lang", "en", "fail"}, KORVANE_MODULE_PATH, host::exit_failed, "Ошибка системы\n(pos=3)\n"},
         {{"--lang", "en", "usage"}, KORVANE_MODULE_PATH, host::exit_usage, "ibtool: bad FILE\nTry 'ibtool --help'.\n"},
+        // Memory that ran out is the system's message, never the C++ library's text.
+        {{"--lang", "en", "exhaust"}, KORVANE_MODULE_PATH, host::exit_failed, "Not enough memory\n"},
         // A command without a handler says so, whatever its arguments, in the chosen language.
         {{"--lang", "en", "later"}, KORVANE_MODULE_PATH, host::exit_not_available,
          "ibtool: the command \"later\" is not available in this build\n"},
