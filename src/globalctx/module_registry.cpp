@@ -35,8 +35,13 @@ bool ModuleRegistry::Key::operator<(const Key& other) const {
 }
 
 ModuleRegistry::~ModuleRegistry() {
-    const std::lock_guard lock(mutex_);
-    modules_.clear();
+    // The entries go after the lock, as at a forget: a root whose last reference they hold ends
+    // with its rights catalogue, whose lock comes before the registry's.
+    decltype(modules_) entries;
+    {
+        const std::lock_guard lock(mutex_);
+        entries.swap(modules_);
+    }
 }
 
 IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,

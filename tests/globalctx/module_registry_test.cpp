@@ -17,11 +17,13 @@
 
 #include "fakes/fake_metadata.h"
 #include "globalctx/module_ref.h"
+#include "globalctx/module_registry.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/script_modules.h"
 #include "module/module_object.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/picture.h"
 #include "platform/core/scom_process.h"
@@ -345,6 +347,33 @@ TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHol
 // it (a storage reset) leaves nothing behind once the root is let go: neither the reference nor
 // the root it was keyed by stays for the process's life. Rows: asked counted or bare after the
 // forget; and one thread loading modules beside 20,000 resets on another.
+// A configuration ends with its rights catalogue, whose lock comes before the registry's: a root
+// whose last reference the registry holds when the registry itself goes (with its process) ends
+// after the registry's lock, never under it (the debug build's lock-order check stops the process
+// otherwise).
+class CatalogueRoot final : public FakeMDRoot {
+  public:
+    ~CatalogueRoot() override {
+        core::RankedMutex catalogue(core::LockRank::rights_catalogue);
+        const std::lock_guard taken(catalogue);
+        ++ended;
+    }
+    static inline int ended = 0;
+};
+
+TEST_F(ModuleRegistryTest, ARootTheRegistryHoldsLastEndsOutsideItsLockWhenTheRegistryGoes) {
+    CatalogueRoot::ended = 0;
+    auto registry = make_object<korvane::ModuleRegistry, IModuleRegistry>();
+    {
+        InterfacePtr<FakeMDRoot> root(new CatalogueRoot());
+        root->tree->id_ = make_guid("{4D300000-0000-0000-0000-0000000000CA}");
+        ASSERT_TRUE(registry->getModuleRef(root.get(), &module_property, &module_kind_compiled));
+    }
+    ASSERT_EQ(CatalogueRoot::ended, 0) << "the registry keeps the root of the reference it made";
+    registry = nullptr;
+    EXPECT_EQ(CatalogueRoot::ended, 1);
+}
+
 TEST_F(ModuleRegistryTest, ReferencesAskedForAForgottenRootDoNotStay) {
     InterfacePtr<IModuleRefHolds> holds;
     ASSERT_EQ(process_->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, holds.putVoid()), S_OK);

@@ -89,8 +89,11 @@ bool MDLinkIndex::cachedFor(IMDObject* object) {
 }
 
 void MDLinkIndex::rebuild(IMDObject* root) {
+    // A root whose last reference the cache holds ends after the lock (its end takes the locks
+    // of its rights catalogue and storage).
+    core::InterfacePtr<IMDObject> previous;
     std::lock_guard<std::mutex> guard(lock_);
-    cachedRoot_ = nullptr;  // invalid while building
+    previous = std::move(cachedRoot_);  // invalid while building
     if (root == nullptr) return;
     core::InterfacePtr<IMDObject> keep(root);
     IdSet ids;
@@ -105,10 +108,11 @@ void MDLinkIndex::rebuild(IMDObject* root) {
 }
 
 void MDLinkIndex::clear() {
+    core::InterfacePtr<IMDObject> previous;
     std::lock_guard<std::mutex> guard(lock_);
     inverse_.clear();
     forward_.clear();
-    cachedRoot_ = nullptr;
+    previous = std::move(cachedRoot_);
 }
 
 void MDLinkIndex::basedOnThis(IMDObject* object, Objects& out) {

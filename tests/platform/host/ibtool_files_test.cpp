@@ -766,14 +766,22 @@ TEST_F(IbtoolFilesTest, ARunOfRootGivesWhatItMakesToTheFoldersOwner) {
         const ChildResult after = owner({"info", path("ib")});
         EXPECT_EQ(after.status, 0) << after.err;
     }
-    // The temporary database while root's dump waits for the reader of a named pipe.
+    // The temporary database while root's dump waits for the reader of a named pipe: once the
+    // first byte of the dump has come, the rest (far more than a pipe holds) keeps the dump, and
+    // its session, waiting until it is read.
     {
         SCOPED_TRACE("the temporary database");
+        for (int batch = 0; batch < 2; ++batch) {  // an argument of a command holds at most 128 KB
+            std::string rows;
+            for (int n = 0; n < 2000; ++n)
+                rows += "INSERT INTO Goods (Name) VALUES (\"goods number " + std::to_string(n) + "\");\n";
+            ASSERT_EQ(owner({"sql", path("ib"), rows}).status, 0);
+        }
         ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
         ChildResult dumped;
         std::thread dump([&] { dumped = tool({"dump", "@", "@pipe"}); });
-        // The pipe opens once the dump opens it to write: its session is open by then.
         std::ifstream drain(path("pipe"), std::ios::binary);
+        EXPECT_NE(drain.get(), std::char_traits<char>::eof());
         expectOwned("ib/Z7k5tmp.z7d", 0600);
         expectOwned("ib/Z7k5tmp.z7d.lck", 0600);
         const std::string bytes((std::istreambuf_iterator<char>(drain)), {});
