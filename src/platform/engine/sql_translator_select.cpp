@@ -1,6 +1,8 @@
 // The engine SQL translator: SELECT cores, UNION, ORDER BY and SELECT ... INTO (see
 // sql_translator_writer.h).
+#include <algorithm>
 #include <cassert>
+#include <string_view>
 
 #include "platform/engine/sql_translator_writer.h"
 #include "platform/engine/sql_value_codec.h"
@@ -53,16 +55,36 @@ bool Writer::selectsAggregate(const SqlSelectCore& c) {
     return false;
 }
 
-// A GROUP BY or ORDER BY term written exactly as a result column is written as that column's
-// number: SQLite reads a number there as a copy of the column's expression (a COLLATE after the
-// number stays on it), the same expression the term would have been matched with. A term written
-// out is compared with every result column to find that match, so that as many terms as columns
-// cost the square of their number in SQLite's compile.
-Tx Writer::asResultColumn(Tx t, const CoreOut& core) {
+namespace {
+
+// Whether SQLite reads a GROUP BY or ORDER BY term as a result column's number: an integer literal,
+// with a sign or brackets around it.
+bool read_as_column_number(std::string_view term) {
+    while (term.size() >= 2 && term.front() == '(' && term.back() == ')')
+        term = term.substr(1, term.size() - 2);
+    if (!term.empty() && (term.front() == '-' || term.front() == '+')) term.remove_prefix(1);
+    return !term.empty() && std::all_of(term.begin(), term.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+// A GROUP BY or ORDER BY term as SQLite is to read it. One written exactly as a result column is
+// written as that column's number: SQLite reads a number there as a copy of the column's
+// expression (a COLLATE after the number stays on it), the same expression the term would have
+// been matched with; a term written out is compared with every result column to find that match,
+// so that as many terms as columns cost the square of their number in SQLite's compile. A
+// constant that the engine writes as an integer (a LOGICAL, a date, a whole number) and no result
+// column repeats is a cast, not a column's number, so that it groups and orders as the constant.
+Tx Writer::groupOrOrderTerm(Tx t, const CoreOut& core) {
     const auto same = core.ordinals.find(t.sql);
-    if (same == core.ordinals.end()) return t;
-    t.sql = std::to_string(same->second);
-    t.atomic = true;
+    if (same != core.ordinals.end()) {
+        t.sql = std::to_string(same->second);
+        t.atomic = true;
+    } else if (read_as_column_number(t.sql)) {
+        t.sql = "CAST(" + t.sql + " AS INTEGER)";
+        t.atomic = true;
+    }
     return t;
 }
 
@@ -171,7 +193,7 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
                 strings.push_back(groupKey(g));
                 continue;
             }
-            fast.push_back(groupKey(asResultColumn(std::move(g), out)));
+            fast.push_back(groupKey(groupOrOrderTerm(std::move(g), out)));
         }
         fast.insert(fast.end(), strings.begin(), strings.end());
         s += " GROUP BY ";
@@ -225,7 +247,7 @@ std::string Writer::orderBy(const SqlSelect& sel, const CoreOut& first, bool com
             Tx t = expr(e, first.scope);
             // A constant or integer number is ordered by its encoded form, a call on it.
             const bool encoded = t.type.kind == SqlTypeKind::Numeric && (t.constant || t.intCells);
-            if (!encoded) t = asResultColumn(std::move(t), first);
+            if (!encoded) t = groupOrOrderTerm(std::move(t), first);
             term = t.type.kind == SqlTypeKind::Numeric ? operand(t) : paren(t);
             type = t.type;
             ints = t.intCells;

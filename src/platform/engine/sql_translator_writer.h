@@ -152,7 +152,7 @@ class Writer {
         std::vector<bool> identity;
         Scope scope;
         // The text of each result column and its number from 1 (the first of equal texts), kept
-        // when the core is grouped or ordered (see asResultColumn).
+        // when the core is grouped or ordered (see groupOrOrderTerm).
         std::unordered_map<std::string, size_t> ordinals;
     };
 
@@ -258,7 +258,7 @@ class Writer {
     std::string storedForm(const Tx& v, const SqlResultColumn* target);
     static bool hasAggregate(const SqlExpr& top);
     static bool selectsAggregate(const SqlSelectCore& c);
-    static Tx asResultColumn(Tx t, const CoreOut& core);
+    static Tx groupOrOrderTerm(Tx t, const CoreOut& core);
     CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets,
                  bool ordered);
     std::string orderBy(const SqlSelect& sel, const CoreOut& first, bool compound);

@@ -518,7 +518,8 @@ TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
 // GROUP BY and ORDER BY terms that repeat a result column, terms that are no result column, and
 // both mixed, give the rows of their own expressions: grouped by the number's exact text, the
 // string's case fold, ordered under the column's own collation; the columns of a star count among
-// the result columns before the ones after it.
+// the result columns before the ones after it; a constant (LOGICAL, date, whole number) is a
+// constant, not a column's number.
 TEST_F(SqlExecutorTest, GroupAndOrderTermsThatRepeatAResultColumnGiveTheirOwnRows) {
     const struct {
         const char* form;
@@ -550,6 +551,14 @@ TEST_F(SqlExecutorTest, GroupAndOrderTermsThatRepeatAResultColumnGiveTheirOwnRow
         {"a GROUP BY term that is no result column",
          u"SELECT COUNT(*) f_1 FROM _Reference5 T1 GROUP BY T1._Fld7_TYPE ORDER BY COUNT(*)",
          "1; 2"},
+        {"a constant GROUP BY term is one group, never a column's number",
+         u"SELECT T1._Code f_1, COUNT(*) f_2 FROM _Reference5 T1 GROUP BY T1._Code, FALSE, TRUE, 2, "
+         u"{ts '2004-02-29 10:20:30'} ORDER BY T1._Code",
+         "'A1'|1; 'b2'|1; 'C3'|1"},
+        {"a constant ORDER BY term orders nothing, never a column's number",
+         u"SELECT T1._Amount f_1, T1._Code f_2 FROM _Reference5 T1 ORDER BY FALSE, TRUE, "
+         u"{ts '2004-02-29 10:20:30'}, T1._Code",
+         "10.5|'A1'; 2.25|'b2'; 100|'C3'"},
         {"a column repeated twice in the result",
          u"SELECT T1._Fld7_N f_1, T1._Fld7_N f_2, COUNT(*) f_3 FROM _Reference5 T1 GROUP BY "
          u"T1._Fld7_N ORDER BY T1._Fld7_N",
