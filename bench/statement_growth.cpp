@@ -141,6 +141,20 @@ core::wstring select_list(int n, Item item, const char16_t* from) {
     return u"SELECT " + joined(n, u", ", item) + from;
 }
 
+// The i-th of n distinct expressions over V's columns: a number, and a string.
+core::wstring sum_term(int i) {
+    return u"T.A + " + number(i);
+}
+core::wstring case_term(int i) {
+    return u"CASE WHEN T.A = " + number(i) + u" THEN \"a\" ELSE \"b\" END";
+}
+
+// The i-th term as the select item Gi.
+template <class Term>
+auto named(Term term) {
+    return [term](int i) { return term(i) + u" AS G" + number(i); };
+}
+
 core::wstring nested_from(int levels, bool sql) {
     core::wstring text = sql ? u"SELECT A FROM T" : u"SELECT T.A AS A FROM T AS T";
     for (int i = 0; i < levels; ++i)
@@ -184,13 +198,23 @@ const std::vector<Shape>& shapes() {
          }},
         {"totals_groupings", "groupings", false, 250,
          [](int n) {
-             return u"SELECT " +
-                    joined(n, u", ",
-                           [](int i) { return u"T.A + " + number(i) + u" AS G" + number(i); }) +
-                    u", SUM(T.B) AS B FROM V AS T GROUP BY " +
-                    joined(n, u", ", [](int i) { return u"T.A + " + number(i); }) +
+             return u"SELECT " + joined(n, u", ", named(sum_term)) +
+                    u", SUM(T.B) AS B FROM V AS T GROUP BY " + joined(n, u", ", sum_term) +
                     u" TOTALS SUM(B) BY " +
                     joined(n, u", ", [](int i) { return u"G" + number(i); });
+         }},
+        // n groupings of a CASE each, every one a result column (a string: grouped by its
+        // case fold, so SQLite cannot be given the column's number).
+        {"case_groupings", "groupings", false, 250,
+         [](int n) {
+             return u"SELECT " + joined(n, u", ", named(case_term)) +
+                    u", SUM(T.B) AS B FROM V AS T GROUP BY " + joined(n, u", ", case_term);
+         }},
+        // ORDER BY n expressions, each a result column.
+        {"order_terms", "terms", false, 250,
+         [](int n) {
+             return u"SELECT " + joined(n, u", ", named(sum_term)) + u" FROM V AS T ORDER BY " +
+                    joined(n, u", ", sum_term);
          }},
         // One field named n times in TOTALS BY over T's three rows: n levels of group records,
         // each showing the field and the sum, so the result grows as n.

@@ -1,6 +1,8 @@
 // The engine SQL translator: SELECT cores, UNION, ORDER BY and SELECT ... INTO (see
 // sql_translator_writer.h).
+#include <algorithm>
 #include <cassert>
+#include <string_view>
 
 #include "platform/engine/sql_translator_writer.h"
 #include "platform/engine/sql_value_codec.h"
@@ -53,12 +55,47 @@ bool Writer::selectsAggregate(const SqlSelectCore& c) {
     return false;
 }
 
-Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const Targets& targets) {
+namespace {
+
+// Whether SQLite reads a GROUP BY or ORDER BY term as a result column's number: an integer literal,
+// with a sign or brackets around it.
+bool read_as_column_number(std::string_view term) {
+    while (term.size() >= 2 && term.front() == '(' && term.back() == ')')
+        term = term.substr(1, term.size() - 2);
+    if (!term.empty() && (term.front() == '-' || term.front() == '+')) term.remove_prefix(1);
+    return !term.empty() && std::all_of(term.begin(), term.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+// A GROUP BY or ORDER BY term as SQLite is to read it. One written exactly as a result column is
+// written as that column's number: SQLite reads a number there as a copy of the column's
+// expression (a COLLATE after the number stays on it), the same expression the term would have
+// been matched with; a term written out is compared with every result column to find that match,
+// so that as many terms as columns cost the square of their number in SQLite's compile. A
+// constant that the engine writes as an integer (a LOGICAL, a date, a whole number) and no result
+// column repeats is a cast, not a column's number, so that it groups and orders as the constant.
+Tx Writer::groupOrOrderTerm(Tx t, const CoreOut& core) {
+    const auto same = core.ordinals.find(t.sql);
+    if (same != core.ordinals.end()) {
+        t.sql = std::to_string(same->second);
+        t.atomic = true;
+    } else if (read_as_column_number(t.sql)) {
+        t.sql = "CAST(" + t.sql + " AS INTEGER)";
+        t.atomic = true;
+    }
+    return t;
+}
+
+Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const Targets& targets,
+                             bool ordered) {
     CoreOut out;
     out.scope.parent = parent;
     std::string from = fromList(c.from, out.scope);
     std::string items;
     size_t position = 0;
+    const bool numbered = !c.groupBy.empty() || ordered;
     for (const auto& item : c.items) {
         if (!item.expr) {
             bool any = false;
@@ -69,7 +106,9 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
                 any = true;
                 for (const auto& col : s.columns) {
                     if (!items.empty()) items += ", ";
-                    items += quote(s.alias) + "." + quote(col.name);
+                    std::string value = quote(s.alias) + "." + quote(col.name);
+                    if (numbered) out.ordinals.emplace(value, position + 1);
+                    items += value;
                     out.columns.push_back(col);
                     out.identity.push_back(false);
                     ++position;
@@ -117,6 +156,7 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
                 item.expr->kind != SqlExprKind::Column && !v.text) {
                 value = "(" + value + ")" + collationOf(v.type, false);
             }
+            if (numbered) out.ordinals.emplace(value, position + 1);
             items += value;
             out.identity.push_back(false);
         }
@@ -148,7 +188,12 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
         std::vector<std::string> fast, strings;
         for (const auto& term : c.groupBy) {
             Tx g = expr(*term, out.scope);
-            (g.type.kind == SqlTypeKind::String ? strings : fast).push_back(groupKey(g));
+            // A string's key is a call on it, which a column's number cannot stand in.
+            if (g.type.kind == SqlTypeKind::String) {
+                strings.push_back(groupKey(g));
+                continue;
+            }
+            fast.push_back(groupKey(groupOrOrderTerm(std::move(g), out)));
         }
         fast.insert(fast.end(), strings.begin(), strings.end());
         s += " GROUP BY ";
@@ -200,6 +245,9 @@ std::string Writer::orderBy(const SqlSelect& sel, const CoreOut& first, bool com
             unsupported("ORDER BY expression in a UNION", e.offset);
         } else {
             Tx t = expr(e, first.scope);
+            // A constant or integer number is ordered by its encoded form, a call on it.
+            const bool encoded = t.type.kind == SqlTypeKind::Numeric && (t.constant || t.intCells);
+            if (!encoded) t = groupOrOrderTerm(std::move(t), first);
             term = t.type.kind == SqlTypeKind::Numeric ? operand(t) : paren(t);
             type = t.type;
             ints = t.intCells;
@@ -239,7 +287,7 @@ SelectOut Writer::select(const SqlSelect& sel, const Scope* parent, const Target
             semantic("INTO is allowed only in the first part of a UNION", 0);
         }
         if (!compound) summedFirst_ = summedFirstOf(sel.parts[i], sel.orderBy);
-        parts.push_back(core(sel.parts[i], parent, partTargets));
+        parts.push_back(core(sel.parts[i], parent, partTargets, !compound && !sel.orderBy.empty()));
         summedFirst_ = {};
         if (i > 0 && parts[i].columns.size() != parts[0].columns.size()) {
             semantic("the parts of a UNION select different numbers of columns", 0);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,9 @@ class Writer {
         std::vector<SqlResultColumn> columns;
         std::vector<bool> identity;
         Scope scope;
+        // The text of each result column and its number from 1 (the first of equal texts), kept
+        // when the core is grouped or ordered (see groupOrOrderTerm).
+        std::unordered_map<std::string, size_t> ordinals;
     };
 
     // Target typing of the select list: for INSERT … SELECT the target columns, for SELECT … INTO
@@ -254,7 +258,9 @@ class Writer {
     std::string storedForm(const Tx& v, const SqlResultColumn* target);
     static bool hasAggregate(const SqlExpr& top);
     static bool selectsAggregate(const SqlSelectCore& c);
-    CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets);
+    static Tx groupOrOrderTerm(Tx t, const CoreOut& core);
+    CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets,
+                 bool ordered);
     std::string orderBy(const SqlSelect& sel, const CoreOut& first, bool compound);
     static bool mixedNumberForms(const std::vector<CoreOut>& parts);
     SelectOut select(const SqlSelect& sel, const Scope* parent);

@@ -42,6 +42,7 @@ class QueryResultData;        // the result of a run
 struct ResultLayout;          // the structure of the results of a kept model
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
+class RepeatFinder;           // finds an expression's equals among many (query/nodes/expr_key.h)
 struct ResultTreeLevel;       // the result tree (result_tree.h)
 struct ResultRowRef;
 struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
@@ -431,8 +432,9 @@ class QueryTranslator final
     // Ties an unbound ORDER BY entry to a select item by name, column name or position (error 38
     // for a bad position); false when it names none.
     bool matchOrderItemByName(OrderItem& entry);
-    // Ties a bound entry to the first select item (or column of a column set) with an equal expression.
-    void matchOrderItemByExpression(OrderItem& entry);
+    // Ties a bound entry to the first select item (or column of a column set) with an equal
+    // expression; `items` holds the select items' expressions in order.
+    void matchOrderItemByExpression(OrderItem& entry, const RepeatFinder& items);
     // ---- end of compile driver
 
     // ---- compile-only description (query/parser/query_describe.cpp)

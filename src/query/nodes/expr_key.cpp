@@ -5,6 +5,7 @@
 
 #include "query/compiler/query_field.h"
 #include "query/nodes/arithmetic_nodes.h"
+#include "query/nodes/case_node.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/field_ref_node.h"
@@ -57,6 +58,11 @@ std::optional<size_t> expression_key(const ExprNode* root) {
             key = mix_key(key, std::hash<const void*>()(field->source()));
             key = mix_key(key, std::hash<const void*>()(field->translator()));
             key = mix_key(key, std::hash<const void*>()(object_identity(field->field())));
+        } else if (const auto* choice = dynamic_cast<const CaseNode*>(node)) {
+            // Compared part by part in one order (operand, ELSE, each WHEN and THEN).
+            const int32_t parts = choice->operandCount();
+            key = mix_key(key, static_cast<size_t>(parts));
+            for (int32_t i = parts; i-- > 0;) pending.push_back(choice->operand(i));
         } else if (!compared_by_operands(*node)) {
             return std::nullopt;
         } else if (const auto* binary = dynamic_cast<const BinaryExprNode*>(node)) {

@@ -13,8 +13,8 @@
 namespace korvane::query {
 
 // A key that expressions equal by ExprNode::isEqual (without a pair to stand for another) share:
-// of the operators, field references bound to a source and literal constants, built from the
-// kinds, operands, sources and values. Nothing for any other expression (a parameter, a select
+// of the operators, CASE, field references bound to a source and literal constants, built from
+// the kinds, operands, sources and values. Nothing for any other expression (a parameter, a select
 // item's reference, a function...), which only a comparison tells apart. Walks without recursion.
 std::optional<size_t> expression_key(const ExprNode* node);
 

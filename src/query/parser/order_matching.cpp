@@ -2,6 +2,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_key.h"
 
 namespace korvane::query {
 
@@ -38,9 +39,21 @@ bool QueryTranslator::matchOrderItemByName(OrderItem& entry) {
     return true;
 }
 
-void QueryTranslator::matchOrderItemByExpression(OrderItem& entry) {
+void QueryTranslator::matchOrderItemByExpression(OrderItem& entry, const RepeatFinder& items) {
     ExprNode* node = entry.expression ? entry.expression->node.get() : nullptr;
     if (!node) return;
+    if (node->kindId() != node_kind::column_set) {
+        // Only a column set matches a column of another: any other expression is compared with
+        // the items that may equal it alone, so that n entries over n items cost no n squared.
+        const int32_t at = items.find(node, selectItems_.size(), [&](size_t i) {
+            const ExprNode* itemNode = selectItems_[i]->node.get();
+            return itemNode && ExprNode::isEqual(itemNode, node, nullptr, nullptr);
+        });
+        if (at < 0) return;
+        entry.expression = selectItems_[static_cast<size_t>(at)];
+        entry.selectIndex = at;
+        return;
+    }
     for (int32_t i = 0; i < static_cast<int32_t>(selectItems_.size()); ++i) {
         const std::shared_ptr<QueryField>& item = selectItems_[static_cast<size_t>(i)];
         ExprNode* itemNode = item->node.get();

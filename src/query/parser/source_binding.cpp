@@ -5,6 +5,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_key.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/parser/semantic_helpers.h"
 
@@ -73,6 +74,8 @@ void QueryTranslator::bindSources(int32_t phase) {
         ++i;
     }
 
+    RepeatFinder items;
+    for (const std::shared_ptr<QueryField>& item : selectItems_) items.add(item->node.get());
     for (size_t i = 0; i < orderItems_.size();) {
         OrderItem& entry = orderItems_[i];
         if (phase == 1 && entry.selectIndex != -1) {
@@ -99,7 +102,7 @@ void QueryTranslator::bindSources(int32_t phase) {
             orderItems_.erase(orderItems_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        matchOrderItemByExpression(entry);
+        matchOrderItemByExpression(entry, items);
         ++i;
     }
 

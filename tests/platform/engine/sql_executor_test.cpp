@@ -515,6 +515,83 @@ TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
     }
 }
 
+// GROUP BY and ORDER BY terms that repeat a result column, terms that are no result column, and
+// both mixed, give the rows of their own expressions: grouped by the number's exact text, the
+// string's case fold, ordered under the column's own collation; the columns of a star count among
+// the result columns before the ones after it; a constant (LOGICAL, date, whole number) is a
+// constant, not a column's number.
+TEST_F(SqlExecutorTest, GroupAndOrderTermsThatRepeatAResultColumnGiveTheirOwnRows) {
+    const struct {
+        const char* form;
+        const char16_t* text;
+        const char* rows;
+    } cases[] = {
+        {"a number and a byte column repeated, a logical one not in the result",
+         u"SELECT T1._Fld7_TYPE f_1, T1._Fld7_N + 1 f_2, COUNT(*) f_3 FROM _Reference5 T1 GROUP BY "
+         u"T1._Fld7_N + 1, T1._Marked, T1._Fld7_TYPE ORDER BY T1._Fld7_N + 1 DESC, COUNT(*)",
+         "0x03|6|1; 0x08|1|1; 0x08|1|1"},
+        {"the columns of a star come before the repeated column",
+         u"SELECT Q.*, Q.N + 1 f_3 FROM (SELECT T1._Fld7_TYPE K, T1._Fld7_N N FROM _Reference5 T1) "
+         u"Q GROUP BY Q.N + 1, Q.K, Q.N ORDER BY Q.N + 1 DESC",
+         "0x03|5|6; 0x08|0|1"},
+        {"a repeated string column groups by its case fold and orders without regard to case",
+         u"SELECT T1._Description f_1, COUNT(*) f_2 FROM _Reference5 T1 GROUP BY T1._Description "
+         u"ORDER BY T1._Description DESC",
+         "'Cherry'|1; 'banana'|1; 'Apple'|1"},
+        {"a repeated string expression orders without regard to case",
+         u"SELECT SUBSTRING(T1._Description, 1, 3) f_1, COUNT(*) f_2 FROM _Reference5 T1 GROUP BY "
+         u"SUBSTRING(T1._Description, 1, 3) ORDER BY SUBSTRING(T1._Description, 1, 3) DESC",
+         "'Che'|1; 'ban'|1; 'App'|1"},
+        {"a repeated number column and expression order as numbers",
+         u"SELECT T1._Amount f_1, T1._Amount + 0 f_2 FROM _Reference5 T1 ORDER BY T1._Amount + 0, "
+         u"T1._Amount",
+         "2.25|2.25; 10.5|10.5; 100|100"},
+        {"an ORDER BY term that is no result column",
+         u"SELECT T1._Code f_1 FROM _Reference5 T1 ORDER BY T1._Amount DESC", "'C3'; 'A1'; 'b2'"},
+        {"a GROUP BY term that is no result column",
+         u"SELECT COUNT(*) f_1 FROM _Reference5 T1 GROUP BY T1._Fld7_TYPE ORDER BY COUNT(*)",
+         "1; 2"},
+        {"a constant GROUP BY term is one group, never a column's number",
+         u"SELECT T1._Code f_1, COUNT(*) f_2 FROM _Reference5 T1 GROUP BY T1._Code, FALSE, TRUE, 2, "
+         u"{ts '2004-02-29 10:20:30'} ORDER BY T1._Code",
+         "'A1'|1; 'b2'|1; 'C3'|1"},
+        {"a constant ORDER BY term orders nothing, never a column's number",
+         u"SELECT T1._Amount f_1, T1._Code f_2 FROM _Reference5 T1 ORDER BY FALSE, TRUE, "
+         u"{ts '2004-02-29 10:20:30'}, T1._Code",
+         "10.5|'A1'; 2.25|'b2'; 100|'C3'"},
+        {"a column repeated twice in the result",
+         u"SELECT T1._Fld7_N f_1, T1._Fld7_N f_2, COUNT(*) f_3 FROM _Reference5 T1 GROUP BY "
+         u"T1._Fld7_N ORDER BY T1._Fld7_N",
+         "0|0|2; 5|5|1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(db.run(c.text), c.rows) << c.form;
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << c.form << ": " << e.what();
+        }
+    }
+
+    // Many groupings: every other one a result column, the amount last in the result and first
+    // in the order, a string grouping that is no result column.
+    const int n = 60;
+    std::u16string select, groups;
+    for (int i = 0; i < n; ++i) {
+        const std::u16string term = u"T1._Fld7_N + " + core::from_utf8(std::to_string(i));
+        if (i % 2 == 0) select += term + u" f_" + core::from_utf8(std::to_string(i)) + u", ";
+        groups += term + u", ";
+    }
+    const std::u16string text = u"SELECT " + select + u"T1._Amount f_a FROM _Reference5 T1 GROUP BY " +
+                                groups + u"T1._Description, T1._Amount ORDER BY T1._Amount DESC";
+    std::string rows;
+    for (const auto& [fld7, amount] : {std::pair{0, "100"}, {5, "10.5"}, {0, "2.25"}}) {
+        if (!rows.empty()) rows += "; ";
+        for (int i = 0; i < n; i += 2) rows += std::to_string(fld7 + i) + "|";
+        rows += amount;
+    }
+    EXPECT_EQ(db.run(text.c_str()), rows);
+}
+
 TEST_F(SqlExecutorTest, UnsupportedAndWrongStatementsGiveClearErrors) {
     struct {
         const char16_t* text;

@@ -27,7 +27,7 @@ const TranslateCase kTranslateCases[] = {
      u"T1._Code DESC",
      R"(SELECT "T1"."_Code" AS "f_1", "T1"."_Amount" AS "f_2" FROM "_Reference5" AS "T1" )"
      R"(WHERE ("T1"."_Marked" = 0) AND ("T1"."_Amount" > '10.5' COLLATE LX_NUMERIC) ORDER BY )"
-     R"("T1"."_Code" COLLATE LX_NOCASE DESC)"},
+     R"(1 COLLATE LX_NOCASE DESC)"},
     {u"SELECT DISTINCT TOP 10\n"
      u"T1._Description f_1\n"
      u"FROM\n"
@@ -63,7 +63,7 @@ const TranslateCase kTranslateCases[] = {
      R"(SELECT "T1"."_Fld20RRef" AS "f_1", lx_sum("T2"."_Qty") AS "f_2", COUNT(*) AS "f_3", )"
      R"(COUNT(DISTINCT "T2"."_LineNo5") AS "f_4", lx_avg("T1"."_Sum") AS "f_5" FROM )"
      R"("_Document9" AS "T1" LEFT OUTER JOIN "_Document9_VT1" AS "T2" ON )"
-     R"("T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY "T1"."_Fld20RRef" HAVING )"
+     R"("T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY 1 HAVING )"
      R"(lx_sum("T2"."_Qty") > '0' COLLATE LX_NUMERIC)"},
     // A join nested on the right of another join stays nested.
     {u"SELECT\n"
@@ -92,7 +92,7 @@ const TranslateCase kTranslateCases[] = {
      u"ORDER BY\n"
      u"T1._Amount",
      R"(SELECT NULL AS "_", "T1"."_Amount" AS "f_1" FROM "_Reference5" AS "T1" ORDER BY )"
-     R"("T1"."_Amount" COLLATE LX_NUMERIC)"},
+     R"(2 COLLATE LX_NUMERIC)"},
     {u"SELECT\n"
      u"Q._Code f_1\n"
      u"FROM\n"
@@ -145,6 +145,23 @@ const TranslateCase kTranslateCases[] = {
      R"("f_2", lx_datepart('WEEKDAY', MAX("T1"."_Date")) AS "f_3", lx_dateadd('DAY', 1, )"
      R"(630822816000000) AS "f_4", lx_floor(lx_sum("T1"."_Amount")) AS "f_5" FROM )"
      R"("_Reference5" AS "T1" GROUP BY "T1"."_Fld7_TYPE", "T1"."_Fld7_N" COLLATE BINARY)"},
+    // A GROUP BY or ORDER BY term that repeats a result column is written as the column's number,
+    // with the collation it would have had; a term that repeats none, and a string's group key,
+    // are written out.
+    {u"SELECT\n"
+     u"T1._Amount + 1 f_1,\n"
+     u"T1._Code f_2,\n"
+     u"COUNT(*) f_3\n"
+     u"FROM\n"
+     u"_Reference5 T1\n"
+     u"GROUP BY\n"
+     u"T1._Code, T1._Amount + 1, T1._Amount\n"
+     u"ORDER BY\n"
+     u"T1._Amount + 1 DESC, T1._Code, T1._Amount",
+     R"(SELECT lx_add("T1"."_Amount", 1) AS "f_1", "T1"."_Code" AS "f_2", COUNT(*) AS "f_3" FROM )"
+     R"("_Reference5" AS "T1" GROUP BY 1 COLLATE BINARY, "T1"."_Amount" COLLATE BINARY, )"
+     R"(lx_group_key("T1"."_Code") ORDER BY 1 COLLATE LX_NUMERIC DESC, 2 COLLATE LX_NOCASE, )"
+     R"("T1"."_Amount" COLLATE LX_NUMERIC)"},
     // Groups sort on bytes: numbers by their canonical text, strings by their case fold, the
     // strings last. Two stored numbers are equal when their texts are, unless an index holds one
     // of them (the index keeps the numeric collation).
@@ -161,7 +178,7 @@ const TranslateCase kTranslateCases[] = {
      R"(SELECT "T1"."_Number" AS "f_1", "T2"."_LineNo5" AS "f_2", COUNT(*) AS "f_3" FROM )"
      R"("_Document9" AS "T1" INNER JOIN "_Document9_VT1" AS "T2" ON ("T2"."_Qty" = )"
      R"("T1"."_Sum" COLLATE BINARY) AND ("T2"."_LineNo5" = "T1"."_Sum" COLLATE LX_NUMERIC) )"
-     R"(AND ("T1"."_Sum" = '5' COLLATE BINARY) GROUP BY "T2"."_LineNo5" COLLATE BINARY, )"
+     R"(AND ("T1"."_Sum" = '5' COLLATE BINARY) GROUP BY 2 COLLATE BINARY, )"
      R"("T1"."_Sum" COLLATE BINARY, lx_group_key("T1"."_Number"))"},
     {u"SELECT\n"
      u"T1._Code f_1\n"

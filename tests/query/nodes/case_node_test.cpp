@@ -5,6 +5,7 @@
 #include "platform/core/language.h"
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/case_node.h"
+#include "query/nodes/expr_key.h"
 #include "listsettings/list_settings_functions.h"
 #include "query/nodes/node_test_support.h"
 
@@ -187,6 +188,56 @@ TEST_F(CaseNodeTest, FoldingCloningAndComparing) {
     EXPECT_TRUE(ExprNode::isEqual(sum.get(), make_case(other_operand, {{constant(1), unary<SumNode>(other_operand)}},
                                                        constant(0)).get(),
                                   nullptr, nullptr));
+}
+
+// Among many CASE expressions, the equal of one is found by comparing it with its equals alone
+// (as for operators and constants), whatever parts it has; one that differs in a part, or has a
+// part the other lacks, is not found; a CASE with a part that has no key is compared with each.
+TEST_F(CaseNodeTest, AnEqualCaseIsFoundAmongManyWithoutComparingEach) {
+    const auto shape = [](int i, int form) {
+        switch (form) {
+            case 0:  // simple, with ELSE
+                return make_case(constant(i), {{constant(1), constant(u"a")}}, constant(u"b"));
+            case 1:  // searched, without ELSE
+                return make_case(nullptr, {{constant(true), constant(i)}}, nullptr);
+            case 2:  // ELSE only of the two
+                return make_case(nullptr, {{constant(true), constant(u"a")}}, constant(i));
+            default:  // two branches, the second differing
+                return make_case(nullptr, {{constant(true), constant(1)}, {constant(false), constant(i)}},
+                                 constant(0));
+        }
+    };
+    constexpr int kEach = 50;
+    std::vector<ExprNodeRef> entries;
+    RepeatFinder finder;
+    for (int form = 0; form < 4; ++form)
+        for (int i = 0; i < kEach; ++i) {
+            entries.push_back(shape(i, form));
+            finder.add(entries.back().get());
+        }
+    ExprNodeRef unkeyed = make_case(n_, {{constant(1), constant(u"a")}}, nullptr);
+    entries.push_back(unkeyed);
+    finder.add(unkeyed.get());
+    const auto find = [&](const ExprNode* node, int& compared) {
+        compared = 0;
+        return finder.find(node, entries.size(), [&](size_t at) {
+            ++compared;
+            return ExprNode::isEqual(entries[at].get(), node, nullptr, nullptr);
+        });
+    };
+    for (int form = 0; form < 4; ++form)
+        for (int i = 0; i < kEach; ++i) {
+            int compared = 0;
+            ExprNodeRef probe = shape(i, form);
+            EXPECT_EQ(find(probe.get(), compared), form * kEach + i) << form << " " << i;
+            EXPECT_LE(compared, 1) << form << " " << i;
+            EXPECT_EQ(find(shape(kEach + i, form).get(), compared), -1) << form << " " << i;
+        }
+    int compared = 0;
+    EXPECT_EQ(find(make_case(n_, {{constant(1), constant(u"a")}}, nullptr).get(), compared),
+              static_cast<int32_t>(entries.size()) - 1);
+    EXPECT_EQ(find(make_case(n_, {{constant(2), constant(u"a")}}, nullptr).get(), compared), -1);
+    EXPECT_EQ(compared, static_cast<int>(entries.size()));
 }
 
 }  // namespace

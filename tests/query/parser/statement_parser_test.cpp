@@ -2,6 +2,7 @@
 // errors of each, as tables of statements with the model or the error they give.
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_key.h"
 #include "query/parser/parser_test_support.h"
 
 namespace korvane::query {
@@ -369,7 +370,9 @@ TEST_F(ParserTest, OrderEntriesMatchSelectItems) {
 
     parse(u"SELECT a, a + 1, a + 1 FROM T ORDER BY a + 1");
     OrderItem byExpression = query_->orderItems().at(0);
-    query_->matchOrderItemByExpression(byExpression);
+    RepeatFinder items;
+    for (int32_t i = 0; i < 3; ++i) items.add(query_->selectItem(i)->node.get());
+    query_->matchOrderItemByExpression(byExpression, items);
     EXPECT_EQ(byExpression.selectIndex, 1);
     EXPECT_EQ(byExpression.expression, query_->selectItem(1));
 }
