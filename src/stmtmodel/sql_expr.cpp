@@ -59,25 +59,35 @@ SqlExpr::~SqlExpr() {
 
 const core::wstring& SqlExpr::text() const {
     if (textParts_.empty() || textMade_) return text_;
-    core::wstring made;
-    // (node, next part) of the parts being written, outermost first: no stack per level.
-    std::vector<std::pair<const SqlExpr*, size_t>> open{{this, 0}};
-    while (!open.empty()) {
-        const SqlExpr* node = open.back().first;
-        const size_t at = open.back().second;
-        if (at == node->textParts_.size()) {
-            open.pop_back();
-            continue;
+    // Each written piece in order, given to `take`; (node, next part) of the parts being written,
+    // outermost first: no stack per level.
+    std::vector<std::pair<const SqlExpr*, size_t>> open;
+    const auto walk = [&](auto&& take) {
+        open.assign(1, {this, 0});
+        while (!open.empty()) {
+            const SqlExpr* node = open.back().first;
+            const size_t at = open.back().second;
+            if (at == node->textParts_.size()) {
+                open.pop_back();
+                continue;
+            }
+            ++open.back().second;
+            const TextPart& part = node->textParts_[at];
+            if (!part.expr)
+                take(part.text);
+            else if (part.expr->textParts_.empty() || part.expr->textMade_)
+                take(part.expr->text_);
+            else
+                open.emplace_back(part.expr.get(), 0);
         }
-        ++open.back().second;
-        const TextPart& part = node->textParts_[at];
-        if (!part.expr)
-            made += part.text;
-        else if (part.expr->textParts_.empty() || part.expr->textMade_)
-            made += part.expr->text_;
-        else
-            open.emplace_back(part.expr.get(), 0);
-    }
+    };
+    // Measured first and made at its length: a long text grown by doubling would hold up to
+    // twice its length for as long as the expression lives.
+    size_t length = 0;
+    walk([&](const core::wstring& piece) { length += piece.size(); });
+    core::wstring made;
+    made.reserve(length);
+    walk([&](const core::wstring& piece) { made += piece; });
     text_ = std::move(made);
     textMade_ = true;
     return text_;

@@ -21,6 +21,11 @@ SqlQueryLevel* mutableLevelOf(const SqlQueryBlock& block, size_t n) {
     return n < block.levels.size() ? block.levels[n].get() : nullptr;
 }
 
+size_t clausesLength(const SqlQueryLevel& level) {
+    return level.selectText.size() + level.fromText.size() + level.whereText.size() + level.groupByText.size() +
+           level.havingText.size();
+}
+
 void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
     out += level.selectText;
     out += level.fromText;
@@ -37,6 +42,16 @@ bool usesFurtherLevels(const SqlStatementContext& context) {
 
 void appendUnionParts(const SqlStatementContext& context, size_t n, core::wstring& out) {
     const size_t before = out.size();
+    // Reserved whole: a long statement grown by doubling would hold up to twice its length.
+    size_t length = 0;
+    for (const auto& part : context.parts)
+        if (const SqlQueryLevel* level = levelOf(*part, n); level != nullptr && !level->skip)
+            length += clausesLength(*level) + 16;
+    if (const SqlQueryLevel* first = context.parts.empty() ? nullptr : levelOf(*context.parts.front(), n >= 2 ? n : 1))
+        length += first->orderByText.size();
+    if (const SqlQueryLevel* first = context.parts.empty() ? nullptr : levelOf(*context.parts.front(), 0))
+        length += first->orderByText.size();
+    out.reserve(before + length);
     for (size_t k = 0; k < context.parts.size(); ++k) {
         const SqlQueryLevel* level = levelOf(*context.parts[k], n);
         if (level == nullptr || level->skip) continue;
@@ -81,15 +96,19 @@ core::wstring takeInPlaceText(const SqlStatementContext& context) {
     core::wstring& whole = context.parts.front()->levels[0]->statementText;
     if (usesFurtherLevels(context)) return whole;
     core::wstring text = std::move(whole);
+    releaseClauseTexts(context, true);
+    return text;
+}
+
+void releaseClauseTexts(const SqlStatementContext& context, bool withStatements) {
     for (const auto& part : context.parts) {
         for (const auto& level : part->levels) {
             for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText,
-                                         &level->groupByText, &level->havingText,
-                                         &level->orderByText, &level->statementText})
+                                         &level->groupByText, &level->havingText, &level->orderByText})
                 core::wstring().swap(*piece);
+            if (withStatements) core::wstring().swap(level->statementText);
         }
     }
-    return text;
 }
 
 void appendIntoClause(const SqlQueryBlock& block, core::wstring& out) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "database/run/changed_tables.h"
+#include "interfaces/statement_limits.h"
 #include "database/plan/select_statement_planner.h"
 #include "database/run/select_statement_runner.h"
 #include "stmttext/select_text_assembly.h"
@@ -37,6 +38,9 @@ void SqlSelectHandler::startBatch() {
 bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const {
     const core::wstring* text = runner_.batchText();
     if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty()) return false;
+    // A text this long is read again rather than kept: its key would hold copies of it, and
+    // reading it costs what its length costs anyway.
+    if (text->size() > planned_text_limit) return false;
     key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
         for (const auto& [name, p] : *parameters) key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
@@ -162,6 +166,8 @@ void SqlSelectHandler::executeSelect() {
 
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
+    // A plan that is not kept reads only the assembled statements from here on.
+    if (!key) releaseClauseTexts(*context, false);
 
     auto form = std::make_shared<SelectResultForm>();
     sendPlanned(*context, *engine, schema.get(), transactionDepth, *form);
