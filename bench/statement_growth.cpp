@@ -131,7 +131,7 @@ struct Shape {
 };
 
 // The heap a statement holds at once for each byte of its text, at most.
-constexpr double kBytesPerStatementByte = 14.0;
+constexpr double kBytesPerStatementByte = 12.0;
 constexpr int kLongParameter = 10000;  // characters of the long parameter
 
 

@@ -144,7 +144,7 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     std::vector<core::wstring> names;
     const auto& items = block.selectItems;
     const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {
-        return !e->name.empty() || !e->text().empty();
+        return !e->name.empty() || !e->textCopy().empty();
     });
     if (!anyNamed) {
         if (columns != nullptr)
@@ -155,7 +155,8 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     for (const auto& e : items) {
         const bool further = e->source != nullptr && e->source->sourceNumber() > 0;
         if (!further) {
-            names.push_back(!e->name.empty() ? e->name : e->text());
+            // The text is not kept by the expression as well: the name holds it.
+            names.push_back(!e->name.empty() ? e->name : e->textCopy());
             if (columns != nullptr) columns->push_back({{}, e->type, false, {}});
             continue;
         }

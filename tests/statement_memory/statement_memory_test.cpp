@@ -85,7 +85,7 @@ class StatementMemoryTest : public infobase_queries::FileInfoBaseQueryTest {
 
 // Heap bytes held at once for each byte of the statement's text (UTF-16), and what every run holds
 // besides (the compiled query, the result, the value itself).
-constexpr size_t bytes_per_statement_byte = 14;
+constexpr size_t bytes_per_statement_byte = 12;
 constexpr size_t fixed_bytes = size_t(8) << 20;
 
 TEST_F(StatementMemoryTest, AStatementHoldingAParameterManyTimesIsHeldAFewTimesAtOnce) {
