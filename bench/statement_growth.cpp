@@ -134,7 +134,6 @@ struct Shape {
 constexpr double kBytesPerStatementByte = 12.0;
 constexpr int kLongParameter = 10000;  // characters of the long parameter
 
-
 template <class Part>
 core::wstring joined(int n, const core::wstring& separator, Part part) {
     core::wstring text;
@@ -154,9 +153,11 @@ core::wstring select_list(int n, Item item, const char16_t* from) {
 // n uses of the parameter P, each in a CASE that gives an empty string for T's rows (the value
 // itself in every cell would make the result grow with it).
 core::wstring parameter_uses_text(int n) {
-    return u"SELECT " + joined(n, u", ", [](int i) {
-               return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i);
-           }) + u" FROM T AS T";
+    return u"SELECT " +
+           joined(
+               n, u", ",
+               [](int i) { return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i); }) +
+           u" FROM T AS T";
 }
 
 core::wstring nested_from(int levels, bool sql) {
@@ -233,7 +234,10 @@ const std::vector<Shape>& shapes() {
                     joined(n, u" OR ", [](int i) { return u"T.A = " + number(i); });
          }},
         {"sum_chain", "terms", false, 249,
-         [](int n) { return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) + u" AS S FROM T AS T"; }},
+         [](int n) {
+             return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) +
+                    u" AS S FROM T AS T";
+         }},
         {"emptytable_columns", "columns", false, 5000,
          [](int n) {
              return u"SELECT EMPTYTABLE.(" +
@@ -251,10 +255,12 @@ const std::vector<Shape>& shapes() {
                            [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
          }},
         {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
-        // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's rows
-        // (the value itself in every cell would make the result grow with it). The value is written
-        // into the statement at each use, so a value that grew with n would grow it as n squared.
-        {"parameter_uses", "uses", false, 250, parameter_uses_text, [](int) { return core::wstring(100, u'x'); }},
+        // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's
+        // rows (the value itself in every cell would make the result grow with it). The value is
+        // written into the statement at each use, so a value that grew with n would grow it as n
+        // squared.
+        {"parameter_uses", "uses", false, 250, parameter_uses_text,
+         [](int) { return core::wstring(100, u'x'); }},
         // A long value: 100 and 1,000 uses of 10,000 characters, a statement of 1 and 10 million
         // characters, judged by its growth and by the heap held for each byte of the statement.
         {"long_parameter_uses", "uses", false, 100, parameter_uses_text,
@@ -340,8 +346,8 @@ Figures first_run_in_child(const std::string& self, const Shape& shape, int n) {
 void measure(const std::string& self, const Shape& shape, Figures& small, Figures& large) {
     for (int r = 0; r < kRepetitions; ++r) {
         for (Figures* figures : {&small, &large}) {
-            const Figures run =
-                first_run_in_child(self, shape, figures == &small ? shape.n : shape.n * shape.factor);
+            const Figures run = first_run_in_child(
+                self, shape, figures == &small ? shape.n : shape.n * shape.factor);
             if (r == 0 || run.cpu < figures->cpu) figures->cpu = run.cpu;
             figures->bytes = std::max(figures->bytes, run.bytes);
             figures->cells = run.cells;
@@ -371,14 +377,15 @@ bool report(const Shape& shape, const Figures& small, const Figures& large) {
         const double largeBytes = shape.statementBytes(largeSize);
         const double heapSmall = small.bytes / smallBytes;
         const double heapLarge = large.bytes / largeBytes;
-        within = within && heapSmall <= kBytesPerStatementByte && heapLarge <= kBytesPerStatementByte &&
-                 small.cells >= 0 && large.cells >= 0;
+        within = within && heapSmall <= kBytesPerStatementByte &&
+                 heapLarge <= kBytesPerStatementByte && small.cells >= 0 && large.cells >= 0;
         char line[256];
-        std::snprintf(line, sizeof line,
-                      "; heap per statement byte %.2f and %.2f (target <= %.1f), time per statement byte "
-                      "%.2f and %.2f ns",
-                      heapSmall, heapLarge, kBytesPerStatementByte, small.cpu * 1e9 / smallBytes,
-                      large.cpu * 1e9 / largeBytes);
+        std::snprintf(
+            line, sizeof line,
+            "; heap per statement byte %.2f and %.2f (target <= %.1f), time per statement byte "
+            "%.2f and %.2f ns",
+            heapSmall, heapLarge, kBytesPerStatementByte, small.cpu * 1e9 / smallBytes,
+            large.cpu * 1e9 / largeBytes);
         perByte = line;
     }
     std::printf(

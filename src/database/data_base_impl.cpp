@@ -306,7 +306,8 @@ void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
     core::WideRopeStream input(statement.text ? *statement.text : empty);
     // The whole text serves only as the key of a kept plan; a text too long for one is read from
     // the rope alone.
-    if (statement.text && statement.text->size() > planned_text_limit) return execute(out, input, &statement);
+    if (statement.text && statement.text->size() > planned_text_limit)
+        return execute(out, input, &statement);
     const core::wstring text = statement.str();
     execute(out, input, &statement, &text);
 }

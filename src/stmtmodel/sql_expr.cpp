@@ -136,11 +136,13 @@ core::wstring SqlExpr::madeText() const {
     // twice its length for as long as the expression lives.
     size_t length = 0;
     TextPieces measured(*this);
-    for (core::wstring_view piece = measured.next(); !piece.empty(); piece = measured.next()) length += piece.size();
+    for (core::wstring_view piece = measured.next(); !piece.empty(); piece = measured.next())
+        length += piece.size();
     core::wstring made;
     made.reserve(length);
     TextPieces pieces(*this);
-    for (core::wstring_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) made += piece;
+    for (core::wstring_view piece = pieces.next(); !piece.empty(); piece = pieces.next())
+        made += piece;
     return made;
 }
 

@@ -22,8 +22,8 @@ SqlQueryLevel* mutableLevelOf(const SqlQueryBlock& block, size_t n) {
 }
 
 size_t clausesLength(const SqlQueryLevel& level) {
-    return level.selectText.size() + level.fromText.size() + level.whereText.size() + level.groupByText.size() +
-           level.havingText.size();
+    return level.selectText.size() + level.fromText.size() + level.whereText.size() +
+           level.groupByText.size() + level.havingText.size();
 }
 
 void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
@@ -47,10 +47,12 @@ void appendUnionParts(const SqlStatementContext& context, size_t n, core::wstrin
     for (const auto& part : context.parts)
         if (const SqlQueryLevel* level = levelOf(*part, n); level != nullptr && !level->skip)
             length += clausesLength(*level) + 16;
-    if (const SqlQueryLevel* first = context.parts.empty() ? nullptr : levelOf(*context.parts.front(), n >= 2 ? n : 1))
-        length += first->orderByText.size();
-    if (const SqlQueryLevel* first = context.parts.empty() ? nullptr : levelOf(*context.parts.front(), 0))
-        length += first->orderByText.size();
+    // The ORDER BY comes from the first part's level n, 1 or 0 (at most one of them).
+    if (!context.parts.empty()) {
+        for (const size_t m : {size_t(0), n >= 2 ? n : size_t(1)})
+            if (const SqlQueryLevel* level = levelOf(*context.parts.front(), m))
+                length += level->orderByText.size();
+    }
     out.reserve(before + length);
     for (size_t k = 0; k < context.parts.size(); ++k) {
         const SqlQueryLevel* level = levelOf(*context.parts[k], n);
@@ -103,8 +105,9 @@ core::wstring takeInPlaceText(const SqlStatementContext& context) {
 void releaseClauseTexts(const SqlStatementContext& context, bool withStatements) {
     for (const auto& part : context.parts) {
         for (const auto& level : part->levels) {
-            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText,
-                                         &level->groupByText, &level->havingText, &level->orderByText})
+            for (core::wstring* piece :
+                 {&level->selectText, &level->fromText, &level->whereText, &level->groupByText,
+                  &level->havingText, &level->orderByText})
                 core::wstring().swap(*piece);
             if (withStatements) core::wstring().swap(level->statementText);
         }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "database/run/changed_tables.h"
-#include "interfaces/statement_limits.h"
 #include "database/plan/select_statement_planner.h"
 #include "database/run/select_statement_runner.h"
 #include "stmttext/select_text_assembly.h"
@@ -16,6 +15,7 @@
 #include "database/parser/input_reader.h"
 #include "database/parser/lexer.h"
 #include "database/run/temp_table_set.h"
+#include "interfaces/statement_limits.h"
 #include "platform/core/numeric.h"
 #include "platform/core/wide_stream.h"
 #include "schema/database_exception.h"

@@ -259,7 +259,8 @@ void QueryTranslator::writeStatement() {
         out.appendText(u"\nWHERE\n");
         for (size_t i = 0; i < whereConditions_.size(); ++i) {
             if (i > 0) out.appendText(u" AND ");
-            append(emit_run_term(*whereConditions_[i], usageCondition, whereConditions_.size() == 1 ? 0 : 2));
+            append(emit_run_term(*whereConditions_[i], usageCondition,
+                                 whereConditions_.size() == 1 ? 0 : 2));
         }
     }
 
