@@ -123,7 +123,16 @@ struct Shape {
     int n;
     std::function<core::wstring(int)> text;
     std::function<core::wstring(int)> parameter = nullptr;
+    // The larger size is factor x n; the growth's target is linear within 1.5 of the factor.
+    int factor = 4;
+    // Bytes of the statement's text (UTF-16) at a size, for a shape judged by the heap it holds
+    // at once for each of them too (none: 0).
+    double (*statementBytes)(int) = nullptr;
 };
+
+// The heap a statement holds at once for each byte of its text, at most.
+constexpr double kBytesPerStatementByte = 12.0;
+constexpr int kLongParameter = 10000;  // characters of the long parameter
 
 template <class Part>
 core::wstring joined(int n, const core::wstring& separator, Part part) {
@@ -153,6 +162,16 @@ core::wstring case_term(int i) {
 template <class Term>
 auto named(Term term) {
     return [term](int i) { return term(i) + u" AS G" + number(i); };
+}
+
+// n uses of the parameter P, each in a CASE that gives an empty string for T's rows (the value
+// itself in every cell would make the result grow with it).
+core::wstring parameter_uses_text(int n) {
+    return u"SELECT " +
+           joined(
+               n, u", ",
+               [](int i) { return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i); }) +
+           u" FROM T AS T";
 }
 
 core::wstring nested_from(int levels, bool sql) {
@@ -239,7 +258,10 @@ const std::vector<Shape>& shapes() {
                     joined(n, u" OR ", [](int i) { return u"T.A = " + number(i); });
          }},
         {"sum_chain", "terms", false, 249,
-         [](int n) { return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) + u" AS S FROM T AS T"; }},
+         [](int n) {
+             return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) +
+                    u" AS S FROM T AS T";
+         }},
         {"emptytable_columns", "columns", false, 5000,
          [](int n) {
              return u"SELECT EMPTYTABLE.(" +
@@ -257,16 +279,17 @@ const std::vector<Shape>& shapes() {
                            [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
          }},
         {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
-        // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's rows
-        // (the value itself in every cell would make the result grow with it). The value is written
-        // into the statement at each use, so a value that grew with n would grow it as n squared.
-        {"parameter_uses", "uses", false, 250,
-         [](int n) {
-             return u"SELECT " + joined(n, u", ", [](int i) {
-                        return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i);
-                    }) + u" FROM T AS T";
-         },
+        // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's
+        // rows (the value itself in every cell would make the result grow with it). The value is
+        // written into the statement at each use, so a value that grew with n would grow it as n
+        // squared.
+        {"parameter_uses", "uses", false, 250, parameter_uses_text,
          [](int) { return core::wstring(100, u'x'); }},
+        // A long value: 100 and 1,000 uses of 10,000 characters, a statement of 1 and 10 million
+        // characters, judged by its growth and by the heap held for each byte of the statement.
+        {"long_parameter_uses", "uses", false, 100, parameter_uses_text,
+         [](int) { return core::wstring(kLongParameter, u'x'); }, 10,
+         [](int n) { return double(n) * kLongParameter * sizeof(char16_t); }},
     };
     return all;
 }
@@ -347,7 +370,8 @@ Figures first_run_in_child(const std::string& self, const Shape& shape, int n) {
 void measure(const std::string& self, const Shape& shape, Figures& small, Figures& large) {
     for (int r = 0; r < kRepetitions; ++r) {
         for (Figures* figures : {&small, &large}) {
-            const Figures run = first_run_in_child(self, shape, figures == &small ? shape.n : shape.n * 4);
+            const Figures run = first_run_in_child(
+                self, shape, figures == &small ? shape.n : shape.n * shape.factor);
             if (r == 0 || run.cpu < figures->cpu) figures->cpu = run.cpu;
             figures->bytes = std::max(figures->bytes, run.bytes);
             figures->cells = run.cells;
@@ -364,16 +388,36 @@ double growth(double small, double large, double floor) {
 bool report(const Shape& shape, const Figures& small, const Figures& large) {
     const double time = growth(small.cpu, large.cpu, kTimeFloor);
     const double memory = growth(small.bytes, large.bytes, kMemoryFloor);
-    const bool within = time <= kTarget && memory <= kTarget;
+    const double target = kTarget * shape.factor / 4;
+    bool within = time <= target && memory <= target;
     auto outcome = [](const Figures& f) {
         return f.cells >= 0 ? std::to_string(f.cells) + " cells" : "refused: " + f.refusal;
     };
+    const int largeSize = shape.n * shape.factor;
+    std::string perByte;
+    if (shape.statementBytes) {
+        // Heap bytes and processor nanoseconds for each byte of the statement, at both sizes.
+        const double smallBytes = shape.statementBytes(shape.n);
+        const double largeBytes = shape.statementBytes(largeSize);
+        const double heapSmall = small.bytes / smallBytes;
+        const double heapLarge = large.bytes / largeBytes;
+        within = within && heapSmall <= kBytesPerStatementByte &&
+                 heapLarge <= kBytesPerStatementByte && small.cells >= 0 && large.cells >= 0;
+        char line[256];
+        std::snprintf(
+            line, sizeof line,
+            "; heap per statement byte %.2f and %.2f (target <= %.1f), time per statement byte "
+            "%.2f and %.2f ns",
+            heapSmall, heapLarge, kBytesPerStatementByte, small.cpu * 1e9 / smallBytes,
+            large.cpu * 1e9 / largeBytes);
+        perByte = line;
+    }
     std::printf(
         "%s: %d %s %.3f s %.1f MiB (%s); %d %s %.3f s %.1f MiB (%s); growth time %.2f, memory %.2f "
-        "(target <= %.1f)%s\n",
+        "(target <= %.1f)%s%s\n",
         shape.name, shape.n, shape.unit, small.cpu, small.bytes / 1048576, outcome(small).c_str(),
-        shape.n * 4, shape.unit, large.cpu, large.bytes / 1048576, outcome(large).c_str(), time,
-        memory, kTarget, within ? "" : "  ABOVE TARGET");
+        largeSize, shape.unit, large.cpu, large.bytes / 1048576, outcome(large).c_str(), time,
+        memory, target, perByte.c_str(), within ? "" : "  ABOVE TARGET");
     std::fflush(stdout);
     return within;
 }

@@ -16,6 +16,7 @@
 #include "database/structure/structure_manager.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
+#include "interfaces/statement_limits.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/thread_token.h"
@@ -298,8 +299,15 @@ void DataBaseImpl::applyListenerChanges() {
 
 void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
                                     const LiteralTextBuffer& statement) {
+    // Refused before the text is joined: every layer below keeps its own copy of it.
+    if (statement.text && statement.text->size() > statement_length_limit)
+        raise_db_error1(nullptr, msg_statement_too_complex, statement_nesting_limit);
     const core::WideRope empty;
     core::WideRopeStream input(statement.text ? *statement.text : empty);
+    // The whole text serves only as the key of a kept plan; a text too long for one is read from
+    // the rope alone.
+    if (statement.text && statement.text->size() > planned_text_limit)
+        return execute(out, input, &statement);
     const core::wstring text = statement.str();
     execute(out, input, &statement, &text);
 }

@@ -1,6 +1,8 @@
 // The expression record: construction with an empty operand list, cloning and column bindings.
 #include "stmtmodel/sql_expr.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,28 +61,89 @@ SqlExpr::~SqlExpr() {
 
 const core::wstring& SqlExpr::text() const {
     if (textParts_.empty() || textMade_) return text_;
-    core::wstring made;
-    // (node, next part) of the parts being written, outermost first: no stack per level.
-    std::vector<std::pair<const SqlExpr*, size_t>> open{{this, 0}};
-    while (!open.empty()) {
-        const SqlExpr* node = open.back().first;
-        const size_t at = open.back().second;
-        if (at == node->textParts_.size()) {
-            open.pop_back();
-            continue;
-        }
-        ++open.back().second;
-        const TextPart& part = node->textParts_[at];
-        if (!part.expr)
-            made += part.text;
-        else if (part.expr->textParts_.empty() || part.expr->textMade_)
-            made += part.expr->text_;
-        else
-            open.emplace_back(part.expr.get(), 0);
-    }
-    text_ = std::move(made);
+    text_ = madeText();
     textMade_ = true;
     return text_;
+}
+
+core::wstring SqlExpr::textCopy() const {
+    if (textParts_.empty() || textMade_) return text_;
+    return madeText();
+}
+
+// The pieces of an expression's text in order, one at a time: the texts its parts hold, and the
+// texts of the expressions among them already made (or without parts), their parts walked
+// otherwise. (node, next part) of the parts being walked, outermost first: no stack per level.
+class SqlExpr::TextPieces {
+  public:
+    explicit TextPieces(const SqlExpr& expr) {
+        if (expr.textParts_.empty() || expr.textMade_)
+            leaf_ = &expr.text_;
+        else
+            open_.emplace_back(&expr, 0);
+    }
+    // The next piece, empty at the end (an empty piece is skipped).
+    core::wstring_view next() {
+        if (leaf_ != nullptr) {
+            const core::wstring* piece = leaf_;
+            leaf_ = nullptr;
+            if (!piece->empty()) return *piece;
+        }
+        while (!open_.empty()) {
+            const SqlExpr* node = open_.back().first;
+            const size_t at = open_.back().second;
+            if (at == node->textParts_.size()) {
+                open_.pop_back();
+                continue;
+            }
+            ++open_.back().second;
+            const TextPart& part = node->textParts_[at];
+            if (!part.expr) {
+                if (!part.text.empty()) return part.text;
+            } else if (part.expr->textParts_.empty() || part.expr->textMade_) {
+                if (!part.expr->text_.empty()) return part.expr->text_;
+            } else {
+                open_.emplace_back(part.expr.get(), 0);
+            }
+        }
+        return {};
+    }
+
+  private:
+    const core::wstring* leaf_ = nullptr;
+    std::vector<std::pair<const SqlExpr*, size_t>> open_;
+};
+
+int SqlExpr::compareText(const SqlExpr& other) const {
+    TextPieces left(*this);
+    TextPieces right(other);
+    core::wstring_view a = left.next();
+    core::wstring_view b = right.next();
+    while (!a.empty() && !b.empty()) {
+        const size_t n = std::min(a.size(), b.size());
+        if (const int c = a.substr(0, n).compare(b.substr(0, n)); c != 0) return c < 0 ? -1 : 1;
+        a.remove_prefix(n);
+        b.remove_prefix(n);
+        if (a.empty()) a = left.next();
+        if (b.empty()) b = right.next();
+    }
+    if (a.empty() && b.empty()) return 0;
+    return a.empty() ? -1 : 1;
+}
+
+core::wstring SqlExpr::madeText() const {
+    // Measured first and made at its length: a long text grown by doubling would hold up to
+    // twice its length for as long as the expression lives.
+    size_t length = 0;
+    TextPieces measured(*this);
+    for (core::wstring_view piece = measured.next(); !piece.empty(); piece = measured.next())
+        length += piece.size();
+    core::wstring made;
+    made.reserve(length);
+    TextPieces pieces(*this);
+    for (core::wstring_view piece = pieces.next(); !piece.empty(); piece = pieces.next())
+        made += piece;
+    return made;
 }
 
 void SqlExpr::setText(core::wstring value) {

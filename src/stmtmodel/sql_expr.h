@@ -103,6 +103,11 @@ class SqlExpr : public SqlRefCounted {
     // n operators then holds the text of its n terms once, not each node its whole left side.
     // Making the text walks the parts in a loop, not one call per level.
     const core::wstring& text() const;
+    // The same text, made for the caller without being kept in the expression (for a caller that
+    // keeps it itself, so that a long text is not held twice).
+    core::wstring textCopy() const;
+    // text().compare(other.text()) as -1, 0 or 1, without making either text.
+    int compareText(const SqlExpr& other) const;
     // Replaces the text and its parts.
     void setText(core::wstring value);
     // Appends a text, or another expression's text as it is when this text is made.
@@ -146,6 +151,8 @@ class SqlExpr : public SqlRefCounted {
     mutable core::wstring text_;
     std::vector<TextPart> textParts_;  // empty: `text_` is the whole text
     mutable bool textMade_ = false;    // `text_` holds the parts made into one string
+    core::wstring madeText() const;    // the parts made into one string
+    class TextPieces;                  // the pieces of the text in order
 };
 
 }  // namespace korvane

@@ -107,8 +107,9 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
         if (int c = compare_sql_expr(x[i].get(), y[i].get())) return c;
     if (int c = three_way(x.size(), y.size())) return c;
     if (a->kind == expr_case) {
-        // Branch conditions of a CASE are not operands; compare them as the texts that hold them.
-        if (int c = a->text().compare(b->text())) return c < 0 ? -1 : 1;
+        // Branch conditions of a CASE are not operands; compare them as the texts that hold them
+        // (read piece by piece: a text made only to be compared would stay with the expression).
+        if (int c = a->compareText(*b)) return c;
     }
     return 0;
 }

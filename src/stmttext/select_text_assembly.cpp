@@ -21,6 +21,11 @@ SqlQueryLevel* mutableLevelOf(const SqlQueryBlock& block, size_t n) {
     return n < block.levels.size() ? block.levels[n].get() : nullptr;
 }
 
+size_t clausesLength(const SqlQueryLevel& level) {
+    return level.selectText.size() + level.fromText.size() + level.whereText.size() +
+           level.groupByText.size() + level.havingText.size();
+}
+
 void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
     out += level.selectText;
     out += level.fromText;
@@ -37,6 +42,18 @@ bool usesFurtherLevels(const SqlStatementContext& context) {
 
 void appendUnionParts(const SqlStatementContext& context, size_t n, core::wstring& out) {
     const size_t before = out.size();
+    // Reserved whole: a long statement grown by doubling would hold up to twice its length.
+    size_t length = 0;
+    for (const auto& part : context.parts)
+        if (const SqlQueryLevel* level = levelOf(*part, n); level != nullptr && !level->skip)
+            length += clausesLength(*level) + 16;
+    // The ORDER BY comes from the first part's level n, 1 or 0 (at most one of them).
+    if (!context.parts.empty()) {
+        for (const size_t m : {size_t(0), n >= 2 ? n : size_t(1)})
+            if (const SqlQueryLevel* level = levelOf(*context.parts.front(), m))
+                length += level->orderByText.size();
+    }
+    out.reserve(before + length);
     for (size_t k = 0; k < context.parts.size(); ++k) {
         const SqlQueryLevel* level = levelOf(*context.parts[k], n);
         if (level == nullptr || level->skip) continue;
@@ -81,15 +98,20 @@ core::wstring takeInPlaceText(const SqlStatementContext& context) {
     core::wstring& whole = context.parts.front()->levels[0]->statementText;
     if (usesFurtherLevels(context)) return whole;
     core::wstring text = std::move(whole);
+    releaseClauseTexts(context, true);
+    return text;
+}
+
+void releaseClauseTexts(const SqlStatementContext& context, bool withStatements) {
     for (const auto& part : context.parts) {
         for (const auto& level : part->levels) {
-            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText,
-                                         &level->groupByText, &level->havingText,
-                                         &level->orderByText, &level->statementText})
+            for (core::wstring* piece :
+                 {&level->selectText, &level->fromText, &level->whereText, &level->groupByText,
+                  &level->havingText, &level->orderByText})
                 core::wstring().swap(*piece);
+            if (withStatements) core::wstring().swap(level->statementText);
         }
     }
-    return text;
 }
 
 void appendIntoClause(const SqlQueryBlock& block, core::wstring& out) {
@@ -125,7 +147,7 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     std::vector<core::wstring> names;
     const auto& items = block.selectItems;
     const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {
-        return !e->name.empty() || !e->text().empty();
+        return !e->name.empty() || !e->textCopy().empty();
     });
     if (!anyNamed) {
         if (columns != nullptr)
@@ -136,7 +158,8 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     for (const auto& e : items) {
         const bool further = e->source != nullptr && e->source->sourceNumber() > 0;
         if (!further) {
-            names.push_back(!e->name.empty() ? e->name : e->text());
+            // The text is not kept by the expression as well: the name holds it.
+            names.push_back(!e->name.empty() ? e->name : e->textCopy());
             if (columns != nullptr) columns->push_back({{}, e->type, false, {}});
             continue;
         }

@@ -23,6 +23,9 @@ void assembleLevelTexts(const SqlStatementContext& context);
 // from its levels, its levels' texts are emptied: the text is then held by the statement that
 // takes it, not once more by every level that it is nested in.
 core::wstring takeInPlaceText(const SqlStatementContext& context);
+// Frees the clause texts of every level once its statements are assembled (and the statements
+// themselves too when `withStatements`): a long statement is then held once, not twice.
+void releaseClauseTexts(const SqlStatementContext& context, bool withStatements);
 // "\nINTO " and the target: the INTO table's own name (tables the statement layer makes are named
 // physically), else the block's temporary-table name.
 void appendIntoClause(const SqlQueryBlock& block, core::wstring& out);

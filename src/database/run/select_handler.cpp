@@ -15,6 +15,7 @@
 #include "database/parser/input_reader.h"
 #include "database/parser/lexer.h"
 #include "database/run/temp_table_set.h"
+#include "interfaces/statement_limits.h"
 #include "platform/core/numeric.h"
 #include "platform/core/wide_stream.h"
 #include "schema/database_exception.h"
@@ -37,6 +38,9 @@ void SqlSelectHandler::startBatch() {
 bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const {
     const core::wstring* text = runner_.batchText();
     if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty()) return false;
+    // A text this long is read again rather than kept: its key would hold copies of it, and
+    // reading it costs what its length costs anyway.
+    if (text->size() > planned_text_limit) return false;
     key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
         for (const auto& [name, p] : *parameters) key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
@@ -162,6 +166,8 @@ void SqlSelectHandler::executeSelect() {
 
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
+    // A plan that is not kept reads only the assembled statements from here on.
+    if (!key) releaseClauseTexts(*context, false);
 
     auto form = std::make_shared<SelectResultForm>();
     sendPlanned(*context, *engine, schema.get(), transactionDepth, *form);

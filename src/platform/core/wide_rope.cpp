@@ -5,6 +5,11 @@
 
 namespace core {
 
+namespace {
+// A piece that small pieces are still appended to is at most this long (units).
+constexpr size_t max_joined_piece = 4096;
+}  // namespace
+
 WideRope::Iterator& WideRope::Iterator::operator++() {
     assert(!atEnd());
     if (++offset_ >= rope_->pieces_[piece_].size()) {
@@ -21,8 +26,11 @@ bool WideRope::Iterator::operator==(const Iterator& other) const {
 
 WideRope& WideRope::append(wstring_view text) {
     if (text.empty()) return *this;
-    // Small pieces go into the last one, so a rope built a character at a time stays compact.
-    if (!pieces_.empty() && (text.size() < 256 || pieces_.back().size() < 256)) {
+    // Small pieces go into the last one, so a rope built a character at a time stays compact; a
+    // piece grown large takes no more, so a long text is never moved again by the small pieces
+    // after it (each move of a growing string may leave twice its length allocated).
+    if (!pieces_.empty() && pieces_.back().size() < max_joined_piece &&
+        (text.size() < 256 || pieces_.back().size() < 256)) {
         pieces_.back().append(text);
     } else {
         pieces_.emplace_back(text);

@@ -226,9 +226,15 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
         c->translation.kind == SqlTranslation::Kind::Write) {
         c->main.reset(compile(c->translation.sql));
     }
+    // A text longer than a cached one may be is kept only as the one prepared last (it is asked
+    // whether it writes, then run): a cache's key would be one more copy of it.
+    lastShapeEntry_ = nullptr;
+    if (c->translation.boundLiterals.empty() && text.size() > max_cached_text) {
+        lastLong_ = std::move(c);
+        return *lastLong_;
+    }
     // Bound the caches: statement texts with literals inside are many.
     auto& cache = c->translation.boundLiterals.empty() ? cache_ : byShape_;
-    lastShapeEntry_ = nullptr;
     if (cache.size() >= 512) cache.clear();
     auto& slot = cache[c->translation.boundLiterals.empty() ? core::wstring(text) : shape];
     slot = std::move(c);
@@ -349,6 +355,7 @@ bool SqlExecutor::writes(core::wstring_view text) {
 void SqlExecutor::forget(core::wstring_view text) {
     last_ = nullptr;
     lastShapeEntry_ = nullptr;
+    lastLong_.reset();
     if (auto it = cache_.find(text); it != cache_.end()) cache_.erase(it);
     const core::wstring_view shape = shapeOf(text);
     if (auto it = byShape_.find(shape); !shape.empty() && it != byShape_.end()) byShape_.erase(it);

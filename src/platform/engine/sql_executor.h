@@ -119,6 +119,9 @@ class SqlExecutor {
     // The text prepared last and what it found: a statement is asked whether it writes, then run.
     core::wstring lastText_;
     Cached* last_ = nullptr;
+    // Texts longer than this (units) are not kept in `cache_`: the one prepared last is kept here.
+    static constexpr size_t max_cached_text = size_t(1) << 16;
+    std::unique_ptr<Cached> lastLong_;
     // The shape found last and the places (offset, count) of its literals' digits: a lookup loop
     // repeats one shape, which is then found without splitting the text into tokens.
     core::wstring lastShape_;

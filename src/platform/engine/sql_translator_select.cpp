@@ -147,7 +147,7 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
                     col.integerCells = false;
                 }
             } else {
-                value = v.sql;
+                value = std::move(v.sql);
             }
             // DISTINCT and UNION compare rows under the collation of each column: a column
             // brings its own, a string computed from one (SUBSTRING, CASE, "+") must be given
@@ -165,9 +165,13 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
         out.columns.push_back(col);
         ++position;
     }
-    std::string s = "SELECT ";
+    // Made at its length: a long select list is then held once more, not up to twice.
+    std::string s;
+    s.reserve(items.size() + from.size() + 32);
+    s = "SELECT ";
     if (c.distinct) s += "DISTINCT ";
     s += items;
+    std::string().swap(items);
     if (c.having && c.groupBy.empty() && !selectsAggregate(c)) {
         // HAVING without GROUP BY under a select list without aggregates (as EXISTS writes
         // it: SELECT 1 … HAVING SUM(…) > 0): the whole FROM is one group, and the list is

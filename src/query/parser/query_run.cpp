@@ -10,6 +10,7 @@
 
 #include "interfaces/data_base.h"
 #include "interfaces/object_manager.h"
+#include "interfaces/statement_limits.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/messages.h"
@@ -349,6 +350,9 @@ void QueryTranslator::run() {
     // A run always reads the parameters' values, whatever a description asked before.
     parametersDeferred_ = false;
     buildSql();
+    // A long statement is run from the writer's text alone; the translator's own copy is written
+    // again if it is ever asked for.
+    if (statementText_.size() > planned_text_limit) core::wstring().swap(statementText_);
     core::InterfacePtr<IRecordReader> batch;
     database->executeStatement(batch, engineSql().buffer());
     core::InterfacePtr<IObjectManager> objects = infobase_->objectManager();

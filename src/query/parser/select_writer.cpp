@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "interfaces/statement_limits.h"
 #include "query/compiler/query_field.h"
+#include "query/compiler/select_exception.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/constant_node.h"
@@ -109,6 +111,11 @@ core::wstring slot_text(size_t slot) {
     return text;
 }
 
+// A statement longer than the system composes is refused as one beyond a limit of the system.
+void check_statement_length(size_t length) {
+    if (length > statement_length_limit) throw_select_exception(select_too_complex, {});
+}
+
 }  // namespace
 
 core::wstring QueryTranslator::parameterSlot(core::wstring_view name, bool literal) {
@@ -197,6 +204,7 @@ core::wstring QueryTranslator::keptText() {
         const KeptStatement::Slot& slot = kept_.slots[i];
         text += parameterText(slot.parameter, slot.literal);
         text += kept_.pieces.at(i + 1);
+        check_statement_length(text.size());
     }
     return text;
 }
@@ -219,6 +227,11 @@ void QueryTranslator::writeStatement() {
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
     out.buffer().parameters.clear();
+    // Checked after each piece: a statement beyond the limit is refused before it is built in full.
+    const auto append = [&out](core::wstring_view piece) {
+        out.appendText(piece);
+        check_statement_length(out.buffer().text->size());
+    };
 
     out.appendText(u"SELECT");
     if (distinct_) out.appendText(u" DISTINCT");
@@ -229,7 +242,7 @@ void QueryTranslator::writeStatement() {
     out.appendText(u"\n");
     for (size_t i = 0; i < selectItems_.size(); ++i) {
         if (i > 0) out.appendText(u",\n");
-        out.appendText(select_item_text(*this, *selectItems_[i]));
+        append(select_item_text(*this, *selectItems_[i]));
     }
 
     if (!sources_.empty()) {
@@ -237,15 +250,17 @@ void QueryTranslator::writeStatement() {
         for (size_t position = 0; position < sources_.size();) {
             if (position > 0) from += u", ";
             writeFromItem(from, position);
+            check_statement_length(out.buffer().text->size() + from.size());
         }
-        out.appendText(from);
+        append(from);
     }
 
     if (!whereConditions_.empty()) {
         out.appendText(u"\nWHERE\n");
         for (size_t i = 0; i < whereConditions_.size(); ++i) {
             if (i > 0) out.appendText(u" AND ");
-            out.appendText(emit_run_term(*whereConditions_[i], usageCondition, whereConditions_.size() == 1 ? 0 : 2));
+            append(emit_run_term(*whereConditions_[i], usageCondition,
+                                 whereConditions_.size() == 1 ? 0 : 2));
         }
     }
 
@@ -255,13 +270,13 @@ void QueryTranslator::writeStatement() {
         for (size_t i = 0; i < groupItems_.size(); ++i) {
             if (repeated[i]) continue;
             if (i > 0) out.appendText(u",\n");
-            out.appendText(group_item_text(*this, *groupItems_[i].field));
+            append(group_item_text(*this, *groupItems_[i].field));
         }
     }
 
     if (havingCondition_) {
         out.appendText(u"\nHAVING\n");
-        out.appendText(emit_run_term(*havingCondition_, usageCondition, 0));
+        append(emit_run_term(*havingCondition_, usageCondition, 0));
     }
 
     if (forUpdate_ && lockedSources_.empty()) {
@@ -283,7 +298,7 @@ void QueryTranslator::writeStatement() {
 
     for (const UnionPart& part : unionParts_) {
         out.appendText(part.all ? u"\nUNION ALL\n" : u"\nUNION\n");
-        out.appendText(static_cast<QueryTranslator*>(part.part.get())->statementText());
+        append(static_cast<QueryTranslator*>(part.part.get())->statementText());
     }
 
     if (!parent_) {
@@ -304,7 +319,7 @@ void QueryTranslator::writeStatement() {
             out.appendText(u"\nORDER BY\n");
             for (size_t i = 0; i < written.size(); ++i) {
                 if (i > 0) out.appendText(u",\n");
-                out.appendText(written[i]);
+                append(written[i]);
             }
         }
     }
