@@ -61,7 +61,7 @@ void fill(const core::URL& folder) {
     auto root = root_of(storage.get());
     auto service = core::current_service<IMDService>();
     for (int i = 0; i < roles + modules; ++i) {
-        auto object = service->createObject(i < roles ? CLSID_MDRole : CLSID_MDCommonModule);
+        auto object = md_create_object(service, i < roles ? CLSID_MDRole : CLSID_MDCommonModule);
         object->setId(core::create_UUID());
         object->setName((i < roles ? u"Role" : u"Module") + number(i));
         object->setSynonym("en", u"Object number " + number(i));

@@ -9,23 +9,13 @@
 #include "eventlog/event_log.h"
 #include "eventlog/event_log_dictionary.h"
 #include "eventlog/event_log_file.h"
+#include "fakes/fake_event_log_owner.h"
 #include "platform/core/object.h"
 
 namespace {
 
 constexpr int event_count = 100000;
 
-class Owner final : public core::Implements<korvane::IEventLogOwner> {
-public:
-    void eventLogSettings(core::GUID& id, int& level) override {
-        id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
-        level = 0;
-    }
-    uint32_t sessionNumber() override { return 1; }
-    void applicationName(core::wstring& out) override { out = u"Bench"; }
-    void computerName(core::wstring& out) override { out = u"PC1"; }
-    void currentUserId(core::GUID& out) override { out = {}; }
-};
 
 struct Log {
     std::filesystem::path dir;
@@ -35,11 +25,10 @@ struct Log {
         std::string pattern = (std::filesystem::temp_directory_path() / "evbenchXXXXXX").string();
         dir = mkdtemp(pattern.data());
         auto opener = core::make_object<korvane::EventLogFile, korvane::IEventLogFileOpen>();
-        Owner* owner = new Owner();
-        core::InterfacePtr<korvane::IEventLogOwner> ownerRef(owner);
-        core::GUID id;
-        int level;
-        owner->eventLogSettings(id, level);
+        core::InterfacePtr<korvane::testing::FakeEventLogOwner> owner(new korvane::testing::FakeEventLogOwner());
+        owner->infobaseId = core::make_guid("{11111111-2222-3333-4444-555555555555}");
+        owner->application = u"Bench";
+        const core::GUID id = owner->infobaseId;
         opener->open(core::URL::fromNativePath((dir / "Z7k5.log").string()), id,
                      korvane::log_open_shared);
         auto file = opener.query<korvane::IEventLogFile>();
@@ -48,7 +37,7 @@ struct Log {
         dictionary->attach(file.get());
         auto init = core::make_object<korvane::EventLog, korvane::IEventLogInit>();
         init->attach(file.get(), dictionary.query<korvane::IEventLogDictionary>().get(),
-                     ownerRef.get());
+                     owner.get());
         log = init.query<korvane::IEventLog>();
     }
     ~Log() {

@@ -50,7 +50,7 @@ core::wstring saved_configuration(core::SCOM_Process& process) {
     root->initNew();
     auto service = core::current_service<IMDService>();
     for (int i = 0; i < object_count; ++i) {
-        auto language = service->createObject(CLSID_MDLanguage);
+        auto language = md_create_object(service, CLSID_MDLanguage);
         language->setId(core::create_UUID());
         language->setName(u"Language" + core::ascii_to_wide(std::to_string(i)));
         language->setSynonym("en", u"Language number " + core::ascii_to_wide(std::to_string(i)));
@@ -77,17 +77,17 @@ core::wstring saved_top_level_configuration(core::SCOM_Process& process) {
     root->initNew();
     auto service = core::current_service<IMDService>();
     for (int i = 0; i < 3000; ++i) {
-        auto module = service->createObject(CLSID_MDCommonModule);
+        auto module = md_create_object(service, CLSID_MDCommonModule);
         root->insertChild(-1, named(module.get(), "Module", i));
     }
     for (int i = 0; i < 3001; ++i) {
-        auto role = service->createObject(CLSID_MDRole);
+        auto role = md_create_object(service, CLSID_MDRole);
         root->insertChild(-1, named(role.get(), "Role", i));
     }
     for (int i = 0; i < 1333; ++i) {
-        auto top = service->createObject(CLSID_MDSubsystem);
-        auto middle = service->createObject(CLSID_MDSubsystem);
-        auto bottom = service->createObject(CLSID_MDSubsystem);
+        auto top = md_create_object(service, CLSID_MDSubsystem);
+        auto middle = md_create_object(service, CLSID_MDSubsystem);
+        auto bottom = md_create_object(service, CLSID_MDSubsystem);
         middle->insertChild(-1, named(bottom.get(), "Bottom", i));
         top->insertChild(-1, named(middle.get(), "Middle", i));
         root->insertChild(-1, named(top.get(), "Subsystem", i));
