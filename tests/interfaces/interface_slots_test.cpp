@@ -1893,7 +1893,7 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                        {
                            OP(IMDObject, getClass, 3),
                            OP(IMDObject, getNumber, 4),
-                           OP_AS(IMDObject, "getId (header: id)", id, 5),
+                           OP(IMDObject, getId, 5),
                            OP(IMDObject, setId, 6),
                            OP(IMDObject, setOwner, 7),
                            OP(IMDObject, getOwner, 8),
@@ -1943,7 +1943,7 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                        {
                            OP(IConfiguration, getClass, 3),
                            OP(IConfiguration, getNumber, 4),
-                           OP_AS(IConfiguration, "getId (header: id)", id, 5),
+                           OP(IConfiguration, getId, 5),
                            OP(IConfiguration, initNew, 9),
                            OP(IConfiguration, getPropertyById, 12),
                            OP(IConfiguration, childCount, 18),
@@ -2441,8 +2441,6 @@ struct OpenDifference {
 
 TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
     const OpenDifference differences[] = {
-        {"IMDObject::id", slot_of(&IMDObject::id), 5,
-         "the table's getId gives a pointer to the id; the header returns the id by value"},
         {"IContentLifetime::setLink", slot_of(&IContentLifetime::setLink), 3,
          "the table's setSite takes the storage's site interface; the header takes IUnknown"},
         {"IContentLifetime::destroy", slot_of(&IContentLifetime::destroy), 4,
@@ -2470,8 +2468,6 @@ static_assert(
                    void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
 static_assert(std::is_same_v<decltype(&IMDTypeProvider::typeId),
                              core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
-static_assert(std::is_same_v<decltype(&IConfigurationMainObject::defaultRole),
-                             const core::GUID* (IConfigurationMainObject::*)()>);
 static_assert(std::is_same_v<decltype(&IConfigurationMainObject::logo),
                              MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
 static_assert(
@@ -2573,6 +2569,13 @@ SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*))
 SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
 SHAPE(IMDLinkIndex, basedOnThis,
       void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+// The common getId, the root's included, and the main part's default ids point to the stored GUID.
+SHAPE(IMDObject, getId, const core::GUID* (IMDObject::*)());
+SHAPE(IConfiguration, getId, const core::GUID* (IConfiguration::*)());
+SHAPE(IConfigurationMainObject, defaultStyle, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultLanguage, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultInerface, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultRole, const core::GUID* (IConfigurationMainObject::*)());
 
 // Where a header still differs from its table: the operation, where the header puts it and what
 // differs. Printed, not asserted, until the interface is brought to its table; each row's slot is

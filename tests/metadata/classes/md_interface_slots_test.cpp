@@ -51,7 +51,7 @@ TEST(MetadataInterfaceSlots, EveryOperationSitsAtItsSlot) {
         // The configuration root: IMDObject's operations to setModified, then its own.
         ROW(IConfiguration, getClass, 3),
         ROW(IConfiguration, getNumber, 4),
-        ROW(IConfiguration, id, 5),
+        ROW(IConfiguration, getId, 5),
         ROW(IConfiguration, initNew, 9),
         ROW(IConfiguration, getPropertyById, 12),
         ROW(IConfiguration, childCount, 18),
