@@ -2576,6 +2576,19 @@ SHAPE(IConfigurationMainObject, defaultStyle, const core::GUID* (IConfigurationM
 SHAPE(IConfigurationMainObject, defaultLanguage, const core::GUID* (IConfigurationMainObject::*)());
 SHAPE(IConfigurationMainObject, defaultInerface, const core::GUID* (IConfigurationMainObject::*)());
 SHAPE(IConfigurationMainObject, defaultRole, const core::GUID* (IConfigurationMainObject::*)());
+// The same for the filter's default form and the generated type ids of filters and tabular parts,
+// for the check's error list and for the held value of a bound.
+SHAPE(IFilterObject, defaultForm, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId0, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId1, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId2, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId3, const core::GUID* (IFilterObject::*)());
+SHAPE(ITabularPartObject, typeId0, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId1, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId2, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId3, const core::GUID* (ITabularPartObject::*)());
+SHAPE(IConfigurationCheck, errors, const CheckErrorList* (IConfigurationCheck::*)());
+SHAPE(IBound, value, const core::Value* (IBound::*)());
 
 // Where a header still differs from its table: the operation, where the header puts it and what
 // differs. Printed, not asserted, until the interface is brought to its table; each row's slot is
