@@ -95,7 +95,8 @@ class IMDOwner : public core::IUnknown {
 #define KORVANE_MD_OBJECT_COMMON_OPERATIONS                                                        \
     virtual IMDClass* getClass() = 0;             /* slot 3 */                                     \
     virtual int32_t getNumber() = 0;              /* slot 4 */                                     \
-    virtual core::GUID id() = 0;                  /* slot 5 */                                     \
+    /* slot 5: the object's own id, valid while the caller holds the object */                     \
+    virtual const core::GUID* getId() = 0;                                                         \
     virtual void setId(const core::GUID& id) = 0; /* slot 6 */                                     \
     virtual void setOwner(IMDOwner* owner) = 0;   /* slot 7 */                                     \
     virtual IMDOwner* getOwner() = 0;             /* slot 8 */                                     \
@@ -126,7 +127,9 @@ class IMDOwner : public core::IUnknown {
                                                        const core::GUID& id) = 0; /* 25 */         \
     virtual void insertChild(int32_t position, IMDObject* child) = 0;             /* slot 26 */    \
     virtual bool isModified() = 0;                                                /* slot 27 */    \
-    virtual void setModified(bool modified) = 0;                                  /* slot 28 */
+    virtual void setModified(bool modified) = 0;                                  /* slot 28 */    \
+    /* Convenience outside the slots: the id getId points to, as a value. */                       \
+    core::GUID id() { return *getId(); }
 
 // The common interface of metadata objects. Every object but the configuration root also answers
 // IMDItem with the same table.

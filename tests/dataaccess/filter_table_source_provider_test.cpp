@@ -57,7 +57,7 @@ class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>
     }
     ~MDItem() override { objects_by_id().erase(id_); }
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     IMDOwner* getOwner() override { return link_.get(); }
     core::GUID referenceTypeId() override { return refType_; }
 

@@ -28,7 +28,7 @@ class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
             if (child->id() == id) return child;
         return nullptr;
     }
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
 
     // A new child with that id, owned by this node.
     core::InterfacePtr<FakeMDNode> add(const core::GUID& id) {
@@ -53,7 +53,8 @@ class FakeMDRoot : public core::Implements<ConfigurationStub, MDObjectStub<IMDOb
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
     }
-    core::GUID id() override { return tree->id_; }
+    const core::GUID* getId() override { return &tree->id_; }
+    core::GUID id() { return tree->id_; }
     // A root of a storage (an empty one), as a configuration read from its storage is until the
     // storage lets it go.
     IConfigStorage* contentStorage() override { return storage.get(); }

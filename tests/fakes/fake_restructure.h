@@ -44,7 +44,7 @@ class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> 
             if (child->id_ == id) return child;
         return nullptr;
     }
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     int32_t childCount(const core::GUID& classId) override {
         return static_cast<int32_t>(children_[classId].size());
     }

@@ -49,7 +49,7 @@ class MDObjectCommonStub : public Itf {
   public:
     IMDClass* getClass() override { return nullptr; }
     int32_t getNumber() override { return 0; }
-    core::GUID id() override { return {}; }
+    const core::GUID* getId() override { return &noId_; }
     void setId(const core::GUID&) override {}
     void setOwner(IMDOwner*) override {}
     IMDOwner* getOwner() override { return nullptr; }
@@ -79,6 +79,9 @@ class MDObjectCommonStub : public Itf {
     void insertChild(int32_t, IMDObject*) override {}
     bool isModified() override { return false; }
     void setModified(bool) override {}
+
+  private:
+    core::GUID noId_{};
 };
 
 // The operations of IMDObject for an interface that extends it.

@@ -48,7 +48,7 @@ class Criterion final : public Implements<korvane::testing::FilterObjectStub> {
     Criterion(GUID id, const std::vector<GUID>& content) : id_(id) {
         for (const GUID& item : content) content_.emplace_back(static_cast<IMDContentItem*>(new ContentItem(item)));
     }
-    GUID id() override { return id_; }
+    const GUID* getId() override { return &id_; }
 
   private:
     GUID id_;

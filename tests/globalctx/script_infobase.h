@@ -96,7 +96,7 @@ class DepthObject final : public core::Implements<IApplicationModuleObject> {
 class MDItem final : public core::Implements<MDObjectStub<IMDObject>> {
   public:
     MDItem(core::GUID id, core::wstring name) : id_(id), name_(std::move(name)) {}
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     core::wstring name() override { return name_; }
 
   private:
@@ -121,7 +121,8 @@ class Configuration final : public core::Implements<ConfigurationStub, MDObjectS
     }
     core::InterfacePtr<MainPart> main{new MainPart()};
     core::InterfacePtr<IRightsCatalogue> rights;
-    core::GUID id() override { return configuration_id; }
+    const core::GUID* getId() override { return &configuration_id; }
+    core::GUID id() { return configuration_id; }
     int32_t childCount(const core::GUID& classId) override {
         auto* list = childrenOf(classId);
         return list != nullptr ? static_cast<int32_t>(list->size()) : 0;

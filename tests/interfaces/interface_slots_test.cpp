@@ -2,12 +2,10 @@
 // against the headers: per interface its id and, per operation, the slot its table gives (3 is the
 // first after query-interface, add-reference and release) beside the slot computed from the member
 // pointer. The rows follow the tables, not the headers; where an interface is described twice, the
-// description that defines it holds and the row's comment names the other reading. Differences
-// still open are listed by a test that prints them, not asserted.
+// description that defines it holds and the row's comment names the other reading.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -1915,7 +1913,7 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                        {
                            OP(IMDObject, getClass, 3),
                            OP(IMDObject, getNumber, 4),
-                           OP_AS(IMDObject, "getId (header: id)", id, 5),
+                           OP(IMDObject, getId, 5),
                            OP(IMDObject, setId, 6),
                            OP(IMDObject, setOwner, 7),
                            OP(IMDObject, getOwner, 8),
@@ -1965,7 +1963,7 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                        {
                            OP(IConfiguration, getClass, 3),
                            OP(IConfiguration, getNumber, 4),
-                           OP_AS(IConfiguration, "getId (header: id)", id, 5),
+                           OP(IConfiguration, getId, 5),
                            OP(IConfiguration, initNew, 9),
                            OP(IConfiguration, getPropertyById, 12),
                            OP(IConfiguration, childCount, 18),
@@ -2472,27 +2470,6 @@ static_assert(std::is_same_v<decltype(&ITypeDomainService::isEmptyValue),
 static_assert(
     std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
 
-// Where the metadata, content and query-source headers still differ from their tables:
-// printed, each at the slot it holds now.
-struct OpenDifference {
-    const char* where;
-    size_t slot;
-    size_t listedSlot;
-    const char* difference;
-};
-
-TEST(InterfaceSlots, MetadataAndFileDifferencesAreListed) {
-    const OpenDifference differences[] = {
-        {"IMDObject::id", slot_of(&IMDObject::id), 5,
-         "the table's getId gives a pointer to the id; the header returns the id by value"},
-    };
-    for (const OpenDifference& d : differences) {
-        EXPECT_EQ(d.slot, d.listedSlot) << d.where;
-        std::cout << "known difference: " << d.where << " (slot " << d.slot << "): " << d.difference
-                  << "\n";
-    }
-}
-
 // The metadata tables' out arguments and pointer results.
 static_assert(std::is_same_v<decltype(&core::ISerializableObject::classId),
                              const core::GUID* (core::ISerializableObject::*)()>);
@@ -2504,8 +2481,6 @@ static_assert(
                    void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
 static_assert(std::is_same_v<decltype(&IMDTypeProvider::typeId),
                              core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
-static_assert(std::is_same_v<decltype(&IConfigurationMainObject::defaultRole),
-                             const core::GUID* (IConfigurationMainObject::*)()>);
 static_assert(std::is_same_v<decltype(&IConfigurationMainObject::logo),
                              MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
 static_assert(
@@ -2616,5 +2591,25 @@ SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*))
 SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
 SHAPE(IMDLinkIndex, basedOnThis,
       void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+// The common getId, the root's included, and the main part's default ids point to the stored GUID.
+SHAPE(IMDObject, getId, const core::GUID* (IMDObject::*)());
+SHAPE(IConfiguration, getId, const core::GUID* (IConfiguration::*)());
+SHAPE(IConfigurationMainObject, defaultStyle, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultLanguage, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultInerface, const core::GUID* (IConfigurationMainObject::*)());
+SHAPE(IConfigurationMainObject, defaultRole, const core::GUID* (IConfigurationMainObject::*)());
+// The same for the filter's default form and the generated type ids of filters and tabular parts,
+// for the check's error list and for the held value of a bound.
+SHAPE(IFilterObject, defaultForm, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId0, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId1, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId2, const core::GUID* (IFilterObject::*)());
+SHAPE(IFilterObject, typeId3, const core::GUID* (IFilterObject::*)());
+SHAPE(ITabularPartObject, typeId0, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId1, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId2, const core::GUID* (ITabularPartObject::*)());
+SHAPE(ITabularPartObject, typeId3, const core::GUID* (ITabularPartObject::*)());
+SHAPE(IConfigurationCheck, errors, const CheckErrorList* (IConfigurationCheck::*)());
+SHAPE(IBound, value, const core::Value* (IBound::*)());
 
 }  // namespace

@@ -32,7 +32,9 @@ class ConfigurationObject final
 
     IMDClass* getClass() override;
     int32_t getNumber() override { return number_; }
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
+    // IMDObject and IConfiguration both carry the by-value convenience: this one answers here.
+    core::GUID id() { return id_; }
     void setId(const core::GUID&) override {}
     void setOwner(IMDOwner*) override {}
     IMDOwner* getOwner() override { return nullptr; }

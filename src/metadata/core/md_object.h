@@ -100,7 +100,7 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
   public:
     IMDClass* getClass() override { return data_.mdClass; }
     int32_t getNumber() override { return data_.number; }
-    core::GUID id() override { return data_.id; }
+    const core::GUID* getId() override { return &data_.id; }
     // An attached object takes its registration and its rights node along to the new id.
     void setId(const core::GUID& id) override;
     void setOwner(IMDOwner* owner) override { data_.owner = core::InterfacePtr<IMDOwner>(owner); }
@@ -237,7 +237,9 @@ class MDObjectWith : public Base, public Own {
     uint32_t release() override { return Base::release(); }
     IMDClass* getClass() override { return Base::getClass(); }
     int32_t getNumber() override { return Base::getNumber(); }
-    core::GUID id() override { return Base::id(); }
+    const core::GUID* getId() override { return Base::getId(); }
+    // Both bases carry the by-value convenience: this one answers for the class.
+    core::GUID id() { return *getId(); }
     void setId(const core::GUID& id) override { Base::setId(id); }
     void setOwner(IMDOwner* owner) override { Base::setOwner(owner); }
     IMDOwner* getOwner() override { return Base::getOwner(); }

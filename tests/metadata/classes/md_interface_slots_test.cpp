@@ -6,12 +6,15 @@
 
 #include <iterator>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "interfaces/content_object.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/uuid.h"
 #include "platform/core/value_table_interfaces.h"
 #include "support/vtable_slot.h"
 
@@ -51,7 +54,7 @@ TEST(MetadataInterfaceSlots, EveryOperationSitsAtItsSlot) {
         // The configuration root: IMDObject's operations to setModified, then its own.
         ROW(IConfiguration, getClass, 3),
         ROW(IConfiguration, getNumber, 4),
-        ROW(IConfiguration, id, 5),
+        ROW(IConfiguration, getId, 5),
         ROW(IConfiguration, initNew, 9),
         ROW(IConfiguration, getPropertyById, 12),
         ROW(IConfiguration, childCount, 18),
@@ -255,6 +258,7 @@ TEST_F(ClassInterfaceTest, TheClassTableBeginsWithTheCommonOperations) {
         {CLSID_MDFilterCriterion, &asClassInterface<IFilterObject>},
         {CLSID_MDFilterCriterion, &asClassInterface<IMDTypedObject>},
     };
+    std::vector<std::pair<const core::GUID*, core::GUID>> heldIds;
     for (const Case& c : cases) {
         IMDObject* object = add(top, c.classId);
         ASSERT_NE(nullptr, object);
@@ -263,16 +267,33 @@ TEST_F(ClassInterfaceTest, TheClassTableBeginsWithTheCommonOperations) {
         own->setComment(u"through the class table");
         EXPECT_EQ(c.classId, own->getClass()->classId());
         EXPECT_EQ(object->id(), own->id());
+        // getId points to the one id the object holds: both tables give the same place, a new
+        // id shows through a pointer taken before it, and the pointer keeps reading this
+        // object's id while other objects are asked for theirs (checked after the cases).
+        const core::GUID* held = own->getId();
+        EXPECT_EQ(object->getId(), held);
+        const core::GUID renumbered = core::create_UUID();
+        object->setId(renumbered);
+        EXPECT_EQ(renumbered, *held);
+        heldIds.emplace_back(held, renumbered);
         EXPECT_EQ(object->name(), own->name());
         EXPECT_EQ(u"through the class table", object->comment());
         EXPECT_EQ(object->childCount(c.classId), own->childCount(c.classId));
     }
+    for (const auto& [held, id] : heldIds) EXPECT_EQ(id, *held);
     IMDObject* main = root->findPart(CLSID_MDMainPart);
     IMDObject* mainOwn = asClassInterface<IConfigurationMainObject>(main);
     ASSERT_NE(nullptr, mainOwn);
     EXPECT_EQ(main->name(), mainOwn->name());
     // The root's own table answers its own operations where the others have the texts.
     EXPECT_EQ(root->id(), top->id());
+    EXPECT_EQ(root->getId(), top->getId());
+    // The root's pointer, too, keeps reading its own id while another root is asked for its.
+    const core::GUID* rootId = root->getId();
+    const core::GUID rootIdValue = *rootId;
+    auto other = newRoot();
+    EXPECT_NE(rootIdValue, *other->getId());
+    EXPECT_EQ(rootIdValue, *rootId);
     EXPECT_EQ(top, root->objectWithId(root->id()).get());
     EXPECT_EQ(main->name(), top->name());
 }

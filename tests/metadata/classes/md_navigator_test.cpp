@@ -27,7 +27,7 @@ using test_support::slot_of;
 
 TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
-        {slot_of(&IMDObject::id), 5},           {slot_of(&IMDObject::getPropertyById), 12},
+        {slot_of(&IMDObject::getId), 5},        {slot_of(&IMDObject::getPropertyById), 12},
         {slot_of(&IMDObject::childCount), 18},  {slot_of(&IMDObject::findChild), 19},
         {slot_of(&IMDObject::childAt), 20},     {slot_of(&IMDObject::name), 29},
         {slot_of(&IMDObject::setComment), 37},  {slot_of(&IMDNavigator::fullName), 3},

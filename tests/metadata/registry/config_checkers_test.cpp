@@ -28,7 +28,7 @@ core::TypeDomainPattern string_type(uint32_t length) {
 class TypedObject final
     : public core::Implements<korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
   public:
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
 
@@ -42,12 +42,12 @@ class OtherValue final : public core::Implements<core::IUnknown> {};
 
 class CheckedCriterion final : public core::Implements<korvane::testing::FilterObjectStub> {
   public:
-    core::GUID id() override { return criterion_id; }
+    const core::GUID* getId() override { return &criterion_id; }
 };
 
 class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
-    core::GUID id() override { return root_id; }
+    const core::GUID* getId() override { return &root_id; }
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? static_cast<int32_t>(criteria_.size()) : 0;
     }
@@ -62,7 +62,7 @@ class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
 // An object without a type (a metadata object that is not typed).
 class UntypedObject final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
 

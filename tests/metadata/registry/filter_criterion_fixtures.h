@@ -46,7 +46,7 @@ inline core::GUID numbered(uint32_t n) {
 class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
     IMDClass* getClass() override { return &class_; }
-    core::GUID id() override { return id_; }
+    const core::GUID* getId() override { return &id_; }
     core::wstring name() override { return name_; }
     core::GUID id_;
     core::wstring name_;
@@ -64,7 +64,11 @@ class Criterion final
     : public core::Implements<korvane::testing::FilterObjectStub, IMDTypeProvider> {
   public:
     core::wstring name() override { return name_; }
-    core::GUID id() override { return numbered(base_); }
+    // The id follows base_, which a test sets after making the criterion.
+    const core::GUID* getId() override {
+        id_ = numbered(base_);
+        return &id_;
+    }
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(typeIdAt(0)); }
     int32_t indexOfTypeId(const core::GUID&) override { return -1; }
     core::GUID& typeId(core::GUID& out, int32_t index) override {
@@ -80,6 +84,7 @@ class Criterion final
     korvane::testing::MDClassStub class_{CLSID_MDFilterCriterion};
     core::wstring name_;
     uint32_t base_ = 0;
+    core::GUID id_{};
     std::vector<core::InterfacePtr<IMDObject>> forms_;
     core::Value defaultForm_;
 
