@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <string>
+#include <unordered_set>
 
 #include "stmtmodel/field_types.h"
 #include "stmttext/select_text_assembly.h"
@@ -353,17 +354,17 @@ void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNum
     out.clear();
     // In a UNION the columns are ordered by their aliases.
     const uint32_t mode = byAlias || context_->parts.size() >= 2 ? write_by_alias : levelNumber;
+    // The expressions ordered downwards, found once (not once per item: n items, n lookups).
+    std::unordered_set<const void*> descendingExprs;
+    for (size_t i = 0; i < context_->orderBy.size() && i < context_->orderDirections.size(); ++i)
+        if (context_->orderDirections[i] == 1) descendingExprs.insert(context_->orderBy[i].get());
     for (const auto& item : level.orderBy) {
         if (!item->expr) {
             out += out.empty() ? u"\nORDER BY\n" : u",\n";
             out += item->textItem->text;
             continue;
         }
-        bool descending = false;
-        for (size_t i = 0; i < context_->orderBy.size(); ++i)
-            if (context_->orderBy[i].get() == item->expr.get() &&
-                i < context_->orderDirections.size() && context_->orderDirections[i] == 1)
-                descending = true;
+        const bool descending = descendingExprs.count(item->expr.get()) != 0;
         for (const SqlFragmentRef& column : item->expr->storageColumns) {
             out += out.empty() ? u"\nORDER BY\n" : u",\n";
             out += writeFragment(column, mode, nullptr, true);

@@ -2,6 +2,7 @@
 // tables with the table aliases Q_nnn_T_mmm, the output column aliases of pass 19 (with the result
 // column descriptors) and the sub-field aliases sf_n of pass 21.
 #include <cstdio>
+#include <unordered_set>
 
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
@@ -203,11 +204,14 @@ void QueryTranslator::assignFieldAliases() {
 }
 
 void QueryTranslator::aliasOrderEntries(std::vector<OrderItem>& entries, int32_t& counter) {
+    if (entries.empty()) return;
+    // The select items once, not once per entry: n ORDER BY items cost n lookups.
+    std::unordered_set<const QueryField*> items;
+    items.reserve(selectItems_.size());
+    for (const std::shared_ptr<QueryField>& item : selectItems_) items.insert(item.get());
     for (OrderItem& entry : entries) {
         QueryField* field = entry.expression.get();
-        bool isItem = false;
-        for (const std::shared_ptr<QueryField>& item : selectItems_) isItem = isItem || item.get() == field;
-        if (!isItem) continue;
+        if (items.count(field) == 0) continue;
         ExprNode* node = field->node.get();
         if (is_column_set(node)) {
             auto& set = static_cast<ColumnSetNode&>(*node);

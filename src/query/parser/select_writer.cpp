@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "interfaces/statement_limits.h"
 #include "query/compiler/query_field.h"
@@ -303,11 +304,11 @@ void QueryTranslator::writeStatement() {
 
     if (!parent_) {
         std::vector<core::wstring> written;
+        std::unordered_set<core::wstring> seen;  // a repeated entry is written once
         auto write = [&](const OrderItem& entry) {
             core::wstring text;
             writeOrderItem(text, entry);
-            for (const core::wstring& earlier : written)
-                if (earlier == text) return;
+            if (!seen.insert(text).second) return;
             written.push_back(std::move(text));
         };
         for (const OrderItem& entry : orderItems_)
