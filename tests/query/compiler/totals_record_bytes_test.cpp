@@ -4,79 +4,16 @@
 // copies of each key beside each other. This program counts the heap bytes of every operator new
 // and delete made while a query runs and is walked.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "fakes/test_table_source_provider.h"
+#include "statement_memory/counting_allocator.h"
 #include "platform/core/icontext.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
-
-namespace {
-
-// The net heap bytes allocated while `record_bytes_counting` is set (blocks freed then count
-// against it, wherever they were made).
-std::atomic<bool> record_bytes_counting{false};
-std::atomic<long long> record_bytes_net{0};
-
-void* record_bytes_new(size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) throw std::bad_alloc();
-    if (record_bytes_counting.load(std::memory_order_relaxed))
-        record_bytes_net.fetch_add(static_cast<long long>(malloc_usable_size(block)),
-                                   std::memory_order_relaxed);
-    return block;
-}
-
-void record_bytes_delete(void* block) noexcept {
-    if (!block) return;
-    if (record_bytes_counting.load(std::memory_order_relaxed))
-        record_bytes_net.fetch_sub(static_cast<long long>(malloc_usable_size(block)),
-                                   std::memory_order_relaxed);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return record_bytes_new(size);
-}
-void* operator new[](size_t size) {
-    return record_bytes_new(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return record_bytes_new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    record_bytes_delete(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    record_bytes_delete(block);
-}
-void operator delete(void* block) noexcept {
-    record_bytes_delete(block);
-}
-void operator delete[](void* block) noexcept {
-    record_bytes_delete(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    record_bytes_delete(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-    record_bytes_delete(block);
-}
 
 namespace korvane::query {
 namespace {
@@ -150,8 +87,7 @@ class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
         auto query = newQuery();
         auto context = query.query<core::IContext>();
         EXPECT_TRUE(context->setPropVal(query_text, core::Value(text)));
-        record_bytes_net = 0;
-        record_bytes_counting = true;
+        const std::size_t before = counting_allocator::in_use();
         {
             auto result = context_of(call(*context, query_execute));
             auto selection = context_of(call(*result, u"Choose"));
@@ -161,8 +97,7 @@ class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
                 if (auto s = key.getString()) measured.lastKey = *s;
                 if (auto n = key.getNumeric()) measured.lastKey = n->toString();
             }
-            measured.bytes = record_bytes_net.load();
-            record_bytes_counting = false;
+            measured.bytes = static_cast<long long>(counting_allocator::in_use()) - static_cast<long long>(before);
         }
         return measured;
     }
@@ -183,6 +118,7 @@ TEST_F(TotalsRecordBytesTest, EachRecordCostsWhatItHolds) {
         ASSERT_EQ(m.records, static_cast<long long>(table_rows) * (c.items + 1));
         EXPECT_EQ(m.lastKey, core::wstring(c.field) == u"Code" ? core::wstring(u"59")
                                                                : core::wstring(u"Key 9"));
+        EXPECT_GT(m.bytes, m.records) << "the heap was not counted";
         EXPECT_LE(m.bytes, bytes_per_record * m.records)
             << m.bytes / m.records << " bytes a record";
     }
