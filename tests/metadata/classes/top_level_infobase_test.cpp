@@ -200,37 +200,62 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     // A new infobase whose configuration has the roles Admins (Administration granted), Clerks
     // (denied) and Unstored (never stored a table), with the users anna, boris and carla in them,
     // each with the password "pw".
+    // A new infobase with `users` (each in one role, password "pw"), written by the built-in user,
+    // and its configuration open for writing: the caller adds to `root`, then saves and commits
+    // through `writer`.
+    struct WritableConfiguration {
+        core::InterfacePtr<IInfoBase> infoBase;
+        core::InterfacePtr<IConfigStorage> writer;
+        core::InterfacePtr<IConfiguration> root;
+    };
+    WritableConfiguration newInfoBaseWithUsers(std::initializer_list<std::pair<const char16_t*, core::GUID>> users) {
+        open(2) = nullptr;
+        WritableConfiguration made;
+        made.infoBase = open(0);
+        made.infoBase->logIn(u"", u"");
+        made.infoBase->reloadUserMngr();
+        for (const auto& [name, role] : users) addUser(*made.infoBase, name, role);
+        made.infoBase->openConfiguration();
+        made.writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        made.writer->open(made.infoBase->configStorage()->configUrl(), 2, 0,
+                          made.infoBase->configStorage()->saveUrl());
+        made.root = core::query_interface<IConfiguration>(made.writer->metadata().get());
+        EXPECT_TRUE(made.root);
+        return made;
+    }
+    // A role of `root` with the id (and the name, when given), attached.
+    void addRole(IConfiguration& root, const core::GUID& id, const char16_t* name = nullptr) {
+        IMDObject* role = add(korvane::md_object_of(&root), CLSID_MDRole);
+        role->detach();
+        role->setId(id);
+        if (name != nullptr) role->setName(name);
+        role->attach();
+    }
+    // The stored table of the role `roleId` sets `right` on `objectId` to `value` (1 granted, -1
+    // denied).
+    static void storeRight(IConfiguration& root, const core::GUID& roleId, const core::GUID& objectId,
+                           const core::GUID& right, int value) {
+        auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId).get());
+        ASSERT_TRUE(role);
+        auto table = role->rightsTable(false);
+        ASSERT_TRUE(table);
+        table->bind(root.rightsTable());
+        auto rights = table->rightsFor(objectId);
+        ASSERT_TRUE(rights);
+        rights->set(right, value);
+        EXPECT_TRUE(role->saveContent());
+    }
+
     void makeAdminsAndClerks() {
         const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
         const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
         const core::GUID unstored = core::make_guid("{11111111-0000-0000-0000-000000000013}");
-        open(2) = nullptr;
-        auto infoBase = open(0);
-        infoBase->logIn(u"", u"");
-        infoBase->reloadUserMngr();
-        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}, std::pair{u"carla", unstored}})
-            addUser(*infoBase, name, role);
-        infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        auto [infoBase, writer, root] =
+            newInfoBaseWithUsers({{u"anna", admins}, {u"boris", clerks}, {u"carla", unstored}});
         ASSERT_TRUE(root);
-        for (const core::GUID& id : {admins, clerks, unstored}) {
-            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
-            role->detach();
-            role->setId(id);
-            role->attach();
-        }
-        for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
-            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
-            auto table = role->rightsTable(false);
-            ASSERT_TRUE(table);
-            table->bind(root->rightsTable());
-            auto rootRights = table->rightsFor(root->id());
-            ASSERT_TRUE(rootRights);
-            rootRights->set(right_ids::administration, value);
-            EXPECT_TRUE(role->saveContent());
-        }
+        for (const core::GUID& id : {admins, clerks, unstored}) addRole(*root, id);
+        storeRight(*root, admins, root->id(), right_ids::administration, 1);
+        storeRight(*root, clerks, root->id(), right_ids::administration, -1);
         configurationId_ = root->id();
         writer->saveAll(true);
         writer->commitNew();
@@ -240,35 +265,16 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     // id into `objectId`) and a user "dora" (password "pw") in it; `rootId` gets the configuration's
     // id.
     void storeOneRoleGrantingUse(const core::GUID& operators, core::GUID& rootId, core::GUID& objectId) {
-    open(2) = nullptr;
-    {
-        auto infoBase = open(0);
-        infoBase->logIn(u"", u"");
-        infoBase->reloadUserMngr();
-        addUser(*infoBase, u"dora", operators);
-        infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        auto [infoBase, writer, root] = newInfoBaseWithUsers({{u"dora", operators}});
         ASSERT_TRUE(root);
         rootId = root->id();
-        IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
-        role->detach();
-        role->setId(operators);
-        role->setName(u"Operators");
-        role->attach();
+        addRole(*root, operators, u"Operators");
         IMDObject* object = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         object->setName(u"Moved");
         objectId = object->id();
-        auto roleObject = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, operators).get());
-        auto table = roleObject->rightsTable(false);
-        ASSERT_TRUE(table);
-        table->bind(root->rightsTable());
-        table->rightsFor(objectId)->set(right_ids::use, 1);
-        EXPECT_TRUE(roleObject->saveContent());
+        storeRight(*root, operators, objectId, right_ids::use, 1);
         writer->saveAll(true);
         writer->commitNew();
-    }
     }
 
     // "ibtool users" run by each of `users` (password "pw"), deleting anna and listing: each is
@@ -990,46 +996,21 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         {u"dora", u"Operators", core::make_guid("{11111111-0000-0000-0000-000000000024}")},
     };
     core::GUID rootId{}, oldId{}, newId{};
-    open(2) = nullptr;
     {
-        auto infoBase = open(0);
-        infoBase->logIn(u"", u"");
-        infoBase->reloadUserMngr();
-        for (const RoleSpec& spec : specs) addUser(*infoBase, spec.user, spec.id);
-        infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        auto [infoBase, writer, root] = newInfoBaseWithUsers(
+            {{specs[0].user, specs[0].id}, {specs[1].user, specs[1].id}, {specs[2].user, specs[2].id},
+             {specs[3].user, specs[3].id}});
         ASSERT_TRUE(root);
         rootId = root->id();
-        for (const RoleSpec& spec : specs) {
-            IMDObject* role = add(korvane::md_object_of(root.get()), CLSID_MDRole);
-            role->detach();
-            role->setId(spec.id);
-            role->setName(spec.role);
-            role->attach();
-        }
+        for (const RoleSpec& spec : specs) addRole(*root, spec.id, spec.role);
         IMDObject* old = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         old->setName(u"Old");
         oldId = old->id();
         // Admins: Administration; Clerks: Administration denied; Operators: Use of the old
         // interface only; Unstored never stores a table.
-        struct Grant {
-            core::GUID role, object, right;
-            int value;
-        };
-        for (const Grant& g : {Grant{specs[0].id, rootId, right_ids::administration, 1},
-                               Grant{specs[1].id, rootId, right_ids::administration, -1},
-                               Grant{specs[3].id, oldId, right_ids::use, 1}}) {
-            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, g.role).get());
-            auto table = role->rightsTable(false);
-            ASSERT_TRUE(table);
-            table->bind(root->rightsTable());
-            auto rights = table->rightsFor(g.object);
-            ASSERT_TRUE(rights);
-            rights->set(g.right, g.value);
-            EXPECT_TRUE(role->saveContent());
-        }
+        storeRight(*root, specs[0].id, rootId, right_ids::administration, 1);
+        storeRight(*root, specs[1].id, rootId, right_ids::administration, -1);
+        storeRight(*root, specs[3].id, oldId, right_ids::use, 1);
         // An interface added after the tables were saved.
         IMDObject* added = add(korvane::md_object_of(root.get()), CLSID_MDInterface);
         added->setName(u"New");
