@@ -83,6 +83,20 @@ protected:
         return rows;
     }
     static core::wstring number(int64_t value) { return core::from_utf8(std::to_string(value)); }
+    // A transaction on a thread of its own while another thread holds a file open: it begins
+    // (with a row `worker`, `step` in Log) once the file is `opened`, tells `begun`, and commits once
+    // the file is `closed`.
+    std::function<void()> transactionWhileOpen(std::future<void>& opened, std::promise<void>& begun,
+                                               std::future<void>& closed, int worker, int step) {
+        return [this, &opened, &begun, &closed, worker, step] {
+            opened.wait();
+            database_->beginTransaction();
+            insert(worker, step);
+            begun.set_value();
+            closed.wait();
+            database_->commitTransaction();
+        };
+    }
 
     // Runs the works on threads of their own; a work that has not ended in time is a hang.
     static void onThreads(std::vector<std::function<void()>> works) {
@@ -696,14 +710,7 @@ TEST_F(InfoBaseThreadsTest, AWriteBackRefusedOnceIsNotWaitedForAgainAtTheClose) 
     std::string flushFailure;
     const RanOutWaits ranOut;
     onThreads({
-        [&] {
-            openedSeen.wait();
-            database_->beginTransaction();
-            insert(99, 0);
-            begun.set_value();
-            closedSeen.wait();
-            database_->commitTransaction();
-        },
+        transactionWhileOpen(openedSeen, begun, closedSeen, 99, 0),
         [&] {
             core::InterfacePtr<core::IFile> out;
             core::current_file_system()->open(out, file, core::open_write | core::open_create);
@@ -752,14 +759,7 @@ TEST_F(InfoBaseThreadsTest, AChangedCopyWhoseWriteBackWasRefusedIsKeptUntilItIsW
         std::future<void> begunSeen = begun.get_future();
         std::future<void> closedSeen = closed.get_future();
         onThreads({
-            [&] {
-                openedSeen.wait();
-                database_->beginTransaction();
-                insert(90, round);
-                begun.set_value();
-                closedSeen.wait();
-                database_->commitTransaction();
-            },
+            transactionWhileOpen(openedSeen, begun, closedSeen, 90, round),
             [&] {
                 core::InterfacePtr<core::IFile> out;
                 core::current_file_system()->open(out, file, core::open_write | core::open_create);
