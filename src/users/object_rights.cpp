@@ -2,6 +2,7 @@
 #include "users/object_rights.h"
 
 #include <set>
+#include <vector>
 
 #include "platform/core/persistence_storage.h"
 
@@ -60,9 +61,17 @@ void ObjectRights::bindGraph(IRightsGraph* graph, IObjectRights* source) {
 }
 
 void ObjectRights::saveTo(core::ListOutStream& out) const {
+    // Every right of the object's graph is written, -1 for those not granted: a reader that takes a
+    // missing right as granted reads the same denials as this one.
+    std::map<core::GUID, int32_t> written = values_;
+    if (graph_) {
+        std::vector<core::GUID> items;
+        graph_->items(items);
+        for (const core::GUID& right : items) written.emplace(right, -1);
+    }
     out.putBeginOfList();
     out.put(block_version);
-    for (const auto& [right, value] : values_) {
+    for (const auto& [right, value] : written) {
         out.put(right);
         out.put(static_cast<long>(value));
     }

@@ -35,7 +35,8 @@ class ObjectRights : public core::Implements<IObjectRights, core::ISerializableO
     // values of the graph's rights from `source`, or stays empty without one.
     void bindGraph(IRightsGraph* graph, IObjectRights* source);
 
-    // The block {0, right, value, right, value, ...}.
+    // The block {0, right, value, right, value, ...}: every right of the graph (when bound), -1 for
+    // those without a value, and the values held beside them.
     void saveTo(core::ListOutStream& out) const;
     // Adds the values of a block (a repeated right takes its last value); skips later items.
     void loadFrom(core::ListInStream& in);

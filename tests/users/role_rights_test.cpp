@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <vector>
+
 #include "interfaces/config_storage.h"
 #include "platform/core/file.h"
 #include "platform/core/list_stream_exception.h"
@@ -151,7 +155,9 @@ TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) 
     auto rights = table->rightsFor(object1);
     EXPECT_EQ(-1, rights->get(right_ids::read));
     EXPECT_EQ(-1, rights->get(right_ids::view)) << "new in the graph: the table does not grant it";
-    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1}}}}", text_of(*table));
+    // Saved again, the table writes the right new to the graph as denied.
+    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1," + view_text + u",-1}}}}",
+              text_of(*table));
 
     // A granted right keeps its grant; a right that joins the graph later is denied.
     auto granting = table_from(u"{1,{1,{" + id11 + u",{0," + read_text + u",1," + view_text + u",1}}}}");
@@ -164,6 +170,104 @@ TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) 
     EXPECT_EQ(1, granted->get(right_ids::view));
     EXPECT_EQ(-1, granted->get(right_ids::edit));
     EXPECT_EQ(-1, granting->rightsFor(guid_of(13))->get(right_ids::read)) << "an object newer than the table";
+}
+
+// The values of a stored table as a reader that takes a right missing from an object's block as
+// granted reads them: object -> right -> value, from the stored list form
+// {1,{count,{object,{0,right,value,...}},...}}.
+std::map<GUID, std::map<GUID, int>> read_missing_as_granted(const core::wstring& text) {
+    std::map<GUID, std::map<GUID, int>> objects;
+    core::ListInStream in(text);
+    in.getBeginOfList();
+    if (in.getUnsigned() != 0) {
+        in.getBeginOfList();
+        in.getUnsigned();
+        while (in.hasMoreItems()) {
+            in.getBeginOfList();
+            auto& rights = objects[in.getGUID()];
+            in.getBeginOfList();
+            in.getUnsigned();
+            while (in.hasMoreItems()) {
+                const GUID right = in.getGUID();
+                rights[right] = in.getInt();
+            }
+            in.getEndOfList();
+            in.getEndOfList();
+        }
+        in.getEndOfList();
+    }
+    return objects;
+}
+
+int granted_or_missing(const std::map<GUID, int>& rights, const GUID& right) {
+    const auto found = rights.find(right);
+    return found == rights.end() ? 1 : found->second;
+}
+
+// A stored table names every right of each object it lists, -1 for those the role does not grant,
+// so that a reader taking a missing right as granted grants what this one grants and nothing more
+// (Read -> View -> Edit). A table stored before (denials left out) reads as it always did: what it
+// leaves out is denied, and it is stored whole when saved again.
+TEST_F(RoleRightsTest, StoredTablesDenyWhatTheRoleDoesNotGrantToEveryReader) {
+    auto graph = catalogue_->node(object1)->graph();
+    graph->add(right_ids::view, right_ids::edit);
+    const GUID rights[] = {right_ids::read, right_ids::view, right_ids::edit};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<GUID, int>> sets;  // on object 1, in order
+        std::vector<int> expected;               // Read, View, Edit
+    };
+    const Case cases[] = {
+        {"only Read granted", {{right_ids::read, 1}}, {1, -1, -1}},
+        {"View granted (Read with it)", {{right_ids::view, 1}}, {1, 1, -1}},
+        {"Edit granted, then View denied",
+         {{right_ids::edit, 1}, {right_ids::view, -1}},
+         {1, -1, -1}},
+        {"Read denied", {{right_ids::read, -1}}, {-1, -1, -1}},
+        {"nothing set", {}, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::InterfacePtr<RoleRights> table(new RoleRights());
+        table->bind(catalogue_.get());
+        auto values = table->rightsFor(object1);
+        for (const auto& [right, value] : c.sets) values->set(right, value);
+        // Through the persistence storages, as the configuration stores it.
+        auto file = core::create_memory_file();
+        auto out = core::open_out_persistence_storage(file.get());
+        table->save(out.get());
+        core::close_persistence_storage(out.get());
+        file->seek(0, core::seek_begin);
+        auto in = core::open_in_persistence_storage(file.get());
+        core::InterfacePtr<RoleRights> loaded(new RoleRights());
+        loaded->load(in.get());
+        const auto other = read_missing_as_granted(text_of(*table));
+        ASSERT_EQ(1u, other.count(object1));
+        loaded->bind(catalogue_.get());
+        for (size_t i = 0; i < std::size(rights); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.expected[i], values->get(rights[i]));
+            EXPECT_EQ(c.expected[i], loaded->rightsFor(object1)->get(rights[i]));
+            EXPECT_EQ(c.expected[i], granted_or_missing(other.at(object1), rights[i]));
+        }
+    }
+
+    // Stored before: only Read, granted, on object 1; View and Edit left out.
+    const core::wstring edit_text = u"b7bab52d-c1b1-4bd8-8276-02db08d42352";
+    auto old = table_from(u"{1,{1,{" + id11 + u",{0," + read_text + u",1}}}}");
+    EXPECT_EQ(1, old->rightsFor(object1)->get(right_ids::read));  // unbound: the stored values
+    EXPECT_EQ(-1, old->rightsFor(object1)->get(right_ids::view));
+    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",1}}}}", text_of(*old));
+    old->bind(catalogue_.get());
+    EXPECT_EQ(1, old->rightsFor(object1)->get(right_ids::read));
+    EXPECT_EQ(-1, old->rightsFor(object1)->get(right_ids::view));
+    EXPECT_EQ(-1, old->rightsFor(object1)->get(right_ids::edit));
+    std::map<GUID, core::wstring> ordered = {{right_ids::read, read_text + u",1"},
+                                             {right_ids::view, view_text + u",-1"},
+                                             {right_ids::edit, edit_text + u",-1"}};
+    core::wstring block;
+    for (const auto& [right, text] : ordered) block += u"," + text;
+    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0" + block + u"}}}}", text_of(*old));
 }
 
 TEST_F(RoleRightsTest, BindsAgainOnlyWhenTheCatalogueChanged) {
