@@ -250,6 +250,12 @@ class FileInfoBase : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBase
     core::InterfacePtr<core::IUnknown> configurationMainPart(IConfigStorage& storage);
     // The storage's refusal of a stored configuration it cannot read, as InfoBaseException 16.
     static void checkConfigurationReadable(IConfigStorage& storage);
+    // The refusal of every right but the built-in user's when the configuration reads as having no
+    // roles while signs remain that it had some (users naming roles or object entries left behind
+    // by a configuration not stored as one, entries of objects it does not hold); "" otherwise.
+    core::wstring lostRolesRefusal(IConfigStorage& storage);
+    // The same signs, read in `storage` alone.
+    core::wstring lostRolesSign(IConfigStorage& storage);
     // The first entry of a table of the configuration that belongs to an object ("<id>.<n>"), or "".
     core::wstring objectEntryOf(const core::wstring& table);
     void openModuleObject();

@@ -3,6 +3,7 @@
 // the current user that the configuration decides, the database component, the object manager
 // with its caches and class registry; and the maintenance of the data file.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "dataaccess/object_cache.h"
@@ -11,14 +12,14 @@
 #include "infobase/exclusive_mode_guard.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "module/module_instance.h"
 #include "infobase/temp_database.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
 #include "interfaces/md_object.h"
-#include "interfaces/rights.h"
 #include "interfaces/object_cache.h"
 #include "interfaces/object_numbers.h"
+#include "interfaces/rights.h"
+#include "module/module_instance.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
@@ -43,6 +44,9 @@ constexpr unsigned message_roles_lost = 615;
 // "The stored configuration %s cannot be read: its entry "%s" remains, but "versions" records no
 // configuration. No right is granted until the configuration is saved again"
 constexpr unsigned message_entries_outlive_configuration = 618;
+// "The stored configuration %s has lost objects: the entry "%s" of an object that it does not hold
+// remains. No right is granted until a configuration that holds the object is saved"
+constexpr unsigned message_entry_outlives_object = 619;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -68,6 +72,40 @@ class ConfigRightsCheck final : public IRightsCheck {
   private:
     IConfigStorage& storage_;
 };
+
+// A configuration storage opened over the infobase's "Config" and "ConfigSave" for a check alone;
+// its mounts go after it.
+class CheckStorage {
+  public:
+    explicit CheckStorage(IEngineConnection* adapter)
+        : config_(mount_database_storage(adapter, config_storage)),
+          save_(mount_database_storage(adapter, config_save_storage)) {
+        storage_ = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
+        if (storage_) storage_->open(config_, 0, 0, save_);
+    }
+    CheckStorage(const CheckStorage&) = delete;
+    CheckStorage& operator=(const CheckStorage&) = delete;
+    ~CheckStorage() {
+        storage_ = nullptr;
+        unmount_database_storage(config_);
+        unmount_database_storage(save_);
+    }
+    const core::InterfacePtr<IConfigStorage>& storage() const { return storage_; }
+
+  private:
+    core::URL config_, save_;
+    core::InterfacePtr<IConfigStorage> storage_;
+};
+
+// The object id of an object's entry "<id>.<n>" (n decimal digits: a staged copy "<id>.<n>.new"
+// is no entry yet), or none.
+std::optional<core::GUID> object_of_entry(const core::wstring& name) {
+    const size_t dot = name.find(u'.');
+    if (dot == core::wstring::npos || dot + 1 == name.size()) return std::nullopt;
+    for (size_t i = dot + 1; i < name.size(); ++i)
+        if (name[i] < u'0' || name[i] > u'9') return std::nullopt;
+    return core::from_string(core::wstring_view(name).substr(0, dot));
+}
 
 }  // namespace
 
@@ -140,6 +178,59 @@ core::wstring FileInfoBase::objectEntryOf(const core::wstring& table) {
     return {};
 }
 
+core::wstring FileInfoBase::lostRolesSign(IConfigStorage& storage) {
+    auto configuration = core::query_interface<IConfiguration>(storage.metadata().get());
+    auto root = core::query_interface<IMDObject>(configuration.get());
+    if (!configuration || !root) return {};
+    if (root->childCount(CLSID_MDRole) > 0) return {};
+    // A configuration stored as one: "versions" records entries and the tree stream of the root
+    // read is stored. Otherwise the root was made new in place of what the rows held (none stored,
+    // or the "metadata" row or its "root" stream gone while "versions" keeps no readable record of
+    // the configuration).
+    const bool stored = !storage.entryVersions().empty() &&
+                        storage.streamExists(core::URL::parse(core::to_string(root->id()), false));
+    if (stored) {
+        // Deleting an object removes its entries with it: an entry ("<id>.<n>", a role's rights
+        // among them) of an object that the configuration does not hold outlives a tree that was
+        // lost and replaced. Roles taken out of a stored configuration that users still name grant
+        // nothing, and are no such sign.
+        std::vector<StoredFileEntry> entries;
+        storage_->listFiles(config_storage, u"*", entries);
+        for (const StoredFileEntry& entry : entries)
+            if (const auto id = object_of_entry(entry.name);
+                id && !configuration->objectWithId(*id))
+                return core::format_message(message_entry_outlives_object,
+                                            {core::to_string(root->id()), entry.name});
+        return {};
+    }
+    // No configuration stored as one while the users name roles: the configuration's rows were
+    // lost with its roles. It grants nothing; nothing of it names its id any more, so it is named
+    // by its storage, "Config".
+    const core::wstring named = core::wstring(u"\"") + config_storage + u"\"";
+    core::InterfacePtr<IUserMngr> manager = held(userMngr_);
+    if (!manager) manager = createUserMngr();
+    const std::vector<InfoBaseUser> users = manager->readAll();
+    if (std::any_of(users.begin(), users.end(),
+                    [](const InfoBaseUser& user) { return !user.roles.empty(); }))
+        return core::format_message(message_roles_lost, {named});
+    // An object's entry ("<id>.<n>", a role's rights among them) outlives the rows that held its
+    // configuration: roles may have been lost with them, whether or not a user names one.
+    if (const core::wstring entry = objectEntryOf(config_storage); !entry.empty())
+        return core::format_message(message_entries_outlive_configuration, {named, entry});
+    return {};
+}
+
+core::wstring FileInfoBase::lostRolesRefusal(IConfigStorage& storage) {
+    if (lostRolesSign(storage).empty()) return {};
+    // The session's configuration may be older than the one stored now (objects, roles or a
+    // whole configuration saved since): the signs count only when the configuration stored now
+    // shows them too.
+    const CheckStorage now(storage_.get());
+    if (!now.storage()) return core::load_message(message_no_config_storage);
+    checkConfigurationReadable(*now.storage());
+    return lostRolesSign(*now.storage());
+}
+
 bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
     const SessionUser session = loggedInUser();
     // The storage is held for the whole check: another thread may close the configuration.
@@ -148,6 +239,11 @@ bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightI
     // A stored configuration that cannot be read grants nothing (only the built-in user of an
     // empty users list keeps Administration, which the list gives, not the configuration).
     if (!session.builtin || rightId != right_ids::administration) checkConfigurationReadable(*storage);
+    // A configuration read without roles while signs remain that it had some grants nothing, as
+    // user management is refused there.
+    if (!session.builtin)
+        if (const core::wstring refusal = lostRolesRefusal(*storage); !refusal.empty())
+            throw InfoBaseException(16, refusal);
     core::GUID defaultRole{};
     if (session.builtin)
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
@@ -163,19 +259,11 @@ void FileInfoBase::checkAdministrator() {
     // opened: without an open configuration a storage is opened for the check alone. Where the
     // configuration has no roles nothing can grant it, and the password log-in alone admits the
     // infobase's users: otherwise the first user made would lock every user out of user management.
-    struct Mounted {
-        core::URL config, save;
-        ~Mounted() {
-            unmount_database_storage(config);
-            unmount_database_storage(save);
-        }
-    } mounted;  // goes after the storage below
+    std::optional<CheckStorage> alone;  // goes after the storage below
     core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
     if (!storage) {
-        mounted.config = mount_database_storage(storage_.get(), config_storage);
-        mounted.save = mount_database_storage(storage_.get(), config_save_storage);
-        storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
-        if (storage) storage->open(mounted.config, 0, 0, mounted.save);
+        alone.emplace(storage_.get());
+        storage = alone->storage();
     }
     // Without a storage nothing can read the roles of a stored configuration: none is granted.
     if (!storage) throw InfoBaseException(16, core::load_message(message_no_config_storage));
@@ -184,22 +272,8 @@ void FileInfoBase::checkAdministrator() {
     checkConfigurationReadable(*storage);
     auto root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root || root->childCount(CLSID_MDRole) <= 0) {
-        // No configuration stored as one ("versions" records every stored configuration) while
-        // the users name roles: the configuration's rows were lost with its roles. It grants
-        // nothing; nothing of it names its id any more, so it is named by its storage, "Config".
-        // (Roles taken out of a stored configuration that users still name grant nothing, and
-        // are no such sign.)
-        if (!storage->entryVersions().empty()) return;
-        const core::wstring named = core::wstring(u"\"") + config_storage + u"\"";
-        core::InterfacePtr<IUserMngr> manager = held(userMngr_);
-        if (!manager) manager = createUserMngr();
-        const std::vector<InfoBaseUser> users = manager->readAll();
-        if (std::any_of(users.begin(), users.end(), [](const InfoBaseUser& user) { return !user.roles.empty(); }))
-            throw InfoBaseException(16, core::format_message(message_roles_lost, {named}));
-        // An object's entry ("<id>.<n>", a role's rights among them) outlives the rows that held
-        // its configuration: roles may have been lost with them, whether or not a user names one.
-        if (const core::wstring entry = objectEntryOf(config_storage); !entry.empty())
-            throw InfoBaseException(16, core::format_message(message_entries_outlive_configuration, {named, entry}));
+        if (const core::wstring refusal = lostRolesRefusal(*storage); !refusal.empty())
+            throw InfoBaseException(16, refusal);
         return;
     }
     ConfigRightsCheck check(*storage);

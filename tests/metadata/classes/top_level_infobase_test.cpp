@@ -742,6 +742,172 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
     }
 }
 
+// The "versions" entry of the infobase's "Config" with its rights record left out (the form of
+// every configuration saved before the record existed), or with one byte of the record's tag
+// flipped ("rights" read as "sights": another list, which readers skip).
+enum class VersionsForm { asSaved, withoutRecord, tagFlipped };
+void rewrite_versions(IEngineConnection& engine, VersionsForm form) {
+    if (form == VersionsForm::asSaved) return;
+    StoredFileContent content;
+    ASSERT_TRUE(engine.readFile(u"Config", u"versions", content));
+    std::string text = unpacked(std::string(content.data->begin(), content.data->end()));
+    const size_t at = text.find(",{\"rights\",");
+    ASSERT_NE(std::string::npos, at) << text;
+    if (form == VersionsForm::withoutRecord) {
+        const size_t last = text.rfind('}');
+        ASSERT_NE(std::string::npos, last);
+        text.erase(at, last - at);
+    } else {
+        text[at + 3] = static_cast<char>(text[at + 3] ^ 0x01);
+    }
+    const std::string bytes = packed(text);
+    engine.removeFiles(u"Config", u"versions", {});
+    engine.createFile(u"Config", u"versions");
+    engine.setFileProperty(u"Config", u"versions", file_property_content, bytes.data(),
+                           static_cast<uint32_t>(bytes.size()));
+}
+
+// Every state that reads as a configuration without roles while signs remain that it had some is
+// refused as user management is, by "ibtool users" to the administrator and to the clerk whose
+// role denies Administration (the users file as it was byte for byte), and by every rights check of
+// the clerk's session, Use of an interface that no role opens among them: "versions" without a
+// readable rights record while the "metadata" row or its "root" stream is gone; the tree stream
+// removed through the storage's own writer with nothing read first, saved and committed (the
+// writer stores a new configuration, and the entries of the lost roles remain); both rows deleted.
+TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothing) {
+    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+    enum class Damage {
+        metadataRowGone,
+        rootStreamGone,
+        treeRemovedByWriter,
+        versionsAndMetadataGone
+    };
+    struct Case {
+        const char* name;
+        VersionsForm versions;
+        Damage damage;
+        bool usersNameRoles;
+        unsigned message;  // 615 users name roles, 618 an entry remains, 619 an entry of no object
+    };
+    const Case cases[] = {
+        {"versions without its record, metadata row gone", VersionsForm::withoutRecord,
+         Damage::metadataRowGone, true, 615},
+        {"versions without its record, root stream gone", VersionsForm::withoutRecord,
+         Damage::rootStreamGone, true, 615},
+        {"the record's tag flipped, metadata row gone", VersionsForm::tagFlipped,
+         Damage::metadataRowGone, true, 615},
+        {"the record's tag flipped, root stream gone", VersionsForm::tagFlipped,
+         Damage::rootStreamGone, true, 615},
+        {"versions without its record, metadata row gone, no user names a role",
+         VersionsForm::withoutRecord, Damage::metadataRowGone, false, 618},
+        {"tree stream removed by the writer, nothing read first", VersionsForm::asSaved,
+         Damage::treeRemovedByWriter, true, 619},
+        {"versions and metadata rows deleted", VersionsForm::asSaved,
+         Damage::versionsAndMetadataGone, true, 615},
+        {"both rows deleted, no user names a role", VersionsForm::asSaved,
+         Damage::versionsAndMetadataGone, false, 618},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.file("ib"));
+        makeAdminsAndClerks();
+        const std::string ib = dir_.file("ib");
+        core::GUID interfaceId{};
+        {
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->openConfiguration();
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(infoBase->configStorage()->configUrl(), 1, 0,
+                         infoBase->configStorage()->saveUrl());
+            auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+            ASSERT_TRUE(root);
+            interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
+            writer->saveAll(true);
+            writer->commitNew();
+            if (!c.usersNameRoles) {
+                // The administrator takes every role away, her own last.
+                infoBase->reloadUserMngr();
+                std::vector<InfoBaseUser> users = infoBase->userMngr()->readAll();
+                std::stable_partition(users.begin(), users.end(), [](const InfoBaseUser& user) {
+                    return user.name != u"anna";
+                });
+                for (InfoBaseUser& user : users) {
+                    user.roles.clear();
+                    infoBase->userMngr()->write(user);
+                }
+            }
+        }
+        core::GUID storedNow{};
+        {
+            auto connection =
+                InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            IEngineConnection* engine = connection->storage();
+            rewrite_versions(*engine, c.versions);
+            if (c.damage == Damage::metadataRowGone || c.damage == Damage::versionsAndMetadataGone)
+                engine->removeFiles(u"Config", u"metadata", {});
+            if (c.damage == Damage::versionsAndMetadataGone)
+                engine->removeFiles(u"Config", u"versions", {});
+            if (c.damage == Damage::rootStreamGone) {
+                StoredFileContent content;
+                ASSERT_TRUE(engine->readFile(u"Config", u"metadata", content));
+                const std::string entry = packed(
+                    with_stream(unpacked(std::string(content.data->begin(), content.data->end())),
+                                u"root", std::nullopt));
+                engine->removeFiles(u"Config", u"metadata", {});
+                engine->createFile(u"Config", u"metadata");
+                engine->setFileProperty(u"Config", u"metadata", file_property_content, entry.data(),
+                                        static_cast<uint32_t>(entry.size()));
+            }
+        }
+        if (c.damage == Damage::treeRemovedByWriter) {
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->openConfiguration();
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(infoBase->configStorage()->configUrl(), 1, 0,
+                         infoBase->configStorage()->saveUrl());
+            writer->removeStream(core::URL::parse(core::to_string(configurationId_), false));
+            writer->saveAll(true);
+            writer->commitNew();
+            storedNow = core::query_interface<IMDObject>(writer->metadata().get())->id();
+            ASSERT_NE(configurationId_, storedNow);
+        }
+        const core::wstring entry = core::to_string(admins) + u".0";
+        const core::wstring refusal =
+            c.message == 619   ? core::format_message(619, {core::to_string(storedNow), entry})
+            : c.message == 618 ? core::format_message(618, {u"\"Config\"", entry})
+                               : core::format_message(615, {u"\"Config\""});
+        const std::string tail = ". No right is granted until the configuration is saved again";
+        const std::string message =
+            c.message == 619
+                ? "The stored configuration " + core::to_utf8(core::to_string(storedNow)) +
+                      " has lost objects: the entry \"" + core::to_utf8(entry) +
+                      "\" of an object that it does not hold remains. No right is granted until a "
+                      "configuration "
+                      "that holds the object is saved"
+            : c.message == 618
+                ? "The stored configuration \"Config\" cannot be read: its entry \"" +
+                      core::to_utf8(entry) +
+                      "\" remains, but \"versions\" records no configuration" + tail
+                : "The stored configuration \"Config\" cannot be read: its users name roles that "
+                  "it does not hold" +
+                      tail;
+        expectUsersToolRefused(ib, {"anna", "boris"}, message);
+
+        auto infoBase = open(0);
+        infoBase->logIn(u"boris", u"pw");
+        infoBase->openConfiguration();
+        expectEveryRightsCheckRefused(*infoBase, right_ids::use, refusal);
+        try {
+            EXPECT_FALSE(infoBase->hasRight(interfaceId, right_ids::use))
+                << "Use of the interface granted";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(infobase_error_text(16, refusal), e.text());
+        }
+    }
+}
+
 // No damage of the stored configuration lets a clerk in: each byte of the "root" stream, the tree
 // stream, each role's stream and the packed "metadata" entry flipped (every bit, or the lowest),
 // each of them cut at several lengths and removed. The clerk is refused user management, the
@@ -750,16 +916,20 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
 // sample of the damages) refuses and leaves the users file as it was byte for byte. CI flips every
 // 48th byte (from a byte fixed for each target), about 25 s in the sanitizer build, since each
 // damage opens the infobase anew; KORVANE_RIGHTS_SWEEP=full flips every byte. Each target is a
-// case of its own, so that the sweep's parts run side by side.
+// case of its own, so that the sweep's parts run side by side. Two more targets damage what reads
+// as a configuration without roles: each byte of "versions" with the "metadata" row gone (a
+// "versions" without a readable rights record among them), and each stream removed through the
+// storage's own writer, with the tree read first or not, saved and committed.
 class StoredConfigurationDamageTest : public TopLevelInInfoBaseTest {
   protected:
-    // Targets: 0 the root stream, 1 the tree stream, 2-4 the roles' streams, 5 the packed entry.
+    // Targets: 0 the root stream, 1 the tree stream, 2-4 the roles' streams, 5 the packed entry,
+    // 6 "versions" with the "metadata" row gone, 7 the streams removed through the writer.
     void sweep(size_t only);
 };
 
 void StoredConfigurationDamageTest::sweep(size_t only) {
     // The messages of a stored configuration that cannot be read, each naming it first.
-    static const unsigned unreadable_messages[] = {610, 612, 613, 614, 617, 750};
+    static const unsigned unreadable_messages[] = {610, 612, 613, 614, 617, 750, 615, 618, 619};
     makeAdminsAndClerks();
     const std::vector<core::GUID> roles = {core::make_guid("{11111111-0000-0000-0000-000000000011}"),
                                            core::make_guid("{11111111-0000-0000-0000-000000000012}"),
@@ -803,6 +973,40 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
     ASSERT_FALSE(pristine.empty());
     const std::string container = unpacked(pristine);
     const std::string users = usersFile();
+    StoredFileContent versionsContent;
+    ASSERT_TRUE(engine->readFile(u"Config", u"versions", versionsContent));
+    const std::string pristineVersions(versionsContent.data->begin(), versionsContent.data->end());
+    // Every file of "Config", so that a writer's save can be taken back whole.
+    std::vector<std::pair<core::wstring, std::string>> pristineConfig;
+    {
+        std::vector<StoredFileEntry> files;
+        engine->listFiles(u"Config", u"*", files);
+        for (const StoredFileEntry& file : files) {
+            StoredFileContent content;
+            ASSERT_TRUE(engine->readFile(u"Config", file.name, content));
+            pristineConfig.emplace_back(
+                file.name, content.data ? std::string(content.data->begin(), content.data->end())
+                                        : std::string());
+        }
+    }
+    const auto restoreConfig = [&] {
+        engine->removeFiles(u"Config", u"*", {});
+        for (const auto& [name, bytes] : pristineConfig) {
+            engine->createFile(u"Config", name);
+            engine->setFileProperty(u"Config", name, file_property_content, bytes.data(),
+                                    static_cast<uint32_t>(bytes.size()));
+        }
+    };
+    const auto writeVersions = [&](const std::optional<std::string>& bytes) {
+        engine->removeFiles(u"Config", u"versions", {});
+        if (!bytes) return;
+        engine->createFile(u"Config", u"versions");
+        engine->setFileProperty(u"Config", u"versions", file_property_content, bytes->data(),
+                                static_cast<uint32_t>(bytes->size()));
+    };
+    // The configuration a damage leaves stored (a writer's save stores a new one), which a refusal
+    // may name besides the undamaged one and "Config".
+    core::wstring storedNow = configuration;
 
     // The clerk's answers: whether anything was granted, and the refusals' texts.
     struct Answers {
@@ -844,30 +1048,85 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
     ASSERT_EQ("", undamaged.granted);
     ASSERT_EQ(2u, undamaged.refusals.size());
 
+    enum class Kind { containerStream, packedEntry, versionsWithoutMetadata, removedByWriter };
     struct Target {
         std::string name;
-        std::optional<core::wstring> stream;  // none: the packed entry itself
+        Kind kind;
+        std::optional<core::wstring> stream;  // of a container stream
     };
-    std::vector<Target> targets = {{"the root stream", core::wstring(u"root")}, {"the tree stream", configuration}};
-    for (const core::GUID& role : roles) targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)), core::to_string(role)});
-    targets.push_back({"the metadata entry", std::nullopt});
+    std::vector<Target> targets = {
+        {"the root stream", Kind::containerStream, core::wstring(u"root")},
+        {"the tree stream", Kind::containerStream, configuration}};
+    for (const core::GUID& role : roles)
+        targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)),
+                           Kind::containerStream, core::to_string(role)});
+    targets.push_back({"the metadata entry", Kind::packedEntry, std::nullopt});
+    targets.push_back(
+        {"versions, the metadata row gone", Kind::versionsWithoutMetadata, std::nullopt});
+    targets.push_back({"streams removed by the writer", Kind::removedByWriter, std::nullopt});
+    // The writer's damages: each stream removed, with the tree read first (odd) or not (even).
+    std::vector<core::wstring> streams = {u"root", configuration};
+    for (const core::GUID& role : roles) streams.push_back(core::to_string(role));
     int cases = 0, refusedAsDamaged = 0, toolRuns = 0;
     ASSERT_LT(only, targets.size());
     {
         const size_t t = only;
         const Target& target = targets[t];
-        const std::string bytes = target.stream ? stream_of(container, *target.stream) : pristine;
+        const std::string bytes =
+            target.kind == Kind::containerStream           ? stream_of(container, *target.stream)
+            : target.kind == Kind::versionsWithoutMetadata ? unpacked(pristineVersions)
+            : target.kind == Kind::packedEntry             ? pristine
+                                                           : std::string("-");
         ASSERT_FALSE(bytes.empty()) << target.name;
-        const std::vector<Damage> list = damages_of(bytes.size(), stride, 7 * t + 3);
+        std::vector<Damage> list = damages_of(bytes.size(), stride, 7 * t + 3);
+        if (target.kind == Kind::versionsWithoutMetadata) {
+            // The rights record's tag, byte by byte, whatever the stride.
+            const size_t tag = bytes.find("\"rights\"");
+            ASSERT_NE(std::string::npos, tag) << bytes;
+            for (size_t at = tag; at < tag + 8; ++at) list.push_back({Damage::flipLow, at});
+            // The record left out: the form saved before it.
+            list.push_back({Damage::cut, bytes.find(",{\"rights\",")});
+        }
+        if (target.kind == Kind::removedByWriter) {
+            list.clear();
+            for (size_t i = 0; i < 2 * streams.size(); ++i) list.push_back({Damage::removed, i});
+        }
         for (size_t d = 0; d < list.size(); ++d) {
             const Damage& damage = list[d];
             SCOPED_TRACE(target.name + ", damage " + std::to_string(damage.kind) + " at " + std::to_string(damage.at));
-            const std::optional<std::string> changed = damaged(bytes, damage);
-            writeEntry(target.stream ? std::optional<std::string>(packed(with_stream(container, *target.stream, changed)))
-                                     : changed);
+            storedNow = configuration;
+            if (target.kind == Kind::removedByWriter) {
+                restoreConfig();
+                auto infoBase = open(0);
+                infoBase->logIn(u"anna", u"pw");
+                infoBase->openConfiguration();
+                auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+                writer->open(infoBase->configStorage()->configUrl(), 1, 0,
+                             infoBase->configStorage()->saveUrl());
+                if (damage.at % 2 == 1) writer->metadata();
+                writer->removeStream(core::URL::parse(streams[damage.at / 2], false));
+                writer->saveAll(true);
+                writer->commitNew();
+                storedNow = core::to_string(
+                    core::query_interface<IMDObject>(writer->metadata().get())->id());
+            } else if (target.kind == Kind::versionsWithoutMetadata) {
+                const std::optional<std::string> changed =
+                    damage.kind == Damage::cut && bytes.compare(damage.at, 10, ",{\"rights\"") == 0
+                        ? std::optional<std::string>(bytes.substr(0, damage.at) + "}")
+                        : damaged(bytes, damage);
+                writeEntry(std::nullopt);
+                writeVersions(changed ? std::optional<std::string>(packed(*changed))
+                                      : std::nullopt);
+            } else {
+                const std::optional<std::string> changed = damaged(bytes, damage);
+                writeEntry(target.stream ? std::optional<std::string>(packed(
+                                               with_stream(container, *target.stream, changed)))
+                                         : changed);
+            }
             ++cases;
             const Answers answers = askAsClerk();
             EXPECT_EQ("", answers.granted);
+            const std::vector<core::wstring> names = {configuration, storedNow, u"\"Config\""};
             // In this process the messages are marked texts: a refusal that is not the undamaged one
             // carries a message of a configuration that cannot be read (ibtool's texts, below,
             // show that they name it).
@@ -877,11 +1136,26 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                                          undamaged.refusals.end();
                 if (asUndamaged) continue;
                 named = true;
-                // The message's text up to its second argument: its own words and the configuration.
-                EXPECT_TRUE(std::any_of(std::begin(unreadable_messages), std::end(unreadable_messages), [&](unsigned id) {
-                    const core::wstring text = core::format_message(id, {configuration, u"\x01", u"\x01"});
-                    return refusal.find(text.substr(0, text.find(u'\x01'))) != core::wstring::npos;
-                })) << core::to_utf8(refusal);
+                // A "versions" that does not read is a damaged file of the configuration (590).
+                const core::wstring damagedFile = core::format_message(590, {u"\x01", u"\x01"});
+                if (target.kind == Kind::versionsWithoutMetadata &&
+                    refusal.find(damagedFile.substr(0, damagedFile.find(u'\x01'))) !=
+                        core::wstring::npos)
+                    continue;
+                // The message's text up to its second argument: its own words and the configuration
+                // (the one stored now, or "Config" where none is stored as one).
+                EXPECT_TRUE(std::any_of(
+                    std::begin(unreadable_messages), std::end(unreadable_messages),
+                    [&](unsigned id) {
+                        return std::any_of(
+                            names.begin(), names.end(), [&](const core::wstring& name) {
+                                const core::wstring text =
+                                    core::format_message(id, {name, u"\x01", u"\x01"});
+                                return refusal.find(text.substr(0, text.find(u'\x01'))) !=
+                                       core::wstring::npos;
+                            });
+                    }))
+                    << core::to_utf8(refusal);
             }
             if (named) ++refusedAsDamaged;
             // "ibtool users" as the clerk, for the removal and a sample of the other damages.
@@ -893,8 +1167,18 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                     const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
                     EXPECT_EQ(run.status, 1) << command;
                     EXPECT_EQ(run.out, "");
+                    const bool damagedVersions =
+                        target.kind == Kind::versionsWithoutMetadata &&
+                        run.err.find("The configuration file ") != std::string::npos &&
+                        run.err.find("versions") != std::string::npos;
                     EXPECT_TRUE(run.err == "Infobase error\nNot enough rights\n" ||
-                                run.err.find(core::to_utf8(configuration)) != std::string::npos)
+                                damagedVersions ||
+                                std::any_of(names.begin(), names.end(),
+                                            [&](const core::wstring& name) {
+                                                return run.err.find("The stored configuration " +
+                                                                    core::to_utf8(name)) !=
+                                                       std::string::npos;
+                                            }))
                         << run.err;
                 }
                 EXPECT_EQ(users, usersFile());
@@ -902,6 +1186,8 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         }
     }
     writeEntry(pristine);
+    writeVersions(pristineVersions);
+    if (targets[only].kind == Kind::removedByWriter) restoreConfig();
     EXPECT_EQ(users, usersFile());
     std::printf("%d damages, %d refused as damaged, %d runs of ibtool users\n", cases, refusedAsDamaged, toolRuns);
 }
@@ -912,6 +1198,12 @@ TEST_F(StoredConfigurationDamageTest, NoDamageOfTheFirstRolesStreamGrantsAClerkA
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheSecondRolesStreamGrantsAClerkAnything) { sweep(3); }
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheThirdRolesStreamGrantsAClerkAnything) { sweep(4); }
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheMetadataEntryGrantsAClerkAnything) { sweep(5); }
+TEST_F(StoredConfigurationDamageTest, NoDamageOfVersionsWithoutTheMetadataRowGrantsAClerkAnything) {
+    sweep(6);
+}
+TEST_F(StoredConfigurationDamageTest, NoStreamRemovedByTheWriterGrantsAClerkAnything) {
+    sweep(7);
+}
 
 // "ibtool log DIR --user" selects a user under one rule, by id or by name: a logged-in user may
 // always select their own records; another user's need the Administration right, as the users list

@@ -36,7 +36,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {710, 711},  // the infobase list and service
     {720, 721},  // the end of a restore
     {695, 696},  // URLs of the infobase's storages
-    {613, 617},  // a stored configuration that lost what its rights rest on
+    {613, 619},  // a stored configuration that lost what its rights rest on
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
@@ -51,7 +51,7 @@ const struct {
     {710, u"ss"}, {720, u"s"}, {721, u"s"},
     {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
-    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"}, {618, u"ss"},
+    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"}, {618, u"ss"}, {619, u"ss"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
