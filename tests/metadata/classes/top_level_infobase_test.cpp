@@ -906,6 +906,35 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
             EXPECT_EQ(infobase_error_text(16, refusal), e.text());
         }
     }
+
+    // No sign: the designer takes every role out of the stored configuration while users still name
+    // them. Their entries go with them, and the configuration without roles admits every user to
+    // user management, as it did.
+    std::filesystem::remove_all(dir_.file("ib"));
+    makeAdminsAndClerks();
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 1, 0,
+                     infoBase->configStorage()->saveUrl());
+        IMDObject* root = korvane::md_object_of(
+            core::query_interface<IConfiguration>(writer->metadata().get()).get());
+        while (root->childCount(CLSID_MDRole) > 0) root->removeChild(CLSID_MDRole, 0);
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+    const auto listed = hosttest::run_child(IBTOOL_PATH,
+                                            {"--user", "boris", "--password-stdin", "--format",
+                                             "csv", "users", dir_.file("ib"), "list"},
+                                            "pw\n", hosttest::english);
+    EXPECT_EQ(0, listed.status) << listed.err;
+    EXPECT_NE(std::string::npos, listed.out.find("\r\nboris,")) << listed.out;
+    auto infoBase = open(0);
+    infoBase->logIn(u"boris", u"pw");
+    infoBase->openConfiguration();
+    EXPECT_NO_THROW(infoBase->hasRight(configurationId_, right_ids::administration));
 }
 
 // No damage of the stored configuration lets a clerk in: each byte of the "root" stream, the tree
