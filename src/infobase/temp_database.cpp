@@ -483,7 +483,8 @@ core::Date TempDatabase::operativeTimestamp() {
                 // later) is followed by the next second, so stamps asked faster than the clock
                 // advances are a second apart, never a fraction of one.
                 constexpr uint64_t second = core::Date::ticks_per_second;
-                if (stored.ticks() / second >= now.ticks() / second) next = stored + core::DateSpan(second);
+                if (stored.ticks() / second >= now.ticks() / second)
+                    next = stored + core::DateSpan(second);
             } else {
                 cursor->addNew();
             }

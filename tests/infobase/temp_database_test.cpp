@@ -212,7 +212,9 @@ TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsa
 }
 
 // The second of a stamp: stamps are told apart by the second.
-uint64_t second_of(const core::Date& stamp) { return stamp.ticks() / core::Date::ticks_per_second; }
+uint64_t second_of(const core::Date& stamp) {
+    return stamp.ticks() / core::Date::ticks_per_second;
+}
 
 // Writes the stored stamp of the temporary database.
 void store_stamp(TempDatabase& temp, const core::Date& stamp) {
@@ -300,7 +302,8 @@ TEST(TempDatabase, StampsOfSeveralProcessesAtOnceNeverShareASecond) {
     auto mine = connect(dir, u"parent");
     std::vector<std::unique_ptr<InfoBaseChild>> children;
     for (int i = 0; i < 4; ++i) {
-        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_stamps, dir.path().string()));
+        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_stamps,
+                                                           dir.path().string()));
         ASSERT_EQ("ready", children.back()->readLine());
     }
     std::vector<uint64_t> seconds;

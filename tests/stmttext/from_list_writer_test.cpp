@@ -216,18 +216,23 @@ TEST(FromListWriter, ConditionSplitter) {
 // the main level then tests for a line that fails the condition, and the level keeps the lines
 // that the form with the NOT taken in keeps. A NOT over a condition of the main level alone stays.
 TEST(FromListWriter, ANotGoesIntoTheExistenceTestsOfAFurtherLevel) {
-    const SqlFragmentRef p = makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
-    const SqlFragmentRef q = makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
+    const SqlFragmentRef p =
+        makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
+    const SqlFragmentRef q =
+        makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
     SqlFragmentRef e = SqlFragment::makeExists(2, 0, false);
     e->setChild(2, p);
-    auto text = [](const SqlFragmentRef& f) { return f ? core::to_utf8(writeFragment(f)) : std::string("-"); };
+    auto text = [](const SqlFragmentRef& f) {
+        return f ? core::to_utf8(writeFragment(f)) : std::string("-");
+    };
     const struct {
         const char* title;
         SqlFragmentRef condition;
         const char* negated;  // as written without correlation
         const char* level2;   // cut to level 2
     } cases[] = {
-        {"AND", makeFragment(K::And, {q, e}), "NOT b.y < 2 OR\nNOT a.x > 1", "NOT b.y < 2 OR\nNOT a.x > 1"},
+        {"AND", makeFragment(K::And, {q, e}), "NOT b.y < 2 OR\nNOT a.x > 1",
+         "NOT b.y < 2 OR\nNOT a.x > 1"},
         {"OR", makeFragment(K::Or, {e, q}), "NOT a.x > 1 AND NOT b.y < 2", "NOT a.x > 1"},
         {"NOT", functionFragment(K::Not, e), "a.x > 1", "a.x > 1"},
         {"the test alone", e, "NOT a.x > 1", "NOT a.x > 1"},

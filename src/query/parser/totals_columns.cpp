@@ -44,7 +44,8 @@ void QueryTranslator::bindTotalsAggregates() {
     };
     auto take = [&](ExprNode* expression, int32_t selectIndex, int32_t columnIndex) {
         for (ExprNode* earlier : taken)
-            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr)) throw_select_exception(23, {});
+            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr))
+                throw_select_exception(23, {});
         if (expression->componentCount() != 0) throw_select_exception(40, {});
         takeColumn(selectIndex, columnIndex);
         taken.push_back(expression);

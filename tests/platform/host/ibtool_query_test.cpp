@@ -474,13 +474,17 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
     const SalesRefs refs = createSales();
     // Besides: 3.00 of pears with a line of 2 pears, 7.00 of no goods with a line of 1 apple,
     // 4.00 of pears with two lines of no item, 4 and 2.
+    const std::string pear = refs.pear, apple = refs.apple;
     ok({"sql", "@",
-        "INSERT INTO Sales (Goods, Amount, Lines.(Item, Qty)) VALUES ((" + refs.pear + ", 3.00, ((" + refs.pear +
-            ", 2))));\n"
-            "INSERT INTO Sales (Amount, Lines.(Item, Qty)) VALUES ((7.00, ((" + refs.apple + ", 1))));\n"
-            "INSERT INTO Sales (Goods, Amount, Lines.(Qty)) VALUES ((" + refs.pear + ", 4.00, ((4), (2))))"});
-    const std::string select = "SELECT S.Amount AS Amount, S.Lines.Qty AS Qty FROM Sales AS S WHERE ";
-    const std::string header = "{\"columns\":[\"Amount\",{\"name\":\"Qty\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
+        "INSERT INTO Sales (Goods, Amount, Lines.(Item, Qty)) VALUES ((" + pear + ", 3.00, ((" +
+            pear + ", 2))));\n" +
+            "INSERT INTO Sales (Amount, Lines.(Item, Qty)) VALUES ((7.00, ((" + apple +
+            ", 1))));\n" + "INSERT INTO Sales (Goods, Amount, Lines.(Qty)) VALUES ((" + pear +
+            ", 4.00, ((4), (2))))"});
+    const std::string select =
+        "SELECT S.Amount AS Amount, S.Lines.Qty AS Qty FROM Sales AS S WHERE ";
+    const std::string header =
+        "{\"columns\":[\"Amount\",{\"name\":\"Qty\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
     const struct {
         const char* written;
         const char* negated;  // the same condition with its NOT taken in
@@ -488,25 +492,31 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
     } cases[] = {
         {"NOT (S.Amount <> 10.10 AND S.Lines.Qty <> 1)", "S.Amount = 10.10 OR S.Lines.Qty = 1",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]]\n"},
-        {"NOT (S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1)", "S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1",
+        {"NOT (S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1)",
+         "S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
-        {"NOT (S.Lines.Qty <> 1 AND S.Goods.Name <> \"Apple\")", "S.Lines.Qty = 1 OR S.Goods.Name = \"Apple\"",
+        {"NOT (S.Lines.Qty <> 1 AND S.Goods.Name <> \"Apple\")",
+         "S.Lines.Qty = 1 OR S.Goods.Name = \"Apple\"",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
-        {"NOT (S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1)", "S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1",
-         "[3.00,[[2]]],\n[4.00,[[4],[2]]]\n"},
+        {"NOT (S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1)",
+         "S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1", "[3.00,[[2]]],\n[4.00,[[4],[2]]]\n"},
         {"NOT (S.Lines.Item.Name = \"Pear\" OR S.Lines.Qty > 2)",
          "S.Lines.Item.Name <> \"Pear\" AND S.Lines.Qty <= 2", "[7.00,[[1]]],\n[10.10,[]]\n"},
-        {"NOT S.Lines.Qty = 1", "S.Lines.Qty <> 1", "[3.00,[[2]]],\n[4.00,[[4],[2]]],\n[10.10,[[3]]]\n"},
+        {"NOT S.Lines.Qty = 1", "S.Lines.Qty <> 1",
+         "[3.00,[[2]]],\n[4.00,[[4],[2]]],\n[10.10,[[3]]]\n"},
         {"NOT NOT S.Lines.Qty = 1", "S.Lines.Qty = 1", "[7.00,[[1]]],\n[10.10,[[1]]]\n"},
         {"NOT (NOT S.Lines.Qty > 2 AND S.Amount > 2)", "S.Lines.Qty > 2 OR S.Amount <= 2",
          "[1.00,[]],\n[4.00,[[4]]],\n[10.10,[[3]]]\n"},
-        {"NOT S.Lines.Item.Name <> \"Apple\"", "S.Lines.Item.Name = \"Apple\"", "[7.00,[[1]]],\n[10.10,[[3]]]\n"},
+        {"NOT S.Lines.Item.Name <> \"Apple\"", "S.Lines.Item.Name = \"Apple\"",
+         "[7.00,[[1]]],\n[10.10,[[3]]]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         const std::string expected = header + c.rows + "]}\n";
         for (const char* condition : {c.written, c.negated})
-            EXPECT_EQ(ok({"--format", "json", "query", "@", select + condition + " ORDER BY Amount"}), expected)
+            EXPECT_EQ(
+                ok({"--format", "json", "query", "@", select + condition + " ORDER BY Amount"}),
+                expected)
                 << condition;
     }
 }
@@ -516,16 +526,18 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
 // one total.
 TEST_F(IbtoolQueryTest, TotalsOfTwoColumnsOfOneExpressionShowBoth) {
     createSales();
-    const std::string select = "SELECT S.Paid AS Paid, S.Amount AS Q, S.Amount AS R FROM Sales AS S ORDER BY Q ";
-    const std::string both = "RecordType   | Level | Paid  |     Q |     R\n"
-                             "-------------+-------+-------+-------+------\n"
-                             "GroupTotal   |     0 | true  | 15.15 | 10.10\n"
-                             "DetailRecord |     1 | true  |  5.05 |  5.05\n"
-                             "DetailRecord |     1 | true  | 10.10 | 10.10\n"
-                             "GroupTotal   |     0 | false | 21.20 | 20.20\n"
-                             "DetailRecord |     1 | false |  1.00 |  1.00\n"
-                             "DetailRecord |     1 | false | 20.20 | 20.20\n"
-                             "(6 rows)\n";
+    const std::string select =
+        "SELECT S.Paid AS Paid, S.Amount AS Q, S.Amount AS R FROM Sales AS S ORDER BY Q ";
+    const std::string both =
+        "RecordType   | Level | Paid  |     Q |     R\n"
+        "-------------+-------+-------+-------+------\n"
+        "GroupTotal   |     0 | true  | 15.15 | 10.10\n"
+        "DetailRecord |     1 | true  |  5.05 |  5.05\n"
+        "DetailRecord |     1 | true  | 10.10 | 10.10\n"
+        "GroupTotal   |     0 | false | 21.20 | 20.20\n"
+        "DetailRecord |     1 | false |  1.00 |  1.00\n"
+        "DetailRecord |     1 | false | 20.20 | 20.20\n"
+        "(6 rows)\n";
     const std::string refused = "Totals by this field are not allowed\n";
     const struct {
         const char* totals;

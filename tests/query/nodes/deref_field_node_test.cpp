@@ -81,7 +81,8 @@ TEST_F(DerefFieldNodeTest, PrintFollowsThePath) {
     } cases[] = {
         {"checked", deref(cast(u"Catalog.Goods"), u"Name"), true, u"CAST(X AS Catalog.Goods).Name"},
         {"not checked", deref(cast(u"Catalog.Goods"), u"Name"), false, u"CAST(X AS Catalog.Goods)"},
-        {"no table", deref(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), u"Name"), true, u"X"},
+        {"no table", deref(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), u"Name"),
+         true, u"X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
