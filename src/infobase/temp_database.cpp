@@ -479,7 +479,12 @@ core::Date TempDatabase::operativeTimestamp() {
                                   .get());
             stamps->lock(2);
             if (cursor->first()) {
-                if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
+                // Stamps are told apart by the second: a stored stamp in the clock's second (or
+                // later) is followed by the next second, so stamps asked faster than the clock
+                // advances are a second apart, never a fraction of one.
+                constexpr uint64_t second = core::Date::ticks_per_second;
+                if (stored.ticks() / second >= now.ticks() / second)
+                    next = stored + core::DateSpan(second);
             } else {
                 cursor->addNew();
             }

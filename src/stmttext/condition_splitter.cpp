@@ -1,6 +1,11 @@
 // The condition splitter of the further query levels.
 #include "stmttext/condition_splitter.h"
 
+#include <unordered_map>
+#include <vector>
+
+#include "stmttext/fragment_builders.h"
+
 namespace korvane {
 
 namespace {
@@ -23,7 +28,97 @@ bool readsMainRow(const SqlFragmentRef& f) {
     return f && f->kind() != K::None && f->scope() != scope_further;
 }
 
+bool isJunction(K kind) {
+    return kind == K::And || kind == K::Or || kind == K::Not;
+}
+
+// Whether each AND, OR and NOT under the condition (through such nodes only) reads a further level
+// through an existence test. Walked without recursion: a chain of a thousand terms is as deep.
+std::unordered_map<const SqlFragment*, bool> crossingJunctions(const SqlFragmentRef& root) {
+    std::unordered_map<const SqlFragment*, bool> crossing;
+    std::vector<std::pair<const SqlFragment*, bool>> todo{{root.get(), false}};
+    while (!todo.empty()) {
+        auto [f, expanded] = todo.back();
+        todo.pop_back();
+        if (f == nullptr || !isJunction(f->kind()) || crossing.count(f) != 0) continue;
+        if (!expanded) {
+            todo.emplace_back(f, true);
+            for (const SqlFragmentRef& child : f->children()) todo.emplace_back(child.get(), false);
+            continue;
+        }
+        bool crosses = false;
+        for (const SqlFragmentRef& child : f->children()) {
+            if (!child) continue;
+            if (child->kind() == K::Exists && child->child(2)) crosses = true;
+            if (auto found = crossing.find(child.get()); found != crossing.end() && found->second)
+                crosses = true;
+        }
+        crossing[f] = crosses;
+    }
+    return crossing;
+}
+
 }  // namespace
+
+SqlFragmentRef negatedCondition(const SqlFragmentRef& condition) {
+    if (!condition) return condition;
+    const std::unordered_map<const SqlFragment*, bool> crossing = crossingJunctions(condition);
+    auto crosses = [&crossing](const SqlFragmentRef& f) {
+        if (!f) return false;
+        if (f->kind() == K::Exists) return static_cast<bool>(f->child(2));
+        auto found = crossing.find(f.get());
+        return found != crossing.end() && found->second;
+    };
+    struct Step {
+        SqlFragmentRef fragment;
+        bool expanded;
+    };
+    std::vector<Step> todo{{condition, false}};
+    std::vector<SqlFragmentRef> done;
+    auto take = [&done] {
+        SqlFragmentRef last = std::move(done.back());
+        done.pop_back();
+        return last;
+    };
+    while (!todo.empty()) {
+        Step& step = todo.back();
+        const SqlFragmentRef f = step.fragment;
+        if (!crosses(f)) {
+            todo.pop_back();
+            done.push_back(functionFragment(K::Not, f));
+            continue;
+        }
+        if (f->kind() == K::Not) {
+            todo.pop_back();
+            done.push_back(f->child(0));
+            continue;
+        }
+        if (!step.expanded) {
+            step.expanded = true;
+            if (f->kind() == K::Exists) {
+                todo.push_back({f->child(2), false});
+            } else {
+                todo.push_back({f->child(1), false});
+                todo.push_back({f->child(0), false});
+            }
+            continue;
+        }
+        todo.pop_back();
+        if (f->kind() == K::Exists) {
+            SqlFragmentRef exists =
+                SqlFragment::makeExists(f->outerLevel(), f->innerLevel(), f->isHaving());
+            exists->setChild(0, f->child(0));
+            exists->setChild(1, f->child(1));
+            exists->setChild(2, take());
+            done.push_back(std::move(exists));
+            continue;
+        }
+        SqlFragmentRef right = take();  // the left side was done first
+        SqlFragmentRef left = take();
+        done.push_back(binaryFragment(f->kind() == K::And ? K::Or : K::And, left, right));
+    }
+    return take();
+}
 
 SqlFragmentRef splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
     if (!c) return {};

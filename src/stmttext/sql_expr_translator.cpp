@@ -7,14 +7,15 @@
 #include <string>
 
 #include "interfaces/value_literal_codec.h"
+#include "schema/database_exception.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_source.h"
-#include "stmttext/storage_mapping.h"
-#include "schema/database_exception.h"
+#include "stmttext/condition_splitter.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/parameter_marks.h"
 #include "stmttext/plan_questions.h"
+#include "stmttext/storage_mapping.h"
 #include "stmttext/transact_sql_names.h"
 
 namespace korvane {
@@ -180,7 +181,9 @@ void SqlExprTranslator::buildFragments(SqlExpr& expr) {
     case expr_or: binaryOperatorFragment(expr, K::Or); return;
     case expr_and: binaryOperatorFragment(expr, K::And); return;
     case expr_negate: unaryOperatorFragment(expr, K::Negate); return;
-    case expr_not: unaryOperatorFragment(expr, K::Not); return;
+    case expr_not:
+        expr.storageColumns = {negatedCondition(storageColumnOf(operand(expr, 0), 0))};
+        return;
     case expr_cast:
     case expr_cast2:
         if (expr.bindings.empty())

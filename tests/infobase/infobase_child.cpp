@@ -60,6 +60,19 @@ void temp_session(const std::string& directory) {
     }
 }
 
+void temp_stamps(const std::string& directory) {
+    korvane::TempDatabase temp(core::URL::fromNativePath(directory + "/"));
+    temp.open("en_US");
+    temp.registerSession({0, u"stamps", u"Z7K5"});
+    child_say("ready");
+    for (std::string line; child_read_line(line);) {
+        std::string out = "stamps";
+        for (int i = 0; i < InfoBaseChild::stamps_per_line; ++i)
+            out += " " + std::to_string(temp.operativeTimestamp().ticks());
+        child_say(out);
+    }
+}
+
 // A whole connection of its own: opened, registered, logged in, a round of work, unregistered and
 // closed; reports "done".
 void temp_whole_session(const std::string& directory) {
@@ -159,6 +172,7 @@ const bool child_started = [] {
     try {
         if (std::strcmp(action, "temp_session") == 0) temp_session(directory);
         if (std::strcmp(action, "temp_churn") == 0) temp_churn(directory);
+        if (std::strcmp(action, "temp_stamps") == 0) temp_stamps(directory);
         if (std::strcmp(action, "temp_whole_session") == 0) temp_whole_session(directory);
         if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
         if (std::strcmp(action, "hold_infobase_lock") == 0) hold_infobase_lock(directory);
@@ -175,6 +189,8 @@ const char* action_name(InfoBaseChild::Action action) {
             return "temp_session";
         case InfoBaseChild::Action::temp_churn:
             return "temp_churn";
+        case InfoBaseChild::Action::temp_stamps:
+            return "temp_stamps";
         case InfoBaseChild::Action::temp_whole_session:
             return "temp_whole_session";
         case InfoBaseChild::Action::open_infobase:

@@ -17,6 +17,10 @@ class InfoBaseChild {
         // every line it is given, reads the live connections, takes an operative timestamp and a
         // code lock and gives the lock back, and reports "ok" with the connections' numbers.
         temp_session,
+        // Opens the temporary database of the directory, registers a connection and reports
+        // "ready"; for every line it is given, takes `stamps_per_line` operative timestamps at
+        // once and reports their ticks, "stamps" and one number each.
+        temp_stamps,
         // Opens, registers, updates, does the same round of work, unregisters and closes once,
         // then reports "done".
         temp_whole_session,
@@ -39,6 +43,7 @@ class InfoBaseChild {
         return id;
     }
     static constexpr int churn_rounds = 40;
+    static constexpr int stamps_per_line = 5;
     static constexpr core::GUID listed_id = core::make_guid("{6F2A1C3E-0B5D-4E7F-9A81-23C4D5E6F708}");
 
     InfoBaseChild(Action action, const std::string& directory);

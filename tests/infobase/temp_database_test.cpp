@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "infobase/code_lock_object.h"
@@ -210,6 +211,26 @@ TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsa
     }
 }
 
+// The second of a stamp: stamps are told apart by the second.
+uint64_t second_of(const core::Date& stamp) {
+    return stamp.ticks() / core::Date::ticks_per_second;
+}
+
+// Writes the stored stamp of the temporary database.
+void store_stamp(TempDatabase& temp, const core::Date& stamp) {
+    core::InterfacePtr<lodrix::ITable> table;
+    temp.database()->openTable(table, u"OperativeTS");
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    table->openCursor(cursor);
+    core::Date value = stamp;
+    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                          [&](lodrix::IRecordExchange* x, bool) { x->date(0, value, nullptr); }))
+                          .get());
+    ASSERT_TRUE(cursor->first());
+    value = stamp;
+    cursor->post(nullptr);
+}
+
 TEST(TempDatabase, OperativeTimestamps) {
     infobase_test::TempDir dir;
     auto first = connect(dir, u"one");
@@ -220,28 +241,89 @@ TEST(TempDatabase, OperativeTimestamps) {
     const core::Date after = core::Date::getCurrentDate();
     const core::Date b = second->operativeTimestamp();
     const core::Date c = first->operativeTimestamp();
+    const core::Date last = core::Date::getCurrentDate();
     EXPECT_GE(a, before);
     EXPECT_LE(a, after);
-    // Each later stamp is the clock's time when the clock has passed the last one, else one
-    // second after it: they never repeat and never go back.
+    // Each later stamp is the clock's time when the clock has passed the last one's second, else
+    // one second after it: they never repeat, never go back and never share a second.
     EXPECT_GT(b, a);
     EXPECT_GT(c, b);
+    EXPECT_GT(second_of(b), second_of(a));
+    EXPECT_GT(second_of(c), second_of(b));
     EXPECT_LE(b, std::max(core::Date::getCurrentDate(), a + core::DateSpan(core::Date::ticks_per_second)));
+    // Asked within one second of the clock: now, now + 1 s, now + 2 s.
+    if (second_of(before) == second_of(last)) {
+        EXPECT_EQ(a + core::DateSpan(core::Date::ticks_per_second), b);
+        EXPECT_EQ(a + core::DateSpan(2 * core::Date::ticks_per_second), c);
+    }
 
     // A stored stamp ahead of the clock (a clock that went back) still moves on by one second.
     const core::Date ahead = core::Date::fromTicks(a.ticks() + 3600 * core::Date::ticks_per_second);
-    core::InterfacePtr<lodrix::ITable> table;
-    first->database()->openTable(table, u"OperativeTS");
-    core::InterfacePtr<lodrix::ICursor> cursor;
-    table->openCursor(cursor);
-    core::Date value = ahead;
-    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                          [&](lodrix::IRecordExchange* x, bool) { x->date(0, value, nullptr); }))
-                          .get());
-    ASSERT_TRUE(cursor->first());
-    value = ahead;
-    cursor->post(nullptr);
+    store_stamp(*first, ahead);
     EXPECT_EQ(ahead + core::DateSpan(core::Date::ticks_per_second), second->operativeTimestamp());
+}
+
+// Three stamps asked of two connections within one second of the clock are the clock's time, one
+// second later and two seconds later, whatever the fraction of the second the first was asked in.
+// Rounds whose calls the clock's second does not hold all are checked for stamps a second apart.
+TEST(TempDatabase, StampsAskedWithinOneSecondAreOneSecondApart) {
+    infobase_test::TempDir dir;
+    auto first = connect(dir, u"one");
+    auto second = connect(dir, u"two");
+    const core::Date long_ago(2000, 1, 1, 0, 0, 0);
+    first->operativeTimestamp();  // the row of the stored stamp
+    int withinOneSecond = 0;
+    for (int round = 0; round < 50 && withinOneSecond < 5; ++round) {
+        SCOPED_TRACE(round);
+        store_stamp(*first, long_ago);
+        const core::Date before = core::Date::getCurrentDate();
+        const core::Date a = first->operativeTimestamp();
+        const core::Date b = second->operativeTimestamp();
+        const core::Date c = first->operativeTimestamp();
+        const core::Date after = core::Date::getCurrentDate();
+        EXPECT_GE(a, before);
+        EXPECT_LE(a, after);
+        EXPECT_GT(second_of(b), second_of(a));
+        EXPECT_GT(second_of(c), second_of(b));
+        if (second_of(before) != second_of(after)) continue;
+        ++withinOneSecond;
+        EXPECT_EQ((std::vector<core::Date>{a + core::DateSpan(core::Date::ticks_per_second),
+                                           a + core::DateSpan(2 * core::Date::ticks_per_second)}),
+                  (std::vector<core::Date>{b, c}));
+    }
+}
+
+// Connections of several processes asking for stamps at the same moment, round after round, are
+// handed stamps that never share a second: the stamp they share through the file moves on by a
+// second for each, and each process sees its own stamps go forward.
+TEST(TempDatabase, StampsOfSeveralProcessesAtOnceNeverShareASecond) {
+    using infobase_test::InfoBaseChild;
+    infobase_test::TempDir dir;
+    auto mine = connect(dir, u"parent");
+    std::vector<std::unique_ptr<InfoBaseChild>> children;
+    for (int i = 0; i < 4; ++i) {
+        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_stamps,
+                                                           dir.path().string()));
+        ASSERT_EQ("ready", children.back()->readLine());
+    }
+    std::vector<uint64_t> seconds;
+    for (int round = 0; round < 4; ++round) {
+        for (auto& child : children) child->writeLine("go");  // every child waits for its line
+        for (int i = 0; i < 3; ++i) seconds.push_back(second_of(mine->operativeTimestamp()));
+        for (auto& child : children) {
+            const std::string line = child->readLine();
+            ASSERT_EQ(0u, line.rfind("stamps", 0)) << line;
+            std::vector<uint64_t> own;
+            for (size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1))
+                own.push_back(std::stoull(line.substr(at + 1)) / core::Date::ticks_per_second);
+            ASSERT_EQ(static_cast<size_t>(InfoBaseChild::stamps_per_line), own.size()) << line;
+            EXPECT_TRUE(std::is_sorted(own.begin(), own.end())) << line;
+            seconds.insert(seconds.end(), own.begin(), own.end());
+        }
+    }
+    const std::set<uint64_t> distinct(seconds.begin(), seconds.end());
+    EXPECT_EQ(seconds.size(), distinct.size()) << "stamps share a second";
+    EXPECT_EQ(4u * (3 + 4 * InfoBaseChild::stamps_per_line), seconds.size());
 }
 
 TEST(TempDatabase, CodeLocksBetweenConnections) {

@@ -212,6 +212,62 @@ TEST(FromListWriter, ConditionSplitter) {
     EXPECT_EQ(splitConditionByScope(exists, 3).get(), p.get());
 }
 
+// A NOT over a condition on a further level goes into its existence tests through AND, OR and NOT:
+// the main level then tests for a line that fails the condition, and the level keeps the lines
+// that the form with the NOT taken in keeps. A NOT over a condition of the main level alone stays.
+TEST(FromListWriter, ANotGoesIntoTheExistenceTestsOfAFurtherLevel) {
+    const SqlFragmentRef p =
+        makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
+    const SqlFragmentRef q =
+        makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
+    SqlFragmentRef e = SqlFragment::makeExists(2, 0, false);
+    e->setChild(2, p);
+    auto text = [](const SqlFragmentRef& f) {
+        return f ? core::to_utf8(writeFragment(f)) : std::string("-");
+    };
+    const struct {
+        const char* title;
+        SqlFragmentRef condition;
+        const char* negated;  // as written without correlation
+        const char* level2;   // cut to level 2
+    } cases[] = {
+        {"AND", makeFragment(K::And, {q, e}), "NOT b.y < 2 OR\nNOT a.x > 1",
+         "NOT b.y < 2 OR\nNOT a.x > 1"},
+        {"OR", makeFragment(K::Or, {e, q}), "NOT a.x > 1 AND NOT b.y < 2", "NOT a.x > 1"},
+        {"NOT", functionFragment(K::Not, e), "a.x > 1", "a.x > 1"},
+        {"the test alone", e, "NOT a.x > 1", "NOT a.x > 1"},
+        {"inside", makeFragment(K::And, {q, makeFragment(K::Or, {e, functionFragment(K::Not, q)})}),
+         "NOT b.y < 2 OR\nNOT a.x > 1 AND NOT NOT b.y < 2", "NOT b.y < 2 OR\nNOT a.x > 1"},
+        {"the main level alone", makeFragment(K::And, {q, q}), "NOT (b.y < 2 AND b.y < 2)", "-"},
+        {"a further value without a test", p, "NOT a.x > 1", "NOT a.x > 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SqlFragmentRef negated = negatedCondition(c.condition);
+        EXPECT_EQ(text(negated), c.negated);
+        EXPECT_EQ(split(negated, 2), c.level2);
+    }
+    // The test keeps its levels and its kind; the main level writes it as a test.
+    const SqlFragmentRef negated = negatedCondition(e);
+    ASSERT_EQ(negated->kind(), K::Exists);
+    EXPECT_EQ(negated->outerLevel(), 2);
+    EXPECT_EQ(negated->innerLevel(), 0);
+    EXPECT_EQ(splitConditionByScope(negated, 0).get(), negated.get());
+    EXPECT_EQ(negatedCondition(functionFragment(K::Not, e)).get(), e.get());
+
+    // A chain of a thousand terms with the test at its far end is taken in whole.
+    SqlFragmentRef chain = e;
+    for (int i = 0; i < 1000; ++i) chain = makeFragment(K::And, {chain, q});
+    SqlFragmentRef inner = negatedCondition(chain);
+    for (int i = 0; i < 1000 && inner; ++i) {
+        ASSERT_EQ(inner->kind(), K::Or);
+        ASSERT_EQ(text(inner->child(1)), "NOT b.y < 2");
+        inner = inner->child(0);
+    }
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->kind(), K::Exists);
+}
+
 // A join whose condition reads nothing of the level being written still joins: its text stays a
 // statement either dialect reads, whatever part of the condition is left.
 TEST(FromListWriter, AJoinConditionOfAnotherLevelLeavesAJoinThatTakesEveryPair) {

@@ -151,7 +151,6 @@ bool DerefFieldNode::equalsSameKind(const ExprNode& other, const ExprNode* from,
 
 core::wstring DerefFieldNode::print(int32_t language, uint32_t options) {
     core::wstring text = operand_ ? operand_->print(language, options) : core::wstring();
-    if (path_.empty()) return text + u"." + name_;
     for (const FieldPath* level = &path_; !level->empty(); level = &level->nodes.front()->children) {
         const FieldPathNode& node = *level->nodes.front();
         if (node.nestedTable) text += u"." + name_in(node.nestedTable.get(), language);

@@ -36,10 +36,18 @@ void QueryTranslator::keepWrittenOrder() {
 void QueryTranslator::bindTotalsAggregates() {
     if (totalsAggregates_.empty()) return;
     std::vector<ExprNode*> taken;  // the select expressions already totalled
-    auto take = [&](ExprNode* expression) {
+    // The columns already totalled (select index, column index): one result column holds one
+    // total, so a second aggregate over the same column, however it is written, would replace it.
+    std::set<std::pair<int32_t, int32_t>> takenColumns;
+    auto takeColumn = [&](int32_t selectIndex, int32_t columnIndex) {
+        if (!takenColumns.emplace(selectIndex, columnIndex).second) throw_select_exception(23, {});
+    };
+    auto take = [&](ExprNode* expression, int32_t selectIndex, int32_t columnIndex) {
         for (ExprNode* earlier : taken)
-            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr)) throw_select_exception(23, {});
+            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr))
+                throw_select_exception(23, {});
         if (expression->componentCount() != 0) throw_select_exception(40, {});
+        takeColumn(selectIndex, columnIndex);
         taken.push_back(expression);
     };
     auto tied = [&](ExprNode* operand, TotalsAggregate& holder) {
@@ -49,11 +57,10 @@ void QueryTranslator::bindTotalsAggregates() {
         ExprNode* item = checked_at(selectItems_, holder.selectIndex)->node.get();
         ExprNode* totalled =
             column != -1 && is_column_set(item) && column < item->operandCount() ? item->operand(column) : item;
-        // A column written by its alias is the same column as when written out: a second
-        // aggregate over it is refused as one over the written expression is.
-        for (ExprNode* earlier : taken)
-            if (earlier == totalled || ExprNode::isEqual(earlier, totalled, nullptr, nullptr))
-                throw_select_exception(23, {});
+        // A column written by its alias (or by its index in a column set) is the same column as
+        // when written out: a second aggregate over it is refused. Two columns of equal
+        // expressions are two columns, each with its own total.
+        takeColumn(holder.selectIndex, column);
         taken.push_back(totalled);
     };
 
@@ -70,7 +77,7 @@ void QueryTranslator::bindTotalsAggregates() {
                 while (i < selectItems_.size() && !ExprNode::isEqual(selectItems_[i]->node.get(), operand, nullptr, nullptr))
                     ++i;
                 if (i == selectItems_.size()) throw_select_exception(22, {});
-                take(selectItems_[i]->node.get());
+                take(selectItems_[i]->node.get(), static_cast<int32_t>(i), -1);
                 holder.selectIndex = static_cast<int32_t>(i);
             }
             ++h;
@@ -86,7 +93,7 @@ void QueryTranslator::bindTotalsAggregates() {
                 if (!is_column_set(item)) continue;
                 for (int32_t j = 0; j < item->operandCount(); ++j)
                     if (ExprNode::isEqual(item->operand(j), operand, nullptr, nullptr)) {
-                        take(item->operand(j));
+                        take(item->operand(j), static_cast<int32_t>(i), j);
                         holder.selectIndex = static_cast<int32_t>(i);
                         holder.columnIndex = j;
                         found = true;

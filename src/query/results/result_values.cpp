@@ -59,7 +59,9 @@ class SelectionRecordLocator final : public CellLocator {
         while (selection != nullptr && record != nullptr) {
             if (record->row == -1) return false;
             if (locateHere(*selection, *record, rowSet, cell, out)) return true;
-            if (is_detail(*record)) return false;
+            // A detail record reads its row; one made of carried values that its values source
+            // does not hold reads the enclosing record, as a total record does.
+            if (is_detail(*record) && (record->flags & row_unshown) == 0) return false;
             ResultSelection* parent = selection->parentSelection();
             if (parent == nullptr) return false;
             record = position_ == Position::current_record ? parent->currentRecord()

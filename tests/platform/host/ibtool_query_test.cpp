@@ -466,6 +466,98 @@ TEST_F(IbtoolQueryTest, RowsThatNoGroupClaimsShowOneLevelBelowTheirTotal) {
     }
 }
 
+// A condition over a sale and its lines and the same condition written the other way round (NOT
+// taken in through AND and OR, a NOT of a comparison written as the opposite comparison) choose
+// the same sales and, for each, the same lines: a NOT is no test that a sale lacks such a line.
+// A NULL (the name of no goods, of a line's missing item) is chosen by neither form.
+TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
+    const SalesRefs refs = createSales();
+    // Besides: 3.00 of pears with a line of 2 pears, 7.00 of no goods with a line of 1 apple,
+    // 4.00 of pears with two lines of no item, 4 and 2.
+    const std::string pear = refs.pear, apple = refs.apple;
+    ok({"sql", "@",
+        "INSERT INTO Sales (Goods, Amount, Lines.(Item, Qty)) VALUES ((" + pear + ", 3.00, ((" +
+            pear + ", 2))));\n" +
+            "INSERT INTO Sales (Amount, Lines.(Item, Qty)) VALUES ((7.00, ((" + apple +
+            ", 1))));\n" + "INSERT INTO Sales (Goods, Amount, Lines.(Qty)) VALUES ((" + pear +
+            ", 4.00, ((4), (2))))"});
+    const std::string select =
+        "SELECT S.Amount AS Amount, S.Lines.Qty AS Qty FROM Sales AS S WHERE ";
+    const std::string header =
+        "{\"columns\":[\"Amount\",{\"name\":\"Qty\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
+    const struct {
+        const char* written;
+        const char* negated;  // the same condition with its NOT taken in
+        const char* rows;
+    } cases[] = {
+        {"NOT (S.Amount <> 10.10 AND S.Lines.Qty <> 1)", "S.Amount = 10.10 OR S.Lines.Qty = 1",
+         "[7.00,[[1]]],\n[10.10,[[3],[1]]]\n"},
+        {"NOT (S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1)",
+         "S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1",
+         "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
+        {"NOT (S.Lines.Qty <> 1 AND S.Goods.Name <> \"Apple\")",
+         "S.Lines.Qty = 1 OR S.Goods.Name = \"Apple\"",
+         "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
+        {"NOT (S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1)",
+         "S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1", "[3.00,[[2]]],\n[4.00,[[4],[2]]]\n"},
+        {"NOT (S.Lines.Item.Name = \"Pear\" OR S.Lines.Qty > 2)",
+         "S.Lines.Item.Name <> \"Pear\" AND S.Lines.Qty <= 2", "[7.00,[[1]]],\n[10.10,[]]\n"},
+        {"NOT S.Lines.Qty = 1", "S.Lines.Qty <> 1",
+         "[3.00,[[2]]],\n[4.00,[[4],[2]]],\n[10.10,[[3]]]\n"},
+        {"NOT NOT S.Lines.Qty = 1", "S.Lines.Qty = 1", "[7.00,[[1]]],\n[10.10,[[1]]]\n"},
+        {"NOT (NOT S.Lines.Qty > 2 AND S.Amount > 2)", "S.Lines.Qty > 2 OR S.Amount <= 2",
+         "[1.00,[]],\n[4.00,[[4]]],\n[10.10,[[3]]]\n"},
+        {"NOT S.Lines.Item.Name <> \"Apple\"", "S.Lines.Item.Name = \"Apple\"",
+         "[7.00,[[1]]],\n[10.10,[[3]]]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string expected = header + c.rows + "]}\n";
+        for (const char* condition : {c.written, c.negated})
+            EXPECT_EQ(
+                ok({"--format", "json", "query", "@", select + condition + " ORDER BY Amount"}),
+                expected)
+                << condition;
+    }
+}
+
+// TOTALS over two select columns of one expression total each column with its own aggregate,
+// however the aggregates name them; two aggregates over one column are refused: the column holds
+// one total.
+TEST_F(IbtoolQueryTest, TotalsOfTwoColumnsOfOneExpressionShowBoth) {
+    createSales();
+    const std::string select =
+        "SELECT S.Paid AS Paid, S.Amount AS Q, S.Amount AS R FROM Sales AS S ORDER BY Q ";
+    const std::string both =
+        "RecordType   | Level | Paid  |     Q |     R\n"
+        "-------------+-------+-------+-------+------\n"
+        "GroupTotal   |     0 | true  | 15.15 | 10.10\n"
+        "DetailRecord |     1 | true  |  5.05 |  5.05\n"
+        "DetailRecord |     1 | true  | 10.10 | 10.10\n"
+        "GroupTotal   |     0 | false | 21.20 | 20.20\n"
+        "DetailRecord |     1 | false |  1.00 |  1.00\n"
+        "DetailRecord |     1 | false | 20.20 | 20.20\n"
+        "(6 rows)\n";
+    const std::string refused = "Totals by this field are not allowed\n";
+    const struct {
+        const char* totals;
+        std::string out, err;
+    } cases[] = {
+        {"TOTALS SUM(Q), MAX(R) BY Paid", both, ""},
+        {"TOTALS MAX(R), SUM(Q) BY Paid", both, ""},
+        {"TOTALS SUM(S.Amount), MAX(R) BY Paid", both, ""},
+        {"TOTALS SUM(Q), MAX(Q) BY Paid", "", refused},
+        {"TOTALS SUM(S.Amount), MAX(Q) BY Paid", "", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.totals);
+        const ChildResult result = tool({"query", "@", select + c.totals});
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+    }
+}
+
 TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
     const struct {
         std::vector<std::string> args;

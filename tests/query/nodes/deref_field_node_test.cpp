@@ -70,6 +70,29 @@ TEST_F(DerefFieldNodeTest, NamesFoundInNoTable) {
               15);
 }
 
+// The text follows the path: the name is printed as the fields that the path reached, so a node
+// whose path is empty (not checked yet, or over a value that denotes no table) prints its operand.
+TEST_F(DerefFieldNodeTest, PrintFollowsThePath) {
+    const struct {
+        const char* name;
+        ExprNodeRef node;
+        bool check;
+        core::wstring text;
+    } cases[] = {
+        {"checked", deref(cast(u"Catalog.Goods"), u"Name"), true, u"CAST(X AS Catalog.Goods).Name"},
+        {"not checked", deref(cast(u"Catalog.Goods"), u"Name"), false, u"CAST(X AS Catalog.Goods)"},
+        {"no table", deref(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), u"Name"),
+         true, u"X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.check) {
+            ASSERT_EQ(select_error([&] { c.node->check(*query_, nullptr, 0); }).first, -1);
+        }
+        EXPECT_EQ(c.node->print(0, 0), c.text);
+    }
+}
+
 // A table Plain (Name, a field Secret whose metadata nobody may read, Owner referring to Guarded,
 // nested Lines) and a table Guarded (Name, nested Lines) whose metadata nobody may read.
 class DerefReadRightTest : public ::testing::Test {

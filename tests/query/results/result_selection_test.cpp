@@ -364,6 +364,30 @@ TEST_F(TreeSelectionTest, AChoiceWithHierarchyOnTheSameListClonesAtTheCurrentRec
     EXPECT_EQ(text(name), "p");
 }
 
+// A detail record reads its own row; one made of carried values (0x0040) that no values source
+// holds reads the record that encloses it in the parent selection.
+TEST_F(TreeSelectionTest, ADetailOfCarriedValuesWithoutASourceReadsTheEnclosingRecord) {
+    const struct {
+        uint16_t flags;
+        const char* value;
+    } cases[] = {{0x0000, "c"}, {0x0040, "p"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        auto result = make_result({u"Name"}, 1, {{str(u"p")}, {str(u"c")}});
+        result->totalsRows = make_tree({{0, 0, {{1, c.flags, {}}}}});
+        auto top = chooseLinear(*result);
+        top->setMode(0x12);
+        ASSERT_TRUE(top->next());
+        core::InterfacePtr<IResultSelection> out;
+        top->choose(out, 0, {}, {});
+        auto* inner = static_cast<ResultSelection*>(out.get());
+        ASSERT_TRUE(inner->next());
+        core::Value name;
+        ASSERT_TRUE(inner->valueAt(0, name));
+        EXPECT_EQ(text(name), c.value);
+    }
+}
+
 TEST_F(TreeSelectionTest, RecordTypeByFlags) {
     struct Case {
         uint16_t flags;
