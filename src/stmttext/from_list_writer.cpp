@@ -18,8 +18,12 @@ namespace korvane {
 namespace {
 
 
+// The constant pseudo-table, or its nested table that a CONSTTABLE list reads: no statement
+// reads either.
 bool isConstTable(const SqlSource& leaf) {
-    return ConstTables::isConstTable(leaf.ref.table.get());
+    const IDBTable* table = leaf.ref.table.get();
+    return ConstTables::isConstTable(table) ||
+           (table != nullptr && ConstTables::isConstTable(table->parent()));
 }
 
 SqlPtr<SqlSource> copyLeaf(const SqlSource& leaf) {

@@ -173,12 +173,20 @@ TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
 
 namespace {
 
-// A constant table is read from no table: one row of NULLs, beside a table one per row.
+// A constant table is read from no table: in the select list it is a nested table without rows,
+// one empty set in the one row without FROM, beside a table one per row.
 TEST_F(SelectEndToEnd, ConstantTablesReadNoTable) {
     std::vector<core::wstring> names;
-    EXPECT_EQ(rows(u"SELECT CONSTTABLE.(X, Y)", &names), u"NULL|NULL");
-    EXPECT_EQ(names, (std::vector<core::wstring>{u"X", u"Y"}));
-    EXPECT_EQ(rows(u"SELECT G.A, CONSTTABLE.(X) FROM Goods G WHERE G.A < 3 ORDER BY G.A"), u"1|NULL;2|NULL");
+    EXPECT_EQ(rows(u"SELECT CONSTTABLE.(X, Y)", &names), u"[]");
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"_INTCONSTTABLE_"}));
+    EXPECT_EQ(rows(u"SELECT G.A, CONSTTABLE.(X) FROM Goods G WHERE G.A < 3 ORDER BY G.A"), u"1|[];2|[]");
+    // It stands where another part of a UNION reads a nested table.
+    EXPECT_EQ(rows(u"SELECT G.A, CONSTTABLE.(X) FROM Goods G WHERE G.A = 1 UNION ALL "
+                   u"SELECT G.A, CONSTTABLE.(Y) FROM Goods G WHERE G.A = 3"),
+              u"1|[];3|[]");
+    // In a subquery in FROM, written in place as one statement, it stays its cells.
+    EXPECT_EQ(rows(u"SELECT Q.A FROM (SELECT G.A A, CONSTTABLE.(X) FROM Goods G WHERE G.A < 3) Q ORDER BY Q.A"),
+              u"1;2");
 }
 
 }  // namespace

@@ -418,6 +418,12 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
             it = currentBlock_->from.tableNames.find(fold_name(const_table_name));
         }
         constSource = it->second.source;
+        // In the select list of a statement the list is a nested table of its own, read on a
+        // query level of its own that no statement reads: every main row gets its empty set, and
+        // in a UNION the list stands where another part reads a nested table. A statement nested
+        // in another is written in place as one statement: there the list stays its cells.
+        if (currentBlock_->clauseKind == clause_select_list && currentContext_->parent == nullptr)
+            constSource = joinConstTableLevel(constSource);
     }
     next();
     if (token() != tok_dot) raise(399);
@@ -447,6 +453,28 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
     } while (token() == tok_comma);
     next();
     return count;
+}
+
+SqlSource* SqlStatementParser::joinConstTableLevel(SqlSource* constSource) {
+    SqlSource* joined =
+        makeTableSource(constTables_->intConstTable(), u"", constSource->level() + 1,
+                        currentBlock_->levelCount++, 0, true, 0, constSource);
+    joined->ref.parentSource = constSource;
+    joined->heldParentSource = constSource;
+    joined->ref.optionalSide = true;
+    joined->ref.used = true;
+    // No condition: the level is never written (its rows are those of no table).
+    SqlSource* node = makeJoinSource(1, join_left, nullptr, 0);
+    SqlSource* above = constSource->parent;
+    if (above == nullptr)
+        currentBlock_->from.root = node;
+    else if (above->left.get() == constSource)
+        above->setLeft(node);
+    else
+        above->setRight(node);
+    node->setLeft(constSource);
+    node->setRight(joined);
+    return joined;
 }
 
 void SqlStatementParser::addIdentityItem(SqlTerm& term) {

@@ -200,6 +200,7 @@ class SqlStatementParser {
     void expandTable(SqlTerm& term);
     void parsePathList(SqlTerm& term);
     int32_t parseConstTable(SqlTerm& term);
+    SqlSource* joinConstTableLevel(SqlSource* constSource);
     void addIdentityItem(SqlTerm& term);
     void finishScalarSubquery(SqlStatementContext* context);
     void joinReference(SqlTerm& term, IDBTable* nested);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "stmtmodel/const_tables.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmttext/plan_questions.h"
@@ -164,7 +165,10 @@ void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQue
         if (!keyed.insert(n).second) continue;
         SqlQueryLevel& level = levelFor(block, n);
         const bool grouped = aggregating.count(n) != 0;
-        const core::wstring key = grouped ? core::wstring(u"0x00000000") : leaf->ref.alias + u"._KeyField";
+        // A CONSTTABLE list's level reads no table: its key is constant too.
+        const bool constant = ConstTables::isConstTable(leaf->ref.table->parent());
+        const core::wstring key =
+            grouped || constant ? core::wstring(u"0x00000000") : leaf->ref.alias + u"._KeyField";
         level.items.push_back(textItem(output_key_link, key, u"_KeyField", key_value_type, leaf));
         SqlPtr<SqlOutputItem> row = textItem(output_row_number, rowAlias_, rowAlias_, link_value_type, leaf);
         level.items.push_back(row);

@@ -774,6 +774,9 @@ class QueryTranslator final
     // gives back the text written plainly.
     void buildSql();
     void writeStatement();
+    // Whether this statement (or the UNION it is a part of) is a subquery in the FROM list of
+    // another: written in place there as one statement.
+    bool writesDerivedTable();
     void writeKeptStatement();
     core::wstring keptText();
     bool markedStatement(core::wstring& marked);

@@ -109,6 +109,9 @@ void ColumnSetNode::check(QueryTranslator& translator, QueryScope* scope, int32_
             const bool found = translator.resolveNestedTableName(name_, source, nested);
             source_ = source;
             if (found) {
+                // A subquery is written in place as one statement, which holds no nested table:
+                // its nested table cannot be read through it.
+                if (source && source->subquery) throw_select_exception(32, name_);
                 nestedTable_ = nested;
             } else {
                 ExprNodeRef reference(new FieldRefNode(name_));

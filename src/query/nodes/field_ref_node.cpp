@@ -262,6 +262,11 @@ void FieldRefNode::checkName(QueryTranslator& translator, QueryScope* scope, int
     path_ = std::move(binding.path);
     itemIndex_ = binding.itemIndex;
     operandIndex_ = binding.columnIndex;
+    // A subquery is written in place as one statement, which holds no nested table: a field of
+    // its nested table cannot be read through it.
+    if (source_ && source_->subquery && nestedTable_)
+        throw_select_exception(32, source_->aliasOrName() + u"." +
+                                       name_in(nestedTable_.get(), get_language()));
     if (columnSet_ && nestedTable_) {
         if (!same_object(columnSet_->nestedTable(), nestedTable_.get())) throw_select_exception(16, name_);
         field_path_check_part_level(path_);

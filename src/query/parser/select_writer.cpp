@@ -222,6 +222,18 @@ void QueryTranslator::writeKeptStatement() {
     textGeneration_ = closureGeneration();
 }
 
+bool QueryTranslator::writesDerivedTable() {
+    QueryTranslator* statement = this;
+    if (parent_)
+        for (const UnionPart& part : parent_->unionParts_)
+            if (part.translator() == this) statement = parent_;
+    QueryTranslator* outer = statement->parent_;
+    if (!outer) return false;
+    for (const std::shared_ptr<QuerySource>& source : outer->sources_)
+        if (source->subquery.get() == static_cast<IQuery*>(statement)) return true;
+    return false;
+}
+
 void QueryTranslator::writeStatement() {
     if (!parent_) ++closureGeneration_;
     writeNestedSourceTexts();
@@ -241,8 +253,15 @@ void QueryTranslator::writeStatement() {
         out.appendInt32(top_);
     }
     out.appendText(u"\n");
+    // A subquery in FROM is one statement written in place, which holds no nested table: its
+    // column sets are left out (the outer query cannot read them), the other items keep their
+    // names.
+    const bool derived = writesDerivedTable();
+    bool firstItem = true;
     for (size_t i = 0; i < selectItems_.size(); ++i) {
-        if (i > 0) out.appendText(u",\n");
+        if (derived && is_column_set(selectItems_[i]->node.get())) continue;
+        if (!firstItem) out.appendText(u",\n");
+        firstItem = false;
         append(select_item_text(*this, *selectItems_[i]));
     }
 

@@ -8,7 +8,6 @@
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
-#include "query/nodes/column_set_node.h"
 #include "query/nodes/operator_families.h"
 #include "query/parser/semantic_helpers.h"
 
@@ -252,12 +251,6 @@ void QueryTranslator::matchUnionFields() {
                     countColumns(other->node.get());
             for (size_t j = 0; j < columns; ++j)
                 if (item.partFlags[j]) ++item.indexes[j];
-            // An empty table is written as the cells of its columns (CONSTTABLE), not as one
-            // nested table cell: the item takes them all, so the items after it read their own.
-            if (is_column_set(item.node.get()) && static_cast<ColumnSetNode&>(*item.node).isEmptyTable()) {
-                item.count = 0;
-                for (int32_t cells : item.indexes) item.count += cells;
-            }
         } else {
             uint8_t composite = 0;
             int32_t width = 0;

@@ -92,11 +92,19 @@ const TextsCase textsCases[] = {
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD, UPDLOCK)"},
     {u"SELECT TOP 0 Name FROM Goods", 0, u"", u""},
-    // The constant pseudo-table is a source that no FROM list writes.
-    {u"SELECT CONSTTABLE.(X, Y)", 0, u"SELECT\nNULL _X,\nNULL _Y", u"SELECT\nNULL _X,\nNULL _Y"},
+    // The constant pseudo-table is a source that no FROM list writes: a CONSTTABLE list in the
+    // select list is a nested table on a query level of its own, which no statement reads.
+    {u"SELECT CONSTTABLE.(X, Y)", 0,
+     u"SELECT\nIDENTITY (INT, 1, 1) _f_1L\nINTO #K5TmpTable1\n--\nSELECT\n_f_1L\nFROM #K5TmpTable1",
+     u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1\n\nSELECT\n"
+     u"IDENTITY (INT, 1, 1) _f_1L\nINTO #K5TmpTable1\n\nSELECT\n_f_1L+0 _f_1L\nFROM #K5TmpTable1\n\n"
+     u"DROP TABLE #K5TmpTable1"},
     {u"SELECT G.A, CONSTTABLE.(X) FROM Goods G", 0,
-     u"SELECT\n_Goods_G._A f_1,\nNULL _X\nFROM\n_Goods _Goods_G",
-     u"SELECT\n_Goods_G._A f_1,\nNULL _X\nFROM\n_Goods _Goods_G WITH(NOLOCK)"},
+     u"SELECT\n_Goods_G._A f_2,\nIDENTITY (INT, 1, 1) _f_1L\nINTO #K5TmpTable1\nFROM\n_Goods _Goods_G\n--\n"
+     u"SELECT\nf_2,\n_f_1L\nFROM #K5TmpTable1",
+     u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1\n\nSELECT\n_Goods_G._A f_2,\n"
+     u"IDENTITY (INT, 1, 1) _f_1L\nINTO #K5TmpTable1\nFROM\n_Goods _Goods_G WITH(NOLOCK)\n\nSELECT\nf_2,\n"
+     u"_f_1L+0 _f_1L\nFROM #K5TmpTable1\n\nDROP TABLE #K5TmpTable1"},
     // A derived table's columns are named after the fields its generated table describes.
     {u"SELECT Q.N FROM (SELECT TOP 2 A AS N FROM Goods ORDER BY A DESC) Q", 0,
      u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods\nORDER BY\n"

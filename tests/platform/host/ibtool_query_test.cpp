@@ -748,4 +748,102 @@ TEST_F(IbtoolQueryTest, TheItemsAfterAnEmptyTableShowTheirOwnValues) {
     }
 }
 
+// EMPTYTABLE stands for a nested table in the other part of a UNION, before it or after it, with
+// one column or two: the nested table's rows come back where it has them, and the rows of the part
+// with the empty table hold empty sets.
+TEST_F(IbtoolQueryTest, AnEmptyTableStandsForANestedTableInTheOtherPartOfAUnion) {
+    createSales();
+    const std::string twoColumns = "[2.25,[]],\n"
+                                   "[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n"
+                                   "[20.20,[]]\n"
+                                   "]}\n";
+    const std::string oneColumn = "[2.25,[]],\n"
+                                  "[10.10,[[3],[1]]],\n"
+                                  "[20.20,[]]\n"
+                                  "]}\n";
+    const struct {
+        std::string text;
+        std::string out;
+    } cases[] = {
+        {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S WHERE S.Amount > 10 UNION ALL "
+         "SELECT G.Price, EMPTYTABLE.(a, b) FROM Goods AS G WHERE G.Price > 2 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Name\",\"Qty\"]}],\"rows\":[\n" + twoColumns},
+        {"SELECT G.Price AS A, EMPTYTABLE.(a, b) AS L FROM Goods AS G WHERE G.Price > 2 UNION ALL "
+         "SELECT S.Amount, S.Lines.(Item.Name, Qty) FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"a\",\"b\"]}],\"rows\":[\n" + twoColumns},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > 10 UNION ALL "
+         "SELECT G.Price, EMPTYTABLE.(a) FROM Goods AS G WHERE G.Price > 2 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Qty\"]}],\"rows\":[\n" + oneColumn},
+        {"SELECT G.Price AS A, EMPTYTABLE.(a) AS L FROM Goods AS G WHERE G.Price > 2 UNION ALL "
+         "SELECT S.Amount, S.Lines.(Qty) FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"a\"]}],\"rows\":[\n" + oneColumn},
+        // The whole tables, unordered: the parts in their order.
+        {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S UNION ALL "
+         "SELECT G.Price, EMPTYTABLE.(a, b) FROM Goods AS G",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Name\",\"Qty\"]}],\"rows\":[\n"
+         "[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n"
+         "[20.20,[]],\n"
+         "[5.05,[]],\n"
+         "[1.00,[]],\n"
+         "[1.50,[]],\n"
+         "[2.25,[]],\n"
+         "[0.75,[]]\n"
+         "]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
+// A subquery in FROM is one statement written in place: the outer query reads its plain columns
+// (its nested tables left out of it), and a nested table read through it is refused by name
+// before anything runs, whether named, taken by a star or read by its fields.
+TEST_F(IbtoolQueryTest, ASubqueryPassesItsPlainColumnsButNoNestedTable) {
+    createSales();
+    const struct {
+        std::string text;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"SELECT Q.A AS A FROM (SELECT S.Amount AS A, S.Lines AS L FROM Sales AS S) AS Q ORDER BY A", 0,
+         "    A\n"
+         "-----\n"
+         " 1.00\n"
+         " 5.05\n"
+         "10.10\n"
+         "20.20\n"
+         "(4 rows)\n",
+         ""},
+        {"SELECT Q.A AS A FROM (SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > 10 "
+         "UNION ALL SELECT G.Price, EMPTYTABLE.(a) FROM Goods AS G WHERE G.Price > 2) AS Q ORDER BY A",
+         0,
+         "    A\n"
+         "-----\n"
+         " 2.25\n"
+         "10.10\n"
+         "20.20\n"
+         "(3 rows)\n",
+         ""},
+        {"SELECT Q.L AS L FROM (SELECT S.Lines AS L FROM Sales AS S) AS Q", 1, "",
+         "This table cannot be used here \"Q.L\"\n"},
+        {"SELECT * FROM (SELECT S.Amount AS Amt, S.Lines AS L FROM Sales AS S) AS Q", 1, "",
+         "This table cannot be used here \"Q.L\"\n"},
+        {"SELECT Q.L.Qty AS N FROM (SELECT S.Lines AS L FROM Sales AS S) AS Q", 1, "",
+         "This table cannot be used here \"Q.L\"\n"},
+        {"SELECT Q.L.(Qty) AS N FROM (SELECT S.Lines AS L FROM Sales AS S) AS Q", 1, "",
+         "This table cannot be used here \"Q.L\"\n"},
+        {"SELECT Q.A AS A FROM (SELECT S.Amount AS A, S.Lines AS L FROM Sales AS S) AS Q WHERE Q.L.Qty > 1", 1, "",
+         "This table cannot be used here \"Q.L\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, c.status) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+    }
+}
+
 }  // namespace

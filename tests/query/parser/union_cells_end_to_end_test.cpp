@@ -19,8 +19,8 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-const core::GUID goods_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F01}");
-const core::GUID services_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F02}");
+const core::GUID union_goods_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F01}");
+const core::GUID union_services_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F02}");
 
 class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
@@ -40,22 +40,22 @@ class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         const core::TypeDomainPattern number(core::type_id_number);
         core::TypeDomainPattern mixed({core::type_id_number, core::type_id_string});
         mixed.setStringQualifiers(core::StringQualifiers(10, false));
-        auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(goods_type)));
-        auto servicesKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(services_type)));
+        auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_goods_type)));
+        auto servicesKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_services_type)));
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
-                u"Catalog.Goods", u"Goods", goods_type,
+                u"Catalog.Goods", u"Goods", union_goods_type,
                 {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 goodsKey.get()),
             korvane::testing::make_table_with_columns(
-                u"Catalog.Services", u"Services", services_type,
+                u"Catalog.Services", u"Services", union_services_type,
                 {servicesKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 servicesKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Doc.Orders", u"Orders", {},
                 {make_data_column(column_setup(u"N", u"Н", u"N", number)),
                  make_data_column(column_setup(u"Party", u"Сторона", u"Party",
-                                               core::TypeDomainPattern({goods_type, services_type}))),
+                                               core::TypeDomainPattern({union_goods_type, union_services_type}))),
                  make_data_column(column_setup(u"Mixed", u"Смесь", u"Mixed", mixed)),
                  korvane::testing::make_composite_value(
                      column_setup(u"Amount", u"Сумма", u"Amount", number),
