@@ -188,14 +188,14 @@ void ConfigFolder::moveStagedIntoPlace() const {
 
 void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
     const bool existed = hasFile(name);
-    core::InterfacePtr<core::IFile> marker;
-    config_file_system().open(marker, fileURL(name), mode);
     try {
+        core::InterfacePtr<core::IFile> marker;
+        config_file_system().open(marker, fileURL(name), mode);
         marker->flush();
     } catch (const core::FileException&) {
-        // A marker that this call made is there, but not on disk: readers would read the commit it
-        // marks while the caller is told that it failed. It goes before the failure is reported.
-        marker = nullptr;
+        // A marker that this call made is there (an open that failed after it made the file), or
+        // there but not on disk (a flush that failed): readers would read the commit it marks
+        // while the caller is told that it failed. It goes before the failure is reported.
         if (!existed) {
             try {
                 remove(name);

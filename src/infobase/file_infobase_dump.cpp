@@ -197,7 +197,9 @@ std::optional<InfoBaseException> FileInfoBase::replaceDataFile(FreshDataFile& re
     if (database) database->detach();
     // One rename puts the new file in place while the engine keeps the data file's lock exclusive
     // from before it to after the new file is open: no session opens the old file or the new one
-    // meanwhile. When the rename fails the old file is open again.
+    // meanwhile. When the rename fails the old file is open again. When it was made and the first
+    // open of the new file failed, the data is restored: the engine is closed and the infobase
+    // opened again on the new file below, and only that open's failure is reported (721).
     std::exception_ptr moveFailure;
     {
         const std::lock_guard<std::recursive_mutex> modes(modes_);
@@ -210,9 +212,17 @@ std::optional<InfoBaseException> FileInfoBase::replaceDataFile(FreshDataFile& re
                 restored.putInPlace(dataURL);
             }
         } catch (const lodrix::DatabaseException8& e) {
-            InfoBaseException error = toInfoBaseException(e, dataFilePath());
-            error.setText(core::format_message(msg_restored_file_not_in_place, {e.text()}));
-            moveFailure = std::make_exception_ptr(error);
+            if (restored.movedAway()) {
+                try {
+                    engine_->close();
+                } catch (const lodrix::DatabaseException8&) {
+                    // The open below fails and says so.
+                }
+            } else {
+                InfoBaseException error = toInfoBaseException(e, dataFilePath());
+                error.setText(core::format_message(msg_restored_file_not_in_place, {e.text()}));
+                moveFailure = std::make_exception_ptr(error);
+            }
         } catch (const core::FileException& e) {
             moveFailure = std::make_exception_ptr(
                 retold(InfoBaseException::fromException(infobase_error_dump, e), msg_restored_file_not_in_place));

@@ -522,7 +522,10 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
 // command succeeds with a warning that says so and names what failed, and the next command reads
 // the restored data). Before, the first answered an engine text under "The data file of the
 // infobase is not found or cannot be opened", the second failed with "Error of the temporary
-// database" as if nothing had been restored.
+// database" as if nothing had been restored. The first open of the new data file after the rename
+// failing is no failed rename either: the infobase is opened again on the restored file, and the
+// command succeeds (when that open works too) or warns that the data was restored; before, both
+// answered "the infobase keeps its data" with the restored data in place.
 TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) {
     const std::string strace = test_support::strace_path();
     if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
@@ -530,23 +533,32 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     ok({"dump", "@", "@goods.dmp"});
     const std::string restored = path("ib/Z7k5rst.z7d");
     const std::string temporary = path("ib/Z7k5tmp.z7d");
-    // The opens of the temporary database before the rename, counted in a restore that succeeds.
+    const std::string data = path("ib/Z7k5.z7d");
+    // The opens of the temporary database and of the data file before the rename, counted in a
+    // restore that succeeds.
     const std::string trace = path("count.trace");
     {
         const ChildResult counted = run_child(
-            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-e",
-                     "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"), path("goods.dmp")},
+            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-P",
+                     data, "-e", "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"),
+                     path("goods.dmp")},
             {}, english);
         ASSERT_EQ(counted.status, 0) << counted.err;
     }
-    int opensBeforeRename = 0;
+    int opensBeforeRename = 0, dataOpensBeforeRename = 0;
     {
         std::ifstream lines(trace);
         for (std::string line; std::getline(lines, line);) {
             if (line.find("rename") != std::string::npos) break;
-            if (line.find("openat") != std::string::npos && line.find(temporary) != std::string::npos) ++opensBeforeRename;
+            if (line.find("openat") == std::string::npos) continue;
+            if (line.find("\"" + temporary + "\"") != std::string::npos) ++opensBeforeRename;
+            if (line.find("\"" + data + "\"") != std::string::npos) ++dataOpensBeforeRename;
         }
     }
+    ASSERT_GT(dataOpensBeforeRename, 0);
+    // The first open of the new data file tries the file for writing, then for reading.
+    const std::string firstDataOpen = std::to_string(dataOpensBeforeRename + 1);
+    const std::string secondDataOpen = std::to_string(dataOpensBeforeRename + 2);
     struct Row {
         const char* name;
         std::string failing;  // the path whose call fails
@@ -564,6 +576,12 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
         {"the temporary database after the rename", temporary, "openat", ":when=" + std::to_string(opensBeforeRename + 1),
          "The data was restored, but the infobase could not be opened again on it (the next session opens it): Error of "
          "the temporary database\n@/ib/Z7k5tmp.z7d: cannot create @/ib/Z7k5tmp.z7d: Input/output error\n",
+         "Name\r\napple\r\n", 0},
+        {"the first open of the data file after the rename", data, "openat",
+         ":when=" + firstDataOpen + ".." + secondDataOpen, "", "Name\r\napple\r\n", 0},
+        {"every open of the data file after the rename", data, "openat", ":when=" + firstDataOpen + "+",
+         "The data was restored, but the infobase could not be opened again on it (the next session opens it): The "
+         "data file of the infobase is not found or cannot be opened\nunable to open database file: @/ib/Z7k5.z7d\n",
          "Name\r\napple\r\n", 0},
     };
     for (const Row& row : rows) {
