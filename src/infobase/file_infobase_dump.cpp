@@ -18,6 +18,7 @@
 #include "interfaces/dump_transfer.h"
 #include "module/module_instance.h"
 #include "platform/core/char_class.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
@@ -79,6 +80,37 @@ void as_dump_error(Work&& work) {
     }
 }
 
+// The name of a dump file as its user knows it: the path of a file on disk, else its URL.
+core::wstring dump_file_name(core::IFile* file) {
+    const core::URL url = file->url();
+    if (url.isFile()) return core::from_utf8(url.nativePath());
+    return url.text();
+}
+
+// Runs the reading of the dump `file`: what it meets that says the dump is damaged (a file or list
+// error, and a plain error of the text beneath the list such as bytes that are not UTF-8) becomes
+// InfoBaseException 22 naming the dump file before the cause; errors of a kind of their own pass.
+template <class Work>
+void reading_dump(core::IFile* file, Work&& work) {
+    const auto damaged = [&](const core::Exception& e) {
+        InfoBaseException error(infobase_error_dump, dump_file_name(file) + u": " + e.text());
+        error.setInner(core::make_exception_object(e));
+        return error;
+    };
+    try {
+        work();
+    } catch (const core::FileException& e) {
+        throw damaged(e);
+    } catch (const core::ListStreamException& e) {
+        throw damaged(e);
+    } catch (const InfoBaseException&) {
+        throw;
+    } catch (const core::Exception& e) {
+        if (e.kind() != core::generic_exception_kind) throw;
+        throw damaged(e);
+    }
+}
+
 }  // namespace
 
 void FileInfoBase::dump(core::IFile* file) {
@@ -137,7 +169,7 @@ std::optional<InfoBaseException> FileInfoBase::restoreFile(core::IFile* file) {
 void FileInfoBase::fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump) {
     // From here on a failure logs the user out, as a restore that ran would have.
     try {
-        as_dump_error([&] {
+        reading_dump(dump, [&] {
             auto transfer = new_dump_transfer();
             auto storage = core::open_in_persistence_storage(dump);
             // The "DataBase" entry fills the new file: the infobase's database there.

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -637,6 +639,52 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
               "Error of the temporary database\n@/.emptyB.new-PID/Z7k5tmp.z7d: cannot create "
               "@/.emptyB.new-PID/Z7k5tmp.z7d: Input/output error\n");
     EXPECT_EQ(ok({"--format", "csv", "sql", "@emptyB", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+// An argument that names nothing ibtool can use is named, with what it was to be, in the system's
+// own words; a dump cut short says that the dump file is damaged and names it. Before, a file
+// given as the folder of a new infobase failed with an empty message, a folder given as the file
+// of statements and an empty name said what the C++ library met ("basic_filebuf::underflow error
+// reading the file", "filesystem error: cannot make absolute path"), and a dump cut inside its
+// first item said only "invalid UTF-8 text at byte 0".
+TEST_F(IbtoolFilesTest, AnArgumentThatNamesNothingUsableIsNamed) {
+    createGoods();
+    ok({"dump", "@", "@goods.dmp"});
+    write_file(path("afile"), "x\n");
+    ASSERT_EQ(::mkdir(path("afolder").c_str(), 0700), 0);
+    write_file(path("cut.dmp"), read_file(path("goods.dmp")).substr(0, 10));
+    const std::string missing = std::strerror(ENOENT);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a file as the folder of a new infobase", {"create", "@afile"},
+         "the infobase folder \"@/afile\" cannot be used: Not a directory\n"},
+        {"a folder as the file of statements", {"sql", "@", "-f", "@afolder"}, "cannot read \"@/afolder\": Is a directory\n"},
+        {"no file of statements", {"sql", "@", "-f", "@none.sql"}, "cannot read \"@/none.sql\": " + missing + "\n"},
+        {"an empty file of statements", {"sql", "@", "-f", ""}, "cannot read \"\": " + missing + "\n"},
+        {"an empty dump file to write", {"dump", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
+        {"an empty dump file to read", {"restore", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to dump", {"dump", "", "@x.dmp"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to restore", {"restore", "", "@goods.dmp"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to query", {"sql", "", "SELECT 1"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"a dump cut inside its first item", {"restore", "@", "@cut.dmp"},
+         "The infobase dump file is damaged or has a wrong format\n@/cut.dmp: invalid UTF-8 text at byte 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = tool(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(read_file(path("afile")), "x\n");
+    EXPECT_FALSE(std::filesystem::exists(path("x.dmp")));
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
 }
 
 // A user added whose write into the data file fails (a sync of the data file's journal failing,
