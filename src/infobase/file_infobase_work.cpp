@@ -80,6 +80,8 @@ void FileInfoBase::openConfiguration() {
     core::URL configURL = mount_database_storage(storage_.get(), config_storage,
                                                  directoryURL_.combine(u"Z7k5.Config").nativePath());
     core::URL configSaveURL = mount_database_storage(storage_.get(), config_save_storage);
+    name_database_storage(configURL, directoryURL_, config_storage);
+    name_database_storage(configSaveURL, directoryURL_, config_save_storage);
     unmountConfiguration();
     configStorageURL_ = configURL;
     configSaveStorageURL_ = configSaveURL;
@@ -174,6 +176,8 @@ void FileInfoBase::checkAdministrator() {
     if (!storage) {
         mounted.config = mount_database_storage(storage_.get(), config_storage);
         mounted.save = mount_database_storage(storage_.get(), config_save_storage);
+        name_database_storage(mounted.config, directoryURL_, config_storage);
+        name_database_storage(mounted.save, directoryURL_, config_save_storage);
         storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
         if (storage) storage->open(mounted.config, 0, 0, mounted.save);
     }

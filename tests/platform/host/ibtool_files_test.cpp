@@ -26,7 +26,9 @@
 
 #include "../../support/child_process.h"
 #include "../../support/strace.h"
+#include "child_infobase.h"
 #include "child_run.h"
+#include "interfaces/config_storage.h"
 #include "platform/core/file.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"
@@ -39,6 +41,30 @@ using hosttest::run_child;
 using hosttest::english;
 
 constexpr const char* hold_variable = "IBTOOL_FILES_TEST_HOLD";
+constexpr const char* save_configuration_variable = "IBTOOL_FILES_TEST_SAVE_CONFIGURATION";
+
+// The child side: saves and commits a new configuration into the "Config" storage of the infobase
+// in the named folder, as a designer of the configuration would, and says "saved".
+[[maybe_unused]] const bool configuration_saver = [] {
+    const char* directory = std::getenv(save_configuration_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase session(directory);
+        session.infoBase()->openConfiguration();
+        auto own = session.infoBase()->configStorage();
+        auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+        storage->open(own->configUrl(), 1, 0, own->saveUrl());
+        storage->metadata();
+        storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+        test_support::child_say("saved");
+    } catch (const core::Exception& e) {
+        test_support::child_say("error " + core::to_utf8(e.text()));
+    }
+    _exit(0);
+}();
 
 // The child side: a session of another program that holds the data file's write lock (an open
 // transaction) until the parent lets it go.
@@ -685,6 +711,38 @@ TEST_F(IbtoolFilesTest, AnArgumentThatNamesNothingUsableIsNamed) {
     EXPECT_EQ(read_file(path("afile")), "x\n");
     EXPECT_FALSE(std::filesystem::exists(path("x.dmp")));
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+// A configuration entry that does not unpack says that it is damaged and names it by the folder
+// of its infobase, the storage and the entry: before, "file operation failed:
+// k5srvr://lodrix/F…/config/versions", the words of a failing disk and an address of the process.
+TEST_F(IbtoolFilesTest, ADamagedConfigurationEntryIsNamedByItsInfoBase) {
+    createGoods();
+    {
+        test_support::ChildProcess saver("saver", {{save_configuration_variable, path("ib")}});
+        ASSERT_EQ(saver.readLine(), "saved");
+    }
+    ASSERT_EQ(ok({"users", "@", "add", "anna", "--password-stdin"}, "pw\npw\n"), "");
+    const std::string packed = "\x89K5Z\r\n\x1a\n";
+    engine_write(path("ib/Z7k5.z7d"), u"UPDATE T1 SET BinaryData = ? FROM Config T1 WHERE T1.FileName = N'versions'",
+                 packed + "not what was packed");
+    const std::string damaged =
+        "The configuration file @/ib [Config/versions] is damaged: its packed content does not unpack\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"the users listed", {"--user", "anna", "--password-stdin", "users", "@", "list"}, damaged},
+        {"a user added", {"--user", "anna", "--password-stdin", "users", "@", "add", "bert"}, damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = tool(c.args, "pw\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 // A user added whose write into the data file fails (a sync of the data file's journal failing,
