@@ -223,8 +223,10 @@ TEST_F(IbtoolFilesTest, RestoresLeaveNoFilesOfTheirOwnAndARefusedOneNoNewInfoBas
         std::string err;
         std::vector<std::string> left;  // the directory's files afterwards; none: it does not exist
     };
-    // The reader's own error reaches the caller as it was raised.
-    const std::string damaged = "invalid UTF-8 text at byte 0\n";
+    // A dump that does not read is said to be damaged, naming it, with the reader's error after it
+    // (before, the reader's error alone).
+    const std::string damaged =
+        "The infobase dump file is damaged or has a wrong format\n@/bad.dmp: invalid UTF-8 text at byte 0\n";
     const Case cases[] = {
         {"@", "@good.dmp", 0, "", infobase_files},
         {"@", "@bad.dmp", 1, damaged, infobase_files},
