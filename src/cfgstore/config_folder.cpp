@@ -7,7 +7,6 @@
 
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_file_modes.h"
-
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
@@ -62,12 +61,14 @@ void read_persisted_file(core::IFile* file, const core::URL& source,
         core::close_persistence_storage(storage.get());
     } catch (const core::ListStreamException& e) {
         // The list reader knows only a position: the error names the file too.
-        throw core::Exception(core::format_message(message_damaged_file, {core::url_display_text(source.text()), e.text()}));
+        throw core::Exception(core::format_message(
+            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     } catch (const core::Exception& e) {
         // So does a plain error of the text beneath the list (bytes that are not UTF-8); errors of
         // a kind of their own pass as they are.
         if (e.kind() != core::generic_exception_kind) throw;
-        throw core::Exception(core::format_message(message_damaged_file, {core::url_display_text(source.text()), e.text()}));
+        throw core::Exception(core::format_message(
+            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     }
 }
 

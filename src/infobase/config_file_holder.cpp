@@ -9,8 +9,8 @@
 #include "module/module_instance.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
-#include "platform/core/messages.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/url_names.h"
 
 namespace korvane {

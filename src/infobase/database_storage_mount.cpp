@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "infobase/infobase_service.h"
-#include "module/module_instance.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/url_scheme.h"
+#include "module/module_instance.h"
 #include "platform/core/exception.h"
 #include "platform/core/url_names.h"
 
@@ -60,7 +60,8 @@ void unmount_database_storage(const core::URL& url) {
     InfoBaseService::urlScheme()->unmount(url);
 }
 
-void name_database_storage(const core::URL& url, const core::URL& directory, const core::wstring& storageName) {
+void name_database_storage(const core::URL& url, const core::URL& directory,
+                           const core::wstring& storageName) {
     if (url.empty()) return;
     std::string owner = directory.nativePath();
     while (owner.size() > 1 && owner.back() == '/') owner.pop_back();

@@ -129,7 +129,8 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
 // The path that an argument naming a file or folder names, made absolute; an empty one names
 // nothing, which is said in the system's own words with what the argument is.
 std::filesystem::path absolute_argument(const std::string& argument, ToolText refused) {
-    if (argument.empty()) throw core::Exception(tool_text(refused, {u"", core::from_utf8(std::strerror(ENOENT))}));
+    if (argument.empty())
+        throw core::Exception(tool_text(refused, {u"", core::from_utf8(std::strerror(ENOENT))}));
     return std::filesystem::absolute(argument);
 }
 
@@ -193,8 +194,9 @@ void DumpCommand::noteInheritedDescriptors() {
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& target = invocation.arguments.at(1);
-    refuse_infobase_file(absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
-                         dump_target_path(target));
+    refuse_infobase_file(
+        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
+        dump_target_path(target));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -210,8 +212,10 @@ int DumpCommand::dump(CommandContext& context) {
 int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::filesystem::path directory =
-        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused).lexically_normal();
-    const std::filesystem::path source = absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
+        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused)
+            .lexically_normal();
+    const std::filesystem::path source =
+        absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
     refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);

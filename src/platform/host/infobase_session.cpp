@@ -20,7 +20,8 @@ namespace {
 std::string absolute_path(const std::string& directory) {
     // An empty name names no folder: the system's own answer to it.
     if (directory.empty())
-        throw core::Exception(tool_text(ToolText::infobase_folder_refused, {u"", core::from_utf8(std::strerror(ENOENT))}));
+        throw core::Exception(tool_text(ToolText::infobase_folder_refused,
+                                        {u"", core::from_utf8(std::strerror(ENOENT))}));
     return std::filesystem::absolute(directory).lexically_normal().string();
 }
 
@@ -29,9 +30,12 @@ std::string absolute_path(const std::string& directory) {
 void refuse_other_than_folder(const std::string& directory) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(directory, error);
-    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_directory(status)) return;
+    if (status.type() == std::filesystem::file_type::not_found ||
+        std::filesystem::is_directory(status))
+        return;
     const std::string cause = error ? error.message() : std::strerror(ENOTDIR);
-    throw core::Exception(tool_text(ToolText::infobase_folder_refused, {core::from_utf8(directory), core::from_utf8(cause)}));
+    throw core::Exception(tool_text(ToolText::infobase_folder_refused,
+                                    {core::from_utf8(directory), core::from_utf8(cause)}));
 }
 
 core::wstring quoted(const core::wstring& value) {

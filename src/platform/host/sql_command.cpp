@@ -27,7 +27,8 @@ std::string read_all(int fd) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw core::Exception(tool_text(ToolText::cannot_read_because, {u"-", core::from_utf8(std::strerror(errno))}));
+            throw core::Exception(tool_text(ToolText::cannot_read_because,
+                                            {u"-", core::from_utf8(std::strerror(errno))}));
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
@@ -39,7 +40,8 @@ std::string read_file(const std::string& name) {
     if (name == "-") return read_all(STDIN_FILENO);
     const auto refused = [&](int error) {
         return core::Exception(
-            tool_text(ToolText::cannot_read_because, {core::from_utf8(name), core::from_utf8(std::strerror(error))}));
+            tool_text(ToolText::cannot_read_because,
+                      {core::from_utf8(name), core::from_utf8(std::strerror(error))}));
     };
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw refused(errno);
