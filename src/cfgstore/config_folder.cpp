@@ -7,7 +7,6 @@
 
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_file_modes.h"
-
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
@@ -15,6 +14,7 @@
 #include "platform/core/packed_format.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/url_names.h"
 
 namespace korvane {
 
@@ -24,6 +24,22 @@ bool is_absence(const core::FileException& e) { return e.code() == 1 || e.code()
 
 // "The configuration file %s is damaged: %s".
 constexpr unsigned message_damaged_file = 590;
+// "its packed content does not unpack" (the cause of message 590).
+constexpr unsigned message_packed_content_damaged = 593;
+
+// Whether the whole of `file` reads (from its start): a packed entry that does not unpack although
+// its file reads is damaged, not a failing disk.
+bool reads_whole(core::IFile* file) {
+    try {
+        file->seek(0, core::seek_begin);
+        char buffer[4096];
+        while (file->read(buffer, sizeof buffer) > 0) {
+        }
+    } catch (const core::FileException&) {
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -45,12 +61,14 @@ void read_persisted_file(core::IFile* file, const core::URL& source,
         core::close_persistence_storage(storage.get());
     } catch (const core::ListStreamException& e) {
         // The list reader knows only a position: the error names the file too.
-        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+        throw core::Exception(core::format_message(
+            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     } catch (const core::Exception& e) {
         // So does a plain error of the text beneath the list (bytes that are not UTF-8); errors of
         // a kind of their own pass as they are.
         if (e.kind() != core::generic_exception_kind) throw;
-        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+        throw core::Exception(core::format_message(
+            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     }
 }
 
@@ -94,8 +112,12 @@ core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name
         source->seek(0, core::seek_begin);
         uint8_t head[sizeof core::packed_format::magic] = {};
         if (source->read(head, sizeof head) == sizeof head &&
-            std::memcmp(head, core::packed_format::magic, sizeof head) == 0)
-            throw;
+            std::memcmp(head, core::packed_format::magic, sizeof head) == 0) {
+            if (!reads_whole(source.get())) throw;
+            throw core::Exception(core::format_message(
+                message_damaged_file, {core::url_display_text(fileURL(file).text()),
+                                       core::load_message(message_packed_content_damaged)}));
+        }
         source->seek(0, core::seek_begin);
         core::copy_file(source.get(), content.get());
     }
@@ -188,14 +210,14 @@ void ConfigFolder::moveStagedIntoPlace() const {
 
 void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
     const bool existed = hasFile(name);
-    core::InterfacePtr<core::IFile> marker;
-    config_file_system().open(marker, fileURL(name), mode);
     try {
+        core::InterfacePtr<core::IFile> marker;
+        config_file_system().open(marker, fileURL(name), mode);
         marker->flush();
     } catch (const core::FileException&) {
-        // A marker that this call made is there, but not on disk: readers would read the commit it
-        // marks while the caller is told that it failed. It goes before the failure is reported.
-        marker = nullptr;
+        // A marker that this call made is there (an open that failed after it made the file), or
+        // there but not on disk (a flush that failed): readers would read the commit it marks
+        // while the caller is told that it failed. It goes before the failure is reported.
         if (!existed) {
             try {
                 remove(name);

@@ -19,6 +19,7 @@
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/core/url_names.h"
 #include "platform/core/uuid.h"
 
 namespace korvane {
@@ -134,13 +135,15 @@ void ConfigStorage::lockFolder() {
 }
 
 void ConfigStorage::refuseSecondWriter(const core::URL& url) {
-    core::wstring text = core::format_message(message_changed_by_another_session, {url.text()});
+    core::wstring text = core::format_message(message_changed_by_another_session,
+                                              {core::url_display_text(url.text())});
     if (text.empty()) text = u"the configuration is being changed by another session";
     throw core::Exception(std::move(text));
 }
 
 void ConfigStorage::refuseUnlockedWriters() const {
-    throw core::Exception(core::format_message(message_no_writers_lock, {config_.url().text()}));
+    throw core::Exception(core::format_message(message_no_writers_lock,
+                                               {core::url_display_text(config_.url().text())}));
 }
 
 void ConfigStorage::readSaveFolder() {

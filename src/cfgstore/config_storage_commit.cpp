@@ -53,6 +53,17 @@ bool finished_under_marker(const std::function<void()>& steps) {
     return true;
 }
 
+// Whether `folder` holds the commit marker: yes, no, or not known (the look at it failed).
+enum class Marker { absent, present, unknown };
+
+Marker look_for_marker(const ConfigFolder& folder) {
+    try {
+        return folder.hasFile(config_entry::commit_marker) ? Marker::present : Marker::absent;
+    } catch (const core::FileException&) {
+        return Marker::unknown;
+    }
+}
+
 }  // namespace
 
 // ---- opening: finishing or cleaning what an earlier process left ----
@@ -269,7 +280,10 @@ void ConfigStorage::saveAll(bool newVersion) {
 void ConfigStorage::commitNew() {
     if (!writable()) return;
     const ConfigFolder& folder = target();
-    const bool marked = folder.hasFile(config_entry::commit_marker);
+    // A caller's marker that cannot be looked at may be on disk, and every reader reads this
+    // commit already: the commit goes on under a marker made here (opening a marker that is there
+    // leaves it as it is), removed once the commit is finished like one this call made.
+    const bool marked = look_for_marker(folder) == Marker::present;
     if (!marked) folder.createMarker(config_entry::commit_marker);
     const bool finished = finished_under_marker([&] {
         finishTargetDeletions(folder);
@@ -297,8 +311,11 @@ void ConfigStorage::setCommitMarker(bool set) {
     // A commit that did not finish is finished first: without its marker, readers would read the
     // entries it moved beside the old ones it did not. When it cannot be, the marker and the
     // working copies stay (this storage reads its own entries from them), for the next writer.
-    if (target().hasFile(config_entry::commit_marker) && !finished_under_marker([&] { finishTargetCommit(); }))
-        return;
+    // A marker that cannot be looked at is kept as one that cannot be cleared: it may mark a commit
+    // that every reader reads, and the next writer finishes it (or finds none).
+    const Marker marker = look_for_marker(target());
+    if (marker == Marker::unknown) return;
+    if (marker == Marker::present && !finished_under_marker([&] { finishTargetCommit(); })) return;
     remove_finished_marker(target());
     removeWorkingCopies(true);
     if (twoFolders_ == 1) {
@@ -322,7 +339,8 @@ void ConfigStorage::copySavedToConfig() {
 
 void ConfigStorage::commitSaved() {
     if (twoFolders_ != 1) return;
-    const bool marked = config_.hasFile(config_entry::commit_marker);
+    // As in commitNew: a marker that cannot be looked at is made (or left as it is) here.
+    const bool marked = look_for_marker(config_) == Marker::present;
     if (!marked) config_.createMarker(config_entry::commit_marker);
     const bool finished = finished_under_marker([&] {
         for (const auto& [name, flag] : config_.readDeletedList(deleted_staged)) {
@@ -352,7 +370,9 @@ void ConfigStorage::setConfigCommitMarker(bool set) {
     }
     // As with the target folder's marker: a carry-over that did not finish is finished first, or
     // keeps its marker (and the save folder its entries, which this storage reads).
-    if (config_.hasFile(config_entry::commit_marker) && !finished_under_marker([&] {
+    const Marker marker = look_for_marker(config_);
+    if (marker == Marker::unknown) return;
+    if (marker == Marker::present && !finished_under_marker([&] {
             finishConfigCommit(true);
             savedNames_.clear();
         }))

@@ -9,8 +9,9 @@
 #include "module/module_instance.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
-#include "platform/core/messages.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
+#include "platform/core/url_names.h"
 
 namespace korvane {
 
@@ -86,6 +87,17 @@ void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
     }
 }
 
+namespace {
+
+// The mount point's text as a folder (ending with a separator).
+core::wstring mounted_folder_text(const core::URL& url) {
+    core::wstring text = url.text();
+    if (!text.empty() && !core::is_path_separator(text.back())) text += u'/';
+    return text;
+}
+
+}  // namespace
+
 void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     if (file == nullptr) throw core::FileException(8, {});
     std::lock_guard lock(mutex_);
@@ -94,6 +106,9 @@ void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     core::URL mounted = scheme->mount(file, 512, 0);
     if (mounted.empty()) throw core::FileException(8, file->url().text());
     url_ = mounted;
+    // Messages name the configuration's entries by the file, never by the mount point.
+    if (const core::URL own = file->url(); own.isFile())
+        core::name_url_folder(mounted_folder_text(url_), core::from_utf8(own.nativePath()), {});
     auto inner = create_module_aggregate(CLSID_ConfigStorage, static_cast<IConfigFileHolder*>(this));
     if (!inner) throw core::Exception(u"the configuration storage is not available");
     inner_ = inner;
@@ -151,6 +166,7 @@ void ConfigFileHolder::finalRelease() {
         pathLock_.release();
         return;
     }
+    core::forget_url_folder(mounted_folder_text(url_));
     try {
         container_scheme()->unmount(url_);
     } catch (...) {

@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "infobase/infobase_service.h"
-#include "module/module_instance.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/url_scheme.h"
+#include "module/module_instance.h"
 #include "platform/core/exception.h"
+#include "platform/core/url_names.h"
 
 namespace korvane {
 
@@ -43,9 +44,28 @@ core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring
     return url;
 }
 
+namespace {
+
+core::wstring folder_text(const core::URL& url) {
+    core::wstring text = url.text();
+    if (!text.empty() && !core::is_path_separator(text.back())) text += u'/';
+    return text;
+}
+
+}  // namespace
+
 void unmount_database_storage(const core::URL& url) {
     if (url.empty()) return;
+    core::forget_url_folder(folder_text(url));
     InfoBaseService::urlScheme()->unmount(url);
+}
+
+void name_database_storage(const core::URL& url, const core::URL& directory,
+                           const core::wstring& storageName) {
+    if (url.empty()) return;
+    std::string owner = directory.nativePath();
+    while (owner.size() > 1 && owner.back() == '/') owner.pop_back();
+    core::name_url_folder(folder_text(url), core::from_utf8(owner), storageName);
 }
 
 }  // namespace korvane

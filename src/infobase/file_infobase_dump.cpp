@@ -18,6 +18,7 @@
 #include "interfaces/dump_transfer.h"
 #include "module/module_instance.h"
 #include "platform/core/char_class.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
@@ -79,6 +80,37 @@ void as_dump_error(Work&& work) {
     }
 }
 
+// The name of a dump file as its user knows it: the path of a file on disk, else its URL.
+core::wstring dump_file_name(core::IFile* file) {
+    const core::URL url = file->url();
+    if (url.isFile()) return core::from_utf8(url.nativePath());
+    return url.text();
+}
+
+// Runs the reading of the dump `file`: what it meets that says the dump is damaged (a file or list
+// error, and a plain error of the text beneath the list such as bytes that are not UTF-8) becomes
+// InfoBaseException 22 naming the dump file before the cause; errors of a kind of their own pass.
+template <class Work>
+void reading_dump(core::IFile* file, Work&& work) {
+    const auto damaged = [&](const core::Exception& e) {
+        InfoBaseException error(infobase_error_dump, dump_file_name(file) + u": " + e.text());
+        error.setInner(core::make_exception_object(e));
+        return error;
+    };
+    try {
+        work();
+    } catch (const core::FileException& e) {
+        throw damaged(e);
+    } catch (const core::ListStreamException& e) {
+        throw damaged(e);
+    } catch (const InfoBaseException&) {
+        throw;
+    } catch (const core::Exception& e) {
+        if (e.kind() != core::generic_exception_kind) throw;
+        throw damaged(e);
+    }
+}
+
 }  // namespace
 
 void FileInfoBase::dump(core::IFile* file) {
@@ -137,7 +169,7 @@ std::optional<InfoBaseException> FileInfoBase::restoreFile(core::IFile* file) {
 void FileInfoBase::fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump) {
     // From here on a failure logs the user out, as a restore that ran would have.
     try {
-        as_dump_error([&] {
+        reading_dump(dump, [&] {
             auto transfer = new_dump_transfer();
             auto storage = core::open_in_persistence_storage(dump);
             // The "DataBase" entry fills the new file: the infobase's database there.
@@ -197,7 +229,9 @@ std::optional<InfoBaseException> FileInfoBase::replaceDataFile(FreshDataFile& re
     if (database) database->detach();
     // One rename puts the new file in place while the engine keeps the data file's lock exclusive
     // from before it to after the new file is open: no session opens the old file or the new one
-    // meanwhile. When the rename fails the old file is open again.
+    // meanwhile. When the rename fails the old file is open again. When it was made and the first
+    // open of the new file failed, the data is restored: the engine is closed and the infobase
+    // opened again on the new file below, and only that open's failure is reported (721).
     std::exception_ptr moveFailure;
     {
         const std::lock_guard<std::recursive_mutex> modes(modes_);
@@ -210,9 +244,17 @@ std::optional<InfoBaseException> FileInfoBase::replaceDataFile(FreshDataFile& re
                 restored.putInPlace(dataURL);
             }
         } catch (const lodrix::DatabaseException8& e) {
-            InfoBaseException error = toInfoBaseException(e, dataFilePath());
-            error.setText(core::format_message(msg_restored_file_not_in_place, {e.text()}));
-            moveFailure = std::make_exception_ptr(error);
+            if (restored.movedAway()) {
+                try {
+                    engine_->close();
+                } catch (const lodrix::DatabaseException8&) {
+                    // The open below fails and says so.
+                }
+            } else {
+                InfoBaseException error = toInfoBaseException(e, dataFilePath());
+                error.setText(core::format_message(msg_restored_file_not_in_place, {e.text()}));
+                moveFailure = std::make_exception_ptr(error);
+            }
         } catch (const core::FileException& e) {
             moveFailure = std::make_exception_ptr(
                 retold(InfoBaseException::fromException(infobase_error_dump, e), msg_restored_file_not_in_place));

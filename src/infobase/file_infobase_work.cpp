@@ -77,9 +77,12 @@ class ConfigRightsCheck final : public IRightsCheck {
 // its mounts go after it.
 class CheckStorage {
   public:
-    explicit CheckStorage(IEngineConnection* adapter)
+    CheckStorage(IEngineConnection* adapter, const core::URL& directory)
         : config_(mount_database_storage(adapter, config_storage)),
           save_(mount_database_storage(adapter, config_save_storage)) {
+        // Messages name the storages by the infobase folder the user gave.
+        name_database_storage(config_, directory, config_storage);
+        name_database_storage(save_, directory, config_save_storage);
         storage_ = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
         if (storage_) storage_->open(config_, 0, 0, save_);
     }
@@ -118,6 +121,8 @@ void FileInfoBase::openConfiguration() {
     core::URL configURL = mount_database_storage(storage_.get(), config_storage,
                                                  directoryURL_.combine(u"Z7k5.Config").nativePath());
     core::URL configSaveURL = mount_database_storage(storage_.get(), config_save_storage);
+    name_database_storage(configURL, directoryURL_, config_storage);
+    name_database_storage(configSaveURL, directoryURL_, config_save_storage);
     unmountConfiguration();
     configStorageURL_ = configURL;
     configSaveStorageURL_ = configSaveURL;
@@ -225,7 +230,7 @@ core::wstring FileInfoBase::lostRolesRefusal(IConfigStorage& storage) {
     // The session's configuration may be older than the one stored now (objects, roles or a
     // whole configuration saved since): the signs count only when the configuration stored now
     // shows them too.
-    const CheckStorage now(storage_.get());
+    const CheckStorage now(storage_.get(), directoryURL_);
     if (!now.storage()) return core::load_message(message_no_config_storage);
     checkConfigurationReadable(*now.storage());
     return lostRolesSign(*now.storage());
@@ -262,7 +267,7 @@ void FileInfoBase::checkAdministrator() {
     std::optional<CheckStorage> alone;  // goes after the storage below
     core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
     if (!storage) {
-        alone.emplace(storage_.get());
+        alone.emplace(storage_.get(), directoryURL_);
         storage = alone->storage();
     }
     // Without a storage nothing can read the roles of a stored configuration: none is granted.

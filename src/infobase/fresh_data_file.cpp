@@ -86,4 +86,14 @@ void FreshDataFile::putInPlace(const core::URL& target) {
     kept_ = true;
 }
 
+bool FreshDataFile::movedAway() const {
+    core::InterfacePtr<core::IFileIterator> found;
+    try {
+        core::current_file_system()->find(found, url_, nullptr);
+    } catch (const core::FileException& e) {
+        return e.code() == 1 || e.code() == 2;
+    }
+    return !found;
+}
+
 }  // namespace korvane

@@ -30,12 +30,22 @@ class FreshDataFile {
     void close();
     // Closed, the file is handed to `replace` (its native path), which puts it in place; once that
     // returns the file is no longer removed.
+    // When `replace` raises after the file went from its name (its rename was made and what came
+    // after it failed), the file is no longer removed either and `movedAway` answers true.
     template <typename Replace>
     void putInPlaceBy(Replace&& replace) {
         close();
-        replace(core::from_utf8(url_.nativePath()));
+        try {
+            replace(core::from_utf8(url_.nativePath()));
+        } catch (...) {
+            kept_ = movedAway();
+            throw;
+        }
         kept_ = true;
     }
+
+    // Whether the file is no longer under its own name (false when that cannot be looked at).
+    bool movedAway() const;
 
     // Removes a data file with its journal and lock file; missing files are no error.
     static void removeWithCompanions(const core::URL& url);

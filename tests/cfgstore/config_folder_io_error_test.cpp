@@ -67,9 +67,11 @@ std::string folder_listing(const std::filesystem::path& folder) {
 // own removal) fails no commit. The commit answers success; what it could not finish is left under
 // its marker, which the clearing of the marker or the next writer finishes (a save folder's commit
 // left so is finished before its carry-over, which fails when it cannot be). A marker whose flush
-// fails goes before the commit fails: readers read C1. Before, each of them
-// but the marker's removal answered "file operation failed" while every reader read the new
-// configuration.
+// fails, or whose open fails once the file is made, goes before the commit fails: readers read C1.
+// Before, each of them but the marker's removal answered "file operation failed" while every
+// reader read the new configuration; so did a look at the caller's marker that failed as the
+// commit started or as the marker was cleared (the commit now goes on under a marker of its own;
+// the clearing leaves the marker to the next writer).
 TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
     if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     struct Case {
@@ -78,23 +80,37 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
         const char* file;     // the storage's file or folder under the test's folder
         std::string failing;  // the path (under the test's folder) whose calls fail; "" for the one-file rename
         const char* calls;
-        bool once;  // only the first such call fails (else every one)
+        const char* when;  // which of the calls fails ("1" the first, "2" the second...; "" every one)
         bool carryFails = false;  // the carry-over of the save folder's commit fails, naming the path
         bool notMade = false;     // the commit is not made (its marker never was): it fails, C1 stays
     };
     const Case cases[] = {
-        {"folder: the commit marker's removal", "", "cfg", "cfg/commit", "unlink,unlinkat", false},
-        {"folder: a deleted entry's removal", "", "cfg", "cfg/c2", "unlink,unlinkat", false},
-        {"folder: a staged copy's rename", "", "cfg", "cfg/metadata.new", "rename", false},
-        {"two folders: a staged copy's rename in the save folder", "two-", "cfg", "cfg.save/c1.new", "rename", true},
+        {"folder: the commit marker's removal", "", "cfg", "cfg/commit", "unlink,unlinkat", ""},
+        {"folder: a deleted entry's removal", "", "cfg", "cfg/c2", "unlink,unlinkat", ""},
+        {"folder: a staged copy's rename", "", "cfg", "cfg/metadata.new", "rename", ""},
+        {"two folders: a staged copy's rename in the save folder", "two-", "cfg", "cfg.save/c1.new", "rename", "1"},
         {"two folders: a staged copy of the save folder that cannot be renamed at all", "two-", "cfg",
-         "cfg.save/c1.new", "rename", false, true},
+         "cfg.save/c1.new", "rename", "", true},
         {"two folders: a carried copy's rename in the configuration folder", "two-", "cfg", "cfg/versions.new",
-         "rename", false},
-        {"two folders: the save folder emptied after the carry", "two-", "cfg", "cfg.save/c1", "unlink,unlinkat", false},
-        {"folder: the commit marker's flush", "", "cfg", "cfg/commit", "fsync", false, false, true},
-        {"one file: the image without the marker", "file-", "cfg.cf", "", "rename", true},
-        {"one file: the image after the last staged copy is in place", "file-", "cfg.cf", "", "rename", true},
+         "rename", ""},
+        {"two folders: the save folder emptied after the carry", "two-", "cfg", "cfg.save/c1", "unlink,unlinkat", ""},
+        {"folder: the commit marker's flush", "", "cfg", "cfg/commit", "fsync", "", false, true},
+        // The looks at a marker: the first finds none before the caller's marker is made, the
+        // second to fourth look at the file being made (its open, its lock, its flush), the fifth
+        // is the commit's, the sixth the marker's clearing.
+        {"folder: the marker's open after the file is made", "", "cfg", "cfg/commit", "newfstatat", "2", false, true},
+        {"folder: the look at the caller's marker as the commit starts", "", "cfg", "cfg/commit", "newfstatat", "5"},
+        {"folder: the look at the marker as it is cleared", "", "cfg", "cfg/commit", "newfstatat", "6"},
+        {"two folders: the look at the save folder's marker as the commit starts", "two-", "cfg", "cfg.save/commit",
+         "newfstatat", "5"},
+        {"two folders: the look at the save folder's marker as it is cleared", "two-", "cfg", "cfg.save/commit",
+         "newfstatat", "6"},
+        {"two folders: the look at the configuration folder's marker as the carry-over is committed", "two-", "cfg",
+         "cfg/commit", "newfstatat", "5"},
+        {"two folders: the look at the configuration folder's marker as it is cleared", "two-", "cfg", "cfg/commit",
+         "newfstatat", "6"},
+        {"one file: the image without the marker", "file-", "cfg.cf", "", "rename", "1"},
+        {"one file: the image after the last staged copy is in place", "file-", "cfg.cf", "", "rename", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +150,7 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
                        "inject=rename:error=EIO:when=" + std::to_string(failing)};
         } else {
             options = {"-o", "/dev/null", "-P", (dir / c.failing).string(), "-e", std::string("trace=") + c.calls, "-e",
-                       std::string("inject=") + c.calls + ":error=EIO" + (c.once ? ":when=1" : "")};
+                       std::string("inject=") + c.calls + ":error=EIO" + (*c.when != 0 ? std::string(":when=") + c.when : "")};
         }
         fresh();
         EXPECT_EQ(traced_sweep_step(prefix + "second", cfg, options),

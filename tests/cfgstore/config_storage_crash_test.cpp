@@ -3,8 +3,6 @@
 // or C2, and a writable open leaves neither staged copies nor markers and finds the same.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -250,11 +248,11 @@ TEST_F(InfoBaseCrashTest, SecondWriterOfTheInfoBasesConfigurationWaitsThenFails)
         {
             const auto started = std::chrono::steady_clock::now();
             WriterChild second("infobase", infoBasePath().string(), childTemp.string());
-            // The data file's storage id is the process's own: the two processes' texts differ there.
-            const auto withoutStorageId = [](const std::string& text) {
-                return std::regex_replace(text, std::regex("/F[0-9A-F]{16}/"), "/F/");
-            };
-            EXPECT_EQ(withoutStorageId(second_writer_refusal(storage->configUrl())), withoutStorageId(second.readLine()));
+            // The configuration is named by the infobase's folder and its storage, not by the
+            // storage's address in the process (which named it before).
+            EXPECT_EQ("error The configuration " + infoBasePath().string() +
+                          " [Config] cannot be opened for writing: it is being changed by another session",
+                      second.readLine());
             EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited";
         }
         // Nothing of the first writer's was taken away: its commit is whole.

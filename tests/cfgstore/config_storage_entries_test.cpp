@@ -305,6 +305,9 @@ TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
         {"an object's entry that is not text", [&] { writeRaw("parents", "\xff{3,"); },
          [&] { open(0)->loadObject(relative(u"parents"), CLSID_ObjectIdIndex, nullptr); },
          core::to_utf8(configURL().text()) + "parents is damaged: invalid UTF-8 text at byte 0"},
+        // An entry that begins with the packed form's mark but does not unpack (its file reads).
+        {"a packed entry that does not unpack", [&] { writeRaw("versions", "\x89K5Z\r\n\x1a\nnot what was packed"); },
+         [&] { open(0); }, core::to_utf8(configURL().text()) + "versions is damaged: its packed content does not unpack"},
         {"the root stream",
          [&] {
              auto file = core::create_memory_file();

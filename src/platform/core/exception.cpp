@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/core/messages.h"
+#include "platform/core/url_names.h"
 
 namespace core {
 
@@ -47,7 +48,9 @@ wstring file_error_text(int code, const wstring& url) {
                                         "file lock is busy",    "file already exists",   "file operation failed"};
     const char* text = (code >= 0 && code <= 8) ? texts[code] : texts[0];
     wstring result = ascii_to_wide(text);
-    if (!url.empty()) result += u": " + url;
+    // A file of a folder that its user knows by another name is named so (the address stays in
+    // the exception's URL text).
+    if (!url.empty()) result += u": " + url_display_text(url);
     return result;
 }
 }  // namespace
@@ -70,7 +73,7 @@ FileException::FileException(int code, wstring urlText, InterfacePtr<IExceptionO
 
 FileException FileException::diskFull(wstring urlText) {
     FileException made(8, urlText);
-    made.setText(u"file operation failed, the disk is full: " + urlText);
+    made.setText(u"file operation failed, the disk is full: " + url_display_text(urlText));
     return made;
 }
 

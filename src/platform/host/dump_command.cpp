@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -124,10 +126,18 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
     return false;
 }
 
+// The path that an argument naming a file or folder names, made absolute; an empty one names
+// nothing, which is said in the system's own words with what the argument is.
+std::filesystem::path absolute_argument(const std::string& argument, ToolText refused) {
+    if (argument.empty())
+        throw core::Exception(tool_text(refused, {u"", core::from_utf8(std::strerror(ENOENT))}));
+    return std::filesystem::absolute(argument);
+}
+
 // The path a dump's FILE argument names: "-" is standard output.
 std::string dump_target_path(const std::string& argument) {
     return argument == "-" ? std::string("/dev/stdout")
-                           : std::filesystem::absolute(argument).string();
+                           : absolute_argument(argument, ToolText::dump_file_refused).string();
 }
 
 // `target` is the path that `argument`, as the user wrote it, names.
@@ -184,8 +194,9 @@ void DumpCommand::noteInheritedDescriptors() {
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& target = invocation.arguments.at(1);
-    refuse_infobase_file(std::filesystem::absolute(invocation.arguments.at(0)), target,
-                         dump_target_path(target));
+    refuse_infobase_file(
+        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
+        dump_target_path(target));
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -200,8 +211,11 @@ int DumpCommand::dump(CommandContext& context) {
 
 int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
-    const std::filesystem::path directory = std::filesystem::absolute(invocation.arguments.at(0)).lexically_normal();
-    const std::filesystem::path source = std::filesystem::absolute(invocation.arguments.at(1));
+    const std::filesystem::path directory =
+        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused)
+            .lexically_normal();
+    const std::filesystem::path source =
+        absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
     refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);

@@ -3,7 +3,10 @@
 #include "platform/host/infobase_session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "interfaces/infobase_service.h"
 #include "platform/core/guid_text.h"
@@ -15,7 +18,24 @@ namespace host {
 namespace {
 
 std::string absolute_path(const std::string& directory) {
+    // An empty name names no folder: the system's own answer to it.
+    if (directory.empty())
+        throw core::Exception(tool_text(ToolText::infobase_folder_refused,
+                                        {u"", core::from_utf8(std::strerror(ENOENT))}));
     return std::filesystem::absolute(directory).lexically_normal().string();
+}
+
+// An infobase is created in a folder: a name that is there and is no folder (a file, a link to
+// one) is refused with the system's words for it, before anything is made.
+void refuse_other_than_folder(const std::string& directory) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(directory, error);
+    if (status.type() == std::filesystem::file_type::not_found ||
+        std::filesystem::is_directory(status))
+        return;
+    const std::string cause = error ? error.message() : std::strerror(ENOTDIR);
+    throw core::Exception(tool_text(ToolText::infobase_folder_refused,
+                                    {core::from_utf8(directory), core::from_utf8(cause)}));
 }
 
 core::wstring quoted(const core::wstring& value) {
@@ -45,7 +65,9 @@ InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& dir
         throw core::Exception(tool_text(ToolText::class_missing, {core::to_string(korvane::CLSID_InfoBaseService)}));
     // The user is never put into the connection string: the password would travel in it.
     core::InterfacePtr<core::IUnknown> opened;
-    service->connect(opened, connectionString(directory, localeName), create ? 2 : 0, application_id);
+    const core::wstring connection = connectionString(directory, localeName);
+    if (create) refuse_other_than_folder(directory);
+    service->connect(opened, connection, create ? 2 : 0, application_id);
     infoBase_ = opened.query<korvane::IInfoBase>();
     if (!infoBase_) throw core::Exception(tool_text(ToolText::class_missing, {u"IInfoBase"}));
 }

@@ -146,6 +146,7 @@ const MessageText kInfobaseMessages[] = {
     {590, u"The configuration file %s is damaged: %s", u"Файл конфигурации %s поврежден: %s"},
     {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
     {592, u"The configuration %s cannot be opened for writing: it is being changed by another session", u"Конфигурацию %s невозможно открыть для записи: ее изменяет другой сеанс"},
+    {593, u"its packed content does not unpack", u"его упакованное содержимое не распаковывается"},
 
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},

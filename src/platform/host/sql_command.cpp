@@ -2,10 +2,11 @@
 // --no-transaction) and writes what its statements report.
 #include "platform/host/sql_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "interfaces/batch_report.h"
@@ -25,17 +26,40 @@ std::string read_all(int fd) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw core::Exception(tool_text(ToolText::cannot_read, {u"-"}));
+        if (n < 0)
+            throw core::Exception(tool_text(ToolText::cannot_read_because,
+                                            {u"-", core::from_utf8(std::strerror(errno))}));
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
 }
 
+// The file's bytes; a file that cannot be opened or read (a folder, a missing one, an empty name)
+// is named with the system's words for what failed.
 std::string read_file(const std::string& name) {
     if (name == "-") return read_all(STDIN_FILENO);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw core::Exception(tool_text(ToolText::cannot_read, {core::from_utf8(name)}));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const auto refused = [&](int error) {
+        return core::Exception(
+            tool_text(ToolText::cannot_read_because,
+                      {core::from_utf8(name), core::from_utf8(std::strerror(error))}));
+    };
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw refused(errno);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw refused(error);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 const char* tag_of(int32_t kind) {

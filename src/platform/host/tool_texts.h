@@ -37,7 +37,6 @@ enum class ToolText {
     nested_rows,            // %d rows of a nested record set
     nested_rows_one,        // one row of a nested record set
     statement_at,           // %d line, %d column
-    cannot_read,            // %s file name
     descriptor_not_given,   // %s file name
     batch_not_text,
     dumping,
@@ -55,6 +54,9 @@ enum class ToolText {
     batch_not_committed,
     log_in_needed_for_user,  // %s user
     infobase_own_file,       // %s file name
+    cannot_read_because,     // %s file name, %s the system's error
+    infobase_folder_refused,  // %s folder as given, %s the system's error
+    dump_file_refused,       // %s file as given, %s the system's error
 };
 
 // The text in the process language, its placeholders filled by core::format.

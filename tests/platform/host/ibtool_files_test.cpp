@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,7 +26,9 @@
 
 #include "../../support/child_process.h"
 #include "../../support/strace.h"
+#include "child_infobase.h"
 #include "child_run.h"
+#include "interfaces/config_storage.h"
 #include "platform/core/file.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"
@@ -37,6 +41,30 @@ using hosttest::run_child;
 using hosttest::english;
 
 constexpr const char* hold_variable = "IBTOOL_FILES_TEST_HOLD";
+constexpr const char* save_configuration_variable = "IBTOOL_FILES_TEST_SAVE_CONFIGURATION";
+
+// The child side: saves and commits a new configuration into the "Config" storage of the infobase
+// in the named folder, as a designer of the configuration would, and says "saved".
+[[maybe_unused]] const bool configuration_saver = [] {
+    const char* directory = std::getenv(save_configuration_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase session(directory);
+        session.infoBase()->openConfiguration();
+        auto own = session.infoBase()->configStorage();
+        auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+        storage->open(own->configUrl(), 1, 0, own->saveUrl());
+        storage->metadata();
+        storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+        test_support::child_say("saved");
+    } catch (const core::Exception& e) {
+        test_support::child_say("error " + core::to_utf8(e.text()));
+    }
+    _exit(0);
+}();
 
 // The child side: a session of another program that holds the data file's write lock (an open
 // transaction) until the parent lets it go.
@@ -195,8 +223,10 @@ TEST_F(IbtoolFilesTest, RestoresLeaveNoFilesOfTheirOwnAndARefusedOneNoNewInfoBas
         std::string err;
         std::vector<std::string> left;  // the directory's files afterwards; none: it does not exist
     };
-    // The reader's own error reaches the caller as it was raised.
-    const std::string damaged = "invalid UTF-8 text at byte 0\n";
+    // A dump that does not read is said to be damaged, naming it, with the reader's error after it
+    // (before, the reader's error alone).
+    const std::string damaged =
+        "The infobase dump file is damaged or has a wrong format\n@/bad.dmp: invalid UTF-8 text at byte 0\n";
     const Case cases[] = {
         {"@", "@good.dmp", 0, "", infobase_files},
         {"@", "@bad.dmp", 1, damaged, infobase_files},
@@ -522,7 +552,10 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
 // command succeeds with a warning that says so and names what failed, and the next command reads
 // the restored data). Before, the first answered an engine text under "The data file of the
 // infobase is not found or cannot be opened", the second failed with "Error of the temporary
-// database" as if nothing had been restored.
+// database" as if nothing had been restored. The first open of the new data file after the rename
+// failing is no failed rename either: the infobase is opened again on the restored file, and the
+// command succeeds (when that open works too) or warns that the data was restored; before, both
+// answered "the infobase keeps its data" with the restored data in place.
 TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) {
     const std::string strace = test_support::strace_path();
     if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
@@ -530,23 +563,32 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     ok({"dump", "@", "@goods.dmp"});
     const std::string restored = path("ib/Z7k5rst.z7d");
     const std::string temporary = path("ib/Z7k5tmp.z7d");
-    // The opens of the temporary database before the rename, counted in a restore that succeeds.
+    const std::string data = path("ib/Z7k5.z7d");
+    // The opens of the temporary database and of the data file before the rename, counted in a
+    // restore that succeeds.
     const std::string trace = path("count.trace");
     {
         const ChildResult counted = run_child(
-            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-e",
-                     "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"), path("goods.dmp")},
+            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-P",
+                     data, "-e", "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"),
+                     path("goods.dmp")},
             {}, english);
         ASSERT_EQ(counted.status, 0) << counted.err;
     }
-    int opensBeforeRename = 0;
+    int opensBeforeRename = 0, dataOpensBeforeRename = 0;
     {
         std::ifstream lines(trace);
         for (std::string line; std::getline(lines, line);) {
             if (line.find("rename") != std::string::npos) break;
-            if (line.find("openat") != std::string::npos && line.find(temporary) != std::string::npos) ++opensBeforeRename;
+            if (line.find("openat") == std::string::npos) continue;
+            if (line.find("\"" + temporary + "\"") != std::string::npos) ++opensBeforeRename;
+            if (line.find("\"" + data + "\"") != std::string::npos) ++dataOpensBeforeRename;
         }
     }
+    ASSERT_GT(dataOpensBeforeRename, 0);
+    // The first open of the new data file tries the file for writing, then for reading.
+    const std::string firstDataOpen = std::to_string(dataOpensBeforeRename + 1);
+    const std::string secondDataOpen = std::to_string(dataOpensBeforeRename + 2);
     struct Row {
         const char* name;
         std::string failing;  // the path whose call fails
@@ -564,6 +606,12 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
         {"the temporary database after the rename", temporary, "openat", ":when=" + std::to_string(opensBeforeRename + 1),
          "The data was restored, but the infobase could not be opened again on it (the next session opens it): Error of "
          "the temporary database\n@/ib/Z7k5tmp.z7d: cannot create @/ib/Z7k5tmp.z7d: Input/output error\n",
+         "Name\r\napple\r\n", 0},
+        {"the first open of the data file after the rename", data, "openat",
+         ":when=" + firstDataOpen + ".." + secondDataOpen, "", "Name\r\napple\r\n", 0},
+        {"every open of the data file after the rename", data, "openat", ":when=" + firstDataOpen + "+",
+         "The data was restored, but the infobase could not be opened again on it (the next session opens it): The "
+         "data file of the infobase is not found or cannot be opened\nunable to open database file: @/ib/Z7k5.z7d\n",
          "Name\r\napple\r\n", 0},
     };
     for (const Row& row : rows) {
@@ -619,6 +667,84 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
               "Error of the temporary database\n@/.emptyB.new-PID/Z7k5tmp.z7d: cannot create "
               "@/.emptyB.new-PID/Z7k5tmp.z7d: Input/output error\n");
     EXPECT_EQ(ok({"--format", "csv", "sql", "@emptyB", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+// An argument that names nothing ibtool can use is named, with what it was to be, in the system's
+// own words; a dump cut short says that the dump file is damaged and names it. Before, a file
+// given as the folder of a new infobase failed with an empty message, a folder given as the file
+// of statements and an empty name said what the C++ library met ("basic_filebuf::underflow error
+// reading the file", "filesystem error: cannot make absolute path"), and a dump cut inside its
+// first item said only "invalid UTF-8 text at byte 0".
+TEST_F(IbtoolFilesTest, AnArgumentThatNamesNothingUsableIsNamed) {
+    createGoods();
+    ok({"dump", "@", "@goods.dmp"});
+    write_file(path("afile"), "x\n");
+    ASSERT_EQ(::mkdir(path("afolder").c_str(), 0700), 0);
+    write_file(path("cut.dmp"), read_file(path("goods.dmp")).substr(0, 10));
+    const std::string missing = std::strerror(ENOENT);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a file as the folder of a new infobase", {"create", "@afile"},
+         "the infobase folder \"@/afile\" cannot be used: Not a directory\n"},
+        {"a folder as the file of statements", {"sql", "@", "-f", "@afolder"}, "cannot read \"@/afolder\": Is a directory\n"},
+        {"no file of statements", {"sql", "@", "-f", "@none.sql"}, "cannot read \"@/none.sql\": " + missing + "\n"},
+        {"an empty file of statements", {"sql", "@", "-f", ""}, "cannot read \"\": " + missing + "\n"},
+        {"an empty dump file to write", {"dump", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
+        {"an empty dump file to read", {"restore", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to dump", {"dump", "", "@x.dmp"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to restore", {"restore", "", "@goods.dmp"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"an empty infobase folder to query", {"sql", "", "SELECT 1"},
+         "the infobase folder \"\" cannot be used: " + missing + "\n"},
+        {"a dump cut inside its first item", {"restore", "@", "@cut.dmp"},
+         "The infobase dump file is damaged or has a wrong format\n@/cut.dmp: invalid UTF-8 text at byte 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = tool(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(read_file(path("afile")), "x\n");
+    EXPECT_FALSE(std::filesystem::exists(path("x.dmp")));
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+// A configuration entry that does not unpack says that it is damaged and names it by the folder
+// of its infobase, the storage and the entry: before, "file operation failed:
+// k5srvr://lodrix/F…/config/versions", the words of a failing disk and an address of the process.
+TEST_F(IbtoolFilesTest, ADamagedConfigurationEntryIsNamedByItsInfoBase) {
+    createGoods();
+    {
+        test_support::ChildProcess saver("saver", {{save_configuration_variable, path("ib")}});
+        ASSERT_EQ(saver.readLine(), "saved");
+    }
+    ASSERT_EQ(ok({"users", "@", "add", "anna", "--password-stdin"}, "pw\npw\n"), "");
+    const std::string packed = "\x89K5Z\r\n\x1a\n";
+    engine_write(path("ib/Z7k5.z7d"), u"UPDATE T1 SET BinaryData = ? FROM Config T1 WHERE T1.FileName = N'versions'",
+                 packed + "not what was packed");
+    const std::string damaged =
+        "The configuration file @/ib [Config/versions] is damaged: its packed content does not unpack\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"the users listed", {"--user", "anna", "--password-stdin", "users", "@", "list"}, damaged},
+        {"a user added", {"--user", "anna", "--password-stdin", "users", "@", "add", "bert"}, damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = tool(c.args, "pw\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 // A user added whose write into the data file fails (a sync of the data file's journal failing,
