@@ -696,14 +696,20 @@ TEST_F(IbtoolFilesTest, ADumpOrRestoreOnTheInfoBasesOwnFilesIsRefused) {
 
 // What a dump would land on is decided at the write, once the session has opened its files: a
 // symbolic link in the user's folder to "/proc/self/fd/N" (a descriptor of the session, which does
-// not exist when the tool starts: the data file, its lock file, the event log, the temporary
-// database; standard output closed, so that the session's lock file takes number 1) is refused,
+// not exist when the tool starts: the data file and its lock file, the session's first opens;
+// standard output closed, so that the session's lock file takes number 1) is refused,
 // and so is a name in the infobase's folder that the infobase uses for files it makes and removes
 // itself (the temporary database, the journal, the profiles), which a session would remove or
 // read back. Nothing is written into the infobase's folder, and the infobase stays whole. Before,
 // such a dump answered success and replaced the data file or the lock file, or was removed by
 // the session's end.
 TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
+    // The tool starts with the three standard descriptors alone (a test runner may hand this
+    // process more), so that the session's files take the numbers below.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
     struct Row {
         const char* name;
         std::string link;    // a symbolic link made in the test's folder as "lnk", pointing here
@@ -713,9 +719,7 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
     const Row rows[] = {
         {"a link to the session's lock file", "/proc/self/fd/3", "@lnk"},
         {"a link to the session's data file", "/proc/self/fd/4", "@lnk"},
-        {"a link to the session's event log", "/proc/self/fd/7", "@lnk"},
-        {"a link to the session's temporary database", "/proc/self/fd/11", "@lnk"},
-        {"a link to the descriptor of the temporary database's lock", "/dev/fd/13", "@lnk"},
+        {"a link to the data file's descriptor through /dev/fd", "/dev/fd/4", "@lnk"},
         {"a link to standard output, closed", "/proc/self/fd/1", "@lnk", true},
         {"the temporary database's name", "", "@ib/Z7k5tmp.z7d"},
         {"the data file's journal", "", "@ib/Z7k5.z7d-journal"},
@@ -754,6 +758,28 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
         EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
                   "Name\r\napple\r\n");
     }
+    // Whatever the session opens later (the event log, the temporary database and its lock) is
+    // refused alike: a link to each descriptor number lands on no file of the session, or on
+    // none at all where the number is not open at the write.
+    for (int fd = 3; fd <= 15; ++fd) {
+        SCOPED_TRACE("a link to descriptor " + std::to_string(fd));
+        std::filesystem::remove(path("lnk"));
+        const std::string to = "/proc/self/fd/" + std::to_string(fd);
+        ASSERT_EQ(::symlink(to.c_str(), path("lnk").c_str()), 0);
+        const std::string data = read_file(path("ib/Z7k5.z7d"));
+        const ChildResult result = tool({"dump", "@", "@lnk"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err ==
+                        "\"@/lnk\" is one of the infobase's own files: a dump is neither written to it "
+                        "nor read from it\n" ||
+                    result.err == "file not found: file://" + to + ".k5w.lck\n")
+            << result.err;
+        EXPECT_EQ(read_file(path("ib/Z7k5.z7d")) == data, true);
+        EXPECT_EQ(entries(path("ib")), infobase_files);
+    }
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
+              "Name\r\napple\r\n");
     // A link to a dump of the user's own, and a dump beside the infobase's files, are written.
     std::filesystem::remove(path("lnk"));
     ASSERT_EQ(::symlink("mine.dmp", path("lnk").c_str()), 0);
