@@ -482,9 +482,12 @@ namespace {
 
 // replace_whole; with `reopened`, the new file is opened in the mode of `own` (a disk file of this
 // process), named as `own` is, before it is renamed over the path.
-void replace_whole_and_open(const std::string& path, const URL& url, const std::function<bool(int)>& writeImage,
-                            IFile* own, InterfacePtr<IFile>* reopened) {
+void replace_whole_and_open(const std::string& path, const URL& url,
+                            const std::function<bool(int)>& writeImage, IFile* own,
+                            InterfacePtr<IFile>* reopened,
+                            const std::function<void(const std::string&)>& admit = {}) {
     const std::string file = link_target(path, url);
+    if (admit) admit(file);
     // One writer of the file at a time: each answer tells whether its own image is the file.
     ReplacementTurn turn(file, url);
     struct stat st = {};
@@ -619,7 +622,9 @@ InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL&
     return reopened;
 }
 
-void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write) {
+void replace_whole_by(const std::string& path, const URL& url,
+                      const std::function<void(IFile*)>& write,
+                      const std::function<void(const std::string& file)>& admit) {
     replace_whole_and_open(
         path, url,
         [&](int fd) {
@@ -627,14 +632,15 @@ void replace_whole_by(const std::string& path, const URL& url, const std::functi
             write(image.get());
             return true;
         },
-        nullptr, nullptr);
+        nullptr, nullptr, admit);
 }
 
 InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned) {
     return InterfacePtr<IFile>(static_cast<IFile*>(new StreamWriter(fd, url, owned)));
 }
 
-InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url) {
+InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url,
+                                   const std::function<void(int fd)>& admit) {
     struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return nullptr;
@@ -653,6 +659,14 @@ InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url) {
         ::close(fd);
         if (S_ISREG(st.st_mode)) return nullptr;
         throw FileException(S_ISDIR(st.st_mode) ? 4 : file_error_code(error, path), url.text());
+    }
+    if (admit) {
+        try {
+            admit(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
     }
     return open_stream_writer(fd, url, true);
 }

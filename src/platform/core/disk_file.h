@@ -75,8 +75,12 @@ InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL&
                                              IFile* own);
 // Replaces the disk file at `path` whole as replace_whole does, with what `write` writes into the
 // file it is given (a writer in order: its position is the count written, it seeks nowhere else).
-// What `write` throws leaves the file as it was and passes on.
-void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write);
+// What `write` throws leaves the file as it was and passes on. `admit`, when given, is asked about
+// the file the replacement would land on (`path` with its symbolic links followed, be it missing)
+// before anything is made or written, and refuses it by raising, which passes on.
+void replace_whole_by(const std::string& path, const URL& url,
+                      const std::function<void(IFile*)>& write,
+                      const std::function<void(const std::string& file)>& admit = {});
 // A file that writes through the descriptor `fd` in order (a named pipe, a device, standard
 // output): its position is the count written; it reads nothing and seeks nowhere else
 // (FileException 4 and 8). The descriptor is closed with the file when `owned`.
@@ -85,7 +89,10 @@ InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned);
 // pipe, a device): neither made nor cut, written through as open_stream_writer. Null where the
 // path names a regular file or nothing (the caller replaces it whole). FileException 4 for a
 // folder, else the open's file error (an error looking at the path is never taken for no file).
-InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url);
+// `admit`, when given, is asked about the opened descriptor before anything is written to it and
+// refuses it by raising, which passes on with the descriptor closed.
+InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url,
+                                   const std::function<void(int fd)>& admit = {});
 // Whether the native `path` names a regular file that has other names (hard links): replacing it
 // whole would leave them the old content. False for anything else, a path that names nothing too.
 bool has_other_hard_links(const std::string& path);

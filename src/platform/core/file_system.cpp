@@ -106,6 +106,18 @@ void create_disk_folder(const URL& url) {
     std::string path = strip_trailing_separators(url.nativePath());
     if (path.empty()) throw FileException(3, url.text());
     std::error_code ec;
+    // A symbolic link to a folder not made yet (a folder kept on another disk) stands for that
+    // folder: the folder it names is made, and the link stays.
+    for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(path, ec)) && !ec;
+         ++depth) {
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) break;
+        fs::path from = fs::weakly_canonical(fs::path(path).parent_path(), ec);
+        if (ec) from = fs::path(path).parent_path();
+        path = strip_trailing_separators(
+            (target.is_absolute() ? target : from / target).lexically_normal().string());
+    }
+    ec.clear();
     fs::create_directories(path, ec);
     if (ec) {
         int code = ec == std::errc::file_exists || ec == std::errc::not_a_directory

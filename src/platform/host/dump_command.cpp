@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_restore.h"
@@ -72,6 +74,30 @@ bool missing_or_empty(const std::filesystem::path& directory) {
     const bool empty = std::filesystem::is_empty(directory, error);
     if (error) throw fail(error);
     return empty;
+}
+
+// The folder that `path` names once its symbolic links are followed, be it missing: an infobase
+// kept elsewhere (another disk) through a link is restored into the folder the link names, the
+// link staying as it is. A loop of links is left as it is (the restore then fails on it).
+std::filesystem::path followed_links(std::filesystem::path path) {
+    // "DIR/" names DIR: the staging folder goes beside it, named after it.
+    const auto named = [](std::filesystem::path p) {
+        return p.has_filename() ? p : p.parent_path();
+    };
+    path = named(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error)
+            return path;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) return path;
+        // A relative link is read from the folder that holds it, its own links followed (".."
+        // in the link goes up from there, as the system reads it).
+        std::filesystem::path from = std::filesystem::weakly_canonical(path.parent_path(), error);
+        if (error) from = path.parent_path();
+        path = named((target.is_absolute() ? target : from / target).lexically_normal());
+    }
+    return path;
 }
 
 // The descriptors the process was started with, each with the file it was open on (device, inode).
@@ -134,6 +160,63 @@ std::filesystem::path absolute_argument(const std::string& argument, ToolText re
     return std::filesystem::absolute(argument);
 }
 
+// The files a dump must not land on, as they are at the moment of the write, once the session has
+// opened what it opens: the infobase's folder with every name the infobase gives its files there
+// (all begin with "Z7k5": the data file, its journal and lock file, the temporary database, the
+// event log, the profiles, whether they exist yet or not), and every file the process opened
+// itself, whatever its name (a descriptor the session opened is reached through "/proc/self/fd/N"
+// or a link to it). The descriptors the process was started with are the caller's.
+class OwnFiles {
+  public:
+    // `skip`: a descriptor of the process that is the write's own (the stream being admitted).
+    OwnFiles(const std::filesystem::path& directory, int skip = -1) {
+        struct stat st = {};
+        if (::stat(directory.c_str(), &st) == 0) folder_ = {st.st_dev, st.st_ino};
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+             it.increment(error))
+            if (infobase_name(it->path().filename().string()) &&
+                ::stat(it->path().c_str(), &st) == 0)
+                files_.push_back({st.st_dev, st.st_ino});
+        DIR* listing = ::opendir("/proc/self/fd");
+        if (listing == nullptr) return;
+        const int own = ::dirfd(listing);
+        const std::lock_guard hold(inherited_lock);
+        while (const dirent* entry = ::readdir(listing)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != 0 || fd == own || fd == skip) continue;
+            if (::fstat(static_cast<int>(fd), &st) != 0 || S_ISCHR(st.st_mode)) continue;
+            const auto found = inherited().find(static_cast<int>(fd));
+            if (found != inherited().end() && found->second == std::make_pair(st.st_dev, st.st_ino))
+                continue;
+            files_.push_back({st.st_dev, st.st_ino});
+        }
+        ::closedir(listing);
+    }
+
+    static bool infobase_name(const std::string& name) { return name.rfind("Z7k5", 0) == 0; }
+
+    bool holds(const struct stat& st) const {
+        return std::find(files_.begin(), files_.end(), std::make_pair(st.st_dev, st.st_ino)) !=
+               files_.end();
+    }
+    // Whether a file at `file` (its links followed) lies in the infobase's folder under one of the
+    // infobase's names, or is one of the files above.
+    bool landsOn(const std::string& file) const {
+        struct stat st = {};
+        if (::stat(file.c_str(), &st) == 0 && holds(st)) return true;
+        const std::filesystem::path path(file);
+        return infobase_name(path.filename().string()) &&
+               ::stat(path.parent_path().c_str(), &st) == 0 &&
+               std::make_pair(st.st_dev, st.st_ino) == folder_;
+    }
+
+  private:
+    std::pair<dev_t, ino_t> folder_ = {};
+    std::vector<std::pair<dev_t, ino_t>> files_;
+};
+
 // The path a dump's FILE argument names: "-" is standard output.
 std::string dump_target_path(const std::string& argument) {
     return argument == "-" ? std::string("/dev/stdout")
@@ -149,21 +232,35 @@ void refuse_infobase_file(const std::filesystem::path& directory, const std::str
 
 // Writes what `write` writes to FILE as what FILE is: standard output ("-", "/dev/stdout"), a
 // named pipe or a device through as a stream; a regular file (or none) replaced whole, the link
-// followed, so that a failed or concurrent dump never leaves a cut file in its place.
-void write_dump_to(const std::string& argument, const std::function<void(core::IFile*)>& write) {
+// followed, so that a failed or concurrent dump never leaves a cut file in its place. Called once
+// the session on the infobase of `directory` has opened its files: what the write would land on
+// (the descriptor opened, the file replaced) is decided on then, never one of the infobase's or
+// the session's files.
+void write_dump_to(const std::filesystem::path& directory, const std::string& argument,
+                   const std::function<void(core::IFile*)>& write) {
     const std::string path = dump_target_path(argument);
     const core::URL url = core::URL::fromNativePath(path);
+    const auto refuse = [&] {
+        return core::Exception(tool_text(ToolText::infobase_own_file, {core::from_utf8(argument)}));
+    };
+    const auto admitDescriptor = [&](int fd) {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && OwnFiles(directory, fd).holds(st)) throw refuse();
+    };
     if (const int own = own_descriptor(path); own >= 0) {
         if (!handed_over(own)) throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
+        admitDescriptor(own);
         auto out = core::open_stream_writer(own, url, false);
         write(out.get());
         return;
     }
-    if (auto out = core::open_stream_at(path, url)) {
+    if (auto out = core::open_stream_at(path, url, admitDescriptor)) {
         write(out.get());
         return;
     }
-    core::replace_whole_by(path, url, write);
+    core::replace_whole_by(path, url, write, [&](const std::string& file) {
+        if (OwnFiles(directory).landsOn(file)) throw refuse();
+    });
 }
 
 }  // namespace
@@ -201,10 +298,11 @@ int DumpCommand::dump(CommandContext& context) {
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
     progress.show(tool_text(ToolText::dumping));
-    write_dump_to(invocation.arguments.at(1), [&](core::IFile* file) {
-        session.infoBase().dump(file);
-        file->flush();
-    });
+    write_dump_to(std::filesystem::absolute(invocation.arguments.at(0)), invocation.arguments.at(1),
+                  [&](core::IFile* file) {
+                      session.infoBase().dump(file);
+                      file->flush();
+                  });
     progress.clear();
     return 0;
 }
@@ -212,8 +310,8 @@ int DumpCommand::dump(CommandContext& context) {
 int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::filesystem::path directory =
-        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused)
-            .lexically_normal();
+        followed_links(absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused)
+                           .lexically_normal());
     const std::filesystem::path source =
         absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
     refuse_infobase_file(directory, invocation.arguments.at(1), source.string());

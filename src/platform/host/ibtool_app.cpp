@@ -133,11 +133,15 @@ int IbTool::runCommand(const Invocation& invocation) {
     // its code): it is read and let go here, while the module is loaded, never after its code is
     // unloaded.
     int status = exit_failed;
+    // The results are written once the command has let go of the infobase and its log: a reader
+    // of the output that takes its time (a pager left open) keeps no session out of them.
+    ResultWriter output(out_, invocation.globals.format, true);
     try {
-        ResultWriter output(out_, invocation.globals.format);
         CommandContext context(invocation, scope.process(), output);
         status = invocation.command->handler(context);
+        output.flush();
     } catch (...) {
+        output.flush();
         status = failureStatus();
     }
     // The module's services go before its classes and its code.

@@ -130,6 +130,11 @@ ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
     table.columns = {{u"date", false},        {u"session", true},  {u"user", false},     {u"computer", false},
                      {u"application", false}, {u"event", false},   {u"level", false},    {u"comment", false},
                      {u"metadata", false},    {u"data", false},    {u"data_presentation", false}};
+    appendRows(table, records);
+    return table;
+}
+
+void LogCommand::appendRows(ResultTable& table, const std::vector<EventLogRecord>& records) {
     for (const EventLogRecord& record : records) {
         std::vector<core::wstring> texts = {
             date_text(record.date),  core::decimal(record.sessionNumber), guid_text(record.user),
@@ -139,7 +144,6 @@ ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
         auto& row = table.rows.emplace_back();
         for (core::wstring& text : texts) row.push_back(ResultCell::of(std::move(text)));
     }
-    return table;
 }
 
 core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& directory, const core::wstring& user) {
@@ -188,28 +192,34 @@ int LogCommand::run(CommandContext& context) {
     if (!std::filesystem::exists(directory / "Z7k5.log", error) && !error)
         throw core::FileException(1, url.text());
 
-    auto fileOpen = create<korvane::IEventLogFileOpen>(process, korvane::CLSID_EventLogFile);
-    // A null infobase id opens the log of any infobase.
-    fileOpen->open(url, core::GUID{}, korvane::log_open_read_only);
-    auto file = fileOpen.query<korvane::IEventLogFile>();
-    auto dictionaryInit = create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
-    dictionaryInit->attach(file.get());
-    auto dictionary = dictionaryInit.query<korvane::IEventLogDictionary>();
-    auto logInit = create<korvane::IEventLogInit>(process, korvane::CLSID_EventLog);
-    // No infobase: the log keeps the threshold it starts with, above every level, and writes
-    // nothing.
-    logInit->attach(file.get(), dictionary.get(), nullptr);
-    auto log = logInit.query<korvane::IEventLog>();
+    // The records are read whole and the log let go before a line is written: the log's read-only
+    // open refuses writers, and a reader of the output (a pager left open) takes as long as it
+    // likes, while every session of the infobase writes to the log.
+    ResultTable records = table({});
+    {
+        auto fileOpen = create<korvane::IEventLogFileOpen>(process, korvane::CLSID_EventLogFile);
+        // A null infobase id opens the log of any infobase.
+        fileOpen->open(url, core::GUID{}, korvane::log_open_read_only);
+        auto file = fileOpen.query<korvane::IEventLogFile>();
+        auto dictionaryInit =
+            create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
+        dictionaryInit->attach(file.get());
+        auto dictionary = dictionaryInit.query<korvane::IEventLogDictionary>();
+        auto logInit = create<korvane::IEventLogInit>(process, korvane::CLSID_EventLog);
+        // No infobase: the log keeps the threshold it starts with, above every level, and writes
+        // nothing.
+        logInit->attach(file.get(), dictionary.get(), nullptr);
+        auto log = logInit.query<korvane::IEventLog>();
 
-    std::vector<EventLogRecord> records;
-    uint64_t position = 0;
-    for (;;) {
-        std::vector<EventLogRecord> batch;
-        position = log->readForward(position, records_per_read, filter, batch);
-        records.insert(records.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        if (batch.size() < records_per_read) break;
+        uint64_t position = 0;
+        for (;;) {
+            std::vector<EventLogRecord> batch;
+            position = log->readForward(position, records_per_read, filter, batch);
+            appendRows(records, batch);
+            if (batch.size() < records_per_read) break;
+        }
     }
-    context.output().write(table(records));
+    context.output().write(records);
     return 0;
 }
 

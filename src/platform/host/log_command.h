@@ -33,6 +33,8 @@ public:
     // The records as a result: date, session, user, computer, application, event, level, comment,
     // metadata, data, data_presentation.
     static ResultTable table(const std::vector<korvane::EventLogRecord>& records);
+    // Adds the records to such a result as its last rows.
+    static void appendRows(ResultTable& table, const std::vector<korvane::EventLogRecord>& records);
 };
 
 }  // namespace host

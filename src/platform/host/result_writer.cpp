@@ -8,7 +8,23 @@
 
 namespace host {
 
-ResultWriter::ResultWriter(std::FILE* out, OutputFormat format) : out_(out), format_(format) {}
+ResultWriter::ResultWriter(std::FILE* out, OutputFormat format, bool held)
+    : out_(out), format_(format), held_(held) {}
+
+void ResultWriter::put(const std::string& text) {
+    if (held_) {
+        pending_ += text;
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+}
+
+void ResultWriter::flush() {
+    std::fwrite(pending_.data(), 1, pending_.size(), out_);
+    std::fflush(out_);
+    std::string().swap(pending_);
+}
 
 std::string ResultWriter::text(const ResultTable& table) {
     std::string out;
@@ -32,9 +48,7 @@ std::string ResultWriter::text(const ResultTable& table) {
 }
 
 void ResultWriter::write(const ResultTable& table) {
-    const std::string out = text(table);
-    std::fwrite(out.data(), 1, out.size(), out_);
-    std::fflush(out_);
+    put(text(table));
 }
 
 std::string ResultWriter::statusText(const std::string& tag, int64_t value) {
@@ -58,9 +72,7 @@ std::string ResultWriter::statusText(const std::string& tag, int64_t value) {
 }
 
 void ResultWriter::writeStatus(const std::string& tag, int64_t value) {
-    const std::string out = statusText(tag, value);
-    std::fwrite(out.data(), 1, out.size(), out_);
-    std::fflush(out_);
+    put(statusText(tag, value));
 }
 
 }  // namespace host

@@ -15,9 +15,14 @@ namespace host {
 // other (a stream of JSON values, as jq and the like read them).
 class ResultWriter {
 public:
-    ResultWriter(std::FILE* out, OutputFormat format);
+    // `held`: the text is kept until flush(), so that the command lets go of what it read (the
+    // infobase's session, the event log) before a reader of the output that takes its time (a
+    // pager left open) holds it.
+    ResultWriter(std::FILE* out, OutputFormat format, bool held = false);
 
     void write(const ResultTable& table);
+    // Writes the text held so far.
+    void flush();
     // The text that write() adds for the table (the separator before it included).
     std::string text(const ResultTable& table);
     // The result of a statement that answers a number (INSERT 3, UPDATE 0, GET 1): in a table
@@ -28,8 +33,12 @@ public:
     OutputFormat format() const { return format_; }
 
 private:
+    void put(const std::string& text);
+
     std::FILE* out_;
     OutputFormat format_;
+    bool held_ = false;
+    std::string pending_;
     size_t written_ = 0;
 };
 

@@ -820,6 +820,182 @@ TEST_F(IbtoolFilesTest, ADumpOrRestoreOnTheInfoBasesOwnFilesIsRefused) {
     EXPECT_EQ(ok({"restore", "@", "@ib/goods.dmp"}), "");
 }
 
+// What a dump would land on is decided at the write, once the session has opened its files: a
+// symbolic link in the user's folder to "/proc/self/fd/N" (a descriptor of the session, which does
+// not exist when the tool starts: the data file and its lock file, the session's first opens;
+// standard output closed, so that the session's lock file takes number 1) is refused,
+// and so is a name in the infobase's folder that the infobase uses for files it makes and removes
+// itself (the temporary database, the journal, the profiles), which a session would remove or
+// read back. Nothing is written into the infobase's folder, and the infobase stays whole. Before,
+// such a dump answered success and replaced the data file or the lock file, or was removed by
+// the session's end.
+TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
+    // The tool starts with the three standard descriptors alone (a test runner may hand this
+    // process more), so that the session's files take the numbers below.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    struct Row {
+        const char* name;
+        std::string link;    // a symbolic link made in the test's folder as "lnk", pointing here
+        std::string target;  // FILE as given
+        bool closedOutput = false;
+    };
+    const Row rows[] = {
+        {"a link to the session's lock file", "/proc/self/fd/3", "@lnk"},
+        {"a link to the session's data file", "/proc/self/fd/4", "@lnk"},
+        {"a link to the data file's descriptor through /dev/fd", "/dev/fd/4", "@lnk"},
+        {"a link to standard output, closed", "/proc/self/fd/1", "@lnk", true},
+        {"the temporary database's name", "", "@ib/Z7k5tmp.z7d"},
+        {"the data file's journal", "", "@ib/Z7k5.z7d-journal"},
+        {"the profiles' name", "", "@ib/Z7k5.pfl"},
+        {"the journal through \"..\"", "", "@ib/../ib/Z7k5.z7d-journal"},
+        {"a link to the temporary database's name", "ib/Z7k5tmp.z7d", "@lnk"},
+    };
+    const std::vector<std::string> files = {"ib/Z7k5.z7d", "ib/Z7k5.z7d.lck", "ib/Z7k5.log"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(path("ib"));
+        createGoods();
+        std::filesystem::remove(path("lnk"));
+        if (!row.link.empty()) {
+            ASSERT_EQ(::symlink(row.link.c_str(), path("lnk").c_str()), 0);
+        }
+        std::vector<std::string> before;
+        for (const std::string& name : files) before.push_back(read_file(path(name)));
+        const std::string file = path(row.target.substr(1));
+        ChildResult result = run_child(
+            "/bin/sh",
+            {"-c", std::string("exec \"$0\" dump \"$1\" \"$2\"") + (row.closedOutput ? " >&-" : ""),
+             IBTOOL_PATH, path("ib"), file},
+            {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;)
+            result.err.replace(at, dir_.size(), "@");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "\"@/" + row.target.substr(1) +
+                                  "\" is one of the infobase's own files: a dump is neither "
+                                  "written to it nor read from it\n");
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(read_file(path(files[i])) == before[i], true)
+                << files[i] << " was written into";
+        EXPECT_EQ(entries(path("ib")), infobase_files);
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
+                  "Name\r\napple\r\n");
+    }
+    // Whatever the session opens later (the event log, the temporary database and its lock) is
+    // refused alike: a link to each descriptor number lands on no file of the session, or on
+    // none at all where the number is not open at the write.
+    for (int fd = 3; fd <= 15; ++fd) {
+        SCOPED_TRACE("a link to descriptor " + std::to_string(fd));
+        std::filesystem::remove(path("lnk"));
+        const std::string to = "/proc/self/fd/" + std::to_string(fd);
+        ASSERT_EQ(::symlink(to.c_str(), path("lnk").c_str()), 0);
+        const std::string data = read_file(path("ib/Z7k5.z7d"));
+        const ChildResult result = tool({"dump", "@", "@lnk"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err ==
+                        "\"@/lnk\" is one of the infobase's own files: a dump is neither written to it "
+                        "nor read from it\n" ||
+                    result.err == "file not found: file://" + to + ".k5w.lck\n")
+            << result.err;
+        EXPECT_EQ(read_file(path("ib/Z7k5.z7d")) == data, true);
+        EXPECT_EQ(entries(path("ib")), infobase_files);
+    }
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
+              "Name\r\napple\r\n");
+    // A link to a dump of the user's own, and a dump beside the infobase's files, are written.
+    std::filesystem::remove(path("lnk"));
+    ASSERT_EQ(::symlink("mine.dmp", path("lnk").c_str()), 0);
+    auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
+    for (const char* target : {"@lnk", "@ib/goods.dmp"}) {
+        EXPECT_EQ(ok({"dump", "@", target}), "");
+        EXPECT_EQ(
+            goods_of_dump(read_file(path(target + 1)),
+                          path(std::string("check-") + (target[1] == 'l' ? "lnk" : "ib")), run),
+            "Name\r\napple\r\n");
+    }
+}
+
+// A restore into a symbolic link to a folder (an infobase kept on another disk) fills the folder
+// the link names, the link staying a link: a link to an empty folder, to a link to one, to a
+// folder not made yet, and a folder named with a trailing "/". Before, the restore ran in full and
+// then failed to put the new infobase in place ("Not a directory"), restoring nothing.
+TEST_F(IbtoolFilesTest, ARestoreIntoALinkFillsTheFolderItNames) {
+    createGoods();
+    ASSERT_EQ(ok({"dump", "@", "@goods.dmp"}), "");
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+        std::vector<std::string> folders;                        // empty folders made first
+        std::string directory;                                   // DIR as given
+        std::string real;  // the folder that gets the infobase
+    };
+    const Row rows[] = {
+        {"a link to an empty folder", {{"lnk1", "real1"}}, {"real1"}, "@lnk1", "real1"},
+        {"a link to a link to an empty folder",
+         {{"mid2", "real2"}, {"lnk2", "mid2"}},
+         {"real2"},
+         "@lnk2",
+         "real2"},
+        {"an absolute link to a folder not made yet",
+         {{"lnk3", path("real3")}},
+         {},
+         "@lnk3",
+         "real3"},
+        {"a link given with a trailing slash", {{"lnk4", "real4"}}, {"real4"}, "@lnk4/", "real4"},
+        {"a folder not made yet given with a trailing slash", {}, {}, "@real5/", "real5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& folder : row.folders)
+            ASSERT_EQ(::mkdir(path(folder).c_str(), 0700), 0);
+        for (const auto& [name, to] : row.links)
+            ASSERT_EQ(::symlink(to.c_str(), path(name).c_str()), 0);
+        const ChildResult result = tool({"restore", row.directory, "@goods.dmp"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "");
+        for (const auto& [name, to] : row.links) {
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(path(name), error).string(), to)
+                << name << " is no longer the link";
+        }
+        if (!std::filesystem::is_directory(path(row.real))) {
+            ADD_FAILURE() << row.real << " was not made";
+            continue;
+        }
+        EXPECT_EQ(entries(path(row.real)), infobase_files);
+        EXPECT_EQ(
+            ok({"--format", "csv", "sql", row.directory, "SELECT G.Name AS Name FROM Goods G"}),
+            "Name\r\napple\r\n");
+    }
+    // No staging folder is left beside any of them.
+    EXPECT_EQ(entries(dir_),
+              (std::vector<std::string>{"goods.dmp", "ib", "lnk1", "lnk2", "lnk3", "lnk4", "mid2",
+                                        "real1", "real2", "real3", "real4", "real5"}));
+    // A create into a link to a folder not made yet makes the folder the link names. Before, it
+    // failed with an empty message (the link was taken for a file in the folder's place).
+    const std::pair<const char*, std::string> creates[] = {{"new1", "made1"},
+                                                           {"new2", path("made2")}};
+    for (const auto& [name, to] : creates) {
+        SCOPED_TRACE(std::string("create through ") + name);
+        ASSERT_EQ(::symlink(to.c_str(), path(name).c_str()), 0);
+        const ChildResult created = tool({"create", std::string("@") + name, "--locale", "en_US"});
+        EXPECT_EQ(created.status, 0) << created.err;
+        EXPECT_EQ(created.err, "");
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(path(name), error).string(), to);
+        const std::string made = to[0] == '/' ? to : path(to);
+        EXPECT_TRUE(std::filesystem::is_directory(made)) << made;
+        if (std::filesystem::is_directory(made)) {
+            EXPECT_EQ(entries(made), infobase_files);
+        }
+    }
+}
+
 // Two dumps of different infobases to one FILE at the same moment (each flush of both slowed down
 // by half a second by strace, so that they overlap: some 5 s in all): each takes its turn, both
 // answer success, and FILE is the whole dump of one of them. Sharing one temporary name, the

@@ -1,8 +1,12 @@
 // "ibtool log" as a separate process, on an event log written here through the module's classes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -13,6 +17,7 @@
 #include "fakes/fake_event_log_owner.h"
 #include "interfaces/event_log.h"
 #include "platform/core/file_system.h"
+#include "platform/core/format.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/url.h"
 #include "platform/core/value.h"
@@ -37,8 +42,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    // Three events through the module's own log classes, as an infobase would write them.
-    void writeEvents() {
+    // Three events through the module's own log classes, as an infobase would write them; with
+    // `goods`, as many Note events "goods number N" instead, into the log at `log`.
+    void writeEvents(int goods = 0, const std::string& log = {}) {
         auto process = host::start_process();
         {
             host::ModuleLibrary module(KORVANE_MODULE_PATH);
@@ -46,7 +52,8 @@ protected:
             {
                 auto fileOpen = process->createObject<IEventLogFileOpen>(CLSID_EventLogFile);
                 ASSERT_TRUE(fileOpen);
-                fileOpen->open(core::URL::fromNativePath(dir_ + "/Z7k5.log"), core::GUID{}, log_open_shared);
+                fileOpen->open(core::URL::fromNativePath(log.empty() ? dir_ + "/Z7k5.log" : log),
+                               core::GUID{}, log_open_shared);
                 auto file = fileOpen.query<IEventLogFile>();
                 auto dictionaryInit = process->createObject<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
                 dictionaryInit->attach(file.get());
@@ -59,6 +66,11 @@ protected:
                 logInit->attach(file.get(), dictionary.get(), owner.get());
                 logInit->refresh();
                 auto log = logInit.query<IEventLog>();
+                for (int n = 0; n < goods; ++n)
+                    log->writeEvent({u"_$Data$_.New", event_level_note},
+                                    u"goods number " + core::decimal(n), core::GUID{},
+                                    core::Value(), u"");
+                if (goods > 0) return;
                 log->writeEvent({u"_$Session$_.Start", event_level_information}, u"", core::GUID{}, core::Value(),
                                 u"");
                 owner->user = user_a;
@@ -155,6 +167,109 @@ TEST_F(IbtoolLogTest, ALogReadBesideASessionWaitsForIt) {
               "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"
               "DATE,4,{0D8C33A6-5B1E-4F3A-9E41-2C6A3E7F1B20},PC1,Designer,_$Data$_.Delete,error,"
               "\"line1\nline2\",\"\",\"\",\"\"\r\n");
+}
+
+// A command that prints into a pager left open (a named pipe whose reader reads nothing yet) more
+// than a pipe holds: what it prints is read whole, and the event log and the infobase let go,
+// before the first line is written, so that every other session (each attaches the log to write
+// to it; a dump or restore takes the infobase exclusively) opens and closes the infobase while the
+// reader still waits, and the reader then gets the whole output. Before, "log" kept the log open
+// (refusing writers) while its output waited for the reader, and every other session failed with
+// "The event log cannot be attached" once its lock wait ran out; "sql" and "query" kept their
+// session, so that a dump or restore was refused exclusive access.
+TEST_F(IbtoolLogTest, ASlowReaderOfTheOutputShutsNoSessionOut) {
+    const std::string base = dir_ + "/ib";
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"create", base, "--locale", "en_US"}, {}, english).status, 0);
+    constexpr int count = 2000;  // some 140 KB of log, 90 KB of goods: more than a pipe holds
+    std::string goods =
+        "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(60) VARYING);\n"
+        "CREATE TABLE Other (FIELD ID REF SELF, FIELD N NUMERIC(5));\n";
+    std::string names = "Name\r\n";
+    for (int n = 10000; n < 10000 + count; ++n) {
+        goods += "INSERT INTO Goods (Name) VALUES (\"goods number " + std::to_string(n) +
+                 " of the list with a longer name\");\n";
+        names += "goods number " + std::to_string(n) + " of the list with a longer name\r\n";
+    }
+    const auto made = run_child(IBTOOL_PATH, {"sql", base, "-"}, goods, english);
+    ASSERT_EQ(made.status, 0) << made.err;
+    writeEvents(count, base + "/Z7k5.log");
+    std::string log =
+        "date,session,user,computer,application,event,level,comment,metadata,data,data_"
+        "presentation\r\n";
+    for (int n = 0; n < count; ++n)
+        log += "DATE,4,\"\",PC1,Designer,_$Data$_.New,note,goods number " + std::to_string(n) +
+               ",\"\",\"\",\"\"\r\n";
+    const std::string pager = dir_ + "/pager";
+    ASSERT_EQ(::mkfifo(pager.c_str(), 0600), 0);
+
+    struct Printer {
+        const char* name;
+        std::vector<std::string> args;
+        const std::string& out;
+    };
+    const Printer printers[] = {
+        {"log", {"--format", "csv", "log", base}, log},
+        {"sql",
+         {"--format", "csv", "sql", base, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name"},
+         names},
+        {"query",
+         {"--format", "csv", "query", base, "SELECT G.Name AS Name FROM Goods AS G ORDER BY Name"},
+         names},
+    };
+    struct Other {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Other others[] = {
+        {"a read", {"sql", base, "SELECT COUNT(*) AS C FROM Other O"}},
+        {"a write", {"sql", base, "INSERT INTO Other (N) VALUES (1)"}},
+        {"a dump", {"dump", base, dir_ + "/goods.dmp"}},
+        {"a restore", {"restore", base, dir_ + "/goods.dmp"}},
+    };
+    for (const Printer& printer : printers) ASSERT_GT(printer.out.size(), 65536u) << printer.name;
+    std::vector<std::string> briefWait = english;
+    briefWait.push_back("IBTOOL_LOCK_WAIT_MS=300");
+    for (const Printer& printer : printers) {
+        for (const Other& other : others) {
+            SCOPED_TRACE(std::string(printer.name) + " printing, " + other.name);
+            hosttest::ChildResult printed;
+            std::thread printing([&] {
+                std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > \"$PAGER_FIFO\"",
+                                                 IBTOOL_PATH};
+                args.insert(args.end(), printer.args.begin(), printer.args.end());
+                std::vector<std::string> environment = english;
+                environment.push_back("PAGER_FIFO=" + pager);
+                printed = run_child("/bin/sh", args, {}, environment);
+            });
+            const int reader = ::open(pager.c_str(), O_RDONLY | O_CLOEXEC);
+            if (reader < 0) {
+                printing.join();
+                FAIL() << "the pager cannot be opened: " << printed.err;
+            }
+            // The first bytes of the output have come: the rest waits for this reader, which reads
+            // nothing until the other session is done.
+            pollfd ready = {reader, POLLIN, 0};
+            while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+            }
+            const hosttest::ChildResult done = run_child(IBTOOL_PATH, other.args, {}, briefWait);
+            EXPECT_EQ(done.status, 0) << done.err;
+            EXPECT_EQ(done.err, "");
+            std::string got;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                got.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(reader);
+            printing.join();
+            EXPECT_EQ(printed.status, 0) << printed.err;
+            EXPECT_EQ(printed.err, "");
+            EXPECT_TRUE(undated(got) == printer.out) << "not the whole output: " << got.size()
+                                                     << " bytes of " << printer.out.size() << "\n"
+                                                     << undated(got).substr(0, 400);
+        }
+    }
 }
 
 TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
