@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -31,6 +32,7 @@
 #include "platform/core/exception.h"
 #include "platform/engine/interfaces.h"
 #include "support/child_process.h"
+#include "support/strace.h"
 
 #include <sqlite3.h>
 
@@ -440,6 +442,145 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
     }
 }
 
+
+// ---- a full disk or an I/O error inside a failed batch ------------------------------------------
+
+// ibtool with `args`, the `when`-th write (pwrite64) of the infobase's file `file` ("Z7k5.z7d" or
+// its journal) failing with `error` ("ENOSPC", "EIO"; strace's inject). With `when` 0 nothing fails,
+// and `trace` receives the file's writes, one a line.
+ChildResult tool_with_failing_write(const std::string& strace, const std::string& base, const std::string& file,
+                                    const std::string& error, int when, const std::vector<std::string>& args,
+                                    const std::string& trace = "/dev/null") {
+    std::vector<std::string> command = {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                        "-P", base + "/" + file, "-e", "trace=pwrite64"};
+    if (when > 0) {
+        command.push_back("-e");
+        command.push_back("inject=pwrite64:error=" + error + ":when=" + std::to_string(when));
+    }
+    command.push_back(IBTOOL_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    return run_child(strace, command, {}, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=2000"});
+}
+
+// The number of writes of `file` that ibtool makes with `args`, nothing failing.
+int writes_of(const std::string& strace, const std::string& base, const std::string& file,
+              const std::vector<std::string>& args) {
+    const std::string trace = base + "-writes.trace";
+    tool_with_failing_write(strace, base, file, "", 0, args, trace);
+    std::ifstream lines(trace);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("pwrite64(") != std::string::npos) ++count;
+    std::filesystem::remove(trace);
+    return count;
+}
+
+// The tables that `ibtool --format csv info` lists, as the data file's catalogue folds their stored
+// names ("Goods.Lines": "_goods_lines").
+std::set<std::string> listed_tables(const std::string& info) {
+    std::set<std::string> tables;
+    const std::string header = "table,number,fields,indexes\r\n";
+    const size_t start = info.find(header);
+    if (start == std::string::npos) return {"(no table list)"};
+    std::istringstream lines(info.substr(start + header.size()));
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = "_" + line.substr(0, line.find(','));
+        std::replace(name.begin(), name.end(), '.', '_');
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name.size() > 1) tables.insert(name);
+    }
+    return tables;
+}
+
+constexpr const char* taken_back =
+    "The database ended the transaction at this error: everything done in it before, the statements of the batch "
+    "before the failing one included, was taken back\n";
+
+// A batch whose RENAME is followed by an INSERT that fails, with a full disk or an I/O error at each
+// write of the journal or of the data file (every second or third: the windows are wider), through
+// ibtool outside a transaction and in its own: the engine may end the transaction at the error, and
+// then nothing of the batch stays. After each run the schema stored is the schema whose tables the
+// file holds (`ibtool info` lists exactly them), the table reads with its row, the dump succeeds,
+// and where the RENAME was taken back outside a transaction the caller hears so after the engine's
+// error. Before, the schema with the RENAME was stored in a transaction of its own after the engine
+// had ended the batch's: info listed Moved where the file held _other, neither name read, and every
+// dump failed; and where the store after the failure met the error, the RENAME was taken back
+// with only the INSERT's own message said.
+TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatTheFileHolds) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
+    const std::string batch = "RENAME TABLE Other TO Moved; INSERT INTO Moved (N, Lines.(Q)) VALUES ((7, ((1234))))";
+    const std::string refused = "The database refused the operation\ncolumn _Q: 1234 does not fit NUMERIC(3,0)\n";
+    const std::string full = "The database file cannot be accessed\ndatabase or disk is full\n";
+    const std::string failed_io = "The database file cannot be accessed\ndisk I/O error\n";
+    struct Case {
+        const char* what;
+        const char* error;
+        const char* file;
+        bool inTransaction;
+        std::set<std::string> said;  // ibtool's whole error output, one of these
+        int takenBackAtLeast;        // runs whose RENAME the engine took back
+        int step;                    // every step-th write fails, from the first on
+    };
+    const Case cases[] = {
+        {"ENOSPC at the journal, outside a transaction", "ENOSPC", "Z7k5.z7d-journal", false,
+         {full + taken_back, refused + full + taken_back}, 3, 3},
+        {"EIO at the journal, outside a transaction", "EIO", "Z7k5.z7d-journal", false,
+         {failed_io + taken_back, refused + failed_io + taken_back}, 3, 3},
+        {"ENOSPC at the data file, outside a transaction", "ENOSPC", "Z7k5.z7d", false,
+         {refused, refused + full + taken_back}, 0, 2},
+        {"EIO at the data file, outside a transaction", "EIO", "Z7k5.z7d", false,
+         {refused, refused + failed_io + taken_back}, 0, 2},
+        {"ENOSPC at the journal, in ibtool's transaction", "ENOSPC", "Z7k5.z7d-journal", true,
+         {refused, full + taken_back, refused + full + taken_back}, 0, 3},
+        {"EIO at the journal, in ibtool's transaction", "EIO", "Z7k5.z7d-journal", true,
+         {refused, failed_io + taken_back, refused + failed_io + taken_back}, 0, 3},
+    };
+    // The start, made once and copied for each run: Goods and Other, each with a nested Lines.
+    const std::string start = dir_ + "/start";
+    ok({"create", start, "--locale", "en_US"});
+    ok({"sql", start,
+        "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, TABLE Lines (FIELD Q NUMERIC(5))); "
+        "CREATE TABLE Other (FIELD ID REF SELF, FIELD N NUMERIC(5), TABLE Lines (FIELD Q NUMERIC(3)))"});
+    ok({"sql", start, "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Other (N) VALUES (5)"});
+    const std::set<std::string> before = {"_goods", "_goods_lines", "_other", "_other_lines"};
+    const std::set<std::string> renamed = {"_goods", "_goods_lines", "_moved", "_moved_lines"};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"sql", base_, batch};
+        if (!c.inTransaction) args.push_back("--no-transaction");
+        std::filesystem::remove_all(base_);
+        std::filesystem::copy(start, base_, std::filesystem::copy_options::recursive);
+        const int writes = writes_of(strace, base_, c.file, args);
+        EXPECT_GT(writes, 0) << c.what;
+        int takenBack = 0;
+        for (int when = 1; when <= writes; when += c.step) {
+            const std::string run = std::string(c.what) + ", write " + std::to_string(when) + " of " + std::to_string(writes);
+            std::filesystem::remove_all(base_);
+            std::filesystem::copy(start, base_, std::filesystem::copy_options::recursive);
+            const ChildResult result = tool_with_failing_write(strace, base_, c.file, c.error, when, args);
+            EXPECT_EQ(result.status, 1) << run;
+            EXPECT_TRUE(c.said.contains(result.err)) << run << ": " << result.err;
+            const std::set<std::string> held = stored_tables_in_file(base_);
+            EXPECT_EQ(joined(listed_tables(ok({"--format", "csv", "info", base_}))), joined(held)) << run;
+            if (held == before) {
+                // Taken back: outside a transaction only the engine does that, and says so.
+                if (!c.inTransaction) {
+                    ++takenBack;
+                    EXPECT_TRUE(result.err.ends_with(taken_back)) << run << ": " << result.err;
+                }
+                EXPECT_EQ(csv("SELECT T.N AS N FROM Other T"), "N\r\n5\r\n") << run;
+            } else {
+                EXPECT_EQ(joined(held), joined(renamed)) << run;
+                EXPECT_FALSE(c.inTransaction) << run << ": the RENAME of a failed transaction stayed";
+                EXPECT_EQ(result.err, refused) << run;
+                EXPECT_EQ(csv("SELECT T.N AS N FROM Moved T"), "N\r\n5\r\n") << run;
+            }
+            const ChildResult dumped = tool({"dump", base_, dir_ + "/f.dt"});
+            EXPECT_EQ(dumped.status, 0) << run << ": " << dumped.err;
+        }
+        EXPECT_GE(takenBack, c.takenBackAtLeast) << c.what;
+    }
+}
 
 // ---- the random test ----------------------------------------------------------------------------
 //
