@@ -857,6 +857,7 @@ class RandomSequence {
         if (what < 80) return dumpAndRestore();
         if (what < 88) return killDuring(index);
         if (!extended_) return;
+        if (what >= 93 && what < 97 && !strace_.empty()) return faultedSchemaChange();
         if (what < 97) return schemaThenFailure(index);
         return dumpAndRestore();
     }
@@ -950,6 +951,64 @@ class RandomSequence {
         actor.restructuring = written;
         actor.dropping = kind == 4;
         actor.converted.clear();
+    }
+
+    // ibtool runs a schema statement (CREATE with or without a row, DROP, RENAME) and a statement
+    // that fails after it, outside a transaction or in its own, with a full disk or an I/O error
+    // (strace) at one of the journal's writes: the engine may end the transaction at the error,
+    // and then nothing of the batch stays and the caller is told so; outside a transaction the
+    // schema statement stays otherwise. The tables show which; the schema and the file agree.
+    void faultedSchemaChange() {
+        const uint32_t kind = model_.size() <= 1 ? 0 : below(3);
+        Model after = model_;
+        std::string batch;
+        std::string written;
+        if (kind == 0) {
+            const std::string table = "T" + std::to_string(++tableNumber_);
+            batch = "CREATE " + table_definition(table, false);
+            after[table];
+            if (below(2) == 0) {
+                const std::string row = newRow();
+                batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 1)";
+                after[table].insert(row);
+            }
+            written = table;
+        } else if (kind == 1) {
+            const std::string table = anyTable();
+            batch = "DROP TABLE " + table;
+            after.erase(table);
+        } else {
+            const std::string table = anyTable();
+            const std::string renamed = "T" + std::to_string(++tableNumber_);
+            batch = "RENAME TABLE " + table + " TO " + renamed;
+            after[renamed] = after[table];
+            after.erase(table);
+            written = renamed;
+        }
+        batch += "; " + failingStatement(written).first;
+        const bool inTransaction = below(2) == 0;
+        const std::string error = below(2) == 0 ? "ENOSPC" : "EIO";
+        const int when = 1 + static_cast<int>(below(40));
+        std::vector<std::string> args = {"sql", base_, batch};
+        if (!inTransaction) args.push_back("--no-transaction");
+        const ChildResult result = tool_with_failing_write(strace_, base_, "Z7k5.z7d-journal", error, when, args);
+        const std::string said = result.status == 0 ? "ok" : result.err;
+        note(std::string(inTransaction ? "ibtool" : "ibtool --no-transaction") + " (" + error + " at journal write " +
+                 std::to_string(when) + ")",
+             batch, "status " + std::to_string(result.status) + ": " + said);
+        if (result.status == 0) return fail("a batch with a failing statement was acknowledged: " + batch);
+        const std::string first = said.substr(0, said.find('\n'));
+        if (result.status != 1 || (!system_refusal(first) && first != "The database file cannot be accessed"))
+            return fail("ibtool ended with " + std::to_string(result.status) + ": " + said);
+        if (inTransaction) return check({model_});
+        check({after, model_});
+        if (!failure_.empty()) return;
+        const bool told = said.find(taken_back) != std::string::npos;
+        // The schema statement did not run where another process restructures or a generation waits.
+        const bool notRun = said.find("in another session") != std::string::npos ||
+                            said.find("not allowed in this mode") != std::string::npos;
+        if (model_ == after && told) fail("a batch whose schema statement stayed was said to be taken back: " + said);
+        if (model_ != after && !told && !notRun) fail("a batch taken back by the engine did not say so: " + said);
     }
 
     // The steps while a committed generation waits: its REMOVE OLD or REMOVE NEW GENERATION (by
@@ -1250,6 +1309,8 @@ class RandomSequence {
     std::string log_;
     bool extended_;
     Pending pending_;
+    // The faulted steps run where strace is installed.
+    std::string strace_ = test_support::strace_path();
 };
 
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
