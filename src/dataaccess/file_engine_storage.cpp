@@ -368,6 +368,12 @@ void FileEngineStorage::endStatement(bool keep) {
     engine_errors_mapped([&] { own->endStatement(keep); });
 }
 
+bool FileEngineStorage::transactionEndedByEngine() {
+    const std::lock_guard connection(connectionMutex_);
+    auto* own = dynamic_cast<lodrix::Database*>(engine_.get());
+    return own != nullptr && engine_errors_mapped([&] { return own->endedByEngine(); });
+}
+
 FileEngineStorage::TransactionOwnerNote::~TransactionOwnerNote() {
     const bool open = storage_.engine_ && storage_.engine_->inTransaction();
     if (open) {

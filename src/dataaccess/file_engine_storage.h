@@ -81,6 +81,7 @@ public:
     void rollbackTransaction() override;
     bool beginStatement() override;
     void endStatement(bool keep) override;
+    bool transactionEndedByEngine() override;
     bool canHold() override;
     void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
                        const std::vector<EngineColumnType>& columns) override;

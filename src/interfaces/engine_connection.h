@@ -195,6 +195,10 @@ public:
     // nothing before them; the transaction goes on.
     virtual bool beginStatement() = 0;         // slot 7
     virtual void endStatement(bool keep) = 0;  // slot 8
+    // Whether the engine ended the open transaction by itself at an error (a full disk, an I/O
+    // error): everything done in it is undone, nothing more is written in it, and its commit
+    // answers false. False outside a transaction.
+    virtual bool transactionEndedByEngine() = 0;  // slot 9
 };
 
 // Runs the statements as one batch through the connection's executeBatch.
@@ -226,6 +230,12 @@ inline void engine_rename_column(IEngineConnection* engine, const core::wstring&
                                  const core::wstring& oldName, const core::wstring& newName) {
     if (auto catalogue = core::query_interface<IEngineCatalogue>(engine))
         catalogue->renameColumn(tableName, oldName, newName);
+}
+
+// Whether the engine ended the connection's open transaction by itself, where it can say so.
+inline bool engine_transaction_ended(IEngineConnection* engine) {
+    auto catalogue = core::query_interface<IEngineCatalogue>(engine);
+    return catalogue && catalogue->transactionEndedByEngine();
 }
 
 // Marks the connection's work as a change of the schema, where the connection offers it.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -14,6 +15,15 @@ inline std::string strace_path() {
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
     return {};
+}
+
+// The calls of `call` ("pwrite64") that a trace written with strace's -o holds.
+inline int traced_calls(const std::string& trace, const std::string& call) {
+    std::ifstream lines(trace);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(call + "(") != std::string::npos) ++count;
+    return count;
 }
 
 }  // namespace test_support

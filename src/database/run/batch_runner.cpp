@@ -8,6 +8,7 @@
 #include "database/parser/statement_parser.h"
 #include "stmttext/storage_mapping.h"
 #include "interfaces/batch_report.h"
+#include "platform/core/messages.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
 
@@ -16,6 +17,9 @@ namespace korvane {
 namespace {
 // Refuses every statement but GET, REMOVE and RESTORE while the generations are in mode 1 or 2.
 constexpr int32_t msg_not_in_generation_mode = 487;
+// Follows a failure at which the engine ended the transaction: what was done in it before, the
+// batch's statements before the failing one included, was taken back.
+constexpr int32_t msg_batch_taken_back = 577;
 }  // namespace
 
 SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
@@ -131,13 +135,24 @@ void SqlBatchRunner::runStatements() {
         if (!own->checkCurrent(position_, engine_, true)) generationViewChanged_ = true;
     }
     takeBackBatch_ = false;
+    batchTakenBack_ = false;
+    takenBackBy_.clear();
     try {
         runLoop();
     } catch (...) {
+        // A transaction that the engine ended at the failure (a full disk, an I/O error) took back
+        // everything done in it: the batch is taken back whole, and nothing more is stored.
+        const bool ended = engineEndedTransaction();
         // The copies of a new generation stay as the batch's statements left them, and so does
         // its schema: the change list and the new schema never disagree with the data file.
         if (own != nullptr) own->keepNewGeneration();
-        storeAfterFailure();
+        if (ended)
+            takeBackBatch_ = true;
+        else
+            storeAfterFailure();
+        // The batch's transaction ends here, so that the caller hears whether it was taken back.
+        releaseSchemaWrite(false);
+        if (ended || batchTakenBack_) raiseTakenBack();
         throw;
     }
     manager_->save(engine_);
@@ -151,9 +166,39 @@ void SqlBatchRunner::storeAfterFailure() {
     if (!schemaWriteHeld_ || takeBackBatch_) return;
     try {
         manager_->save(engine_);
-    } catch (const core::Exception&) {
+    } catch (const core::Exception& e) {
         takeBackBatch_ = true;
+        if (takenBackBy_.empty()) takenBackBy_ = e.text();
     }
+}
+
+bool SqlBatchRunner::engineEndedTransaction() {
+    if (engine_ == nullptr) return false;
+    try {
+        return engine_transaction_ended(engine_);
+    } catch (const core::Exception&) {
+        // What the engine holds of the transaction is not known: it is taken back.
+        return true;
+    }
+}
+
+void SqlBatchRunner::raiseTakenBack() {
+    const core::wstring said = core::load_message(msg_batch_taken_back);
+    const core::wstring more = takenBackBy_.empty() ? said : takenBackBy_ + u"\n" + said;
+    takenBackBy_.clear();
+    try {
+        throw;
+    } catch (const DataBaseException& e) {
+        DataBaseException told(e.code(), e.detail() + u"\n" + more, e.inner(), e.messageId());
+        told.setText(e.text() + u"\n" + more);
+        throw told;
+    } catch (const core::Exception& e) {
+        std::unique_ptr<core::Exception> told = e.clone();
+        told->setText(e.text() + u"\n" + more);
+        told->rethrow();
+    }
+    // Not an error of the system's own kind: it goes on as it is.
+    throw;
 }
 
 void SqlBatchRunner::runLoop() {
@@ -245,10 +290,11 @@ void SqlBatchRunner::runSchemaStatementAlone(int32_t token) {
             held->endStatement(false);
             generationViewChanged_ = true;
             own->restore(*before, engine_, false);
-        } catch (const core::Exception&) {
+        } catch (const core::Exception& e) {
             // The statement's own failure is the one to report; what the file holds of it is not
-            // known, so the batch is taken back whole.
+            // known, so the batch is taken back whole (and the caller told so).
             takeBackBatch_ = true;
+            if (takenBackBy_.empty()) takenBackBy_ = e.text();
         }
         throw;
     }
@@ -296,7 +342,9 @@ void SqlBatchRunner::runDataStatement(int32_t token) {
     try {
         handled = dataHandler_(token);
     } catch (const core::Exception&) {
-        refuseStale();
+        // A transaction that the engine ended at the failure took the batch's own changes back
+        // with it: the failure is the engine's, whatever the catalogue shows now.
+        if (!engineEndedTransaction()) refuseStale();
         throw;
     }
     if (!handled) raise(118);
@@ -539,9 +587,24 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     if (ended) {
         // A refused commit (readers kept the data file past the lock wait) is a rollback: the
         // batch failed when it changed what the file keeps (459 says so). One that only dropped
-        // the component's own tables loses nothing stored.
-        const bool committed = engine_->commitTransaction();
+        // the component's own tables loses nothing stored. A transaction that the engine ended
+        // at an error of a step whose failure went no further took the batch back (577); a
+        // commit that fails (a full disk, an I/O error) rolls it back, the caller hearing the
+        // engine's error and that.
+        const bool endedByEngine = engineEndedTransaction();
+        bool committed = false;
+        try {
+            committed = engine_->commitTransaction();
+        } catch (const core::Exception&) {
+            try {
+                follow(false, false);
+            } catch (const core::Exception&) {
+                // The commit's failure is the one to report; the next batch loads what the file holds.
+            }
+            raiseTakenBack();
+        }
         follow(committed, false);
+        if (!committed && endedByEngine) raise(msg_batch_taken_back);
         if (!committed && heldWorkStored_) raise_commit_refused();
         return;
     }
@@ -553,11 +616,21 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     try {
         if (takeBackBatch_) {
             takeBackBatch_ = false;
+            batchTakenBack_ = true;
             engine_->rollbackTransaction();
             follow(false, true);
             return;
         }
-        follow(engine_->commitTransaction(), true);
+        bool committed = false;
+        try {
+            committed = engine_->commitTransaction();
+        } catch (const core::Exception& e) {
+            // A commit that fails (a full disk, an I/O error) rolled the batch back: the manager
+            // follows, and the caller hears it after the batch's own failure.
+            batchTakenBack_ = true;
+            if (takenBackBy_.empty()) takenBackBy_ = e.text();
+        }
+        follow(committed, true);
     } catch (const core::Exception&) {
         // The batch's own failure is the one to report.
     }

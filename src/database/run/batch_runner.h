@@ -183,6 +183,12 @@ class SqlBatchRunner {
     void runSchemaStatementAlone(int32_t token);
     // A failed batch stores the schema that its statements before the failing one made.
     void storeAfterFailure();
+    // Whether the engine ended its open transaction by itself at an error (a full disk, an I/O
+    // error); true also when the engine cannot say.
+    bool engineEndedTransaction();
+    // Rethrows the failure in flight with what took the batch back: the engine's error where it
+    // is not the failure itself, and message 577.
+    [[noreturn]] void raiseTakenBack();
     // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
     // the generation view back.
     void abandonNewGeneration(bool viewBefore);
@@ -236,6 +242,11 @@ class SqlBatchRunner {
     std::function<bool()> statementUndoable_;
     // A failed batch whose schema and work could not be made to agree: rolled back whole.
     bool takeBackBatch_ = false;
+    // The failed batch's transaction was taken back whole (the engine ended it, or it was rolled
+    // back or its commit failed after the failure), and the engine's error that did it when that
+    // is not the failure the caller hears already.
+    bool batchTakenBack_ = false;
+    core::wstring takenBackBy_;
     TableBindingHandler bindingHandler_;
     SqlInputReader reader_;
     SqlLexer lexer_;

@@ -29,6 +29,7 @@ constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose s
 constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
 constexpr int32_t msg_owner_column_too_long = 572;   // nested table, its owner column, the longest name
 constexpr int32_t msg_field_column_too_long = 573;   // table, field, its column, the longest name
+constexpr int32_t msg_index_name_too_long = 576;     // table, index, its stored name, the longest name
 
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
@@ -43,14 +44,16 @@ constexpr size_t max_stored_table_name = 128;
 // copy's ending goes past what the engine holds, or with the path of a nested table and the name
 // of its column of the owner's reference ("_" + owner + "_" + key field + "RRef") when that name
 // does, or with the path of a table, the name of a column of one of its fields and that field
-// when the column's name does.
+// when the column's name does, or with the path of a table, the stored name of one of its indexes
+// (a variant: "_" + owners + name + "_" + index + "_" + a letter per field) and that index when
+// the stored name does.
 template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
                        const core::wstring& path, StorageNames& names, const Clash& clash,
                        const TooLong& tooLong, int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
-    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring(), core::wstring());
+    if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring(), core::wstring(), core::wstring());
     for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
         const auto [at, added] = names.emplace(base + suffix, path);
         if (!added) clash(path, at->second);
@@ -58,12 +61,31 @@ void add_storage_names(const IDBTable* table, const core::wstring& name, const c
     // A field's columns ("_" + field + "_TYPE", "RRef", "TRef") are named by the field alone.
     for (const auto& field : table->fields())
         for (const core::wstring& column : field_column_names(field.get()))
-            if (column.size() > max_stored_table_name) tooLong(path, column, field->name());
+            if (column.size() > max_stored_table_name) tooLong(path, column, field->name(), core::wstring());
+    // The variants are named after the table's stored name as it will be (`name`, also when a
+    // RENAME gives it): the head that the table's present name makes is replaced.
+    std::vector<PhysicalIndex> variants;
+    build_physical_names(const_cast<IDBTable*>(table), prefix.substr(0, prefix.size() - 1), 0,
+                         variants);
+    const size_t head = prefix.size() + table->name().size();
+    for (const PhysicalIndex& variant : variants) {
+        if (variant.flags == index_nested_key || variant.name.size() < head) continue;
+        const core::wstring stored = base + variant.name.substr(head);
+        if (stored.size() <= max_stored_table_name) continue;
+        for (const auto& index : table->indexes()) {
+            const core::wstring start = base + u"_" + index->name() + u"_";
+            if (stored.compare(0, start.size(), start) != 0) continue;
+            // The rest is kind letters only: an index whose name goes on with "_" is another one.
+            if (stored.find(u'_', start.size()) != core::wstring::npos) continue;
+            tooLong(path, stored, core::wstring(), index->name());
+        }
+    }
     const IDBField* key = selfRefField(table);
     const core::wstring ownerColumn = u"_" + name + u"_" + (key != nullptr ? key->name() : core::wstring()) + u"RRef";
     for (const auto& nested : table->tables()) {
         const core::wstring nestedPath = path + u"." + nested->name();
-        if (ownerColumn.size() > max_stored_table_name) tooLong(nestedPath, ownerColumn, core::wstring());
+        if (ownerColumn.size() > max_stored_table_name)
+            tooLong(nestedPath, ownerColumn, core::wstring(), core::wstring());
         add_storage_names(nested.get(), nested->name(), base + u"_", nestedPath, names, clash, tooLong, depth + 1);
     }
 }
@@ -86,7 +108,8 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
         return false;
     };
     StorageNames names;
-    auto ignore = [](const core::wstring&, const core::wstring& = {}, const core::wstring& = {}) {};
+    auto ignore = [](const core::wstring&, const core::wstring& = {}, const core::wstring& = {},
+                     const core::wstring& = {}) {};
     for (const core::InterfacePtr<IDBSchema>& schema : {manager_->currentSchema(), manager_->newSchema()}) {
         if (!schema) continue;
         for (const auto& t : schema->tables())
@@ -101,7 +124,11 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
             [&](const core::wstring& clashing, const core::wstring& other) {
                 raise_db_error_args(position_, msg_storage_name_taken, {clashing, other});
             },
-            [&](const core::wstring& tooLong, const core::wstring& column, const core::wstring& field) {
+            [&](const core::wstring& tooLong, const core::wstring& column, const core::wstring& field,
+                const core::wstring& index) {
+                if (!index.empty())
+                    raise_db_error_args(position_, msg_index_name_too_long,
+                                        {tooLong, index, column, static_cast<int32_t>(max_stored_table_name)});
                 if (!field.empty())
                     raise_db_error_args(position_, msg_field_column_too_long,
                                         {tooLong, field, column, static_cast<int32_t>(max_stored_table_name)});

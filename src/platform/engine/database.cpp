@@ -109,6 +109,7 @@ bool Database::commit() { return openCore().commit(); }
 void Database::rollback() { openCore().rollback(); }
 void Database::beginStatement() { openCore().beginStatement(); }
 void Database::endStatement(bool keep) { openCore().endStatement(keep); }
+bool Database::endedByEngine() { return core_ && core_->isOpen() && core_->endedByEngine(); }
 
 void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                        const std::vector<Parameter>& parameters) {

@@ -44,6 +44,8 @@ public:
     // A statement inside the open transaction that can be undone alone (DatabaseCore).
     void beginStatement();
     void endStatement(bool keep);
+    // Whether SQLite ended the open transaction by itself at an error (DatabaseCore::endedByEngine).
+    bool endedByEngine();
     void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                  const std::vector<Parameter>& parameters) override;
     void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,

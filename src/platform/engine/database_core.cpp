@@ -316,6 +316,8 @@ void DatabaseCore::maintenance(int32_t what) {
 
 Catalogue& DatabaseCore::catalogue() {
     checkOpen();
+    // A transaction that SQLite ended by itself took back the tables it made, renamed or dropped.
+    if (depth_ > 0 && !endedByEngine_ && sql_->autocommit()) endedByEngine();
     // The data version changes only when another connection commits, so the catalogue's own
     // version is read only then, in a read transaction with the catalogue it may reload.
     // Outside a transaction the probe's read transaction costs the file's lock; when the file's
@@ -397,12 +399,26 @@ std::shared_ptr<const TableInfo> DatabaseCore::table(int64_t id, bool temporary)
     return info;
 }
 
+bool DatabaseCore::endedByEngine() {
+    // The engine holds an SQLite transaction for as long as its own is open; one that SQLite no
+    // longer has was ended by SQLite at an error (SQLITE_FULL, SQLITE_IOERR and the like roll the
+    // whole transaction back).
+    if (depth_ == 0 || sql_ == nullptr) return false;
+    if (!endedByEngine_ && sql_->autocommit()) {
+        endedByEngine_ = true;
+        doomed_ = true;
+        catalogue_->load();
+    }
+    return endedByEngine_;
+}
+
 void DatabaseCore::begin() {
     checkOpen();
     if (depth_ == 0) {
         sql_->exec("BEGIN IMMEDIATE");
         pending_ = 0;
         doomed_ = false;
+        endedByEngine_ = false;
         temporaryAtBegin_ = catalogue_->hasTemporaryTables();
     }
     ++depth_;
@@ -411,9 +427,10 @@ void DatabaseCore::begin() {
 bool DatabaseCore::commit() {
     checkOpen();
     if (depth_ == 0) raise(error_bad_usage, "commit without a transaction");
+    endedByEngine();
     if (--depth_ > 0) return !doomed_;
     if (doomed_) {
-        sql_->exec("ROLLBACK");
+        if (!sql_->autocommit()) sql_->exec("ROLLBACK");
         catalogue_->load();
         finishTransaction();
         return false;
@@ -459,29 +476,40 @@ bool DatabaseCore::commit() {
 void DatabaseCore::rollback() {
     checkOpen();
     if (depth_ == 0) return;
+    const bool ended = endedByEngine();
     if (!sql_->autocommit()) sql_->exec("ROLLBACK");
     catalogue_->load();
     releaseTransactionLocks();
     pending_ = 0;
     if (--depth_ == 0) {
         doomed_ = false;
+        endedByEngine_ = false;
         detachHeld();
         return;
     }
     // An inner rollback dooms the outer transaction; what is changed until it ends is undone too.
+    // One that SQLite ended stays without an SQLite transaction: nothing more is written in it.
     doomed_ = true;
-    sql_->exec("BEGIN IMMEDIATE");
+    if (!ended) sql_->exec("BEGIN IMMEDIATE");
+}
+
+void DatabaseCore::refuseChangeAfterEnd() {
+    if (endedByEngine())
+        raise(error_bad_usage, "the transaction was ended by the engine at an earlier error: nothing more is "
+                               "written in it until it ends");
 }
 
 void DatabaseCore::beginStatement() {
     checkOpen();
     if (depth_ == 0) raise(error_bad_usage, "a statement's savepoint outside a transaction");
+    // A savepoint without a transaction would begin one that commits on its own.
+    refuseChangeAfterEnd();
     sql_->exec("SAVEPOINT korvane_statement");
 }
 
 void DatabaseCore::endStatement(bool keep) {
     checkOpen();
-    if (depth_ == 0 || sql_->autocommit()) return;
+    if (depth_ == 0 || endedByEngine()) return;
     if (!keep) {
         sql_->exec("ROLLBACK TO korvane_statement");
         catalogue_->load();
@@ -493,6 +521,7 @@ void DatabaseCore::finishTransaction() {
     releaseTransactionLocks();
     pending_ = 0;
     doomed_ = false;
+    endedByEngine_ = false;
     detachHeld();
 }
 
@@ -582,6 +611,8 @@ int64_t DatabaseCore::takeRowVersions(bool temporary, int64_t count) {
 }
 
 ChangeScope::ChangeScope(DatabaseCore& core) : core_(core), own_(!core.inTransaction()) {
+    // Inside a transaction that SQLite ended, a change would be committed on its own at once.
+    if (!own_) core_.refuseChangeAfterEnd();
     if (own_) core_.begin();
 }
 

@@ -70,10 +70,17 @@ public:
     bool commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // Whether SQLite ended the open transaction by itself at an error (a full disk, an I/O error):
+    // everything changed in it is undone, its commit answers false, and nothing more is written in
+    // it (a change raises error_bad_usage) until it ends. The catalogue is read again when this is
+    // first seen.
+    bool endedByEngine();
     // One statement inside the open transaction: endStatement(false) undoes what it changed and
     // nothing before it (the transaction goes on, not doomed); endStatement(true) keeps it.
     void beginStatement();
     void endStatement(bool keep);
+    // Raises error_bad_usage when SQLite ended the open transaction (endedByEngine).
+    void refuseChangeAfterEnd();
     int32_t pendingChanges() const { return pending_; }
     void notePendingChange() {
         if (depth_ > 0) ++pending_;
@@ -131,6 +138,7 @@ private:
     int32_t level_ = 0;
     int depth_ = 0;
     bool doomed_ = false;
+    bool endedByEngine_ = false;  // SQLite ended the open transaction by itself (endedByEngine)
     bool temporaryAtBegin_ = false;  // the connection had a "#" table when the transaction began
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked

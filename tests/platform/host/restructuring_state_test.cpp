@@ -31,6 +31,7 @@
 #include "platform/core/exception.h"
 #include "platform/engine/interfaces.h"
 #include "support/child_process.h"
+#include "support/strace.h"
 
 #include <sqlite3.h>
 
@@ -223,6 +224,167 @@ const char* const goods_refused =
     "refused: Table Goods cannot be changed: a restructuring of it is in progress in another session (pos=40)";
 const char* const too_wide =
     "error The database refused the operation column _Code: 12345 does not fit NUMERIC(3,0)";
+
+// ---- a full disk or an I/O error inside a failed batch ------------------------------------------
+
+// ibtool with `args`, the `when`-th write (pwrite64) of the infobase's file `file` ("Z7k5.z7d" or
+// its journal) failing with `error` ("ENOSPC", "EIO"; strace's inject). With `when` 0 nothing fails,
+// and `trace` receives the file's writes, one a line.
+ChildResult tool_with_failing_write(const std::string& strace, const std::string& base, const std::string& file,
+                                    const std::string& error, int when, const std::vector<std::string>& args,
+                                    const std::string& trace = "/dev/null") {
+    std::vector<std::string> command = {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                        "-P", base + "/" + file, "-e", "trace=pwrite64"};
+    if (when > 0) {
+        command.push_back("-e");
+        command.push_back("inject=pwrite64:error=" + error + ":when=" + std::to_string(when));
+    }
+    command.push_back(IBTOOL_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    return run_child(strace, command, {}, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=2000"});
+}
+
+// The number of writes of `file` that ibtool makes with `args`, nothing failing.
+int writes_of(const std::string& strace, const std::string& base, const std::string& file,
+              const std::vector<std::string>& args) {
+    const std::string trace = base + "-writes.trace";
+    tool_with_failing_write(strace, base, file, "", 0, args, trace);
+    const int count = test_support::traced_calls(trace, "pwrite64");
+    std::filesystem::remove(trace);
+    return count;
+}
+
+// The tables that `ibtool --format csv info` lists, as the data file's catalogue folds their stored
+// names ("Goods.Lines": "_goods_lines").
+std::set<std::string> listed_tables(const std::string& info) {
+    std::set<std::string> tables;
+    const std::string header = "table,number,fields,indexes\r\n";
+    const size_t start = info.find(header);
+    if (start == std::string::npos) return {"(no table list)"};
+    std::istringstream lines(info.substr(start + header.size()));
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = "_" + line.substr(0, line.find(','));
+        std::replace(name.begin(), name.end(), '.', '_');
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name.size() > 1) tables.insert(name);
+    }
+    return tables;
+}
+
+constexpr const char* taken_back =
+    "The database ended the transaction at this error: everything done in it before, the statements of the batch "
+    "before the failing one included, was taken back\n";
+
+// A batch whose schema statement (RENAME, DROP, CREATE) is followed by a statement that fails, with
+// a full disk or an I/O error at each write of the journal or of the data file (every second or
+// third: the windows are wider), through ibtool outside a transaction and in its own: the engine
+// may end the transaction at the error, and then nothing of the batch stays. After each run the
+// schema stored is the schema whose tables the file holds (`ibtool info` lists exactly them), the
+// table reads with its row under the name the file keeps, the dump succeeds, and where the schema
+// statement was taken back outside a transaction the caller hears so after the engine's error
+// (unless it was the statement that failed, undone alone).
+// Before, the schema with the RENAME was stored in a transaction of its own after the engine had
+// ended the batch's: info listed Moved where the file held _other, neither name read, and every
+// dump failed; and where the store after the failure met the error, the schema statement was
+// taken back with only the failing statement's own message said.
+TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatTheFileHolds) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: no failure can be injected";
+    const std::string rename = "RENAME TABLE Other TO Moved; INSERT INTO Moved (N, Lines.(Q)) VALUES ((7, ((1234))))";
+    const std::string drop = "DROP TABLE Other; SELEC 1";
+    const std::string create = "CREATE TABLE Fresh (FIELD ID REF SELF, FIELD N NUMERIC(5)); SELEC 1";
+    const std::string refused = "The database refused the operation\ncolumn _Q: 1234 does not fit NUMERIC(3,0)\n";
+    // "Unknown statement" at `at`, then `more` (what took the batch back), then where it stands.
+    const auto unknown = [](const std::string& batch, size_t at, const std::string& more = "") {
+        return "Error in the database statement\nUnknown statement (pos=" + std::to_string(at) + ")\n" + more +
+               "at line 1, column " + std::to_string(at + 1) + ":\n" + batch + "\n" + std::string(at, ' ') + "^\n";
+    };
+    const std::string full = "The database file cannot be accessed\ndatabase or disk is full\n";
+    const std::string failed_io = "The database file cannot be accessed\ndisk I/O error\n";
+    const std::set<std::string> before = {"_goods", "_goods_lines", "_other", "_other_lines"};
+    struct Case {
+        const char* what;
+        std::string batch;
+        const char* error;
+        const char* file;
+        bool inTransaction;
+        std::set<std::string> said;  // ibtool's whole error output, one of these
+        int takenBackAtLeast;        // runs whose schema statement the engine took back
+        int step;                    // every step-th write fails, from the first on
+        std::set<std::string> kept;  // the file's tables when the schema statement stayed
+        std::string keptSaid;        // and what ibtool said then
+        std::pair<std::string, std::string> keptRead;  // a batch and its CSV then
+    };
+    const std::set<std::string> moved = {"_goods", "_goods_lines", "_moved", "_moved_lines"};
+    const std::pair<std::string, std::string> moved_read = {"SELECT T.N AS N FROM Moved T", "N\r\n5\r\n"};
+    const Case cases[] = {
+        {"RENAME, ENOSPC at the journal, outside a transaction", rename, "ENOSPC", "Z7k5.z7d-journal", false,
+         {full + taken_back, refused + full + taken_back, refused}, 3, 3, moved, refused, moved_read},
+        {"RENAME, EIO at the journal, outside a transaction", rename, "EIO", "Z7k5.z7d-journal", false,
+         {failed_io + taken_back, refused + failed_io + taken_back, refused}, 3, 3, moved, refused, moved_read},
+        {"RENAME, ENOSPC at the data file, outside a transaction", rename, "ENOSPC", "Z7k5.z7d", false,
+         {refused, refused + full + taken_back}, 0, 2, moved, refused, moved_read},
+        {"RENAME, EIO at the data file, outside a transaction", rename, "EIO", "Z7k5.z7d", false,
+         {refused, refused + failed_io + taken_back}, 0, 2, moved, refused, moved_read},
+        {"RENAME, ENOSPC at the journal, in ibtool's transaction", rename, "ENOSPC", "Z7k5.z7d-journal", true,
+         {refused, full + taken_back, refused + full + taken_back}, 0, 3, {}, "", {}},
+        {"RENAME, EIO at the journal, in ibtool's transaction", rename, "EIO", "Z7k5.z7d-journal", true,
+         {refused, failed_io + taken_back, refused + failed_io + taken_back}, 0, 3, {}, "", {}},
+        {"DROP, EIO at the journal, outside a transaction", drop, "EIO", "Z7k5.z7d-journal", false,
+         {failed_io, failed_io + taken_back, unknown(drop, 18, failed_io + taken_back), unknown(drop, 18)}, 3, 3,
+         {"_goods", "_goods_lines"}, unknown(drop, 18), {"SELECT G.Name AS Name FROM Goods G", "Name\r\na\r\n"}},
+        {"CREATE, ENOSPC at the journal, outside a transaction", create, "ENOSPC", "Z7k5.z7d-journal", false,
+         {full, full + taken_back, unknown(create, 60, full + taken_back), unknown(create, 60)}, 3, 3,
+         {"_fresh", "_goods", "_goods_lines", "_other", "_other_lines"}, unknown(create, 60),
+         {"SELECT T.N AS N FROM Fresh T", "N\r\n"}},
+    };
+    // The start, made once and copied for each run: Goods and Other, each with a nested Lines.
+    const std::string start = dir_ + "/start";
+    ok({"create", start, "--locale", "en_US"});
+    ok({"sql", start,
+        "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, TABLE Lines (FIELD Q NUMERIC(5))); "
+        "CREATE TABLE Other (FIELD ID REF SELF, FIELD N NUMERIC(5), TABLE Lines (FIELD Q NUMERIC(3)))"});
+    ok({"sql", start, "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Other (N) VALUES (5)"});
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"sql", base_, c.batch};
+        if (!c.inTransaction) args.push_back("--no-transaction");
+        std::filesystem::remove_all(base_);
+        std::filesystem::copy(start, base_, std::filesystem::copy_options::recursive);
+        const int writes = writes_of(strace, base_, c.file, args);
+        EXPECT_GT(writes, 0) << c.what;
+        int takenBack = 0;
+        for (int when = 1; when <= writes; when += c.step) {
+            const std::string run = std::string(c.what) + ", write " + std::to_string(when) + " of " + std::to_string(writes);
+            std::filesystem::remove_all(base_);
+            std::filesystem::copy(start, base_, std::filesystem::copy_options::recursive);
+            const ChildResult result = tool_with_failing_write(strace, base_, c.file, c.error, when, args);
+            EXPECT_EQ(result.status, 1) << run;
+            EXPECT_TRUE(c.said.contains(result.err)) << run << ": " << result.err;
+            const std::set<std::string> held = stored_tables_in_file(base_);
+            EXPECT_EQ(joined(listed_tables(ok({"--format", "csv", "info", base_}))), joined(held)) << run;
+            if (held == before) {
+                // Taken back: outside a transaction the schema statement failed alone at the error
+                // (the engine's error alone), or the engine took the batch back and says so.
+                const std::string alone = std::string(c.error) == "ENOSPC" ? full : failed_io;
+                if (!c.inTransaction && result.err != alone) {
+                    ++takenBack;
+                    EXPECT_NE(result.err.find(taken_back), std::string::npos) << run << ": " << result.err;
+                }
+                EXPECT_EQ(csv("SELECT T.N AS N FROM Other T"), "N\r\n5\r\n") << run;
+            } else {
+                EXPECT_EQ(joined(held), joined(c.kept)) << run;
+                EXPECT_FALSE(c.inTransaction) << run << ": the schema statement of a failed transaction stayed";
+                EXPECT_EQ(result.err, c.keptSaid) << run;
+                if (!c.keptRead.first.empty()) {
+                    EXPECT_EQ(csv(c.keptRead.first), c.keptRead.second) << run;
+                }
+            }
+            const ChildResult dumped = tool({"dump", base_, dir_ + "/f.dt"});
+            EXPECT_EQ(dumped.status, 0) << run << ": " << dumped.err;
+        }
+        EXPECT_GE(takenBack, c.takenBackAtLeast) << c.what;
+    }
+}
 
 // A restructuring keeps its copy and its right through every statement of its batches: a data
 // statement that ends a transaction of its own (it wrote, or it changed nothing) gives no right
@@ -729,11 +891,88 @@ class RandomSequence {
         return {"INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)", "does not fit"};
     }
 
+    // ibtool runs a schema statement (CREATE with or without a row, DROP, RENAME) and a statement
+    // that fails after it, outside a transaction or in its own, with a full disk or an I/O error
+    // (strace) at one of the journal's writes: the engine may end the transaction at the error,
+    // and then nothing of the batch stays and the caller is told so; outside a transaction the
+    // schema statement stays otherwise. The tables show which; the schema and the file agree.
+    void faultedSchemaChange() {
+        const uint32_t kind = model_.size() <= 1 ? 0 : below(3);
+        Model after = model_;
+        std::string batch;
+        std::string written;  // the table made or renamed, for a value that does not fit
+        std::string shown;    // the table whose reading tells whether the schema statement stayed
+        if (kind == 0) {
+            const std::string table = "T" + std::to_string(++tableNumber_);
+            batch = "CREATE " + table_definition(table, false);
+            after[table];
+            if (below(2) == 0) {
+                const std::string row = newRow();
+                batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 1)";
+                after[table].insert(row);
+            }
+            written = shown = table;
+        } else if (kind == 1) {
+            const std::string table = anyTable();
+            batch = "DROP TABLE " + table;
+            after.erase(table);
+            shown = table;
+        } else {
+            const std::string table = anyTable();
+            const std::string renamed = "T" + std::to_string(++tableNumber_);
+            batch = "RENAME TABLE " + table + " TO " + renamed;
+            after[renamed] = after[table];
+            after.erase(table);
+            written = shown = renamed;
+        }
+        batch += "; " + failingStatement(written).first;
+        const bool inTransaction = below(2) == 0;
+        const std::string error = below(2) == 0 ? "ENOSPC" : "EIO";
+        const int when = 1 + static_cast<int>(below(40));
+        std::vector<std::string> args = {"sql", base_, batch};
+        if (!inTransaction) args.push_back("--no-transaction");
+        const ChildResult result = tool_with_failing_write(strace_, base_, "Z7k5.z7d-journal", error, when, args);
+        const std::string said = result.status == 0 ? "ok" : result.err;
+        note(std::string(inTransaction ? "ibtool" : "ibtool --no-transaction") + " (" + error + " at journal write " +
+                 std::to_string(when) + ")",
+             batch, "status " + std::to_string(result.status) + ": " + said);
+        if (result.status == 0) return fail("a batch with a failing statement was acknowledged: " + batch);
+        const std::string first = said.substr(0, said.find('\n'));
+        const bool engineError = first == "The database file cannot be accessed";
+        if (result.status != 1 || (!system_refusal(first) && !engineError))
+            return fail("ibtool ended with " + std::to_string(result.status) + ": " + said);
+        if (inTransaction) return check({model_});
+        // Whether the schema statement stayed: the table it made or renamed reads, the table it
+        // dropped does not. A row written after a CREATE may have failed alone at the error.
+        std::string read;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            read = reader_->run("SELECT T.Name AS Name FROM " + shown + " T");
+            if (read.find("was changed by another session") == std::string::npos) break;
+        }
+        const bool reads = read.rfind("ok", 0) == 0;
+        const bool stayed = kind == 1 ? !reads : reads;
+        Model created = after;
+        if (kind == 0) created[written].clear();
+        check(stayed ? std::vector<Model>{after, created} : std::vector<Model>{model_});
+        if (!failure_.empty()) return;
+        const bool told = said.find(taken_back) != std::string::npos;
+        if (stayed && told) return fail("a batch whose schema statement stayed was said to be taken back: " + said);
+        // Taken back: the engine ended the transaction (said so), the schema statement failed
+        // alone at the error (the engine's error alone), or it never ran (another process
+        // restructures, a committed generation waits).
+        const bool notRun = said.find("in another session") != std::string::npos ||
+                            said.find("not allowed in this mode") != std::string::npos;
+        if (!stayed && !told && !notRun && !engineError)
+            fail("a batch taken back by the engine did not say so: " + said);
+    }
+
     // A schema statement (CREATE with or without a row, DROP, RENAME, CREATE or DROP NEW
     // GENERATION) followed in its batch by a statement that fails, from a session or ibtool,
     // outside a transaction or inside one. Outside one the schema statement stays (a new
     // generation of ibtool goes with its process), inside one nothing does.
     void schemaThenFailure(int index) {
+        // A third of them run through ibtool with a full disk or an I/O error, where strace is.
+        if (!strace_.empty() && below(3) == 0) return faultedSchemaChange();
         Actor& actor = actors_[static_cast<size_t>(index)];
         uint32_t kind = below(5);
         const uint32_t where = below(4);  // session, session in a transaction, ibtool, ibtool in one
@@ -1109,6 +1348,8 @@ class RandomSequence {
     std::string log_;
     bool extended_;
     Pending pending_;
+    // The faulted steps run where strace is installed.
+    std::string strace_ = test_support::strace_path();
 };
 
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to

@@ -811,6 +811,14 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
                column + ", would be longer than 128 characters, the most the database holds (pos=" +
                std::to_string(position) + ")";
     };
+    const auto index_too_long = [](const std::string& table, const std::string& index, const std::string& stored,
+                                   size_t position) {
+        return "refused: Table " + table + " cannot be made: the stored name of its index " + index + ", " + stored +
+               ", would be longer than 128 characters, the most the database holds (pos=" + std::to_string(position) +
+               ")";
+    };
+    const std::string t100(100, 'T'), a40(40, 'A'), i40(40, 'I'), i24(24, 'I'), i100(100, 'I'), l60(60, 'L');
+    const std::string i70(70, 'I'), r30(30, 'R');
     const auto too_long = [](const std::string& table, size_t position) {
         return "refused: Table " + table +
                " cannot be made: its stored name with the ending of a new or old generation copy would be longer "
@@ -834,6 +842,17 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
         {"CREATE TABLE B (FIELD ID REF SELF, TABLE L (FIELD " + n128 + " NUMERIC(5)))",
          field_too_long("B.L", n128, "_" + n128, 191)},
         {"CREATE TABLE B (FIELD ID REF SELF, FIELD " + n122 + " (NUMERIC(5), STRING(5)))", "ok"},
+        // An index's stored names: "_" + the table's stored name + "_" + index + "_" + a letter per
+        // field, also when a RENAME gives the table its name.
+        {"CREATE TABLE " + t100 + " (FIELD ID REF SELF, FIELD " + a40 + " NUMERIC(3), INDEX " + i40 + " (" + a40 + "))",
+         index_too_long(t100, i40, "_" + t100 + "_" + i40 + "_N", 283)},
+        {"CREATE TABLE C (FIELD ID REF SELF, TABLE " + l60 + " (FIELD A NUMERIC(5), INDEX " + i70 + " (A)))",
+         index_too_long("C." + l60, i70, "_C_" + l60 + "_" + i70 + "_N", 205)},
+        {"CREATE TABLE " + t100 + " (FIELD ID REF SELF, FIELD A NUMERIC(3), INDEX " + i24 + " (A))", "ok"},
+        {"DROP TABLE " + t100, "ok"},
+        {"CREATE TABLE Ix (FIELD ID REF SELF, FIELD A NUMERIC(3), INDEX " + i100 + " (A))", "ok"},
+        {"RENAME TABLE Ix TO " + r30, index_too_long(r30, i100, "_" + r30 + "_" + i100 + "_N", 49)},
+        {"DROP TABLE Ix", "ok"},
     };
     for (const Case& c : cases) EXPECT_EQ(tool_said(tool({"sql", base_, c.batch})), c.said) << c.batch;
     // The refused new generation leaves no restructuring behind in the process that lives on.
