@@ -291,7 +291,8 @@ void DBStructureManager::recover(IStatementPosition* position, IEngineConnection
     }
 }
 
-int64_t DBStructureManager::readSteadily(IEngineConnection* engine, const std::function<void()>& read) {
+int64_t DBStructureManager::readSteadily(IEngineConnection* engine,
+                                         const std::function<void()>& read) {
     // Every commit that changes a schema or the generations changes a table in the same
     // transaction, and the catalogue's version only grows: the same version before and after
     // means that no such commit came between (a connection that has no version reads once).

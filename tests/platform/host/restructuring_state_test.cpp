@@ -65,7 +65,8 @@ constexpr const char* at_once_step = "at-once ";
                 if (step.rfind(at_once_step, 0) == 0) {
                     // "at-once BARRIER\tBATCH": the batch starts when the barrier file is let go.
                     const size_t tab = step.find('\t');
-                    const std::string barrier = step.substr(std::strlen(at_once_step), tab - std::strlen(at_once_step));
+                    const std::string barrier =
+                        step.substr(std::strlen(at_once_step), tab - std::strlen(at_once_step));
                     const int held = ::open(barrier.c_str(), O_RDONLY | O_CLOEXEC);
                     test_support::child_say("waiting");
                     while (::flock(held, LOCK_SH) != 0 && errno == EINTR) {
@@ -117,7 +118,8 @@ class StateSession {
     void runAtOnce(const std::string& barrier, const std::string& batch) {
         process_.writeLine(at_once_step + barrier + "\t" + batch);
         const std::string said = process_.readLine();
-        if (said != "waiting") throw std::runtime_error("the session did not wait for the barrier: " + said);
+        if (said != "waiting")
+            throw std::runtime_error("the session did not wait for the barrier: " + said);
     }
     // What the batch sent by runAtOnce said.
     std::string answer() { return process_.readLine(); }
@@ -465,8 +467,7 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
     }
 }
 
-
-// ---- schema statements of two processes at the same moment ---------------------------------------
+// ---- schema statements of two processes at the same moment -------------------------------------
 
 // Batches of long-lived sessions and ibtool children that start at the same moment: a session
 // waits on a file that this process holds locked, a child on a pipe (hosttest::ChildrenAtOnce);
@@ -475,7 +476,8 @@ class AtOnce {
   public:
     explicit AtOnce(const std::string& barrier) : path_(barrier) {
         held_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (held_ < 0 || ::flock(held_, LOCK_EX) != 0) throw std::runtime_error("no barrier file " + path_);
+        if (held_ < 0 || ::flock(held_, LOCK_EX) != 0)
+            throw std::runtime_error("no barrier file " + path_);
     }
     ~AtOnce() {
         go();
@@ -484,10 +486,13 @@ class AtOnce {
     AtOnce(const AtOnce&) = delete;
     AtOnce& operator=(const AtOnce&) = delete;
     // The session's batch, started by `go`; its answer is the session's next line.
-    void session(StateSession& session, const std::string& batch) { session.runAtOnce(path_, batch); }
+    void session(StateSession& session, const std::string& batch) {
+        session.runAtOnce(path_, batch);
+    }
     // An ibtool child, started by `go`; its index for `tool`.
     size_t tool(const std::vector<std::string>& args) {
-        return children_.start(IBTOOL_PATH, args, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=30000"});
+        return children_.start(IBTOOL_PATH, args,
+                               {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=30000"});
     }
     void go() {
         // The children have their program still to load: they go first.
@@ -526,7 +531,8 @@ std::map<std::string, std::string> listed_tables(const ChildResult& info) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t comma = line.find(',');
         if (comma == std::string::npos) continue;
-        tables[line.substr(0, comma)] = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+        tables[line.substr(0, comma)] =
+            line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
     }
     return tables;
 }
@@ -534,7 +540,8 @@ std::map<std::string, std::string> listed_tables(const ChildResult& info) {
 // The stored name of a table of the schema ("_a3").
 std::string stored_name(const std::string& table) {
     std::string stored = "_" + table;
-    std::transform(stored.begin(), stored.end(), stored.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(stored.begin(), stored.end(), stored.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return stored;
 }
 
@@ -548,9 +555,11 @@ std::string referenced_table_number(const std::string& said) {
 
 // The checks of the running test that failed so far.
 int failed_checks() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
     int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed() ? 1 : 0;
     return failed;
 }
 
@@ -573,15 +582,18 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
     const std::string table = " (FIELD ID REF SELF, FIELD N NUMERIC(5))";
     struct Case {
         const char* what;
-        std::string made;    // made by ibtool before the round ("" nothing)
-        std::string first;   // the two batches
+        std::string made;   // made by ibtool before the round ("" nothing)
+        std::string first;  // the two batches
         std::string second;
-        std::vector<std::pair<std::string, std::string>> after;  // the round's tables and their rows ("-": none)
-        std::string written;  // the table into which the first batch wrote (its reference names it)
+        // The round's tables and their rows ("-": none).
+        std::vector<std::pair<std::string, std::string>> after;
+        // The table into which the first batch wrote (its reference names it).
+        std::string written;
     };
     const Case cases[] = {
         {"DROP beside DROP",
-         "CREATE TABLE A#" + table + "; CREATE TABLE B#" + table + "; INSERT INTO A# (N) VALUES (1)",
+         "CREATE TABLE A#" + table + "; CREATE TABLE B#" + table +
+             "; INSERT INTO A# (N) VALUES (1)",
          "DROP TABLE A#",
          "DROP TABLE B#",
          {{"A#", "-"}, {"B#", "-"}},
@@ -604,22 +616,26 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
     for (const char* runners : {"tt", "PQ", "Pt"}) {
         for (const Case& c : cases) {
             ok({"create", base_, "--locale", "en_US"});
-            std::map<std::string, std::string> model;  // every table the schema must list, and its rows
+            // Every table the schema must list, and its rows.
+            std::map<std::string, std::string> model;
             std::string failure;
             {
                 StateSession p(base_, "p"), q(base_, "q"), reader(base_, "r");
                 for (int round = 1; round <= rounds && failure.empty(); ++round) {
-                    const std::string what = std::string(c.what) + " (" + runners + ", round " + std::to_string(round) + ")";
+                    const std::string what = std::string(c.what) + " (" + runners + ", round " +
+                                             std::to_string(round) + ")";
                     const int failedBefore = failed_checks();
                     if (!c.made.empty()) ok({"sql", base_, numbered(c.made, round)});
-                    const std::string batches[2] = {numbered(c.first, round), numbered(c.second, round)};
+                    const std::string batches[2] = {numbered(c.first, round),
+                                                    numbered(c.second, round)};
                     std::string said[2];
                     {
                         AtOnce together(dir_ + "/barrier");
                         size_t child[2] = {0, 0};
                         for (int i = 0; i < 2; ++i) {
                             if (runners[i] == 't')
-                                child[i] = together.tool({"--format", "csv", "sql", base_, batches[i], "--no-transaction"});
+                                child[i] = together.tool({"--format", "csv", "sql", base_,
+                                                          batches[i], "--no-transaction"});
                             else
                                 together.session(runners[i] == 'P' ? p : q, batches[i]);
                         }
@@ -634,7 +650,8 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                         }
                     }
                     for (int i = 0; i < 2; ++i)
-                        EXPECT_EQ(said[i].substr(0, 2), "ok") << what << ": " << batches[i] << " said " << said[i];
+                        EXPECT_EQ(said[i].substr(0, 2), "ok")
+                            << what << ": " << batches[i] << " said " << said[i];
                     for (const auto& [name, rows] : c.after) {
                         if (rows == "-")
                             model.erase(numbered(name, round));
@@ -642,7 +659,8 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                             model[numbered(name, round)] = rows;
                     }
                     // The schema lists the model's tables, each with a number of its own.
-                    const std::map<std::string, std::string> listed = listed_tables(tool({"--format", "csv", "info", base_}));
+                    const std::map<std::string, std::string> listed =
+                        listed_tables(tool({"--format", "csv", "info", base_}));
                     std::string names, wanted;
                     std::set<std::string> numbers;
                     for (const auto& [name, number] : listed) {
@@ -651,10 +669,12 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                     }
                     for (const auto& [name, rows] : model) wanted += name + " ";
                     EXPECT_EQ(names, wanted) << what;
-                    EXPECT_EQ(numbers.size(), listed.size()) << what << ": two tables with one number";
+                    EXPECT_EQ(numbers.size(), listed.size())
+                        << what << ": two tables with one number";
                     // The acknowledged row's reference names its table's number.
                     if (!c.written.empty() && listed.contains(numbered(c.written, round))) {
-                        EXPECT_EQ(referenced_table_number(said[0]), listed.at(numbered(c.written, round)))
+                        EXPECT_EQ(referenced_table_number(said[0]),
+                                  listed.at(numbered(c.written, round)))
                             << what << ": " << said[0];
                     }
                     // The data file holds the model's tables, no more.
@@ -663,9 +683,11 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                     EXPECT_EQ(joined(stored_tables_in_file(base_)), joined(stored)) << what;
                     // Every table of the round reads as the model says.
                     for (const auto& [name, rows] : c.after) {
-                        const std::string read = reader.run("SELECT T.N AS N FROM " + numbered(name, round) + " T");
+                        const std::string read =
+                            reader.run("SELECT T.N AS N FROM " + numbered(name, round) + " T");
                         if (rows == "-") {
-                            EXPECT_NE(read.find("Unknown table " + numbered(name, round)), std::string::npos)
+                            EXPECT_NE(read.find("Unknown table " + numbered(name, round)),
+                                      std::string::npos)
                                 << what << ": " << read;
                         } else {
                             EXPECT_EQ(read, rows.empty() ? "ok" : "ok " + rows) << what;
@@ -682,7 +704,9 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                 ok({"dump", base_, dump});
                 ok({"restore", base_, dump});
                 std::string names, wanted;
-                for (const auto& [name, number] : listed_tables(tool({"--format", "csv", "info", base_}))) names += name + " ";
+                for (const auto& [name, number] :
+                     listed_tables(tool({"--format", "csv", "info", base_})))
+                    names += name + " ";
                 for (const auto& [name, rows] : model) wanted += name + " ";
                 EXPECT_EQ(names, wanted) << c.what << " (" << runners << ", restored)";
             }
@@ -1125,13 +1149,16 @@ class RandomSequence {
             do tables[1] = anyTable();
             while (tables[1] == tables[0]);
         }
-        AtOnceBatch batches[2] = {atOnceBatch(pair == 0 ? 0 : pair == 1 ? 2 : 1, tables[0]),
+        // DROP beside DROP, CREATE beside CREATE, RENAME beside DROP.
+        const uint32_t firstKind = pair == 0 ? 0 : pair == 1 ? 2 : 1;
+        AtOnceBatch batches[2] = {atOnceBatch(firstKind, tables[0]),
                                   atOnceBatch(pair == 1 ? 2 : 0, tables[1])};
         const uint32_t runners = below(3);  // two sessions, two ibtool children, one of each
-        int who[2];  // a session's index, or -1 for ibtool
+        int who[2];                         // a session's index, or -1 for ibtool
         for (int i = 0; i < 2; ++i) {
             who[i] = runners == 1 || (runners == 2 && i == 1) ? -1 : i;
-            if (who[i] >= 0 && !actors_[static_cast<size_t>(who[i])].restructuring.empty()) who[i] = -1;
+            if (who[i] >= 0 && !actors_[static_cast<size_t>(who[i])].restructuring.empty())
+                who[i] = -1;
             if (who[i] < 0) batches[i].inTransaction = below(4) == 0;
         }
         {
@@ -1139,7 +1166,8 @@ class RandomSequence {
             size_t child[2] = {0, 0};
             for (int i = 0; i < 2; ++i) {
                 if (who[i] >= 0) {
-                    together.session(*actors_[static_cast<size_t>(who[i])].session, batches[i].text);
+                    together.session(*actors_[static_cast<size_t>(who[i])].session,
+                                     batches[i].text);
                     continue;
                 }
                 std::vector<std::string> args = {"sql", base_, batches[i].text};
@@ -1153,22 +1181,30 @@ class RandomSequence {
                     continue;
                 }
                 const ChildResult result = together.tool(child[i]);
-                batches[i].said = result.status == 0 ? "ok" : "status " + std::to_string(result.status) + ": " + result.err;
-                if (result.status != 0 && (result.status != 1 || !system_refusal(result.err.substr(0, result.err.find('\n')))))
+                batches[i].said = result.status == 0 ? "ok"
+                                                     : "status " + std::to_string(result.status) +
+                                                           ": " + result.err;
+                if (result.status != 0 && (result.status != 1 || !system_refusal(result.err.substr(
+                                                                     0, result.err.find('\n')))))
                     fail("ibtool ended with " + std::to_string(result.status) + ": " + result.err);
             }
         }
         for (int i = 0; i < 2; ++i) {
             const AtOnceBatch& batch = batches[i];
-            note((who[i] >= 0 ? "P" + std::to_string(who[i]) : std::string(batch.inTransaction ? "ibtool" : "ibtool --no-transaction")) +
+            note((who[i] >= 0
+                      ? "P" + std::to_string(who[i])
+                      : std::string(batch.inTransaction ? "ibtool" : "ibtool --no-transaction")) +
                      (i == 0 ? " (at once with the next)" : " (at once with the last)"),
                  batch.text, batch.said);
             const bool acknowledged = batch.said.rfind("ok", 0) == 0;
             if (who[i] >= 0 && !acknowledged &&
                 (batch.said.rfind("error ", 0) != 0 || !system_refusal(batch.said.substr(6))))
-                fail("P" + std::to_string(who[i]) + " answered what is not the system's message: " + batch.said);
-            if (acknowledged && !batch.failed.empty()) fail("a batch with a failing statement was acknowledged: " + batch.text);
-            const bool failedAfter = !batch.failed.empty() && batch.said.find(batch.failed) != std::string::npos;
+                fail("P" + std::to_string(who[i]) +
+                     " answered what is not the system's message: " + batch.said);
+            if (acknowledged && !batch.failed.empty())
+                fail("a batch with a failing statement was acknowledged: " + batch.text);
+            const bool failedAfter =
+                !batch.failed.empty() && batch.said.find(batch.failed) != std::string::npos;
             if (acknowledged || (failedAfter && !batch.inTransaction)) batch.stays(model_);
         }
         checkListed();
@@ -1180,7 +1216,8 @@ class RandomSequence {
         std::string listed, wanted;
         for (const auto& [table, number] : listed_tables(info)) listed += table + " ";
         for (const auto& [table, rows] : model_) wanted += table + " " + table + ".Lines ";
-        if (listed != wanted) fail("the schema lists the tables " + listed + "where the model holds " + wanted);
+        if (listed != wanted)
+            fail("the schema lists the tables " + listed + "where the model holds " + wanted);
     }
 
     // The steps while a committed generation waits: its REMOVE OLD or REMOVE NEW GENERATION (by
