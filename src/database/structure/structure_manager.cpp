@@ -221,12 +221,23 @@ void DBStructureManager::attach(IStatementPosition* position, IEngineConnection*
 void DBStructureManager::load(IStatementPosition* position, IEngineConnection* engine,
                               bool restore) {
     assert(engine != nullptr);
-    auto changes = DBChangeList::create();
-    const bool hasChanges = load_stored(engine, changes_object, changes.get());
-    auto a = new_schema();
-    const bool hasSchema = load_stored(engine, schema_object, a.get());
-    auto b = new_schema();
-    const bool hasOld = load_stored(engine, old_schema_object, b.get());
+    // The three objects and the stamp are one state of the data file: read again when another
+    // connection committed a change between the reads. A stamp newer than the schema loaded
+    // would hide that change from the check under the write lock (`checkStored`), and this
+    // connection would number and store tables from a schema that never saw it.
+    core::InterfacePtr<DBChangeList> changes;
+    core::InterfacePtr<DBSchema> a, b;
+    bool hasChanges = false, hasSchema = false, hasOld = false;
+    std::string stamp;
+    const int64_t seen = readSteadily(engine, [&] {
+        changes = DBChangeList::create();
+        hasChanges = load_stored(engine, changes_object, changes.get());
+        a = new_schema();
+        hasSchema = load_stored(engine, schema_object, a.get());
+        b = new_schema();
+        hasOld = load_stored(engine, old_schema_object, b.get());
+        stamp = readStamp(engine);
+    });
     const GenerationState* state = find_state(hasOld, hasSchema, hasChanges);
     if (state == nullptr) raise_db_error(position, 486);
     if (hasSchema) checkSchemaNames(a.get(), position);
@@ -249,7 +260,8 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
     currentModified_ = false;
     if (storedNewSchema_) newSchema_ = copy_schema(storedNewSchema_.get());
     newModified_ = false;
-    takeStamp(engine);
+    stamp_ = std::move(stamp);
+    seenCatalogue_ = seen;
     if (mode_ != generation_interrupted) return;
     if (restore) {
         recover(position, engine, state->onRestore);
@@ -279,13 +291,32 @@ void DBStructureManager::recover(IStatementPosition* position, IEngineConnection
     }
 }
 
-void DBStructureManager::takeStamp(IEngineConnection* engine) {
+int64_t DBStructureManager::readSteadily(IEngineConnection* engine,
+                                         const std::function<void()>& read) {
+    // Every commit that changes a schema or the generations changes a table in the same
+    // transaction, and the catalogue's version only grows: the same version before and after
+    // means that no such commit came between (a connection that has no version reads once).
+    for (;;) {
+        const int64_t before = engine_catalogue_version(engine, true);
+        read();
+        if (engine_catalogue_version(engine, true) == before) return before;
+    }
+}
+
+std::string DBStructureManager::readStamp(IEngineConnection* engine) {
     std::string stamp = engine->tableExists(old_schema_object) ? "O" : "-";
     stamp += engine->tableExists(changes_object) ? "C" : "-";
     auto schema = new_schema();
     if (load_stored(engine, schema_object, schema.get())) stamp += saved_form(schema.get());
+    return stamp;
+}
+
+void DBStructureManager::takeStamp(IEngineConnection* engine) {
+    std::string stamp;
+    // The version seen is the one the stamp was read at, never a later one: a change committed
+    // after the stamp moves the catalogue past it, so the next look compares again.
+    seenCatalogue_ = readSteadily(engine, [&] { stamp = readStamp(engine); });
     stamp_ = std::move(stamp);
-    seenCatalogue_ = engine_catalogue_version(engine, false);
 }
 
 bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh) {

@@ -3,6 +3,7 @@
 // swaps that commit or remove a generation.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -167,8 +168,15 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     bool transactionKeepsRight_ = false;     // a caller's transaction changed a schema here
     bool batchKeepsRight_ = false;           // a batch holds the write lock for a schema change
     bool restructuringLost_ = false;         // forgotten as the file disagreed; message 597 owed
-    // Reads what the stored objects are now into stamp_.
+    // Reads what the stored objects are now into stamp_, and the catalogue version it was read at
+    // into seenCatalogue_.
     void takeStamp(IEngineConnection* engine);
+    // What the stored objects are now (the stamp's text).
+    static std::string readStamp(IEngineConnection* engine);
+    // Runs `read` (reads of the data file outside or inside a transaction) until no other
+    // connection committed a change of the data file's tables while it ran; answers the
+    // catalogue version that its reads saw.
+    static int64_t readSteadily(IEngineConnection* engine, const std::function<void()>& read);
     // Whether another process holds the right (false where the data file has no right table).
     bool rightHeldElsewhere(IEngineConnection* engine);
     void lockRight(core::InterfacePtr<IRecordLock>& out, IEngineConnection* engine, bool make);

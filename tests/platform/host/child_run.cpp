@@ -9,11 +9,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace hosttest {
 
-ChildResult run_child(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                      const std::vector<std::string>& environment) {
+namespace {
+
+// A child started, its input written and closed: its output still to be read.
+struct Started {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Forks and executes the program; with `barrier` (the read end of a pipe whose write end is
+// `barrierWrite`) the child first waits until every write end of that pipe is closed, and only
+// then executes it.
+Started start_child(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& input, const std::vector<std::string>& environment,
+                    int barrier = -1, int barrierWrite = -1) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
     std::vector<std::string> words = {program};
@@ -42,14 +56,29 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         dup2(err[1], STDERR_FILENO);
         // No controlling terminal: a password is never asked for on the terminal of the test run.
         setsid();
+        if (barrier >= 0) {
+            // This copy of the write end would keep the child waiting on itself.
+            close(barrierWrite);
+            char byte;
+            for (;;) {
+                const ssize_t n = read(barrier, &byte, 1);
+                if (n == 0 || (n < 0 && errno != EINTR)) break;
+            }
+            close(barrier);
+        }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    ChildResult result;
-    if (pid < 0) return result;
+    Started started;
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        return started;
+    }
 
     // The input is small; a child that stops reading early must not block the test.
     signal(SIGPIPE, SIG_IGN);
@@ -61,8 +90,18 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         written += static_cast<size_t>(n);
     }
     close(in[1]);
+    started.pid = pid;
+    started.out = out[0];
+    started.err = err[0];
+    return started;
+}
 
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+// Reads the child's output to its end and waits for it.
+ChildResult collect(const Started& started) {
+    ChildResult result;
+    if (started.pid < 0) return result;
+    const pid_t pid = started.pid;
+    pollfd fds[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     while (open > 0) {
@@ -88,6 +127,59 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+}  // namespace
+
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input, const std::vector<std::string>& environment) {
+    return collect(start_child(program, args, input, environment));
+}
+
+ChildrenAtOnce::ChildrenAtOnce() {
+    int barrier[2] = {-1, -1};
+    if (pipe2(barrier, O_CLOEXEC) != 0) return;
+    // The children keep the read end through their exec (they wait on it before it).
+    waitOn_ = fcntl(barrier[0], F_DUPFD, 3);
+    close(barrier[0]);
+    release_ = barrier[1];
+}
+
+ChildrenAtOnce::~ChildrenAtOnce() {
+    go();
+    for (size_t i = 0; i < started_.size(); ++i) result(i);
+}
+
+size_t ChildrenAtOnce::start(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment) {
+    started_.push_back(std::make_shared<Child>());
+    Started child = start_child(program, args, {}, environment, waitOn_, release_);
+    started_.back()->pid = child.pid;
+    started_.back()->out = child.out;
+    started_.back()->err = child.err;
+    return started_.size() - 1;
+}
+
+void ChildrenAtOnce::go() {
+    if (gone_) return;
+    gone_ = true;
+    if (waitOn_ >= 0) close(waitOn_);
+    waitOn_ = -1;
+    // Every child is started and waits: closing the write end lets them all go at once. Each is
+    // read on a thread of its own, so that none blocks on a full pipe while another is read.
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    for (const std::shared_ptr<Child>& child : started_)
+        child->reader = std::thread([child] {
+            child->result = collect(Started{child->pid, child->out, child->err});
+        });
+}
+
+ChildResult ChildrenAtOnce::result(size_t index) {
+    go();
+    Child& child = *started_.at(index);
+    if (child.reader.joinable()) child.reader.join();
+    return child.result;
 }
 
 }  // namespace hosttest

@@ -2,7 +2,9 @@
 // standard output, standard error and exit status.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hosttest {
@@ -19,5 +21,34 @@ struct ChildResult {
 // `environment`: "NAME=value" entries that replace or add to this process's environment.
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = {}, const std::vector<std::string>& environment = {});
+
+// Children that start at the same moment: each is started (`start`) and waits on one barrier (a
+// pipe) before it executes its program; `go` lets them all go together; `result` waits for one.
+// Children are started before `go` only.
+class ChildrenAtOnce {
+  public:
+    ChildrenAtOnce();
+    ~ChildrenAtOnce();
+    ChildrenAtOnce(const ChildrenAtOnce&) = delete;
+    ChildrenAtOnce& operator=(const ChildrenAtOnce&) = delete;
+    // The child's index, for `result`.
+    size_t start(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment = {});
+    void go();
+    ChildResult result(size_t index);
+
+  private:
+    struct Child {
+        int pid = -1;
+        int out = -1;
+        int err = -1;
+        ChildResult result;
+        std::thread reader;
+    };
+    int waitOn_ = -1;
+    int release_ = -1;
+    bool gone_ = false;
+    std::vector<std::shared_ptr<Child>> started_;
+};
 
 }  // namespace hosttest

@@ -7,12 +7,17 @@
 // against a model of what was acknowledged.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -44,6 +49,7 @@ using test_support::ChildProcess;
 using test_support::outcome;
 
 constexpr const char* state_dir_variable = "KORVANE_RESTRUCTURING_STATE_DIR";
+constexpr const char* at_once_step = "at-once ";
 
 // The child: a long-lived session that runs what each line of its input says ("begin", "commit",
 // "rollback" or a batch) and says how it went; the end of its input closes the infobase.
@@ -57,7 +63,18 @@ constexpr const char* state_dir_variable = "KORVANE_RESTRUCTURING_STATE_DIR";
         std::string step;
         while (test_support::child_read_line(step)) {
             try {
-                if (step == "begin") {
+                if (step.rfind(at_once_step, 0) == 0) {
+                    // "at-once BARRIER\tBATCH": the batch starts when the barrier file is let go.
+                    const size_t tab = step.find('\t');
+                    const std::string barrier =
+                        step.substr(std::strlen(at_once_step), tab - std::strlen(at_once_step));
+                    const int held = ::open(barrier.c_str(), O_RDONLY | O_CLOEXEC);
+                    test_support::child_say("waiting");
+                    while (::flock(held, LOCK_SH) != 0 && errno == EINTR) {
+                    }
+                    ::close(held);
+                    test_support::child_say(outcome(database, step.substr(tab + 1)));
+                } else if (step == "begin") {
                     database->beginTransaction();
                     test_support::child_say("ok");
                 } else if (step == "commit") {
@@ -97,6 +114,16 @@ class StateSession {
         process_.kill();
     }
     void finish() { process_.finish(); }
+    // Sends a batch that the session starts once `barrier` lets go (see AtOnce); returns when the
+    // session waits for it.
+    void runAtOnce(const std::string& barrier, const std::string& batch) {
+        process_.writeLine(at_once_step + barrier + "\t" + batch);
+        const std::string said = process_.readLine();
+        if (said != "waiting")
+            throw std::runtime_error("the session did not wait for the barrier: " + said);
+    }
+    // What the batch sent by runAtOnce said.
+    std::string answer() { return process_.readLine(); }
     // Kills the process between its steps.
     void kill() { process_.kill(); }
 
@@ -602,6 +629,254 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
     }
 }
 
+// ---- schema statements of two processes at the same moment -------------------------------------
+
+// Batches of long-lived sessions and ibtool children that start at the same moment: a session
+// waits on a file that this process holds locked, a child on a pipe (hosttest::ChildrenAtOnce);
+// `go` lets all of them go together.
+class AtOnce {
+  public:
+    explicit AtOnce(const std::string& barrier) : path_(barrier) {
+        held_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (held_ < 0 || ::flock(held_, LOCK_EX) != 0)
+            throw std::runtime_error("no barrier file " + path_);
+    }
+    ~AtOnce() {
+        go();
+        ::close(held_);
+    }
+    AtOnce(const AtOnce&) = delete;
+    AtOnce& operator=(const AtOnce&) = delete;
+    // The session's batch, started by `go`; its answer is the session's next line.
+    void session(StateSession& session, const std::string& batch) {
+        session.runAtOnce(path_, batch);
+    }
+    // An ibtool child, started by `go`; its index for `tool`.
+    size_t tool(const std::vector<std::string>& args) {
+        return children_.start(IBTOOL_PATH, args,
+                               {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=30000"});
+    }
+    void go() {
+        // The children have their program still to load: they go first.
+        children_.go();
+        if (!gone_) ::flock(held_, LOCK_UN);
+        gone_ = true;
+    }
+    ChildResult tool(size_t index) { return children_.result(index); }
+
+  private:
+    std::string path_;
+    int held_ = -1;
+    bool gone_ = false;
+    hosttest::ChildrenAtOnce children_;
+};
+
+// `text` with every "#" replaced by `round`.
+std::string numbered(const std::string& text, int round) {
+    return std::regex_replace(text, std::regex("#"), std::to_string(round));
+}
+
+// The tables that `ibtool info` lists, each with its number ("A3" -> "2"); "(info failed: ...)"
+// when it does not answer.
+std::map<std::string, std::string> listed_tables(const ChildResult& info) {
+    std::map<std::string, std::string> tables;
+    if (info.status != 0) {
+        tables["(info failed: " + info.err + ")"];
+        return tables;
+    }
+    const size_t header = info.out.find("table,number");
+    if (header == std::string::npos) return tables;
+    std::istringstream lines(info.out.substr(header));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        tables[line.substr(0, comma)] =
+            line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+    }
+    return tables;
+}
+
+// The stored name of a table of the schema ("_a3").
+std::string stored_name(const std::string& table) {
+    std::string stored = "_" + table;
+    std::transform(stored.begin(), stored.end(), stored.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return stored;
+}
+
+// The number of the table that the reference in `said` ("ok 4:ID" or ibtool's "ref\r\n4:...")
+// names; empty when it names none.
+std::string referenced_table_number(const std::string& said) {
+    std::smatch found;
+    if (!std::regex_search(said, found, std::regex("([0-9]+):"))) return {};
+    return found[1];
+}
+
+// The checks of the running test that failed so far.
+int failed_checks() {
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+}
+
+// The rounds of the table below: KORVANE_AT_ONCE_ROUNDS, else `fallback`.
+int at_once_rounds(int fallback) {
+    const char* set = ::getenv("KORVANE_AT_ONCE_ROUNDS");
+    return set != nullptr ? std::max(1, std::atoi(set)) : fallback;
+}
+
+// Two processes whose schema statements start at the same moment (each waits on one barrier):
+// whichever takes the data file first, the other's statement is made to the schema that the
+// first left, never to the one it had loaded before: both tables go, both are made (each with a
+// number of its own, the acknowledged row where it was written), the renamed table and the
+// dropped one are as they were told. Rounds in one infobase, by two ibtool children outside a
+// transaction, two long-lived sessions outside a transaction (which load the schema again at the
+// start of each round, as it moved) and one of each; "#" is the round's number. After each round
+// the tables that the schema lists are the round's model, each reads, the data file holds no
+// other; at the end the infobase dumps and restores into the same.
+TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLoseNothing) {
+    const std::string table = " (FIELD ID REF SELF, FIELD N NUMERIC(5))";
+    struct Case {
+        const char* what;
+        std::string made;   // made by ibtool before the round ("" nothing)
+        std::string first;  // the two batches
+        std::string second;
+        // The round's tables and their rows ("-": none).
+        std::vector<std::pair<std::string, std::string>> after;
+        // The table into which the first batch wrote (its reference names it).
+        std::string written;
+    };
+    const Case cases[] = {
+        {"DROP beside DROP",
+         "CREATE TABLE A#" + table + "; CREATE TABLE B#" + table +
+             "; INSERT INTO A# (N) VALUES (1)",
+         "DROP TABLE A#",
+         "DROP TABLE B#",
+         {{"A#", "-"}, {"B#", "-"}},
+         ""},
+        {"CREATE with a row beside CREATE",
+         "",
+         "CREATE TABLE A#" + table + "; INSERT INTO A# (N) VALUES (1)",
+         "CREATE TABLE B#" + table,
+         {{"A#", "1"}, {"B#", ""}},
+         "A#"},
+        {"RENAME beside DROP",
+         "CREATE TABLE A#" + table + "; INSERT INTO A# (N) VALUES (7); CREATE TABLE B#" + table,
+         "RENAME TABLE A# TO C#",
+         "DROP TABLE B#",
+         {{"A#", "-"}, {"B#", "-"}, {"C#", "7"}},
+         ""},
+    };
+    const int rounds = at_once_rounds(8);
+    // 't' an ibtool child outside a transaction, 'P' and 'Q' long-lived sessions.
+    for (const char* runners : {"tt", "PQ", "Pt"}) {
+        for (const Case& c : cases) {
+            ok({"create", base_, "--locale", "en_US"});
+            // Every table the schema must list, and its rows.
+            std::map<std::string, std::string> model;
+            std::string failure;
+            {
+                StateSession p(base_, "p"), q(base_, "q"), reader(base_, "r");
+                for (int round = 1; round <= rounds && failure.empty(); ++round) {
+                    const std::string what = std::string(c.what) + " (" + runners + ", round " +
+                                             std::to_string(round) + ")";
+                    const int failedBefore = failed_checks();
+                    if (!c.made.empty()) ok({"sql", base_, numbered(c.made, round)});
+                    const std::string batches[2] = {numbered(c.first, round),
+                                                    numbered(c.second, round)};
+                    std::string said[2];
+                    {
+                        AtOnce together(dir_ + "/barrier");
+                        size_t child[2] = {0, 0};
+                        for (int i = 0; i < 2; ++i) {
+                            if (runners[i] == 't')
+                                child[i] = together.tool({"--format", "csv", "sql", base_,
+                                                          batches[i], "--no-transaction"});
+                            else
+                                together.session(runners[i] == 'P' ? p : q, batches[i]);
+                        }
+                        together.go();
+                        for (int i = 0; i < 2; ++i) {
+                            if (runners[i] != 't') {
+                                said[i] = (runners[i] == 'P' ? p : q).answer();
+                                continue;
+                            }
+                            const ChildResult result = together.tool(child[i]);
+                            said[i] = result.status == 0 ? "ok " + result.out : tool_said(result);
+                        }
+                    }
+                    for (int i = 0; i < 2; ++i)
+                        EXPECT_EQ(said[i].substr(0, 2), "ok")
+                            << what << ": " << batches[i] << " said " << said[i];
+                    for (const auto& [name, rows] : c.after) {
+                        if (rows == "-")
+                            model.erase(numbered(name, round));
+                        else
+                            model[numbered(name, round)] = rows;
+                    }
+                    // The schema lists the model's tables, each with a number of its own.
+                    const std::map<std::string, std::string> listed =
+                        listed_tables(tool({"--format", "csv", "info", base_}));
+                    std::string names, wanted;
+                    std::set<std::string> numbers;
+                    for (const auto& [name, number] : listed) {
+                        names += name + " ";
+                        numbers.insert(number);
+                    }
+                    for (const auto& [name, rows] : model) wanted += name + " ";
+                    EXPECT_EQ(names, wanted) << what;
+                    EXPECT_EQ(numbers.size(), listed.size())
+                        << what << ": two tables with one number";
+                    // The acknowledged row's reference names its table's number.
+                    if (!c.written.empty() && listed.contains(numbered(c.written, round))) {
+                        EXPECT_EQ(referenced_table_number(said[0]),
+                                  listed.at(numbered(c.written, round)))
+                            << what << ": " << said[0];
+                    }
+                    // The data file holds the model's tables, no more.
+                    std::set<std::string> stored;
+                    for (const auto& [name, rows] : model) stored.insert(stored_name(name));
+                    EXPECT_EQ(joined(stored_tables_in_file(base_)), joined(stored)) << what;
+                    // Every table of the round reads as the model says.
+                    for (const auto& [name, rows] : c.after) {
+                        const std::string read =
+                            reader.run("SELECT T.N AS N FROM " + numbered(name, round) + " T");
+                        if (rows == "-") {
+                            EXPECT_NE(read.find("Unknown table " + numbered(name, round)),
+                                      std::string::npos)
+                                << what << ": " << read;
+                        } else {
+                            EXPECT_EQ(read, rows.empty() ? "ok" : "ok " + rows) << what;
+                        }
+                    }
+                    if (failed_checks() > failedBefore) failure = what;
+                }
+                p.finish();
+                q.finish();
+                reader.finish();
+            }
+            if (failure.empty()) {
+                const std::string dump = dir_ + "/f.dt";
+                ok({"dump", base_, dump});
+                ok({"restore", base_, dump});
+                std::string names, wanted;
+                for (const auto& [name, number] :
+                     listed_tables(tool({"--format", "csv", "info", base_})))
+                    names += name + " ";
+                for (const auto& [name, rows] : model) wanted += name + " ";
+                EXPECT_EQ(names, wanted) << c.what << " (" << runners << ", restored)";
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
 
 // ---- the random test ----------------------------------------------------------------------------
 //
@@ -878,7 +1153,8 @@ class RandomSequence {
         if (what < 80) return dumpAndRestore();
         if (what < 88) return killDuring(index);
         if (!extended_) return;
-        if (what < 97) return schemaThenFailure(index);
+        if (what < 91) return schemaThenFailure(index);
+        if (what < 97) return schemaStatementsAtOnce();
         return dumpAndRestore();
     }
 
@@ -1048,6 +1324,139 @@ class RandomSequence {
         actor.restructuring = written;
         actor.dropping = kind == 4;
         actor.converted.clear();
+    }
+
+    // One batch of a step at the same moment: its text, what it does to the model when its schema
+    // statement stays (`stays`), the message of its failing statement (empty: none) and whether it
+    // runs inside ibtool's transaction.
+    struct AtOnceBatch {
+        std::string text;
+        std::function<void(Model&)> stays;
+        std::string failed;
+        bool inTransaction = false;
+        std::string said;
+    };
+
+    // A schema statement of one table: DROP (`kind` 0), RENAME (1) of `table`, or CREATE (2) of a
+    // new table, with a row or without; maybe followed by a statement that fails.
+    AtOnceBatch atOnceBatch(uint32_t kind, const std::string& table) {
+        AtOnceBatch batch;
+        std::string written;
+        if (kind == 0) {
+            batch.text = "DROP TABLE " + table;
+            batch.stays = [table](Model& model) { model.erase(table); };
+        } else if (kind == 1) {
+            const std::string renamed = "T" + std::to_string(++tableNumber_);
+            batch.text = "RENAME TABLE " + table + " TO " + renamed;
+            batch.stays = [table, renamed](Model& model) {
+                model[renamed] = model[table];
+                model.erase(table);
+            };
+            written = renamed;
+        } else {
+            const std::string made = "T" + std::to_string(++tableNumber_);
+            batch.text = "CREATE " + table_definition(made, false);
+            std::set<std::string> rows;
+            if (below(3) != 0) {
+                const std::string row = newRow();
+                batch.text += "; INSERT INTO " + made + " (Name, N) VALUES (\"" + row + "\", 1)";
+                rows.insert(row);
+            }
+            batch.stays = [made, rows](Model& model) { model[made] = rows; };
+            written = made;
+        }
+        if (below(2) == 0) {
+            const auto [failing, failed] = failingStatement(written);
+            batch.text += "; " + failing;
+            batch.failed = failed;
+        }
+        return batch;
+    }
+
+    // Two processes' schema statements at the same moment (both wait on one barrier): DROP beside
+    // DROP, CREATE beside CREATE (with rows), RENAME beside DROP, each batch maybe ending with a
+    // statement that fails. Two sessions outside a transaction, two ibtool children (outside a
+    // transaction, or inside their own) or one of each; a session that builds a new generation
+    // lets ibtool run in its place. Each change stays as it was answered (a batch whose failing
+    // statement failed outside a transaction keeps its schema statement), and the schema lists
+    // exactly the model's tables.
+    void schemaStatementsAtOnce() {
+        const uint32_t pair = model_.size() >= 3 ? below(3) : 1;
+        std::string tables[2];
+        if (pair != 1) {
+            tables[0] = anyTable();
+            do tables[1] = anyTable();
+            while (tables[1] == tables[0]);
+        }
+        // DROP beside DROP, CREATE beside CREATE, RENAME beside DROP.
+        const uint32_t firstKind = pair == 0 ? 0 : pair == 1 ? 2 : 1;
+        AtOnceBatch batches[2] = {atOnceBatch(firstKind, tables[0]),
+                                  atOnceBatch(pair == 1 ? 2 : 0, tables[1])};
+        const uint32_t runners = below(3);  // two sessions, two ibtool children, one of each
+        int who[2];                         // a session's index, or -1 for ibtool
+        for (int i = 0; i < 2; ++i) {
+            who[i] = runners == 1 || (runners == 2 && i == 1) ? -1 : i;
+            if (who[i] >= 0 && !actors_[static_cast<size_t>(who[i])].restructuring.empty())
+                who[i] = -1;
+            if (who[i] < 0) batches[i].inTransaction = below(4) == 0;
+        }
+        {
+            AtOnce together(base_ + "-barrier");
+            size_t child[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                if (who[i] >= 0) {
+                    together.session(*actors_[static_cast<size_t>(who[i])].session,
+                                     batches[i].text);
+                    continue;
+                }
+                std::vector<std::string> args = {"sql", base_, batches[i].text};
+                if (!batches[i].inTransaction) args.push_back("--no-transaction");
+                child[i] = together.tool(args);
+            }
+            together.go();
+            for (int i = 0; i < 2; ++i) {
+                if (who[i] >= 0) {
+                    batches[i].said = actors_[static_cast<size_t>(who[i])].session->answer();
+                    continue;
+                }
+                const ChildResult result = together.tool(child[i]);
+                batches[i].said = result.status == 0 ? "ok"
+                                                     : "status " + std::to_string(result.status) +
+                                                           ": " + result.err;
+                if (result.status != 0 && (result.status != 1 || !system_refusal(result.err.substr(
+                                                                     0, result.err.find('\n')))))
+                    fail("ibtool ended with " + std::to_string(result.status) + ": " + result.err);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            const AtOnceBatch& batch = batches[i];
+            note((who[i] >= 0
+                      ? "P" + std::to_string(who[i])
+                      : std::string(batch.inTransaction ? "ibtool" : "ibtool --no-transaction")) +
+                     (i == 0 ? " (at once with the next)" : " (at once with the last)"),
+                 batch.text, batch.said);
+            const bool acknowledged = batch.said.rfind("ok", 0) == 0;
+            if (who[i] >= 0 && !acknowledged &&
+                (batch.said.rfind("error ", 0) != 0 || !system_refusal(batch.said.substr(6))))
+                fail("P" + std::to_string(who[i]) +
+                     " answered what is not the system's message: " + batch.said);
+            if (acknowledged && !batch.failed.empty())
+                fail("a batch with a failing statement was acknowledged: " + batch.text);
+            const bool failedAfter =
+                !batch.failed.empty() && batch.said.find(batch.failed) != std::string::npos;
+            if (acknowledged || (failedAfter && !batch.inTransaction)) batch.stays(model_);
+        }
+        checkListed();
+    }
+
+    // The tables that the schema lists (`ibtool info`) are the model's, each with its nested table.
+    void checkListed() {
+        const ChildResult info = tool({"--format", "csv", "info", base_});
+        std::string listed, wanted;
+        for (const auto& [table, number] : listed_tables(info)) listed += table + " ";
+        for (const auto& [table, rows] : model_) wanted += table + " " + table + ".Lines ";
+        if (listed != wanted)
+            fail("the schema lists the tables " + listed + "where the model holds " + wanted);
     }
 
     // The steps while a committed generation waits: its REMOVE OLD or REMOVE NEW GENERATION (by
