@@ -121,7 +121,7 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
 }
 
 std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file,
-                                                       std::unique_ptr<core::Exception>* damage) {
+                                                      std::unique_ptr<core::Exception>* damage) {
     std::vector<InfoBaseListEntry> entries;
     if (file == nullptr) return entries;
     try {
@@ -159,7 +159,8 @@ std::vector<InfoBaseListEntry> InfoBaseList::readListToChange(core::IFile* file)
         const std::string path = url.nativePath();
         // The error passes on as the file or brace-list error it is, its text naming the file.
         damage->setText(core::format_message(
-            message_list_damaged, {path.empty() ? url.text() : core::from_utf8(path), damage->text()}));
+            message_list_damaged,
+            {path.empty() ? url.text() : core::from_utf8(path), damage->text()}));
         damage->rethrow();
     }
     return entries;

@@ -57,8 +57,8 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     core::InterfacePtr<core::IFile> openList(int mode);
     // The entries of the list; a list that cannot be read whole gives none, and `damage` (when
     // given) the error that kept it from being read. An empty file is an empty list.
-    static std::vector<InfoBaseListEntry> readList(core::IFile* file,
-                                                   std::unique_ptr<core::Exception>* damage = nullptr);
+    static std::vector<InfoBaseListEntry> readList(
+        core::IFile* file, std::unique_ptr<core::Exception>* damage = nullptr);
     // The entries of a list about to be rewritten: a list that cannot be read whole is refused
     // with the error that kept it from being read, as its own class (a file or brace-list error,
     // never an infobase code: 3 is a name clash), its text message 710 naming the file, so that a

@@ -279,8 +279,8 @@ class SqlStatementParser {
     // the statement handler (setNestedSelectRows), which writes its rows where the SELECT stands.
     void parseNestedSelectRows(SqlInsertTarget* target, IRecordWriter* rows);
     // Runs the SELECT of a nested-table column and writes each of its rows into that column's rows.
-    using NestedSelectRows =
-        std::function<void(SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows)>;
+    using NestedSelectRows = std::function<void(
+        SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows)>;
     void setNestedSelectRows(NestedSelectRows run) { nestedSelectRows_ = std::move(run); }
     void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
     void storeParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);

@@ -79,13 +79,15 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     parser->startAtCurrentToken();
     // The SELECT of a nested-table column of an INSERT is run where it stands.
     SqlStatementParser* reading = parser.get();
-    parser->setNestedSelectRows(
-        [this, reading](SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows) {
-            auto* buffer = dynamic_cast<RecordBuffer*>(&rows);
-            if (buffer == nullptr)
-                throw DataBaseException(db_error_internal, u"the rows of " + target.name() + u" are not a record buffer");
-            selectRowsInto(*reading, context, target, *buffer);
-        });
+    parser->setNestedSelectRows([this, reading](SqlStatementContext& context,
+                                                const SqlInsertTarget& target,
+                                                IRecordWriter& rows) {
+        auto* buffer = dynamic_cast<RecordBuffer*>(&rows);
+        if (buffer == nullptr)
+            throw DataBaseException(db_error_internal,
+                                    u"the rows of " + target.name() + u" are not a record buffer");
+        selectRowsInto(*reading, context, target, *buffer);
+    });
     return parser;
 }
 
@@ -364,15 +366,16 @@ void SqlWriteStatements::selectRowsInto(SqlStatementParser& parser, SqlStatement
     InsertSelectPlan plan(parser, translator.selectBuilder(context), textEnvironment());
     plan.setColumnAliases([this] { return names_->newColumnAlias(); });
     plan.writeSelect(context, target);
-    SelectStatementRunner sender(engine, schema.get(), nullptr,
-                                 RequestParameters(parser.statementParameters(),
-                                                   engine->dbmsKind() == dbms_file_engine));
+    SelectStatementRunner sender(
+        engine, schema.get(), nullptr,
+        RequestParameters(parser.statementParameters(), engine->dbmsKind() == dbms_file_engine));
     core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, &rows, nullptr);
     // One result column per target column: the items of one nested table that stand together
     // share one.
     if (selected->columnCount() != static_cast<int32_t>(target.children.size()))
-        throw DataBaseException(db_error_internal,
-                                u"the rows of the SELECT do not match the columns of " + target.name());
+        throw DataBaseException(
+            db_error_internal,
+            u"the rows of the SELECT do not match the columns of " + target.name());
     selected->reset();
     while (selected->next()) copy_selected_row(*selected, target, rows);
 }
