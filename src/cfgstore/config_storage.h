@@ -28,7 +28,8 @@ class ConfigStorageSite;
 // Whether the object's class keeps its objects in tree streams of their own.
 bool is_stored_separately(IMDObject* object);
 
-class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStorageLock> {
+class ConfigStorage final
+    : public core::Implements<IConfigStorage, IConfigStorageLock, IConfigStorageReadable> {
   public:
     ConfigStorage() = default;
 
@@ -99,6 +100,7 @@ class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStora
     bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                     const std::vector<core::GUID>& roles) override;
     bool upgradeFormat() override;
+    // IConfigStorageReadable.
     void checkReadable() override;
 
     // The site's way out of the object cache.

@@ -163,8 +163,11 @@ core::InterfacePtr<core::IUnknown> FileInfoBase::configurationMainPart(IConfigSt
 }
 
 void FileInfoBase::checkConfigurationReadable(IConfigStorage& storage) {
+    // A storage without the check has nothing more to say than what it reads.
+    auto readable = core::query_interface<IConfigStorageReadable>(&storage);
+    if (!readable) return;
     try {
-        storage.checkReadable();
+        readable->checkReadable();
     } catch (const InfoBaseException&) {
         throw;
     } catch (const core::Exception& e) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "infobase/infobase_exception.h"
@@ -121,7 +120,8 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
     }
 }
 
-std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file, std::optional<core::wstring>* damage) {
+std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file,
+                                                      std::unique_ptr<core::Exception>* damage) {
     std::vector<InfoBaseListEntry> entries;
     if (file == nullptr) return entries;
     try {
@@ -146,19 +146,24 @@ std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file, std::op
     } catch (const core::Exception& e) {
         // A damaged list reads as an empty one; a writer refuses it (readListToChange).
         entries.clear();
-        if (damage != nullptr) damage->emplace(e.text());
+        if (damage != nullptr) *damage = e.clone();
     }
     return entries;
 }
 
 std::vector<InfoBaseListEntry> InfoBaseList::readListToChange(core::IFile* file) {
-    std::optional<core::wstring> damage;
+    std::unique_ptr<core::Exception> damage;
     std::vector<InfoBaseListEntry> entries = readList(file, &damage);
-    if (!damage) return entries;
-    const core::URL url = file->url();
-    const std::string path = url.nativePath();
-    throw InfoBaseException(name_clash, core::format_message(message_list_damaged,
-                                                             {path.empty() ? url.text() : core::from_utf8(path), *damage}));
+    if (damage) {
+        const core::URL url = file->url();
+        const std::string path = url.nativePath();
+        // The error passes on as the file or brace-list error it is, its text naming the file.
+        damage->setText(core::format_message(
+            message_list_damaged,
+            {path.empty() ? url.text() : core::from_utf8(path), damage->text()}));
+        damage->rethrow();
+    }
+    return entries;
 }
 
 void InfoBaseList::writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries) {

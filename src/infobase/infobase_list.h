@@ -3,10 +3,11 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
+#include <memory>
 #include <unordered_map>
 
 #include "interfaces/infobase_list.h"
+#include "platform/core/exception.h"
 #include "platform/core/file.h"
 #include "platform/core/mutex.h"
 #include "platform/core/object.h"
@@ -55,11 +56,13 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     // The open list file, or null for a reader when there is none.
     core::InterfacePtr<core::IFile> openList(int mode);
     // The entries of the list; a list that cannot be read whole gives none, and `damage` (when
-    // given) what kept it from being read. An empty file is an empty list.
-    static std::vector<InfoBaseListEntry> readList(core::IFile* file,
-                                                   std::optional<core::wstring>* damage = nullptr);
+    // given) the error that kept it from being read. An empty file is an empty list.
+    static std::vector<InfoBaseListEntry> readList(
+        core::IFile* file, std::unique_ptr<core::Exception>* damage = nullptr);
     // The entries of a list about to be rewritten: a list that cannot be read whole is refused
-    // (InfoBaseException 3 naming the file), so that a rewrite never drops what it held.
+    // with the error that kept it from being read, as its own class (a file or brace-list error,
+    // never an infobase code: 3 is a name clash), its text message 710 naming the file, so that a
+    // rewrite never drops what it held.
     static std::vector<InfoBaseListEntry> readListToChange(core::IFile* file);
     static void writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries);
     // The list's text written at the file's position.

@@ -121,7 +121,15 @@ class IConfigStorage : public core::IUnknown {
     virtual bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                             const std::vector<core::GUID>& roles) = 0;
     virtual bool upgradeFormat() = 0;  // 61: false when the format needs no upgrade
-    // slot 62: raises core::Exception naming what cannot be read when a configuration is stored
+};
+
+// Whether the stored configuration could be read (an id of this system), answered beside
+// IConfigStorage (whose table ends at slot 61) by the same object. A storage that does not answer
+// it has no such check: what it reads is taken as read.
+class IConfigStorageReadable : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{C7026299-D688-45C0-95FF-1E3AFE226B76}");
+    // slot 3: raises core::Exception naming what cannot be read when a configuration is stored
     // (its id is known) but a tree stream it needs is damaged (its load raised), or its tree
     // stream, or a stream that tree lists, is missing: a new
     // configuration stands in for it (`metadata`), whose lost roles grant nothing, so every rights

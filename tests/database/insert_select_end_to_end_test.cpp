@@ -87,6 +87,29 @@ TEST_F(InsertSelectEndToEnd, ADependentInsertAddsTheSelectedRowsToEveryChangedRe
     EXPECT_EQ(goods(), u"1 z:7:100:200;2 z:100:200;3 y:4");
 }
 
+// A SELECT as the rows of a nested-table column is run where it stands: its rows become lines of
+// that record, between the lines written before it and after it.
+TEST_F(InsertSelectEndToEnd, ANestedTableTakesTheRowsOfASelect) {
+    const struct {
+        const char16_t* text;
+        const char16_t* goods;
+    } cases[] = {
+        {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES (1, \"a\", (SELECT P.N FROM Plain P WHERE P.N > 1))",
+         u"1 a:2:3"},
+        {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES ((2, \"b\", ((7), (SELECT P.N * 10 FROM Plain P "
+         u"WHERE P.N = 2), (8))), (3, \"c\", (SELECT P.N FROM Plain P WHERE P.N > 5)))",
+         u"1 a:2:3;2 b:7:20:8;3 c"},
+        // The nested-table column first in the list.
+        {u"INSERT INTO Goods (Lines.(Q), N, S) VALUES ((SELECT P.N + 40 FROM Plain P WHERE P.N < 3), 4, \"d\")",
+         u"1 a:2:3;2 b:7:20:8;3 c;4 d:41:42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        EXPECT_EQ(failure([&] { run(c.text); }).second, -1);
+        EXPECT_EQ(goods(), c.goods);
+    }
+}
+
 // The SELECT must fit the target's columns; nothing is written when it does not.
 TEST_F(InsertSelectEndToEnd, ASelectThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
     const struct {
@@ -97,6 +120,8 @@ TEST_F(InsertSelectEndToEnd, ASelectThatDoesNotFitIsRefusedBeforeAnythingIsWritt
         {u"INSERT INTO Goods (N) VALUES (SELECT P.S FROM Plain P)", 160},
         {u"INSERT INTO Goods (N, Lines.(Q)) VALUES (SELECT P.N, P.N FROM Plain P)", 261},
         {u"UPDATE Goods SET S = \"z\", (INSERT INTO Lines (Q) VALUES (SELECT P.S FROM Plain P))", 160},
+        {u"INSERT INTO Goods (N, Lines.(Q)) VALUES (1, (SELECT P.S FROM Plain P))", 160},
+        {u"INSERT INTO Goods (N, Lines.(Q)) VALUES (1, (SELECT P.N, P.N FROM Plain P))", 158},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));

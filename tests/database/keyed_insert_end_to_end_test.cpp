@@ -81,6 +81,44 @@ TEST_F(KeyedInsertEndToEnd, TheRowsOfEveryChangedRecordCarryTheirNestedRows) {
     EXPECT_EQ(count(u"_Doc_Lines"), 7);
 }
 
+// The rows of a SELECT that stands for a new line's parts become the parts of that line for every
+// changed record, between the parts written around it.
+TEST_F(KeyedInsertEndToEnd, TheRowsOfASelectBecomeThePartsOfEveryNewLine) {
+    run(u"CREATE TABLE Src (FIELD C NUMERIC(5,0))");
+    run(u"INSERT INTO Src VALUES ((5), (6))");
+    run(u"UPDATE Doc SET N = 7, (INSERT INTO Lines (Q, Parts.(C)) VALUES "
+        u"((20, (SELECT S.C FROM Src S)), (21, ((1), (SELECT S.C + 10 FROM Src S WHERE S.C = 6), (2))))) "
+        u"WHERE Doc.N > 0");
+    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/5;a/3/20/2/6;a/4/21/1/1;a/4/21/2/16;a/4/21/3/2;"
+                        u"b/1/20/1/5;b/1/20/2/6;b/2/21/1/1;b/2/21/2/16;b/2/21/3/2");
+}
+
+// The statements inside an UPDATE of a nested table write the tables nested in it, whose rows the
+// updated lines own; a table beside it (nested in its owner) is refused, and nothing is written.
+TEST_F(KeyedInsertEndToEnd, TheStatementsInsideAnUpdateOfLinesWriteTheTablesOfTheLines) {
+    const auto before = stored();
+    const struct {
+        const char16_t* dependent;
+        int32_t message;
+        const char16_t* stored;
+    } cases[] = {
+        {u"(INSERT INTO Lines (Q) VALUES (1))", 221, nullptr},
+        {u"(DELETE FROM Lines)", 221, nullptr},
+        {u"(UPDATE Lines SET Q = 0)", 221, nullptr},
+        {u"(INSERT INTO Parts (C) VALUES (4))", -1, u"a/1/5/1/4;a/2/5/1/4"},
+        {u"(UPDATE Parts SET C = 8)", -1, u"a/1/5/1/8;a/2/5/1/8"},
+        {u"(DELETE FROM Parts)", -1, u"a/1/5;a/2/5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.dependent));
+        EXPECT_EQ(failure([&] { run(u"UPDATE L SET Q = 5, " + core::wstring(c.dependent) + u" FROM Doc.Lines AS L"); })
+                      .second,
+                  c.message);
+        EXPECT_EQ(stored(), c.stored != nullptr ? core::wstring(c.stored) : before);
+        EXPECT_EQ(count(u"_Doc_Lines"), 2);
+    }
+}
+
 // A failing value leaves nothing of the statement behind: the parts are checked before any table
 // reaches the engine, and the statement's transaction is rolled back.
 TEST_F(KeyedInsertEndToEnd, AFailingInsertLeavesTheTablesAsTheyWere) {

@@ -72,7 +72,6 @@ class ConfigStorageStub : public IConfigStorage {
     void setStreamVersions(const ConfigVersionMap&) override {}
     bool checkRight(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&) override { return false; }
     bool upgradeFormat() override { return false; }
-    void checkReadable() override {}
 };
 
 }  // namespace korvane::testing

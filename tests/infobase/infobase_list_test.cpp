@@ -16,6 +16,7 @@
 #include "infobase_test_support.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 
@@ -210,6 +211,8 @@ TEST_F(InfoBaseListTest, ADamagedListIsNeverRewritten) {
         {"put of a listed id", [&] { list_->putInfoBase({u"A", u"File=\"/a2\"", id_a}); }},
         {"remove", [&] { list_->removeInfoBase(id_a); }},
     };
+    // The error passes on as the brace-list error it is: no infobase code, since code 3 tells the
+    // caller of a name clash, which a damaged list is not.
     for (const auto& d : damaged) {
         for (const auto& [change, call] : changes) {
             writeListText(d.bytes);
@@ -217,10 +220,11 @@ TEST_F(InfoBaseListTest, ADamagedListIsNeverRewritten) {
             try {
                 call();
             } catch (const InfoBaseException& e) {
-                EXPECT_EQ(3, e.code()) << d.what << ", " << change;
+                ADD_FAILURE() << "infobase code " << e.code() << ", " << d.what << ", " << change;
+            } catch (const core::ListStreamException& e) {
                 text = e.text();
             }
-            EXPECT_EQ(u"M67\nM710 " + core::from_utf8(listFile().string()) + u" (" + d.reason + u")", text)
+            EXPECT_EQ(u"M710 " + core::from_utf8(listFile().string()) + u" (" + d.reason + u")", text)
                 << d.what << ", " << change;
             EXPECT_EQ(d.bytes, listText()) << d.what << ", " << change;
         }

@@ -1,6 +1,7 @@
 // SCOM_Main over the module's class list, with libkorvane.so loaded through the host's bootstrap.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "interfaces/md_service.h"
@@ -145,6 +146,70 @@ TEST_F(ScomMainTest, RevokingLeavesAnotherRegistrationOfTheSameClassId) {
     module_->callMain(process_.get(), 1);
     EXPECT_EQ(process_->classRecord(clsid_first), &fake);
     process_->revokeClass(clsid_first);
+}
+
+// Every record holds a function in each function field: a host built to the records calls them as
+// it finds them, and a class without a name or categories answers null from them.
+TEST(ModuleClassRecords, EveryFunctionIsThereAndAnswersNullForNothing) {
+    struct Case {
+        const char* title;
+        GUID classId;
+        std::vector<std::u16string> names;
+        size_t categories;
+    };
+    const Case cases[] = {
+        {"file infobase", make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}"), {u"InfoBase.File"}, 0},
+        {"server infobase stub", make_guid("{94F5D923-CFC3-433B-A173-236F8C2B44DB}"), {u"InfoBase.3Client"}, 0},
+        {"infobase service", make_guid("{A6184631-6903-43E8-A83B-DF238E43064E}"), {}, 0},
+        {"infobase exception object", make_guid("{A01F465C-ED70-442E-ADA5-847668D7A41C}"), {}, 0},
+        {"error message object", make_guid("{23C6689B-83B3-4B62-B267-30222FE29284}"), {}, 0},
+        {"object lock table", make_guid("{C98C9E48-D18F-4660-B31D-28A3440C0D69}"), {}, 0},
+        {"infobase list", make_guid("{D8D0F67C-F851-4355-A7A9-83838298E5E6}"), {}, 0},
+        {"infobase context type", make_guid("{196EE22E-2B72-4A7F-B29E-48D3ECBE9477}"),
+         {u"InformationBaseContext", u"КонтекстИнформационнойБазы"}, 1},
+        {"infobase context", make_guid("{6808F4FB-9D9A-4639-A567-DFE0C453AE18}"), {}, 0},
+        {"this program's unnamed class", clsid_second, {}, 1},
+        {"this program's service", clsid_service, {}, 0},
+    };
+    const std::vector<const SCOM_ClassRecord*> records = korvane::module_object().records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SCOM_ClassRecord* record = nullptr;
+        for (const SCOM_ClassRecord* r : records)
+            if (*r->classId == c.classId) record = r;
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->className, nullptr);
+        ASSERT_NE(record->categoryMap, nullptr);
+        std::vector<std::u16string> names;
+        for (const char16_t* const* n = record->className(); n != nullptr && *n != nullptr; ++n)
+            names.emplace_back(*n);
+        EXPECT_EQ(names, c.names);
+        if (c.names.empty()) {
+            EXPECT_EQ(record->className(), nullptr);
+        }
+        size_t categories = 0;
+        for (const CategoryMapEntry* e = record->categoryMap(); e != nullptr && e->type != 0; ++e)
+            ++categories;
+        EXPECT_EQ(categories, c.categories);
+        if (c.categories == 0) {
+            EXPECT_EQ(record->categoryMap(), nullptr);
+        }
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "record " << i);
+        const SCOM_ClassRecord* r = records[i];
+        EXPECT_NE(r->getClassObject, nullptr);
+        EXPECT_NE(r->createInstance, nullptr);
+        EXPECT_NE(r->objectDescription, nullptr);
+        EXPECT_NE(r->categoryMap, nullptr);
+        EXPECT_NE(r->objectMain, nullptr);
+        EXPECT_NE(r->className, nullptr);
+    }
+    const SCOM_ClassRecord made = make_class_record(clsid_first, &create_instance<Probe>);
+    ASSERT_NE(made.className, nullptr);
+    ASSERT_NE(made.categoryMap, nullptr);
+    EXPECT_EQ(made.className(), nullptr);
+    EXPECT_EQ(made.categoryMap(), nullptr);
 }
 
 TEST(ModuleLibraryTest, LoadFailuresAreErrorsNotCrashes) {

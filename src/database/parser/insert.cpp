@@ -100,11 +100,11 @@ void SqlStatementParser::resolveInsertTarget(const core::wstring& name) {
         if (holder->refFlag != 0 && selfRefField(table) == nullptr) raise(425, name);
     } else {
         if (holder->refFlag != 0) raise(424);
-        // A subordinate table of the UPDATE's target or of one of the tables around it.
+        // A nested table of the UPDATE's target: its rows are owned by the updated records. (A
+        // table nested in one of the target's owners would get rows owned by no record of its own.)
         IDBTable* first = holder->ownerBlock->targetTable.get();
         assert(first != nullptr);
-        for (IDBTable* t = first; t != nullptr && table == nullptr; t = t->parent())
-            table = t->tableByName(name);
+        table = first->tableByName(name);
         if (table == nullptr) raise(221, first->name(), name);
     }
     holder->target = new SqlInsertTarget(table);
@@ -206,8 +206,12 @@ void SqlStatementParser::parseValuesList(SqlInsertTarget* target, IRecordWriter*
 void SqlStatementParser::parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows,
                                           bool nested) {
     if (token() == kw::select_) {
-        // A nested row list takes literal rows only.
-        if (nested) raise(243);
+        if (nested) {
+            parseNestedSelectRows(target, rows);
+            if (token() != tok_rparen) raise(132);
+            next();
+            return;
+        }
         int32_t position = 0;
         if (rows != nullptr)
             if (auto collected = core::query_interface<IRecordReader>(rows))
@@ -374,7 +378,7 @@ void SqlStatementParser::storeParameter(IDBField* field, IRecordWriter* writer, 
     storeParameterValue(*field, writer, *parameter, u"@" + name, position());
 }
 
-void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPosition) {
+SqlPtr<SqlStatementContext> SqlStatementParser::readSelectRows() {
     // The SELECT is read in its two passes; the statement handler writes or runs it.
     SqlStatementContext* outer = currentContext_;
     SqlQueryBlock* outerBlock = currentBlock_;
@@ -383,10 +387,33 @@ void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPos
     heldContext_ = held;
     currentContext_ = outer;
     currentBlock_ = outerBlock;
+    return context;
+}
+
+void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPosition) {
+    SqlPtr<SqlStatementContext> context = readSelectRows();
     if (target != nullptr && currentInsert_ != nullptr) {
         currentInsert_->subqueryContexts.push_back(context);
         currentInsert_->subqueryRowPositions.push_back(rowPosition);
     }
+}
+
+void SqlStatementParser::parseNestedSelectRows(SqlInsertTarget* target, IRecordWriter* rows) {
+    assert(token() == kw::select_);
+    SqlPtr<SqlStatementContext> context;
+    if (dependentDepth_ == 0)
+        context = readSelectRows();
+    else if (currentInsert_ == nullptr)
+        skipSelectRows();
+    else
+        context = readDependentSelectRows();
+    // Without a holder only the grammar is read.
+    if (!context || currentInsert_ == nullptr || target == nullptr || rows == nullptr) return;
+    if (!nestedSelectRows_)
+        throw DataBaseException(db_error_internal, u"the rows of a SELECT cannot be written into " +
+                                                       target->name() + u" here");
+    // Run where it stands: its rows come after the rows written before it and before those after.
+    nestedSelectRows_(*context, *target, *rows);
 }
 
 void SqlStatementParser::skipSelectRows() {
@@ -404,6 +431,14 @@ void SqlStatementParser::skipSelectRows() {
 }
 
 void SqlStatementParser::parseDependentSelectRows(SqlInsertTarget* target, int32_t rowPosition) {
+    SqlPtr<SqlStatementContext> context = readDependentSelectRows();
+    if (target != nullptr) {
+        currentInsert_->subqueryContexts.push_back(context);
+        currentInsert_->subqueryRowPositions.push_back(rowPosition);
+    }
+}
+
+SqlPtr<SqlStatementContext> SqlStatementParser::readDependentSelectRows() {
     assert(token() == kw::select_ && currentInsert_ != nullptr);
     if (!replaying_ || replayAt_ == 0)
         throw DataBaseException(db_error_internal, u"a SELECT of a dependent INSERT outside a replay");
@@ -435,10 +470,7 @@ void SqlStatementParser::parseDependentSelectRows(SqlInsertTarget* target, int32
     replaying_ = true;
     next();
     parseSelect();
-    if (target != nullptr) {
-        currentInsert_->subqueryContexts.push_back(context);
-        currentInsert_->subqueryRowPositions.push_back(rowPosition);
-    }
+    return context;
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -268,11 +269,20 @@ class SqlStatementParser {
     void parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows, bool nested);
     // A SELECT as row source; rowPosition is the number of literal rows collected before it.
     void parseSelectRows(SqlInsertTarget* target, int32_t rowPosition);
+    SqlPtr<SqlStatementContext> readSelectRows();  // its two passes; the current context kept
     // The SELECT of a dependent INSERT, inside an UPDATE read twice: stepped over in the first
     // pass (its tokens recorded with the UPDATE's), read in its own two passes from the recording
     // in the second; it does not see the UPDATE's sources.
     void skipSelectRows();
     void parseDependentSelectRows(SqlInsertTarget* target, int32_t rowPosition);
+    SqlPtr<SqlStatementContext> readDependentSelectRows();
+    // A SELECT as the rows of a nested-table column: read as a row source is, then run at once by
+    // the statement handler (setNestedSelectRows), which writes its rows where the SELECT stands.
+    void parseNestedSelectRows(SqlInsertTarget* target, IRecordWriter* rows);
+    // Runs the SELECT of a nested-table column and writes each of its rows into that column's rows.
+    using NestedSelectRows = std::function<void(
+        SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows)>;
+    void setNestedSelectRows(NestedSelectRows run) { nestedSelectRows_ = std::move(run); }
     void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
     void storeParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
 
@@ -391,6 +401,7 @@ class SqlStatementParser {
     SqlExpr* lastSubquery_ = nullptr;
     std::vector<int32_t>* trace_ = nullptr;
     SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it
+    NestedSelectRows nestedSelectRows_;
     int32_t dependentDepth_ = 0;  // dependent statements of an UPDATE being read
     int32_t nesting_ = 0;         // levels entered (NestingLevel)
     const std::map<core::wstring, StatementParameter>* statementParameters_ = nullptr;

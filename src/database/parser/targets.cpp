@@ -38,12 +38,11 @@ SqlSource* SqlStatementParser::resolveTargetTable(const core::wstring& name) {
     SqlFromRecord& from = block->from;
     SqlSource* leaf = nullptr;
     if (block->parent != nullptr) {
-        // A dependent statement: a nested table of the outer target or of a table around it.
+        // A dependent statement: a nested table of the outer target, whose rows the updated
+        // records own. (A table nested in one of the target's owners holds no row of them.)
         IDBTable* outer = block->parent->targetTable.get();
         assert(outer != nullptr);
-        IDBTable* table = nullptr;
-        for (IDBTable* t = outer; t != nullptr && table == nullptr; t = t->parent())
-            table = t->tableByName(name);
+        IDBTable* table = outer->tableByName(name);
         if (table == nullptr) raise(221, outer->name(), name);
         IDBField* outerKey = selfRefField(outer);
         if (outerKey == nullptr) raise(213, outer->name());

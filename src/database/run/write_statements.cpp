@@ -77,6 +77,17 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     parser->setStatementParameters(runner_.statementParameters());
     parser->setScopeCount(component_.transactionDepth() + component_.scopeCount());
     parser->startAtCurrentToken();
+    // The SELECT of a nested-table column of an INSERT is run where it stands.
+    SqlStatementParser* reading = parser.get();
+    parser->setNestedSelectRows([this, reading](SqlStatementContext& context,
+                                                const SqlInsertTarget& target,
+                                                IRecordWriter& rows) {
+        auto* buffer = dynamic_cast<RecordBuffer*>(&rows);
+        if (buffer == nullptr)
+            throw DataBaseException(db_error_internal,
+                                    u"the rows of " + target.name() + u" are not a record buffer");
+        selectRowsInto(*reading, context, target, *buffer);
+    });
     return parser;
 }
 
@@ -323,8 +334,6 @@ void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatement
         throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
     assert(holder.subqueryRowPositions.size() == holder.subqueryContexts.size());
     const SqlInsertTarget& target = *holder.target;
-    IEngineConnection* engine = component_.engine();
-    core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
     auto rows = RecordBuffer::create();
     rows->begin(target.columnNames());
     IRecordReader* literal = holder.rows.get();
@@ -338,29 +347,37 @@ void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatement
     };
     for (size_t i = 0; i < holder.subqueryContexts.size(); ++i) {
         copyLiteralRows(holder.subqueryRowPositions[i]);
-        SqlStatementContext& context = *holder.subqueryContexts[i];
-        StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
-        InsertSelectPlan plan(parser, translator.selectBuilder(context), textEnvironment());
-        plan.setColumnAliases([this] { return names_->newColumnAlias(); });
-        plan.writeSelect(context, target);
-        SelectStatementRunner sender(engine, schema.get(), nullptr,
-                                     RequestParameters(parser.statementParameters(),
-                                                       engine->dbmsKind() == dbms_file_engine));
-        core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, rows.get(), nullptr);
-        // One result column per target column: the items of one nested table that stand together
-        // share one.
-        if (selected->columnCount() != static_cast<int32_t>(target.children.size()))
-            throw DataBaseException(db_error_internal,
-                                    u"the rows of the SELECT do not match the columns of " +
-                                        target.name());
-        selected->reset();
-        while (selected->next()) copy_selected_row(*selected, target, *rows);
+        selectRowsInto(parser, *holder.subqueryContexts[i], target, *rows);
     }
     copyLiteralRows(INT32_MAX);
     if (literal != nullptr) literal->reset();
     holder.rows = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
     holder.subqueryContexts.clear();
     holder.subqueryRowPositions.clear();
+}
+
+void SqlWriteStatements::selectRowsInto(SqlStatementParser& parser, SqlStatementContext& context,
+                                        const SqlInsertTarget& target, RecordBuffer& rows) {
+    if (dialect_ == nullptr)
+        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    IEngineConnection* engine = component_.engine();
+    core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
+    StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+    InsertSelectPlan plan(parser, translator.selectBuilder(context), textEnvironment());
+    plan.setColumnAliases([this] { return names_->newColumnAlias(); });
+    plan.writeSelect(context, target);
+    SelectStatementRunner sender(
+        engine, schema.get(), nullptr,
+        RequestParameters(parser.statementParameters(), engine->dbmsKind() == dbms_file_engine));
+    core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, &rows, nullptr);
+    // One result column per target column: the items of one nested table that stand together
+    // share one.
+    if (selected->columnCount() != static_cast<int32_t>(target.children.size()))
+        throw DataBaseException(
+            db_error_internal,
+            u"the rows of the SELECT do not match the columns of " + target.name());
+    selected->reset();
+    while (selected->next()) copy_selected_row(*selected, target, rows);
 }
 
 // INSERT ------------------------------------------------------------------------------------------

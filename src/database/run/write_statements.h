@@ -85,6 +85,10 @@ class SqlWriteStatements {
     // or a nested table: each is run and its rows take its place among the literal rows, as
     // records named after the target's columns (nested tables' rows as nested record sets).
     void collectSelectRows(SqlInsertHolder& holder, SqlStatementParser& parser);
+    // Runs one SELECT read for the target's rows and appends its rows to `rows` (begun with the
+    // target's columns); the SELECT of a nested-table column is run so, where it stands.
+    void selectRowsInto(SqlStatementParser& parser, SqlStatementContext& context,
+                        const SqlInsertTarget& target, RecordBuffer& rows);
     // The texts' environment and the fragment builder of a statement (the dialect is set).
     SelectStatementWriter::Environment textEnvironment();
 

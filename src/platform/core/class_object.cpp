@@ -63,6 +63,10 @@ const char16_t* no_description() { return nullptr; }
 
 void no_object_main(bool) {}
 
+const char16_t* const* no_class_names() { return nullptr; }
+
+const CategoryMapEntry* no_categories() { return nullptr; }
+
 void register_class_record(SCOM_Module& module, SCOM_ClassRecord& record) { module.append(record); }
 
 }  // namespace core

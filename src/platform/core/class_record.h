@@ -50,10 +50,10 @@ struct SCOM_ClassRecord {
     IUnknown* classObject;
     uint32_t registerCookie;
     DescriptionFunction objectDescription;
-    CategoryMapFunction categoryMap;  // null: no categories
+    CategoryMapFunction categoryMap;  // never null; answers null for no categories
     ObjectMainFunction objectMain;
     int32_t kind;
-    ClassNameFunction className;  // null, or a function answering null: no name
+    ClassNameFunction className;  // never null; answers null for no name
     const GUID* category;         // non-null: a process-wide service reached by this id
     SCOM_ClassRecord* next;
 };
@@ -64,15 +64,29 @@ HRESULT create_class_object(InstanceCreator creator, const GUID& riid, void** ou
 
 const char16_t* no_description();
 void no_object_main(bool starting);
+// The name function of a class without a name and the category map of a class without
+// categories: each answers null, so that a host calls every function of a record as it finds it.
+const char16_t* const* no_class_names();
+const CategoryMapEntry* no_categories();
 
-// A record with the defaults every module class uses; the GUIDs must outlive the record.
+// A record with the defaults every module class uses; the GUIDs must outlive the record. No name
+// function (nullptr) is no_class_names, no category map no_categories.
 constexpr SCOM_ClassRecord make_class_record(const GUID& classId, InstanceCreator creator,
                                              int32_t kind = 0, const GUID* category = nullptr,
                                              ClassNameFunction names = nullptr,
                                              CategoryMapFunction categories = nullptr) {
-    return SCOM_ClassRecord{&classId,         nullptr, &create_class_object, creator,
-                            nullptr,          0,       &no_description,      categories,
-                            &no_object_main,  kind,    names,                category,
+    return SCOM_ClassRecord{&classId,
+                            nullptr,
+                            &create_class_object,
+                            creator,
+                            nullptr,
+                            0,
+                            &no_description,
+                            categories != nullptr ? categories : &no_categories,
+                            &no_object_main,
+                            kind,
+                            names != nullptr ? names : &no_class_names,
+                            category,
                             nullptr};
 }
 

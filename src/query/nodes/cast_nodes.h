@@ -78,6 +78,8 @@ class CastNode final : public UnaryExprNode {
     core::TypeDomainPattern resultType() override;
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
     core::wstring print(int32_t language, uint32_t options) override;
+    // As IS NULL, IN, REFS and LIKE: an operand of a comparison or arithmetic is bracketed.
+    int32_t precedence() const override { return 4; }
     bool isConstant() const override { return false; }
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 

@@ -196,6 +196,45 @@ TEST(SqlInsertParse, RowsAreCollectedForTheTargetColumns) {
     }
 }
 
+// The SELECT that gives the rows of a nested-table column is read where it stands and handed to
+// the statement handler at once, with that column and its rows: what it writes there comes after
+// the rows before the SELECT and before those after it.
+TEST(SqlInsertParse, ANestedTableTakesTheRowsOfASelect) {
+    const struct {
+        const char16_t* text;
+        const char16_t* rows;
+        size_t selects;
+    } cases[] = {
+        {u"INSERT INTO T (A, Lines.(L)) VALUES (1, (SELECT U.F FROM U))", u"(1,[(100)])", 1},
+        {u"INSERT INTO T (A, Lines.(L)) VALUES (1, ((7), (SELECT U.F FROM U WHERE U.F > 1), (8)))",
+         u"(1,[(7)(100)(8)])", 1},
+        {u"INSERT INTO T (A, Lines.(L)) VALUES ((1, (SELECT U.F FROM U)), (2, ((SELECT U.F FROM U), (9))))",
+         u"(1,[(100)])(2,[(100)(9)])", 2},
+        {u"INSERT INTO T (Lines.(L), A) VALUES ((SELECT U.F FROM U), 3)", u"([(100)],3)", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        InsertRun insert(c.text);
+        std::vector<core::wstring> ran;
+        insert.run.parser->setNestedSelectRows(
+            [&](SqlStatementContext&, const SqlInsertTarget& target, IRecordWriter& rows) {
+                ran.push_back(target.name());
+                rows.putNumeric(core::Numeric(100));
+                rows.endRow();
+            });
+        EXPECT_EQ(message_of([&] { insert.parse(); }), 0);
+        ASSERT_TRUE(insert.holder->rows);
+        EXPECT_EQ(rows_of(insert.holder->rows.get()), c.rows);
+        EXPECT_EQ(ran, std::vector<core::wstring>(c.selects, u"Lines"));
+        EXPECT_TRUE(insert.holder->subqueryContexts.empty()) << "none is left for the target's own rows";
+        EXPECT_EQ(insert.run.parser->token(), tok_end) << "the statement is read to its end";
+    }
+    // Without a holder only the grammar is read.
+    ParseRun grammar(u"INSERT INTO Nope (X.(Y)) VALUES ((1, (SELECT U.F FROM U)))");
+    grammar.parser->next();
+    EXPECT_EQ(message_of([&] { grammar.parser->parseInsert(); }), 0);
+}
+
 TEST(SqlInsertParse, BinaryParametersAndLiterals) {
     InsertRun insert(u"INSERT INTO X (B) VALUES (@P1)");
     auto x = make_table(u"X");
@@ -254,7 +293,8 @@ TEST(SqlInsertParse, Errors) {
         {u"INSERT INTO T (R) VALUES (99999:000102030405060708090A0B0C0D0E0F)", 329},
         {u"INSERT INTO T (R) VALUES ({T}:000102030405060708090A0B0C0D0E0F)", 252},
         {u"INSERT INTO T (Lines.(L)) VALUES (((1), (2, 3)))", 250},
-        {u"INSERT INTO T (Lines.(L)) VALUES ((SELECT 1))", 243},
+        // The SELECT of a nested table is read as any SELECT is.
+        {u"INSERT INTO T (Lines.(L)) VALUES ((SELECT N.F FROM Nope N))", 207},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));

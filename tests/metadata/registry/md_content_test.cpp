@@ -31,7 +31,7 @@ TEST(ConfigStorageSlots, OperationsSitAtTheirSlots) {
         {slot_of(&IConfigStorage::writeEntry), 23},   {slot_of(&IConfigStorage::metadata), 31},
         {slot_of(&IConfigStorage::reload), 32},       {slot_of(&IConfigStorage::reset), 49},
         {slot_of(&IConfigStorage::checkRight), 60},   {slot_of(&IConfigStorage::upgradeFormat), 61},
-        {slot_of(&IConfigStorage::checkReadable), 62},
+        {slot_of(&IConfigStorageReadable::checkReadable), 3},
         {slot_of(&IConfigStorageSite::detach), 3},    {slot_of(&IFilePersistent::save), 3},
         {slot_of(&IFilePersistent::load), 4},         {slot_of(&IMDContent::attach), 3},
         {slot_of(&IMDContent::loadObject), 4},        {slot_of(&IMDContent::saveObject), 5},

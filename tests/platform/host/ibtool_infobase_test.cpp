@@ -237,6 +237,33 @@ TEST_F(IbtoolInfoBaseTest, ANestedTableNamedAloneComesWholeOrIsRefusedByItsPath)
               "                                           ^\n");
 }
 
+// The lines of a new record may be the rows of a SELECT, standing among the lines written as values.
+TEST_F(IbtoolInfoBaseTest, TheLinesOfANewRecordAreTheRowsOfASelect) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
+                  "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
+                  "CREATE TABLE Stock (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3))"}),
+              "");
+    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Stock (Item, Qty) VALUES ((\"nails\", 1.5), (\"boards\", 2), (\"glue\", 0))"}),
+              "INSERT 3\n");
+    EXPECT_EQ(unreferenced(ok({"sql", "@",
+                               "INSERT INTO Doc (No, Lines.(Item, Qty)) VALUES ((1, ((\"saw\", 1), "
+                               "(SELECT S.Item, S.Qty * 2 FROM Stock S WHERE S.Qty > 0), (\"file\", 3))), "
+                               "(2, (SELECT S.Item, S.Qty FROM Stock S WHERE S.Qty > 5)))"})),
+              "ref\n"
+              "----------------------------------\n"
+              "1:REF\n"
+              "1:REF\n"
+              "(2 rows)\n");
+    EXPECT_EQ(ok({"--format", "json", "sql", "@", "SELECT D.No AS No, D.Lines FROM Doc D ORDER BY D.No"}),
+              "{\"columns\":[\"No\",{\"name\":\"Doc:D.Lines\",\"columns\":[\"Doc:D.Lines.Item\","
+              "\"Doc:D.Lines.Qty\"]}],\"rows\":[\n"
+              "[1,[[\"saw\",1.000],[\"nails\",3.000],[\"boards\",4.000],[\"file\",3.000]]],\n"
+              "[2,[]]\n"
+              "]}\n");
+}
+
 // A data file whose header the engine cannot read is refused by its path and what the engine met
 // there, never as an error of the temporary database.
 TEST_F(IbtoolInfoBaseTest, ADamagedDataFileIsRefusedByItsPath) {

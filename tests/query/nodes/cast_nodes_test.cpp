@@ -3,8 +3,11 @@
 
 #include "fakes/marked_messages.h"
 #include "platform/core/language.h"
+#include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/cast_nodes.h"
+#include "query/nodes/comparison_nodes.h"
 #include "query/nodes/fake_query_tables.h"
+#include "query/nodes/logical_nodes.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query {
@@ -101,6 +104,35 @@ TEST_F(CastNodesTest, FirstForm) {
     EXPECT_FALSE(to_number->isConstant());
     EXPECT_TRUE(ExprNode::isEqual(to_number.get(), to_number->clone().get(), nullptr, nullptr));
     EXPECT_FALSE(ExprNode::isEqual(to_number.get(), cast_to(n_, core::Type::Number, 10, 3).get(), nullptr, nullptr));
+}
+
+// A CAST binds as IS NULL, IN and LIKE do: the operand of a comparison or of arithmetic is bracketed,
+// that of AND, OR and NOT is not.
+TEST_F(CastNodesTest, PrintedAsAnOperand) {
+    ExprNodeRef a = parameter(u"a"), b = parameter(u"b");
+    ExprNodeRef to_number = cast_to(constant(1), core::Type::Number, 10, 2);
+    ExprNodeRef to_boolean = cast_to(a, core::Type::Boolean);
+    EXPECT_EQ(to_number->precedence(), 4);
+    struct Case {
+        ExprNodeRef node;
+        core::wstring english;
+        core::wstring russian;
+    };
+    const Case cases[] = {
+        {binary<EqualNode>(to_number, constant(2)), u"(CAST(1 AS NUMBER(10, 2))) = 2",
+         u"(ВЫРАЗИТЬ(1 КАК ЧИСЛО(10, 2))) = 2"},
+        {binary<EqualNode>(constant(2), to_number), u"2 = (CAST(1 AS NUMBER(10, 2)))",
+         u"2 = (ВЫРАЗИТЬ(1 КАК ЧИСЛО(10, 2)))"},
+        {binary<AddNode>(to_number, a), u"(CAST(1 AS NUMBER(10, 2))) + &a", u"(ВЫРАЗИТЬ(1 КАК ЧИСЛО(10, 2))) + &a"},
+        {binary<AndNode>(to_boolean, b), u"CAST(&a AS BOOLEAN) AND &b", u"ВЫРАЗИТЬ(&a КАК БУЛЕВО) И &b"},
+        {binary<OrNode>(b, to_boolean), u"&b OR CAST(&a AS BOOLEAN)", u"&b ИЛИ ВЫРАЗИТЬ(&a КАК БУЛЕВО)"},
+        {unary<NotNode>(to_boolean), u"NOT(CAST(&a AS BOOLEAN))", u"НЕ(ВЫРАЗИТЬ(&a КАК БУЛЕВО))"},
+        {to_number, u"CAST(1 AS NUMBER(10, 2))", u"ВЫРАЗИТЬ(1 КАК ЧИСЛО(10, 2))"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.node->print(0, 0), c.english);
+        EXPECT_EQ(c.node->print(1, 0), c.russian);
+    }
 }
 
 TEST_F(CastNodesTest, Compatibility) {
