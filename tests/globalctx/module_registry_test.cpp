@@ -261,7 +261,8 @@ TEST_F(ModuleRegistryTest, AModuleReferenceIsInNoCategory) {
     const SCOM_ClassRecord* record = process_->classRecord(CLSID_ModuleRef);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(nullptr, record->category);
-    EXPECT_TRUE(record->categoryMap == nullptr);
+    ASSERT_NE(nullptr, record->categoryMap);
+    EXPECT_EQ(nullptr, record->categoryMap());
     EXPECT_FALSE(is_value_class(*process_, CLSID_ModuleRef));
     EXPECT_TRUE(process_->createObject<IModuleRef>(CLSID_ModuleRef));
 }

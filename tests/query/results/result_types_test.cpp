@@ -46,8 +46,11 @@ TEST_F(ResultTypesTest, TheEightClassRecordsComeInTheirOrder) {
         EXPECT_EQ(record.category, nullptr) << i;
         const bool isType = i % 2 == 0;
         EXPECT_EQ(record.kind, isType ? 1 : 0) << i;
-        EXPECT_EQ(record.categoryMap != nullptr, isType) << i;
-        EXPECT_EQ(record.className != nullptr, isType) << i;
+        // Every record holds both functions; only a type answers a name and categories.
+        ASSERT_NE(record.categoryMap, nullptr) << i;
+        ASSERT_NE(record.className, nullptr) << i;
+        EXPECT_EQ(record.categoryMap() != nullptr, isType) << i;
+        EXPECT_EQ(record.className() != nullptr, isType) << i;
     }
     const char16_t* const* names = (*(first + 4))->className();
     ASSERT_NE(names, nullptr);
