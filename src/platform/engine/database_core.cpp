@@ -37,14 +37,14 @@ constexpr auto table_lock_pause = std::chrono::milliseconds(5);
 
 // Whether the file is there (false only when it is not: no such entry); a file that cannot be
 // looked at (no right to its folder, an I/O error) raises the system's error naming it, never
-// "no such data file".
+// "no such data file". Not being let look at a file is no refused write: it is a file that cannot
+// be opened, whatever the reason the system gives.
 bool file_exists(const std::string& path, off_t* size = nullptr) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return false;
-        raise(e == EACCES || e == EPERM ? error_write_refused : error_io,
-              "cannot look at " + path + ": " + std::strerror(e));
+        raise(error_io, "cannot look at " + path + ": " + std::strerror(e));
     }
     if (size) *size = st.st_size;
     return true;

@@ -522,7 +522,7 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
         {"EIO at the data file", path("ib/Z7k5.z7d"), "EIO", {"sql", path("ib"), "SELECT 1"},
          "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Input/output error\n"},
         {"EACCES at the data file", path("ib/Z7k5.z7d"), "EACCES", {"sql", path("ib"), "SELECT 1"},
-         "The parameters of the infobase cannot be set\ncannot look at @/ib/Z7k5.z7d: Permission denied\n"},
+         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Permission denied\n"},
         {"EIO at an empty folder restored into", path("empty"), "EIO", {"restore", path("empty"), path("goods.dmp")},
          "cannot look at @/empty: Input/output error\n"},
         {"EIO at a missing folder restored into", path("new"), "EIO", {"restore", path("new"), path("goods.dmp")},
