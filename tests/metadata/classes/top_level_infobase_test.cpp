@@ -176,6 +176,13 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         ValuesTest::TearDown();
     }
     core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    // A second storage over the open infobase's "Config" and "ConfigSave", opened in `mode` (1 to
+    // write, 2 to write the whole configuration anew), as a designer's writer is.
+    core::InterfacePtr<IConfigStorage> writerOf(IInfoBase* infoBase, int32_t mode) {
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), mode, 0, infoBase->configStorage()->saveUrl());
+        return writer;
+    }
     static core::wstring saved(IMDObject* object) {
         auto out = metadata_test::out_storage();
         core::query_interface<core::ISerializableObject>(object)->save(out.get());
@@ -216,9 +223,7 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         made.infoBase->reloadUserMngr();
         for (const auto& [name, role] : users) addUser(*made.infoBase, name, role);
         made.infoBase->openConfiguration();
-        made.writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        made.writer->open(made.infoBase->configStorage()->configUrl(), 2, 0,
-                          made.infoBase->configStorage()->saveUrl());
+        made.writer = writerOf(made.infoBase.get(), 2);
         made.root = core::query_interface<IConfiguration>(made.writer->metadata().get());
         EXPECT_TRUE(made.root);
         return made;
@@ -338,8 +343,7 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     infoBase->logIn(u"", u"");
     infoBase->openConfiguration();
     // A new configuration written into the infobase's "Config" by a second storage.
-    auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-    writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+    auto writer = writerOf(infoBase.get(), 2);
     auto root = core::query_interface<IConfiguration>(writer->metadata().get());
     ASSERT_TRUE(root);
     struct Kept {
@@ -516,8 +520,7 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
             infoBase->openConfiguration();
-            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-            writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+            auto writer = writerOf(infoBase.get(), 1);
             writer->metadata();
             for (const core::wstring& stream : gone) {
                 ASSERT_TRUE(writer->streamExists(core::URL::parse(stream, false))) << core::to_utf8(stream);
@@ -721,8 +724,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
             infoBase->openConfiguration();
-            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-            writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+            auto writer = writerOf(infoBase.get(), 1);
             writer->metadata();
             writer->removeStream(core::URL::parse(core::to_string(configurationId_), false));
             writer->saveAll(true);
@@ -817,9 +819,7 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
             infoBase->openConfiguration();
-            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-            writer->open(infoBase->configStorage()->configUrl(), 1, 0,
-                         infoBase->configStorage()->saveUrl());
+            auto writer = writerOf(infoBase.get(), 1);
             auto root = core::query_interface<IConfiguration>(writer->metadata().get());
             ASSERT_TRUE(root);
             interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
@@ -864,9 +864,7 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
             infoBase->openConfiguration();
-            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-            writer->open(infoBase->configStorage()->configUrl(), 1, 0,
-                         infoBase->configStorage()->saveUrl());
+            auto writer = writerOf(infoBase.get(), 1);
             writer->removeStream(core::URL::parse(core::to_string(configurationId_), false));
             writer->saveAll(true);
             writer->commitNew();
@@ -916,9 +914,7 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 1, 0,
-                     infoBase->configStorage()->saveUrl());
+        auto writer = writerOf(infoBase.get(), 1);
         IMDObject* root = korvane::md_object_of(
             core::query_interface<IConfiguration>(writer->metadata().get()).get());
         while (root->childCount(CLSID_MDRole) > 0) root->removeChild(CLSID_MDRole, 0);
@@ -968,8 +964,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+        auto writer = writerOf(infoBase.get(), 1);
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
         interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
@@ -1129,9 +1124,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                 auto infoBase = open(0);
                 infoBase->logIn(u"anna", u"pw");
                 infoBase->openConfiguration();
-                auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-                writer->open(infoBase->configStorage()->configUrl(), 1, 0,
-                             infoBase->configStorage()->saveUrl());
+                auto writer = writerOf(infoBase.get(), 1);
                 if (damage.at % 2 == 1) writer->metadata();
                 writer->removeStream(core::URL::parse(streams[damage.at / 2], false));
                 writer->saveAll(true);
