@@ -422,6 +422,11 @@ TEST_F(ModuleRegistryTest, ReferencesAskedForAForgottenRootDoNotStay) {
             std::atomic<int> loads{0};
             std::thread resetter([&] {
                 for (int reset = 1; reset <= resets; ++reset) {
+                    // The loader meets the resets all along, however the threads are scheduled.
+                    if (reset % 1000 == 1) {
+                        const int seen = loads.load();
+                        while (loads.load() == seen) std::this_thread::yield();
+                    }
                     InterfacePtr<FakeMDRoot> old;
                     {
                         const std::lock_guard hold(currentLock);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <mutex>
 #include <regex>
@@ -239,12 +240,16 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideACloseAndOpenOfTheCon
         "(k5srvr://Lodrix/F[0-9A-F]{16}/Config/)\\{[0-9A-F-]{36}\\}\\.0: the storage \\1 is not open "
         "\\(it was closed, or never opened in this process\\)");
     std::atomic<bool> done{false};
-    std::atomic<int> texts{0}, notOpen{0};
+    std::atomic<int> texts{0}, notOpen{0}, ended{0}, reading{4};
     std::mutex failuresMutex;
     std::vector<std::string> failures;
     std::vector<std::function<void()>> works;
     for (int t = 0; t < 4; ++t)
         works.push_back([&] {
+            struct Leaving {
+                std::atomic<int>& count;
+                ~Leaving() { --count; }
+            } leaving{reading};
             while (!done.load()) {
                 try {
                     texts += readModuleTexts(*registry);
@@ -254,11 +259,12 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideACloseAndOpenOfTheCon
                     const std::string text = core::to_utf8(e.text());
                     if (std::regex_match(text, not_open)) {
                         ++notOpen;
-                        continue;
+                    } else {
+                        const std::lock_guard lock(failuresMutex);
+                        failures.push_back(text);
                     }
-                    const std::lock_guard lock(failuresMutex);
-                    failures.push_back(text);
                 }
+                ++ended;
             }
         });
     works.push_back([&] {
@@ -266,9 +272,13 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideACloseAndOpenOfTheCon
             std::atomic<bool>& flag;
             ~Done() { flag = true; }
         } last{done};
+        // Each open is met by reads before the next close, however the threads are scheduled:
+        // with four readers, the fifth read to end after the open began after it.
         for (int i = 0; i < 150; ++i) {
             infoBase_->closeConfiguration();
             infoBase_->openConfiguration();
+            const int seen = ended.load();
+            while (ended.load() < seen + 5 && reading.load() > 0) std::this_thread::yield();
         }
     });
     test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
@@ -323,12 +333,17 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideResetsOfTheConfigurat
     auto registry = core::current_service<IModuleRegistry>();
     ASSERT_TRUE(registry);
     std::atomic<bool> done{false};
-    std::atomic<int> texts{0};
+    std::atomic<int> texts{0}, ended{0}, reading{4};
     std::vector<std::function<void()>> works;
     for (int t = 0; t < 4; ++t)
         works.push_back([&] {
+            struct Leaving {
+                std::atomic<int>& count;
+                ~Leaving() { --count; }
+            } leaving{reading};
             while (!done.load()) {
                 texts += readModuleTexts(*registry);
+                ++ended;
             }
         });
     works.push_back([&] {
@@ -336,7 +351,12 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideResetsOfTheConfigurat
             std::atomic<bool>& flag;
             ~Done() { flag = true; }
         } last{done};
-        for (int i = 0; i < 150; ++i) infoBase_->resetConfiguration();
+        // Each configuration read again is met by reads before the next reset.
+        for (int i = 0; i < 150; ++i) {
+            infoBase_->resetConfiguration();
+            const int seen = ended.load();
+            while (ended.load() < seen + 5 && reading.load() > 0) std::this_thread::yield();
+        }
     });
     test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
     EXPECT_GT(texts.load(), 0) << "no read met a configuration";
