@@ -183,6 +183,18 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         writer->open(infoBase->configStorage()->configUrl(), mode, 0, infoBase->configStorage()->saveUrl());
         return writer;
     }
+    // An interface added to the configuration through a writer of the open infobase, whose session
+    // administers it, saved and committed; its id.
+    core::GUID addInterface(IInfoBase* infoBase) {
+        auto writer = writerOf(infoBase, 1);
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        EXPECT_TRUE(root);
+        if (!root) return {};
+        const core::GUID id = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
+        writer->saveAll(true);
+        writer->commitNew();
+        return id;
+    }
     static core::wstring saved(IMDObject* object) {
         auto out = metadata_test::out_storage();
         core::query_interface<core::ISerializableObject>(object)->save(out.get());
@@ -819,12 +831,8 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
             infoBase->openConfiguration();
-            auto writer = writerOf(infoBase.get(), 1);
-            auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-            ASSERT_TRUE(root);
-            interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
-            writer->saveAll(true);
-            writer->commitNew();
+            interfaceId = addInterface(infoBase.get());
+            ASSERT_NE(core::GUID{}, interfaceId);
             if (!c.usersNameRoles) {
                 // The administrator takes every role away, her own last.
                 infoBase->reloadUserMngr();
@@ -964,12 +972,8 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
-        auto writer = writerOf(infoBase.get(), 1);
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-        ASSERT_TRUE(root);
-        interfaceId = add(korvane::md_object_of(root.get()), CLSID_MDInterface)->id();
-        writer->saveAll(true);
-        writer->commitNew();
+        interfaceId = addInterface(infoBase.get());
+        ASSERT_NE(core::GUID{}, interfaceId);
     }
     const char* full = std::getenv("KORVANE_RIGHTS_SWEEP");
     const bool whole = full != nullptr && std::string(full) == "full";

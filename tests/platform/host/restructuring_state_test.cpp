@@ -1167,17 +1167,10 @@ class RandomSequence {
         return {"INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)", "does not fit"};
     }
 
-    // ibtool runs a schema statement (CREATE with or without a row, DROP, RENAME) and a statement
-    // that fails after it, outside a transaction or in its own, with a full disk or an I/O error
-    // (strace) at one of the journal's writes: the engine may end the transaction at the error,
-    // and then nothing of the batch stays and the caller is told so; outside a transaction the
-    // schema statement stays otherwise. The tables show which; the schema and the file agree.
-    void faultedSchemaChange() {
-        const uint32_t kind = model_.size() <= 1 ? 0 : below(3);
-        Model after = model_;
-        std::string batch;
-        std::string written;  // the table made or renamed, for a value that does not fit
-        std::string shown;    // the table whose reading tells whether the schema statement stayed
+    // The schema statement of `kind` on the tables: 0 CREATE (with a row half the time), 1 DROP,
+    // 2 RENAME; `after` takes its change, `written` names the table it made or renamed (empty for
+    // a DROP) and `shown` the table whose reading tells whether it stayed.
+    void tableStatement(uint32_t kind, std::string& batch, Model& after, std::string& written, std::string& shown) {
         if (kind == 0) {
             const std::string table = "T" + std::to_string(++tableNumber_);
             batch = "CREATE " + table_definition(table, false);
@@ -1201,6 +1194,20 @@ class RandomSequence {
             after.erase(table);
             written = shown = renamed;
         }
+    }
+
+    // ibtool runs a schema statement (CREATE with or without a row, DROP, RENAME) and a statement
+    // that fails after it, outside a transaction or in its own, with a full disk or an I/O error
+    // (strace) at one of the journal's writes: the engine may end the transaction at the error,
+    // and then nothing of the batch stays and the caller is told so; outside a transaction the
+    // schema statement stays otherwise. The tables show which; the schema and the file agree.
+    void faultedSchemaChange() {
+        const uint32_t kind = model_.size() <= 1 ? 0 : below(3);
+        Model after = model_;
+        std::string batch;
+        std::string written;  // the table made or renamed, for a value that does not fit
+        std::string shown;    // the table whose reading tells whether the schema statement stayed
+        tableStatement(kind, batch, after, written, shown);
         batch += "; " + failingStatement(written).first;
         const bool inTransaction = below(2) == 0;
         const std::string error = below(2) == 0 ? "ENOSPC" : "EIO";
@@ -1259,27 +1266,9 @@ class RandomSequence {
         Model after = model_;
         std::string batch;
         std::string written;  // a table there after the schema statement, for a value that does not fit
-        if (kind == 0) {
-            const std::string table = "T" + std::to_string(++tableNumber_);
-            batch = "CREATE " + table_definition(table, false);
-            after[table];
-            if (below(2) == 0) {
-                const std::string row = newRow();
-                batch += "; INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", 1)";
-                after[table].insert(row);
-            }
-            written = table;
-        } else if (kind == 1) {
-            const std::string table = anyTable();
-            batch = "DROP TABLE " + table;
-            after.erase(table);
-        } else if (kind == 2) {
-            const std::string table = anyTable();
-            const std::string renamed = "T" + std::to_string(++tableNumber_);
-            batch = "RENAME TABLE " + table + " TO " + renamed;
-            after[renamed] = after[table];
-            after.erase(table);
-            written = renamed;
+        if (kind <= 2) {
+            std::string shown;
+            tableStatement(kind, batch, after, written, shown);
         } else {
             const std::string table = anyTable();
             batch = kind == 3 ? "CREATE NEW GENERATION " + table_definition(table, below(2) == 0)

@@ -105,6 +105,19 @@ class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
         auto query = process_->createObject<IQuery>(CLSID_QueryTranslator);
         return core::InterfacePtr<QueryTranslator>(static_cast<QueryTranslator*>(query.get()));
     }
+    // A translator holding the compiled text (not run).
+    core::InterfacePtr<QueryTranslator> compiled(const core::wstring& text) {
+        auto query = newQuery();
+        query->setText(text);
+        query->compileText(CompileArgs{});
+        return query;
+    }
+    // The statement the compiled text writes.
+    core::wstring statementOf(const core::wstring& text) {
+        auto query = compiled(text);
+        query->buildSql();
+        return query->statementText();
+    }
 
     infobase_test::TempDir dir_;
     core::InterfacePtr<IInfoBaseService> service_;

@@ -53,18 +53,6 @@ class NestedTableStatementsTest : public infobase_queries::FileInfoBaseQueryTest
         };
     }
     void releaseTables() override {}
-
-    core::InterfacePtr<QueryTranslator> compiled(const core::wstring& text) {
-        auto query = newQuery();
-        query->setText(text);
-        query->compileText(CompileArgs{});
-        return query;
-    }
-    core::wstring statementOf(const core::wstring& text) {
-        auto query = compiled(text);
-        query->buildSql();
-        return query->statementText();
-    }
 };
 
 TEST_F(NestedTableStatementsTest, TheStatementsRunWithTheirNestedTables) {

@@ -71,19 +71,6 @@ class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
     }
     void releaseTables() override {}
 
-    // A translator holding the compiled text (not run).
-    core::InterfacePtr<QueryTranslator> compiled(const core::wstring& text) {
-        auto query = newQuery();
-        query->setText(text);
-        query->compileText(CompileArgs{});
-        return query;
-    }
-    // The statement the compiled text writes.
-    core::wstring statementOf(const core::wstring& text) {
-        auto query = compiled(text);
-        query->buildSql();
-        return query->statementText();
-    }
     // The rows the compiled text's statement returns ("a|b;c|d").
     core::wstring rowsOf(const core::wstring& text) {
         return first_result_rows(run(statementOf(text)).get());

@@ -106,13 +106,6 @@ class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         for (uint32_t number : numbers) out += (out.empty() ? u"" : u"|") + core::decimal(number);
         return out;
     }
-    core::wstring statementOf(const core::wstring& text) {
-        auto query = newQuery();
-        query->setText(text);
-        query->compileText(CompileArgs{});
-        query->buildSql();
-        return query->statementText();
-    }
 };
 
 // The values of the first column of every row, as a script reads them, in text order (a UNION
