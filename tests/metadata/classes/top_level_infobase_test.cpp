@@ -183,9 +183,10 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         writer->open(infoBase->configStorage()->configUrl(), mode, 0, infoBase->configStorage()->saveUrl());
         return writer;
     }
-    // An interface added to the configuration through a writer of the open infobase, whose session
-    // administers it, saved and committed; its id.
+    // An interface added to the configuration through a writer of the infobase, whose session
+    // administers it, saved and committed; its id. The infobase's configuration is open after.
     core::GUID addInterface(IInfoBase* infoBase) {
+        infoBase->openConfiguration();
         auto writer = writerOf(infoBase, 1);
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         EXPECT_TRUE(root);
@@ -830,7 +831,6 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         {
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
-            infoBase->openConfiguration();
             interfaceId = addInterface(infoBase.get());
             ASSERT_NE(core::GUID{}, interfaceId);
             if (!c.usersNameRoles) {
@@ -971,7 +971,6 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
     {
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
-        infoBase->openConfiguration();
         interfaceId = addInterface(infoBase.get());
         ASSERT_NE(core::GUID{}, interfaceId);
     }
