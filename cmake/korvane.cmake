@@ -45,7 +45,9 @@ endfunction()
 # korvane_test_cases(<program>): when ctest starts, the program's cases are listed and written as CTest
 # tests by cmake/test_groups.cmake: the short cases of a suite run together in one process ("Suite.*"),
 # a case whose recorded time (tests/test_costs.txt) is KORVANE_TEST_ALONE_SECONDS or more runs alone
-# under its own name. The list is made again when the program or the recorded times change.
+# under its own name; a case that tests/test_shards.txt lists runs as that many CTest tests, each
+# running every N-th item of the case (tests/support/test_shard.h). The list is made again when the
+# program, the recorded times or the shards change.
 set(KORVANE_TEST_ALONE_SECONDS 3 CACHE STRING "A case recorded as taking this long or longer is a CTest test of its own")
 set(KORVANE_TEST_GROUP_SECONDS 30 CACHE STRING "The recorded time of the cases that one CTest test runs together, at most")
 function(korvane_test_cases program)
@@ -53,6 +55,7 @@ function(korvane_test_cases program)
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_tests.cmake")
   set(script "${PROJECT_SOURCE_DIR}/cmake/test_groups.cmake")
   set(costs "${PROJECT_SOURCE_DIR}/tests/test_costs.txt")
+  set(shards "${PROJECT_SOURCE_DIR}/tests/test_shards.txt")
   math(EXPR alone_cs "${KORVANE_TEST_ALONE_SECONDS} * 100")
   math(EXPR group_cs "${KORVANE_TEST_GROUP_SECONDS} * 100")
   file(GENERATE OUTPUT "${include_file}" CONTENT "\
@@ -60,12 +63,14 @@ if(EXISTS [==[$<TARGET_FILE:${program}>]==])
   if(NOT EXISTS [==[${ctest_file}]==] OR
      NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${program}>]==] OR
      NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${costs}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${shards}]==] OR
      NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${script}]==] OR
      NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     set(KORVANE_PROGRAM [==[$<TARGET_FILE:${program}>]==])
     set(KORVANE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(KORVANE_CTEST_FILE [==[${ctest_file}]==])
     set(KORVANE_COSTS [==[${costs}]==])
+    set(KORVANE_SHARDS [==[${shards}]==])
     set(KORVANE_ALONE_CS ${alone_cs})
     set(KORVANE_GROUP_CS ${group_cs})
     # intercept_tls_get_addr=0: GCC 12's sanitizer runtime on this glibc records garbled ranges

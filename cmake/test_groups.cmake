@@ -9,8 +9,12 @@
 # own name, as before. Every case still runs, in a process of its own program; a failing case fails
 # its CTest test, and the output names it.
 #
-# In: KORVANE_PROGRAM, KORVANE_WORKDIR, KORVANE_CTEST_FILE, KORVANE_COSTS, KORVANE_ALONE_CS,
-# KORVANE_GROUP_CS, KORVANE_ENVIRONMENT (a list of NAME=VALUE).
+# A case that KORVANE_SHARDS lists ("Suite.Case N") runs as N CTest tests, "Suite.Case#1" to
+# "Suite.Case#N", each with KORVANE_TEST_SHARD="K/N" (K from 0), so that the items of one long case
+# (seeds, rounds, rows of a table) run side by side (tests/support/test_shard.h).
+#
+# In: KORVANE_PROGRAM, KORVANE_WORKDIR, KORVANE_CTEST_FILE, KORVANE_COSTS, KORVANE_SHARDS,
+# KORVANE_ALONE_CS, KORVANE_GROUP_CS, KORVANE_ENVIRONMENT (a list of NAME=VALUE).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -23,6 +27,15 @@ if(EXISTS "${KORVANE_COSTS}")
     string(SUBSTRING "${frac}" 0 2 frac)
     math(EXPR cs "${CMAKE_MATCH_2} * 100 + 1${frac} - 100")
     set("cs_${CMAKE_MATCH_1}" ${cs})
+  endforeach()
+endif()
+
+# The cases split into shards, as variables shards_<test name>.
+if(EXISTS "${KORVANE_SHARDS}")
+  file(STRINGS "${KORVANE_SHARDS}" shard_lines REGEX "^[^ #]+ [0-9]+$")
+  foreach(line IN LISTS shard_lines)
+    string(REGEX MATCH "^([^ ]+) ([0-9]+)$" _ "${line}")
+    set("shards_${CMAKE_MATCH_1}" ${CMAKE_MATCH_2})
   endforeach()
 endif()
 
@@ -47,6 +60,9 @@ set(script "")
 
 function(emit_test name filter alone)
   set(properties "${common_properties}")
+  if(ARGC GREATER 3)
+    set(properties "WORKING_DIRECTORY [==[${KORVANE_WORKDIR}]==] ENVIRONMENT${environment} [==[KORVANE_TEST_SHARD=${ARGV3}]==]")
+  endif()
   if(alone)
     string(APPEND properties " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
   endif()
@@ -97,6 +113,14 @@ foreach(line IN LISTS listing_lines)
     set(case_cs "${cs_${case}}")
   else()
     set(case_cs 100)
+  endif()
+  if(DEFINED "shards_${case}" AND shards_${case} GREATER 1)
+    math(EXPR last "${shards_${case}} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      emit_test("${case}#${number}" "${case}" TRUE "${index}/${shards_${case}}")
+    endforeach()
+    continue()
   endif()
   if(case_cs GREATER_EQUAL KORVANE_ALONE_CS)
     emit_test("${case}" "${case}" TRUE)

@@ -15,6 +15,7 @@
 #include "cfgstore/crash_child.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "support/test_shard.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -80,6 +81,7 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
     RecordProperty("changes", changes);
 
     for (int k = 1; k <= changes; ++k) {
+        if (!test_support::in_this_shard(static_cast<size_t>(k))) continue;
         restore();
         {
             auto run = child(k);
@@ -92,10 +94,13 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
     std::uniform_int_distribution<long long> moment(
         0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
     for (int i = 0; i < 100; ++i) {
+        // Each moment is drawn in every process of a split run, so each kill comes where it comes alone.
+        const long long at = moment(random);
+        if (!test_support::in_this_shard(static_cast<size_t>(changes + 1 + i))) continue;
         restore();
         {
             auto run = child(0);
-            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(at));
             run.kill();
         }
         checkAfterKill("killed at random moment " + std::to_string(i));
@@ -280,6 +285,7 @@ TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
     const std::string second = describeInfoBase();
     ASSERT_NE(first_, second);
     for (int k = 1; k <= changes; ++k) {
+        if (!test_support::in_this_shard(static_cast<size_t>(k))) continue;
         SCOPED_TRACE("killed at change " + std::to_string(k));
         restore();
         {

@@ -19,6 +19,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/step_points.h"
 #include "support/child_process.h"
+#include "support/test_shard.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -141,6 +142,12 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
             // the first commit when the kill comes after one): the child dies there by itself.
             const bool inWrite = kill % 2 == 1;
             const int part = 1 + static_cast<int>(random() % partsPerCycle);
+            // A process of a split run takes its blocks of ten kills (each with its kill after a
+            // commit), drawing the others' numbers too, so each kill comes where it comes alone.
+            if (!test_support::in_this_shard(static_cast<size_t>(kill / 10))) {
+                if (!inWrite) random();
+                continue;
+            }
             test_support::ChildProcess child([&] {
                 useChildTemporaryFolder();
                 parts_written = 0;

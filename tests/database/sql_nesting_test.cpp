@@ -14,6 +14,7 @@
 #include "interfaces/statement_limits.h"
 #include "schema/database_exception.h"
 #include "support/small_stack.h"
+#include "support/test_shard.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -210,7 +211,9 @@ class NestingEndToEnd : public ComponentTest {
 };
 
 TEST_F(NestingEndToEnd, DeepStatementsEndInRowsOrInTheSystemsMessage) {
-    for (const auto& kind : kNestingKinds) {
+    for (size_t index = 0; index < std::size(kNestingKinds); ++index) {
+        if (!test_support::in_this_shard(index)) continue;
+        const auto& kind = kNestingKinds[index];
         SCOPED_TRACE(kind.name);
         EXPECT_EQ(refusal(kind.text(10000)), msg_statement_too_complex);
         // Within the system's limit the engine's own limits may be smaller: they give an engine

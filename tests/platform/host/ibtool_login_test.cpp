@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "support/test_shard.h"
 
 namespace {
 
@@ -95,7 +96,9 @@ TEST_F(IbtoolLogInTest, EveryCommandChecksTheLogInItIsGiven) {
         {{"dump", "@", "@.out"}, ""},
         {{"restore", "@", "#"}, ""},
     };
-    for (const Command& command : commands) {
+    for (size_t index = 0; index < std::size(commands); ++index) {
+        if (!test_support::in_this_shard(index)) continue;
+        const Command& command = commands[index];
         for (const LogIn& logIn : logIns) {
             std::vector<std::string> args = {"--user", logIn.name, "--password-stdin", "--format", "csv"};
             for (const std::string& arg : command.args)
@@ -119,6 +122,7 @@ TEST_F(IbtoolLogInTest, EveryCommandChecksTheLogInItIsGiven) {
     }
     // The same for info, whose output holds the infobase's own numbers: compared with the output
     // of the admitted log-in.
+    if (!test_support::in_this_shard(std::size(commands))) return;
     const ChildResult admitted = tool({"--user", "bob", "--password-stdin", "info", ib_}, "bob-pw\n");
     EXPECT_EQ(admitted.status, 0) << admitted.err;
     EXPECT_NE(admitted.out.find("Goods"), std::string::npos) << admitted.out;

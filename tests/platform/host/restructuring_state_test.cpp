@@ -37,6 +37,7 @@
 #include "platform/engine/interfaces.h"
 #include "support/child_process.h"
 #include "support/strace.h"
+#include "support/test_shard.h"
 
 #include <sqlite3.h>
 
@@ -372,7 +373,9 @@ TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatT
         "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, TABLE Lines (FIELD Q NUMERIC(5))); "
         "CREATE TABLE Other (FIELD ID REF SELF, FIELD N NUMERIC(5), TABLE Lines (FIELD Q NUMERIC(3)))"});
     ok({"sql", start, "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Other (N) VALUES (5)"});
-    for (const Case& c : cases) {
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        if (!test_support::in_this_shard(index)) continue;
+        const Case& c = cases[index];
         std::vector<std::string> args = {"sql", base_, c.batch};
         if (!c.inTransaction) args.push_back("--no-transaction");
         std::filesystem::remove_all(base_);
@@ -775,8 +778,10 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
     };
     const int rounds = at_once_rounds(8);
     // 't' an ibtool child outside a transaction, 'P' and 'Q' long-lived sessions.
+    size_t item = 0;
     for (const char* runners : {"tt", "PQ", "Pt"}) {
         for (const Case& c : cases) {
+            if (!test_support::in_this_shard(item++)) continue;
             ok({"create", base_, "--locale", "en_US"});
             // Every table the schema must list, and its rows.
             std::map<std::string, std::string> model;
@@ -1766,7 +1771,11 @@ TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
         for (uint32_t i = 0; i < count; ++i) seeds.push_back(first + i);
     }
     int failed = 0;
-    for (const uint32_t seed : seeds) {
+    size_t ran = 0;
+    for (size_t index = 0; index < seeds.size(); ++index) {
+        if (!test_support::in_this_shard(index)) continue;
+        const uint32_t seed = seeds[index];
+        ++ran;
         ok({"create", base_, "--locale", "en_US"});
         ok({"sql", base_, "CREATE " + table_definition("Goods", false) + "; CREATE " + table_definition("Kept", false)});
         const std::string failure = RandomSequence(*this, base_, seed, 24, seed != 2009).run();
@@ -1775,7 +1784,7 @@ TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
         TearDown();
         SetUp();
     }
-    std::fprintf(stderr, "sequences: %zu, failed: %d\n", seeds.size(), failed);
+    std::fprintf(stderr, "sequences: %zu, failed: %d\n", ran, failed);
 }
 
 }  // namespace restructuring_state
