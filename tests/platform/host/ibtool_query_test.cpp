@@ -828,6 +828,8 @@ TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
         {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S ORDER BY A, S.Lines.Qty DESC, "
          "S.Lines.Item.Name",
          nameQty + "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n[20.20,[]]\n]}\n"},
+        {"SELECT S.Amount AS A, S.Lines.(Qty AS N) AS L FROM Sales AS S ORDER BY N, A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"N\"]}],\"rows\":[\n" + byAmount},
         // The nested item written as a field, or as the whole table.
         {"SELECT S.Amount AS A, S.Lines.Qty AS L FROM Sales AS S ORDER BY S.Lines.Qty, A", qty + byAmount},
         {"SELECT S.Amount AS A, S.Lines AS L FROM Sales AS S ORDER BY S.Lines.Qty, A",

@@ -141,6 +141,11 @@ TEST_F(NestedTableStatementsTest, OrderedLinesStarsAndSubqueriesOfNestedTablesRu
          u"Q_000_F_001\nFROM\nSales Q_000_T_001\nUNION ALL\nSELECT\nQ_001_T_001.Price,\nCONSTTABLE.()\nFROM\n"
          u"Goods Q_001_T_001\n\nORDER BY\nQ_000_F_000,\nQ_000_T_001.Lines.Qty\n",
          u"1.5|[];2.25|[];10|[1;3];20|[]"},
+        // A column of the set named in ORDER BY by its own name.
+        {u"SELECT S.Amount AS A, S.Lines.(Qty AS N) AS L FROM Sales AS S ORDER BY N, A",
+         u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty sf_2)\nFROM\nSales "
+         u"Q_000_T_001\nORDER BY\nsf_1,\nQ_000_T_001.Lines.Qty\n",
+         u"10|[1;3];20|[]"},
         {u"SELECT * FROM Sales.Lines AS L",
          u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty\nFROM\nSales.Lines Q_000_T_001\n", u"NULL|3;NULL|1"},
         {u"SELECT L.*, L.Qty * 2 AS D FROM Sales.Lines AS L WHERE L.Qty > 1",
