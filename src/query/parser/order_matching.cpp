@@ -52,6 +52,13 @@ void QueryTranslator::matchOrderItemByExpression(OrderItem& entry, const RepeatF
         if (at < 0) return;
         entry.expression = selectItems_[static_cast<size_t>(at)];
         entry.selectIndex = at;
+        // An item that reads a field of a nested table becomes a set with that field as its
+        // column 0: the entry orders by that column.
+        ExprNode* itemNode = entry.expression->node.get();
+        NestedTableRef ref;
+        findNestedTableRef(ref, itemNode);
+        if (ref.table && !(ref.base && ref.base->refersToSameField(itemNode, ref.table)))
+            entry.columnIndex = 0;
         return;
     }
     for (int32_t i = 0; i < static_cast<int32_t>(selectItems_.size()); ++i) {
@@ -61,6 +68,9 @@ void QueryTranslator::matchOrderItemByExpression(OrderItem& entry, const RepeatF
         if (ExprNode::isEqual(itemNode, node, nullptr, nullptr)) {
             entry.expression = item;
             entry.selectIndex = i;
+            // An item equal to the entry's set is the set of the one column ordered by.
+            if (itemNode->kindId() == node_kind::column_set && itemNode->operandCount() > 0)
+                entry.columnIndex = 0;
             return;
         }
         if (itemNode->kindId() != node_kind::column_set || node->kindId() != node_kind::column_set) continue;

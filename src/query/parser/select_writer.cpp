@@ -74,13 +74,18 @@ void QueryTranslator::writeOrderItem(core::wstring& out, const OrderItem& entry)
         const int32_t c = entry.columnIndex < 0 ? 0 : entry.columnIndex;
         const int32_t parts = checked_at(field.indexes, c);
         const bool typePart = checked_at(field.partFlags, c) != 0;
+        // A column of a nested table is ordered at the nested table's own level of the statement,
+        // where no alias of the select list is known: it is ordered by its own expression.
+        ExprNode& column = *set.operand(c);
         if (parts == 1) {
-            core::wstring alias = set.columnAlias(c);
-            out += alias.empty() ? set.operand(c)->emitSql(usageOrder, nullptr, false, 0) : alias;
+            out += column.emitSql(usageOrder, nullptr, false, 0);
             if (descending) out += u" DESC";
             return;
         }
-        append_parts(out, ordered_part_aliases(*set.operand(c), parts, typePart), descending);
+        std::vector<core::wstring> texts;
+        column.emitComponentSql(texts);
+        if (typePart && static_cast<int32_t>(texts.size()) == parts) texts.erase(texts.begin());
+        append_parts(out, texts, descending);
         return;
     }
     if (field.count == 1) {
@@ -264,6 +269,9 @@ void QueryTranslator::writeStatement() {
         firstItem = false;
         append(select_item_text(*this, *selectItems_[i]));
     }
+    // A subquery whose items are all nested tables still gives its rows: one constant column
+    // stands in for the items left out.
+    if (firstItem && derived) out.appendText(u"0");
 
     if (!sources_.empty()) {
         core::wstring from = u"\nFROM\n";

@@ -798,6 +798,131 @@ TEST_F(IbtoolQueryTest, AnEmptyTableStandsForANestedTableInTheOtherPartOfAUnion)
     }
 }
 
+// ORDER BY a field of a nested table orders the lines of each row, beside the main row's own
+// order, in either direction; a condition on a line's field without a nested item still gives
+// the row once per matching line.
+TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
+    const SalesRefs refs = createSales();
+    const std::string apple = "\"" + refs.apple + "\"", pear = "\"" + refs.pear + "\"";
+    const std::string qty =
+        "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
+    const std::string nameQty =
+        "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Name\",\"Qty\"]}],\"rows\":[\n";
+    const std::string byAmount = "[1.00,[]],\n[5.05,[]],\n[10.10,[[1],[3]]],\n[20.20,[]]\n]}\n";
+    const std::string namesDown =
+        "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Pear\",1],[\"Apple\",3]]],\n[20.20,[]]\n]}\n";
+    const struct {
+        std::string text, out;
+    } cases[] = {
+        // The main rows in the order they were stored.
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty",
+         qty + "[10.10,[[1],[3]]],\n[20.20,[]],\n[5.05,[]],\n[1.00,[]]\n]}\n"},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty ASC, A",
+         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty, A DESC",
+         qty + "[20.20,[]],\n[10.10,[[1],[3]]],\n[5.05,[]],\n[1.00,[]]\n]}\n"},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY A, S.Lines.Qty",
+         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > 10 ORDER BY "
+         "S.Lines.Qty, A",
+         qty + "[10.10,[[1],[3]]],\n[20.20,[]]\n]}\n"},
+        {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S ORDER BY "
+         "S.Lines.Item.Name DESC, A",
+         nameQty + namesDown},
+        {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S ORDER BY "
+         "S.Lines.Qty, "
+         "S.Lines.Item.Name, A",
+         nameQty + namesDown},
+        {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S ORDER BY A, "
+         "S.Lines.Qty DESC, "
+         "S.Lines.Item.Name",
+         nameQty +
+             "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n[20.20,[]]\n]}\n"},
+        {"SELECT S.Amount AS A, S.Lines.(Qty AS N) AS L FROM Sales AS S ORDER BY N, A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"N\"]}],\"rows\":[\n" + byAmount},
+        // The nested item written as a field, or as the whole table.
+        {"SELECT S.Amount AS A, S.Lines.Qty AS L FROM Sales AS S ORDER BY S.Lines.Qty, A",
+         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines AS L FROM Sales AS S ORDER BY S.Lines.Qty, A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Item\",\"Qty\"]}],\"rows\":[\n[1.00,[]"
+         "],\n[5.05,[]],\n"
+         "[10.10,[[" +
+             pear + ",1],[" + apple + ",3]]],\n[20.20,[]]\n]}\n"},
+        {"ВЫБРАТЬ S.Amount КАК A, S.Lines.(Qty) КАК L ИЗ Sales КАК S УПОРЯДОЧИТЬ ПО S.Lines.Qty "
+         "ВОЗР, A",
+         qty + byAmount},
+        // No nested item: the sale once per line that matches.
+        {"SELECT S.Amount AS A FROM Sales AS S WHERE S.Lines.Qty > 0 ORDER BY A",
+         "{\"columns\":[\"A\"],\"rows\":[\n[10.10],\n[10.10]\n]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
+// A star over a source that reads a nested table gives the nested table's columns, with a
+// condition, beside other items and beside another source.
+TEST_F(IbtoolQueryTest, AStarOverANestedTableGivesItsColumns) {
+    const SalesRefs refs = createSales();
+    const std::string apple = "\"" + refs.apple + "\"", pear = "\"" + refs.pear + "\"";
+    const std::string both =
+        "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n[" + apple + ",3],\n[" + pear + ",1]\n]}\n";
+    const struct {
+        std::string text, out;
+    } cases[] = {
+        {"SELECT * FROM Sales.Lines AS L", both},
+        {"SELECT L.* FROM Sales.Lines AS L", both},
+        {"SELECT Sales.Lines.* FROM Sales.Lines", both},
+        {"ВЫБРАТЬ * ИЗ Sales.Lines КАК L", both},
+        {"SELECT * FROM Sales.Lines AS L ORDER BY Qty",
+         "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n[" + pear + ",1],\n[" + apple + ",3]\n]}\n"},
+        {"SELECT * FROM Sales.Lines AS L WHERE L.Qty > 1",
+         "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n[" + apple + ",3]\n]}\n"},
+        {"SELECT L.*, L.Item.Name AS N FROM Sales.Lines AS L ORDER BY N DESC",
+         "{\"columns\":[\"Item\",\"Qty\",\"N\"],\"rows\":[\n[" + pear + ",1,\"Pear\"],\n[" + apple +
+             ",3,\"Apple\"]\n]}\n"},
+        {"SELECT L.Item.Name AS N, L.* FROM Sales.Lines AS L ORDER BY Qty",
+         "{\"columns\":[\"N\",\"Item\",\"Qty\"],\"rows\":[\n[\"Pear\"," + pear +
+             ",1],\n[\"Apple\"," + apple + ",3]\n]}\n"},
+        {"SELECT * FROM Sales.Lines AS L, Goods AS G WHERE L.Item = G.ID ORDER BY Qty",
+         "{\"columns\":[\"Item\",\"Qty\",\"ID\",\"Name\",\"Price\"],\"rows\":[\n[" + pear + ",1," +
+             pear + ",\"Pear\",2.25],\n[" + apple + ",3," + apple + ",\"Apple\",1.50]\n]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
+// A subquery in FROM whose items are all nested tables still gives one row per row of its own:
+// the outer query counts them, alone or through a UNION.
+TEST_F(IbtoolQueryTest, ASubqueryOfNestedTablesOnlyGivesItsRows) {
+    createSales();
+    const struct {
+        std::string text, out;
+    } cases[] = {
+        {"SELECT 1 AS X FROM (SELECT S.Lines AS L FROM Sales AS S) AS Q",
+         "{\"columns\":[\"X\"],\"rows\":[\n[1],\n[1],\n[1],\n[1]\n]}\n"},
+        {"SELECT COUNT(*) AS N FROM (SELECT S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > "
+         "10) AS Q",
+         "{\"columns\":[\"N\"],\"rows\":[\n[2]\n]}\n"},
+        {"SELECT COUNT(*) AS N FROM (SELECT S.Lines.(Qty) AS L FROM Sales AS S UNION ALL "
+         "SELECT EMPTYTABLE.(a) FROM Goods AS G) AS Q",
+         "{\"columns\":[\"N\"],\"rows\":[\n[7]\n]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
 // A subquery in FROM is one statement written in place: the outer query reads its plain columns
 // (its nested tables left out of it), and a nested table read through it is refused by name
 // before anything runs, whether named, taken by a star or read by its fields.

@@ -1,7 +1,9 @@
 // Query texts with nested tables on a real file infobase, compiled and run: an empty table that
-// stands for a nested table in the other part of a UNION, and a subquery in FROM whose nested
-// tables the outer query leaves alone (written without them) or reads (refused by name). The
-// engine SQL the compiler writes is compared whole, and the rows it gives.
+// stands for a nested table in the other part of a UNION, a subquery in FROM whose nested tables
+// the outer query leaves alone (written without them, or as a constant when it has nothing else)
+// or reads (refused by name), the lines of a nested table in the order asked, and a star over a
+// source that reads a nested table. The engine SQL the compiler writes is compared whole, and
+// the rows it gives.
 #include <gtest/gtest.h>
 
 #include "database/file_engine_test.h"
@@ -108,6 +110,62 @@ TEST_F(NestedTableStatementsTest, TheStatementsRunWithTheirNestedTables) {
          u"Q_002_F_000\nFROM\nSales Q_002_T_001\n"
          u"UNION ALL\nSELECT\nQ_001_T_001.Price\nFROM\nGoods Q_001_T_001\n\n) Q_000_T_001\n",
          u"10;20;1.5;2.25"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring statement = statementOf(c.text);
+        EXPECT_EQ(statement, c.statement) << core::to_utf8(c.text);
+        EXPECT_EQ(first_result_rows(run(statement).get()), c.rows) << core::to_utf8(c.text);
+    }
+}
+
+// A line's field in ORDER BY is written as its expression, which the database component orders
+// at the nested table's own level; a star over a source that reads a nested table writes the
+// nested table's columns; a subquery whose items are all nested tables writes a constant for them.
+TEST_F(NestedTableStatementsTest, OrderedLinesStarsAndSubqueriesOfNestedTablesRun) {
+    const struct {
+        const char16_t* text;
+        const char16_t* statement;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty, A DESC",
+         u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty "
+         u"sf_2)\nFROM\nSales "
+         u"Q_000_T_001\nORDER BY\nsf_1 DESC,\nQ_000_T_001.Lines.Qty\n",
+         u"20|[];10|[1;3]"},
+        {u"SELECT S.Amount AS A, S.Lines.Qty AS L FROM Sales AS S ORDER BY S.Lines.Qty DESC",
+         u"SELECT\nQ_000_T_001.Amount,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty "
+         u"sf_1)\nFROM\nSales "
+         u"Q_000_T_001\nORDER BY\nQ_000_T_001.Lines.Qty DESC\n",
+         u"10|[3;1];20|[]"},
+        {u"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S UNION ALL "
+         u"SELECT G.Price, EMPTYTABLE.(a) FROM Goods AS G ORDER BY A, S.Lines.Qty",
+         u"SELECT\nQ_000_T_001.Amount Q_000_F_000,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty "
+         u"Q_000_F_001_N000) "
+         u"Q_000_F_001\nFROM\nSales Q_000_T_001\nUNION "
+         u"ALL\nSELECT\nQ_001_T_001.Price,\nCONSTTABLE.()\nFROM\n"
+         u"Goods Q_001_T_001\n\nORDER BY\nQ_000_F_000,\nQ_000_T_001.Lines.Qty\n",
+         u"1.5|[];2.25|[];10|[1;3];20|[]"},
+        // A column of the set named in ORDER BY by its own name.
+        {u"SELECT S.Amount AS A, S.Lines.(Qty AS N) AS L FROM Sales AS S ORDER BY N, A",
+         u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty "
+         u"sf_2)\nFROM\nSales "
+         u"Q_000_T_001\nORDER BY\nsf_1,\nQ_000_T_001.Lines.Qty\n",
+         u"10|[1;3];20|[]"},
+        {u"SELECT * FROM Sales.Lines AS L",
+         u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty\nFROM\nSales.Lines Q_000_T_001\n",
+         u"NULL|3;NULL|1"},
+        {u"SELECT L.*, L.Qty * 2 AS D FROM Sales.Lines AS L WHERE L.Qty > 1",
+         u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty,\nQ_000_T_001.Qty * 2\nFROM\nSales.Lines "
+         u"Q_000_T_001\nWHERE\n(Q_000_T_001.Qty > 1)\n",
+         u"NULL|3|6"},
+        {u"SELECT 1 AS X FROM (SELECT S.Lines AS L FROM Sales AS S) AS Q",
+         u"SELECT\n1\nFROM\n(SELECT\n0\nFROM\nSales Q_001_T_001\n) Q_000_T_001\n", u"1;1"},
+        {u"SELECT COUNT(*) AS N FROM (SELECT S.Lines.(Qty) AS L FROM Sales AS S UNION ALL "
+         u"SELECT EMPTYTABLE.(a) FROM Goods AS G) AS Q",
+         u"SELECT\nCOUNT(*)\nFROM\n(SELECT\n0\nFROM\nSales Q_002_T_001\nUNION "
+         u"ALL\nSELECT\n0\nFROM\nGoods "
+         u"Q_001_T_001\n\n) Q_000_T_001\n",
+         u"4"},
     };
     for (const auto& c : cases) {
         const core::wstring statement = statementOf(c.text);
