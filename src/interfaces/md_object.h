@@ -473,8 +473,9 @@ class IMDContent : public core::IUnknown {
     virtual bool removeEntry() = 0;                                                 // 8: true
     // slot 9: `out` becomes the entry's file (one reference); returns `out`.
     virtual core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) = 0;
-    // slot 10: copies the file into the entry; the file passed in is released when done.
-    virtual bool writeEntry(core::InterfacePtr<core::IFile> file) = 0;
+    // slot 10: copies the file into the entry; takes over one reference to the file from the
+    // caller (a plain pointer, as an outside caller passes it) and releases it when done.
+    virtual bool writeEntry(core::IFile* file) = 0;
     virtual bool entryExists() = 0;                                                 // 11
     virtual core::GUID entryVersion() = 0;                                          // 12
     virtual void setEntryVersion(const core::GUID& version) = 0;                    // 13

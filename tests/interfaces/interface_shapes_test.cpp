@@ -856,7 +856,7 @@ OPERATION_TYPE(IEventLogDictionaryInit, attach, void (IEventLogDictionaryInit::*
 OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, EventLogNumbers&));
 OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(const EventLogNumbers&, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
 OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const EventLogNameLists&, EventLogNumberSets&));
-OPERATION_TYPE(IEventLogDictionary, getLists, void (IEventLogDictionary::*)(EventLogNameLists&));
+// getLists: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IEventLogDictionary, reload, void (IEventLogDictionary::*)());
 
 // IEventLogInit
@@ -1475,7 +1475,7 @@ OPERATION_TYPE(IMDContent, readObject, core::InterfacePtr<core::IUnknown>& (IMDC
 OPERATION_TYPE(IMDContent, writeObject, bool (IMDContent::*)(core::IUnknown*));
 OPERATION_TYPE(IMDContent, removeEntry, bool (IMDContent::*)());
 OPERATION_TYPE(IMDContent, openEntry, core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&));
-OPERATION_TYPE(IMDContent, writeEntry, bool (IMDContent::*)(core::InterfacePtr<core::IFile>));
+OPERATION_TYPE(IMDContent, writeEntry, bool (IMDContent::*)(core::IFile*));
 OPERATION_TYPE(IMDContent, entryExists, bool (IMDContent::*)());
 OPERATION_TYPE(IMDContent, entryVersion, core::GUID (IMDContent::*)());
 OPERATION_TYPE(IMDContent, setEntryVersion, void (IMDContent::*)(const core::GUID&));
