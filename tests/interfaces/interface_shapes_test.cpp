@@ -1616,7 +1616,7 @@ OPERATION_TYPE(IMDNavigator, childPosition, int32_t (IMDNavigator::*)(IMDObject*
 OPERATION_TYPE(IMDNavigator, objectById, IMDObject* (IMDNavigator::*)(IMDObject*, const core::GUID&));
 OPERATION_TYPE(IMDNavigator, inSubsystems, bool (IMDNavigator::*)(IMDObject*, const std::set<core::GUID>&, bool));
 OPERATION_TYPE(IMDNavigator, collectReferrers, void (IMDNavigator::*)(IMDObject*, std::set<core::GUID>&, const core::GUID&, const std::map<core::GUID, std::vector<core::GUID>>&));
-OPERATION_TYPE(IMDNavigator, createScriptObject, void (IMDNavigator::*)(core::InterfacePtr<core::IUnknown>&, core::IUnknown*, IMDObject*));
+OPERATION_TYPE(IMDNavigator, createScriptObject, core::InterfacePtr<core::IUnknown>& (IMDNavigator::*)(core::InterfacePtr<core::IUnknown>&, core::IUnknown*, IMDObject*));
 OPERATION_TYPE(IMDNavigator, kindText, core::wstring& (IMDNavigator::*)(core::wstring&, const int32_t*));
 OPERATION_TYPE(IMDNavigator, objectsOfClass, void (IMDNavigator::*)(std::vector<IMDObject*>&, IMDObject*, const core::GUID&));
 OPERATION_TYPE(IMDNavigator, presentationIn, core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, const core::wstring&));
