@@ -194,7 +194,7 @@ OPERATION_TYPE(IRestructurer, removeOldGeneration, bool (IRestructurer::*)());
 
 // IRestructureContext
 OPERATION_TYPE(IRestructureContext, infobase, IInfoBase* (IRestructureContext::*)());
-OPERATION_TYPE(IRestructureContext, fieldTypeText, void (IRestructureContext::*)(core::wstring&, IMDObject*));
+OPERATION_TYPE(IRestructureContext, fieldTypeText, core::wstring& (IRestructureContext::*)(core::wstring&, IMDObject*));
 OPERATION_TYPE(IRestructureContext, dropNewGenerationTable, void (IRestructureContext::*)(const core::wstring&));
 OPERATION_TYPE(IRestructureContext, checkInterrupted, bool (IRestructureContext::*)());
 OPERATION_TYPE(IRestructureContext, addMessage, void (IRestructureContext::*)(const RestructureMessage&));
