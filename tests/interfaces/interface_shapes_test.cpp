@@ -407,7 +407,7 @@ OPERATION_TYPE(IRightsGroupClass, groupClass, IMDClass* (IRightsGroupClass::*)()
 // IRoleRights
 OPERATION_TYPE(IRoleRights, roleId, core::GUID (IRoleRights::*)());
 OPERATION_TYPE(IRoleRights, setRoleId, void (IRoleRights::*)(const core::GUID&));
-OPERATION_TYPE(IRoleRights, rightsFor, core::InterfacePtr<IObjectRights> (IRoleRights::*)(const core::GUID&));
+OPERATION_TYPE(IRoleRights, rightsFor, IObjectRights* (IRoleRights::*)(const core::GUID&));
 OPERATION_TYPE(IRoleRights, bind, void (IRoleRights::*)(IRightsCatalogue*));
 OPERATION_TYPE(IRoleRights, sync, void (IRoleRights::*)(IRightsCatalogue*));
 OPERATION_TYPE(IRoleRights, objectIds, void (IRoleRights::*)(std::vector<core::GUID>&));
