@@ -473,8 +473,9 @@ class IMDContent : public core::IUnknown {
     virtual bool removeEntry() = 0;                                                 // 8: true
     // slot 9: `out` becomes the entry's file (one reference); returns `out`.
     virtual core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) = 0;
-    // slot 10: copies the file into the entry; the file passed in is released when done.
-    virtual bool writeEntry(core::InterfacePtr<core::IFile> file) = 0;
+    // slot 10: copies the file into the entry; takes over one reference to the file from the
+    // caller (a plain pointer, as an outside caller passes it) and releases it when done.
+    virtual bool writeEntry(core::IFile* file) = 0;
     virtual bool entryExists() = 0;                                                 // 11
     virtual core::GUID entryVersion() = 0;                                          // 12
     virtual void setEntryVersion(const core::GUID& version) = 0;                    // 13
@@ -543,9 +544,9 @@ class IMDNavigator : public core::IUnknown {
     virtual void collectReferrers(IMDObject* object, std::set<core::GUID>& out, const core::GUID& target,
                                   const std::map<core::GUID, std::vector<core::GUID>>& properties) = 0;
     // slot 11: the script object of the metadata object, bound to the context; null when its class
-    // cannot be made.
-    virtual void createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
-                                    IMDObject* object) = 0;
+    // cannot be made. Returns `out`.
+    virtual core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
+                                                                   IMDObject* object) = 0;
     // slot 12: the text of a name check's code (1 empty, 2 invalid, 3 not unique); else empty.
     virtual core::wstring& kindText(core::wstring& out, const int32_t* code) = 0;
     // slot 13: every object of the subtree of that class, the object itself included, preorder.

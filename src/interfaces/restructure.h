@@ -81,7 +81,7 @@ class IRestructureContext : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{DD63B26F-DEDF-46F0-864A-1DCBFA783D00}");
     virtual IInfoBase* infobase() = 0;                                           // slot 3
-    virtual void fieldTypeText(core::wstring& out, IMDObject* item) = 0;         // slot 4
+    virtual core::wstring& fieldTypeText(core::wstring& out, IMDObject* item) = 0;  // slot 4: returns out
     virtual void dropNewGenerationTable(const core::wstring& tableName) = 0;     // slot 5
     virtual bool checkInterrupted() = 0;                                         // slot 6
     virtual void addMessage(const RestructureMessage& message) = 0;              // slot 7

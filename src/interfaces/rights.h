@@ -169,8 +169,9 @@ class IRoleRights : public core::IUnknown {
     virtual core::GUID roleId() = 0;                       // slot 3
     virtual void setRoleId(const core::GUID& roleId) = 0;  // slot 4: also unbinds the catalogue
     // slot 5: the object's rights, made on demand while bound (empty: nothing granted); null for
-    // an object the bound catalogue has no node for, and for a new object while unbound.
-    virtual core::InterfacePtr<IObjectRights> rightsFor(const core::GUID& objectId) = 0;
+    // an object the bound catalogue has no node for, and for a new object while unbound. The table
+    // keeps the reference: a caller that keeps the result adds its own.
+    virtual IObjectRights* rightsFor(const core::GUID& objectId) = 0;
     // slot 6: binds to the catalogue, resynchronising when it or its id changed.
     virtual void bind(IRightsCatalogue* catalogue) = 0;
     // slot 7: drops the objects the catalogue lost and rebinds the others to their graphs (rights

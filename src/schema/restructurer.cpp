@@ -219,8 +219,8 @@ void Restructurer::stop(const core::wstring& text) {
 
 // ---- the generation statements ------------------------------------------------------------------
 
-void Restructurer::fieldTypeText(core::wstring& out, IMDObject* item) {
-    out = newModel_.typeText(newModel_.layout(md_type_of(item)));
+core::wstring& Restructurer::fieldTypeText(core::wstring& out, IMDObject* item) {
+    return out = newModel_.typeText(newModel_.layout(md_type_of(item)));
 }
 
 void Restructurer::dropNewGenerationTable(const core::wstring& tableName) {

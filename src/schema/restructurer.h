@@ -39,7 +39,7 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
 
     // IRestructureContext
     IInfoBase* infobase() override { return infobase_; }
-    void fieldTypeText(core::wstring& out, IMDObject* item) override;
+    core::wstring& fieldTypeText(core::wstring& out, IMDObject* item) override;
     void dropNewGenerationTable(const core::wstring& tableName) override;
     bool checkInterrupted() override;
     void addMessage(const RestructureMessage& message) override;

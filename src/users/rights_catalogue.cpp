@@ -251,7 +251,7 @@ bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& ri
         core::InterfacePtr<IRoleRights> table = heldRoleTable(roleId);
         if (!table) continue;
         attachRoleTable(table.get());
-        core::InterfacePtr<IObjectRights> rights = table->rightsFor(objectId);
+        IObjectRights* rights = table->rightsFor(objectId);
         if (rights && rights->get(rightId) == 1) return true;
     }
     return false;

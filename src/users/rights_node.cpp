@@ -16,7 +16,7 @@ core::InterfacePtr<RightsNode> RightsNode::create(const core::GUID& objectId,
 
 core::InterfacePtr<IObjectRights> RightsNode::rightsIn(IRoleRights* table) {
     if (table == nullptr) return nullptr;
-    return table->rightsFor(id_);
+    return core::InterfacePtr<IObjectRights>(table->rightsFor(id_));
 }
 
 }  // namespace korvane

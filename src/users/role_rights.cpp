@@ -16,16 +16,16 @@ void RoleRights::setRoleId(const core::GUID& roleId) {
     catalogueId_ = core::null_guid;
 }
 
-core::InterfacePtr<IObjectRights> RoleRights::rightsFor(const core::GUID& objectId) {
+IObjectRights* RoleRights::rightsFor(const core::GUID& objectId) {
     auto found = objects_.find(objectId);
-    if (found != objects_.end()) return found->second;
+    if (found != objects_.end()) return found->second.get();
     if (catalogue_ == nullptr) return nullptr;
     core::InterfacePtr<IRightsNode> node = catalogue_->node(objectId);
     if (!node) return nullptr;
     core::InterfacePtr<ObjectRights> rights = ObjectRights::create();
     rights->bindGraph(node->graph(), nullptr);
     objects_.emplace(objectId, rights);
-    return rights;
+    return rights.get();  // the table keeps the reference
 }
 
 void RoleRights::bind(IRightsCatalogue* catalogue) {

@@ -23,7 +23,7 @@ class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, 
     // IRoleRights
     core::GUID roleId() override { return roleId_; }
     void setRoleId(const core::GUID& roleId) override;
-    core::InterfacePtr<IObjectRights> rightsFor(const core::GUID& objectId) override;
+    IObjectRights* rightsFor(const core::GUID& objectId) override;
     void bind(IRightsCatalogue* catalogue) override;
     void sync(IRightsCatalogue* catalogue) override;
     void objectIds(std::vector<core::GUID>& out) override;

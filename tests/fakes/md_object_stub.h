@@ -255,8 +255,9 @@ class MDNavigatorStub : public IMDNavigator {
     bool inSubsystems(IMDObject*, const std::set<core::GUID>&, bool) override { return true; }
     void collectReferrers(IMDObject*, std::set<core::GUID>&, const core::GUID&,
                           const std::map<core::GUID, std::vector<core::GUID>>&) override {}
-    void createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown*, IMDObject*) override {
-        out = nullptr;
+    core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown*,
+                                                           IMDObject*) override {
+        return out = nullptr;
     }
     core::wstring& kindText(core::wstring& out, const int32_t*) override {
         out.clear();

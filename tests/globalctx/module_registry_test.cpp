@@ -83,7 +83,10 @@ class ModuleContent final : public Implements<IMDContent> {
     bool writeObject(IUnknown*) override { return true; }
     bool removeEntry() override { return true; }
     InterfacePtr<IFile>& openEntry(InterfacePtr<IFile>& out) override { return out = nullptr; }
-    bool writeEntry(InterfacePtr<IFile>) override { return true; }
+    bool writeEntry(IFile* file) override {
+        if (file != nullptr) file->release();
+        return true;
+    }
     bool entryExists() override { return item != nullptr; }
     GUID entryVersion() override { return {}; }
     void setEntryVersion(const GUID&) override {}

@@ -134,7 +134,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         for (int32_t i = 0; i < newGoods_->childCount(CLSID_MDAttribute); ++i) {
             auto attribute = newGoods_->childAt(CLSID_MDAttribute, i);
             core::wstring type;
-            context_->fieldTypeText(type, attribute.get());
+            EXPECT_EQ(&type, &context_->fieldTypeText(type, attribute.get())) << "the out string is the answer";
             writer->field(attribute->name(), type, u"Field  \"" + attribute->name() + u"\"");
         }
         writer->endTable(u"End Catalog");

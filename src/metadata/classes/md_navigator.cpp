@@ -182,18 +182,18 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
     }
 }
 
-void MDNavigator::createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
-                                     IMDObject* object) {
+core::InterfacePtr<core::IUnknown>& MDNavigator::createScriptObject(core::InterfacePtr<core::IUnknown>& out,
+                                                                   core::IUnknown* context, IMDObject* object) {
     out = nullptr;
     core::GUID classId = object != nullptr && object->getClass() != nullptr ? object->getClass()->secondId() : core::GUID{};
     if (core::is_null(classId)) classId = CLSID_MDScriptObject;
     core::SCOM_Process* process = core::current_process();
-    if (process == nullptr) return;
+    if (process == nullptr) return out;
     auto created = process->createObject<core::IUnknown>(classId);
     auto bind = core::query_interface<IMDScriptObjectBind>(created.get());
-    if (!bind) return;  // a class that cannot be made or bound gives no script object
+    if (!bind) return out;  // a class that cannot be made or bound gives no script object
     bind->bind(context, object);
-    out = created;
+    return out = created;
 }
 
 core::wstring& MDNavigator::kindText(core::wstring& out, const int32_t* code) {

@@ -26,8 +26,9 @@ class MDNavigator final : public core::Implements<IMDNavigator> {
     bool inSubsystems(IMDObject* object, const std::set<core::GUID>& subsystems, bool all) override;
     void collectReferrers(IMDObject* object, std::set<core::GUID>& out, const core::GUID& target,
                           const std::map<core::GUID, std::vector<core::GUID>>& properties) override;
-    void createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
-                            IMDObject* object) override;
+    core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out,
+                                                           core::IUnknown* context,
+                                                           IMDObject* object) override;
     core::wstring& kindText(core::wstring& out, const int32_t* code) override;
     void objectsOfClass(std::vector<IMDObject*>& out, IMDObject* object, const core::GUID& classId) override;
     core::wstring& presentationIn(core::wstring& out, IMDObject* object, const core::wstring& languageCode) override;

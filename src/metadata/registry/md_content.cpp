@@ -95,7 +95,8 @@ core::InterfacePtr<core::IFile>& MDContent::openEntry(core::InterfacePtr<core::I
     return out = found != nullptr ? found->openEntry(url()) : nullptr;
 }
 
-bool MDContent::writeEntry(core::InterfacePtr<core::IFile> file) {
+bool MDContent::writeEntry(core::IFile* handedOver) {
+    auto file = core::InterfacePtr<core::IFile>::adopt(handedOver);
     core::InterfacePtr<IConfiguration> root;
     if (IConfigStorage* found = storage(root)) {
         found->writeEntry(url(), file.get());

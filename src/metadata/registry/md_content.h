@@ -34,7 +34,7 @@ class MDContent final : public core::Implements<core::ValueImplBase, IMDContent,
     bool writeObject(core::IUnknown* object) override;
     bool removeEntry() override;
     core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) override;
-    bool writeEntry(core::InterfacePtr<core::IFile> file) override;
+    bool writeEntry(core::IFile* file) override;
     bool entryExists() override;
     core::GUID entryVersion() override;
     void setEntryVersion(const core::GUID& version) override;

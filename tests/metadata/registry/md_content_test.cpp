@@ -114,7 +114,7 @@ TEST_F(MDContentTest, EntryOperationsReachTheStorageWithTheEntryAndTheirArgument
          "writeObject(" + url + ", object)"},
         {[&] { EXPECT_TRUE(value->removeEntry()); }, "removeEntry(" + url + ")"},
         {[&] { EXPECT_EQ(storage_->entry, value->entryFile()); }, "openEntry(" + url + ")"},
-        {[&] { EXPECT_TRUE(value->writeEntry(storage_->entry)); },
+        {[&] { EXPECT_TRUE(value->writeEntry(core::InterfacePtr<core::IFile>(storage_->entry).detach())); },
          "writeEntry(" + url + ", entry)"},
         {[&] { EXPECT_TRUE(value->entryExists()); }, "entryExists(" + url + ")"},
         {[&] { EXPECT_EQ(some_version, value->entryVersion()); }, "entryVersion(" + url + ")"},
@@ -140,7 +140,7 @@ TEST_F(MDContentTest, ChangingOperationsAnswerTrueWhateverTheStorageDid) {
 TEST_F(MDContentTest, WriteEntryReleasesTheFileItTookOver) {
     core::InterfacePtr<core::IFile> file = core::create_memory_file();
     file->addRef();  // the reference handed over
-    EXPECT_TRUE(content(owner_, 2)->writeEntry(core::InterfacePtr<core::IFile>::adopt(file.get())));
+    EXPECT_TRUE(content(owner_, 2)->writeEntry(file.get()));
     file->addRef();
     EXPECT_EQ(1u, file->release());  // ours alone is left
 }
@@ -160,7 +160,7 @@ TEST_F(MDContentTest, WithoutAConfigurationWithAStorageNothingReachesAStorage) {
         EXPECT_FALSE(value->saveObject());
         EXPECT_FALSE(value->writeObject(nullptr));
         EXPECT_FALSE(value->removeEntry());
-        EXPECT_FALSE(value->writeEntry(core::create_memory_file()));
+        EXPECT_FALSE(value->writeEntry(core::create_memory_file().detach()));
         EXPECT_FALSE(value->entryExists());
         EXPECT_EQ(core::null_guid, value->entryVersion());
         value->setEntryVersion(some_version);

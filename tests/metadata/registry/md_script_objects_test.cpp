@@ -66,7 +66,8 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
     // The wrapper the navigator makes, as scripts get it.
     core::InterfacePtr<core::IContext> wrap(IMDObject* object) {
         core::InterfacePtr<core::IUnknown> out;
-        get_metadata_service()->createScriptObject(out, infoBase_.get(), object);
+        EXPECT_EQ(&out, &get_metadata_service()->createScriptObject(out, infoBase_.get(), object))
+            << "the navigator answers its out argument";
         return core::query_interface<core::IContext>(out.get());
     }
     static core::Value property(core::IContext* context, const core::wstring& name) {
