@@ -354,8 +354,10 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
          "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
-        // More digits than a number holds: the number's overflow, a numeric error.
-        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "", "Numeric error \"Numeric overflow\"\n"},
+        // More digits than a number holds: the number's overflow, a numeric error shown at the number.
+        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "",
+         "Numeric error \"Numeric overflow\"\nat line 2, column 17:\nWHERE G.Price = " + repeat("9", 46) +
+             "\n                ^\n"},
         {"a stray brace", where + "G.Price > 1 }\n", 1, "",
          "Query text error \"}\"\nat line 2, column 19:\nWHERE G.Price > 1 }\n                  ^\n"},
     };
