@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole sweep of the test ABatchTakenBackFromItsSchemaStatementSaysWhatStays: a full disk at
-# every write of the journal (CI runs every fifth). Needs strace and a built build/ci (or the
+# every write of the journal (CI runs every eighth). Needs strace and a built build/ci (or the
 # build folder given).
 set -euo pipefail
 build="${1:-build/ci}"

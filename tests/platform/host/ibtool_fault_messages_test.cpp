@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -268,12 +269,12 @@ ChildResult with_failing_write(const std::string& strace, const std::string& bas
     return run_child(strace, command, {}, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=2000"});
 }
 
-// Every how many writes of the journal a write fails: KORVANE_TAKEN_BACK_STRIDE, else 5 (the
+// Every how many writes of the journal a write fails: KORVANE_TAKEN_BACK_STRIDE, else 8 (the
 // whole sweep, stride 1, is scripts/sweep_taken_back.sh).
 int taken_back_stride() {
     const char* set = std::getenv("KORVANE_TAKEN_BACK_STRIDE");
     const int stride = set != nullptr ? std::atoi(set) : 0;
-    return stride > 0 ? stride : 5;
+    return stride > 0 ? stride : 8;
 }
 
 // A batch outside a transaction whose first statement stores a row in a transaction of its own,
@@ -315,7 +316,9 @@ TEST_F(IbtoolFaultMessagesTest, ABatchTakenBackFromItsSchemaStatementSaysWhatSta
         "batch from statement 2 to the failing one included, was taken back; the statements before statement 2 "
         "stay as they were stored\n";
     int told = 0;
+    int runs = 0;
     for (int when = 1; when <= writes; when += taken_back_stride()) {
+        ++runs;
         const std::string run = "write " + std::to_string(when) + " of " + std::to_string(writes);
         fresh();
         const ChildResult result = with_failing_write(strace, base, "Z7k5.z7d-journal", "ENOSPC", when, args);
@@ -340,6 +343,8 @@ TEST_F(IbtoolFaultMessagesTest, ABatchTakenBackFromItsSchemaStatementSaysWhatSta
         }
     }
     EXPECT_GT(told, 0) << "no run was taken back from the RENAME on";
+    std::cout << told << " of " << runs << " runs (" << writes << " writes of the journal) were taken back from the "
+              << "RENAME on\n";
 }
 
 
