@@ -3,6 +3,7 @@
 // that completes the model (implicit sources, table aliases, read rights, stars, grouping).
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/messages.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_text_helpers.h"
@@ -163,7 +164,12 @@ int32_t QueryTranslator::parseStatement() {
     else
         lexer_.reset(queryText_);
     readToken(words);
-    if (!is_keyword(currentToken_, kwSelect)) throw_select_exception(2, u"SELECT");
+    if (!is_keyword(currentToken_, kwSelect)) {
+        // The word written in its place is named on a line of its own (a misspelt SELECT).
+        if (currentToken_.text.empty()) throw_select_exception(2, u"SELECT");
+        throw SelectException(2, select_error_text(2, u"SELECT") + u"\n" +
+                                     core::format_message(797, {currentToken_.text}));
+    }
     if (core::equals_nocase(currentToken_.text, u"ВЫБРАТЬ")) language_ = 1;
     selectItemCount_ = 0;
     distinct_ = false;
