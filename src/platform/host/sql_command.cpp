@@ -137,7 +137,10 @@ void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch
                     output.write(inserted_references(*rows));
                 continue;
             }
-            output.write(RecordSetTable::convert(*rows, row < columns.size() ? &columns[row] : nullptr));
+            // The rows are made into text a piece at a time: a row in the printers' form costs many
+            // times its text.
+            RecordSetRows source(*rows, row < columns.size() ? &columns[row] : nullptr);
+            output.write(source);
             continue;
         }
         int32_t value = 0;

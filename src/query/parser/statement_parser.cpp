@@ -1,6 +1,7 @@
 // The statement parser: one SELECT statement into the query model (select list, FROM, WHERE,
 // GROUP BY, HAVING, FOR UPDATE, UNION parts, AUTOORDER, ORDER BY and TOTALS), and the parse root
 // that completes the model (implicit sources, table aliases, read rights, stars, grouping).
+#include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/messages.h"
@@ -318,6 +319,9 @@ void QueryTranslator::parseForUpdate() {
 
 void QueryTranslator::parseUnionParts() {
     while (is_keyword(currentToken_, kwUnion)) {
+        // More parts than the engine composes are refused at the first one too many.
+        if (unionParts_.size() + 1 >= static_cast<size_t>(union_part_limit))
+            throw_select_exception(select_too_complex, {});
         readToken(keywordDictionary);
         const bool all = is_keyword(currentToken_, kwAll);
         if (all) readToken(keywordDictionary);

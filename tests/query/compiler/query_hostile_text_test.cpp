@@ -257,10 +257,12 @@ std::vector<HostileCase> hostile_cases() {
             cases.push_back(too_deep("FROM subqueries" + levels, from, u"(SELECT"));
         }
     }
+    // More parts than the engine composes are refused at the first one too many, before any part
+    // is compiled.
     for (int n : {5000}) {
-        cases.push_back(fails("UNION ALL parts " + std::to_string(n), [n] {
+        cases.push_back(too_deep("UNION ALL parts " + std::to_string(n), [n] {
             return chain(u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Nut\"", u" UNION ALL ", n);
-        }, -2, {}, engine_limit(u"a UNION of more than 500 parts")));
+        }, u"UNION ALL SELECT"));
     }
     return cases;
 }
