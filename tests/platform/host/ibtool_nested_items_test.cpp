@@ -248,6 +248,15 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
          "[2,20,[[1],[2]]],\n"
          "[2,21,[[3]]]\n"
          "]}\n"},
+        // Values computed over the parts, one level further down.
+        {"SELECT L.Q, L.Parts.(C * 10, -C) FROM D2.Lines L ORDER BY L.D2.N, L.Q",
+         "{\"columns\":[\"Lines:L.Q\",{\"name\":\"Lines:L.Parts\",\"columns\":[\"Lines:L.Parts.C*10\","
+         "\"-Lines:L.Parts.C\"]}],\"rows\":[\n"
+         "[20,[[10.0000000000,-1],[20.0000000000,-2]]],\n"
+         "[21,[[30.0000000000,-3]]],\n"
+         "[20,[[10.0000000000,-1],[20.0000000000,-2]]],\n"
+         "[21,[[30.0000000000,-3]]]\n"
+         "]}\n"},
         // Three levels: the parts of line 20 are 1 (bits 7 and 8) and 2 (none), of line 21 part 3
         // (bit 9).
         {"INSERT INTO D3 (N, Lines.(Q, Parts.(C, Bits.(B)))) VALUES "
@@ -286,6 +295,12 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
             ++rows;
         EXPECT_EQ(rows, 2u) << result.out;
     }
+    EXPECT_EQ(ok({"--format", "json", "query", "@",
+                  "SELECT L.Q AS Q, L.Parts.C * 10 AS X FROM D2.Lines AS L WHERE L.Q = 20"}),
+              "{\"columns\":[\"Q\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+              "[20,[[10],[20]]],\n"
+              "[20,[[10],[20]]]\n"
+              "]}\n");
     // A row of lines without the value of their parts names the column; nothing is written.
     const ChildResult wrong =
         tool({"sql", "@", "INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((3, ((20))))"});
