@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "stmtmodel/sql_case_branch.h"
+#include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_query_level.h"
 #include "platform/core/case_fold.h"
 
@@ -32,6 +34,28 @@ void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
     out += level.whereText;
     out += level.groupByText;
     out += level.havingText;
+}
+
+// The text a nested table's column is named from: the item's own for a path; for a value computed
+// over the table (arithmetic, a function, CASE), its first column path, so that the table is
+// named by its path.
+const core::wstring& further_name_text(const SqlExpr* item) {
+    if (item->kind == expr_term) return item->text();
+    std::vector<const SqlExpr*> pending{item};
+    while (!pending.empty()) {
+        const SqlExpr* e = pending.back();
+        pending.pop_back();
+        if (e == nullptr) continue;
+        if (e->kind == expr_term && !e->bindings.empty()) return e->text();
+        if (e->branches)
+            for (auto b = e->branches->branches.rbegin(); b != e->branches->branches.rend(); ++b) {
+                pending.push_back((*b)->then.get());
+                pending.push_back((*b)->when.get());
+            }
+        if (e->operandList)
+            for (auto o = e->operands().rbegin(); o != e->operands().rend(); ++o) pending.push_back(o->get());
+    }
+    return item->text();
 }
 
 bool usesFurtherLevels(const SqlStatementContext& context) {
@@ -170,8 +194,9 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
         if (!e->alias.empty()) {
             names.push_back(e->alias);
         } else {
-            const size_t dot = e->text().rfind(u'.');
-            names.push_back(dot == core::wstring::npos ? e->text() : e->text().substr(0, dot));
+            const core::wstring& text = further_name_text(e.get());
+            const size_t dot = text.rfind(u'.');
+            names.push_back(dot == core::wstring::npos ? text : text.substr(0, dot));
         }
     }
     numberRepeatedNames(names);

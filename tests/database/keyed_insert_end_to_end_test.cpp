@@ -1,6 +1,7 @@
 // End to end on the real file engine: the rows of an INSERT inside an UPDATE, with the rows of the
 // nested table's own nested tables, land in the stored tables ("_Doc_Lines", "_Doc_Lines_Parts")
-// owned by the right records and numbered after the lines each owner has.
+// owned by the right records and numbered after the lines each owner has; and the parts of the
+// lines of a record set written by the component, matched by name or by position.
 #include "record_writer_support.h"
 
 using namespace korvane;
@@ -130,6 +131,42 @@ TEST_F(KeyedInsertEndToEnd, AFailingInsertLeavesTheTablesAsTheyWere) {
               -1);
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(count(u"_Doc_Lines_Parts"), 0);
+}
+
+// The component's write of a record set takes the rows of the lines' own parts too, matched by name
+// or by position (each table's fields in order, then its nested tables), each part owned by the
+// line that holds it.
+TEST_F(KeyedInsertEndToEnd, ARecordSetWritesThePartsOfItsLinesByNameOrByPosition) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "by name" : "by position");
+        const core::wstring doc = named ? u"c" : u"d";
+        auto name = [&](const char16_t* field) { return named ? core::wstring(field) : core::wstring(); };
+        auto parts = rows({name(u"C")});
+        for (int c : {1, 2}) {
+            parts->putInt32(c);
+            parts->endRow();
+        }
+        auto none = rows({name(u"C")});
+        std::vector<core::wstring> lineColumns{name(u"Q"), name(u"Parts")};
+        if (!named) lineColumns.insert(lineColumns.begin(), core::wstring());  // LineID
+        auto lines = rows(lineColumns);
+        for (int q : {30, 31}) {
+            if (!named) lines->putNull();
+            lines->putInt32(q);
+            lines->putTable((q == 30 ? parts : none).get());
+            lines->endRow();
+        }
+        std::vector<core::wstring> docColumns{name(u"Name"), name(u"N"), name(u"Lines")};
+        if (!named) docColumns.insert(docColumns.begin(), core::wstring());  // ID
+        auto source = rows(docColumns);
+        if (!named) source->putNull();
+        source->putString(doc);
+        source->putInt32(3);
+        source->putTable(lines.get());
+        source->endRow();
+        db_->applyRecordSetSimple(u"Doc", source.get());
+    }
+    EXPECT_EQ(stored(), u"a/1/10;a/2/11;c/1/30/1/1;c/1/30/2/2;c/2/31;d/1/30/1/1;d/1/30/2/2;d/2/31");
 }
 
 }  // namespace

@@ -18,7 +18,16 @@ core::wstring source_text(const SqlSource* source) { return sourceColumnName(sou
 
 }  // namespace
 
+void SqlStatementParser::startAtPathListBase(SqlTerm& term) const {
+    if (term.pending || !pathListBase_ || !pathListBase_->pending || currentBlock_ != pathListBlock_) return;
+    term.pending = pathListBase_->pending->clone();
+    term.currentSource = pathListBase_->currentSource;
+    term.currentTable = pathListBase_->currentTable;
+    term.pendingReference = false;
+}
+
 void SqlStatementParser::parseNamePath(SqlTerm& term) {
+    if (isEmitting()) startAtPathListBase(term);
     while (token() == tok_identifier) {
         if (isEmitting()) resolveName(tokenText(), term);
         next();
@@ -36,6 +45,7 @@ void SqlStatementParser::parseItemPath(SqlTerm& term) {
     const bool emit = isEmitting();
     if (emit) {
         term.items.clear();
+        startAtPathListBase(term);
         resolveName(tokenText(), term);
     }
     next();
@@ -370,23 +380,24 @@ void SqlStatementParser::parsePathList(SqlTerm& term) {
     const bool emit = isEmitting();
     SqlPtr<SqlTerm> base = term.copy();
     if (emit) term.items.clear();
+    // Each item is read relative to the path: a name, or any value over the path's columns
+    // (arithmetic, a function, an aggregate, CASE), whose names start at the path wherever they
+    // stand in it.
+    struct Restore {
+        SqlStatementParser& parser;
+        SqlPtr<SqlTerm> base;
+        SqlQueryBlock* block;
+        ~Restore() {
+            parser.pathListBase_ = base;
+            parser.pathListBlock_ = block;
+        }
+    } restore{*this, pathListBase_, pathListBlock_};
+    pathListBase_ = base;
+    pathListBlock_ = currentBlock_;
     do {
         next();
         SqlPtr<SqlTerm> element = base->copy();
-        element->listElement = true;
-        // The item is read relative to the path: its first name is a member of the path's table.
-        if (token() != tok_identifier) raise(196);
-        if (emit) resolveName(tokenText(), *element);
-        next();
-        while (token() == tok_dot) {
-            next();
-            if (token() != tok_identifier) raise(196);
-            if (emit) resolveName(tokenText(), *element);
-            next();
-        }
-        if (emit && element->nestedTableLast) refuseNestedTableValue(*element);
-        if (emit && element->pending)
-            appendItem(*element, internExpr(element->pending.get(), false));
+        parseItem(*element);
         if (token() == kw::as_) next();
         if (token() == tok_identifier) {
             if (emit) applyItemName(true, *element);

@@ -171,8 +171,11 @@ void SqlStatementParser::mergeSource(SqlExpr* operand, SqlExpr* parent) {
         return;
     }
     const int32_t clause = currentBlock_ != nullptr ? currentBlock_->clauseKind : 0;
-    if (theirs == mine && mine > 0 && operand->source != parent->source && clause != 3 &&
-        clause != 5)
+    // A reference followed from a further level's table is read on that table's query level (its
+    // join has the level's number): a line's value and its item's are of one level.
+    const bool otherLevel = operand->source != parent->source &&
+                            operand->source->sourceNumber() != parent->source->sourceNumber();
+    if (theirs == mine && mine > 0 && otherLevel && clause != 3 && clause != 5)
         raise(365, operand->text(), parent->text());
 }
 

@@ -200,6 +200,9 @@ class SqlStatementParser {
     SqlPtr<SqlExpr> sourceTerm(SqlSource* source);
     void expandTable(SqlTerm& term);
     void parsePathList(SqlTerm& term);
+    // Inside an item of a path list: a name path that starts with no pending expression starts
+    // from the path (`pathListBase_`), in the block that reads the list.
+    void startAtPathListBase(SqlTerm& term) const;
     int32_t parseConstTable(SqlTerm& term);
     SqlSource* joinConstTableLevel(SqlSource* constSource);
     void addIdentityItem(SqlTerm& term);
@@ -399,6 +402,10 @@ class SqlStatementParser {
     ConstTables ownConstTables_;                 // when the component gives none
     ConstTables* constTables_ = &ownConstTables_;  // weak
     SqlExpr* lastSubquery_ = nullptr;
+    // The path before ".(" of the path list being read (its items are read relative to it), and
+    // the block that reads it; null outside a path list.
+    SqlPtr<SqlTerm> pathListBase_;
+    SqlQueryBlock* pathListBlock_ = nullptr;  // weak
     std::vector<int32_t>* trace_ = nullptr;
     SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it
     NestedSelectRows nestedSelectRows_;

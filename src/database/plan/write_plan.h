@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -63,6 +64,11 @@ struct SqlWritePlanTable {
     std::vector<SqlWriteColumn> entries;
     // Field name -> reader column (of the nested reader for a nested table).
     std::map<core::wstring, int32_t, core::NoCaseLess> fieldColumns;
+    // The planned table whose rows own this one's (its index in the plan; the target's is 0).
+    size_t owner = 0;
+    // The ids of the rows written, in order, kept while a planned table owned by this one is
+    // written from the nested record sets of these rows (a nested table of a nested table).
+    std::vector<RecordId> rowIds;
 
     // Written by the bulk inserts: the target, or a nested table that a reader column feeds.
     bool isWritten() const { return included || sourceColumn < no_source_column; }
@@ -72,15 +78,26 @@ class SqlWritePlan {
   public:
     SqlWritePlan();
 
-    // The target (included) and then each of its nested tables.
+    // The target (included) and then its nested tables at every depth, each after its owner.
     void addTables(IDBTable* target);
     SqlWritePlanTable& addTable(IDBTable* table);
-    SqlWritePlanTable& addNestedTable(IDBTable* table);
+    // A nested table whose rows the planned table `owner` owns (0: the target).
+    SqlWritePlanTable& addNestedTable(IDBTable* table, size_t owner = 0);
 
     std::vector<std::unique_ptr<SqlWritePlanTable>>& tables() { return tables_; }
     SqlWritePlanTable& target() { return *tables_.front(); }
     // The planned table of a nested table of the target, or null.
     SqlWritePlanTable* nestedTable(const core::wstring& name);
+    // The index of the planned table of a nested table of the planned table `owner`, or 0.
+    size_t nestedTableOf(size_t owner, const IDBTable* table) const;
+
+    // Calls `each` with every record set of rows of the planned nested table `index` (its source
+    // column set down to it) that a row of its owner holds, in the order the owner's rows are
+    // written, with the id of that owner row: the target's from the keys, a nested table's from
+    // its rowIds (zeros where none is known yet). `rows` are the target's rows. Stops when `each`
+    // answers false, and then answers false.
+    using NestedRowsVisit = std::function<bool(const uint8_t* owner, IRecordReader& nested)>;
+    bool forEachNestedRows(IRecordReader& rows, size_t index, const NestedRowsVisit& each);
 
     // The keys of the new records, one reference per row.
     RecordBuffer& keys() { return *keys_; }

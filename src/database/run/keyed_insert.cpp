@@ -72,7 +72,7 @@ struct SqlRecordWriter::KeyedTables {
     void addNested(IDBTable* table, size_t owner) {
         for (const auto& nested : table->tables()) {
             Table entry;
-            entry.planned = &plan.addNestedTable(nested.get());
+            entry.planned = &plan.addNestedTable(nested.get(), owner);
             entry.owner = owner;
             tables.push_back(std::move(entry));
             addNested(nested.get(), tables.size() - 1);

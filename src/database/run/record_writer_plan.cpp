@@ -53,38 +53,65 @@ SqlWriteColumn make_entry(int32_t kind, int32_t source, int32_t storageCode,
     entry.columnName = std::move(columnName);
     return entry;
 }
+
+
+// A record set of the rows of the planned nested table `index`: the first that holds rows, else
+// the first; null when no owner row holds one.
+core::InterfacePtr<IRecordReader> sample_rows(IRecordReader& rows, SqlWritePlan& plan, size_t index) {
+    core::InterfacePtr<IRecordReader> found;
+    plan.forEachNestedRows(rows, index, [&](const uint8_t*, IRecordReader& nested) {
+        if (!found || nested.rowCount() > 0) found = core::InterfacePtr<IRecordReader>(&nested);
+        return nested.rowCount() == 0;
+    });
+    return found;
+}
 }  // namespace
 
 bool SqlRecordWriter::matchColumnsByName(IRecordReader& rows, SqlWritePlan& plan) {
     const int32_t count = rows.columnCount();
     const std::vector<core::wstring>& names = rows.columnNames();
     SqlWritePlanTable& target = plan.target();
-    FirstRow first(rows);
-    for (int32_t i = 0; i < count; ++i) {
-        const size_t at = static_cast<size_t>(i);
-        if (at >= names.size() || names[at].empty()) return false;
-        const core::wstring& name = names[at];
-        if (IDBField* field = target.table->fieldByName(name)) {
-            if (first.holdsTable(i)) raise_db_error1(position(), msg_column_nested, name);
-            target.fieldColumns[field->name()] = i;
-            continue;
-        }
-        SqlWritePlanTable* nested = plan.nestedTable(name);
-        if (nested == nullptr) return false;
-        if (!first.holdsTable(i)) raise_db_error1(position(), msg_column_not_nested, name);
-        core::InterfacePtr<IRecordReader> inner = first.table(i);
-        if (inner) {
-            const std::vector<core::wstring>& innerNames = inner->columnNames();
-            const int32_t innerCount = inner->columnCount();
-            for (int32_t j = 0; j < innerCount; ++j) {
-                const size_t k = static_cast<size_t>(j);
-                IDBField* field =
-                    k < innerNames.size() ? nested->table->fieldByName(innerNames[k]) : nullptr;
-                if (field == nullptr) return false;
-                nested->fieldColumns[field->name()] = j;
+    {
+        FirstRow first(rows);
+        for (int32_t i = 0; i < count; ++i) {
+            const size_t at = static_cast<size_t>(i);
+            if (at >= names.size() || names[at].empty()) return false;
+            const core::wstring& name = names[at];
+            if (IDBField* field = target.table->fieldByName(name)) {
+                if (first.holdsTable(i)) raise_db_error1(position(), msg_column_nested, name);
+                target.fieldColumns[field->name()] = i;
+                continue;
             }
+            SqlWritePlanTable* nested = plan.nestedTable(name);
+            if (nested == nullptr) return false;
+            if (!first.holdsTable(i)) raise_db_error1(position(), msg_column_not_nested, name);
+            nested->sourceColumn = i;
         }
-        nested->sourceColumn = i;
+    }
+    // The columns of each nested table's rows, owners first: fields, and nested tables of its own
+    // whose rows its rows hold, at any depth.
+    for (size_t index = 1; index < plan.tables().size(); ++index) {
+        SqlWritePlanTable& nested = *plan.tables()[index];
+        if (nested.sourceColumn == no_source_column) continue;
+        core::InterfacePtr<IRecordReader> inner = sample_rows(rows, plan, index);
+        if (!inner) continue;
+        const std::vector<core::wstring>& innerNames = inner->columnNames();
+        const int32_t innerCount = inner->columnCount();
+        FirstRow first(*inner);
+        for (int32_t j = 0; j < innerCount; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            const core::wstring name = k < innerNames.size() ? innerNames[k] : core::wstring();
+            if (IDBField* field = nested.table->fieldByName(name)) {
+                if (first.holdsTable(j)) raise_db_error1(position(), msg_column_nested, name);
+                nested.fieldColumns[field->name()] = j;
+                continue;
+            }
+            IDBTable* inside = nested.table->tableByName(name);
+            const size_t planned = inside != nullptr ? plan.nestedTableOf(index, inside) : 0;
+            if (planned == 0) return false;
+            if (!first.holdsTable(j)) raise_db_error1(position(), msg_column_not_nested, name);
+            plan.tables()[planned]->sourceColumn = j;
+        }
     }
     return true;
 }
@@ -92,33 +119,54 @@ bool SqlRecordWriter::matchColumnsByName(IRecordReader& rows, SqlWritePlan& plan
 void SqlRecordWriter::matchColumnsByPosition(IRecordReader& rows, SqlWritePlan& plan) {
     const int32_t count = rows.columnCount();
     SqlWritePlanTable& target = plan.target();
-    FirstRow first(rows);
     int32_t index = 0;
-    for (const auto& field : target.table->fields()) {
-        if (index >= count) raise_db_error1(position(), msg_no_field_column, field->name());
-        if (first.holdsTable(index))
-            raise_db_error_fmt(position(), msg_field_column_nested, target.table->name(),
-                               field->name());
-        target.fieldColumns[field->name()] = index++;
+    {
+        FirstRow first(rows);
+        for (const auto& field : target.table->fields()) {
+            if (index >= count) raise_db_error1(position(), msg_no_field_column, field->name());
+            if (first.holdsTable(index))
+                raise_db_error_fmt(position(), msg_field_column_nested, target.table->name(),
+                                   field->name());
+            target.fieldColumns[field->name()] = index++;
+        }
+        for (auto& planned : plan.tables()) {
+            if (planned->included || planned->owner != 0) continue;
+            const IDBTable* nested = planned->table.get();
+            if (index >= count) raise_db_error1(position(), msg_no_nested_column, nested->name());
+            if (!first.holdsTable(index))
+                raise_db_error1(position(), msg_nested_column_plain, nested->name());
+            planned->sourceColumn = index++;
+        }
     }
-    for (auto& planned : plan.tables()) {
-        if (planned->included) continue;
-        const IDBTable* nested = planned->table.get();
-        if (index >= count) raise_db_error1(position(), msg_no_nested_column, nested->name());
-        if (!first.holdsTable(index))
-            raise_db_error1(position(), msg_nested_column_plain, nested->name());
-        core::InterfacePtr<IRecordReader> inner = first.table(index);
+    if (index < count) raise_db_error(position(), msg_too_many_columns);
+    // Each nested table's rows: its fields in order, then its own nested tables in order.
+    for (size_t at = 1; at < plan.tables().size(); ++at) {
+        SqlWritePlanTable& planned = *plan.tables()[at];
+        if (planned.sourceColumn == no_source_column) continue;
+        const IDBTable* nested = planned.table.get();
+        core::InterfacePtr<IRecordReader> inner = sample_rows(rows, plan, at);
+        // No row of the owners holds rows of a table below the first level: nothing to match.
+        if (!inner && planned.owner != 0) continue;
         const int32_t innerCount = inner ? inner->columnCount() : 0;
         int32_t column = 0;
         for (const auto& field : nested->fields()) {
             if (column >= innerCount) raise_db_error1(position(), msg_no_field_column, field->name());
-            planned->fieldColumns[field->name()] = column++;
+            planned.fieldColumns[field->name()] = column++;
+        }
+        if (inner) {
+            FirstRow first(*inner);
+            for (auto& inside : plan.tables()) {
+                if (inside->owner != at || inside->included) continue;
+                const IDBTable* table = inside->table.get();
+                if (column >= innerCount) raise_db_error1(position(), msg_no_nested_column, table->name());
+                if (!first.holdsTable(column))
+                    raise_db_error1(position(), msg_nested_column_plain, table->name());
+                inside->sourceColumn = column++;
+            }
         }
         if (innerCount > column)
             raise_db_error1(position(), msg_too_many_nested_columns, nested->name());
-        planned->sourceColumn = index++;
     }
-    if (index < count) raise_db_error(position(), msg_too_many_columns);
 }
 
 void SqlRecordWriter::planStorageColumns(SqlWritePlan& plan, int32_t refFlag, bool byName) {

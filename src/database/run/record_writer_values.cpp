@@ -1,6 +1,7 @@
 // The rows of a write: the value of every storage column, the key test of ids taken from the rows
 // and the bulk insert of each planned table through the engine connection.
 #include <algorithm>
+#include <cstring>
 
 #include "database/run/statement_component.h"
 #include "stmtmodel/field_types.h"
@@ -339,9 +340,16 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
     if (engine == nullptr)
         throw DataBaseException(db_error_internal, u"no engine connection is attached");
     RecordBuffer& keys = plan.keys();
-    for (auto& plannedPtr : plan.tables()) {
-        SqlWritePlanTable& planned = *plannedPtr;
+    for (size_t index = 0; index < plan.tables().size(); ++index) {
+        SqlWritePlanTable& planned = *plan.tables()[index];
         if (!planned.isWritten() || planned.entries.empty()) continue;
+        // The rows of a nested table whose own nested tables are written keep their ids: those
+        // tables' rows belong to them.
+        const bool keepIds = index > 0 && std::any_of(plan.tables().begin(), plan.tables().end(),
+                                                      [&](const auto& other) {
+                                                          return other->owner == index && !other->included &&
+                                                                 other->isWritten();
+                                                      });
         const core::wstring name = physicalName(planned.table.get());
 
         std::vector<core::wstring> names;
@@ -381,9 +389,15 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         };
         auto writeRow = [&](IRecordReader& reader) {
             source.reader = &reader;
+            source.hasRowId = false;
             for (const SqlWriteColumn& entry : planned.entries)
                 writeColumnValue(entry, source, *buffer);
             buffer->endRow();
+            if (keepIds) {
+                RecordId id{};
+                if (source.hasRowId) std::memcpy(id.data(), source.rowId, 16);
+                planned.rowIds.push_back(id);
+            }
             if (inParts && buffer->rowCount() >= rows_per_insert) {
                 insert();
                 buffer = RecordBuffer::create();
@@ -400,21 +414,21 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
                 writeRow(rows);
             }
         } else {
-            keys.reset();
-            while (rows.next()) {
-                TableRecordRef owner;
-                if (keys.next() && keys.getReference(0, owner))
-                    std::memcpy(source.owner, owner.recordId, 16);
-                else
-                    std::fill(std::begin(source.owner), std::end(source.owner), uint8_t{0});
-                core::InterfacePtr<IRecordReader> nested;
-                if (!rows.getTable(planned.sourceColumn, nested) || !nested) continue;
-                source.fastCopy = dynamic_cast<RecordBuffer*>(nested.get()) != nullptr;
-                nested->reset();
-                while (nested->next()) writeRow(*nested);
-                nested->reset();
-            }
-            keys.reset();
+            const SqlWritePlanTable& owner = *plan.tables()[planned.owner];
+            static const uint8_t no_owner[16] = {};
+            plan.forEachNestedRows(rows, index, [&](const uint8_t* ownerId, IRecordReader& nested) {
+                // A row of a nested table without a key field has no id for rows to belong to.
+                if (planned.owner != 0 && nested.rowCount() > 0 && std::memcmp(ownerId, no_owner, 16) == 0)
+                    throw DataBaseException(db_error_internal,
+                                            u"rows of " + planned.table->name() + u" cannot be added: " +
+                                                owner.table->name() + u" has no key field for them to belong to");
+                std::memcpy(source.owner, ownerId, 16);
+                source.fastCopy = dynamic_cast<RecordBuffer*>(&nested) != nullptr;
+                nested.reset();
+                while (nested.next()) writeRow(nested);
+                nested.reset();
+                return true;
+            });
         }
         rows.reset();
         insert();

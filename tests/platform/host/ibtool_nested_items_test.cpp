@@ -1,0 +1,319 @@
+// "ibtool query" and "ibtool sql" as separate processes on a real file infobase: values computed
+// over the lines of a nested table (arithmetic, functions, aggregates, a negation, a reference
+// followed from a line, CASE) come back one per line in each sale's nested rows; and the rows of a
+// nested table's own nested tables are written by INSERT, at every depth, and by an INSERT inside
+// an UPDATE.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "child_run.h"
+
+namespace {
+
+using hosttest::ChildResult;
+using hosttest::run_child;
+
+class IbtoolNestedItemsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ibtool-nested-items-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // ibtool with the arguments; the infobase's directory stands where "@" is.
+    ChildResult tool(std::vector<std::string> args) {
+        for (std::string& arg : args)
+            if (arg == "@") arg = dir_ + "/ib";
+        return run_child(IBTOOL_PATH, args, {}, hosttest::english);
+    }
+    std::string ok(std::vector<std::string> args) {
+        const ChildResult result = tool(std::move(args));
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        return result.out;
+    }
+
+    // Goods Apple 1.50, Pear 2.25, Plum 0.75; sales 10.10 (goods Apple; lines Apple 3 and Pear
+    // 1), 20.20 (Apple), 5.05 (Pear) and 1.00 (no goods), the last three without lines.
+    void createSales() {
+        EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+        EXPECT_EQ(ok({"sql", "@",
+                      "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(40) VARYING, "
+                      "FIELD Price NUMERIC(15,2));\n"
+                      "CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), "
+                      "FIELD SaleDate DATETIME, FIELD Paid BOOLEAN, "
+                      "TABLE Lines (FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0)))"}),
+                  "");
+        const std::string goods = ok({"--format", "csv", "sql", "@",
+                                      "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25), "
+                                      "(\"Plum\", 0.75))"});
+        std::vector<std::string> refs;
+        for (size_t at = goods.find("\r\n"); at != std::string::npos && at + 2 < goods.size();) {
+            const size_t end = goods.find("\r\n", at + 2);
+            refs.push_back(goods.substr(at + 2, end - at - 2));
+            at = end;
+        }
+        ASSERT_EQ(refs.size(), 3u) << goods;
+        const std::string& apple = refs[0];
+        const std::string& pear = refs[1];
+        ok({"sql", "@",
+            "INSERT INTO Sales (Goods, Amount, SaleDate, Paid, Lines.(Item, Qty)) VALUES ((" + apple +
+                ", 10.10, DATETIME(2024,3,1), TRUE, ((" + apple + ", 3), (" + pear + ", 1))), (" + apple +
+                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + pear + ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
+                "INSERT INTO Sales (Amount, SaleDate, Paid) VALUES (1.00, DATETIME(2024,3,3), FALSE)"});
+    }
+
+    std::string dir_;
+};
+
+// Every form of a value over a nested table's field, in the query language and in engine SQL:
+// one value per line, in the lines' order, under each sale (an aggregate gives each sale one
+// row). By hand: the lines of 10.10 are Qty 3 of Apple (1.50) and Qty 1 of Pear (2.25), the sale's
+// goods are Apple. Engine SQL shows each value at its type's scale: a product or quotient of
+// NUMERIC(10,0) has scale 10; FLOOR keeps its argument's type; SUM and COUNT over a sale without
+// lines give NULL and 0.
+TEST_F(IbtoolNestedItemsTest, ValuesComputedOverTheLinesOfASaleComeBackPerLine) {
+    createSales();
+    const struct {
+        const char* command;
+        std::string text, out;
+    } cases[] = {
+        {"query", "SELECT S.Amount AS A, S.Lines.Qty * 2 AS X FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[6],[2]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, S.Lines.Qty * S.Goods.Price AS X FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[4.5],[1.5]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query", "SELECT S.Amount AS A, SUM(S.Lines.Qty) AS X FROM Sales AS S ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[1.00,[[null]]],\n"
+         "[5.05,[[null]]],\n"
+         "[10.10,[[4]]],\n"
+         "[20.20,[[null]]]\n"
+         "]}\n"},
+        {"query", "SELECT S.Amount AS A, -S.Lines.Qty AS X FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[-3],[-1]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, S.Lines.Qty * S.Lines.Item.Price AS X FROM Sales AS S WHERE S.Amount > 10 "
+         "ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[4.5],[2.25]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, CASE WHEN S.Lines.Qty > 2 THEN \"big\" ELSE \"small\" END AS X FROM Sales AS S "
+         "WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[\"big\"],[\"small\"]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, SUBSTRING(S.Lines.Item.Name, 1, 2) AS X FROM Sales AS S WHERE S.Amount > 10 "
+         "ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+         "[10.10,[[\"Ap\"],[\"Pe\"]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, S.Lines.Qty / 2 AS X, S.Lines.Qty - 1 AS Y, S.Lines.Qty + S.Amount AS Z "
+         "FROM Sales AS S WHERE S.Amount > 10 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"X\",\"columns\":[\"Column1\"]},{\"name\":\"Y\",\"columns\":[\"Column2\"]},"
+         "{\"name\":\"Z\",\"columns\":[\"Column3\"]}],\"rows\":[\n"
+         "[10.10,[[1.5],[0.5]],[[2],[0]],[[13.1],[11.1]]],\n"
+         "[20.20,[],[],[]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, COUNT(S.Lines.Qty) AS N, MAX(S.Lines.Item.Price) AS P FROM Sales AS S "
+         "WHERE S.Amount > 5 ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"N\",\"columns\":[\"Column1\"]},{\"name\":\"P\",\"columns\":[\"Column2\"]}],"
+         "\"rows\":[\n"
+         "[5.05,[[0]],[[null]]],\n"
+         "[10.10,[[2]],[[2.25]]],\n"
+         "[20.20,[[0]],[[null]]]\n"
+         "]}\n"},
+        {"query",
+         "SELECT S.Amount AS A, S.Lines.(Qty * 2 AS D, Item.Name AS N) AS L FROM Sales AS S WHERE S.Amount > 10 "
+         "ORDER BY A",
+         "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"D\",\"N\"]}],\"rows\":[\n"
+         "[10.10,[[6,\"Apple\"],[2,\"Pear\"]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"sql",
+         "SELECT S.Amount, S.Lines.(Qty * 2, -Qty, Qty * Item.Price, FLOOR(Qty / 2)) FROM Sales S "
+         "WHERE S.Amount > 10 ORDER BY S.Amount",
+         "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":[\"Sales:S.Lines.Qty*2\","
+         "\"-Sales:S.Lines.Qty\",\"Sales:S.Lines.Qty*Sales:S.Lines.Item.Price\",\"FLOOR(Sales:S.Lines.Qty/2)\"]}],"
+         "\"rows\":[\n"
+         "[10.10,[[6.0000000000,-3,4.5000000000,1.0000000000],[2.0000000000,-1,2.2500000000,0.0000000000]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {"sql", "SELECT S.Amount, S.Lines.(SUM(Qty), COUNT(*)) FROM Sales S ORDER BY S.Amount",
+         "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":[\"SUM(Sales:S.Lines.Qty)\","
+         "\"COUNT(*)\"]}],\"rows\":[\n"
+         "[1.00,[[null,0]]],\n"
+         "[5.05,[[null,0]]],\n"
+         "[10.10,[[4,2]]],\n"
+         "[20.20,[[null,0]]]\n"
+         "]}\n"},
+        {"sql",
+         "SELECT S.Amount, S.Lines.(CASE WHEN Qty > 2 THEN \"big\" ELSE \"small\" END, Item.Name) FROM Sales S "
+         "WHERE S.Amount > 10 ORDER BY S.Amount",
+         "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":["
+         "\"CASE WHEN Sales:S.Lines.Qty > 2 THEN Sales:S.Lines.'big' ELSE Sales:S.Lines.'small' END\","
+         "\"Sales:S.Lines.Item.Name\"]}],\"rows\":[\n"
+         "[10.10,[[\"big\",\"Apple\"],[\"small\",\"Pear\"]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        // A name that is not a field of the lines starts a path of its own: the sale's goods.
+        {"sql",
+         "SELECT S.Amount, S.Lines.(Qty * S.Goods.Price) FROM Sales S WHERE S.Amount > 10 ORDER BY S.Amount",
+         "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":["
+         "\"Sales:S.Lines.Qty*Sales:S.Goods.Price\"]}],\"rows\":[\n"
+         "[10.10,[[4.5000000000],[1.5000000000]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        // Ordered by the computed value: each sale's lines in its order.
+        {"sql",
+         "SELECT S.Amount, S.Lines.(Qty * 2) FROM Sales S WHERE S.Amount > 10 ORDER BY S.Amount, S.Lines.Qty * 2",
+         "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":[\"Sales:S.Lines.Qty*2\"]}],"
+         "\"rows\":[\n"
+         "[10.10,[[2.0000000000],[6.0000000000]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", c.command, "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+    // A condition over the lines in a query without a nested-table item still repeats the sale
+    // once per matching line: 10.10 twice.
+    EXPECT_EQ(ok({"--format", "json", "query", "@",
+                  "SELECT COUNT(*) AS N FROM Sales AS S WHERE S.Lines.Qty > 0"}),
+              "{\"columns\":[\"N\"],\"rows\":[\n[2]\n]}\n");
+}
+
+// INSERT writes the rows of a nested table's own nested tables, at every depth the tables have,
+// each owned by the row whose list holds it; an INSERT inside an UPDATE writes the same rows for
+// the updated records; a wrong row names the column it misses.
+TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE D2 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))));\n"
+                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0), "
+                  "TABLE Bits (FIELD B NUMERIC(5,0)))))"}),
+              "");
+    // Each step's whole output in JSON; an INSERT's keys are new each run, so only their count.
+    const std::string twoKeys = "(2 keys)";
+    const struct {
+        std::string text, out;
+    } steps[] = {
+        {"INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((20, ((1), (2))), (21, ((3))))), (2, ()))",
+         twoKeys},
+        {"SELECT D.N, D.Lines.(Q) FROM D2 D ORDER BY D.N",
+         "{\"columns\":[\"D2:D.N\",{\"name\":\"D2:D.Lines\",\"columns\":[\"D2:D.Lines.Q\"]}],\"rows\":[\n"
+         "[1,[[20],[21]]],\n"
+         "[2,[]]\n"
+         "]}\n"},
+        {"SELECT L.D2.N, L.Q, L.Parts.(C) FROM D2.Lines L ORDER BY L.D2.N, L.Q",
+         "{\"columns\":[\"Lines:L.D2.N\",\"Lines:L.Q\",{\"name\":\"Lines:L.Parts\",\"columns\":[\"Lines:L.Parts.C\"]}],"
+         "\"rows\":[\n"
+         "[1,20,[[1],[2]]],\n"
+         "[1,21,[[3]]]\n"
+         "]}\n"},
+        // The same lines for the second document, through its UPDATE.
+        {"UPDATE D2 SET (INSERT INTO Lines (Q, Parts.(C)) VALUES ((20, ((1), (2))), (21, ((3))))) WHERE D2.N = 2",
+         "{\"statement\":\"UPDATE\",\"value\":1}\n"},
+        {"SELECT L.D2.N, L.Q, L.Parts.(C) FROM D2.Lines L ORDER BY L.D2.N, L.Q",
+         "{\"columns\":[\"Lines:L.D2.N\",\"Lines:L.Q\",{\"name\":\"Lines:L.Parts\",\"columns\":[\"Lines:L.Parts.C\"]}],"
+         "\"rows\":[\n"
+         "[1,20,[[1],[2]]],\n"
+         "[1,21,[[3]]],\n"
+         "[2,20,[[1],[2]]],\n"
+         "[2,21,[[3]]]\n"
+         "]}\n"},
+        // Values computed over the parts, one level further down.
+        {"SELECT L.Q, L.Parts.(C * 10, -C) FROM D2.Lines L ORDER BY L.D2.N, L.Q",
+         "{\"columns\":[\"Lines:L.Q\",{\"name\":\"Lines:L.Parts\",\"columns\":[\"Lines:L.Parts.C*10\","
+         "\"-Lines:L.Parts.C\"]}],\"rows\":[\n"
+         "[20,[[10.0000000000,-1],[20.0000000000,-2]]],\n"
+         "[21,[[30.0000000000,-3]]],\n"
+         "[20,[[10.0000000000,-1],[20.0000000000,-2]]],\n"
+         "[21,[[30.0000000000,-3]]]\n"
+         "]}\n"},
+        // Three levels: the parts of line 20 are 1 (bits 7 and 8) and 2 (none), of line 21 part 3
+        // (bit 9).
+        {"INSERT INTO D3 (N, Lines.(Q, Parts.(C, Bits.(B)))) VALUES "
+         "((1, ((20, ((1, ((7), (8))), (2, ()))), (21, ((3, ((9))))))), (2, ()))",
+         twoKeys},
+        {"SELECT L.Q, L.Parts.(C) FROM D3.Lines L ORDER BY L.Q",
+         "{\"columns\":[\"Lines:L.Q\",{\"name\":\"Lines:L.Parts\",\"columns\":[\"Lines:L.Parts.C\"]}],\"rows\":[\n"
+         "[20,[[1],[2]]],\n"
+         "[21,[[3]]]\n"
+         "]}\n"},
+        {"SELECT L.Q, COUNT(*) FROM D3.Lines L WHERE L.Parts.Bits.B > 0 GROUP BY L.Q ORDER BY L.Q",
+         "{\"columns\":[\"Lines:L.Q\",\"COUNT(*)\"],\"rows\":[\n"
+         "[20,2],\n"
+         "[21,1]\n"
+         "]}\n"},
+        {"SELECT L.Q FROM D3.Lines L WHERE L.Parts.C = 1 AND L.Parts.Bits.B = 8 OR L.Parts.C = 3 AND "
+         "L.Parts.Bits.B = 9 ORDER BY L.Q",
+         "{\"columns\":[\"Lines:L.Q\"],\"rows\":[\n"
+         "[20],\n"
+         "[21]\n"
+         "]}\n"},
+        {"SELECT COUNT(*) FROM D3.Lines L WHERE L.Parts.C = 2 AND L.Parts.Bits.B > 0",
+         "{\"columns\":[\"COUNT(*)\"],\"rows\":[\n[0]\n]}\n"},
+    };
+    for (const auto& step : steps) {
+        const ChildResult result = tool({"--format", "json", "sql", "@", step.text});
+        EXPECT_EQ(result.status, 0) << step.text;
+        EXPECT_EQ(result.err, "") << step.text;
+        if (step.out != twoKeys) {
+            EXPECT_EQ(result.out, step.out) << step.text;
+            continue;
+        }
+        // {"columns":["ref"],"rows":[ then one row a key.
+        size_t rows = 0;
+        for (size_t at = result.out.find("\n[\""); at != std::string::npos; at = result.out.find("\n[\"", at + 1))
+            ++rows;
+        EXPECT_EQ(rows, 2u) << result.out;
+    }
+    EXPECT_EQ(ok({"--format", "json", "query", "@",
+                  "SELECT L.Q AS Q, L.Parts.C * 10 AS X FROM D2.Lines AS L WHERE L.Q = 20"}),
+              "{\"columns\":[\"Q\",{\"name\":\"X\",\"columns\":[\"Column1\"]}],\"rows\":[\n"
+              "[20,[[10],[20]]],\n"
+              "[20,[[10],[20]]]\n"
+              "]}\n");
+    // A row of lines without the value of their parts names the column; nothing is written.
+    const ChildResult wrong =
+        tool({"sql", "@", "INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((3, ((20))))"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err,
+              "Error in the database statement\n"
+              "No value for column Parts (pos=58)\n"
+              "at line 1, column 59:\n"
+              "INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((3, ((20))))\n"
+              "                                                          ^\n");
+    EXPECT_EQ(ok({"--format", "json", "sql", "@", "SELECT COUNT(*) FROM D2 D"}),
+              "{\"columns\":[\"COUNT(*)\"],\"rows\":[\n[2]\n]}\n");
+}
+
+}  // namespace
