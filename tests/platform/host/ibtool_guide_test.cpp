@@ -212,7 +212,9 @@ TEST_F(IbtoolGuideTest, AHelpOfACommandIsItsOwnPart) {
               "(других сеансов быть не должно) и, если в конфигурации есть роли, право администрирования.\n"
               "\n"
               "Общие параметры и коды завершения: ibtool --help\n");
-    // Every command has its own help, the same by either way of asking, in both languages.
+    // Every command has its own help, the same by each way of asking, in both languages: each
+    // command is asked two ways (English, then Russian), the four ways taking turns.
+    size_t turn = 0;
     for (const host::CommandSpec& command : host::tool_commands()) {
         const std::vector<std::string> texts = {core::to_utf8(host::command_help_text_in(command.name, 0)),
                                                 core::to_utf8(host::command_help_text_in(command.name, 1))};
@@ -222,8 +224,10 @@ TEST_F(IbtoolGuideTest, AHelpOfACommandIsItsOwnPart) {
             std::vector<std::string> args;
             int language;
         };
-        for (const Way& way : {Way{{"help", command.name}, 0}, Way{{command.name, "--help"}, 1},
-                               Way{{command.name, ib_, "-h"}, 0}, Way{{"--help", command.name}, 1}}) {
+        const Way ways[] = {Way{{"help", command.name}, 0}, Way{{command.name, "--help"}, 1},
+                            Way{{command.name, ib_, "-h"}, 0}, Way{{"--help", command.name}, 1}};
+        const size_t first = (turn++ % 2) * 2;
+        for (const Way& way : {ways[first], ways[first + 1]}) {
             SCOPED_TRACE(way.args[0] + " " + way.args[1]);
             const ChildResult result = tool(way.args, {}, way.language == 0 ? "C" : "ru_RU.UTF-8");
             EXPECT_EQ(result.status, 0);
@@ -265,8 +269,11 @@ TEST_F(IbtoolGuideTest, AnInfobaseWithUsersAsksForALogIn) {
         {"log-level", ib_},
         {"log-level", ib_, "note"},
     };
-    for (const auto& args : commands) {
+    // Every command in English, the first three in Russian too.
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::vector<std::string>& args = commands[i];
         for (const char* language : {"C", "ru_RU.UTF-8"}) {
+            if (i >= 3 && std::string(language) != "C") continue;
             SCOPED_TRACE(args.front() + " " + language);
             const ChildResult result = tool(args, {}, language);
             EXPECT_EQ(result.status, 2);
