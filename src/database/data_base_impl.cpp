@@ -264,6 +264,12 @@ std::vector<int32_t> DataBaseImpl::reportingStatements() {
 std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() {
     const auto entered = enterGate(false); return side_->resultColumns(); }
 
+std::vector<IdleGenerationStatement> DataBaseImpl::idleGenerationStatements() {
+    const auto entered = enterGate(false); return side_->idleGenerationStatements(); }
+
+bool DataBaseImpl::newGenerationLeft() {
+    const auto entered = enterGate(false); return side_->newGenerationLeft(); }
+
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) {
     const auto entered = enterGate(); DataBaseDump(*this, *side_).save(storage); }
 

@@ -92,6 +92,8 @@ public:
     // IBatchReport
     std::vector<int32_t> reportingStatements() override;
     std::vector<std::vector<BatchResultColumn>> resultColumns() override;
+    std::vector<IdleGenerationStatement> idleGenerationStatements() override;
+    bool newGenerationLeft() override;
 
     // ISerializableObject: the dump of the whole database (schema and rows) and its restore
     // (dump/data_base_dump.h).

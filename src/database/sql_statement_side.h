@@ -52,6 +52,8 @@ class SqlStatementSide final : public StatementSide {
     bool newGenerationView() override { return runner_.newGenerationView(); }
     std::vector<int32_t> reportingStatements() override { return runner_.reportingStatements(); }
     std::vector<std::vector<BatchResultColumn>> resultColumns() override { return runner_.resultColumns(); }
+    std::vector<IdleGenerationStatement> idleGenerationStatements() override { return runner_.idleGenerationStatements(); }
+    bool newGenerationLeft() override { return runner_.newGenerationLeft(); }
 
     SqlBatchRunner& runner() { return runner_; }
     const SqlSelectHandler& selectHandler() const { return select_; }

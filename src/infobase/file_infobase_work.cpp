@@ -47,6 +47,9 @@ constexpr unsigned message_entries_outlive_configuration = 618;
 // "The stored configuration %s has lost objects: the entry "%s" of an object that it does not hold
 // remains. No right is granted until a configuration that holds the object is saved"
 constexpr unsigned message_entry_outlives_object = 619;
+// "The configuration that this session opened reads without roles, while the stored configuration
+// %s holds roles. No right is granted until the session opens the infobase again"
+constexpr unsigned message_session_configuration_outdated = 630;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -236,6 +239,12 @@ core::wstring FileInfoBase::lostRolesRefusal(IConfigStorage& storage) {
     const CheckStorage now(storage_.get(), directoryURL_);
     if (!now.storage()) return core::load_message(message_no_config_storage);
     checkConfigurationReadable(*now.storage());
+    // The configuration stored now holds roles that the session's, read without roles, does not
+    // (it was repaired, or its roles saved, since the session read it): the session's role-less
+    // configuration grants nothing until the session opens the infobase again and reads them.
+    if (auto root = core::query_interface<IMDObject>(now.storage()->metadata().get());
+        root && root->childCount(CLSID_MDRole) > 0)
+        return core::format_message(message_session_configuration_outdated, {core::to_string(root->id())});
     return lostRolesSign(*now.storage());
 }
 

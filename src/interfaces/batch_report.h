@@ -33,6 +33,22 @@ struct BatchResultColumn {
     std::vector<BatchResultColumn> columns;  // a nested table's columns, in the order of its sets
 };
 
+// A statement of the generations that found nothing to act on: COMMIT NEW GENERATION or REMOVE
+// NEW or OLD GENERATION without a new generation, RESTORE without an interrupted restructuring.
+enum IdleGenerationStatementKind : int32_t {
+    idle_commit_new_generation = 1,
+    idle_remove_new_generation = 2,
+    idle_remove_old_generation = 3,
+    idle_restore = 4,
+};
+
+struct IdleGenerationStatement {
+    int32_t kind = 0;      // IdleGenerationStatementKind
+    int32_t position = 0;  // where the statement begins in the batch's text, as " (pos=N)" counts
+
+    friend bool operator==(const IdleGenerationStatement&, const IdleGenerationStatement&) = default;
+};
+
 class IBatchReport : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{6E0C2B7A-3D41-4F8E-9A25-C17B5D0E8F34}");
@@ -41,6 +57,12 @@ class IBatchReport : public core::IUnknown {
     // slot 4: one list per row of the last batch's result: the columns of the SELECT whose rows
     // stand there, empty for any other statement's row.
     virtual std::vector<std::vector<BatchResultColumn>> resultColumns() = 0;
+    // slot 5: the statements of the generations in the last batch that found nothing to act on,
+    // in the order they ran (they succeed and change nothing).
+    virtual std::vector<IdleGenerationStatement> idleGenerationStatements() = 0;
+    // slot 6: whether the last batch, when it ended, left a new generation that this component
+    // built and did not commit: the component undoes it when it detaches (its process's end).
+    virtual bool newGenerationLeft() = 0;
 };
 
 }  // namespace korvane

@@ -89,14 +89,18 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
     EXPECT_EQ(own.out, "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n");
 
     const std::string refused = "Log-in to the infobase failed\nWrong user name or password\n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--user", "Анна", "--password-stdin", "sql", ib, "SELECT COUNT(*) AS N FROM Goods G"},
-          std::vector<std::string>{"sql", ib, "SELECT COUNT(*) AS N FROM Goods G"}}) {
-        const auto wrong = tool(args, "wrong\n");
-        EXPECT_EQ(wrong.status, 1);
-        EXPECT_EQ(wrong.out, "");
-        EXPECT_EQ(wrong.err, refused);
-    }
+    const auto wrong = tool({"--user", "Анна", "--password-stdin", "sql", ib, "SELECT COUNT(*) AS N FROM Goods G"},
+                            "wrong\n");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err, refused);
+    // Without a user named, the infobase with users asks for a log-in.
+    const auto unnamed = tool({"sql", ib, "SELECT COUNT(*) AS N FROM Goods G"}, "wrong\n");
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_EQ(unnamed.out, "");
+    EXPECT_EQ(unnamed.err,
+              "ibtool: the infobase has users: a log-in is needed, give --user NAME and its password\n"
+              "Try 'ibtool --help'.\n");
 
     // The users file as the "Params" storage holds it, and every byte of every file of the
     // infobase (data file, journal, temporary database, log).

@@ -61,6 +61,8 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     resultRows_ = static_cast<IRecordReader*>(buffer.get());
     reports_.clear();
     columns_.clear();
+    idle_.clear();
+    newGenerationLeft_ = false;
     statementMode_ = 3;
     struct ResultRelease {
         SqlBatchRunner& runner;
@@ -74,6 +76,8 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     } release{*this};
     runStatements();
     releaseSchemaWrite(true);
+    // A new generation built and not committed stays only while this component is attached.
+    newGenerationLeft_ = isRestructuring() && manager_->mode() == generation_normal;
     return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
 }
 
@@ -220,6 +224,7 @@ void SqlBatchRunner::raiseTakenBack() {
 void SqlBatchRunner::runLoop() {
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
+        statementStart_ = lexer_.errorPosition();
         // The generations' state is asked first: a statement that it refuses takes nothing, neither
         // the data file's write lock nor the right to restructure, which would keep every other
         // process's REMOVE out until this one ends.
@@ -481,7 +486,10 @@ void SqlBatchRunner::executeCommit() {
     if (token != tok_new) raise(485);
     if (lexer_.nextToken() != tok_generation) raise(280);
     readStatementEnd();
-    if (!isRestructuring()) return;
+    if (!isRestructuring()) {
+        noteIdle(idle_commit_new_generation);
+        return;
+    }
     manager_->commitNewGeneration(position_, engine_);
     generationSwapped(true);
 }
@@ -501,7 +509,10 @@ void SqlBatchRunner::executeRemove() {
         }
         return;
     }
-    if (!isRestructuring()) return;
+    if (!isRestructuring()) {
+        noteIdle(which == tok_new ? idle_remove_new_generation : idle_remove_old_generation);
+        return;
+    }
     if (which == tok_new) {
         generationViewChanged_ = true;
         newGenerationView_ = true;
@@ -519,7 +530,10 @@ void SqlBatchRunner::executeRemove() {
 void SqlBatchRunner::executeRestore() {
     setStatementMode(1);
     readStatementEnd();
-    if (manager_->mode() != generation_interrupted) return;
+    if (manager_->mode() != generation_interrupted) {
+        noteIdle(idle_restore);
+        return;
+    }
     generationViewChanged_ = true;
     manager_->attach(position_, engine_, 1);
 }

@@ -114,6 +114,11 @@ class SqlBatchRunner {
     IRecordWriter* result() { return result_.get(); }
     // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
     const std::vector<int32_t>& reportingStatements() const { return reports_; }
+    // The statements of the generations in the last batch that found nothing to act on.
+    const std::vector<IdleGenerationStatement>& idleGenerationStatements() const { return idle_; }
+    // Whether the last batch left a new generation built and not committed (mode 0), which the
+    // component undoes when it detaches.
+    bool newGenerationLeft() const { return newGenerationLeft_; }
     // The columns of the SELECT behind each of those rows (empty for the other statements').
     std::vector<std::vector<BatchResultColumn>> resultColumns() const;
     // Called by a SELECT before it adds its rows to the result: the description is shared (a kept
@@ -170,6 +175,8 @@ class SqlBatchRunner {
     void executeSet();
     void executeGet();
     void executeCommit();
+    // Notes that the running statement of the generations found nothing to act on.
+    void noteIdle(int32_t kind) { idle_.push_back({kind, statementStart_}); }
     void executeRemove();
     void executeRestore();
     // The data file's write lock from the first statement that changes a schema or the
@@ -282,6 +289,9 @@ class SqlBatchRunner {
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;
+    std::vector<IdleGenerationStatement> idle_;
+    bool newGenerationLeft_ = false;
+    int32_t statementStart_ = 0;  // where the running statement begins in the batch
     std::vector<std::shared_ptr<const std::vector<BatchResultColumn>>> columns_;  // null: none
     std::shared_ptr<const std::vector<BatchResultColumn>> pendingColumns_;
     const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;

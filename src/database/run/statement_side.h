@@ -68,6 +68,8 @@ public:
     virtual std::vector<int32_t> reportingStatements() { return {}; }
     // The columns of the SELECT behind each result row of the last batch (empty for other rows).
     virtual std::vector<std::vector<BatchResultColumn>> resultColumns() { return {}; }
+    virtual std::vector<IdleGenerationStatement> idleGenerationStatements() { return {}; }
+    virtual bool newGenerationLeft() { return false; }
     virtual bool newGenerationView() { return false; }
 };
 

@@ -119,7 +119,8 @@ Invocation CommandLine::parse(const std::vector<std::string>& args, std::span<co
             if (result.command != nullptr && result.command->handler == nullptr) continue;
             fail(ToolText::unknown_option, {option.name});
         }
-        if (result.command == nullptr && !result.globals.help) {
+        if (result.command == nullptr) {
+            // "help COMMAND" (and "--help COMMAND") asks for that command's help.
             if (word == "help") {
                 result.globals.help = true;
                 continue;

@@ -23,6 +23,7 @@ const OptionSpec log_options[] = {{"--from", true}, {"--to", true}, {"--user", t
 const char* const dir_names[] = {"DIR"};
 const char* const dir_file_names[] = {"DIR", "FILE"};
 const char* const sql_names[] = {"DIR", "TEXT"};
+const char* const log_level_names[] = {"DIR", "LEVEL"};
 const char* const users_names[] = {"DIR", "list | add | set-password | delete", "NAME"};
 
 const CommandSpec commands[] = {
@@ -33,6 +34,7 @@ const CommandSpec commands[] = {
     {"dump", {}, dir_file_names, 2, 2, &DumpCommand::dump},
     {"restore", {}, dir_file_names, 2, 2, &DumpCommand::restore},
     {"log", log_options, dir_names, 1, 1, &LogCommand::run},
+    {"log-level", {}, log_level_names, 1, 2, &LogCommand::level},
     {"users", {}, users_names, 2, 3, &UsersCommand::run, true, &UsersCommand::readsPasswords},
 };
 

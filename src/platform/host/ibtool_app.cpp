@@ -11,6 +11,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/host/command_context.h"
+#include "platform/host/command_help.h"
 #include "platform/host/dump_command.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/tool_texts.h"
@@ -78,7 +79,10 @@ int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpe
         return exit_usage;
     }
     if (invocation.globals.help) {
-        std::fputs(core::to_utf8(tool_text(ToolText::usage)).c_str(), out_);
+        // A command's own help where one is named ("help sql", "sql --help"), else the whole usage.
+        core::wstring help = invocation.command != nullptr ? command_help_text(invocation.command->name) : core::wstring();
+        if (help.empty()) help = tool_text(ToolText::usage);
+        std::fputs(core::to_utf8(help).c_str(), out_);
         std::fflush(out_);
         return exit_done;
     }

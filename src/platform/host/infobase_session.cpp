@@ -11,7 +11,9 @@
 #include "interfaces/infobase_service.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/text.h"
+#include "platform/core/messages.h"
 #include "platform/host/tool_texts.h"
+#include "platform/host/usage_error.h"
 
 namespace host {
 
@@ -36,6 +38,9 @@ void refuse_other_than_folder(const std::string& directory) {
     const core::wstring cause = error ? system_error_text(error.value()) : system_error_text(ENOTDIR);
     throw core::Exception(tool_text(ToolText::infobase_folder_refused, {core::from_utf8(directory), cause}));
 }
+
+// "Wrong user name or password": the infobase's refusal of a log-in.
+constexpr unsigned message_wrong_log_in = 510;
 
 core::wstring quoted(const core::wstring& value) {
     core::wstring out = u"\"";
@@ -97,7 +102,14 @@ void InfoBaseSession::logIn() {
         infoBase_->logIn(name, password);
         return;
     }
-    infoBase_->logIn(u"", u"");
+    // Without a name only an infobase without users admits (as its built-in user): one with users
+    // is told that a log-in is needed, not that a name or password was wrong.
+    try {
+        infoBase_->logIn(u"", u"");
+    } catch (const core::Exception& e) {
+        if (e.text().find(core::load_message(message_wrong_log_in)) == core::wstring::npos) throw;
+        throw UsageError(tool_text(ToolText::log_in_needed));
+    }
 }
 
 core::InterfacePtr<korvane::IUserMngr> InfoBaseSession::usersManager() {

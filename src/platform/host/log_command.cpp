@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "interfaces/infobase_params.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/format.h"
@@ -23,10 +24,9 @@ using korvane::EventLogRecord;
 
 // Records asked of the log per read: enough to keep reads few, few enough to bound one read.
 constexpr unsigned records_per_read = 1000;
-// "Wrong user name or password": the refusal of a log-in.
-constexpr unsigned message_wrong_log_in = 510;
-
 const char* const level_names[] = {"note", "information", "warning", "error"};
+// The log level of a new infobase: above every event's, so nothing is recorded.
+constexpr int32_t no_log_level = 100;
 
 template <class I>
 core::InterfacePtr<I> create(core::SCOM_Process& process, const core::GUID& classId) {
@@ -155,8 +155,7 @@ core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& dire
         // users is told what is missing, not that a name or password was wrong.
         try {
             session.logIn();
-        } catch (const core::Exception& e) {
-            if (e.text().find(core::load_message(message_wrong_log_in)) == core::wstring::npos) throw;
+        } catch (const UsageError&) {
             throw UsageError(tool_text(ToolText::log_in_needed_for_user, {user}));
         }
     }
@@ -173,6 +172,39 @@ core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& dire
     const korvane::InfoBaseUser found = manager ? manager->findByName(user) : korvane::InfoBaseUser{};
     if (core::is_null(found.id)) throw core::Exception(tool_text(ToolText::no_such_user, {user}));
     return found.id;
+}
+
+int32_t LogCommand::parseLogLevel(const std::string& text) {
+    if (text == "none") return no_log_level;
+    for (int i = 0; i < 4; ++i)
+        if (text == level_names[i] || text == std::to_string(i)) return i;
+    throw UsageError(tool_text(ToolText::bad_log_level, {core::from_utf8(text)}));
+}
+
+core::wstring LogCommand::logLevelText(int32_t level) {
+    if (level == no_log_level) return u"none";
+    return level_text(level);
+}
+
+int LogCommand::level(CommandContext& context) {
+    const std::vector<std::string>& arguments = context.invocation().arguments;
+    const std::optional<int32_t> wanted =
+        arguments.size() > 1 ? std::optional<int32_t>(parseLogLevel(arguments[1])) : std::nullopt;
+    InfoBaseSession session(context, arguments.at(0));
+    session.logIn();
+    korvane::IInfoBase& infoBase = session.infoBase();
+    if (wanted) {
+        // The infobase writes its settings in exclusive mode, with the Administration right where
+        // the configuration has roles, and attaches a log with the new level.
+        korvane::LogInfo info = infoBase.logInfo();
+        info.eventLogSetting = *wanted;
+        infoBase.setLogInfo(info);
+    }
+    ResultTable table;
+    table.columns = {{u"level", false}};
+    table.rows.push_back({ResultCell::of(logLevelText(infoBase.logInfo().eventLogSetting))});
+    context.output().write(table);
+    return 0;
 }
 
 int LogCommand::run(CommandContext& context) {

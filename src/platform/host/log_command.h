@@ -15,6 +15,14 @@ class LogCommand {
 public:
     // ibtool log DIR [--from DATE] [--to DATE] [--user ID] [--event ID[,ID…]] [--level LEVEL[,LEVEL…]]
     static int run(CommandContext& context);
+    // ibtool log-level DIR [LEVEL]: the infobase's log level (the lowest level of an event that its
+    // log records), set to LEVEL when it is given, as one result "level".
+    static int level(CommandContext& context);
+    // The log level a word names: note, information, warning, error, 0-3, or none (100, nothing
+    // recorded); a wrong word raises UsageError.
+    static int32_t parseLogLevel(const std::string& text);
+    // The log level as a word: a level's name, "none" for 100, else the number.
+    static core::wstring logLevelText(int32_t level);
 
     // The id that a user's id or name selects (raises when it selects nobody or is refused).
     using UserIdOf = std::function<core::GUID(const core::wstring& user)>;

@@ -119,6 +119,7 @@ const MessageText kInfobaseMessages[] = {
     {619, u"The stored configuration %s has lost objects: the entry \"%s\" of an object that it does not hold remains. No right is granted until a configuration that holds the object is saved", u"Сохраненная конфигурация %s утратила объекты: осталась запись \"%s\" объекта, которого в ней нет. Права не предоставляются, пока не будет сохранена конфигурация, в которой есть этот объект"},
     {616, u"The stored configuration cannot be read: no configuration storage can be made. No right is granted until one can", u"Сохраненную конфигурацию невозможно прочитать: хранилище конфигурации невозможно создать. Права не предоставляются, пока его невозможно создать"},
     {617, u"The stored configuration %s cannot be read: its object %s did not load. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее объект %s не загружен. Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {630, u"The configuration that this session opened reads without roles, while the stored configuration %s holds roles. No right is granted until the session opens the infobase again", u"Конфигурация, открытая этим сеансом, читается без ролей, а в сохраненной конфигурации %s роли есть. Права не предоставляются, пока сеанс не откроет информационную базу заново"},
 
     // Built-in rights: the presentation, a line feed, the description.
     {517, u"Read\nReading data", u"Чтение\nЧтение данных"},

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -225,7 +227,26 @@ int SqlCommand::run(CommandContext& context) {
         columns = report->resultColumns();
     }
     if (result) writeResult(context.output(), *result, kinds, columns);
+    if (auto report = database.query<korvane::IBatchReport>()) warnOfGenerations(*report, text);
     return 0;
+}
+
+void SqlCommand::warnOfGenerations(korvane::IBatchReport& report, const core::wstring& batch) {
+    core::wstring said;
+    for (const korvane::IdleGenerationStatement& idle : report.idleGenerationStatements()) {
+        const char16_t* statement = idle.kind == korvane::idle_commit_new_generation   ? u"COMMIT NEW GENERATION"
+                                    : idle.kind == korvane::idle_remove_new_generation ? u"REMOVE NEW GENERATION"
+                                    : idle.kind == korvane::idle_remove_old_generation ? u"REMOVE OLD GENERATION"
+                                                                                       : nullptr;
+        const core::wstring warning = statement != nullptr
+                                          ? tool_text(ToolText::generation_statement_idle, {statement})
+                                          : tool_text(ToolText::restore_idle);
+        said += placed(warning, batch, static_cast<size_t>(std::max(idle.position, 0))) + u"\n";
+    }
+    if (report.newGenerationLeft()) said += tool_text(ToolText::new_generation_left) + u"\n";
+    if (said.empty()) return;
+    std::fputs(core::to_utf8(said).c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace host

@@ -32,6 +32,10 @@ public:
     // The message followed by where `position` (UTF-16 units from the start) lies in the text:
     // "at line L, column C:", the line, and a caret under the column.
     static core::wstring placed(const core::wstring& message, const core::wstring& text, size_t position);
+    // Warns on standard error, after a batch that succeeded, of each statement of the generations
+    // that found nothing to act on (placed in the batch) and of a new generation that the batch
+    // leaves uncommitted, which the end of the command undoes.
+    static void warnOfGenerations(korvane::IBatchReport& report, const core::wstring& batch);
 };
 
 }  // namespace host

@@ -38,9 +38,12 @@ const TextPair texts[] = {
      u"  log DIR [--from DATE] [--to DATE] [--user NAME|ID] [--event EVENT,...] [--level LEVEL,...]\n"
      u"                                  read the event log (levels: note, information,\n"
      u"                                  warning, error; dates: YYYY-MM-DD[ hh:mm:ss])\n"
+     u"  log-level DIR [LEVEL]           show or set the lowest level the event log records\n"
+     u"                                  (note, information, warning, error or none: a new\n"
+     u"                                  infobase records nothing)\n"
      u"  users DIR list | add NAME | set-password NAME | delete NAME\n"
      u"                                  list, add, change or delete the infobase's users\n"
-     u"  help                            show this text\n"
+     u"  help [COMMAND]                  show this text, or the command's help\n"
      u"\n"
      u"Global options (before the command; after it too, unless the command has an option of\n"
      u"the same name):\n"
@@ -52,7 +55,7 @@ const TextPair texts[] = {
      u"                     \"(N rows)\" in a table or CSV, as an array of row arrays in JSON\n"
      u"  --lang LANG        en or ru: the language of messages and keywords (default: from\n"
      u"                     LC_ALL, LC_MESSAGES or LANG)\n"
-     u"  -h, --help         show this text\n"
+     u"  -h, --help         show this text (after a command: the command's help)\n"
      u"\n"
      u"Environment:\n"
      u"  IBTOOL_LOCK_WAIT_MS=N  how long, in milliseconds, a writer waits for another session's\n"
@@ -83,9 +86,12 @@ const TextPair texts[] = {
      u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИМЯ|ИД] [--event СОБЫТИЕ,...] [--level УРОВЕНЬ,...]\n"
      u"                                  прочитать журнал регистрации (уровни: note, information,\n"
      u"                                  warning, error; даты: ГГГГ-ММ-ДД[ чч:мм:сс])\n"
+     u"  log-level КАТАЛОГ [УРОВЕНЬ]     показать или задать низший уровень событий, которые\n"
+     u"                                  записывает журнал (note, information, warning, error или\n"
+     u"                                  none: новая база не записывает ничего)\n"
      u"  users КАТАЛОГ list | add ИМЯ | set-password ИМЯ | delete ИМЯ\n"
      u"                                  список, добавление, смена пароля и удаление пользователей\n"
-     u"  help                            показать этот текст\n"
+     u"  help [КОМАНДА]                  показать этот текст или справку по команде\n"
      u"\n"
      u"Общие параметры (до команды; после неё тоже, если у команды нет параметра с тем же\n"
      u"именем):\n"
@@ -97,7 +103,7 @@ const TextPair texts[] = {
      u"                     как \"(строк: N)\" в таблице и CSV, как массив массивов строк в JSON\n"
      u"  --lang ЯЗЫК        en или ru: язык сообщений и ключевых слов (по умолчанию из\n"
      u"                     LC_ALL, LC_MESSAGES или LANG)\n"
-     u"  -h, --help         показать этот текст\n"
+     u"  -h, --help         показать этот текст (после команды: справку по команде)\n"
      u"\n"
      u"Переменные окружения:\n"
      u"  IBTOOL_LOCK_WAIT_MS=N  сколько миллисекунд записывающий ждёт блокировки файла данных\n"
@@ -166,6 +172,21 @@ const TextPair texts[] = {
     {ToolText::log_in_needed_for_user,
      u"selecting the records of \"%s\" needs a log-in: give --user NAME and its password before the command",
      u"для отбора записей \"%s\" нужен вход: укажите --user ИМЯ и его пароль перед командой"},
+    {ToolText::log_in_needed,
+     u"the infobase has users: a log-in is needed, give --user NAME and its password",
+     u"в информационной базе есть пользователи: нужен вход, укажите --user ИМЯ и его пароль"},
+    {ToolText::generation_statement_idle, u"warning: %s found no new generation: it changed nothing",
+     u"предупреждение: %s не нашёл нового поколения и ничего не изменил"},
+    {ToolText::restore_idle, u"warning: RESTORE found no interrupted restructuring: it changed nothing",
+     u"предупреждение: RESTORE не нашёл прерванной реструктуризации и ничего не изменил"},
+    {ToolText::new_generation_left,
+     u"warning: the batch leaves a new generation that is not committed, and the end of this command undoes it:\n"
+     u"build it, copy its rows and commit it in one batch (... COMMIT NEW GENERATION; REMOVE OLD GENERATION)",
+     u"предупреждение: пакет оставляет незафиксированное новое поколение, и конец этой команды его отменит:\n"
+     u"постройте его, перенесите строки и зафиксируйте в одном пакете (... COMMIT NEW GENERATION; "
+     u"REMOVE OLD GENERATION)"},
+    {ToolText::bad_log_level, u"unknown log level \"%s\" (note, information, warning, error, 0-3 or none)",
+     u"неизвестный уровень журнала \"%s\" (note, information, warning, error, 0-3 или none)"},
     {ToolText::no_such_user, u"the infobase has no user \"%s\"", u"в информационной базе нет пользователя \"%s\""},
     {ToolText::unknown_users_action, u"unknown users action \"%s\" (list, add, set-password or delete)",
      u"неизвестное действие \"%s\" (list, add, set-password или delete)"},

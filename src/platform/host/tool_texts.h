@@ -53,6 +53,11 @@ enum class ToolText {
     password_stdin_without_user,
     batch_not_committed,
     log_in_needed_for_user,  // %s user
+    log_in_needed,
+    bad_log_level,           // %s value
+    generation_statement_idle,  // %s statement
+    restore_idle,
+    new_generation_left,
     infobase_own_file,       // %s file name
     cannot_read_because,     // %s file name, %s the system's error
     infobase_folder_refused,  // %s folder as given, %s the system's error

@@ -941,6 +941,100 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
     EXPECT_NO_THROW(infoBase->hasRight(configurationId_, right_ids::administration));
 }
 
+// Sessions that opened the configuration while "versions" had lost its rights record (and the
+// "metadata" row was gone) read it without roles and are refused every right. Once the rows are
+// put back, the stored configuration holds its roles again; the same long-lived sessions, still
+// reading theirs without roles, grant nothing (user management and the log's settings included)
+// until they open again, while new sessions on the repaired file are granted what their roles
+// grant, in the process and through "ibtool users".
+TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesAreBackUntilItOpensAgain) {
+    makeAdminsAndClerks();
+    const std::string ib = dir_.file("ib");
+    core::GUID interfaceId{};
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        interfaceId = addInterface(infoBase.get());
+        ASSERT_NE(core::GUID{}, interfaceId);
+    }
+    const auto connect = [&] { return InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test"); };
+    const auto read = [](IEngineConnection& engine, const char16_t* name) {
+        StoredFileContent content;
+        EXPECT_TRUE(engine.readFile(u"Config", name, content));
+        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
+    };
+    const auto put = [](IEngineConnection& engine, const char16_t* name, const std::string& bytes) {
+        engine.removeFiles(u"Config", name, {});
+        engine.createFile(u"Config", name);
+        engine.setFileProperty(u"Config", name, file_property_content, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    };
+    std::string versions, metadata;
+    {
+        auto connection = connect();
+        versions = read(*connection->storage(), u"versions");
+        metadata = read(*connection->storage(), u"metadata");
+        rewrite_versions(*connection->storage(), VersionsForm::withoutRecord);
+        connection->storage()->removeFiles(u"Config", u"metadata", {});
+    }
+    auto anna = open(0);
+    anna->logIn(u"anna", u"pw");
+    anna->openConfiguration();
+    auto boris = open(0);
+    boris->logIn(u"boris", u"pw");
+    boris->openConfiguration();
+    const core::wstring lost = core::format_message(615, {u"\"Config\""});
+    for (IInfoBase* session : {anna.get(), boris.get()}) expectEveryRightsCheckRefused(*session, right_ids::use, lost);
+
+    // The rows put back as they were saved.
+    {
+        auto connection = connect();
+        put(*connection->storage(), u"versions", versions);
+        put(*connection->storage(), u"metadata", metadata);
+    }
+    const core::wstring outdated = core::format_message(630, {core::to_string(configurationId_)});
+    for (IInfoBase* session : {anna.get(), boris.get()}) {
+        expectEveryRightsCheckRefused(*session, right_ids::use, outdated);
+        try {
+            EXPECT_FALSE(session->hasRight(interfaceId, right_ids::use)) << "Use of the interface granted";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(infobase_error_text(16, outdated), e.text());
+        }
+    }
+
+    // New sessions read the roles: the administrator administers, the clerk does not, and no role
+    // opens the interface.
+    const auto listed = [&](const char* user) {
+        return hosttest::run_child(IBTOOL_PATH, {"--user", user, "--password-stdin", "--format", "csv", "users", ib, "list"},
+                                   "pw\n", hosttest::english);
+    };
+    const auto byAnna = listed("anna");
+    EXPECT_EQ(0, byAnna.status) << byAnna.err;
+    EXPECT_NE(std::string::npos, byAnna.out.find("\r\nboris,")) << byAnna.out;
+    const auto byBoris = listed("boris");
+    EXPECT_EQ(1, byBoris.status);
+    EXPECT_EQ("", byBoris.out);
+    EXPECT_EQ("Infobase error\nNot enough rights\n", byBoris.err);
+    anna = nullptr;
+    boris = nullptr;
+    auto admin = open(0);
+    admin->logIn(u"anna", u"pw");
+    admin->openConfiguration();
+    EXPECT_TRUE(admin->hasRight(configurationId_, right_ids::administration));
+    EXPECT_NO_THROW(admin->reloadUserMngr());
+    auto clerk = open(0);
+    clerk->logIn(u"boris", u"pw");
+    clerk->openConfiguration();
+    EXPECT_FALSE(clerk->hasRight(configurationId_, right_ids::administration));
+    EXPECT_FALSE(clerk->hasRight(interfaceId, right_ids::use));
+    try {
+        clerk->reloadUserMngr();
+        ADD_FAILURE() << "user management granted to the clerk";
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(16, e.code());
+        EXPECT_EQ(infobase_error_text(16, core::load_message(508)), e.text());
+    }
+}
+
 // No damage of the stored configuration lets a clerk in: each byte of the "root" stream, the tree
 // stream, each role's stream and the packed "metadata" entry flipped (every bit, or the lowest),
 // each of them cut at several lengths and removed. The clerk is refused user management, the

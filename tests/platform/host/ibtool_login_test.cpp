@@ -180,10 +180,12 @@ TEST_F(IbtoolLogInTest, ALogInThatNothingWouldCheckIsRefused) {
     }
     EXPECT_EQ(bytes_of(ib_ + "/Z7k5.z7d"), users);
     // A new user's password through standard input needs no --user while the infobase admits the
-    // implicit user; here it has users, so the implicit log-in is refused as it stands.
+    // implicit user; here it has users, so the implicit log-in is refused: a log-in is needed.
     const ChildResult added = tool({"--password-stdin", "users", ib_, "add", "carol"}, "carol-pw\n");
-    EXPECT_EQ(added.status, 1);
-    EXPECT_EQ(added.err, refused_log_in);
+    EXPECT_EQ(added.status, 2);
+    EXPECT_EQ(added.err,
+              "ibtool: the infobase has users: a log-in is needed, give --user NAME and its password\n"
+              "Try 'ibtool --help'.\n");
 }
 
 }  // namespace

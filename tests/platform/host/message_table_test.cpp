@@ -37,6 +37,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {720, 721},  // the end of a restore
     {695, 696},  // URLs of the infobase's storages
     {613, 619},  // a stored configuration that lost what its rights rest on
+    {630, 630},  // a session's configuration read without the roles stored since
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
@@ -52,6 +53,7 @@ const struct {
     {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
     {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"}, {618, u"ss"}, {619, u"ss"},
+    {630, u"s"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
@@ -83,6 +85,17 @@ TEST(MessageTableTest, EveryUsedIdHasBothTexts) {
         }
     }
     EXPECT_EQ(missing, std::vector<unsigned>{});
+}
+
+// The refusal of a session whose configuration reads without roles while the stored one holds
+// roles says what ends it, in both languages.
+TEST(MessageTableTest, ASessionOlderThanTheStoredRolesIsToldToOpenAgain) {
+    EXPECT_EQ(std::u16string(host::message_text(630, 0)),
+              u"The configuration that this session opened reads without roles, while the stored configuration %s "
+              u"holds roles. No right is granted until the session opens the infobase again");
+    EXPECT_EQ(std::u16string(host::message_text(630, 1)),
+              u"Конфигурация, открытая этим сеансом, читается без ролей, а в сохраненной конфигурации %s роли есть. "
+              u"Права не предоставляются, пока сеанс не откроет информационную базу заново");
 }
 
 TEST(MessageTableTest, IdsAreUniqueAndSorted) {
