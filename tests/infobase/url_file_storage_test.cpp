@@ -251,6 +251,21 @@ const OperationCase operation_cases[] = {
          answer += knows_storage(r, u"Named", engine(d)) ? "known" : "unknown";
          return answer;
      }, "lowest next known null unknown"},
+    {"storages of one name over two data files, each under the data file it answers", [](IUrlFileStorage& r, DataFile& d) {
+         DataFile other;
+         auto mine = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+         auto theirs = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+         mine->init(u"Lodrix", u"1", u"Twice", d.adapter());
+         theirs->init(u"Lodrix", u"2", u"Twice", other.adapter());
+         const auto known = [&](DataFile& data) {
+             return std::string(knows_storage(r, u"twice", engine(data)) ? "known" : "unknown");
+         };
+         std::string answer = known(d) + " " + known(other);
+         theirs = nullptr;  // its end takes it out, from under its own data file only
+         answer += ", " + known(d) + " " + known(other);
+         mine = nullptr;
+         return answer + ", " + known(d);
+     }, "known known, known unknown, unknown"},
 };
 
 TEST(UrlFileStorageOperations, DoWhatEachOperationPromises) {
