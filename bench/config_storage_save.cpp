@@ -132,7 +132,7 @@ bench::Timing time_saves(const core::URL& folder, bool& ok) {
     for (int round = 0; round < rounds; ++round) {
         auto storage = open_storage(folder, 1);
         auto root = root_of(storage.get());
-        auto role = root->childAt(CLSID_MDRole, round);
+        core::InterfacePtr<IMDObject> role(root->child(CLSID_MDRole, round));
         if (!role) {
             ok = false;
             continue;

@@ -149,8 +149,8 @@ int main() {
             return root->childCount(CLSID_MDLanguage) == object_count;
         });
         topLevel = time_loads(*process, saved_top_level_configuration(*process), [](IConfiguration* root) {
-            auto top = root->childAt(CLSID_MDSubsystem, 0);
-            auto middle = top ? top->childAt(CLSID_MDSubsystem, 0) : nullptr;
+            core::InterfacePtr<IMDObject> top(root->child(CLSID_MDSubsystem, 0));
+            IMDObject* middle = top ? top->child(CLSID_MDSubsystem, 0) : nullptr;
             return root->childCount(CLSID_MDCommonModule) == 3000 && root->childCount(CLSID_MDRole) == 3001 &&
                    root->childCount(CLSID_MDSubsystem) == 1333 && middle && middle->childCount(CLSID_MDSubsystem) == 1;
         });

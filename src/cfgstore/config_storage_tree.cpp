@@ -106,7 +106,7 @@ StoredRights ConfigStorage::rootRights() {
     rights.present = true;
     rights.configuration = configurationId_;
     for (int32_t i = 0, count = root_->childCount(CLSID_MDRole); i < count; ++i)
-        if (auto role = root_->childAt(CLSID_MDRole, i)) rights.roles.push_back(role->id());
+        if (core::InterfacePtr<IMDObject> role{root_->child(CLSID_MDRole, i)}) rights.roles.push_back(role->id());
     IMDObject* rootObject = md_object_of(root_.get());
     std::vector<IMDObject*> pending{rootObject};
     while (!pending.empty()) {
@@ -119,7 +119,7 @@ StoredRights ConfigStorage::rootRights() {
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
             const core::GUID childClass = mdClass->childClassId(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)
-                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+                if (core::InterfacePtr<IMDObject> child{object->child(childClass, j)}) pending.push_back(child.get());
         }
     }
     std::sort(rights.objects.begin(), rights.objects.end(), core::bytes_less);
@@ -176,7 +176,7 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
         if (childClass == nullptr) continue;
         int32_t position = 0;
         for (const core::GUID& id : ids) {
-            auto child = childClass->createObject();
+            auto child = childClass->newObject();
             if (!child) continue;
             // A child whose stream is missing stays out of the tree, and no right is granted by
             // what is left.
@@ -199,7 +199,7 @@ void ConfigStorage::createNewConfiguration(IConfiguration* root) {
     IMDService* service = current_metadata_registry();
     IMDClass* languageClass = service != nullptr ? service->findClass(CLSID_MDLanguage) : nullptr;
     if (languageClass == nullptr) return;
-    auto language = languageClass->createObject();
+    auto language = languageClass->newObject();
     if (!language) return;
     mainPart->addChild(language.get());
     const core::wstring name = system_language_name();
@@ -233,7 +233,7 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
             const core::GUID childClass = mdClass->childClassId(i);
             const int32_t count = object->childCount(childClass);
             for (int32_t j = 0; j < count; ++j)
-                if (auto child = object->childAt(childClass, j)) self(self, child.get());
+                if (core::InterfacePtr<IMDObject> child{object->child(childClass, j)}) self(self, child.get());
         }
     };
     visit(visit, md_object_of(root_.get()));

@@ -22,7 +22,7 @@ std::vector<core::InterfacePtr<IMDObject>> filter_criteria(IMDObject* configurat
     if (configuration == nullptr) return out;
     const int32_t count = configuration->childCount(CLSID_MDFilterCriterion);
     for (int32_t i = 0; i < count; ++i)
-        if (auto child = configuration->childAt(CLSID_MDFilterCriterion, i)) out.push_back(child);
+        if (core::InterfacePtr<IMDObject> child{configuration->child(CLSID_MDFilterCriterion, i)}) out.push_back(child);
     return out;
 }
 

@@ -172,7 +172,11 @@ uint64_t EventLog::readBackward(uint64_t position, unsigned count, const EventLo
     return position;
 }
 
-void EventLog::getDictionaryLists(EventLogNameLists& out) { dictionary_->getLists(out); }
+void EventLog::getDictionaryLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                                  std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                                  std::set<core::GUID>& metadata) {
+    dictionary_->getLists(users, computers, applications, events, metadata);
+}
 
 void EventLog::scanAll(const PreparedEventFilter& filter,
                        const std::function<void(const EventLogRecord&)>& visit) {

@@ -35,7 +35,9 @@ class EventLog final : public core::Implements<IEventLogInit, IEventLog, IEventL
                          std::vector<EventLogRecord>& out) override;
     uint64_t readBackward(uint64_t position, unsigned count, const EventLogFilter& filter,
                           std::vector<EventLogRecord>& out) override;
-    void getDictionaryLists(EventLogNameLists& out) override;
+    void getDictionaryLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                            std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                            std::set<core::GUID>& metadata) override;
     void reduce(int mode, const core::Date& date, core::IFile* saveTo) override;
     void extract(const EventLogFilter& filter, core::IFile* to) override;
 

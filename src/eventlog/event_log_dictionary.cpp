@@ -255,14 +255,16 @@ void EventLogDictionary::nameSetsToNumberSets(const EventLogNameLists& names,
     translateAll(metadata_, names.metadata, out.metadata);
 }
 
-void EventLogDictionary::getLists(EventLogNameLists& out) {
+void EventLogDictionary::getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                                  std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                                  std::set<core::GUID>& metadata) {
     LogLock lock(logFile_.get());
     load();
-    fill(users_, out.users);
-    fill(computers_, out.computers);
-    fill(applications_, out.applications);
-    fill(events_, out.events);
-    fill(metadata_, out.metadata);
+    fill(users_, users);
+    fill(computers_, computers);
+    fill(applications_, applications);
+    fill(events_, events);
+    fill(metadata_, metadata);
 }
 
 }  // namespace korvane

@@ -29,7 +29,9 @@ public:
                         core::wstring& application, core::wstring& event,
                         core::GUID& metadata) override;
     void nameSetsToNumberSets(const EventLogNameLists& names, EventLogNumberSets& out) override;
-    void getLists(EventLogNameLists& out) override;
+    void getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                  std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                  std::set<core::GUID>& metadata) override;
     void reload() override;
 
     // The stream's text as it would be written now (tests and diagnostics).

@@ -24,7 +24,7 @@ void FilterCriterionIndex::attach(core::IUnknown* infoBase) {
     const int32_t count = root_->childCount(CLSID_MDFilterCriterion);
     for (int32_t j = 0; j < count; ++j) {
         Record record;
-        auto child = root_->childAt(CLSID_MDFilterCriterion, j);
+        core::InterfacePtr<IMDObject> child(root_->child(CLSID_MDFilterCriterion, j));
         if (auto criterion = core::query_interface<IFilterObject>(child.get()))
             if (MDListOut content; criterion->content(content))
                 for (int32_t i = 0, n = content->count(); i < n; ++i)
@@ -65,7 +65,7 @@ const FilterCriterionIndex::Record* FilterCriterionIndex::recordOf(IMDObject* cr
     const core::GUID id = criterion->id();
     const int32_t count = root_->childCount(CLSID_MDFilterCriterion);
     for (int32_t j = 0; j < count && j < static_cast<int32_t>(records_.size()); ++j) {
-        auto child = root_->childAt(CLSID_MDFilterCriterion, j);
+        core::InterfacePtr<IMDObject> child(root_->child(CLSID_MDFilterCriterion, j));
         if (child && child->id() == id) return &records_[static_cast<size_t>(j)];
     }
     return nullptr;

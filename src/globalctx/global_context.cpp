@@ -496,7 +496,7 @@ class GlobalContext final
             core::wstring name = *role.getString();
             const int32_t count = configuration_ ? configuration_->childCount(CLSID_MDRole) : 0;
             for (int32_t i = 0; i < count; ++i) {
-                auto object = configuration_->childAt(CLSID_MDRole, i);
+                core::InterfacePtr<IMDObject> object(configuration_->child(CLSID_MDRole, i));
                 if (object && core::equals_nocase(object->name(), name)) {
                     wanted = object->id();
                     break;
@@ -565,7 +565,7 @@ class GlobalContext final
                 if (auto main = mainPart()) languageId = *main->defaultLanguage();
         }
         if (core::is_null(languageId) || !configuration_) return;
-        auto language = configuration_->findChild(CLSID_MDLanguage, languageId);
+        core::InterfacePtr<IMDObject> language(configuration_->findChild(CLSID_MDLanguage, languageId));
         auto navigator = language ? get_metadata_service() : nullptr;
         if (!navigator) return;
         core::InterfacePtr<core::IUnknown> object;

@@ -21,7 +21,7 @@ core::wstring pattern_of(const core::wstring& folder, const char16_t* mask) {
 }  // namespace
 
 EngineFileStorage::~EngineFileStorage() {
-    if (!storageName_.empty() && provider_ && registry_) registry_->removeStorage(storageName_, *provider_, this);
+    if (!storageName_.empty() && provider_ && registry_) registry_->removeStorage(storageName_, this);
 }
 
 namespace {
@@ -52,8 +52,8 @@ bool EngineFileStorage::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, 
     return true;
 }
 
-void EngineFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
-                             IEngineConnection* provider) {
+void EngineFileStorage::setUp(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+                              IEngineConnection* provider) {
     if (provider == nullptr || storageName.empty()) throw core::FileException(8, storageName);
     std::lock_guard lock(mutex_);
     // A second init would leave the first registration behind.
@@ -64,7 +64,13 @@ void EngineFileStorage::init(const core::wstring& name, const core::wstring& id,
     key_ = name + u"/" + id + u"/" + storageName;
     provider_ = core::InterfacePtr<IEngineConnection>(provider);
     registry_ = url_file_storage();
-    registry_->addStorage(storageName_, *provider_, this);
+}
+
+void EngineFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+                             IEngineConnection* provider) {
+    setUp(name, id, storageName, provider);
+    // Outside the storage's lock: the registry asks the storage for its data file.
+    registry(storageName)->addStorage(storageName, this);
 }
 
 IEngineConnection& EngineFileStorage::provider(const core::wstring& path) {
@@ -94,7 +100,7 @@ void EngineFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const 
     }
     IEngineConnection& engine = provider(path);
     core::InterfacePtr<IUrlFileStorage> files = registry(path);
-    auto shared = files->open(path, create, mode, engine, storageName_);
+    core::InterfacePtr<ISharedEngineFile> shared(files->open(path, create, mode, engine, storageName_));
     // From here the open is registered: the handle ends it, also when the cut fails.
     core::InterfacePtr<IStorageFileHandle> handle(
         new EngineFileHandle(files, shared, storageName_, mode, core::InterfacePtr<IEngineConnection>(&engine)));

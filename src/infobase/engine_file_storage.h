@@ -42,6 +42,9 @@ class EngineFileStorage final
                     bool moving) override;
 
   private:
+    // Keeps the names and the data file under the storage's lock (FileException 8 on a second one).
+    void setUp(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+               IEngineConnection* provider);
     // The provider; FileException 8 before init.
     IEngineConnection& provider(const core::wstring& path);
     // The registry of the open files; FileException 8 before init.

@@ -67,7 +67,7 @@ ModuleList common_modules(IMDObject* root, int32_t kind, int32_t language) {
     const int32_t count = root->childCount(CLSID_MDCommonModule);
     std::optional<Registry> registry;
     for (int32_t i = 0; i < count; ++i) {
-        auto object = root->childAt(CLSID_MDCommonModule, i);
+        core::InterfacePtr<IMDObject> object(root->child(CLSID_MDCommonModule, i));
         auto module = core::query_interface<IMDCommonModule>(object.get());
         if (!module || !runs_common_module(*module, kind)) continue;
         if (!registry) registry = module_registry();

@@ -309,7 +309,7 @@ core::wstring FileInfoBase::userLanguageCode() {
     if (core::is_null(languageId)) return {};
     auto root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root) return {};
-    auto language = core::query_interface<ILanguageObject>(root->findChild(CLSID_MDLanguage, languageId).get());
+    auto language = core::query_interface<ILanguageObject>(root->findChild(CLSID_MDLanguage, languageId));
     core::wstring code;
     return language ? language->languageCode(code) : code;
 }

@@ -110,9 +110,8 @@ core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& p
         new SharedEngineFile(new_copy_file(), path, storageName, core::Date::getCurrentDate(), mode));
 }
 
-core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& path, bool create, int32_t mode,
-                                                           IEngineConnection& provider,
-                                                           const core::wstring& storageName) {
+ISharedEngineFile* UrlFileStorage::open(const core::wstring& path, bool create, int32_t mode,
+                                        IEngineConnection& provider, const core::wstring& storageName) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     const Key key = keyOf(provider, storageName, path);
@@ -120,12 +119,13 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& 
     if (found != state().files.end()) {
         if (!storage_sharing_allows(found->second->openState(), mode)) throw core::FileException(5, path);
         found->second->registerOpen(mode);
-        return core::InterfacePtr<ISharedEngineFile>(found->second.get());
+        // The map's reference holds the file until the close that ends this open.
+        return found->second.get();
     }
     core::InterfacePtr<SharedEngineFile> file = load(path, storageName, mode, create, provider);
     if (!file) throw core::FileException(1, path);
     state().files.emplace(key, file);
-    return core::InterfacePtr<ISharedEngineFile>(file.get());
+    return file.get();
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::endOpen(const core::wstring& path,
@@ -256,10 +256,22 @@ void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
     provider.copyFile(fromStorage, from, toStorage, to);
 }
 
-void UrlFileStorage::addStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                IMountedStorage* storage) {
+namespace {
+
+// The data file a storage is over: the one it answers, null for a storage that answers none.
+IEngineConnection* provider_of(IMountedStorage* storage) {
+    auto transfer = core::query_interface<IStorageTransfer>(storage);
+    return transfer ? transfer->engineProvider() : nullptr;
+}
+
+}  // namespace
+
+void UrlFileStorage::addStorage(const core::wstring& storageName, IMountedStorage* storage) {
+    if (storage == nullptr) return;
+    IEngineConnection* provider = provider_of(storage);
     std::lock_guard lock(state().mutex);
-    state().storages[keyOf(provider, storageName, {})].emplace(storage, core::object_root_of(storage));
+    state().storages[Key{provider, core::to_lower(storageName + u"/")}].emplace(storage,
+                                                                               core::object_root_of(storage));
 }
 
 bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
@@ -285,20 +297,25 @@ core::InterfacePtr<IMountedStorage> UrlFileStorage::storageByName(const core::ws
     return held;
 }
 
-void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                   IMountedStorage* storage) {
+void UrlFileStorage::removeStorage(const core::wstring& storageName, IMountedStorage* storage) {
     std::vector<core::InterfacePtr<SharedEngineFile>> unwritten;
+    IEngineConnection* provider = nullptr;
     {
         std::lock_guard lock(state().mutex);
-        auto found = state().storages.find(keyOf(provider, storageName, {}));
+        // The storage is not asked (it may be going): its data file is the one it was added under.
+        const core::wstring name = core::to_lower(storageName + u"/");
+        auto found = state().storages.begin();
+        for (; found != state().storages.end(); ++found)
+            if (found->first.second == name && found->second.count(storage) != 0) break;
         if (found == state().storages.end()) return;
+        provider = const_cast<IEngineConnection*>(found->first.first);
         found->second.erase(storage);
         if (!found->second.empty()) return;
         state().storages.erase(found);
         // The storage's last object goes: the copies kept closed because their write-back failed
         // leave the registry (another provider may come at the same address).
         for (auto file = state().files.begin(); file != state().files.end();) {
-            if (file->first.first == &provider && !file->second->isOpen() &&
+            if (provider != nullptr && file->first.first == provider && !file->second->isOpen() &&
                 core::equals_nocase(file->second->storageName(), storageName)) {
                 unwritten.push_back(file->second);
                 file = state().files.erase(file);
@@ -309,7 +326,7 @@ void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConn
     }
     // Each is written once more, without waiting for another thread's transaction, through the
     // data file's files gate (taken before any storage lock).
-    auto* gate = dynamic_cast<FileEngineStorage*>(&provider);
+    auto* gate = dynamic_cast<FileEngineStorage*>(provider);
     for (const core::InterfacePtr<SharedEngineFile>& file : unwritten) {
         if (file->writeBackReportedFailed()) continue;
         try {
@@ -318,7 +335,7 @@ void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConn
             continue;
         }
         try {
-            file->flush(provider);
+            file->flush(*provider);
         } catch (const std::exception&) {
             // The storage is going: nothing is left to write it later.
         }

@@ -27,9 +27,8 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, IUrlFileSt
     void lock() override;
     void unlock() override;
 
-    core::InterfacePtr<ISharedEngineFile> open(const core::wstring& path, bool create, int32_t mode,
-                                               IEngineConnection& provider,
-                                               const core::wstring& storageName) override;
+    ISharedEngineFile* open(const core::wstring& path, bool create, int32_t mode, IEngineConnection& provider,
+                            const core::wstring& storageName) override;
     void close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                IEngineConnection& provider) override;
     core::InterfacePtr<ISharedEngineFile> findOpen(const core::wstring& path, const core::wstring& storageName,
@@ -40,10 +39,9 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, IUrlFileSt
               const core::wstring& toStorage, IEngineConnection& provider) override;
     void rename(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
                 const core::wstring& toStorage, IEngineConnection& provider) override;
-    void addStorage(const core::wstring& storageName, IEngineConnection& provider, IMountedStorage* storage) override;
+    void addStorage(const core::wstring& storageName, IMountedStorage* storage) override;
     core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) override;
-    void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
-                       IMountedStorage* storage) override;
+    void removeStorage(const core::wstring& storageName, IMountedStorage* storage) override;
     bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) override;
     // A close whose write-back was refused (another thread's transaction holds the data file): as
     // `close`, but the last close does not write the copy, rather than waiting again; a changed copy

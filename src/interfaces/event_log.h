@@ -154,8 +154,16 @@ public:
     // Translates without adding: a name the dictionary does not list matches no record.
     virtual void nameSetsToNumberSets(const EventLogNameLists& names,
                                       EventLogNumberSets& out) = 0;  // slot 5
-    virtual void getLists(EventLogNameLists& out) = 0;              // slot 6
-    virtual void reload() = 0;                                      // slot 7
+    // Reloads, then fills each list (emptied first) with every name the dictionary lists.
+    virtual void getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                          std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                          std::set<core::GUID>& metadata) = 0;  // slot 6
+    virtual void reload() = 0;                                  // slot 7
+
+    // Convenience outside the slots: the five lists into one record.
+    void lists(EventLogNameLists& out) {
+        getLists(out.users, out.computers, out.applications, out.events, out.metadata);
+    }
 };
 
 class IInfoBase;
@@ -194,11 +202,19 @@ public:
     // Up to `count` matching records before `position`, oldest first; returns the position reached.
     virtual uint64_t readBackward(uint64_t position, unsigned count, const EventLogFilter& filter,
                                   std::vector<EventLogRecord>& out) = 0;  // slot 5
-    virtual void getDictionaryLists(EventLogNameLists& out) = 0;         // slot 6
+    // The dictionary's lists (its getLists).
+    virtual void getDictionaryLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
+                                    std::set<core::wstring>& applications, std::set<core::wstring>& events,
+                                    std::set<core::GUID>& metadata) = 0;  // slot 6
     // Mode 1 removes the records dated up to `date` (empty: all); `saveTo` receives them as a log.
     virtual void reduce(int mode, const core::Date& date, core::IFile* saveTo) = 0;  // slot 7
     // Writes the records the filter selects to `to` as a log; this log is unchanged.
     virtual void extract(const EventLogFilter& filter, core::IFile* to) = 0;  // slot 8
+
+    // Convenience outside the slots: the five lists into one record.
+    void dictionaryLists(EventLogNameLists& out) {
+        getDictionaryLists(out.users, out.computers, out.applications, out.events, out.metadata);
+    }
 };
 
 // The process-wide log manager: event presentations and the texts of the log's errors.

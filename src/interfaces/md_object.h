@@ -34,6 +34,9 @@ class IRightsCheck;
 class IConfigStorage;
 class IMDObject;
 
+// An object handed back through an out argument, with one reference.
+using MDObjectOut = core::InterfacePtr<IMDObject>;
+
 // Categories that metadata classes carry.
 namespace md_category {
 // In a parent's tree block an object of such a class is written as its id; the configuration
@@ -63,8 +66,9 @@ class IMDClass : public core::IUnknown {
     virtual const core::wstring& presentation() = 0;                   // slot 5
     virtual const core::wstring& pluralName(int32_t language) = 0;     // slot 6
     virtual const core::wstring& pluralPresentation() = 0;             // slot 7
-    // slot 8: a new, uninitialised object of the class (one reference for the caller).
-    virtual core::InterfacePtr<IMDObject> createObject() = 0;
+    // slot 8: `out` becomes a new, uninitialised object of the class (one reference for the
+    // caller), or null when it could not be made; returns `out`.
+    virtual MDObjectOut& createObject(MDObjectOut& out) = 0;
     virtual int32_t propertyCount() = 0;                               // slot 9
     virtual core::GUID propertyId(int32_t index) = 0;                  // slot 10: null out of range
     virtual int32_t propertyOrdinal(const core::GUID& propertyId) = 0;  // slot 11: -1 when absent
@@ -74,6 +78,12 @@ class IMDClass : public core::IUnknown {
     virtual bool hasCategory(const core::GUID& category) = 0;          // slot 15
     virtual void categories(std::vector<core::GUID>& out) = 0;         // slot 16: replaces the contents
     virtual core::GUID secondId() = 0;                                 // slot 17
+
+    // Convenience outside the slots: what createObject puts into its out argument.
+    MDObjectOut newObject() {
+        MDObjectOut out;
+        return createObject(out);
+    }
 };
 
 // What a parent hands each of its children.
@@ -89,9 +99,11 @@ class IMDOwner : public core::IUnknown {
 };
 
 // IMDObject's operations from getClass to setModified (slots 3-28), with which the configuration
-// root's table begins too: getClass gives no reference; findChild and childAt give the child of
-// that class with that id or at that position, or null; extractChild the child with that id,
-// detached and taken out, or null.
+// root's table begins too: getClass gives no reference; findChild and child give the child of that
+// class with that id or at that position, or null, with no reference added (the parent holds it:
+// a caller that changes the children while it uses one takes a reference of its own);
+// extractChild puts the child with that id, detached and taken out, into its out argument with
+// the one reference the parent held, or null.
 #define KORVANE_MD_OBJECT_COMMON_OPERATIONS                                                        \
     virtual IMDClass* getClass() = 0;             /* slot 3 */                                     \
     virtual int32_t getNumber() = 0;              /* slot 4 */                                     \
@@ -114,22 +126,26 @@ class IMDOwner : public core::IUnknown {
     virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,        \
                                bool allowFix) = 0;             /* slot 17 */                       \
     virtual int32_t childCount(const core::GUID& classId) = 0; /* slot 18 */                       \
-    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,                     \
-                                                    const core::GUID& id) = 0; /* 19 */            \
-    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId,                       \
-                                                  int32_t position) = 0;             /* 20 */      \
+    virtual IMDObject* findChild(const core::GUID& classId, const core::GUID& id) = 0; /* 19 */     \
+    virtual IMDObject* child(const core::GUID& classId, int32_t position) = 0;         /* 20 */     \
     virtual void addChild(IMDObject* child) = 0;                                     /* slot 21 */ \
     virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0; /* slot 22 */ \
     virtual void removeChildById(const core::GUID& classId,                                        \
                                  const core::GUID& id) = 0;                    /* slot 23 */       \
     virtual void removeChild(const core::GUID& classId, int32_t position) = 0; /* slot 24 */       \
-    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,                  \
-                                                       const core::GUID& id) = 0; /* 25 */         \
+    virtual void extractChild(MDObjectOut& out, const core::GUID& classId,                         \
+                              const core::GUID& id) = 0;                          /* slot 25 */    \
     virtual void insertChild(int32_t position, IMDObject* child) = 0;             /* slot 26 */    \
     virtual bool isModified() = 0;                                                /* slot 27 */    \
     virtual void setModified(bool modified) = 0;                                  /* slot 28 */    \
-    /* Convenience outside the slots: the id getId points to, as a value. */                       \
-    core::GUID id() { return *getId(); }
+    /* Convenience outside the slots: the id getId points to, as a value; what extractChild */     \
+    /* puts into its out argument. */                                                              \
+    core::GUID id() { return *getId(); }                                                           \
+    MDObjectOut takeChild(const core::GUID& classId, const core::GUID& childId) {                  \
+        MDObjectOut out;                                                                           \
+        extractChild(out, classId, childId);                                                       \
+        return out;                                                                                \
+    }
 
 // The common interface of metadata objects. Every object but the configuration root also answers
 // IMDItem with the same table.
@@ -202,9 +218,6 @@ class IMDRightsProvider : public core::IUnknown {
     // slot 3: declares the class's rights in the table, under the parent class (null: none).
     virtual void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) = 0;
 };
-
-// An object handed back through an out argument, with one reference.
-using MDObjectOut = core::InterfacePtr<IMDObject>;
 
 // The configuration root: the metadata object at the top of a configuration's tree. Its table
 // holds IMDObject's operations from getClass to setModified (slots 3-28), then the root's own
@@ -286,7 +299,7 @@ inline core::GUID first_repeated_id(IMDObject* top, IConfiguration* root, bool s
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
             const core::GUID childClass = mdClass->childClassId(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)
-                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+                if (IMDObject* child = object->child(childClass, j)) pending.push_back(child);
         }
     }
     return {};

@@ -43,22 +43,25 @@ inline constexpr core::GUID CLSID_UrlFileStorage = core::make_guid("{8B48D28B-92
 // The registry of open files of data-file storages (the category is this interface's id; the class
 // also answers core::IMutex, the lock every operation runs under). Files and storages are told
 // apart by their provider (the adapter of one data file) as well as by storage name and path: two
-// infobases of one process both have a "Params" storage. Failures are core::FileException naming
+// infobases of one process both have a "Params" storage. A storage's provider is the one it answers
+// (the module's engine storages tell it), asked when the storage is added. Failures are core::FileException naming
 // the path: 1 missing, 4 a read-only file opened for writing, 5 an open or a copy or rename that
 // the file's opens do not allow.
 class IUrlFileStorage : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}");
     // Registers one open of the file, loading it on its first open (created in the storage when
-    // missing and `create` is set). The caller holds the shared file by reference.
-    virtual core::InterfacePtr<ISharedEngineFile> open(const core::wstring& path, bool create, int32_t mode,
-                                                       IEngineConnection& provider,
-                                                       const core::wstring& storageName) = 0;  // slot 3
+    // missing and `create` is set). The shared file comes with no reference for the caller: the
+    // registry holds it until the close that ends this open.
+    virtual ISharedEngineFile* open(const core::wstring& path, bool create, int32_t mode, IEngineConnection& provider,
+                                    const core::wstring& storageName) = 0;  // slot 3
     // Ends one open made by `open` with the same path, storage name and mode; the last one writes
     // what changed back and forgets the copy.
     virtual void close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                        IEngineConnection& provider) = 0;  // slot 4
-    // The open file, or null.
+    // The open file, or null. Counted (another thread's last close may drop the registry's
+    // reference at once), with the provider beside the storage name (two data files of a process
+    // have storages of one name).
     virtual core::InterfacePtr<ISharedEngineFile> findOpen(const core::wstring& path,
                                                            const core::wstring& storageName,
                                                            IEngineConnection& provider) = 0;  // slot 5
@@ -70,15 +73,14 @@ class IUrlFileStorage : public core::IUnknown {
     // A rename in the files tables; FileException 5 while either file is open.
     virtual void rename(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
                         const core::wstring& toStorage, IEngineConnection& provider) = 0;  // slot 8
-    // The storages of a data file by name (not counted: a storage takes itself out when it goes).
-    virtual void addStorage(const core::wstring& storageName, IEngineConnection& provider,
-                            IMountedStorage* storage) = 0;  // slot 9
+    // The storages of a data file by name (not counted: a storage takes itself out when it goes);
+    // the data file is the one the storage answers, null for a storage that answers none.
+    virtual void addStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 9
     // An engine storage of the name over any data file (the first living one by provider and
     // address), held by a counted reference for as long as the caller keeps it; null when none. A
     // storage whose last reference has gone is never handed out, even before it has taken itself out.
     virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
-    virtual void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
-                               IMountedStorage* storage) = 0;  // slot 11
+    virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 11
 };
 
 // The module's own question to the registry of open files, beside IUrlFileStorage (whose table

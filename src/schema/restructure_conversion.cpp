@@ -181,9 +181,9 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
     const int32_t count = newObject->childCount(classId);
     out.resize(static_cast<size_t>(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i) {
-        auto a = newObject->childAt(classId, i);
+        core::InterfacePtr<IMDObject> a(newObject->child(classId, i));
         if (!a) continue;
-        auto b = oldObject != nullptr ? oldObject->findChild(classId, a->id()) : nullptr;
+        core::InterfacePtr<IMDObject> b(oldObject != nullptr ? oldObject->findChild(classId, a->id()) : nullptr);
         if (!b) {
             // A new child: changed; its row of comparisons is left as it was.
             changed = true;
@@ -193,9 +193,9 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
         auto& row = out[static_cast<size_t>(i)];
         row.assign(static_cast<size_t>(std::max(attributes, 0)), FieldComparison{});
         for (int32_t j = 0; j < attributes; ++j) {
-            auto x = a->childAt(CLSID_MDAttribute, j);
+            core::InterfacePtr<IMDObject> x(a->child(CLSID_MDAttribute, j));
             if (!x) continue;
-            auto y = b->findChild(CLSID_MDAttribute, x->id());
+            core::InterfacePtr<IMDObject> y(b->findChild(CLSID_MDAttribute, x->id()));
             if (compareField(x.get(), y.get(), &row[static_cast<size_t>(j)])) {
                 changed = true;
                 continue;
@@ -207,14 +207,14 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
         }
         const int32_t oldAttributes = b->childCount(CLSID_MDAttribute);
         for (int32_t j = 0; j < oldAttributes; ++j) {
-            auto y = b->childAt(CLSID_MDAttribute, j);
+            core::InterfacePtr<IMDObject> y(b->child(CLSID_MDAttribute, j));
             if (y && !a->findChild(CLSID_MDAttribute, y->id())) changed = true;
         }
     }
     if (oldObject != nullptr) {
         const int32_t oldCount = oldObject->childCount(classId);
         for (int32_t i = 0; i < oldCount; ++i) {
-            auto b = oldObject->childAt(classId, i);
+            core::InterfacePtr<IMDObject> b(oldObject->child(classId, i));
             if (b && !newObject->findChild(classId, b->id())) changed = true;
         }
     }
@@ -312,7 +312,7 @@ int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
         return navigator->childPosition(part, CLSID_MDAttribute, id);
     const int32_t count = part->childCount(CLSID_MDAttribute);
     for (int32_t i = 0; i < count; ++i) {
-        auto child = part->childAt(CLSID_MDAttribute, i);
+        core::InterfacePtr<IMDObject> child(part->child(CLSID_MDAttribute, i));
         if (child && same_guid_bytes(child->id(), id)) return i;
     }
     return -1;
@@ -340,7 +340,7 @@ void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IR
             old->getNumeric(0, lineNo);
             rows->putNumeric(lineNo);
             for (int32_t i = 0; i < count; ++i) {
-                auto attribute = newPart->childAt(CLSID_MDAttribute, i);
+                core::InterfacePtr<IMDObject> attribute(newPart->child(CLSID_MDAttribute, i));
                 const FieldComparison& comparison = comparisons[static_cast<size_t>(i)];
                 const int32_t position = attribute ? attributePosition(oldPart, attribute->id()) : -1;
                 if (position < 0)

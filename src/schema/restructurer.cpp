@@ -242,7 +242,7 @@ int32_t Restructurer::writeAttributeFields(IMDObject* object, const core::GUID& 
     auto numbers = infobase_ != nullptr ? infobase_->objectNumbers() : nullptr;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i) {
-        auto attribute = object->childAt(classId, i);
+        core::InterfacePtr<IMDObject> attribute(object->child(classId, i));
         if (!attribute) continue;
         core::wstring type;
         fieldTypeText(type, attribute.get());
@@ -257,7 +257,7 @@ int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& cla
     auto numbers = infobase_ != nullptr ? infobase_->objectNumbers() : nullptr;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i) {
-        auto part = object->childAt(classId, i);
+        core::InterfacePtr<IMDObject> part(object->child(classId, i));
         if (!part) continue;
         const core::GUID partId = part->id();
         writer->beginTable(registry_name(numbers.get(), partId, u"VT"), 0, false,
@@ -266,7 +266,7 @@ int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& cla
         writeAttributeFields(part.get(), CLSID_MDAttribute, writer);
         const int32_t attributes = part->childCount(CLSID_MDAttribute);
         for (int32_t j = 0; j < attributes; ++j) {
-            auto attribute = part->childAt(CLSID_MDAttribute, j);
+            core::InterfacePtr<IMDObject> attribute(part->child(CLSID_MDAttribute, j));
             if (!attribute) continue;
             core::InterfacePtr<IAttributeObject> indexing;
             attribute->queryInterface(IAttributeObject::iid, indexing.putVoid());

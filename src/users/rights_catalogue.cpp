@@ -131,7 +131,7 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::heldRoleTable(const core::GUID&
     if (entered != roleTables_.end()) return entered->second;
     auto root = core::query_interface<IMDObject>(configuration_);
     if (!root) return nullptr;
-    core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
+    core::InterfacePtr<IMDObject> roleObject(root->findChild(CLSID_MDRole, roleId));
     auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
     core::InterfacePtr<IRoleRights> rights;

@@ -59,7 +59,7 @@ TEST_F(ConfigCommitTest, ModeTwoCreatesAConfigurationWithOneLanguage) {
     auto configuration = root(storage.get());
     ASSERT_TRUE(configuration);
     ASSERT_EQ(1, configuration->childCount(CLSID_MDLanguage));
-    auto language = configuration->childAt(CLSID_MDLanguage, 0);
+    core::InterfacePtr<IMDObject> language(configuration->child(CLSID_MDLanguage, 0));
     const core::wstring description = core::Locale::system().description();
     EXPECT_EQ(description.substr(0, description.find(u' ')), language->name());
     core::wstring code;
@@ -253,7 +253,7 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
     core::GUID owner{};
     {
         auto storage = open(2);
-        auto language = root(storage.get())->childAt(CLSID_MDLanguage, 0);
+        core::InterfacePtr<IMDObject> language(root(storage.get())->child(CLSID_MDLanguage, 0));
         owner = language->id();
         auto content = process_->createObject<IMDContent>(CLSID_MDContent);
         content->attach(language.get(), 7);
@@ -262,7 +262,7 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
         storage->commitNew();
     }
     auto storage = open(0);
-    auto language = root(storage.get())->findChild(CLSID_MDLanguage, owner);
+    core::InterfacePtr<IMDObject> language(root(storage.get())->findChild(CLSID_MDLanguage, owner));
     ASSERT_TRUE(language);
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 7);

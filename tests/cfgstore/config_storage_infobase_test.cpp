@@ -104,7 +104,7 @@ TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
         auto infoBaseStorage = infoBase_->configStorage();
         auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
         writer->open(infoBaseStorage->configUrl(), 1, 0, infoBaseStorage->saveUrl());
-        auto language = root(writer.get())->childAt(CLSID_MDLanguage, 0);
+        core::InterfacePtr<IMDObject> language(root(writer.get())->child(CLSID_MDLanguage, 0));
         ASSERT_TRUE(language);
         owner = language->id();
         auto item = process_->createObject<IItemStorage>(CLSID_ItemStorage);
@@ -122,7 +122,7 @@ TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
     auto configuration =
         core::query_interface<IConfiguration>(infoBase_.query<IInfoBaseWork>()->configurationRoot().get());
     ASSERT_TRUE(configuration);
-    auto language = configuration->findChild(CLSID_MDLanguage, owner);
+    core::InterfacePtr<IMDObject> language(configuration->findChild(CLSID_MDLanguage, owner));
     ASSERT_TRUE(language);
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 3);

@@ -195,7 +195,7 @@ void make_second_configuration(const core::URL& config, const core::URL& save, b
     storage->open(config, 1, twoFolders ? 1 : 0, save);
     auto root = root_of(storage.get());
     for (int32_t i = 0; i < root->childCount(korvane::CLSID_MDLanguage); ++i) {
-        auto language = root->childAt(korvane::CLSID_MDLanguage, i);
+        core::InterfacePtr<korvane::IMDObject> language(root->child(korvane::CLSID_MDLanguage, i));
         if (language->name() == u"A") language->setName(u"A2");
     }
     add_language(root.get(), u"C");
@@ -469,7 +469,7 @@ std::string describe_configuration(korvane::IConfigStorage* storage) {
     auto root = root_of(storage);
     std::vector<std::string> languages;
     for (int32_t i = 0; i < root->childCount(korvane::CLSID_MDLanguage); ++i) {
-        auto language = root->childAt(korvane::CLSID_MDLanguage, i);
+        core::InterfacePtr<korvane::IMDObject> language(root->child(korvane::CLSID_MDLanguage, i));
         languages.push_back(core::to_utf8(core::to_string(language->id()) + u" " + language->name()));
     }
     std::sort(languages.begin(), languages.end());

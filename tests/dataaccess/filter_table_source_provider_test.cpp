@@ -56,7 +56,7 @@ class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>
         objects_by_id()[id] = static_cast<IMDObject*>(this);
     }
     ~MDItem() override { objects_by_id().erase(id_); }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     const core::GUID* getId() override { return &id_; }
     IMDOwner* getOwner() override { return link_.get(); }
     core::GUID referenceTypeId() override { return refType_; }
@@ -88,7 +88,7 @@ class Criterion : public core::Implements<korvane::testing::FilterObjectStub, IM
         type_ = core::TypeDomainPattern(string_type);
         content_ = std::move(content);
     }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     core::wstring name() override { return name_; }
     core::wstring className(int32_t lang) override { return lang == 0 ? u"FilterCriterion" : u"КритерийОтбора"; }
     core::wstring objectName() override { return name_; }
@@ -108,14 +108,14 @@ class UnnamedClassCriterion final : public Criterion {
 
 class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? static_cast<int32_t>(criteria.size()) : 0;
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
         if (classId != CLSID_MDFilterCriterion || position < 0 || static_cast<size_t>(position) >= criteria.size())
             return nullptr;
-        return criteria[static_cast<size_t>(position)];
+        return criteria[static_cast<size_t>(position)].get();
     }
     std::vector<core::InterfacePtr<IMDObject>> criteria;
 };

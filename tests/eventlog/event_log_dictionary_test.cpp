@@ -91,7 +91,7 @@ TEST(EventLogDictionary, NamesAddedByAnotherWriterAreFoundAfterOneReload) {
     reader->namesToNumbers({}, u"h1", u"", u"", {}, numbers);
     EXPECT_EQ(1u, numbers.computer);
     EventLogNameLists lists;
-    writer->getLists(lists);
+    writer->lists(lists);
     EXPECT_EQ((std::set<core::wstring>{u"H1", u"H2"}), lists.computers);
 }
 
@@ -149,7 +149,7 @@ TEST(EventLogDictionary, DamagedStreamFailsTheAttachAndLeavesNoNames) {
         auto init = core::make_object<EventLogDictionary, IEventLogDictionaryInit>();
         EXPECT_ANY_THROW(init->attach(file.get())) << text;
         EventLogNameLists lists;
-        EXPECT_ANY_THROW(init.query<IEventLogDictionary>()->getLists(lists)) << text;
+        EXPECT_ANY_THROW(init.query<IEventLogDictionary>()->lists(lists)) << text;
     }
 }
 
@@ -186,7 +186,7 @@ TEST(EventLogDictionary, LaterItemsOfTheStreamAreSkipped) {
                  "{\"Apps\",{0}},{\"Events\",{0}},{\"MDID\",{0}},{\"Later\",{0}}}");
     auto dictionary = dictionary_on(file.get());
     EventLogNameLists lists;
-    dictionary->getLists(lists);
+    dictionary->lists(lists);
     EXPECT_EQ(std::set<core::wstring>{u"PC9"}, lists.computers);
     EXPECT_TRUE(lists.users.empty() && lists.applications.empty() && lists.events.empty());
 }

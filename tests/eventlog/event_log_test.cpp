@@ -400,7 +400,7 @@ TEST(EventLog, DictionaryListsNameWhatWasWritten) {
     log.init()->refresh();
     log.log->writeEvent({u"E1", event_level_error}, u"", object_1, {}, u"");
     EventLogNameLists lists;
-    log.log->getDictionaryLists(lists);
+    log.log->dictionaryLists(lists);
     EXPECT_EQ(std::set<core::GUID>{user_1}, lists.users);
     EXPECT_EQ(std::set<core::wstring>{u"PC1"}, lists.computers);
     EXPECT_EQ(std::set<core::wstring>{u"Designer"}, lists.applications);

@@ -112,7 +112,7 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
 inline void grant_scripted_rights(IConfiguration* root) {
     const int32_t count = root->childCount(CLSID_MDRole);
     for (int32_t i = 0; i < count; ++i) {
-        auto role = core::query_interface<IRoleObject>(root->childAt(CLSID_MDRole, i).get());
+        auto role = core::query_interface<IRoleObject>(root->child(CLSID_MDRole, i));
         auto table = role ? role->rightsTable(false) : nullptr;
         if (!table) continue;
         table->bind(root->rightsTable());
@@ -235,7 +235,7 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
         for (int32_t i = 0; mdClass != nullptr && i < mdClass->childClassCount(); ++i) {
             const core::GUID classId = mdClass->childClassId(i);
             for (int32_t j = 0; j < object->childCount(classId); ++j) {
-                auto child = object->childAt(classId, j);
+                core::InterfacePtr<IMDObject> child(object->child(classId, j));
                 if (child->getClass()->hasCategory(md_category::stored_separately))
                     write(core::ListOutStream::guidText(child->id()), [&](core::IOutPersistenceStorage* out) {
                         core::query_interface<core::ISerializableObject>(child.get())->save(out);

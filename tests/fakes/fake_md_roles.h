@@ -14,9 +14,7 @@ namespace korvane::testing {
 
 class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
   public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
-        return nullptr;
-    }
+    IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     // Like the Role object: the stored table (or a new one), stamped with the role's id.
     core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
                                             bool uncached) override {
@@ -40,12 +38,11 @@ class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
 // Answers findChild for Role objects only, as the catalogue asks.
 class FakeMDConfiguration : public core::Implements<MDObjectStub<IMDObject>> {
   public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
-                                            const core::GUID& id) override {
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         if (classId != CLSID_MDRole) return nullptr;
         auto found = roles.find(id);
         if (found == roles.end()) return nullptr;
-        return found->second;
+        return found->second.get();
     }
     // A role whose stored table is a new empty one.
     FakeMDRole& addRole(const core::GUID& id) {

@@ -23,9 +23,9 @@ namespace korvane::testing {
 // A metadata object with an id, an owner (not counted) and children.
 class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
   public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID& id) override {
+    IMDObject* findChild(const core::GUID&, const core::GUID& id) override {
         for (auto& child : children)
-            if (child->id() == id) return child;
+            if (child->id() == id) return child.get();
         return nullptr;
     }
     const core::GUID* getId() override { return &id_; }
@@ -50,7 +50,7 @@ class EmptyStorage final : public core::Implements<ConfigStorageStub> {};
 
 class FakeMDRoot : public core::Implements<ConfigurationStub, MDObjectStub<IMDObject>> {
   public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
     }
     const core::GUID* getId() override { return &tree->id_; }

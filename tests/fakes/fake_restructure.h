@@ -39,19 +39,19 @@ class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> 
         return *child;
     }
 
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
-        for (const auto& child : children_[classId])
-            if (child->id_ == id) return child;
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
+        for (const auto& held : children_[classId])
+            if (held->id_ == id) return held.get();
         return nullptr;
     }
     const core::GUID* getId() override { return &id_; }
     int32_t childCount(const core::GUID& classId) override {
         return static_cast<int32_t>(children_[classId].size());
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
         auto& list = children_[classId];
         if (position < 0 || static_cast<size_t>(position) >= list.size()) return nullptr;
-        return list[static_cast<size_t>(position)];
+        return list[static_cast<size_t>(position)].get();
     }
     core::wstring name() override { return name_; }
     void setIndexing(int32_t ordinal) override { indexSetting_ = ordinal; }

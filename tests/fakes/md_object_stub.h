@@ -27,7 +27,7 @@ class MDClassStub : public IMDClass {
     const core::wstring& presentation() override { return empty_; }
     const core::wstring& pluralName(int32_t) override { return empty_; }
     const core::wstring& pluralPresentation() override { return empty_; }
-    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
     int32_t propertyCount() override { return 0; }
     core::GUID propertyId(int32_t) override { return {}; }
     int32_t propertyOrdinal(const core::GUID&) override { return -1; }
@@ -65,17 +65,13 @@ class MDObjectCommonStub : public Itf {
     bool setProperty(int32_t, const core::Value&) override { return false; }
     bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
     int32_t childCount(const core::GUID&) override { return 0; }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
-        return nullptr;
-    }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID&, int32_t) override { return nullptr; }
+    IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    IMDObject* child(const core::GUID&, int32_t) override { return nullptr; }
     void addChild(IMDObject*) override {}
     void moveChild(const core::GUID&, int32_t, int32_t) override {}
     void removeChildById(const core::GUID&, const core::GUID&) override {}
     void removeChild(const core::GUID&, int32_t) override {}
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override {
-        return nullptr;
-    }
+    void extractChild(MDObjectOut& out, const core::GUID&, const core::GUID&) override { out = nullptr; }
     void insertChild(int32_t, IMDObject*) override {}
     bool isModified() override { return false; }
     void setModified(bool) override {}

@@ -337,7 +337,7 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
     // Stores `view` as Orders' View in the role's table.
     void setOrdersView(const core::GUID& roleId, int view) {
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId).get());
+            auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId));
             ASSERT_TRUE(role);
             auto table = role->rightsTable(false);
             ASSERT_TRUE(table);
@@ -426,7 +426,7 @@ TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRow
     ASSERT_FALSE(HasFatalFailure());
     auto root = core::query_interface<IMDObject>(infoBase_->configStorage()->metadata().get());
     ASSERT_TRUE(root);
-    auto criterion = root->childAt(CLSID_MDFilterCriterion, 0);
+    core::InterfacePtr<IMDObject> criterion(root->child(CLSID_MDFilterCriterion, 0));
     ASSERT_TRUE(criterion);
     infoBase_->attachComponent(CLSID_FilterCriterionIndex);
     auto index = core::query_interface<IFilterCriterionIndex>(infoBase_->component(CLSID_FilterCriterionIndex).get());

@@ -90,7 +90,7 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
         auto root = core::query_interface<IConfiguration>(storage->metadata().get());
         if (!root) return 0;
         IMDObject* main = root->findPart(CLSID_MDMainPart);
-        auto common = root->childAt(CLSID_MDCommonModule, 0);
+        core::InterfacePtr<IMDObject> common(root->child(CLSID_MDCommonModule, 0));
         if (main == nullptr || !common) return 0;
         const struct {
             IMDObject* object;
@@ -145,7 +145,7 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     ASSERT_TRUE(loader && registry);
     auto engine = core::query_interface<host::IScriptEngine>(infoBase_->scriptContext().get());
     auto root = core::query_interface<IConfiguration>(infoBase_->configStorage()->metadata().get());
-    auto common = root->childAt(CLSID_MDCommonModule, 0);
+    core::InterfacePtr<IMDObject> common(root->child(CLSID_MDCommonModule, 0));
     IModuleRef* commonRef = registry->getModuleRef(common.get(), &module_property, &module_kind_compiled);
     {
         core::Value value;

@@ -127,10 +127,10 @@ class Configuration final : public core::Implements<ConfigurationStub, MDObjectS
         auto* list = childrenOf(classId);
         return list != nullptr ? static_cast<int32_t>(list->size()) : 0;
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
         auto* list = childrenOf(classId);
         if (list == nullptr || position < 0 || position >= static_cast<int32_t>(list->size())) return nullptr;
-        return (*list)[static_cast<size_t>(position)];
+        return (*list)[static_cast<size_t>(position)].get();
     }
     IMDObject* findPart(const core::GUID& classId) override {
         return classId == CLSID_MDMainPart ? reinterpret_cast<IMDObject*>(static_cast<IConfigurationMainObject*>(main.get()))
@@ -173,7 +173,8 @@ class RecordingEventLog final : public core::Implements<IEventLog> {
     uint64_t readBackward(uint64_t, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
         return 0;
     }
-    void getDictionaryLists(EventLogNameLists&) override {}
+    void getDictionaryLists(std::set<core::GUID>&, std::set<core::wstring>&, std::set<core::wstring>&,
+                            std::set<core::wstring>&, std::set<core::GUID>&) override {}
     void reduce(int, const core::Date&, core::IFile*) override {}
     void extract(const EventLogFilter&, core::IFile*) override {}
 };

@@ -184,7 +184,8 @@ class WatchingEventLog final : public core::Implements<IEventLogInit, IEventLog>
     uint64_t readBackward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
         return position;
     }
-    void getDictionaryLists(EventLogNameLists&) override {}
+    void getDictionaryLists(std::set<core::GUID>&, std::set<core::wstring>&, std::set<core::wstring>&,
+                            std::set<core::wstring>&, std::set<core::GUID>&) override {}
     void reduce(int, const core::Date&, core::IFile*) override {}
     void extract(const EventLogFilter&, core::IFile*) override {}
 };
@@ -242,7 +243,8 @@ class RefusingEventLog final : public core::Implements<IEventLogInit, IEventLog>
     uint64_t readBackward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
         return position;
     }
-    void getDictionaryLists(EventLogNameLists&) override {}
+    void getDictionaryLists(std::set<core::GUID>&, std::set<core::wstring>&, std::set<core::wstring>&,
+                            std::set<core::wstring>&, std::set<core::GUID>&) override {}
     void reduce(int, const core::Date&, core::IFile*) override {}
     void extract(const EventLogFilter&, core::IFile*) override {}
 };

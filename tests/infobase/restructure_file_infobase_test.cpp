@@ -65,8 +65,8 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
     static constexpr core::GUID clsid = core::make_guid("{5B0C1E20-7A3D-4E11-9C2B-00000000C0DE}");
 
     void attach(IMDObject* newConfiguration, IMDObject* oldConfiguration, IRestructureContext* context) override {
-        newGoods_ = newConfiguration->findChild(catalog_class, goods_id);
-        oldGoods_ = oldConfiguration->findChild(catalog_class, goods_id);
+        newGoods_ = core::InterfacePtr<IMDObject>(newConfiguration->findChild(catalog_class, goods_id));
+        oldGoods_ = core::InterfacePtr<IMDObject>(oldConfiguration->findChild(catalog_class, goods_id));
         context_ = context;
     }
     void writeDefinitions(LiteralFormatter& formatter) override {
@@ -94,7 +94,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         core::wstring columns = u"_IDRRef";
         std::vector<int32_t> kinds{cell_binary};
         for (int32_t j = 0; j < oldGoods_->childCount(CLSID_MDAttribute); ++j) {
-            auto attribute = oldGoods_->childAt(CLSID_MDAttribute, j);
+            core::InterfacePtr<IMDObject> attribute(oldGoods_->child(CLSID_MDAttribute, j));
             columns += u", _" + registry_name(numbers.get(), attribute->id(), u"Fld");
             kinds.push_back(attribute->id() == price_id ? cell_numeric : cell_string);
         }
@@ -106,13 +106,13 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         std::vector<FieldComparison> comparisons;
         std::vector<int32_t> oldColumns;
         for (int32_t i = 0; i < newGoods_->childCount(CLSID_MDAttribute); ++i) {
-            auto attribute = newGoods_->childAt(CLSID_MDAttribute, i);
-            auto before = oldGoods_->findChild(CLSID_MDAttribute, attribute->id());
+            core::InterfacePtr<IMDObject> attribute(newGoods_->child(CLSID_MDAttribute, i));
+            core::InterfacePtr<IMDObject> before(oldGoods_->findChild(CLSID_MDAttribute, attribute->id()));
             comparisons.emplace_back();
             context_->compareField(attribute.get(), before.get(), &comparisons.back());
             int32_t column = -1;
             for (int32_t j = 0; before && j < oldGoods_->childCount(CLSID_MDAttribute); ++j)
-                if (oldGoods_->childAt(CLSID_MDAttribute, j)->id() == attribute->id()) column = j + 1;
+                if (oldGoods_->child(CLSID_MDAttribute, j)->id() == attribute->id()) column = j + 1;
             oldColumns.push_back(column);
             names.push_back(u"_" + registry_name(numbers.get(), attribute->id(), u"Fld"));
             attributes.push_back(attribute);

@@ -151,7 +151,7 @@ const OperationCase operation_cases[] = {
          auto a = r.open(u"Case.txt", true, 16 | 256 | 512, engine(d), u"Params");
          auto b = r.open(u"CASE.TXT", false, 8 | 256 | 512, engine(d), u"params");
          put(*a, "shared");
-         const std::string answer = (a.get() == b.get() ? "same " : "other ") + text_of(*b);
+         const std::string answer = (a == b ? "same " : "other ") + text_of(*b);
          r.close(u"Case.txt", u"Params", 16 | 256 | 512, engine(d));
          r.close(u"CASE.TXT", u"params", 8 | 256 | 512, engine(d));
          return answer + " " + d.stored(u"Params", u"case.txt");
@@ -232,22 +232,40 @@ const OperationCase operation_cases[] = {
          return answer + " " + d.stored(u"Files", u"gone.txt") + " " + d.stored(u"Files", u"kept.txt");
      }, "code 4 kept.txt <none> "},
     {"storages by name, until the last one goes", [](IUrlFileStorage& r, DataFile& d) {
-         // Storage objects never initialised: they are not registered of themselves.
+         // Storages over the data file (the registry asks each for it when it is added); their own
+         // set-up adds them, and adding one again changes nothing.
          const auto one = create_module_instance<IMountedStorage>(CLSID_EngineFileStorage);
          const auto two = create_module_instance<IMountedStorage>(CLSID_EngineFileStorage);
          IMountedStorage* const first = std::min(one.get(), two.get());
          IMountedStorage* const second = std::max(one.get(), two.get());
-         r.addStorage(u"Named", engine(d), second);
-         r.addStorage(u"NAMED", engine(d), first);
+         core::query_interface<IEngineFileStorageInit>(second)->init(u"Lodrix", u"2", u"Named", d.adapter());
+         core::query_interface<IEngineFileStorageInit>(first)->init(u"Lodrix", u"1", u"NAMED", d.adapter());
+         r.addStorage(u"Named", second);
+         r.addStorage(u"NAMED", first);
          std::string answer = r.storageByName(u"named").get() == first ? "lowest " : "other ";
-         r.removeStorage(u"named", engine(d), first);
+         r.removeStorage(u"named", first);
          answer += r.storageByName(u"Named").get() == second ? "next " : "other ";
          answer += knows_storage(r, u"Named", engine(d)) ? "known " : "unknown ";
-         r.removeStorage(u"Named", engine(d), second);
+         r.removeStorage(u"Named", second);
          answer += !r.storageByName(u"Named") ? "null " : "left ";
          answer += knows_storage(r, u"Named", engine(d)) ? "known" : "unknown";
          return answer;
      }, "lowest next known null unknown"},
+    {"storages of one name over two data files, each under the data file it answers", [](IUrlFileStorage& r, DataFile& d) {
+         DataFile other;
+         auto mine = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+         auto theirs = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+         mine->init(u"Lodrix", u"1", u"Twice", d.adapter());
+         theirs->init(u"Lodrix", u"2", u"Twice", other.adapter());
+         const auto known = [&](DataFile& data) {
+             return std::string(knows_storage(r, u"twice", engine(data)) ? "known" : "unknown");
+         };
+         std::string answer = known(d) + " " + known(other);
+         theirs = nullptr;  // its end takes it out, from under its own data file only
+         answer += ", " + known(d) + " " + known(other);
+         mine = nullptr;
+         return answer + ", " + known(d);
+     }, "known known, known unknown, unknown"},
 };
 
 TEST(UrlFileStorageOperations, DoWhatEachOperationPromises) {

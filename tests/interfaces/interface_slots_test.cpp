@@ -1928,7 +1928,7 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                            OP(IMDObject, checkProperty, 17),
                            OP(IMDObject, childCount, 18),
                            OP(IMDObject, findChild, 19),
-                           OP_AS(IMDObject, "child (header: childAt)", childAt, 20),
+                           OP(IMDObject, child, 20),
                            OP(IMDObject, addChild, 21),
                            OP(IMDObject, moveChild, 22),
                            OP(IMDObject, removeChildById, 23),

@@ -59,7 +59,7 @@ class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
         MetadataTest::TearDown();
     }
     static core::InterfacePtr<IInfoBaseService> infoBaseService() { return core::current_service<IInfoBaseService>(); }
-    IMDObject* child(const core::GUID& classId) { return root_->childAt(classId, 0).get(); }
+    IMDObject* child(const core::GUID& classId) { return root_->child(classId, 0); }
     // The script object of a metadata object in the infobase.
     core::Value scriptObject(IMDObject* object) {
         core::InterfacePtr<core::IUnknown> made;

@@ -45,7 +45,7 @@ class MetadataTest : public test_support::StartedModuleTest {
     // the one before: the text of a root with a chain of two, the first one's opening repeated.
     core::wstring subsystemChainText(int32_t levels) {
         const auto first = [](korvane::IMDObject* parent) {
-            return parent->childAt(korvane::CLSID_MDSubsystem, 0).get();
+            return parent->child(korvane::CLSID_MDSubsystem, 0);
         };
         const auto saved = [](korvane::IMDObject* object) {
             auto storage = out_storage();

@@ -112,7 +112,7 @@ class TestMDClass final : public korvane::MDClass {
         for (const core::GUID& child : children) info_.addChildClass(child);
         for (const core::GUID& category : categories) info_.addCategory(category);
     }
-    core::InterfacePtr<korvane::IMDObject> createObject() override {
+    korvane::MDObjectOut& createObject(korvane::MDObjectOut& out) override {
         korvane::MDObject* object = nullptr;
         if (info_.classId == test_part_class)
             object = new TestPartObject();
@@ -124,7 +124,8 @@ class TestMDClass final : public korvane::MDClass {
             object = new TestIdSetObject();
         else
             object = new TestMDObject(info_.classId);
-        return core::InterfacePtr<korvane::IMDObject>(static_cast<korvane::IMDObject*>(object));
+        out = core::InterfacePtr<korvane::IMDObject>(static_cast<korvane::IMDObject*>(object));
+        return out;
     }
 };
 

@@ -551,7 +551,7 @@ TEST_F(ConversionTest, ANewTabularPartBecomesAnEmptyTable) {
     owner->endRow();
     ASSERT_TRUE(owner->next());
     auto target = rows(1);
-    driver->convertTabularRows(now->childAt(part_class, 0).get(), nullptr, owner.get(), 0, target.get(), table[0]);
+    driver->convertTabularRows(now->child(part_class, 0), nullptr, owner.get(), 0, target.get(), table[0]);
     target->endRow();
     ASSERT_TRUE(target->next());
     core::InterfacePtr<IRecordReader> rebuilt;

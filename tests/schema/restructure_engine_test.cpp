@@ -123,8 +123,8 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
     static constexpr core::GUID clsid = core::make_guid("{A1B2C3D4-0000-4000-8000-00000000C0DE}");
 
     void attach(IMDObject* newConfiguration, IMDObject* oldConfiguration, IRestructureContext* context) override {
-        newGoods_ = newConfiguration->findChild(catalog_class, engine_goods_id);
-        oldGoods_ = oldConfiguration->findChild(catalog_class, engine_goods_id);
+        newGoods_ = core::InterfacePtr<IMDObject>(newConfiguration->findChild(catalog_class, engine_goods_id));
+        oldGoods_ = core::InterfacePtr<IMDObject>(oldConfiguration->findChild(catalog_class, engine_goods_id));
         context_ = context;
     }
     void writeDefinitions(LiteralFormatter& formatter) override {
@@ -132,7 +132,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         writer->beginTable(u"Goods", 0, false, u"Catalog  \"Goods\"");
         writer->refField(u"ID", u"", true, u"Ref");
         for (int32_t i = 0; i < newGoods_->childCount(CLSID_MDAttribute); ++i) {
-            auto attribute = newGoods_->childAt(CLSID_MDAttribute, i);
+            core::InterfacePtr<IMDObject> attribute(newGoods_->child(CLSID_MDAttribute, i));
             core::wstring type;
             EXPECT_EQ(&type, &context_->fieldTypeText(type, attribute.get())) << "the out string is the answer";
             writer->field(attribute->name(), type, u"Field  \"" + attribute->name() + u"\"");
@@ -148,12 +148,12 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         std::vector<core::wstring> names{u"_IDRRef"};
         std::vector<core::InterfacePtr<IMDObject>> attributes;
         for (int32_t i = 0; i < count; ++i) {
-            auto attribute = newGoods_->childAt(CLSID_MDAttribute, i);
-            auto old = oldGoods_->findChild(CLSID_MDAttribute, attribute->id());
+            core::InterfacePtr<IMDObject> attribute(newGoods_->child(CLSID_MDAttribute, i));
+            core::InterfacePtr<IMDObject> old(oldGoods_->findChild(CLSID_MDAttribute, attribute->id()));
             context_->compareField(attribute.get(), old.get(), &comparisons[static_cast<size_t>(i)]);
             oldColumns.push_back(-1);
             for (int32_t j = 0; old && j < oldGoods_->childCount(CLSID_MDAttribute); ++j)
-                if (oldGoods_->childAt(CLSID_MDAttribute, j)->id() == attribute->id()) oldColumns.back() = j + 1;
+                if (oldGoods_->child(CLSID_MDAttribute, j)->id() == attribute->id()) oldColumns.back() = j + 1;
             names.push_back(u"_" + attribute->name());
             attributes.push_back(attribute);
         }

@@ -29,8 +29,9 @@ AttributeClass::AttributeClass() {
     info_.addCategory(md_category::attribute_like);
 }
 
-core::InterfacePtr<IMDObject> AttributeClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new AttributeObject())->asMDObject());
+MDObjectOut& AttributeClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new AttributeObject())->asMDObject());
+    return out;
 }
 
 AttributeObject::AttributeObject()

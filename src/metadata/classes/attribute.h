@@ -28,7 +28,7 @@ inline constexpr core::GUID indexing = core::make_guid("{A93A67A0-1955-11D6-A3C7
 class AttributeClass final : public MDClass {
   public:
     AttributeClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class AttributeObject final : public MDObjectWith<MDTypedObject, IAttributeObject> {

@@ -83,8 +83,9 @@ ConfigurationMainClass::ConfigurationMainClass() {
     info_.addCategory(md_category::configuration_part);
 }
 
-core::InterfacePtr<IMDObject> ConfigurationMainClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new ConfigurationMainObject())->asMDObject());
+MDObjectOut& ConfigurationMainClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new ConfigurationMainObject())->asMDObject());
+    return out;
 }
 
 ConfigurationMainObject::ConfigurationMainObject()

@@ -37,7 +37,7 @@ inline constexpr core::GUID help = core::make_guid("{038B5C85-FB1C-4082-9C4C-E69
 class ConfigurationMainClass final : public MDClass {
   public:
     ConfigurationMainClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurationMainObject>,

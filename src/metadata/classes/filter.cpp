@@ -25,8 +25,9 @@ void* FilterClass::findInterface(const core::GUID& riid) {
     return MDClass::findInterface(riid);
 }
 
-core::InterfacePtr<IMDObject> FilterClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new FilterObject())->asMDObject());
+MDObjectOut& FilterClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new FilterObject())->asMDObject());
+    return out;
 }
 
 void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {

@@ -27,7 +27,7 @@ class FilterClass final : public MDClass, public IMDRightsProvider {
 
     KORVANE_MD_CLASS_UNKNOWN
 
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
     // The class's rights group holding View, and the class entered under the parent class.
     void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) override;
 

@@ -21,8 +21,9 @@ FormClass::FormClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> FormClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new FormObject())->asMDObject());
+MDObjectOut& FormClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new FormObject())->asMDObject());
+    return out;
 }
 
 FormObject::FormObject() : MDObjectWith(CLSID_MDForm, CLSID_FormObjectClass, content_part) {

@@ -19,7 +19,7 @@ inline constexpr core::GUID form = core::make_guid("{32E087AB-1491-49B6-ABA7-435
 class FormClass final : public MDClass {
   public:
     FormClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class FormObject final : public MDObjectWith<MDContentObject, IFormObject> {

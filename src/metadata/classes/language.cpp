@@ -15,8 +15,9 @@ LanguageClass::LanguageClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> LanguageClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new LanguageObject())->asMDObject());
+MDObjectOut& LanguageClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new LanguageObject())->asMDObject());
+    return out;
 }
 
 LanguageObject::LanguageObject() : MDObjectWith(CLSID_MDLanguage, CLSID_LanguageObjectClass) {}
@@ -32,7 +33,7 @@ void LanguageObject::initNew() {
     if (IConfiguration* root = md_root_of(asMDObject())) {
         const int32_t count = root->childCount(CLSID_MDLanguage);
         for (int32_t i = 0; i < count; ++i) {
-            auto language = core::query_interface<ILanguageObject>(root->childAt(CLSID_MDLanguage, i).get());
+            auto language = core::query_interface<ILanguageObject>(root->child(CLSID_MDLanguage, i));
             core::wstring code;
             if (language) codes.push_back(language->languageCode(code));
         }

@@ -14,7 +14,7 @@ inline constexpr core::GUID CLSID_LanguageObjectClass = core::make_guid("{B10532
 class LanguageClass final : public MDClass {
   public:
     LanguageClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class LanguageObject final : public MDObjectWith<MDObject, ILanguageObject> {

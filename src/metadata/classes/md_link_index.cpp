@@ -53,7 +53,7 @@ void forward_scan(IMDObject* parent, IMDObject* root, IdSet& ids, LinkMap& forwa
         const core::GUID classId = mdClass->childClassId(c);
         const int32_t count = parent->childCount(classId);
         for (int32_t i = 0; i < count; ++i) {
-            core::InterfacePtr<IMDObject> child = parent->childAt(classId, i);
+            core::InterfacePtr<IMDObject> child(parent->child(classId, i));
             if (!child) continue;
             if (has_category(child.get(), md_category::based_on_holder)) {
                 Objects list;
@@ -151,7 +151,7 @@ void MDLinkIndex::usersOf(IMDObject* object, Objects& out) {
         if (childClass == nullptr || !childClass->hasCategory(md_category::id_set_source)) continue;
         const int32_t count = root->childCount(classId);
         for (int32_t i = 0; i < count; ++i) {
-            core::InterfacePtr<IMDObject> user = root->childAt(classId, i);
+            core::InterfacePtr<IMDObject> user(root->child(classId, i));
             auto source = core::query_interface<IMDIdSetSource>(user.get());
             if (!source) continue;  // a class of the category whose object gives no set
             IdSet used;

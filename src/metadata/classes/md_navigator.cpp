@@ -24,7 +24,7 @@ void walk_subtree(IMDObject* object, const Visit& visit) {
         const core::GUID classId = mdClass->childClassId(i);
         const int32_t count = object->childCount(classId);
         for (int32_t j = 0; j < count; ++j)
-            if (auto child = object->childAt(classId, j)) walk_subtree(child.get(), visit);
+            if (core::InterfacePtr<IMDObject> child{object->child(classId, j)}) walk_subtree(child.get(), visit);
     }
 }
 
@@ -90,7 +90,7 @@ IMDObject* MDNavigator::childByName(IMDObject* object, const core::wstring& name
     if (object == nullptr) return nullptr;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i) {
-        auto child = object->childAt(classId, i);
+        core::InterfacePtr<IMDObject> child(object->child(classId, i));
         IMDObject* item = nullptr;
         if (!child || child->queryInterface(IID_IMDItem, reinterpret_cast<void**>(&item)) != core::S_OK) return nullptr;
         const bool match = core::compare_nocase(item->name(), name) == 0;
@@ -106,7 +106,7 @@ int32_t MDNavigator::childPosition(IMDObject* object, const core::GUID& classId,
     if (object == nullptr) return -1;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i)
-        if (auto child = object->childAt(classId, i); child && child->id() == id) return i;
+        if (core::InterfacePtr<IMDObject> child(object->child(classId, i)); child && child->id() == id) return i;
     return -1;
 }
 
@@ -178,7 +178,7 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
         const core::GUID classId = mdClass->childClassId(i);
         const int32_t count = object->childCount(classId);
         for (int32_t j = 0; j < count; ++j)
-            if (auto child = object->childAt(classId, j)) collectReferrers(child.get(), out, target, properties);
+            if (core::InterfacePtr<IMDObject> child{object->child(classId, j)}) collectReferrers(child.get(), out, target, properties);
     }
 }
 

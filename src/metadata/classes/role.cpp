@@ -14,8 +14,9 @@ RoleClass::RoleClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> RoleClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new RoleObject())->asMDObject());
+MDObjectOut& RoleClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new RoleObject())->asMDObject());
+    return out;
 }
 
 RoleObject::RoleObject()

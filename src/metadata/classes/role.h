@@ -18,7 +18,7 @@ inline constexpr core::GUID rights = core::make_guid("{3245B9FE-57F9-43DC-9C11-0
 class RoleClass final : public MDClass {
   public:
     RoleClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class RoleObject final : public MDObjectWith<MDContentObject, IRoleObject> {

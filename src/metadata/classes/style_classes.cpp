@@ -17,8 +17,9 @@ StyleElementClass::StyleElementClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> StyleElementClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new StyleElementObject())->asMDObject());
+MDObjectOut& StyleElementClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new StyleElementObject())->asMDObject());
+    return out;
 }
 
 StyleElementObject::StyleElementObject()
@@ -80,8 +81,9 @@ StyleClass::StyleClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> StyleClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new StyleObject())->asMDObject());
+MDObjectOut& StyleClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new StyleObject())->asMDObject());
+    return out;
 }
 
 StyleObject::StyleObject()
@@ -112,8 +114,9 @@ CommonPictureClass::CommonPictureClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> CommonPictureClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new CommonPictureObject())->asMDObject());
+MDObjectOut& CommonPictureClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new CommonPictureObject())->asMDObject());
+    return out;
 }
 
 CommonPictureObject::CommonPictureObject()

@@ -29,7 +29,7 @@ inline constexpr core::GUID picture = core::make_guid("{02F3F4DD-36AB-4FD0-A714-
 class StyleElementClass final : public MDClass {
   public:
     StyleElementClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyleElementObject> {
@@ -56,7 +56,7 @@ class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyle
 class StyleClass final : public MDClass {
   public:
     StyleClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class StyleObject final : public MDObjectWith<ListedContentObject, IStyleObject> {
@@ -82,7 +82,7 @@ class StyleObject final : public MDObjectWith<ListedContentObject, IStyleObject>
 class CommonPictureClass final : public MDClass {
   public:
     CommonPictureClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonPictureObject final : public MDObjectWith<ListedContentObject, ICommonPictureObject> {

@@ -16,8 +16,9 @@ SubsystemClass::SubsystemClass() {
     info_.addChildClass(CLSID_MDSubsystem);
 }
 
-core::InterfacePtr<IMDObject> SubsystemClass::createObject() {
-    return core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new SubsystemObject()));
+MDObjectOut& SubsystemClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>(static_cast<IMDObject*>(new SubsystemObject()));
+    return out;
 }
 
 SubsystemObject::SubsystemObject() : MDContentObject(CLSID_MDSubsystem, CLSID_SubsystemObjectClass, content_part) {}

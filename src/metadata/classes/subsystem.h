@@ -16,7 +16,7 @@ inline constexpr core::GUID CLSID_SubsystemClassClass = core::make_guid("{37F2FA
 class SubsystemClass final : public MDClass {
   public:
     SubsystemClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class SubsystemObject final : public MDContentObject {

@@ -13,8 +13,9 @@ TabularPartClass::TabularPartClass() {
     info_.setNames({u"TabularPart", u"ТабличнаяЧасть"}, 2, {u"TabularParts", u"ТабличныеЧасти"}, 60);
 }
 
-core::InterfacePtr<IMDObject> TabularPartClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new TabularPartObject())->asMDObject());
+MDObjectOut& TabularPartClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new TabularPartObject())->asMDObject());
+    return out;
 }
 
 TabularPartObject::TabularPartObject()

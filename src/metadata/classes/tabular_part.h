@@ -17,7 +17,7 @@ inline constexpr core::GUID CLSID_TabularPartClassClass = core::make_guid("{0195
 class TabularPartClass final : public MDClass {
   public:
     TabularPartClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class TabularPartObject final : public MDObjectWith<MDObject, ITabularPartObject>,

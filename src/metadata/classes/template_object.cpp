@@ -17,8 +17,9 @@ TemplateClass::TemplateClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> TemplateClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new TemplateObject())->asMDObject());
+MDObjectOut& TemplateClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new TemplateObject())->asMDObject());
+    return out;
 }
 
 TemplateObject::TemplateObject()

@@ -16,7 +16,7 @@ inline constexpr core::GUID CLSID_TemplateClassClass = core::make_guid("{B9B47E0
 class TemplateClass final : public MDClass {
   public:
     TemplateClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class TemplateObject final : public MDObjectWith<MDContentObject, IMDTemplateObject> {

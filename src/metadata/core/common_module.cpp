@@ -16,8 +16,9 @@ CommonModuleClass::CommonModuleClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> CommonModuleClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new CommonModuleObject())->asMDObject());
+MDObjectOut& CommonModuleClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new CommonModuleObject())->asMDObject());
+    return out;
 }
 
 CommonModuleObject::CommonModuleObject()

@@ -22,7 +22,7 @@ inline constexpr core::GUID external_connection = core::make_guid("{D12660A6-729
 class CommonModuleClass final : public MDClass {
   public:
     CommonModuleClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonModuleObject final : public MDObjectWith<MDContentObject, IMDCommonModule> {

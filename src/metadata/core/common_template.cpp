@@ -25,8 +25,9 @@ CommonTemplateClass::CommonTemplateClass() {
     info_.addCategory(md_category::stored_separately);
 }
 
-core::InterfacePtr<IMDObject> CommonTemplateClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new CommonTemplateObject())->asMDObject());
+MDObjectOut& CommonTemplateClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new CommonTemplateObject())->asMDObject());
+    return out;
 }
 
 CommonTemplateObject::CommonTemplateObject()

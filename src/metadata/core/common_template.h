@@ -24,7 +24,7 @@ inline constexpr core::GUID document = core::make_guid("{8EB4FAD1-1FA6-403E-970F
 class CommonTemplateClass final : public MDClass {
   public:
     CommonTemplateClass();
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonTemplateObject final : public MDObjectWith<MDContentObject, ICommonTemplateObject> {

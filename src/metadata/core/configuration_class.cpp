@@ -45,7 +45,10 @@ const core::wstring& ConfigurationClass::pluralName(int32_t language) {
     return text_of_language(pluralNames_, language);
 }
 
-core::InterfacePtr<IMDObject> ConfigurationClass::createObject() { return ConfigurationObject::createInstance(); }
+MDObjectOut& ConfigurationClass::createObject(MDObjectOut& out) {
+    out = ConfigurationObject::createInstance();
+    return out;
+}
 
 core::GUID ConfigurationClass::propertyId(int32_t index) {
     const PropertyEntry* entry = propertyEntry(index);

@@ -21,7 +21,7 @@ class ConfigurationClass final : public core::Implements<IMDClass, IMDRightsProv
     const core::wstring& presentation() override { return presentation_; }
     const core::wstring& pluralName(int32_t language) override;
     const core::wstring& pluralPresentation() override { return presentation_; }
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
     int32_t propertyCount() override { return propertyTotal_; }
     core::GUID propertyId(int32_t index) override;
     int32_t propertyOrdinal(const core::GUID& propertyId) override;

@@ -42,7 +42,7 @@ core::HRESULT ConfigurationObject::finalConstruct() {
     try {
         if (class_)
             for (int32_t i = 0; i < class_->partClassCount(); ++i) {
-                core::InterfacePtr<IMDObject> part = class_->partClass(i)->createObject();
+                core::InterfacePtr<IMDObject> part = class_->partClass(i)->newObject();
                 if (!part) return core::E_FAIL;
                 part->setOwner(ownOwner_.get());
                 parts_.push_back(part);
@@ -201,14 +201,14 @@ int32_t ConfigurationObject::childCount(const core::GUID& classId) {
     return owner != nullptr ? owner->childCount(classId) : 0;
 }
 
-core::InterfacePtr<IMDObject> ConfigurationObject::findChild(const core::GUID& classId, const core::GUID& id) {
+IMDObject* ConfigurationObject::findChild(const core::GUID& classId, const core::GUID& id) {
     IMDObject* owner = partOfChildClass(classId);
     return owner != nullptr ? owner->findChild(classId, id) : nullptr;
 }
 
-core::InterfacePtr<IMDObject> ConfigurationObject::childAt(const core::GUID& classId, int32_t position) {
+IMDObject* ConfigurationObject::child(const core::GUID& classId, int32_t position) {
     IMDObject* owner = partOfChildClass(classId);
-    return owner != nullptr ? owner->childAt(classId, position) : nullptr;
+    return owner != nullptr ? owner->child(classId, position) : nullptr;
 }
 
 void ConfigurationObject::addChild(IMDObject* child) {
@@ -227,9 +227,12 @@ void ConfigurationObject::removeChild(const core::GUID& classId, int32_t positio
     if (IMDObject* owner = partOfChildClass(classId)) owner->removeChild(classId, position);
 }
 
-core::InterfacePtr<IMDObject> ConfigurationObject::extractChild(const core::GUID& classId, const core::GUID& id) {
+void ConfigurationObject::extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) {
     IMDObject* owner = partOfChildClass(classId);
-    return owner != nullptr ? owner->extractChild(classId, id) : nullptr;
+    if (owner != nullptr)
+        owner->extractChild(out, classId, id);
+    else
+        out = nullptr;
 }
 
 void ConfigurationObject::insertChild(int32_t position, IMDObject* child) {
@@ -367,8 +370,7 @@ core::GUID ConfigurationObject::defaultLanguageId() {
 }
 
 core::InterfacePtr<core::IUnknown> ConfigurationObject::styleOfId(const core::GUID& id) {
-    core::InterfacePtr<IMDObject> style = findChild(CLSID_MDStyle, id);
-    return core::query_interface<core::IUnknown>(style.get());
+    return core::query_interface<core::IUnknown>(findChild(CLSID_MDStyle, id));
 }
 
 // ---- persistence ----

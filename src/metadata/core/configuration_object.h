@@ -49,13 +49,13 @@ class ConfigurationObject final
     bool setProperty(int32_t ordinal, const core::Value& value) override;
     bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) override;
     int32_t childCount(const core::GUID& classId) override;
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override;
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override;
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override;
+    IMDObject* child(const core::GUID& classId, int32_t position) override;
     void addChild(IMDObject* child) override;
     void moveChild(const core::GUID& classId, int32_t from, int32_t to) override;
     void removeChildById(const core::GUID& classId, const core::GUID& id) override;
     void removeChild(const core::GUID& classId, int32_t position) override;
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) override;
+    void extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) override;
     void insertChild(int32_t position, IMDObject* child) override;
     bool isModified() override;
     void setModified(bool modified) override;

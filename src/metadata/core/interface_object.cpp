@@ -24,8 +24,9 @@ void* InterfaceClass::findInterface(const core::GUID& riid) {
     return MDClass::findInterface(riid);
 }
 
-core::InterfacePtr<IMDObject> InterfaceClass::createObject() {
-    return core::InterfacePtr<IMDObject>((new InterfaceObject())->asMDObject());
+MDObjectOut& InterfaceClass::createObject(MDObjectOut& out) {
+    out = core::InterfacePtr<IMDObject>((new InterfaceObject())->asMDObject());
+    return out;
 }
 
 void InterfaceClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {

@@ -29,7 +29,7 @@ class InterfaceClass final : public MDClass, public IMDRightsProvider {
 
     KORVANE_MD_CLASS_UNKNOWN
 
-    core::InterfacePtr<IMDObject> createObject() override;
+    MDObjectOut& createObject(MDObjectOut& out) override;
     // A graph of this class holding Use, and the class's node under the parent class's node.
     void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) override;
 

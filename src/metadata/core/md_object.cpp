@@ -77,7 +77,8 @@ int32_t levels_below(IMDObject* object, int32_t limit) {
             const core::GUID classId = mdClass->childClassId(c);
             const int32_t count = next.object->childCount(classId);
             for (int32_t i = 0; i < count; ++i)
-                if (auto child = next.object->childAt(classId, i)) pending.push_back({child, next.level + 1});
+                if (IMDObject* child = next.object->child(classId, i))
+                    pending.push_back({core::InterfacePtr<IMDObject>(child), next.level + 1});
         }
     }
     return deepest;
@@ -174,7 +175,7 @@ void MDObject::assignDefaultName() {
     if (IMDObject* parent = ownerObject().get()) {
         const int32_t count = parent->childCount(classOfThis());
         for (int32_t i = 0; i < count; ++i)
-            if (auto sibling = parent->childAt(classOfThis(), i); sibling && sibling.get() != this)
+            if (IMDObject* sibling = parent->child(classOfThis(), i); sibling && sibling != this)
                 names.push_back(sibling->name());
     }
     data_.name = next_numbered_text(base, names);
@@ -361,17 +362,17 @@ int32_t MDObject::childCount(const core::GUID& classId) {
     return children ? static_cast<int32_t>(children->size()) : 0;
 }
 
-core::InterfacePtr<IMDObject> MDObject::findChild(const core::GUID& classId, const core::GUID& id) {
+IMDObject* MDObject::findChild(const core::GUID& classId, const core::GUID& id) {
     if (auto children = childrenOf(classId))
-        for (const auto& child : *children)
-            if (child->id() == id) return child;
+        for (const auto& held : *children)
+            if (held->id() == id) return held.get();
     return nullptr;
 }
 
-core::InterfacePtr<IMDObject> MDObject::childAt(const core::GUID& classId, int32_t position) {
+IMDObject* MDObject::child(const core::GUID& classId, int32_t position) {
     auto children = childrenOf(classId);
     if (!children || position < 0 || static_cast<size_t>(position) >= children->size()) return nullptr;
-    return (*children)[static_cast<size_t>(position)];
+    return (*children)[static_cast<size_t>(position)].get();
 }
 
 core::GUID md_class_id_of(IMDObject* object) {
@@ -456,16 +457,18 @@ void MDObject::removeChild(const core::GUID& classId, int32_t position) {
     dropChild(*children, static_cast<size_t>(position), true);
 }
 
-core::InterfacePtr<IMDObject> MDObject::extractChild(const core::GUID& classId, const core::GUID& id) {
+void MDObject::extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) {
+    out = nullptr;
     auto children = childrenOf(classId);
-    if (!children) return nullptr;
+    if (!children) return;
     for (size_t i = 0; i < children->size(); ++i) {
         if (!((*children)[i]->id() == id)) continue;
-        core::InterfacePtr<IMDObject> child = (*children)[i];
+        // The list's reference goes to the caller.
+        core::InterfacePtr<IMDObject> taken = (*children)[i];
         dropChild(*children, i, false);
-        return child;
+        out = std::move(taken);
+        return;
     }
-    return nullptr;
 }
 
 void MDObject::removeAllChildren() {

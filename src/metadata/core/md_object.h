@@ -116,13 +116,13 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     bool setProperty(int32_t ordinal, const core::Value& value) override;
     bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) override;
     int32_t childCount(const core::GUID& classId) override;
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override;
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override;
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override;
+    IMDObject* child(const core::GUID& classId, int32_t position) override;
     void addChild(IMDObject* child) override;
     void moveChild(const core::GUID& classId, int32_t from, int32_t to) override;
     void removeChildById(const core::GUID& classId, const core::GUID& id) override;
     void removeChild(const core::GUID& classId, int32_t position) override;
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) override;
+    void extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) override;
     void insertChild(int32_t position, IMDObject* child) override;
     bool isModified() override { return data_.modified; }
     void setModified(bool modified) override { data_.modified = modified; }
@@ -267,12 +267,11 @@ class MDObjectWith : public Base, public Own {
         return Base::checkProperty(ordinal, value, message, allowFix);
     }
     int32_t childCount(const core::GUID& classId) override { return Base::childCount(classId); }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
-                                            const core::GUID& id) override {
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         return Base::findChild(classId, id);
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
-        return Base::childAt(classId, position);
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
+        return Base::child(classId, position);
     }
     void addChild(IMDObject* child) override { Base::addChild(child); }
     void moveChild(const core::GUID& classId, int32_t from, int32_t to) override {
@@ -284,9 +283,8 @@ class MDObjectWith : public Base, public Own {
     void removeChild(const core::GUID& classId, int32_t position) override {
         Base::removeChild(classId, position);
     }
-    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId,
-                                               const core::GUID& id) override {
-        return Base::extractChild(classId, id);
+    void extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) override {
+        Base::extractChild(out, classId, id);
     }
     void insertChild(int32_t position, IMDObject* child) override {
         Base::insertChild(position, child);

@@ -160,7 +160,7 @@ MDChildren* MDObject::beginChildEntry(core::ListInStream& in, MDStoredChildren* 
 // A new child made by the class and added to `children`, checked before it reads its own children:
 // a chain of any length, or one deeper than this thread's stack allows, stops here.
 core::ISerializableObject* MDObject::addLoadedChild(MDChildren& children, IMDClass* childClass) {
-    core::InterfacePtr<IMDObject> child = childClass->createObject();
+    core::InterfacePtr<IMDObject> child = childClass->newObject();
     auto persist = core::query_interface<core::ISerializableObject>(child.get());
     if (!persist) throw core::ListStreamException(u"A metadata object cannot be loaded");
     children.push_back(child);

@@ -107,7 +107,7 @@ void MDService::enumIds(std::vector<core::GUID>& out) {
 void MDService::createObject(core::InterfacePtr<IMDObject>& out, const core::GUID& classId) {
     std::lock_guard guard(lock_);
     IMDClass* descriptor = findClass(classId);
-    out = descriptor != nullptr ? descriptor->createObject() : nullptr;
+    out = descriptor != nullptr ? descriptor->newObject() : nullptr;
 }
 
 void MDService::addConfigurationPart(const core::GUID& classId, uint32_t order) {

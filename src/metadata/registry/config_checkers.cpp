@@ -32,7 +32,7 @@ void walk_path(IMDObject* from, const CheckPath& path, size_t level, const Reach
     const core::GUID& classId = path[level];
     const int32_t count = from->childCount(classId);
     for (int32_t j = 0; j < count; ++j) {
-        core::InterfacePtr<IMDObject> child = from->childAt(classId, j);  // held while its subtree is walked
+        core::InterfacePtr<IMDObject> child(from->child(classId, j));  // held while its subtree is walked
         if (child) walk_path(child.get(), path, level + 1, reached);
     }
 }
@@ -84,7 +84,7 @@ void FilterContentChecker::check(IMDObject* configuration, const ObjectsById* ob
     if (configuration == nullptr || errors == nullptr) return;
     const int32_t count = configuration->childCount(CLSID_MDFilterCriterion);
     for (int32_t i = 0; i < count; ++i) {
-        core::InterfacePtr<IMDObject> criterion = configuration->childAt(CLSID_MDFilterCriterion, i);
+        core::InterfacePtr<IMDObject> criterion(configuration->child(CLSID_MDFilterCriterion, i));
         auto filter = core::query_interface<IFilterObject>(criterion.get());
         if (!filter) continue;
         const core::TypeDomainPattern criterionType = filter->getType();

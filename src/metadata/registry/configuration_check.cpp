@@ -50,7 +50,7 @@ void CheckWalker::visit(IMDObject* object) const {
         childWalker.siblings = &childNames;
         const int32_t count = object->childCount(childClassId);
         for (int32_t j = 0; j < count; ++j) {
-            core::InterfacePtr<IMDObject> child = object->childAt(childClassId, j);
+            core::InterfacePtr<IMDObject> child(object->child(childClassId, j));
             if (child) childWalker.visit(child.get());
         }
     }

@@ -98,7 +98,7 @@ std::vector<core::InterfacePtr<IMDObject>> criteria_of(IMDObject* root) {
     std::vector<core::InterfacePtr<IMDObject>> criteria;
     const int32_t count = root->childCount(CLSID_MDFilterCriterion);
     for (int32_t i = 0; i < count; ++i) {
-        core::InterfacePtr<IMDObject> criterion = root->childAt(CLSID_MDFilterCriterion, i);
+        core::InterfacePtr<IMDObject> criterion(root->child(CLSID_MDFilterCriterion, i));
         if (criterion) criteria.push_back(std::move(criterion));
     }
     return criteria;
@@ -230,7 +230,7 @@ const char16_t* GeneratedType::getPropName(int32_t prop, int32_t lang) {
     if (info_.kind != GeneratedKind::criteria) return ContextDefCore::getPropName(prop, lang);
     // A criterion's Name, reported for language 0 only, as the collection's value reports it.
     if (lang != 0 || prop < 0 || prop >= getNProps()) return nullptr;
-    core::InterfacePtr<IMDObject> criterion = info_.object->childAt(CLSID_MDFilterCriterion, prop);
+    core::InterfacePtr<IMDObject> criterion(info_.object->child(CLSID_MDFilterCriterion, prop));
     if (!criterion) return nullptr;
     if (names_.size() <= static_cast<size_t>(prop)) names_.resize(static_cast<size_t>(prop) + 1);
     names_[static_cast<size_t>(prop)] = criterion->name();
@@ -332,7 +332,7 @@ int32_t FiltersManagerValue::getNProps() {
 
 const char16_t* FiltersManagerValue::getPropName(int32_t prop, int32_t lang) {
     if (lang != 0 || prop < 0 || prop >= getNProps()) return nullptr;
-    core::InterfacePtr<IMDObject> criterion = configuration_->childAt(CLSID_MDFilterCriterion, prop);
+    core::InterfacePtr<IMDObject> criterion(configuration_->child(CLSID_MDFilterCriterion, prop));
     if (!criterion) return nullptr;
     if (names_.size() <= static_cast<size_t>(prop)) names_.resize(static_cast<size_t>(prop) + 1);
     names_[static_cast<size_t>(prop)] = criterion->name();
@@ -341,7 +341,7 @@ const char16_t* FiltersManagerValue::getPropName(int32_t prop, int32_t lang) {
 
 bool FiltersManagerValue::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0 || prop >= getNProps()) return false;
-    core::InterfacePtr<IMDObject> criterion = configuration_->childAt(CLSID_MDFilterCriterion, prop);
+    core::InterfacePtr<IMDObject> criterion(configuration_->child(CLSID_MDFilterCriterion, prop));
     core::InterfacePtr<core::IValue> value =
         criterion ? core::Type(criterion_type_id(criterion.get(), criterion_manager_type)).createIValue() : nullptr;
     out = value ? core::Value(value) : core::Value();

@@ -32,7 +32,7 @@ void collect_type_ids(IMDObject* object, std::vector<core::GUID>& out) {
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i) {
         const core::GUID classId = mdClass->childClassId(i);
         for (int32_t j = 0; j < object->childCount(classId); ++j) {
-            core::InterfacePtr<IMDObject> child = object->childAt(classId, j);
+            core::InterfacePtr<IMDObject> child(object->child(classId, j));
             if (child) collect_type_ids(child.get(), out);
         }
     }
@@ -57,7 +57,7 @@ void FilterDefinitionBase::notify(const core::CompositeID& id, int32_t change) {
 
 core::InterfacePtr<IMDObject> FiltersManagerDefinition::criterion(int32_t index) {
     if (!configuration_ || index < 0 || index >= count()) return {};
-    return configuration_->childAt(CLSID_MDFilterCriterion, index);
+    return core::InterfacePtr<IMDObject>(configuration_->child(CLSID_MDFilterCriterion, index));
 }
 
 int32_t FiltersManagerDefinition::count() {
@@ -71,7 +71,7 @@ core::CompositeID FiltersManagerDefinition::childId(int32_t index) {
 
 bool FiltersManagerDefinition::childInfo(const core::CompositeID& id, core::ContextValueInfo& out) {
     if (!configuration_ || !id.isGuid()) return false;
-    core::InterfacePtr<IMDObject> found = configuration_->findChild(CLSID_MDFilterCriterion, id.guid());
+    core::InterfacePtr<IMDObject> found(configuration_->findChild(CLSID_MDFilterCriterion, id.guid()));
     if (!found) return false;
     out.englishName = found->name();
     out.russianName = out.englishName;
@@ -210,7 +210,7 @@ void FilterListDefinition::bindObject(const core::GUID& riid, core::IUnknown* ob
 void FilterListDefinition::rebind() {
     filterSettings_ = nullptr;
     if (!configuration_ || core::is_null(criterionId_)) return;
-    criterion_ = configuration_->findChild(CLSID_MDFilterCriterion, criterionId_);
+    criterion_ = core::InterfacePtr<IMDObject>(configuration_->findChild(CLSID_MDFilterCriterion, criterionId_));
     core::InterfacePtr<FilterListFilter> filter = make_filter_list_filter();
     if (!filter) return;
     filter->attachSource(criterion_.get());
@@ -227,7 +227,7 @@ void FilterManagerDefinition::bindObject(const core::GUID& riid, core::IUnknown*
     core::InterfacePtr<IMDObject> configuration = bound_configuration(riid, object);
     if (!configuration) return;
     configuration_ = configuration;
-    criterion_ = configuration_->findChild(CLSID_MDFilterCriterion, criterionId_);
+    criterion_ = core::InterfacePtr<IMDObject>(configuration_->findChild(CLSID_MDFilterCriterion, criterionId_));
 }
 
 bool FilterManagerDefinition::getMethodReturnInfo(int32_t method, core::ContextValueInfo& info) {

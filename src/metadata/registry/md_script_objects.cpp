@@ -222,7 +222,7 @@ int32_t MetadataObjectCollectionValue::count() { return owner_ ? owner_->childCo
 
 const char16_t* MetadataObjectCollectionValue::getPropName(int32_t prop, int32_t lang) {
     if (lang != 0 || prop < 0 || prop >= count()) return nullptr;
-    core::InterfacePtr<IMDObject> child = owner_->childAt(childClassId_, prop);
+    core::InterfacePtr<IMDObject> child(owner_->child(childClassId_, prop));
     auto item = named_face(child.get());
     if (!item) return nullptr;
     if (names_.size() <= static_cast<size_t>(prop)) names_.resize(static_cast<size_t>(prop) + 1);
@@ -240,7 +240,7 @@ bool MetadataObjectCollectionValue::getPropVal(int32_t prop, core::GenericValue&
 bool MetadataObjectCollectionValue::item(core::Value& out, int32_t index) {
     out = core::Value();
     if (index < 0 || index >= count()) return false;
-    core::InterfacePtr<IMDObject> child = owner_->childAt(childClassId_, index);
+    core::InterfacePtr<IMDObject> child(owner_->child(childClassId_, index));
     out = context_.scriptObject(child.get());
     return true;
 }

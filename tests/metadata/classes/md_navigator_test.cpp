@@ -29,7 +29,7 @@ TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
         {slot_of(&IMDObject::getId), 5},        {slot_of(&IMDObject::getPropertyById), 12},
         {slot_of(&IMDObject::childCount), 18},  {slot_of(&IMDObject::findChild), 19},
-        {slot_of(&IMDObject::childAt), 20},     {slot_of(&IMDObject::name), 29},
+        {slot_of(&IMDObject::child), 20},       {slot_of(&IMDObject::name), 29},
         {slot_of(&IMDObject::setComment), 37},  {slot_of(&IMDNavigator::fullName), 3},
         {slot_of(&IMDNavigator::rootOf), 6},    {slot_of(&IMDNavigator::childPosition), 7},
         {slot_of(&IMDNavigator::objectById), 8}, {slot_of(&IMDNavigator::createScriptObject), 11},
@@ -272,7 +272,7 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
     ASSERT_EQ(3, loaded->childCount(CLSID_MDLanguage));
     const char16_t* codes[] = {u"en", u"ru", u"de"};
     for (int32_t i = 0; i < 3; ++i) {
-        auto language = loaded->childAt(CLSID_MDLanguage, i);
+        core::InterfacePtr<IMDObject> language(loaded->child(CLSID_MDLanguage, i));
         EXPECT_EQ(ids[static_cast<size_t>(i)], language->id());
         EXPECT_EQ(u"Язык" + core::ascii_to_wide(std::to_string(i + 1)), language->name());
         core::wstring code;

@@ -28,7 +28,7 @@ class SubsystemDepthTest : public metadata_test::MetadataTest {
         }
         return parent;
     }
-    static IMDObject* firstSubsystem(IMDObject* parent) { return parent->childAt(CLSID_MDSubsystem, 0).get(); }
+    static IMDObject* firstSubsystem(IMDObject* parent) { return parent->child(CLSID_MDSubsystem, 0); }
     // The number of subsystems from the root's first one down its first children.
     static int32_t chainLength(IConfiguration* root) {
         int32_t length = 0;

@@ -146,10 +146,10 @@ TEST_F(TopLevelBlocksTest, ASubsystemTreeTravelsInOneBlock) {
     load(copy.get(), block);
     EXPECT_EQ(block, saved(copy.get()));
     ASSERT_EQ(2, copy->childCount(CLSID_MDSubsystem));
-    auto copiedFirst = copy->childAt(CLSID_MDSubsystem, 0);
+    core::InterfacePtr<IMDObject> copiedFirst(copy->child(CLSID_MDSubsystem, 0));
     EXPECT_EQ(first->id(), copiedFirst->id());
-    EXPECT_EQ(second->id(), copy->childAt(CLSID_MDSubsystem, 1)->id());
-    auto copiedNested = copiedFirst->childAt(CLSID_MDSubsystem, 0);
+    EXPECT_EQ(second->id(), copy->child(CLSID_MDSubsystem, 1)->id());
+    core::InterfacePtr<IMDObject> copiedNested(copiedFirst->child(CLSID_MDSubsystem, 0));
     ASSERT_TRUE(copiedNested);
     EXPECT_EQ(u"Deep", copiedNested->name());
     core::Value include;

@@ -253,7 +253,7 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     // denied).
     static void storeRight(IConfiguration& root, const core::GUID& roleId, const core::GUID& objectId,
                            const core::GUID& right, int value) {
-        auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId).get());
+        auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId));
         ASSERT_TRUE(role);
         auto table = role->rightsTable(false);
         ASSERT_TRUE(table);
@@ -1473,7 +1473,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         for (const auto& [id, expected] : {std::pair{oldId, c.useOld}, std::pair{newId, false}}) {
             auto wrapper = process_->createObject<IMDScriptObject>(CLSID_MetadataObjectWrapper);
             ASSERT_TRUE(wrapper);
-            wrapper->bind(infoBase.get(), root->findChild(CLSID_MDInterface, id).get());
+            wrapper->bind(infoBase.get(), root->findChild(CLSID_MDInterface, id));
             core::Value object(static_cast<core::IUnknown*>(wrapper.get()));
             EXPECT_EQ(core::Value(expected), metadata_test::call_method(global.get(), u"AccessRight", {core::Value(u"Use"), object}));
         }
@@ -1564,7 +1564,7 @@ TEST_F(TopLevelInInfoBaseTest, AnObjectsIdChangesBesideRightsChecksOnOtherThread
     infoBase->openConfiguration();
     ASSERT_TRUE(infoBase->hasRight(objectId, right_ids::use));
     auto root = core::query_interface<IMDObject>(infoBase->configStorage()->metadata().get());
-    core::InterfacePtr<IMDObject> object = root->findChild(CLSID_MDInterface, objectId);
+    core::InterfacePtr<IMDObject> object(root->findChild(CLSID_MDInterface, objectId));
     ASSERT_TRUE(object);
     auto configuration = core::query_interface<IConfiguration>(root.get());
     object->setId(movedId);

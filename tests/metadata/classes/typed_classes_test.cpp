@@ -409,7 +409,7 @@ TEST_F(TypedClassesTest, ATabularPartMakesTheColumnSourceOnlyForItsFirstTypeId) 
     for (int32_t i = 0; i < 3; ++i) {
         core::CompositeID id;
         source->columnId(id, i);
-        EXPECT_EQ(part->childAt(CLSID_MDAttribute, i)->id(), id.guid()) << i;
+        EXPECT_EQ(part->child(CLSID_MDAttribute, i)->id(), id.guid()) << i;
     }
     MDColumnInfo info;
     core::CompositeID first;

@@ -154,28 +154,33 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
     for (int i = 0; i < 3; ++i) ids.push_back(addLanguage(root.get())->id());
     root->setModified(false);
     root->moveChild(CLSID_MDLanguage, 0, 2);
-    EXPECT_EQ(ids[0], root->childAt(CLSID_MDLanguage, 2)->id());
+    EXPECT_EQ(ids[0], root->child(CLSID_MDLanguage, 2)->id());
     EXPECT_TRUE(root->isModified());
     root->setModified(false);
     root->moveChild(CLSID_MDLanguage, 0, 3);
     root->moveChild(CLSID_MDLanguage, -1, 0);
-    EXPECT_EQ(ids[1], root->childAt(CLSID_MDLanguage, 0)->id());
+    EXPECT_EQ(ids[1], root->child(CLSID_MDLanguage, 0)->id());
     EXPECT_FALSE(root->isModified());
-    EXPECT_FALSE(root->extractChild(CLSID_MDLanguage, core::GUID{}));
+    MDObjectOut extracted(root->child(CLSID_MDLanguage, 1));
+    root->extractChild(extracted, CLSID_MDLanguage, core::GUID{});
+    EXPECT_FALSE(extracted) << "the out argument is null when no child has the id";
     EXPECT_FALSE(root->isModified());
-    auto extracted = root->extractChild(CLSID_MDLanguage, ids[1]);
+    root->extractChild(extracted, CLSID_MDLanguage, ids[1]);
     ASSERT_TRUE(extracted);
+    // The caller holds the one reference the list held.
+    extracted->addRef();
+    EXPECT_EQ(1u, extracted->release());
     EXPECT_EQ(nullptr, extracted->getOwner());
     EXPECT_FALSE(root->objectWithId(ids[1])) << "detached";
     EXPECT_FALSE(root->isModified());
     root->removeChild(CLSID_MDLanguage, 5);  // out of range: nothing
     EXPECT_EQ(2, root->childCount(CLSID_MDLanguage));
-    EXPECT_FALSE(root->childAt(CLSID_MDLanguage, 2));
+    EXPECT_FALSE(root->child(CLSID_MDLanguage, 2));
     root->removeChildById(CLSID_MDLanguage, ids[2]);
     EXPECT_EQ(1, root->childCount(CLSID_MDLanguage));
     EXPECT_TRUE(root->isModified());
     root->insertChild(0, extracted.get());
-    EXPECT_EQ(ids[1], root->childAt(CLSID_MDLanguage, 0)->id());
+    EXPECT_EQ(ids[1], root->child(CLSID_MDLanguage, 0)->id());
     EXPECT_EQ(root->objectWithId(ids[1]).get(), extracted.get());
 }
 
@@ -456,7 +461,7 @@ TEST_F(RootPartOrderTest, PartsByOrder) {
     class PartClass final : public MDClass {
       public:
         explicit PartClass(const core::GUID& id) { info_.classId = id; }
-        core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+        MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
     };
     const core::GUID early = core::make_guid("{6A1C0004-0000-4000-8000-000000000001}");
     const core::GUID late = core::make_guid("{6A1C0005-0000-4000-8000-000000000001}");

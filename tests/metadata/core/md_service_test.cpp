@@ -28,7 +28,7 @@ class PlainClass final : public MDClass {
         info_.classId = plain_class_id;
         info_.addCategory(test_category);
     }
-    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
 };
 
 core::InterfacePtr<IMDClass> plain_class() { return core::InterfacePtr<IMDClass>(new PlainClass()); }
@@ -119,7 +119,7 @@ class ContentClass final : public MDClass {
         info_.addCategory(test_category);
         info_.addProperty(common_module_property::module, 3);
     }
-    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
 };
 
 TEST_F(ServiceTest, ASecondDescriptorOfAClassIsIndexedAndLookedAtForContent) {
@@ -203,7 +203,7 @@ TEST_F(RootCreatorTest, AggregatedWithAnInterfaceTheRootLacks) {
 class BrokenPartClass final : public MDClass {
   public:
     BrokenPartClass() { info_.classId = plain_class_id; }
-    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
 };
 
 TEST_F(RootCreatorTest, FailingFinalConstructionDestroysTheObject) {
@@ -214,7 +214,7 @@ TEST_F(RootCreatorTest, FailingFinalConstructionDestroysTheObject) {
     EXPECT_EQ(core::E_FAIL, create_ConfigurationObject_component(nullptr, IConfiguration::iid, &out));
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(before, core::living_object_count());
-    EXPECT_FALSE(service()->findClass(CLSID_MDConfiguration)->createObject());
+    EXPECT_FALSE(service()->findClass(CLSID_MDConfiguration)->newObject());
 }
 
 class EnumValueTest : public metadata_test::MetadataTest {};

@@ -51,10 +51,10 @@ class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? static_cast<int32_t>(criteria_.size()) : 0;
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
         if (!(classId == CLSID_MDFilterCriterion) || position < 0 || position >= static_cast<int32_t>(criteria_.size()))
             return nullptr;
-        return criteria_[static_cast<size_t>(position)];
+        return criteria_[static_cast<size_t>(position)].get();
     }
     std::vector<core::InterfacePtr<IMDObject>> criteria_;
 };
@@ -159,8 +159,8 @@ class SelfChecking final : public core::Implements<korvane::testing::MDObjectStu
     int32_t childCount(const core::GUID& classId) override {
         return classId == child_class ? static_cast<int32_t>(children_.size()) : 0;
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
-        return classId == child_class ? children_.at(static_cast<size_t>(position)) : nullptr;
+    IMDObject* child(const core::GUID& classId, int32_t position) override {
+        return classId == child_class ? children_.at(static_cast<size_t>(position)).get() : nullptr;
     }
     core::wstring name_;
     std::vector<core::InterfacePtr<IMDObject>> children_;

@@ -76,8 +76,8 @@ class Criterion final
     }
     void regenerateTypeIds() override {}
     int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0; }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
-        return classId == CLSID_MDForm ? forms_.at(size_t(i)) : nullptr;
+    IMDObject* child(const core::GUID& classId, int32_t i) override {
+        return classId == CLSID_MDForm ? forms_.at(size_t(i)).get() : nullptr;
     }
     void getPropertyById(const core::GUID&, core::Value& out) override { out = defaultForm_; }
     IMDClass* getClass() override { return &class_; }
@@ -101,12 +101,12 @@ class Root final : public core::Implements<korvane::testing::ConfigurationStub,
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
     }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
-        return classId == CLSID_MDFilterCriterion ? criteria_.at(size_t(i)) : nullptr;
+    IMDObject* child(const core::GUID& classId, int32_t i) override {
+        return classId == CLSID_MDFilterCriterion ? criteria_.at(size_t(i)).get() : nullptr;
     }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
+    IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         for (const auto& criterion : criteria_)
-            if (classId == CLSID_MDFilterCriterion && criterion->id() == id) return criterion;
+            if (classId == CLSID_MDFilterCriterion && criterion->id() == id) return criterion.get();
         return nullptr;
     }
     std::vector<core::InterfacePtr<IMDObject>> criteria_;

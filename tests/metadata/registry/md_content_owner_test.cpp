@@ -71,7 +71,7 @@ TEST_F(ContentOwnerTest, APartKeptAfterItsOwnerGoesAnswersAsUnowned) {
         if (c.underRoot) {
             IMDObject* object = addObject(c.classId);
             ASSERT_NE(object, nullptr);
-            ASSERT_EQ(root_->findChild(c.classId, object->id()).get(), object);
+            ASSERT_EQ(root_->findChild(c.classId, object->id()), object);
             kept = part(object, c.ordinal);
             ASSERT_TRUE(kept);
             EXPECT_FALSE(kept->url().empty());

@@ -26,13 +26,13 @@ void MDColumnSource::finalRelease() { core::unsubscribe_all_events(this); }
 int32_t MDColumnSource::columnCount() { return owner_ ? owner_->childCount(columnClassId_) : 0; }
 
 void MDColumnSource::columnId(core::CompositeID& out, int32_t index) {
-    core::InterfacePtr<IMDObject> child = owner_ ? owner_->childAt(columnClassId_, index) : nullptr;
+    IMDObject* child = owner_ ? owner_->child(columnClassId_, index) : nullptr;
     out = core::CompositeID(child ? child->id() : core::GUID{});
 }
 
 bool MDColumnSource::fillColumnInfo(const core::CompositeID& id, MDColumnInfo& out, const core::wstring& languageCode) {
     if (!owner_) return false;
-    core::InterfacePtr<IMDObject> child = owner_->findChild(columnClassId_, id.guid());
+    core::InterfacePtr<IMDObject> child(owner_->findChild(columnClassId_, id.guid()));
     auto typed = core::query_interface<IMDTypedObject>(child.get());
     if (!typed) return false;
     out.names[0] = child->name();

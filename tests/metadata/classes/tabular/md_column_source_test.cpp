@@ -56,7 +56,7 @@ class ColumnSourceTest : public tabular_test::TabularTableTest {
 constexpr core::GUID type_property = core::make_guid("{B1053250-ABE6-11D4-9434-004095E12FC7}");
 
 TEST_F(ColumnSourceTest, ChangesOfTheAttributesReachTheSinks) {
-    IMDObject* b = part_->childAt(CLSID_MDAttribute, 1).get();
+    IMDObject* b = part_->child(CLSID_MDAttribute, 1);
     IMDObject* otherPart = add(owner_, CLSID_MDTabularPart);
     IMDObject* foreign = add(otherPart, CLSID_MDAttribute);
     using Kind = core::MetadataChangeRecord::Kind;
@@ -114,7 +114,7 @@ TEST_F(ColumnSourceTest, OnlyTypedChildrenOfTheColumnClassAreDescribed) {
     EXPECT_FALSE(source_->fillColumnInfo(core::CompositeID(core::make_guid("{00000000-0000-0000-0000-0000000000AA}")),
                                          info, u""));
     EXPECT_EQ(u"kept", info.title);
-    IMDObject* a = part_->childAt(CLSID_MDAttribute, 0).get();
+    IMDObject* a = part_->child(CLSID_MDAttribute, 0);
     a->setSynonym("ru", u"Эй");
     ASSERT_TRUE(source_->fillColumnInfo(core::CompositeID(a->id()), info, u"ru"));
     EXPECT_EQ(u"A", info.names[0]);

@@ -105,8 +105,8 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     ASSERT_TRUE(loadedGoods);
     ASSERT_EQ(3, loadedGoods->childCount(CLSID_MDAttribute));
     EXPECT_EQ(number_type(15, 2),
-              core::query_interface<IMDTypedObject>(loadedGoods->childAt(CLSID_MDAttribute, 1).get())->getType());
-    EXPECT_EQ(1, core::query_interface<IAttributeObject>(loadedGoods->childAt(CLSID_MDAttribute, 0).get())->indexing());
+              core::query_interface<IMDTypedObject>(loadedGoods->child(CLSID_MDAttribute, 1))->getType());
+    EXPECT_EQ(1, core::query_interface<IAttributeObject>(loadedGoods->child(CLSID_MDAttribute, 0))->indexing());
     EXPECT_EQ(loadedGoods.get(), loaded->ownerOfType(t0).get());
     auto loadedFilter = core::query_interface<IFilterObject>(loaded->objectWithId(filterId).get());
     ASSERT_TRUE(loadedFilter);
