@@ -139,7 +139,8 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     EXPECT_EQ(calls("engine.compileModule 2"), 1u) << "the application module, with the extensions' definitions";
     EXPECT_EQ(calls("engine.createInstance 2"), 1u);
 
-    // The engine got the texts: the loader's caches hold what it compiled.
+    // The engine got the texts. The environment loads them without the loader's caches, so a load
+    // that asks for the caches compiles them once more, and then holds them.
     auto loader = core::query_interface<IModuleLoader>(infoBase_->moduleLoader().get());
     auto registry = core::current_service<IModuleRegistry>();
     ASSERT_TRUE(loader && registry);
@@ -169,7 +170,7 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     auto application = loaded_module(*loader, applicationRef, u"ApplicationModule", engine.get(), {}, true);
     ASSERT_TRUE(application);
     EXPECT_EQ(application->text(), u"Procedure OnStart() EndProcedure");
-    EXPECT_EQ(calls("engine.compileModules 1"), 1u) << "both came from the caches";
+    EXPECT_EQ(calls("engine.compileModules 1"), 2u) << "the environment's load left nothing in the caches";
     {
         core::wstring name;
         EXPECT_EQ(registry->getModuleName(name, main, &client_application_module_property, 1), u"МодульПриложения");
