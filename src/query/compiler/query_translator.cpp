@@ -56,13 +56,13 @@ core::HRESULT QueryTranslator::finalConstruct() {
     auto context = core::make_object<QueryContext, IQueryContext>();
     if (!context) return core::E_OUTOFMEMORY;
     if (auto service = core::current_service<IInfoBaseService>()) {
-        if (auto current = service->currentInfoBase()) infobase_ = current.query<IInfoBase>();
+        infobase_ = service->currentInfoBase();
     }
     if (infobase_) {
         if (auto directory = infobase_->objectManager()) {
             core::InterfacePtr<IConfiguration> configuration;
             if (auto storage = infobase_->configStorage()) {
-                if (auto root = storage->metadata()) configuration = root.query<IConfiguration>();
+                configuration = storage->metadata();
             }
             if (auto setup = context.query<IQueryContextSetup>()) setup->setUp(directory.get(), configuration.get());
         }
