@@ -2,8 +2,8 @@
 // statement: each shape is run at a size n and at 4n, through ibtool's library path (the module
 // loaded with dlopen, a file infobase opened through the infobase service, table T of three rows
 // and tables U and V without rows made through the database component and offered to queries by
-// the schema provider; the TOTALS shape reads V, so that its result does not grow as the square of
-// its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
+// the schema provider, W of three rows with a nested table beside them; the TOTALS shape reads V,
+// so that its result does not grow as the square of its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
 // every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
 // read). Each size runs five times, the two sizes in turns, each run the first run of its text in
 // a process of its own (this program run again with "--first-run SHAPE N"), since a run after it
@@ -190,10 +190,26 @@ core::wstring nested_period_start(int levels) {
 
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all = {
-        {"union_parts", "parts", false, 2500,
+        // 4n within the 500 parts the engine composes (more are refused as they are read).
+        {"union_parts", "parts", false, 120,
          [](int n) {
              return u"SELECT T.A AS A FROM T AS T" + joined(n - 1, u"", [](int) {
                         return core::wstring(u" UNION ALL SELECT T.A FROM T AS T");
+                    });
+         }},
+        // The same parts each with a nested table's column set.
+        {"union_nested_parts", "parts", false, 120,
+         [](int n) {
+             return u"SELECT W.A AS A, W.Lines.(Q) AS L FROM W AS W" + joined(n - 1, u"", [](int) {
+                        return core::wstring(u" UNION ALL SELECT W.A, W.Lines.(Q) FROM W AS W");
+                    });
+         }},
+        // Beyond the engine's 500 parts, with nested tables: refused when the first part too many
+        // is read, whatever the length of the rest.
+        {"union_parts_refused", "parts", false, 2500,
+         [](int n) {
+             return u"SELECT W.A AS A, W.Lines.(Q) AS L FROM W AS W" + joined(n - 1, u"", [](int) {
+                        return core::wstring(u" UNION ALL SELECT W.A, W.Lines.(Q) FROM W AS W");
                     });
          }},
         {"from_levels", "levels", false, 100, [](int n) { return nested_from(n, false); }},
@@ -429,7 +445,9 @@ void make_tables(IDataBase& db) {
         u"CREATE TABLE T (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2), "
         u"FIELD D DATETIME);"
         u"CREATE TABLE U (FIELD A NUMERIC(10,0));"
-        u"CREATE TABLE V (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2))");
+        u"CREATE TABLE V (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2));"
+        u"CREATE TABLE W (FIELD ID REF SELF, FIELD A NUMERIC(10,0), TABLE Lines (FIELD Q NUMERIC(5,0)));"
+        u"INSERT INTO W (A, Lines.(Q)) VALUES ((1, ((3), (1))), (2, ()), (3, ((5))))");
     for (int i = 0; i < 3; ++i) {
         db.executeString(none, u"INSERT INTO T (A, B, D) VALUES (" + number(i) + u", " + number(i) +
                                    u".5, DATETIME(2026, 12, 1" + number(i) + u", 10, 30, 0))");

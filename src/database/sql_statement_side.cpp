@@ -84,6 +84,7 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     // Inside a caller's transaction or exclusive mode a failed statement goes with the transaction.
     runner_.setStatementUndoHandler(
         [this] { return component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0; });
+    runner_.setOutsideTransactionHandler([this] { return component_.transactionDepth() == 0; });
     // A transaction that changes a schema can be rolled back: what the manager held is kept.
     runner_.setSchemaWriteHandler([this] {
         auto* own = dynamic_cast<DBStructureManager*>(manager_.get());

@@ -123,7 +123,7 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             if (!common.modules.empty() || hasApplicationModule)
                 throw core::Exception(u"the module loader is not available");
         } else {
-            join(loaded_modules_instance(*loader, common.modules, common.names, engine.get(), true));
+            join(loaded_modules_instance(*loader, common.modules, common.names, engine.get(), false));
         }
         if (loader && hasApplicationModule) {
             const core::GUID& property =
@@ -134,7 +134,7 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             std::vector<core::IContext*> contexts;
             for (const auto& context : extensions) contexts.push_back(context.get());
             core::InterfacePtr<core::IUnknown> applicationModule = loaded_module_instance(*loader, 
-                application.modules.front(), application.names.front(), engine.get(), contexts, true);
+                application.modules.front(), application.names.front(), engine.get(), contexts, false);
             replaced(applicationModule_, applicationModule);
             join(applicationModule);
         }

@@ -19,6 +19,10 @@ constexpr int32_t statement_nesting_limit = 1000;
 // engine's own limit (SQLite's, a billion bytes) is never reached by a text within this one.
 constexpr size_t statement_length_limit = size_t(1) << 24;
 
+// Parts one UNION may have: the file engine composes no compound SELECT of more (SQLite's limit),
+// so a longer one is refused where its parts are read, before they are compiled and written.
+constexpr int32_t union_part_limit = 500;
+
 // Units of the longest batch text whose SELECT plan the database component keeps: a longer one is
 // read again when it comes again (its key would hold copies of it, and reading it costs what its
 // length costs anyway), and its text is never joined into one string for a key.

@@ -140,8 +140,8 @@ bool CustomFieldValue::getPropVal(int32_t prop, core::GenericValue& out) {
 
 bool CustomFieldValue::setPropVal(int32_t prop, const core::GenericValue& value) {
     if (!field_) return false;
+    // A flag property takes any value as Boolean: a value that reads as true sets the bits.
     auto flag = [&](uint32_t set, uint32_t clear) {
-        if (value.typeCode() != core::Type::Boolean) core::property_type_mismatch();
         const uint32_t flags = field_->getFlags();
         field_->setFlags(value.toBool() ? (flags | set) : (flags & ~clear));
         return true;

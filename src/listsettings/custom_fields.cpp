@@ -6,10 +6,10 @@
 
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_functions.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/generic_value.h"
-#include "platform/core/key_and_value.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/script_args.h"
@@ -227,7 +227,7 @@ bool CustomFieldsObject::item(core::Value& out, const core::Value& key) {
     std::optional<core::wstring> name = key.getString();
     core::InterfacePtr<ICustomField> field = name ? find(*name) : nullptr;
     if (!field) return false;
-    core::InterfacePtr<core::IKeyAndValue> pair = core::make_key_and_value(key, wrap_field(field.get()));
+    core::InterfacePtr<core::IKeyAndValue> pair = make_key_value_pair(key, wrap_field(field.get()));
     out = pair ? core::Value(pair.get()) : core::Value();
     return static_cast<bool>(pair);
 }

@@ -360,17 +360,19 @@ bool FilterItem::call(int32_t method, core::GenericValue* result, std::vector<co
     (void)result;
     const core::Value& value = core::script_arg(params, 0);
     const core::Value& use = core::script_arg(params, 1);
-    bool newUse = true;
-    if (!use.isUndefined()) {
-        if (use.typeCode() != core::Type::Boolean) core::parameter_type_mismatch(1, u"");
-        newUse = use.toBool();
-    }
+    // The value and Equal are set before the use argument is looked at: a use that is not Boolean
+    // is refused with the new value in place.
     if (!value.isUndefined()) {
         // From a list kind the item leaves its list first: assigned into the list's place, the
         // value would be dropped, and leaving the list would then take the list's first entry.
         if (is_list_comparison(comparison_)) setComparisonType(comparison_equal);
         setValue(value);
         setComparisonType(comparison_equal);
+    }
+    bool newUse = true;
+    if (!use.isUndefined()) {
+        if (use.typeCode() != core::Type::Boolean) core::parameter_type_mismatch(1, u"");
+        newUse = use.toBool();
     }
     setUse(newUse);
     return true;

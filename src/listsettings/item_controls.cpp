@@ -6,6 +6,7 @@
 
 #include "globalctx/service_accessors.h"
 #include "interfaces/list_settings.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "module/class_registrar.h"
@@ -15,7 +16,6 @@
 #include "platform/core/context_core.h"
 #include "platform/core/context_def_extern_base.h"
 #include "platform/core/generic_value.h"
-#include "platform/core/key_and_value.h"
 #include "platform/core/language.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
@@ -219,7 +219,7 @@ public:
         std::optional<core::wstring> name = key.getString();
         core::InterfacePtr<IItemControl> control = name ? findByName(*name) : nullptr;
         if (!control) return false;
-        core::InterfacePtr<core::IKeyAndValue> pair = core::make_key_and_value(key, core::Value(control.get()));
+        core::InterfacePtr<core::IKeyAndValue> pair = make_key_value_pair(key, core::Value(control.get()));
         out = pair ? core::Value(pair.get()) : core::Value();
         return static_cast<bool>(pair);
     }

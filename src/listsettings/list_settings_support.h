@@ -2,7 +2,9 @@
 #pragma once
 
 #include "platform/core/class_record.h"
+#include "platform/core/collection_interfaces.h"
 #include "platform/core/itype.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/value.h"
 #include "platform/core/value_list.h"
 
@@ -23,6 +25,16 @@ inline const core::CategoryMapEntry* list_settings_type_category_map() {
 inline core::InterfacePtr<core::IValueList> value_list_of(const core::Value& value) {
     core::InterfacePtr<core::IValue> object = value.valueObject();
     return object ? object.query<core::IValueList>() : nullptr;
+}
+
+// The platform's key-and-value pair of `key` and `value`, made through the current process by its
+// class id (a host may register a class of its own there); null when the process makes none.
+inline core::InterfacePtr<core::IKeyAndValue> make_key_value_pair(const core::Value& key, const core::Value& value) {
+    core::SCOM_Process* process = core::current_process();
+    core::InterfacePtr<core::IKeyAndValue> pair =
+        process ? process->createObject<core::IKeyAndValue>(core::CLSID_KeyAndValue) : nullptr;
+    if (pair) pair->set(key, value);
+    return pair;
 }
 
 }  // namespace korvane

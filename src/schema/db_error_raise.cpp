@@ -17,6 +17,18 @@ void raise_db_error_args(IStatementPosition* position, int32_t messageId,
     throw DataBaseException(db_error_statement, std::move(detail), {}, messageId);
 }
 
+void raise_db_error_line(IStatementPosition* position, int32_t messageId, const core::wstring& line) {
+    core::wstring detail = core::load_message(static_cast<unsigned>(messageId));
+    if (position != nullptr) {
+        core::wstring where;
+        position->positionText(where);
+        detail += where;
+    }
+    detail += u'\n';
+    detail += line;
+    throw DataBaseException(db_error_statement, std::move(detail), {}, messageId);
+}
+
 void raise_db_message(int32_t kind, int32_t messageId, std::initializer_list<core::FormatArg> args) {
     const core::wstring text = core::format_message(static_cast<unsigned>(messageId), args);
     DataBaseException error(kind, text, {}, messageId);

@@ -28,6 +28,10 @@ namespace korvane {
     raise_db_error_args(position, messageId, {first, second});
 }
 
+// A statement error whose message (its text as it stands) and position are followed, on a line of
+// their own, by `line`: what the error names beside its message.
+[[noreturn]] void raise_db_error_line(IStatementPosition* position, int32_t messageId, const core::wstring& line);
+
 // A database error of `kind` whose whole text is the message `messageId` filled with `args` (no
 // heading of the kind, no statement position): for errors that are no statement's (a lock wait
 // that ran out, a closed database).

@@ -143,7 +143,10 @@ class ModuleContent final : public core::Implements<IMDContent> {
     InterfacePtr<core::IFile>& openEntry(InterfacePtr<core::IFile>& out) override {
         return out = nullptr;
     }
-    bool writeEntry(InterfacePtr<core::IFile>) override { return true; }
+    bool writeEntry(core::IFile* file) override {
+        if (file != nullptr) file->release();
+        return true;
+    }
     bool entryExists() override { return true; }
     core::GUID entryVersion() override { return {}; }
     void setEntryVersion(const core::GUID&) override {}

@@ -257,7 +257,7 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
         owner = language->id();
         auto content = process_->createObject<IMDContent>(CLSID_MDContent);
         content->attach(language.get(), 7);
-        EXPECT_TRUE(content->writeEntry(memory_file(utf8)));
+        EXPECT_TRUE(content->writeEntry(memory_file(utf8).detach()));
         storage->saveAll(true);
         storage->commitNew();
     }

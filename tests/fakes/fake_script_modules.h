@@ -70,9 +70,9 @@ class FakeModuleLoader final : public core::Implements<IModuleLoader> {
     void createModuleInstance(core::InterfacePtr<core::IUnknown>& out, IModuleRef* module, const core::wstring& name,
                                                             host::IScriptEngine* engine,
                                                             const std::vector<core::IContext*>& contexts,
-                                                            bool) override {
+                                                            bool useCache) override {
         note("loader.start " + source_of(module) + " " + core::to_utf8(name) + (engine ? " context" : " null") + " " +
-             std::to_string(contexts.size()));
+             std::to_string(contexts.size()) + (useCache ? " cached" : ""));
         out = fake_instance();
     }
     void initializeModules(core::InterfacePtr<host::ICompiledModuleSet>& out, const std::vector<IModuleRef*>&,
@@ -82,10 +82,10 @@ class FakeModuleLoader final : public core::Implements<IModuleLoader> {
     }
     void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
                                                              const std::vector<core::wstring>& names,
-                                                             host::IScriptEngine* engine, bool) override {
+                                                             host::IScriptEngine* engine, bool useCache) override {
         std::string text = "loader.common";
         for (size_t i = 0; i < modules.size(); ++i) text += " " + source_of(modules[i]) + "=" + core::to_utf8(names[i]);
-        note(text + (engine ? " context" : " null"));
+        note(text + (engine ? " context" : " null") + (useCache ? " cached" : ""));
         out = fake_instance();
     }
     void clearModuleCache() override {}

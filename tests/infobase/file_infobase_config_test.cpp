@@ -666,7 +666,8 @@ TEST_F(ScriptModulesTest, CommonModulesAndTheApplicationModuleOfEachKind) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        // The application module's object is the main part, named as a new configuration is.
+        // The application module's object is the main part, named as a new configuration is. The
+        // loader is asked without its cache (a call with the cache on would read " cached").
         {0,
          {"loader.common A/module=A-en C/module=C-en context",
           "loader.start Конфигурация/client Конфигурация-en context 2"}},

@@ -151,6 +151,36 @@ TEST_F(CustomFieldsTest, FilterFlagsOfAField) {
     EXPECT_FALSE(value->setPropVal(0, Value(u"Name")));  // read-only
 }
 
+// The flag properties take any value as Boolean: one that reads as true sets the bits, any other
+// clears them.
+TEST_F(CustomFieldsTest, FlagPropertiesTakeAnyValueAsBoolean) {
+    InterfacePtr<ICustomField> field = process_->createObject<ICustomField>(CLSID_CustomFieldObject);
+    ASSERT_TRUE(field);
+    InterfacePtr<IContext> value = wrap_field(field.get()).valueObject().query<IContext>();
+    ASSERT_TRUE(value);
+    struct Case {
+        const char16_t* name;
+        uint32_t bit;
+    } properties[] = {{u"Dimension", custom_field_as_dimension},
+                      {u"Field", custom_field_as_field},
+                      {u"Filter", custom_field_in_filter},
+                      {u"Order", custom_field_in_order}};
+    struct Written {
+        Value value;
+        bool set;
+    } written[] = {{Value(1), true}, {Value(0), false}, {Value(u"true"), true}, {Value(), false}};
+    for (const Case& c : properties) {
+        const int32_t prop = value->findProp(c.name);
+        ASSERT_GE(prop, 0);
+        for (const Written& w : written) {
+            SCOPED_TRACE(to_utf8(w.value.toText()));
+            field->setFlags(w.set ? 0 : c.bit);
+            ASSERT_TRUE(value->setPropVal(prop, w.value));
+            EXPECT_EQ(field->getFlags(), w.set ? c.bit : 0u);
+        }
+    }
+}
+
 // ValueType takes only a type description: any other value is the property type report, and the
 // field keeps its type.
 TEST_F(CustomFieldsTest, ValueTypeTakesOnlyATypeDescription) {

@@ -233,6 +233,14 @@ TEST_F(FilterItemTest, ScriptSetAndValueChecks) {
     EXPECT_FALSE(item->getUse());
     params = {nullptr, &text};
     EXPECT_THROW(context.call(filter_item_method_set, nullptr, params), ContextException);
+    // The value and Equal are in place before a use that is not Boolean is refused; use stays.
+    GenericValue seven(Value(7));
+    item->setComparisonType(comparison_greater);
+    params = {&seven, &text};
+    EXPECT_THROW(context.call(filter_item_method_set, nullptr, params), ContextException);
+    EXPECT_EQ(item->getValue(), Value(7));
+    EXPECT_EQ(item->getComparisonType(), comparison_equal);
+    EXPECT_FALSE(item->getUse());
 
     try {
         context.setPropVal(filter_item_prop_value, Value(u"text"));

@@ -5,11 +5,14 @@
 #include "interfaces/comparison_type.h"
 #include "interfaces/list_settings.h"
 #include "listsettings/module_process_fixture.h"
+#include "platform/core/class_record.h"
+#include "platform/core/collection_interfaces.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
+#include "platform/core/key_and_value.h"
 #include "platform/core/language.h"
 #include "platform/core/wstring.h"
 #include "platform/core/type_ids.h"
@@ -192,6 +195,43 @@ TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
         call(u"Clear", {});
         EXPECT_EQ(counter.count, 2);
         EXPECT_EQ(call(u"Count", {}), Value(0));
+    }
+}
+
+// The key-and-value pairs that the collections hand out by key are made by the process from the
+// pair's class id: a class registered there in the platform's place makes them.
+int pairs_made = 0;
+HRESULT counting_pair_creator(IUnknown* outer, const GUID& riid, void** out) {
+    ++pairs_made;
+    return create_key_and_value_instance(outer, riid, out);
+}
+
+TEST_F(ListSettingsClassesTest, PairsByKeyAreMadeByTheProcess) {
+    ASSERT_GE(process_->revokeClass(CLSID_KeyAndValue), 0);
+    static const SCOM_ClassRecord counting_pairs = make_class_record(CLSID_KeyAndValue, &counting_pair_creator);
+    ASSERT_GE(process_->registerClass(counting_pairs), 0);
+    const struct {
+        GUID collection;
+        Value secondOfAdd;
+    } collections[] = {{CLSID_FilterSettings, Value(true)}, {CLSID_OrderSetting, Value(true)},
+                       {CLSID_CustomFields, Value(u"")}};
+    for (const auto& c : collections) {
+        SCOPED_TRACE(&c - collections);
+        InterfacePtr<IContext> settings = process_->createObject<IContext>(c.collection);
+        ASSERT_TRUE(settings);
+        korvane_test::script_call(*settings, u"Add", {Value(u"Name"), c.secondOfAdd});
+        InterfacePtr<IItemByKey> byKey = settings.query<IItemByKey>();
+        ASSERT_TRUE(byKey);
+        pairs_made = 0;
+        Value pair;
+        ASSERT_TRUE(byKey->item(pair, Value(u"name")));
+        EXPECT_EQ(pairs_made, 1);
+        InterfacePtr<IKeyAndValue> made = pair.valueObject().query<IKeyAndValue>();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->key(), Value(u"name"));
+        EXPECT_FALSE(made->value().isUndefined());
+        EXPECT_FALSE(byKey->item(pair, Value(u"none")));
+        EXPECT_EQ(pairs_made, 1);
     }
 }
 

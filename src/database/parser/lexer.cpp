@@ -2,8 +2,10 @@
 #include "database/parser/lexer.h"
 
 #include <cassert>
+#include <cstdio>
 
 #include "platform/core/case_fold.h"
+#include "platform/core/messages.h"
 #include "schema/db_error_raise.h"
 
 namespace korvane {
@@ -54,6 +56,19 @@ void SqlLexer::reset() {
 
 void SqlLexer::raise(int32_t messageId) const {
     raise_db_error(position_, messageId);
+}
+
+void SqlLexer::raiseCharacter(int32_t c) const {
+    // An apostrophe is most often a string written as other languages write it.
+    if (c == u'\'') raise_db_error_line(position_, 115, core::load_message(782));
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c) & 0xFFFFu);
+    core::wstring shown = core::ascii_to_wide(code);
+    // A character that can be shown is shown beside its code; a control character or half of a
+    // pair of UTF-16 units by its code alone.
+    const bool visible = c > 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c < 0xE000);
+    if (visible) shown = u"\"" + core::wstring(1, static_cast<char16_t>(c)) + u"\" (" + shown + u")";
+    raise_db_error_line(position_, 115, core::format_message(781, {shown}));
 }
 
 inline void SqlLexer::append() {
@@ -156,8 +171,9 @@ void SqlLexer::scanToken() {
                         lexState_ = state_done;
                         break;
                     default:
-                        // A character that starts no token: the error is placed at the last token begun.
-                        raise(115);
+                        // A character that starts no token: the error is placed at it, and names it.
+                        start();
+                        raiseCharacter(c);
                 }
                 break;
             case 1: {  // identifier or keyword: the rest of the word read at once
@@ -180,7 +196,7 @@ void SqlLexer::scanToken() {
                         break;
                     case char_letter:
                         append();
-                        if (fold_ != u"0X") raise(115);
+                        if (fold_ != u"0X") raiseCharacter(c);
                         hexDigitCount_ = 0;
                         lexState_ = 10;
                         break;
@@ -214,7 +230,7 @@ void SqlLexer::scanToken() {
                         addFractionDigit();
                         break;
                     case char_letter:
-                        raise(115);
+                        raiseCharacter(c);
                     case char_end:
                         token_ = tok_number;
                         lexState_ = state_done;
@@ -312,9 +328,9 @@ void SqlLexer::scanToken() {
                 break;
             case 11: {  // reference literal after the table number and ":"
                 if (cls == char_end) raise(116);
-                if (cls != char_letter && cls != char_digit) raise(115);
+                if (cls != char_letter && cls != char_digit) raiseCharacter(c);
                 const int value = lexer_hex_value(c);
-                if (value < 0) raise(115);
+                if (value < 0) raiseCharacter(c);
                 append();
                 uint8_t& byte = referenceId_[hexDigitCount_ / 2];
                 if (hexDigitCount_ % 2 == 0)

@@ -59,6 +59,8 @@ class SqlLexer {
     void scanToken();
 
     [[noreturn]] void raise(int32_t messageId) const;
+    // Message 115 for the character `c`, which is named on a line of its own.
+    [[noreturn]] void raiseCharacter(int32_t c) const;
 
   private:
     void start() { errorPosition_ = reader_.readCount() - 1; }

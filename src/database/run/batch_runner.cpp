@@ -20,6 +20,9 @@ constexpr int32_t msg_not_in_generation_mode = 487;
 // Follows a failure at which the engine ended the transaction: what was done in it before, the
 // batch's statements before the failing one included, was taken back.
 constexpr int32_t msg_batch_taken_back = 577;
+// The same where the statements before the first schema statement stored their work on their own:
+// what was taken back is named, from that statement on, and what stays.
+constexpr int32_t msg_batch_taken_back_from = 783;
 }  // namespace
 
 SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
@@ -47,6 +50,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     parameters_ = statement != nullptr ? &statement->parameters : nullptr;
     batchText_ = text;
     statementNumber_ = 0;
+    heldFromStatement_ = 0;
     reader_.setSource(&source);
     lexer_.reset();
     manager_->attach(position_, engine_, 0);
@@ -182,8 +186,20 @@ bool SqlBatchRunner::engineEndedTransaction() {
     }
 }
 
+core::wstring SqlBatchRunner::takenBackText() const {
+    if (heldFromStatement_ > 1)
+        return core::format_message(msg_batch_taken_back_from, {heldFromStatement_, heldFromStatement_});
+    return core::load_message(msg_batch_taken_back);
+}
+
+void SqlBatchRunner::raiseTakenBackAlone() {
+    if (heldFromStatement_ > 1)
+        raise_db_error_args(position_, msg_batch_taken_back_from, {heldFromStatement_, heldFromStatement_});
+    raise(msg_batch_taken_back);
+}
+
 void SqlBatchRunner::raiseTakenBack() {
-    const core::wstring said = core::load_message(msg_batch_taken_back);
+    const core::wstring said = takenBackText();
     const core::wstring more = takenBackBy_.empty() ? said : takenBackBy_ + u"\n" + said;
     takenBackBy_.clear();
     try {
@@ -515,6 +531,10 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
     if (begins) {
         if (schemaWriteHandler_) schemaWriteHandler_();
         beforeHold_ = own->snapshot();
+        // Outside a caller's transaction the statements before this one ended transactions of
+        // their own: a failure that takes the batch's transaction back leaves their work.
+        heldFromStatement_ =
+            statementNumber_ > 0 && outsideTransaction_ && outsideTransaction_() ? statementNumber_ + 1 : 0;
         // A transaction of the engine takes the data file's write lock (another writer waits for
         // it) until the batch ends; inside a caller's transaction it is held already. The changes
         // of the batch reach the file together when it ends.
@@ -604,7 +624,7 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
             raiseTakenBack();
         }
         follow(committed, false);
-        if (!committed && endedByEngine) raise(msg_batch_taken_back);
+        if (!committed && endedByEngine) raiseTakenBackAlone();
         if (!committed && heldWorkStored_) raise_commit_refused();
         return;
     }

@@ -67,6 +67,9 @@ class SqlBatchRunner {
     // Whether a statement under the batch's schema-write hold can be undone alone (outside a
     // caller's transaction and exclusive mode); by default it can.
     void setStatementUndoHandler(std::function<bool()> handler) { statementUndoable_ = std::move(handler); }
+    // Whether the batch runs outside a caller's transaction, so that each statement before the
+    // first schema statement ended a transaction of its own; by default it runs inside one.
+    void setOutsideTransactionHandler(std::function<bool()> handler) { outsideTransaction_ = std::move(handler); }
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
@@ -187,8 +190,13 @@ class SqlBatchRunner {
     // error); true also when the engine cannot say.
     bool engineEndedTransaction();
     // Rethrows the failure in flight with what took the batch back: the engine's error where it
-    // is not the failure itself, and message 577.
+    // is not the failure itself, and what was taken back (`takenBackText`).
     [[noreturn]] void raiseTakenBack();
+    // What a transaction of the batch that was taken back held: the whole batch up to the failing
+    // statement (message 577), or, where the statements before the first schema statement stored
+    // their work in transactions of their own, the statements from that one on.
+    core::wstring takenBackText() const;
+    [[noreturn]] void raiseTakenBackAlone();
     // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
     // the generation view back.
     void abandonNewGeneration(bool viewBefore);
@@ -240,6 +248,11 @@ class SqlBatchRunner {
     GenerationHandler generationHandler_;
     std::function<void()> schemaWriteHandler_;
     std::function<bool()> statementUndoable_;
+    std::function<bool()> outsideTransaction_;
+    // The statement (counted from 1) whose schema-write hold began the batch's transaction after
+    // statements that stored their work in transactions of their own; 0 when the transaction
+    // holds every statement of the batch.
+    int32_t heldFromStatement_ = 0;
     // A failed batch whose schema and work could not be made to agree: rolled back whole.
     bool takeBackBatch_ = false;
     // The failed batch's transaction was taken back whole (the engine ended it, or it was rolled

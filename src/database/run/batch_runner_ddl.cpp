@@ -8,6 +8,7 @@
 #include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "interfaces/statement_limits.h"
+#include "platform/core/messages.h"
 #include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
@@ -243,8 +244,13 @@ core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent
             switch (table->addNestedTableChecked(nested.get())) {
                 case 0:
                     break;
-                case -1:
-                    raise(174);
+                case -1: {
+                    // What is missing is named: the holder's key field.
+                    core::wstring holder = table->name();
+                    for (const IDBTable* owner = table->parent(); owner != nullptr; owner = owner->parent())
+                        holder = owner->name() + u"." + holder;
+                    raise_db_error_line(position_, 174, core::format_message(780, {holder, nested->name()}));
+                }
                 case -2:
                     raise(161);
                 default:

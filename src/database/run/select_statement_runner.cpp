@@ -5,6 +5,9 @@
 #include <cassert>
 #include <exception>
 #include <string>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/case_fold.h"
 
@@ -172,9 +175,59 @@ void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& cont
     sendBatch(context, levels, receiver, links);
 }
 
+namespace {
+
+// The names of one list, ignoring case: how many equal a text and how many begin with it, each
+// found by walking the text once (a trie of the folded units) rather than by comparing it with
+// every name before it.
+class NameCounts {
+public:
+    void add(core::wstring_view name) {
+        int32_t node = 0;
+        ++nodes_[0].starting;
+        for (char16_t c : name) {
+            const auto [edge, added] = edges_.try_emplace(key(node, c), static_cast<int32_t>(nodes_.size()));
+            if (added) nodes_.emplace_back();
+            node = edge->second;
+            ++nodes_[static_cast<size_t>(node)].starting;
+        }
+        ++nodes_[static_cast<size_t>(node)].equal;
+    }
+    int32_t equal(core::wstring_view name) const {
+        const int32_t node = find(name);
+        return node < 0 ? 0 : nodes_[static_cast<size_t>(node)].equal;
+    }
+    int32_t starting(core::wstring_view name) const {
+        const int32_t node = find(name);
+        return node < 0 ? 0 : nodes_[static_cast<size_t>(node)].starting;
+    }
+
+private:
+    struct Node {
+        int32_t equal = 0;     // names that end here
+        int32_t starting = 0;  // names that pass through or end here
+    };
+    static uint64_t key(int32_t node, char16_t c) { return (static_cast<uint64_t>(node) << 16) | core::fold_char(c); }
+    int32_t find(core::wstring_view name) const {
+        int32_t node = 0;
+        for (char16_t c : name) {
+            const auto edge = edges_.find(key(node, c));
+            if (edge == edges_.end()) return -1;
+            node = edge->second;
+        }
+        return node;
+    }
+
+    std::unordered_map<uint64_t, int32_t> edges_;
+    std::vector<Node> nodes_ = std::vector<Node>(1);
+};
+
+}  // namespace
+
 void collectLevelColumnNames(const SqlQueryBlock& block,
                              std::vector<std::vector<core::wstring>>& names,
                              std::vector<std::vector<SqlType>>* types) {
+    std::vector<std::optional<NameCounts>> counts(names.size());
     for (size_t n = 2; n < block.levels.size(); ++n) {
         const SqlExpr* previous = nullptr;
         for (const auto& item : block.levels[n]->items) {
@@ -187,20 +240,22 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
                 name = e->alias + u"." +
                        (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
             if (name.empty()) name = e->text();
-            auto& list = names[static_cast<size_t>(e->position)];
+            const size_t position = static_cast<size_t>(e->position);
+            auto& list = names[position];
+            std::optional<NameCounts>& seen = counts[position];
+            if (!seen) {
+                seen.emplace();
+                for (const auto& earlier : list) seen->add(earlier);
+            }
             // k counts the equal names before it; once there is one, every name beginning with it.
-            int32_t k = 0;
-            for (const auto& earlier : list)
-                if (core::equals_nocase(earlier, name)) ++k;
+            int32_t k = seen->equal(name);
             if (k != 0) {
-                k = 0;
-                for (const auto& earlier : list)
-                    if (earlier.size() >= name.size() && core::equals_nocase(core::wstring_view(earlier).substr(0, name.size()), name))
-                        ++k;
+                k = seen->starting(name);
                 name += u":" + core::ascii_to_wide(std::to_string(k));
             }
-            list.push_back(name);
-            if (types != nullptr) (*types)[static_cast<size_t>(e->position)].push_back(e->type);
+            seen->add(name);
+            list.push_back(std::move(name));
+            if (types != nullptr) (*types)[position].push_back(e->type);
         }
     }
 }

@@ -2,7 +2,10 @@
 #include "database/run/temp_table_set.h"
 
 #include <cassert>
+#include <exception>
 
+#include "platform/core/thread_death.h"
+#include "platform/core/wstring.h"
 #include "stmtmodel/sql_query_level.h"
 #include "schema/database_exception.h"
 #include "stmttext/statement_names.h"
@@ -72,10 +75,17 @@ void TempTableSet::dropOne(const core::wstring& name, bool fixedTable) {
         // The statement itself has its result; the tables left behind are the engine's to clear
         // when the connection's temporary tables go, so the failure is only kept for diagnostics.
         dropErrors_.push_back(name + u": " + e.detail());
-    } catch (...) {
-        // An interruption of the thread is not the statement's to swallow: it is raised once the
+    } catch (const core::ThreadDeath&) {
+        // A request to stop the thread is not the statement's to swallow: it is raised once the
         // drops have ended.
         pending_ = std::current_exception();
+    } catch (const core::Exception& e) {
+        // Any other failure ends the drops as a database error does and goes no further.
+        dropErrors_.push_back(name + u": " + e.text());
+    } catch (const std::exception& e) {
+        dropErrors_.push_back(name + u": " + core::from_utf8(e.what()));
+    } catch (...) {
+        dropErrors_.push_back(name + u": unknown error");
     }
     // The fixed table may well not exist: a failure there ends nothing.
     if (!fixedTable) stopped_ = true;

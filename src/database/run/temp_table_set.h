@@ -28,9 +28,9 @@ class TempTableSet {
     // Drops the tables of the context made through this set (at most as many as were counted).
     void dropTempTablesOf(SqlStatementContext* context);
     // Drops every table made through the set and forgets the contexts. The first drop that fails
-    // ends the drops (a failure to drop the fixed table excepted): a database error is kept
-    // (dropErrors) and goes no further; any other exception (thread interruption among them) is
-    // raised.
+    // ends the drops (a failure to drop the fixed table excepted): its error is kept (dropErrors)
+    // and goes no further, whatever its kind, except a request to stop the thread
+    // (core::ThreadDeath), which is raised once the drops have ended.
     void dropAll();
     // Runs the work; the tables of the set are dropped on every way out. When the work failed,
     // its error is the one raised.
@@ -72,7 +72,7 @@ class TempTableSet {
     RequestParameters parameters_;
     int32_t count_ = 0;
     std::vector<core::wstring> dropErrors_;
-    std::exception_ptr pending_;  // the exception of a drop that is not a database error
+    std::exception_ptr pending_;  // a request to stop the thread met by a drop
     bool stopped_ = false;        // a drop failed: no more are tried
 };
 

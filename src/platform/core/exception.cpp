@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/core/language.h"
 #include "platform/core/messages.h"
 #include "platform/core/url_names.h"
 
@@ -42,12 +43,26 @@ const char* Exception::what() const noexcept {
 namespace core {
 
 namespace {
+// The messages of the file errors by code (0 to 8), and of a write that met a full disk.
+constexpr unsigned file_error_message = 785;
+constexpr unsigned disk_full_message = 794;
+
+// A file error's words: as written here in English, the message table's in another language of
+// the process (read only then: a table of marked texts in tests leaves the English words).
+wstring in_process_language(unsigned id, const char* english) {
+    if (current_language() != 0) {
+        wstring text = load_message(id);
+        if (!text.empty()) return text;
+    }
+    return ascii_to_wide(english);
+}
+
 wstring file_error_text(int code, const wstring& url) {
     static const char* const texts[] = {"file error",           "file not found",        "path not found",
                                         "empty path",           "access denied",         "file is in use",
                                         "file lock is busy",    "file already exists",   "file operation failed"};
-    const char* text = (code >= 0 && code <= 8) ? texts[code] : texts[0];
-    wstring result = ascii_to_wide(text);
+    const int index = (code >= 0 && code <= 8) ? code : 0;
+    wstring result = in_process_language(file_error_message + static_cast<unsigned>(index), texts[index]);
     // A file of a folder that its user knows by another name is named so (the address stays in
     // the exception's URL text).
     if (!url.empty()) result += u": " + url_display_text(url);
@@ -73,7 +88,8 @@ FileException::FileException(int code, wstring urlText, InterfacePtr<IExceptionO
 
 FileException FileException::diskFull(wstring urlText) {
     FileException made(8, urlText);
-    made.setText(u"file operation failed, the disk is full: " + url_display_text(urlText));
+    made.setText(in_process_language(disk_full_message, "file operation failed, the disk is full") + u": " +
+                 url_display_text(urlText));
     return made;
 }
 

@@ -5,7 +5,9 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/file_window.h"
+#include "platform/core/language.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/persistence_storage_format.h"
@@ -47,7 +49,14 @@ public:
 
     InterfacePtr<IFile> nextBinaryObject() override {
         if (!file_) throw Exception(u"persistence storage: no file is attached");
-        if (next_ >= objects_.size()) throw FileException(1, u"binary object of the storage");
+        if (next_ >= objects_.size()) {
+            // The list asks for more than the file holds: a file cut short, never a missing one.
+            FileException missing(1, u"binary object of the storage");
+            wstring text = current_language() != 0 ? load_message(796) : wstring();
+            if (text.empty()) text = u"the file holds fewer binary objects than its content names: it was cut short or is damaged";
+            missing.setText(std::move(text));
+            throw missing;
+        }
         const auto [begin, end] = objects_[next_++];
         return make_file_window(file_.get(), begin, end);
     }

@@ -13,6 +13,13 @@ namespace core {
 ValueTableCore::ValueTableCore() : page_(new ValueTablePage()) {}
 
 int32_t ValueTableCore::columnPosition(int32_t id) const {
+    // Columns added in turn have their ids in their order: the column at the id's own place is
+    // tried first, so that reading every column of a wide table is no walk per column.
+    if (!columns_.empty()) {
+        const int64_t guess = int64_t{id} - columns_.front().id;
+        if (guess >= 0 && guess < static_cast<int64_t>(columns_.size()) && columns_[static_cast<size_t>(guess)].id == id)
+            return static_cast<int32_t>(guess);
+    }
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].id == id) return static_cast<int32_t>(i);
     return -1;

@@ -20,6 +20,8 @@
 
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
 
@@ -48,6 +50,16 @@ bool file_exists(const std::string& path, off_t* size = nullptr) {
     }
     if (size) *size = st.st_size;
     return true;
+}
+
+// The error of a data file that is not there: in English as written here, in another language of
+// the process the message table's words.
+std::string no_data_file(const std::string& file) {
+    if (core::current_language() != 0) {
+        const core::wstring text = core::format_message(795, {core::from_utf8(file)});
+        if (!text.empty()) return core::to_utf8(text);
+    }
+    return "no such data file: " + file;
 }
 
 std::string lock_path_of(const std::string& path) { return path + ".lck"; }
@@ -85,7 +97,7 @@ bool on_local_file_system(const std::string& path) {
 std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int32_t mode, int32_t flags) {
     (void)flags;
     std::string file = core::to_utf8(path);
-    if (file.empty() || !file_exists(file)) raise(error_no_file, "no such data file: " + file);
+    if (file.empty() || !file_exists(file)) raise(error_no_file, no_data_file(file));
     std::shared_ptr<DatabaseCore> core(new DatabaseCore());
     core->path_ = file;
     core->durable_ = mode != open_temporary;
@@ -93,7 +105,7 @@ std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int3
     if (!core->locks_->tryLock(LockFile::open_byte, false))
         raise(error_busy, "the data file is in exclusive use: " + file);
     off_t size = 0;
-    if (!file_exists(file, &size)) raise(error_no_file, "no such data file: " + file);
+    if (!file_exists(file, &size)) raise(error_no_file, no_data_file(file));
     core->sql_ = std::make_unique<SqliteConnection>(file, false);
     core->start(file, false);
     return core;
@@ -151,7 +163,7 @@ void DatabaseCore::holdFiles(const std::string& path) {
         try {
             held = share->acquire(file, access, core::from_utf8(file));
         } catch (const core::FileException& e) {
-            if (e.code() == 1) raise(error_no_file, "no such data file: " + file);
+            if (e.code() == 1) raise(error_no_file, no_data_file(file));
             raise(error_io, core::to_utf8(e.text()));
         }
         if (!held)
@@ -232,7 +244,7 @@ void DatabaseCore::replaceFile(const core::wstring& source) {
     if (level_ != access_exclusive) raise(error_bad_usage, "a data file is replaced only in exclusive use");
     if (depth_ > 0) raise(error_bad_usage, "a data file is replaced only outside a transaction");
     const std::string from = core::to_utf8(source);
-    if (from.empty() || !file_exists(from)) raise(error_no_file, "no such data file: " + from);
+    if (from.empty() || !file_exists(from)) raise(error_no_file, no_data_file(from));
     // The lock file and its open byte stay held: only SQLite's connection and the marks of the
     // files in use go, and come back on the file now under the name.
     catalogue_.reset();

@@ -29,7 +29,9 @@ LockFile::LockFile(const std::string& path) {
     // The lock file holds nothing but locks: every session of the folder opens it, so one that
     // this connection makes is given to the folder's owner with the folder's read and write bits
     // (a run by root, or with a narrow umask, never leaves a lock file the owner cannot open).
+    bool existing = false;
     for (;;) {
+        existing = false;
         do {
             fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         } while (fd_ < 0 && errno == EINTR);
@@ -38,6 +40,7 @@ LockFile::LockFile(const std::string& path) {
             break;
         }
         if (errno != EEXIST) break;
+        existing = true;
         do {
             fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         } while (fd_ < 0 && errno == EINTR);
@@ -46,7 +49,9 @@ LockFile::LockFile(const std::string& path) {
     }
     if (fd_ < 0) {
         int e = errno;
-        raise(e == EACCES || e == EROFS || e == EPERM ? error_write_refused : error_io,
+        // A lock file that is there and cannot be opened keeps the data file from being used at
+        // all: that is no refused write (which would read as settings that cannot be written).
+        raise(!existing && (e == EACCES || e == EROFS || e == EPERM) ? error_write_refused : error_io,
               "cannot open the lock file " + path + ": " + std::strerror(e));
     }
 }

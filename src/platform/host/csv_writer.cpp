@@ -23,22 +23,34 @@ void write_field(std::string& out, const std::string& text, bool quoteEmpty) {
 
 }  // namespace
 
-std::string CsvWriter::write(const ResultTable& table) {
-    if (table.columns.empty()) return {};
+std::string CsvWriter::head(const std::vector<ResultColumn>& columns) {
+    if (columns.empty()) return {};
     std::string out;
-    for (size_t i = 0; i < table.columns.size(); ++i) {
+    for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) out += ',';
-        write_field(out, core::to_utf8(table.columns[i].name), true);
+        write_field(out, core::to_utf8(columns[i].name), true);
     }
     out += "\r\n";
-    for (const auto& row : table.rows) {
-        assert(row.size() == table.columns.size());
+    return out;
+}
+
+void CsvWriter::appendRows(std::string& out, const std::vector<std::vector<ResultCell>>& rows) {
+    for (const auto& row : rows) {
         for (size_t i = 0; i < row.size(); ++i) {
             if (i > 0) out += ',';
             if (!row[i].null) write_field(out, core::to_utf8(row[i].text), true);
         }
         out += "\r\n";
     }
+}
+
+std::string CsvWriter::write(const ResultTable& table) {
+    if (table.columns.empty()) return {};
+    std::string out = head(table.columns);
+#ifndef NDEBUG
+    for (const auto& row : table.rows) assert(row.size() == table.columns.size());
+#endif
+    appendRows(out, table.rows);
     return out;
 }
 

@@ -13,6 +13,9 @@ namespace host {
 class CsvWriter {
 public:
     static std::string write(const ResultTable& table);
+    // The same in parts, for rows that come in pieces: the header line, then the records.
+    static std::string head(const std::vector<ResultColumn>& columns);
+    static void appendRows(std::string& out, const std::vector<std::vector<ResultCell>>& rows);
 };
 
 }  // namespace host

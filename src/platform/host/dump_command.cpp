@@ -2,6 +2,7 @@
 #include "platform/host/dump_command.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,7 +157,7 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
 // nothing, which is said in the system's own words with what the argument is.
 std::filesystem::path absolute_argument(const std::string& argument, ToolText refused) {
     if (argument.empty())
-        throw core::Exception(tool_text(refused, {u"", core::from_utf8(std::strerror(ENOENT))}));
+        throw core::Exception(tool_text(refused, {u"", system_error_text(ENOENT)}));
     return std::filesystem::absolute(argument);
 }
 
@@ -217,10 +218,71 @@ class OwnFiles {
     std::vector<std::pair<dev_t, ino_t>> files_;
 };
 
+// A restore into a name that is there and is no folder (a file, a link to one) is refused naming
+// it as the user wrote it, before anything is read or made.
+void refuse_file_as_folder(const std::string& argument, const std::filesystem::path& directory) {
+    struct stat st = {};
+    if (::stat(directory.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    throw core::Exception(tool_text(ToolText::infobase_folder_refused,
+                                    {core::from_utf8(argument), system_error_text(ENOTDIR)}));
+}
+
+// A regular file that does not begin as every infobase dump does is refused as a damaged dump,
+// naming it and what is wrong, before the infobase is touched (the infobase itself would say only
+// that the dump is damaged). Other files (a pipe, a device) are read once, by the infobase alone.
+void refuse_other_than_dump(const std::string& path) {
+    static constexpr char signature[] = {'Z', '7', 'I', 'B', 'D', 'm', 'p', 'F', 'l'};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st = {};
+    char head[sizeof signature] = {};
+    ssize_t got = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got < 0 || (got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, signature, sizeof head) == 0)) return;
+    throw core::Exception(core::load_message(86) + u"\n" + core::format_message(784, {core::from_utf8(path)}));
+}
+
 // The path a dump's FILE argument names: "-" is standard output.
 std::string dump_target_path(const std::string& argument) {
     return argument == "-" ? std::string("/dev/stdout")
                            : absolute_argument(argument, ToolText::dump_file_refused).string();
+}
+
+// The path that the symbolic links of `path` lead to, `path` itself where it is no link (a loop
+// of links is left where it stands).
+std::string link_target(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error) return path;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) return path;
+        path = (target.is_absolute() ? target : std::filesystem::path(path).parent_path() / target)
+                   .lexically_normal()
+                   .string();
+    }
+    return path;
+}
+
+// A dump file that cannot be written (a folder, a name in a folder that is not there) or read (a
+// name that names nothing, a folder) is refused naming it as the user wrote it, with the system's
+// words for the cause, before the infobase is opened.
+void refuse_unusable_dump_file(const std::string& argument, const std::string& path, bool reading) {
+    const auto refuse = [&](int error) {
+        return core::Exception(
+            tool_text(ToolText::dump_file_refused, {core::from_utf8(argument), system_error_text(error)}));
+    };
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw refuse(EISDIR);
+        return;
+    }
+    const int error = errno;
+    if (reading || error != ENOENT) throw refuse(error);
+    // A dump written where nothing is yet: its folder must be one.
+    const std::string folder = std::filesystem::path(link_target(path)).parent_path().string();
+    if (::stat(folder.c_str(), &st) != 0) throw refuse(errno);
+    if (!S_ISDIR(st.st_mode)) throw refuse(ENOTDIR);
 }
 
 // `target` is the path that `argument`, as the user wrote it, names.
@@ -247,6 +309,11 @@ void write_dump_to(const std::filesystem::path& directory, const std::string& ar
         struct stat st = {};
         if (::fstat(fd, &st) == 0 && OwnFiles(directory, fd).holds(st)) throw refuse();
     };
+    // A link to a descriptor of this process ("/proc/self/fd/N") that is not open names nothing
+    // that could be written: it is refused as a descriptor never handed over.
+    if (const int linked = own_descriptor(link_target(path)); linked >= 0 && own_descriptor(path) < 0 &&
+                                                                 ::fcntl(linked, F_GETFD) < 0)
+        throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
     if (const int own = own_descriptor(path); own >= 0) {
         if (!handed_over(own)) throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
         admitDescriptor(own);
@@ -294,6 +361,7 @@ int DumpCommand::dump(CommandContext& context) {
     refuse_infobase_file(
         absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
         dump_target_path(target));
+    if (own_descriptor(dump_target_path(target)) < 0) refuse_unusable_dump_file(target, dump_target_path(target), false);
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -315,6 +383,9 @@ int DumpCommand::restore(CommandContext& context) {
     const std::filesystem::path source =
         absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
     refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
+    refuse_file_as_folder(invocation.arguments.at(0), directory);
+    if (own_descriptor(source.string()) < 0) refuse_unusable_dump_file(invocation.arguments.at(1), source.string(), true);
+    refuse_other_than_dump(source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
     ProgressLine progress = ProgressLine::onStandardError();

@@ -134,8 +134,9 @@ int IbTool::runCommand(const Invocation& invocation) {
     // unloaded.
     int status = exit_failed;
     // The results are written once the command has let go of the infobase and its log: a reader
-    // of the output that takes its time (a pager left open) keeps no session out of them.
-    ResultWriter output(out_, invocation.globals.format, true);
+    // of the output that takes its time (a pager left open) keeps no session out of them. Into a
+    // regular file or /dev/null, which never wait for a reader, they are written as they come.
+    ResultWriter output(out_, invocation.globals.format, ResultWriter::mayWaitForReader(out_));
     try {
         CommandContext context(invocation, scope.process(), output);
         status = invocation.command->handler(context);

@@ -21,11 +21,11 @@ std::string absolute_path(const std::string& directory) {
     // An empty name names no folder: the system's own answer to it.
     if (directory.empty())
         throw core::Exception(tool_text(ToolText::infobase_folder_refused,
-                                        {u"", core::from_utf8(std::strerror(ENOENT))}));
+                                        {u"", system_error_text(ENOENT)}));
     return std::filesystem::absolute(directory).lexically_normal().string();
 }
 
-// An infobase is created in a folder: a name that is there and is no folder (a file, a link to
+// An infobase is made or opened in a folder: a name that is there and is no folder (a file, a link to
 // one) is refused with the system's words for it, before anything is made.
 void refuse_other_than_folder(const std::string& directory) {
     std::error_code error;
@@ -33,9 +33,8 @@ void refuse_other_than_folder(const std::string& directory) {
     if (status.type() == std::filesystem::file_type::not_found ||
         std::filesystem::is_directory(status))
         return;
-    const std::string cause = error ? error.message() : std::strerror(ENOTDIR);
-    throw core::Exception(tool_text(ToolText::infobase_folder_refused,
-                                    {core::from_utf8(directory), core::from_utf8(cause)}));
+    const core::wstring cause = error ? system_error_text(error.value()) : system_error_text(ENOTDIR);
+    throw core::Exception(tool_text(ToolText::infobase_folder_refused, {core::from_utf8(directory), cause}));
 }
 
 core::wstring quoted(const core::wstring& value) {
@@ -66,7 +65,7 @@ InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& dir
     // The user is never put into the connection string: the password would travel in it.
     core::InterfacePtr<core::IUnknown> opened;
     const core::wstring connection = connectionString(directory, localeName);
-    if (create) refuse_other_than_folder(directory);
+    refuse_other_than_folder(directory);
     opened = service->connect(connection, create ? 2 : 0, application_id);
     infoBase_ = opened.query<korvane::IInfoBase>();
     if (!infoBase_) throw core::Exception(tool_text(ToolText::class_missing, {u"IInfoBase"}));

@@ -134,15 +134,29 @@ void append_row(std::string& out, const std::vector<ResultCell>& row, const std:
 
 }  // namespace
 
-std::string JsonWriter::write(const ResultTable& table) {
+std::string JsonWriter::head(const std::vector<ResultColumn>& columns) {
     std::string out = "{\"columns\":";
-    append_columns(out, table.columns);
+    append_columns(out, columns);
     out += ",\"rows\":[";
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        out += r > 0 ? ",\n" : "\n";
-        append_row(out, table.rows[r], table.columns);
+    return out;
+}
+
+void JsonWriter::appendRows(std::string& out, const std::vector<ResultColumn>& columns,
+                            const std::vector<std::vector<ResultCell>>& rows, bool& first) {
+    for (const auto& row : rows) {
+        out += first ? "\n" : ",\n";
+        first = false;
+        append_row(out, row, columns);
     }
-    out += table.rows.empty() ? "]}\n" : "\n]}\n";
+}
+
+std::string JsonWriter::tail(bool any) { return any ? "\n]}\n" : "]}\n"; }
+
+std::string JsonWriter::write(const ResultTable& table) {
+    std::string out = head(table.columns);
+    bool first = true;
+    appendRows(out, table.columns, table.rows, first);
+    out += tail(!table.rows.empty());
     return out;
 }
 

@@ -21,6 +21,12 @@ namespace host {
 class JsonWriter {
 public:
     static std::string write(const ResultTable& table);
+    // The same in parts, for rows that come in pieces: the document's head, the rows (`first`: none
+    // written yet; it is cleared once one is), and its end (`any`: rows were written).
+    static std::string head(const std::vector<ResultColumn>& columns);
+    static void appendRows(std::string& out, const std::vector<ResultColumn>& columns,
+                           const std::vector<std::vector<ResultCell>>& rows, bool& first);
+    static std::string tail(bool any);
     // A JSON string literal of the text, quotes included.
     static std::string quoted(core::wstring_view text);
     // Whether the text is a number as JSON writes one (-?int frac? exp?).

@@ -177,6 +177,26 @@ const MessageText kInfobaseMessages[] = {
     // A restore's end: the new data file taking the old one's place, and the infobase opened on it.
     {720, u"The restored data file could not take the place of the old one; the infobase keeps its data: %s", u"Загруженный файл данных не удалось поставить на место прежнего; информационная база сохраняет свои данные: %s"},
     {721, u"The data was restored, but the infobase could not be opened again on it (the next session opens it): %s", u"Данные загружены, но информационную базу не удалось снова открыть на них (следующий сеанс откроет ее): %s"},
+    // What a damaged dump or a refused file names beside the message.
+    {784, u"%s: the file does not begin as an infobase dump does (it is no dump, or its first bytes are damaged)", u"%s: файл не начинается так, как начинается выгрузка информационной базы (это не выгрузка, или ее первые байты повреждены)"},
+    // File errors by code (0 to 8), a write that met a full disk, a data file that is not there.
+    {785, u"file error", u"ошибка файла"},
+    {786, u"file not found", u"файл не найден"},
+    {787, u"path not found", u"путь не найден"},
+    {788, u"empty path", u"пустой путь"},
+    {789, u"access denied", u"доступ запрещен"},
+    {790, u"file is in use", u"файл занят"},
+    {791, u"file lock is busy", u"блокировка файла занята"},
+    {792, u"file already exists", u"файл уже существует"},
+    {793, u"file operation failed", u"ошибка файловой операции"},
+    {794, u"file operation failed, the disk is full", u"ошибка файловой операции, диск заполнен"},
+    {795, u"no such data file: %s", u"нет файла данных: %s"},
+    {796, u"the file holds fewer binary objects than its content names: it was cut short or is damaged", u"файл содержит меньше двоичных объектов, чем называет его содержимое: он обрезан или поврежден"},
+    // The system's words for the errors an argument naming a file or folder meets most.
+    {798, u"No such file or directory", u"Нет такого файла или каталога"},
+    {799, u"Not a directory", u"Не является каталогом"},
+    {800, u"Is a directory", u"Является каталогом"},
+    {801, u"Permission denied", u"Отказано в доступе"},
 
     // Files replaced whole and lock files.
     {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},

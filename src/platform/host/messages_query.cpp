@@ -31,6 +31,7 @@ const MessageText kQueryMessages[] = {
     {568, u"A nested table cannot be reached through alternatives", u"Вложенная таблица недоступна через альтернативы"},
     {601, u"Aggregate functions cannot be nested", u"Агрегатные функции не могут быть вложенными"},
     {602, u"A brace is not closed", u"Не закрыта фигурная скобка"},
+    {797, u"%s is written where SELECT (ВЫБРАТЬ) is expected", u"%s написано там, где ожидается ВЫБРАТЬ (SELECT)"},
     {4969, u"Query text error", u"Ошибка в тексте запроса"},
     {4970, u"Syntax error", u"Синтаксическая ошибка"},
     {4971, u"A number or string of the right kind expected", u"Ожидается число или строка нужного вида"},

@@ -148,9 +148,42 @@ ResultCell QueryCommand::cell(const core::Value& value, int32_t scale) {
 }
 
 ResultTable QueryCommand::resultTable(core::IContext& result) {
-    ScriptCalls calls(result);
+    QueryRows source(result);
     ResultTable table;
-    std::vector<int32_t> scales;
+    const ResultRows::Measure none = [](const std::vector<ResultCell>&) {};
+    table.columns = source.columns(&none);
+    std::vector<std::vector<ResultCell>> rows;
+    while (source.next(rows, 1024))
+        for (auto& row : rows) table.rows.push_back(std::move(row));
+    return table;
+}
+
+ScriptCalls& QueryRows::choose() {
+    records_.reset();
+    selection_ = ScriptCalls(result_).call(u"Choose").getObject<core::IContext>();
+    if (!selection_) throw core::Exception(tool_text(ToolText::no_script_member, {u"Choose"}));
+    records_.emplace(*selection_);
+    read_ = 0;
+    return *records_;
+}
+
+std::vector<ResultCell> QueryRows::record(ScriptCalls& records) const {
+    std::vector<ResultCell> row;
+    const size_t count = scales_.size();
+    row.reserve((totals_ ? 2 : 0) + count);
+    if (totals_) {
+        row.push_back(ResultCell::of(records.call(u"RecordType").toText()));
+        row.push_back(QueryCommand::cell(records.call(u"Level")));
+    }
+    for (size_t i = 0; i < count; ++i)
+        row.push_back(QueryCommand::cell(records.call(u"Get", {core::Value(static_cast<int32_t>(i))}), scales_[i]));
+    return row;
+}
+
+std::vector<ResultColumn> QueryRows::columns(const Measure* measure) {
+    ScriptCalls calls(result_);
+    columns_.clear();
+    scales_.clear();
     auto columns = calls.property(u"Columns").getObject<core::IContext>();
     if (!columns) throw core::Exception(tool_text(ToolText::no_script_member, {u"Columns"}));
     ScriptCalls columnCalls(*columns);
@@ -159,59 +192,65 @@ ResultTable QueryCommand::resultTable(core::IContext& result) {
         auto column = columnCalls.call(u"Get", {core::Value(i)}).getObject<core::IContext>();
         if (!column) throw core::Exception(tool_text(ToolText::no_script_member, {u"Get"}));
         ScriptCalls columnObject(*column);
-        table.columns.push_back({columnObject.property(u"Name").stringOrEmpty(), false});
+        columns_.push_back({columnObject.property(u"Name").stringOrEmpty(), false});
         core::Value valueType;
         try {
             valueType = columnObject.property(u"ValueType");
         } catch (const core::Exception&) {
             // A column that does not describe its type leaves numbers at their own scale.
         }
-        scales.push_back(column_scale(valueType));
+        scales_.push_back(column_scale(valueType));
     }
 
-    auto selection = calls.call(u"Choose").getObject<core::IContext>();
-    if (!selection) throw core::Exception(tool_text(ToolText::no_script_member, {u"Choose"}));
-    ScriptCalls records(*selection);
-    ProgressLine progress = ProgressLine::onStandardError();
-    // Each row is made whole at once: the record type and level first (taken out again at the end
-    // when no record is a total), then the columns; no row grows after it is made.
-    constexpr size_t kind_cells = 2;
-    bool totals = false;
-    while (records.call(u"Next").toBool()) {
-        auto& row = table.rows.emplace_back();
-        row.reserve(kind_cells + static_cast<size_t>(count));
-        const core::Value type = records.call(u"RecordType");
-        totals = totals || record_type_ordinal(type) != 0;
-        row.push_back(ResultCell::of(type.toText()));
-        row.push_back(cell(records.call(u"Level")));
-        for (int32_t i = 0; i < count; ++i)
-            row.push_back(cell(records.call(u"Get", {core::Value(i)}), scales[static_cast<size_t>(i)]));
-        if (table.rows.size() % 1000 == 0) progress.show(tool_text(ToolText::rows_read, {table.rows.size()}));
+    // Whether any record is a total: then every row begins with the record type and level.
+    totals_ = false;
+    for (ScriptCalls& records = choose(); !totals_ && records.call(u"Next").toBool();)
+        totals_ = record_type_ordinal(records.call(u"RecordType")) != 0;
+    std::vector<ResultColumn> header = columns_;
+    if (totals_) {
+        const int32_t language = core::current_language();
+        ScriptCalls& records = *records_;
+        header.insert(header.begin(), {{records.methodName(u"RecordType", language), false},
+                                       {records.methodName(u"Level", language), true}});
     }
-    progress.clear();
-
-    for (int32_t i = 0; i < count; ++i) {
-        bool numbers = false, others = false;
-        for (const auto& row : table.rows) {
-            const ResultCell& value = row[kind_cells + static_cast<size_t>(i)];
-            if (value.null) continue;
-            (value.kind == CellKind::number ? numbers : others) = true;
-            if (value.kind == CellKind::rows && !table.columns[static_cast<size_t>(i)].nested) {
-                table.columns[static_cast<size_t>(i)].nested = true;
-                table.columns[static_cast<size_t>(i)].columns = value.rows->columns;
+    if (measure != nullptr) {
+        const size_t first = totals_ ? 2 : 0;
+        std::vector<char> numbers(columns_.size(), 0), others(columns_.size(), 0);
+        ScriptCalls& records = choose();
+        while (records.call(u"Next").toBool()) {
+            const std::vector<ResultCell> row = record(records);
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const ResultCell& value = row[first + i];
+                if (value.null) continue;
+                (value.kind == CellKind::number ? numbers : others)[i] = 1;
+                if (value.kind == CellKind::rows && !header[first + i].nested) {
+                    header[first + i].nested = true;
+                    header[first + i].columns = value.rows->columns;
+                }
             }
+            (*measure)(row);
+            if (++read_ % 1000 == 0) progress_.show(tool_text(ToolText::rows_read, {read_}));
         }
-        table.columns[static_cast<size_t>(i)].numeric = numbers && !others;
+        for (size_t i = 0; i < columns_.size(); ++i) header[first + i].numeric = numbers[i] && !others[i];
     }
+    progress_.clear();
+    choose();
+    return header;
+}
 
-    if (!totals) {
-        for (auto& row : table.rows) row.erase(row.begin(), row.begin() + kind_cells);
-        return table;
+bool QueryRows::next(std::vector<std::vector<ResultCell>>& rows, size_t count) {
+    rows.clear();
+    if (!records_) return false;
+    while (rows.size() < count && records_->call(u"Next").toBool()) {
+        rows.push_back(record(*records_));
+        if (++read_ % 1000 == 0) progress_.show(tool_text(ToolText::rows_read, {read_}));
     }
-    const int32_t language = core::current_language();
-    table.columns.insert(table.columns.begin(), {{records.methodName(u"RecordType", language), false},
-                                                 {records.methodName(u"Level", language), true}});
-    return table;
+    if (rows.empty()) {
+        progress_.clear();
+        records_.reset();
+        selection_ = nullptr;
+    }
+    return !rows.empty();
 }
 
 int QueryCommand::run(CommandContext& context) {
@@ -251,12 +290,10 @@ int QueryCommand::run(CommandContext& context) {
     }
     auto resultObject = result.getObject<core::IContext>();
     if (!resultObject) throw core::Exception(tool_text(ToolText::no_script_member, {u"Execute"}));
-    const ResultTable table = resultTable(*resultObject);
-    // The table holds every line in its own form: the result (its records, groups and keys) is let
-    // go before the lines are written, so the two are never in memory beside the written text.
-    resultObject = nullptr;
-    result = core::Value();
-    context.output().write(table);
+    // The records are made into text a piece at a time: a record in the printers' form costs many
+    // times its text.
+    QueryRows source(*resultObject);
+    context.output().write(source);
     return 0;
 }
 

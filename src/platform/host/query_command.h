@@ -2,12 +2,15 @@
 // translator, driven through its script face as a script drives it, and its result printed.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/core/icontext.h"
 #include "platform/core/value.h"
 #include "platform/host/command_context.h"
+#include "platform/host/progress_line.h"
 #include "platform/host/result_table.h"
+#include "platform/host/result_writer.h"
 
 namespace host {
 
@@ -41,6 +44,30 @@ public:
 private:
     int32_t method(core::wstring_view name);
     core::IContext& object_;
+};
+
+// The records of Execute's result read in pieces for a ResultWriter, with the columns and cells that
+// resultTable() gives: the selection (Choose) is walked once to learn whether any record is a total,
+// with a measure once more for the columns, and once more for the rows.
+class QueryRows : public ResultRows {
+public:
+    explicit QueryRows(core::IContext& result) : result_(result) {}
+    std::vector<ResultColumn> columns(const Measure* measure) override;
+    bool next(std::vector<std::vector<ResultCell>>& rows, size_t count) override;
+
+private:
+    // The current record's cells (the record type and level first when a record is a total).
+    std::vector<ResultCell> record(ScriptCalls& records) const;
+    ScriptCalls& choose();
+
+    core::IContext& result_;
+    std::vector<ResultColumn> columns_;
+    std::vector<int32_t> scales_;
+    bool totals_ = false;
+    core::InterfacePtr<core::IContext> selection_;
+    std::optional<ScriptCalls> records_;
+    size_t read_ = 0;
+    ProgressLine progress_ = ProgressLine::onStandardError();
 };
 
 }  // namespace host

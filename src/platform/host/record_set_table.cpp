@@ -94,41 +94,98 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, const Batch
     return ResultCell::of(std::move(literal));
 }
 
-ResultTable RecordSetTable::convert(IRecordReader& rows, const std::vector<BatchResultColumn>* columns) {
-    ResultTable table;
+namespace {
+
+const BatchResultColumn* type_of(const std::vector<BatchResultColumn>* columns, int32_t c) {
+    if (columns == nullptr || c < 0 || static_cast<size_t>(c) >= columns->size()) return nullptr;
+    return &(*columns)[static_cast<size_t>(c)];
+}
+
+// The columns as the record set names them and the component describes them.
+std::vector<ResultColumn> header_of(IRecordReader& rows, const std::vector<BatchResultColumn>* columns) {
+    std::vector<ResultColumn> header;
     const int32_t count = rows.columnCount();
     const std::vector<core::wstring>& names = rows.columnNames();
-    const auto typeOf = [&](int32_t c) -> const BatchResultColumn* {
-        if (columns == nullptr || static_cast<size_t>(c) >= columns->size()) return nullptr;
-        return &(*columns)[static_cast<size_t>(c)];
-    };
-    std::vector<int> numbers(static_cast<size_t>(count), 0);  // 1 numbers so far, -1 a non-number seen
     for (int32_t c = 0; c < count; ++c) {
-        const BatchResultColumn* type = typeOf(c);
+        const BatchResultColumn* type = type_of(columns, c);
         ResultColumn column{static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : core::wstring(),
                             false, type != nullptr && type->table, {}};
         if (column.nested) column.columns = described_columns(type->columns);
-        table.columns.push_back(std::move(column));
+        header.push_back(std::move(column));
     }
+    return header;
+}
+
+// What a row says of its columns: a nested record set's own columns where the component described
+// none, and whether the values that are not NULL are numbers (`numbers`: 1 numbers so far, -1 a
+// non-number seen).
+void note_row(const std::vector<ResultCell>& row, std::vector<ResultColumn>& header, std::vector<int>& numbers) {
+    for (size_t c = 0; c < row.size() && c < header.size(); ++c) {
+        const ResultCell& value = row[c];
+        ResultColumn& column = header[c];
+        if (value.kind == CellKind::rows && !column.nested) {
+            // Undescribed: the nested sets name their own columns.
+            column.nested = true;
+            column.columns = value.rows->columns;
+        }
+        int& kind = numbers[c];
+        if (value.null || kind < 0) continue;
+        kind = value.kind == CellKind::number ? 1 : -1;
+    }
+}
+
+void mark_numeric(std::vector<ResultColumn>& header, const std::vector<int>& numbers) {
+    for (size_t c = 0; c < header.size(); ++c) header[c].numeric = numbers[c] > 0;
+}
+
+}  // namespace
+
+ResultTable RecordSetTable::convert(IRecordReader& rows, const std::vector<BatchResultColumn>* columns) {
+    ResultTable table;
+    table.columns = header_of(rows, columns);
+    const int32_t count = rows.columnCount();
+    std::vector<int> numbers(table.columns.size(), 0);
     rows.reset();
     while (rows.next()) {
         auto& row = table.rows.emplace_back();
-        for (int32_t c = 0; c < count; ++c) {
-            row.push_back(cell(rows, c, typeOf(c)));
-            const ResultCell& value = row.back();
-            ResultColumn& column = table.columns[static_cast<size_t>(c)];
-            if (value.kind == CellKind::rows && !column.nested) {
-                // Undescribed: the nested sets name their own columns.
-                column.nested = true;
-                column.columns = value.rows->columns;
-            }
-            int& kind = numbers[static_cast<size_t>(c)];
-            if (value.null || kind < 0) continue;
-            kind = value.kind == CellKind::number ? 1 : -1;
-        }
+        row.reserve(static_cast<size_t>(count));
+        for (int32_t c = 0; c < count; ++c) row.push_back(cell(rows, c, type_of(columns, c)));
+        note_row(row, table.columns, numbers);
     }
-    for (int32_t c = 0; c < count; ++c) table.columns[static_cast<size_t>(c)].numeric = numbers[static_cast<size_t>(c)] > 0;
+    mark_numeric(table.columns, numbers);
     return table;
+}
+
+const BatchResultColumn* RecordSetRows::typeOf(int32_t column) const { return type_of(types_, column); }
+
+std::vector<ResultColumn> RecordSetRows::columns(const Measure* measure) {
+    std::vector<ResultColumn> header = header_of(rows_, types_);
+    if (measure != nullptr) {
+        const int32_t count = rows_.columnCount();
+        std::vector<int> numbers(header.size(), 0);
+        std::vector<ResultCell> row;
+        rows_.reset();
+        while (rows_.next()) {
+            row.clear();
+            for (int32_t c = 0; c < count; ++c) row.push_back(RecordSetTable::cell(rows_, c, typeOf(c)));
+            note_row(row, header, numbers);
+            (*measure)(row);
+        }
+        mark_numeric(header, numbers);
+    }
+    rows_.reset();
+    return header;
+}
+
+bool RecordSetRows::next(std::vector<std::vector<ResultCell>>& rows, size_t count) {
+    rows.clear();
+    const int32_t columns = rows_.columnCount();
+    while (rows.size() < count && rows_.next()) {
+        auto& row = rows.emplace_back();
+        row.reserve(static_cast<size_t>(columns));
+        for (int32_t c = 0; c < columns; ++c) row.push_back(RecordSetTable::cell(rows_, c, typeOf(c)));
+    }
+    return !rows.empty();
 }
 
 }  // namespace host

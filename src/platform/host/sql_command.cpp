@@ -28,7 +28,7 @@ std::string read_all(int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
             throw core::Exception(tool_text(ToolText::cannot_read_because,
-                                            {u"-", core::from_utf8(std::strerror(errno))}));
+                                            {u"-", system_error_text(errno)}));
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
@@ -41,7 +41,7 @@ std::string read_file(const std::string& name) {
     const auto refused = [&](int error) {
         return core::Exception(
             tool_text(ToolText::cannot_read_because,
-                      {core::from_utf8(name), core::from_utf8(std::strerror(error))}));
+                      {core::from_utf8(name), system_error_text(error)}));
     };
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw refused(errno);
@@ -137,7 +137,10 @@ void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch
                     output.write(inserted_references(*rows));
                 continue;
             }
-            output.write(RecordSetTable::convert(*rows, row < columns.size() ? &columns[row] : nullptr));
+            // The rows are made into text a piece at a time: a row in the printers' form costs many
+            // times its text.
+            RecordSetRows source(*rows, row < columns.size() ? &columns[row] : nullptr);
+            output.write(source);
             continue;
         }
         int32_t value = 0;

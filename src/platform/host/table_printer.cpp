@@ -43,47 +43,69 @@ core::wstring TablePrinter::cellText(const ResultCell& cell) {
     return cell.null ? core::wstring(u"NULL") : escaped(cell.text);
 }
 
-std::string TablePrinter::print(const ResultTable& table) {
-    const size_t columns = table.columns.size();
-    if (columns == 0) return {};
-    std::vector<core::wstring> header(columns);
-    std::vector<size_t> widths(columns);
-    for (size_t i = 0; i < columns; ++i) {
-        header[i] = escaped(table.columns[i].name);
-        widths[i] = core::display_width(header[i]);
-    }
-    std::vector<std::vector<core::wstring>> cells;
-    cells.reserve(table.rows.size());
-    for (const auto& row : table.rows) {
-        assert(row.size() == columns);
-        auto& texts = cells.emplace_back();
-        for (size_t i = 0; i < columns; ++i) {
-            texts.push_back(cellText(row[i]));
-            widths[i] = std::max(widths[i], core::display_width(texts.back()));
-        }
-    }
+std::vector<size_t> TablePrinter::headerWidths(const std::vector<ResultColumn>& columns) {
+    std::vector<size_t> widths(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) widths[i] = core::display_width(escaped(columns[i].name));
+    return widths;
+}
 
+void TablePrinter::measure(const std::vector<ResultCell>& row, std::vector<size_t>& widths) {
+    assert(row.size() == widths.size());
+    for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
+        widths[i] = std::max(widths[i], core::display_width(cellText(row[i])));
+}
+
+namespace {
+
+void append_line(std::string& out, const std::vector<ResultColumn>& columns, const std::vector<core::wstring>& texts,
+                 const std::vector<size_t>& widths) {
+    core::wstring line;
+    const size_t count = columns.size();
+    for (size_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        if (i > 0) line += texts[i].empty() && last && !columns[i].numeric ? u" |" : u" | ";
+        const size_t padding = widths[i] - core::display_width(texts[i]);
+        if (columns[i].numeric) pad(line, padding);
+        line += texts[i];
+        if (!columns[i].numeric && !last) pad(line, padding);
+    }
+    out += core::to_utf8(line);
+    out += '\n';
+}
+
+}  // namespace
+
+std::string TablePrinter::head(const std::vector<ResultColumn>& columns, const std::vector<size_t>& widths) {
+    if (columns.empty()) return {};
+    std::vector<core::wstring> header(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) header[i] = escaped(columns[i].name);
     std::string out;
-    auto writeLine = [&](const std::vector<core::wstring>& texts) {
-        core::wstring line;
-        for (size_t i = 0; i < columns; ++i) {
-            const bool last = i + 1 == columns;
-            if (i > 0) line += texts[i].empty() && last && !table.columns[i].numeric ? u" |" : u" | ";
-            const size_t padding = widths[i] - core::display_width(texts[i]);
-            if (table.columns[i].numeric) pad(line, padding);
-            line += texts[i];
-            if (!table.columns[i].numeric && !last) pad(line, padding);
-        }
-        out += core::to_utf8(line);
-        out += '\n';
-    };
-    writeLine(header);
-    for (size_t i = 0; i < columns; ++i) {
+    append_line(out, columns, header, widths);
+    for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) out += "-+-";
         out.append(widths[i], '-');
     }
     out += '\n';
-    for (const auto& texts : cells) writeLine(texts);
+    return out;
+}
+
+void TablePrinter::appendRows(std::string& out, const std::vector<ResultColumn>& columns,
+                              const std::vector<std::vector<ResultCell>>& rows, const std::vector<size_t>& widths) {
+    if (columns.empty()) return;
+    std::vector<core::wstring> texts(columns.size());
+    for (const auto& row : rows) {
+        assert(row.size() == columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) texts[i] = cellText(row[i]);
+        append_line(out, columns, texts, widths);
+    }
+}
+
+std::string TablePrinter::print(const ResultTable& table) {
+    if (table.columns.empty()) return {};
+    std::vector<size_t> widths = headerWidths(table.columns);
+    for (const auto& row : table.rows) measure(row, widths);
+    std::string out = head(table.columns, widths);
+    appendRows(out, table.columns, table.rows, widths);
     return out;
 }
 

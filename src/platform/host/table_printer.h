@@ -21,6 +21,13 @@ class TablePrinter {
 public:
     // The header, the rule and the rows, UTF-8.
     static std::string print(const ResultTable& table);
+    // The same in parts, for rows that come in pieces: the widths of the header, widened by every
+    // row measured; the header and the rule; then the rows, in as many calls as they come.
+    static std::vector<size_t> headerWidths(const std::vector<ResultColumn>& columns);
+    static void measure(const std::vector<ResultCell>& row, std::vector<size_t>& widths);
+    static std::string head(const std::vector<ResultColumn>& columns, const std::vector<size_t>& widths);
+    static void appendRows(std::string& out, const std::vector<ResultColumn>& columns,
+                           const std::vector<std::vector<ResultCell>>& rows, const std::vector<size_t>& widths);
     // A value's text as a table cell shows it.
     static core::wstring cellText(const ResultCell& cell);
 };

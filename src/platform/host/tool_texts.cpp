@@ -2,8 +2,12 @@
 #include "platform/host/tool_texts.h"
 
 #include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/core/language.h"
+#include "platform/core/messages.h"
 
 namespace host {
 
@@ -197,6 +201,18 @@ core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core
 
 core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args) {
     return tool_text_in(id, core::current_language(), args);
+}
+
+core::wstring system_error_text(int error) {
+    // The errors that an argument naming a file or folder meets most.
+    static const std::pair<int, unsigned> known[] = {{ENOENT, 798}, {ENOTDIR, 799}, {EISDIR, 800}, {EACCES, 801}};
+    if (core::current_language() != 0)
+        for (const auto& [number, message] : known)
+            if (number == error) {
+                core::wstring text = core::load_message(message);
+                if (!text.empty()) return text;
+            }
+    return core::from_utf8(std::strerror(error));
 }
 
 core::wstring row_count_text(ToolText many, size_t rows) {

@@ -63,6 +63,9 @@ enum class ToolText {
 core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args = {});
 // The same text in a given language (0 English, 1 Russian).
 core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core::FormatArg> args = {});
+// The system's words for an error number (errno) in the process language: the C library's in
+// English, the message table's in Russian where it has them.
+core::wstring system_error_text(int error);
 // A count of rows ("(3 rows)", "(1 row)"): `many` is row_count or nested_rows.
 core::wstring row_count_text(ToolText many, size_t rows);
 

@@ -209,9 +209,9 @@ QueryToken QueryLexer::scanNumber() {
     }
     if (core::is_letter(*p)) throw_select_exception(1, first_word_text(position));
     core::wstring digits(position, p);
-    // 12.50 keeps its two decimals. More digits than a number holds raise the numeric error,
-    // which the query's compilation reports as such.
-    core::Value value(core::written_number(digits));
+    // 12.50 keeps its two decimals. More digits than a number holds are the compile error of a
+    // numeric error (58), wherever the text is read.
+    core::Value value(numeric_errors_as_select([&] { return core::written_number(digits); }));
     position = p;
     return {QueryTokenKind::Number, std::move(digits), std::move(value), 0};
 }

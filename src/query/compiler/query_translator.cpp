@@ -58,14 +58,16 @@ core::HRESULT QueryTranslator::finalConstruct() {
     if (auto service = core::current_service<IInfoBaseService>()) {
         infobase_ = service->currentInfoBase();
     }
-    if (infobase_) {
-        if (auto directory = infobase_->objectManager()) {
-            core::InterfacePtr<IConfiguration> configuration;
-            if (auto storage = infobase_->configStorage()) {
-                configuration = storage->metadata();
-            }
-            if (auto setup = context.query<IQueryContextSetup>()) setup->setUp(directory.get(), configuration.get());
+    // The context is set up only for an infobase that has its module object; without one it stays
+    // empty (it knows no tables) and is installed all the same. The tables are read through the
+    // infobase's object manager.
+    if (infobase_ && infobase_->module()) {
+        core::InterfacePtr<IConfiguration> configuration;
+        if (auto storage = infobase_->configStorage()) {
+            configuration = storage->metadata();
         }
+        auto directory = infobase_->objectManager();
+        if (auto setup = context.query<IQueryContextSetup>()) setup->setUp(directory.get(), configuration.get());
     }
     setContext(context.get());
     return core::S_OK;

@@ -701,6 +701,7 @@ class QueryTranslator final
     // Compiles a condition given as a text of its own against this query's sources: usage flags 1
     // select value, 2 WHERE or ON, 4 ORDER BY, 8 HAVING. Defers the parameters of this compilation.
     core::Value compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags);
+    core::Value compileConditionText(const core::wstring& text, bool wrap, int32_t usageFlags);
 
     // ---- Checks, aliases, the statement writer, the printer and the layout passes
     // (query/parser: name_checks.cpp, aliases.cpp, select_writer.cpp, query_printer.cpp,

@@ -34,6 +34,13 @@ const core::ExceptionKindRegistrar registrar(SelectException::kind_id, [] {
 
 SelectException::SelectException() : SelectException(0, {}) {}
 
+void throw_numeric_select_exception(const core::NumericException& error) {
+    constexpr unsigned message_numeric_overflow = 5119;
+    throw_select_exception(select_numeric_error, error.code() == core::NumericException::overflow
+                                                     ? core::load_message(message_numeric_overflow)
+                                                     : core::wstring());
+}
+
 SelectException::SelectException(SelectErrorCode code, core::wstring text)
     : core::Exception(kind_id, std::move(text)), code_(code) {}
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/exception.h"
+#include "platform/core/numeric.h"
 
 namespace korvane {
 
@@ -59,6 +60,21 @@ unsigned select_error_message_id(SelectErrorCode code);
 // quotation marks.
 core::wstring select_error_text(SelectErrorCode code, core::wstring_view token);
 [[noreturn]] void throw_select_exception(SelectErrorCode code, core::wstring_view token);
+
+// A numeric error met while a query compiles or runs (a literal of more digits than a number
+// holds, an overflow while constants are folded): query error 58, quoting "Numeric overflow" for
+// an overflow and nothing for any other numeric error.
+inline constexpr SelectErrorCode select_numeric_error = 58;
+[[noreturn]] void throw_numeric_select_exception(const core::NumericException& error);
+// Runs `work`; a numeric error it raises leaves as error 58 (above).
+template <class Work>
+decltype(auto) numeric_errors_as_select(Work&& work) {
+    try {
+        return work();
+    } catch (const core::NumericException& error) {
+        throw_numeric_select_exception(error);
+    }
+}
 
 // Runs `ask` (a query-defined table asked for its text or its columns) and turns the table's
 // refusal, a DBViewSelectException of the data-access layer, into error 32 quoting the source's

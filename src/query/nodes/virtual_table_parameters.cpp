@@ -191,7 +191,8 @@ void QueryTranslator::compileSourceParameter(core::Value& out, core::IUnknown* t
                                              const core::wstring& text) {
     out = core::Value();
     core::InterfacePtr<IQuerySource> table;
-    ExprNodeRef node = parseSourceParameter(table, tableObject, index, text);
+    ExprNodeRef node =
+        numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
     if (node) out = core::Value(node->asValue().query<core::IUnknown>());
 }
 
@@ -199,10 +200,11 @@ void QueryTranslator::compileVirtualTableParameter(core::Value& answer, core::IU
                                                    const core::wstring& text, core::Value& out) {
     answer = core::Value();
     core::InterfacePtr<IQuerySource> table;
-    ExprNodeRef node = parseSourceParameter(table, tableObject, index, text);
+    ExprNodeRef node =
+        numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
     if (!node) return;
     core::GenericValue value;
-    bindVirtualTableParameter(table.get(), index, node.get(), value);
+    numeric_errors_as_select([&] { bindVirtualTableParameter(table.get(), index, node.get(), value); });
     out = value;
     answer = core::Value(node->asValue().query<core::IUnknown>());
 }

@@ -25,16 +25,6 @@ bool step(std::string_view name, QueryTranslator& translator) {
 
 // The script error of a query that has no database component to run on.
 constexpr unsigned message_no_infobase = 5135;
-// A numeric error while a query compiles or runs: query error 58, quoting "Numeric overflow"
-// for an overflow and nothing for any other numeric error.
-constexpr SelectErrorCode numeric_error_code = 58;
-constexpr unsigned message_numeric_overflow = 5119;
-
-core::wstring numeric_error_text(const core::NumericException& error) {
-    if (error.code() == core::NumericException::overflow) return core::load_message(message_numeric_overflow);
-    return {};
-}
-
 }  // namespace
 
 void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
@@ -62,7 +52,7 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
             errorOffset_ = error.offset();
             throw;
         } catch (const core::NumericException& error) {
-            throw_select_exception(numeric_error_code, numeric_error_text(error));
+            throw_numeric_select_exception(error);
         }
     } catch (...) {
         parametersDeferred_ = false;

@@ -216,6 +216,11 @@ ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeyword
 }
 
 core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags) {
+    // A numeric error (a literal of too many digits, constants that overflow) is a compile error.
+    return numeric_errors_as_select([&] { return compileConditionText(text, wrap, usageFlags); });
+}
+
+core::Value QueryTranslator::compileConditionText(const core::wstring& text, bool wrap, int32_t usageFlags) {
     parametersDeferred_ = true;
     conditionText_ = text;
     lexer_.reset(conditionText_);

@@ -83,7 +83,7 @@ void QueryTranslator::compile(QueryDescription& description, QueryDescriptionLis
             braceMode_ = lists != nullptr;
             CompileArgs args;
             try {
-                compileText(args);
+                numeric_errors_as_select([&] { compileText(args); });
             } catch (const SelectException& error) {
                 errorOffset_ = error.offset();
                 throw;

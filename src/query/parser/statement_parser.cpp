@@ -1,8 +1,10 @@
 // The statement parser: one SELECT statement into the query model (select list, FROM, WHERE,
 // GROUP BY, HAVING, FOR UPDATE, UNION parts, AUTOORDER, ORDER BY and TOTALS), and the parse root
 // that completes the model (implicit sources, table aliases, read rights, stars, grouping).
+#include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/messages.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_text_helpers.h"
@@ -163,7 +165,12 @@ int32_t QueryTranslator::parseStatement() {
     else
         lexer_.reset(queryText_);
     readToken(words);
-    if (!is_keyword(currentToken_, kwSelect)) throw_select_exception(2, u"SELECT");
+    if (!is_keyword(currentToken_, kwSelect)) {
+        // The word written in its place is named on a line of its own (a misspelt SELECT).
+        if (currentToken_.text.empty()) throw_select_exception(2, u"SELECT");
+        throw SelectException(2, select_error_text(2, u"SELECT") + u"\n" +
+                                     core::format_message(797, {currentToken_.text}));
+    }
     if (core::equals_nocase(currentToken_.text, u"ВЫБРАТЬ")) language_ = 1;
     selectItemCount_ = 0;
     distinct_ = false;
@@ -312,6 +319,9 @@ void QueryTranslator::parseForUpdate() {
 
 void QueryTranslator::parseUnionParts() {
     while (is_keyword(currentToken_, kwUnion)) {
+        // More parts than the engine composes are refused at the first one too many.
+        if (unionParts_.size() + 1 >= static_cast<size_t>(union_part_limit))
+            throw_select_exception(select_too_complex, {});
         readToken(keywordDictionary);
         const bool all = is_keyword(currentToken_, kwAll);
         if (all) readToken(keywordDictionary);

@@ -91,10 +91,10 @@ void fill_choice_defaults(const QueryResultData& result, const std::vector<int32
         if (!givenValues.empty()) valueCodes = givenValues;
         return;
     }
+    // A linear choice on a result without groupings walks its records whatever lists were given.
     if (groupingCount == 0) {
         groupingCodes = {grouping_detail_records};
         valueCodes = {grouping_no_value};
-        if (!givenValues.empty()) valueCodes = givenValues;
         return;
     }
     // A linear choice with groupings given walks exactly those, as a grouped choice does.

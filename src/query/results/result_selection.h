@@ -167,6 +167,7 @@ class ResultSelection final
     ResultSelection* parentSelection() const { return parent_.get(); }
     core::IUnknown* rowHandle() const { return rowHandle_.get(); }
     const std::vector<int32_t>& groupingList() const { return groupingList_; }
+    const std::vector<int32_t>& valuesList() const { return valuesList_; }
     const std::shared_ptr<ResultTreeLevel>& recordTree() const { return recordTree_; }
     bool treeMode() const { return treeMode_; }
     int32_t baseLevel() const { return baseLevel_; }

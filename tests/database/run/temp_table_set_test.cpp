@@ -25,12 +25,14 @@ class FailingDrops : public RecordingEngineConnection {
     }
     core::wstring failingTable;
     bool threadDeath = false;
+    bool otherError = false;  // an error that is neither a database error nor a stop request
     int32_t executesBeforeFailure = -1;
 
     void dropTable(const core::wstring& name) override {
         RecordingEngineConnection::dropTable(name);
         if (name != failingTable) return;
         if (threadDeath) throw core::ThreadDeath();
+        if (otherError) throw std::runtime_error("connection lost");
         throw DataBaseException(db_error_engine, u"cannot drop " + name);
     }
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
@@ -88,9 +90,9 @@ TEST(TempTableSet, NestedLevelsAreMadeFirstAndDroppedInTheSameOrder) {
     EXPECT_TRUE(set.dropErrors().empty());
 }
 
-// The first drop that fails ends the drops: the later tables are left to the engine. A database
-// error goes no further (it is kept); an interruption of the thread is raised. The fixed table,
-// which may not exist, ends nothing.
+// The first drop that fails ends the drops: the later tables are left to the engine. Its error,
+// of any kind, goes no further (it is kept); only a request to stop the thread is raised. The
+// fixed table, which may not exist, ends nothing.
 TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
     const struct {
         const char* name;
@@ -98,12 +100,15 @@ TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
         bool threadDeath;
         std::vector<core::wstring> drops;
         std::vector<core::wstring> errors;
+        bool otherError = false;
     } cases[] = {
         {"database error", u"#K5TmpTable1", false, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
          {u"#K5TmpTable1: cannot drop #K5TmpTable1"}},
         {"interruption", u"#K5TmpTable1", true, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}, {}},
         {"last table", u"#K5TmpTable2", false, dropped, {u"#K5TmpTable2: cannot drop #K5TmpTable2"}},
         {"fixed table", u"#K5TmpTable", false, dropped, {u"#K5TmpTable: cannot drop #K5TmpTable"}},
+        {"other error", u"#K5TmpTable1", false, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
+         {u"#K5TmpTable1: connection lost"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +118,7 @@ TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
         set.createTempTables(s.outer.get());
         engine->failingTable = c.failingTable;
         engine->threadDeath = c.threadDeath;
+        engine->otherError = c.otherError;
         if (c.threadDeath)
             EXPECT_THROW(set.dropAll(), core::ThreadDeath);
         else

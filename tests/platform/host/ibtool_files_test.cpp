@@ -886,8 +886,9 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
                   "Name\r\napple\r\n");
     }
     // Whatever the session opens later (the event log, the temporary database and its lock) is
-    // refused alike: a link to each descriptor number lands on no file of the session, or on
-    // none at all where the number is not open at the write.
+    // refused alike: a link to each descriptor number lands on no file of the session, or, where
+    // the number is not open, names no descriptor handed over (before: "file not found:
+    // file:///proc/self/fd/N.k5w.lck", a name of the tool's own).
     for (int fd = 3; fd <= 15; ++fd) {
         SCOPED_TRACE("a link to descriptor " + std::to_string(fd));
         std::filesystem::remove(path("lnk"));
@@ -900,7 +901,8 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
         EXPECT_TRUE(result.err ==
                         "\"@/lnk\" is one of the infobase's own files: a dump is neither written to it "
                         "nor read from it\n" ||
-                    result.err == "file not found: file://" + to + ".k5w.lck\n")
+                    result.err == "\"@/lnk\" names no descriptor that ibtool was started with: nothing is "
+                                  "written to it\n")
             << result.err;
         EXPECT_EQ(read_file(path("ib/Z7k5.z7d")) == data, true);
         EXPECT_EQ(entries(path("ib")), infobase_files);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "child_run.h"
 
@@ -34,6 +35,15 @@ class IbtoolQueryTest : public ::testing::Test {
         for (std::string& arg : args)
             if (arg == "@") arg = path("ib");
         return run_child(IBTOOL_PATH, args, input, english);
+    }
+    // Long texts compared whole, a failure shown from the first difference on.
+    static void expectSameText(const std::string& got, const std::string& expected) {
+        if (got == expected) return;
+        size_t at = 0;
+        while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+        const size_t from = at > 80 ? at - 80 : 0;
+        ADD_FAILURE() << "the texts (" << got.size() << " and " << expected.size() << " bytes) differ at byte " << at
+                      << ":\n" << got.substr(from, 240) << "\nexpected:\n" << expected.substr(from, 240);
     }
     std::string ok(std::vector<std::string> args, const std::string& input = {}) {
         const ChildResult result = tool(std::move(args), input);
@@ -345,17 +355,22 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Name\n----\nPear\n(1 row)\n", ""},
         {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
          tooComplex + "at line 1001, column 1:\n(\n^\n"},
-        // within the query language's limit, beyond the file engine's: an engine error that names the limit
+        // beyond the 500 parts the file engine composes: refused at the first part too many, before
+        // any part is compiled
         {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
                                       repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
          1, "",
-         "Database engine error\na UNION of more than 500 parts (SQLite: too many terms in compound SELECT)\n"},
+         tooComplex + "at line 501, column 1:\nUNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n^\n"},
+        {"10,000 UNION parts", "SELECT G.Name AS Name FROM Goods AS G\n" + repeat("UNION SELECT G.Name FROM Goods AS G\n", 9999),
+         1, "", tooComplex + "at line 501, column 1:\nUNION SELECT G.Name FROM Goods AS G\n^\n"},
         {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
          "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
          "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
-        // More digits than a number holds: the number's overflow, a numeric error.
-        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "", "Numeric error \"Numeric overflow\"\n"},
+        // More digits than a number holds: the number's overflow, a numeric error shown at the number.
+        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "",
+         "Numeric error \"Numeric overflow\"\nat line 2, column 17:\nWHERE G.Price = " + repeat("9", 46) +
+             "\n                ^\n"},
         {"a stray brace", where + "G.Price > 1 }\n", 1, "",
          "Query text error \"}\"\nat line 2, column 19:\nWHERE G.Price > 1 }\n                  ^\n"},
     };
@@ -923,6 +938,44 @@ TEST_F(IbtoolQueryTest, ASubqueryOfNestedTablesOnlyGivesItsRows) {
     }
 }
 
+// A UNION of parts that each carry a nested table beyond the engine's 500 parts is refused at its
+// 501st part as it is read, before any part is compiled (one of 10,000 parts was composed whole
+// first, 52 s, to be refused by the engine).
+TEST_F(IbtoolQueryTest, AUnionOfNestedTablesBeyondTheEnginesPartsIsRefusedAsItIsRead) {
+    createSales();
+    const std::string first = "SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > 10\n";
+    const std::string part = "UNION ALL SELECT S.Amount, S.Lines.(Qty) FROM Sales AS S WHERE S.Amount > 10\n";
+    const auto parts = [&](int count) {
+        std::string text = first;
+        for (int i = 1; i < count; ++i) text += part;
+        return text;
+    };
+    const struct {
+        const char* name;
+        int parts;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"501 parts", 501, 1, "",
+         "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
+         "system\nat line 501, column 1:\n" + part + "^\n"},
+        {"10,000 parts", 10000, 1, "",
+         "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
+         "system\nat line 501, column 1:\n" + part + "^\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream file(path("q.txt"), std::ios::binary);
+            file << parts(c.parts);
+        }
+        const ChildResult result = tool({"--format", "json", "query", "@", "-f", path("q.txt")});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 // A subquery in FROM is one statement written in place: the outer query reads its plain columns
 // (its nested tables left out of it), and a nested table read through it is refused by name
 // before anything runs, whether named, taken by a star or read by its fields.
@@ -968,6 +1021,61 @@ TEST_F(IbtoolQueryTest, ASubqueryPassesItsPlainColumnsButNoNestedTable) {
         EXPECT_EQ(result.status, c.status) << c.text;
         EXPECT_EQ(result.out, c.out) << c.text;
         EXPECT_EQ(result.err, c.err) << c.text;
+    }
+}
+
+// A result of thousands of rows (more than one piece of the rows ibtool makes into text at once)
+// prints whole and in order, the same into a pipe (held until the session is let go) and into a
+// regular file (written as the rows come), through "sql" and through "query", as CSV, a table and
+// JSON: an empty text, numbers at their column's scale, the widths of the longest values.
+TEST_F(IbtoolQueryTest, ALargeResultPrintsWholeIntoAPipeAndIntoAFile) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    constexpr int rows = 2500;
+    std::string fill = "CREATE TABLE Big (FIELD N NUMERIC(10,0), FIELD S STRING(40) VARYING, FIELD P NUMERIC(15,2));\n"
+                       "INSERT INTO Big (N, S, P) VALUES (";
+    std::string csv = "N,S,P\r\n", table = "   N | S        |       P\n-----+----------+--------\n",
+                json = "{\"columns\":[\"N\",\"S\",\"P\"],\"rows\":[";
+    for (int n = 1; n <= rows; ++n) {
+        const std::string number = std::to_string(n), price = number + ".50";
+        const std::string name = n == 7 ? "" : "row " + number;  // one empty text
+        fill += (n > 1 ? ", (" : "(") + number + ", \"" + name + "\", " + price + ")";
+        csv += number + "," + (name.empty() ? "\"\"" : name) + "," + price + "\r\n";
+        table += std::string(4 - number.size(), ' ') + number + " | " + name + std::string(8 - name.size(), ' ') +
+                 " | " + std::string(7 - price.size(), ' ') + price + "\n";
+        json += (n > 1 ? ",\n[" : "\n[") + number + ",\"" + name + "\"," + price + "]";
+    }
+    fill += ")";
+    table += "(2500 rows)\n";
+    json += "\n]}\n";
+    EXPECT_EQ(ok({"sql", "@", fill}), "INSERT 2500\n");
+    struct Case {
+        const char* format;
+        const std::string& expected;
+    };
+    const Case formats[] = {{"csv", csv}, {"table", table}, {"json", json}};
+    const std::vector<std::string> commands[] = {
+        {"sql", "@", "SELECT B.N AS N, B.S AS S, B.P AS P FROM Big B ORDER BY B.N"},
+        {"query", "@", "SELECT B.N AS N, B.S AS S, B.P AS P FROM Big AS B ORDER BY N"},
+    };
+    const std::string file = path("out.txt");
+    for (const auto& command : commands) {
+        for (const Case& c : formats) {
+            SCOPED_TRACE(command[0] + " " + c.format);
+            std::vector<std::string> args = {"--format", c.format};
+            args.insert(args.end(), command.begin(), command.end());
+            expectSameText(ok(args), c.expected);
+            // The same into a regular file.
+            std::vector<std::string> redirected = {"-c", "exec \"$0\" \"$@\" > \"$OUT_FILE\"", IBTOOL_PATH};
+            for (const std::string& arg : args) redirected.push_back(arg == "@" ? path("ib") : arg);
+            std::vector<std::string> environment = english;
+            environment.push_back("OUT_FILE=" + file);
+            const ChildResult result = run_child("/bin/sh", redirected, {}, environment);
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            std::ifstream in(file, std::ios::binary);
+            const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            expectSameText(written, c.expected);
+        }
     }
 }
 

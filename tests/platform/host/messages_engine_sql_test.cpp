@@ -256,6 +256,10 @@ const Texts kExpected = {
     {620, {u"The database is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"База данных занята открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"}},
     {621, {u"The database is closed", u"База данных закрыта"}},
     {622, {u"File %s cannot be written: the data file is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"Файл %s невозможно записать: файл данных занят открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"}},
+    {780, {u"Table %s has no key field (a field of type REF SELF), which a table needs to hold the nested table %s", u"В таблице %s нет ключевого поля (поля типа REF SELF), без которого таблица не может содержать вложенную таблицу %s"}},
+    {781, {u"The character %s cannot stand here", u"Символ %s здесь недопустим"}},
+    {782, {u"The character ' (U+0027) does not begin a string: a string is written in double quotes (\"abc\")", u"Символ ' (U+0027) не начинает строку: строка записывается в двойных кавычках (\"abc\")"}},
+    {783, {u"The database ended the transaction at this error: everything done in it before, the statements of the batch from statement %d to the failing one included, was taken back; the statements before statement %d stay as they were stored", u"База данных завершила транзакцию из-за этой ошибки: всё сделанное в ней ранее, включая инструкции пакета с %d-й до ошибочной, отменено; инструкции до %d-й остаются сохраненными"}},
 };
 // clang-format on
 

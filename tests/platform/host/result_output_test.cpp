@@ -236,4 +236,61 @@ TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguag
     core::set_current_language(saved);
 }
 
+// Rows given in pieces (as the commands give a large result's rows) print exactly as the whole
+// table does, in every format, held or written at once, within a piece and across pieces.
+class TableRows : public host::ResultRows {
+  public:
+    explicit TableRows(const ResultTable& table) : table_(table) {}
+    std::vector<host::ResultColumn> columns(const Measure* measure) override {
+        if (measure != nullptr)
+            for (const auto& row : table_.rows) (*measure)(row);
+        return table_.columns;
+    }
+    bool next(std::vector<std::vector<ResultCell>>& rows, size_t count) override {
+        rows.clear();
+        for (; rows.size() < count && at_ < table_.rows.size(); ++at_) rows.push_back(table_.rows[at_]);
+        return !rows.empty();
+    }
+
+  private:
+    const ResultTable& table_;
+    size_t at_ = 0;
+};
+
+TEST(ResultOutputTest, RowsInPiecesPrintAsTheWholeTable) {
+    ResultTable many;
+    many.columns = {{u"n", true}, {u"name", false}};
+    for (int i = 0; i < 2500; ++i)
+        many.rows.push_back({text(core::from_utf8(std::to_string(i * 7)).c_str()),
+                             i % 100 == 3 ? null() : text(core::from_utf8("x" + std::string(size_t(i % 13), 'y')).c_str())});
+    ResultTable empty;
+    empty.columns = {{u"id", true}, {u"title", false}};
+    const ResultTable tables[] = {goods(), kinds(), empty, many, ResultTable{}};
+    for (const host::OutputFormat format : {host::OutputFormat::table, host::OutputFormat::csv, host::OutputFormat::json}) {
+        for (const bool held : {false, true}) {
+            const auto printed = [&](bool pieces) {
+                char* buffer = nullptr;
+                size_t size = 0;
+                std::FILE* stream = open_memstream(&buffer, &size);
+                host::ResultWriter writer(stream, format, held);
+                for (const ResultTable& table : tables) {
+                    TableRows rows(table);
+                    if (pieces)
+                        writer.write(rows);
+                    else
+                        writer.write(table);
+                }
+                writer.flush();
+                std::fclose(stream);
+                std::string out(buffer, size);
+                std::free(buffer);
+                return out;
+            };
+            const std::string whole = printed(false);
+            EXPECT_GT(whole.size(), 2500u * 3);
+            EXPECT_EQ(printed(true), whole) << static_cast<int>(format) << " " << held;
+        }
+    }
+}
+
 }  // namespace

@@ -177,10 +177,12 @@ std::vector<HostileCase> hostile_cases() {
         fails("a zero character in the code", [zero] { return u"SELECT G.Name AS Name FROM Goods AS G" + zero + u" WHERE G.Name = \"Nut\""; },
               1, u"", zero),
         fails("a zero character in a string", [zero] { return where + u"G.Name = \"N" + zero + u"ut\""; }, 1, u"", zero),
-        // More digits than a number holds: the number's overflow, a numeric error without a place.
-        fails("46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, numeric_error, core::load_message(5119), {}),
+        // More digits than a number holds: the number's overflow, a numeric error placed at the
+        // number (the compile error that the reading of the literal raises).
+        fails("46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, numeric_error, core::load_message(5119),
+              repeat(u"1", 46)),
         fails("42 decimals", [] { return where + u"G.Price = 0." + repeat(u"3", 42); }, numeric_error,
-              core::load_message(5119), {}),
+              core::load_message(5119), u"0." + repeat(u"3", 42)),
         fails("a stray brace", [] { return where + u"G.Name = \"Nut\" } "; }, 1, u"}", u"} "),
         fails("an unclosed brace", [] { return where + u"G.Name = \"Nut\" { no end"; }, 57, u"", u"{ no"),
         too_deep("a path over tables that refer to each other, 14 steps",
@@ -255,10 +257,12 @@ std::vector<HostileCase> hostile_cases() {
             cases.push_back(too_deep("FROM subqueries" + levels, from, u"(SELECT"));
         }
     }
+    // More parts than the engine composes are refused at the first one too many, before any part
+    // is compiled.
     for (int n : {5000}) {
-        cases.push_back(fails("UNION ALL parts " + std::to_string(n), [n] {
+        cases.push_back(too_deep("UNION ALL parts " + std::to_string(n), [n] {
             return chain(u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Nut\"", u" UNION ALL ", n);
-        }, -2, {}, engine_limit(u"a UNION of more than 500 parts")));
+        }, u"UNION ALL SELECT"));
     }
     return cases;
 }
@@ -280,8 +284,8 @@ void expect_outcome(const HostileCase& c, const core::wstring& text, const Outco
         return;
     }
     EXPECT_EQ(got.error, c.code == select_too_complex ? too_complex() : select_error_text(c.code, c.expected));
-    if (c.code == numeric_error) {
-        EXPECT_LT(got.offset, 0) << "a numeric error has no place in the text";
+    if (c.code == numeric_error && c.at.empty()) {
+        EXPECT_LT(got.offset, 0) << "a numeric error of the run has no place in the text";
         return;
     }
     ASSERT_GE(got.offset, 0);

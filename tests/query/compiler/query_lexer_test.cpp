@@ -194,16 +194,25 @@ TEST(QueryLexerTest, ZerosLongNumbersAndBracesArePlacedAtThemselves) {
             EXPECT_EQ(static_cast<size_t>(lexer.tokenStart - c.text.c_str()), c.place);
         }
     }
-    // A number of 38 digits is one; more digits than a number holds are the number's own error,
-    // an overflow, which the compilation reports as a numeric error.
+    // A number of 38 digits is one; more digits than a number holds are the compile error of a
+    // numeric overflow (58, "Numeric overflow"), placed at the number.
     EXPECT_EQ(scan_all(core::wstring(38, u'9')).front().kind, K::Number);
-    for (const core::wstring& text : {u"x = " + core::wstring(46, u'9'), u"0." + core::wstring(42, u'3')}) {
-        SCOPED_TRACE(core::to_utf8(text));
+    const struct {
+        core::wstring text;
+        size_t place;
+    } long_numbers[] = {{u"x = " + core::wstring(46, u'9'), 4}, {u"0." + core::wstring(42, u'3'), 0}};
+    for (const auto& c : long_numbers) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryLexer lexer;
+        lexer.reset(c.text);
         try {
-            scan_all(text);
+            while (lexer.nextToken(keywordDictionary).kind != K::End) {
+            }
             ADD_FAILURE() << "no error";
-        } catch (const core::NumericException& e) {
-            EXPECT_EQ(e.code(), core::NumericException::overflow);
+        } catch (const SelectException& e) {
+            EXPECT_EQ(e.code(), 58);
+            EXPECT_EQ(e.text(), u"M5118 \"M5119\"");
+            EXPECT_EQ(static_cast<size_t>(lexer.tokenStart - c.text.c_str()), c.place);
         }
     }
 }

@@ -2,7 +2,9 @@
 // the comparison and additive levels.
 #include <gtest/gtest.h>
 
+#include "interfaces/query_description.h"
 #include "platform/core/language.h"
+#include "platform/core/messages.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/logical_nodes.h"
@@ -177,6 +179,31 @@ TEST_F(ConditionParserTest, StandaloneConditions) {
     // the flag belongs to this compilation only
     query_->reset();
     EXPECT_FALSE(query_->rootParametersDeferred());
+}
+
+// A number of more digits than a number holds is a compile error (58, "Numeric overflow") wherever
+// a text is compiled, never the numeric error itself.
+TEST_F(ConditionParserTest, ANumberOfTooManyDigitsIsACompileError) {
+    const core::wstring ones(55872, u'1');
+    const core::wstring nines(39, u'9');
+    const struct {
+        const char* name;
+        std::function<void()> compile;
+    } cases[] = {
+        {"a condition of one long number", [&] { query_->compileCondition(ones, false, 2); }},
+        {"a comparison with a long number", [&] { query_->compileCondition(u"x > " + nines, false, 2); }},
+        {"a description of a statement",
+         [&] {
+             auto query = QueryTranslator::newTranslator();
+             query->setText(u"SELECT " + nines + u" AS X");
+             QueryDescription description;
+             query->compile(description, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(select_error(c.compile), std::make_pair(58, select_error_text(58, core::load_message(5119))));
+    }
 }
 
 }  // namespace

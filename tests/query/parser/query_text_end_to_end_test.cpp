@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "database/file_engine_test.h"
+#include "fakes/infobase_stand_in.h"
 #include "fakes/test_table_source_provider.h"
 #include "interfaces/query_description.h"
 #include "platform/core/context_exception.h"
@@ -253,6 +254,38 @@ TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
             rows += *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
         }
         EXPECT_EQ(rows, names) << core::to_utf8(value);
+    }
+}
+
+// ---- the query context of a translator
+
+// An infobase that shows the fixture's object manager and configuration, with or without a
+// module object.
+class ModuleOptionalInfoBase final : public korvane::testing::InfoBaseStandIn {
+  public:
+    core::InterfacePtr<IInfoBase> real;
+    bool withModule = true;
+    core::InterfacePtr<IConfigStorage> configStorage() const override { return real->configStorage(); }
+    core::InterfacePtr<IObjectManager> objectManager() override { return real->objectManager(); }
+    core::InterfacePtr<core::IUnknown> module() const override { return withModule ? real->module() : nullptr; }
+};
+
+TEST_F(QueryTextEndToEndTest, TheQueryContextIsSetUpOnlyForAnInfoBaseWithItsModuleObject) {
+    ASSERT_TRUE(infobase_->module());
+    const struct {
+        bool withModule;
+        std::pair<int32_t, core::wstring> error;  // -1: compiled
+    } cases[] = {{true, {-1, u""}}, {false, {9, select_error_text(9, u"Catalog.Goods")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withModule);
+        auto standIn = core::make_object<ModuleOptionalInfoBase, IInfoBase>();
+        auto* shown = static_cast<ModuleOptionalInfoBase*>(standIn.get());
+        shown->real = infobase_;
+        shown->withModule = c.withModule;
+        service_->setCurrentInfoBase(standIn.get());
+        // Without a module object the context knows no table: the text's table is not found.
+        EXPECT_EQ(errorOf(u"SELECT G.Name FROM Catalog.Goods AS G"), c.error);
+        service_->setCurrentInfoBase(infobase_.get());
     }
 }
 

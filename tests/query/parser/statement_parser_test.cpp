@@ -26,14 +26,19 @@ TEST_F(ParserTest, TopAndDistinctStandAnywhereInTheSelectList) {
     EXPECT_TRUE(query_->fromGiven());
 }
 
+// Error 2 quoting SELECT, and on a line of its own the word written in its place (message 797).
+std::pair<int32_t, core::wstring> not_select() {
+    return {2, select_error_text(2, u"SELECT") + u"\nM797"};
+}
+
 TEST_F(ParserTest, StatementErrors) {
     struct Case {
         const char16_t* text;
         std::pair<int32_t, core::wstring> error;
     };
     const Case cases[] = {
-        {u"FROM T", error(2, u"SELECT")},
-        {u"ВЫБОР a", error(2, u"SELECT")},
+        {u"FROM T", not_select()},
+        {u"ВЫБОР a", not_select()},
         {u"", error(2, u"SELECT")},
         {u"SELECT a AND b FROM T", error(1, u"AND")},
         {u"SELECT Foo(d) FROM T", error(1, u"(d)")},
@@ -117,7 +122,7 @@ TEST_F(ParserTest, QuotedKeywordsAreInTheProcessLanguage) {
     EXPECT_EQ(parseError(u"ВЫБРАТЬ a ИЗ T СГРУППИРОВАТЬ a"), error(2, u"ПО"));
     EXPECT_EQ(parseError(u"SELECT a FROM T ORDER a"), error(2, u"ПО"));
     EXPECT_EQ(parseError(u"SELECT a FROM T AUTOORDER AUTOORDER"), error(29, u"АВТОУПОРЯДОЧИВАНИЕ"));
-    EXPECT_EQ(parseError(u"FROM T"), error(2, u"SELECT"));
+    EXPECT_EQ(parseError(u"FROM T"), not_select());
 }
 
 TEST_F(ParserTest, WhereIsSplitAtItsTopLevelAnd) {

@@ -445,18 +445,23 @@ TEST_F(ResultSelectionTest, ChoiceListsOfAResultWithoutGroupings) {
         std::vector<int32_t> values;
         std::vector<int32_t> expectedGroupings;
         int32_t mode;
+        std::vector<int32_t> expectedValues;
     } cases[] = {
-        {0, {}, {}, {-3}, 0},
-        {1, {}, {}, {-3}, 0},
-        {2, {}, {}, {-3}, 0x12},
-        {1, {-3}, {}, {-3}, 0},
-        {0, {-3}, {-2}, {-3}, 0},
+        {0, {}, {}, {-3}, 0, {-2}},
+        {1, {}, {}, {-3}, 0, {-2}},
+        {2, {}, {}, {-3}, 0x12, {-2}},
+        {1, {-3}, {}, {-3}, 0, {-2}},
+        {0, {-3}, {-2}, {-3}, 0, {-2}},
+        // A linear choice takes [-3] and [-2] whatever lists were given.
+        {0, {-3}, {-2, -2}, {-3}, 0, {-2}},
+        {0, {}, {-1}, {-3}, 0, {-2}},
     };
     for (const Case& c : cases) {
         core::InterfacePtr<IResultSelection> out;
         query::choose_selection(out, *result, c.iteration, c.groupings, c.values);
         auto* selection = static_cast<ResultSelection*>(out.get());
         EXPECT_EQ(selection->groupingList(), c.expectedGroupings);
+        EXPECT_EQ(selection->valuesList(), c.expectedValues);
         EXPECT_EQ(selection->mode(), c.mode);
         EXPECT_EQ(selection->iteration(), c.iteration);
         EXPECT_FALSE(selection->treeMode());
@@ -470,6 +475,14 @@ TEST_F(ResultSelectionTest, ChoiceListsOfAResultWithoutGroupings) {
         EXPECT_EQ(error.code(), 50);
     }
     EXPECT_FALSE(out);
+    // By names: an empty groupings text and a values text of two empty items.
+    core::InterfacePtr<IResultSelection> linear;
+    const core::wstring twoEmptyValues = u",";
+    result->chooseByNames(linear, 0, u"", &twoEmptyValues);
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(static_cast<ResultSelection*>(linear.get())->groupingList(), std::vector<int32_t>{-3});
+    EXPECT_EQ(static_cast<ResultSelection*>(linear.get())->valuesList(), std::vector<int32_t>{-2});
+    EXPECT_EQ(linear->recordCount(), 3);
 }
 
 TEST_F(ResultSelectionTest, ScriptChooseChecksItsArguments) {
