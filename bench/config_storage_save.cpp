@@ -220,9 +220,9 @@ int main() {
         auto service = core::current_service<IInfoBaseService>();
         const core::wstring connection = u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";";
         core::InterfacePtr<core::IUnknown> made;
-        service->connect(made, connection + u"Locale=en_US", 2, u"Config");
+        made = service->connect(connection + u"Locale=en_US", 2, u"Config");
         made = nullptr;
-        service->connect(made, connection, 0, u"");
+        made = service->connect(connection, 0, u"");
         auto infoBase = made.query<IInfoBase>();
         if (!infoBase) return 2;
         infoBase->logIn(u"", u"");

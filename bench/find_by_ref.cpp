@@ -178,7 +178,7 @@ int main() {
             process->queryInterface(IInfoBaseService::iid, service.putVoid());
             if (!service) throw std::runtime_error("no infobase service");
             core::InterfacePtr<core::IUnknown> opened;
-            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
+            opened = service->connect(u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
                              u"bench");
             auto infoBase = opened.query<IInfoBase>();
             infoBase->logIn(u"", u"");

@@ -65,7 +65,7 @@ class ConfigStorage final
     core::GUID configurationId() override { return configurationId_; }
     void setConfigurationId(const core::GUID& id) override { configurationId_ = id; }
     void setRootClass(const core::GUID& classId, int32_t argument) override;
-    core::InterfacePtr<core::IUnknown> metadata() override;
+    core::InterfacePtr<IConfiguration> metadata() override;
     void reload() override;
     void releaseMetadata() override;
 

@@ -69,9 +69,9 @@ core::InterfacePtr<IConfiguration> ConfigStorage::createRoot() {
     return root;
 }
 
-core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
+core::InterfacePtr<IConfiguration> ConfigStorage::metadata() {
     const std::lock_guard<core::RankedMutex> hold(access_);
-    if (root_) return core::InterfacePtr<core::IUnknown>(root_.get());
+    if (root_) return root_;
     auto root = createRoot();
     if (core::is_null(configurationId_)) readRootStream();
     unreadable_.clear();
@@ -97,7 +97,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
     // lost any (the "metadata" entry or its "root" stream gone or damaged, a class unknown, an id
     // changed by a damaged byte) grants nothing.
     if (unreadable_.empty()) unreadable_ = missingRights();
-    return core::InterfacePtr<core::IUnknown>(root_.get());
+    return root_;
 }
 
 StoredRights ConfigStorage::rootRights() {

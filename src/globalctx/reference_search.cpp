@@ -206,8 +206,7 @@ struct ReferenceSearch::Batch {
 
 core::HRESULT ReferenceSearch::finalConstruct() {
     auto service = core::current_service<IInfoBaseService>();
-    core::InterfacePtr<core::IUnknown> current = service ? service->currentInfoBase() : nullptr;
-    infoBase_ = core::query_interface<IInfoBase>(current.get());
+    infoBase_ = service ? service->currentInfoBase() : nullptr;
     if (infoBase_) dataModel_ = infoBase_->objectManager();
     return core::S_OK;
 }

@@ -339,7 +339,7 @@ FileInfoBase::SessionUser FileInfoBase::loggedInUser() const {
 core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {
     auto manager = create_module_instance<IUserMngr>(CLSID_UserMngr);
     if (!manager) throw InfoBaseException(26, {});
-    manager->init(paramsStorageURL(), static_cast<IInfoBaseWriteLock*>(this));
+    manager->init(paramsStorageURL(), static_cast<IInfoBase*>(this));
     return manager;
 }
 

@@ -161,7 +161,7 @@ core::InterfacePtr<IInfoBase> InfoBaseService::connectInfoBase(const core::wstri
     return infoBase;
 }
 
-core::InterfacePtr<FileInfoBase> InfoBaseService::connect(const core::wstring& connectionString,
+core::InterfacePtr<FileInfoBase> InfoBaseService::connectFile(const core::wstring& connectionString,
                                                           int32_t mode,
                                                           const core::wstring& applicationId) {
     const core::BasicParamsString params(connectionString);
@@ -265,12 +265,9 @@ core::wstring InfoBaseService::applicationPresentation(const core::wstring& appl
 
 core::wstring InfoBaseService::computerName() { return core::computer_name(); }
 
-void InfoBaseService::connect(core::InterfacePtr<core::IUnknown>& out,
-                              const core::wstring& connectionString, int32_t mode,
-                              const core::wstring& applicationId) {
-    core::InterfacePtr<IInfoBase> infoBase = connectInfoBase(connectionString, mode, applicationId);
-    out.reset();
-    infoBase->queryInterface(IInfoBase::iid, out.putVoid());
+core::InterfacePtr<IInfoBase> InfoBaseService::connect(const core::wstring& connectionString, int32_t mode,
+                                                       const core::wstring& applicationId) {
+    return connectInfoBase(connectionString, mode, applicationId);
 }
 
 void InfoBaseService::openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) {
@@ -306,13 +303,13 @@ void InfoBaseService::errorText(core::wstring& out, int32_t code, const core::ws
     out = errorText(code, argument);
 }
 
-void InfoBaseService::setCurrentInfoBase(core::IUnknown* infoBase) {
-    core::InterfacePtr<core::IUnknown> next(infoBase);
+void InfoBaseService::setCurrentInfoBase(IInfoBase* infoBase) {
+    core::InterfacePtr<IInfoBase> next(infoBase);
     std::lock_guard lock(mutex());
     currentInfoBase_.swap(next);
 }
 
-core::InterfacePtr<core::IUnknown> InfoBaseService::currentInfoBase() {
+core::InterfacePtr<IInfoBase> InfoBaseService::currentInfoBase() {
     std::lock_guard lock(mutex());
     return currentInfoBase_;
 }

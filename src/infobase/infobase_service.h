@@ -30,8 +30,8 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     static core::InterfacePtr<IInfoBase> connectInfoBase(const core::wstring& connectionString, int32_t mode,
                                                          const core::wstring& applicationId);
     // The same for a file infobase alone, as the module's own object ("File" is required).
-    static core::InterfacePtr<FileInfoBase> connect(const core::wstring& connectionString,
-                                                    int32_t mode, const core::wstring& applicationId);
+    static core::InterfacePtr<FileInfoBase> connectFile(const core::wstring& connectionString,
+                                                        int32_t mode, const core::wstring& applicationId);
 
     // The configuration storage of a configuration file, mounted through "k5stg" for as long as
     // the result lives (file modes: 0 read, 1 read and write, 2 create).
@@ -63,8 +63,8 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     static core::wstring computerName();
 
     // IInfoBaseService
-    void connect(core::InterfacePtr<core::IUnknown>& out, const core::wstring& connectionString,
-                 int32_t mode, const core::wstring& applicationId) override;
+    core::InterfacePtr<IInfoBase> connect(const core::wstring& connectionString, int32_t mode,
+                                          const core::wstring& applicationId) override;
     void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
                               bool forCreation) override;
     void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) override;
@@ -75,12 +75,12 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     void applicationPresentation(core::wstring& out, const core::wstring& applicationId) override;
     void computerName(core::wstring& out) override;
     // The process's current infobase (null at first); the service holds one reference.
-    void setCurrentInfoBase(core::IUnknown* infoBase) override;
-    core::InterfacePtr<core::IUnknown> currentInfoBase() override;
+    void setCurrentInfoBase(IInfoBase* infoBase) override;
+    core::InterfacePtr<IInfoBase> currentInfoBase() override;
     void errorText(core::wstring& out, int32_t code, const core::wstring& argument) override;
 
   private:
-    core::InterfacePtr<core::IUnknown> currentInfoBase_;
+    core::InterfacePtr<IInfoBase> currentInfoBase_;
 };
 
 }  // namespace korvane

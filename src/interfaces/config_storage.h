@@ -18,6 +18,8 @@ class IFile;
 
 namespace korvane {
 
+class IConfiguration;  // interfaces/md_object.h
+
 // The configuration storage: the configuration kept in the "Config" storage of a data file (or in
 // a configuration file), with the saved copy in "ConfigSave".
 inline constexpr core::GUID CLSID_ConfigStorage = core::make_guid("{F5A94942-65E9-41A9-B7BC-2A65546D6C63}");
@@ -80,8 +82,8 @@ class IConfigStorage : public core::IUnknown {
     virtual core::GUID configurationId() = 0;                               // 28
     virtual void setConfigurationId(const core::GUID& id) = 0;              // 29
     virtual void setRootClass(const core::GUID& classId, int32_t argument) = 0;  // 30
-    // slot 31: the configuration's root (answers IConfiguration), loaded or created on first use.
-    virtual core::InterfacePtr<core::IUnknown> metadata() = 0;
+    // slot 31: the configuration's root, loaded or created on first use, counted.
+    virtual core::InterfacePtr<IConfiguration> metadata() = 0;
     // slot 32: drops the root and every unsaved change; the next use reads the folders again.
     virtual void reload() = 0;
     virtual void releaseMetadata() = 0;  // 33

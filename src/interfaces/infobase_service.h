@@ -14,6 +14,7 @@
 namespace korvane {
 
 struct InfoBaseParams;  // interfaces/infobase_params.h
+class IInfoBase;        // interfaces/infobase.h
 
 // The process hands out the single instance of the service class when asked for this interface
 // id, which is also the service's category. Text results are written to `out`.
@@ -21,9 +22,9 @@ class IInfoBaseService : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}");
     // slot 3: opens the infobase of the connection string (mode 0 open, 1 open with conversion,
-    // 2 create, 3 as 0) and logs in with its user when nobody is; out holds the infobase.
-    virtual void connect(core::InterfacePtr<core::IUnknown>& out, const core::wstring& connectionString,
-                         int32_t mode, const core::wstring& applicationId) = 0;
+    // 2 create, 3 as 0) and logs in with its user when nobody is; gives the infobase, counted.
+    virtual core::InterfacePtr<IInfoBase> connect(const core::wstring& connectionString, int32_t mode,
+                                                  const core::wstring& applicationId) = 0;
     // slots 4 and 5: the configuration storage of a configuration file (mode 0 read, 1 read and
     // write, 2 create), from an open file or from its URL.
     virtual void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) = 0;
@@ -45,8 +46,8 @@ class IInfoBaseService : public core::IUnknown {
     // slot 11: the computer's name; empty when the system cannot tell it.
     virtual void computerName(core::wstring& out) = 0;
     // slots 12 and 13: the process's current infobase (null at first); the service holds one reference.
-    virtual void setCurrentInfoBase(core::IUnknown* infoBase) = 0;
-    virtual core::InterfacePtr<core::IUnknown> currentInfoBase() = 0;
+    virtual void setCurrentInfoBase(IInfoBase* infoBase) = 0;
+    virtual core::InterfacePtr<IInfoBase> currentInfoBase() = 0;
     // slot 14: the text of an infobase error code (empty outside 1 to 26) with its argument.
     virtual void errorText(core::wstring& out, int32_t code, const core::wstring& argument) = 0;
 };

@@ -10,13 +10,15 @@
 
 namespace korvane {
 
+class IInfoBase;  // interfaces/infobase.h
+
 class IUserMngr : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{94AC56ED-A29C-41BB-823B-F32B2FB2E6CE}");
     // slot 3: the users file becomes "users.usr" in `directory` (a folder URL: a plain directory or
     // a storage). `infobase` (kept without a reference, may be null) is asked for
     // IInfoBaseWriteLock around every change.
-    virtual void init(const core::URL& directory, core::IUnknown* infobase) = 0;
+    virtual void init(const core::URL& directory, IInfoBase* infobase) = 0;
     // slot 4: every user of the file, in file order.
     virtual std::vector<InfoBaseUser> readAll() = 0;
     // slot 5: adds the user, or replaces the record with its id; names stay unique without regard

@@ -43,12 +43,11 @@ struct LoadContext {
     LoadContext() {
         core::InterfacePtr<IInfoBaseService> service = core::current_service<IInfoBaseService>();
         if (!service) return;
-        core::InterfacePtr<core::IUnknown> current = service->currentInfoBase();
-        infobase = current ? current.query<IInfoBase>() : nullptr;
+        infobase = service->currentInfoBase();
         if (!infobase) return;
         objects = infobase->objectManager();
         if (core::InterfacePtr<IConfigStorage> storage = infobase->configStorage())
-            if (core::InterfacePtr<core::IUnknown> metadata = storage->metadata()) root = metadata.query<IMDObject>();
+            if (core::InterfacePtr<IConfiguration> metadata = storage->metadata()) root = metadata.query<IMDObject>();
     }
     IMDObject* find(const core::GUID& id) const {
         if (!root || core::is_null(id)) return nullptr;

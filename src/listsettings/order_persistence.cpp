@@ -27,11 +27,10 @@ core::GUID source_owner_id(ITableSource* source) {
 ITableSource* source_for(const core::GUID& ownerId, unsigned kind) {
     if (core::is_null(ownerId)) return nullptr;
     core::InterfacePtr<IInfoBaseService> service = core::current_service<IInfoBaseService>();
-    core::InterfacePtr<core::IUnknown> current = service ? service->currentInfoBase() : nullptr;
-    core::InterfacePtr<IInfoBase> infobase = current ? current.query<IInfoBase>() : nullptr;
+    core::InterfacePtr<IInfoBase> infobase = service ? service->currentInfoBase() : nullptr;
     if (!infobase) return nullptr;
     core::InterfacePtr<IConfigStorage> storage = infobase->configStorage();
-    core::InterfacePtr<core::IUnknown> metadata = storage ? storage->metadata() : nullptr;
+    core::InterfacePtr<IConfiguration> metadata = storage ? storage->metadata() : nullptr;
     core::InterfacePtr<IMDObject> root = metadata ? metadata.query<IMDObject>() : nullptr;
     IMDObject* owner = root ? find_metadata_object(root.get(), &ownerId) : nullptr;
     core::InterfacePtr<IObjectManager> objects = infobase->objectManager();

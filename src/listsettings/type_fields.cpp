@@ -22,11 +22,11 @@ IQueryContext* TypeFields::context() {
     if (!setup) return context_.get();
     core::InterfacePtr<IInfoBase> infobase;
     if (core::InterfacePtr<IInfoBaseService> service = core::current_service<IInfoBaseService>())
-        if (core::InterfacePtr<core::IUnknown> current = service->currentInfoBase()) infobase = current.query<IInfoBase>();
+        infobase = service->currentInfoBase();
     if (!infobase) return context_.get();
     core::InterfacePtr<IConfiguration> configuration;
     if (core::InterfacePtr<IConfigStorage> storage = infobase->configStorage())
-        if (core::InterfacePtr<core::IUnknown> root = storage->metadata()) configuration = root.query<IConfiguration>();
+        configuration = storage->metadata();
     core::InterfacePtr<IObjectManager> objects = infobase->objectManager();
     setup->setUp(objects.get(), configuration.get());
     return context_.get();

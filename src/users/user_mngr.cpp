@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "interfaces/infobase.h"
 #include "interfaces/infobase_write_lock.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception_object.h"
@@ -49,7 +50,7 @@ private:
     core::InterfacePtr<core::IFile> lockFile_;
 };
 
-void UserMngr::init(const core::URL& directory, core::IUnknown* infobase) {
+void UserMngr::init(const core::URL& directory, IInfoBase* infobase) {
     // The URL names a folder even when the caller left out its trailing separator; otherwise the
     // file would land beside the folder instead of inside it.
     core::URL folder = directory;

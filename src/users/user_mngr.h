@@ -14,7 +14,7 @@ namespace korvane {
 // tests on a plain directory) under an exclusive open of "users.usr.lck" beside the file.
 class UserMngr : public core::Implements<IUserMngr> {
 public:
-    void init(const core::URL& directory, core::IUnknown* infobase) override;
+    void init(const core::URL& directory, IInfoBase* infobase) override;
     std::vector<InfoBaseUser> readAll() override;
     void write(const InfoBaseUser& user) override;
     void remove(const core::GUID& id) override;

@@ -187,7 +187,7 @@ class InfoBaseCrashTest : public ConfigStorageTest {
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
         core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(infoBasePath().string(), u"Locale=en_US"), 2, u"Config");
+        made = service_->connect(infobase_test::file_string(infoBasePath().string(), u"Locale=en_US"), 2, u"Config");
         made = nullptr;
         withInfoBase([&](IConfigStorage* storage) { make_first_configuration(storage->configUrl()); });
         first_ = describeInfoBase();
@@ -206,7 +206,7 @@ class InfoBaseCrashTest : public ConfigStorageTest {
     // Runs the call with the infobase open read only, logged in, its configuration open.
     void withInfoBase(const std::function<void(IConfigStorage*)>& call) {
         core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(infoBasePath().string()), 0, u"");
+        made = service_->connect(infobase_test::file_string(infoBasePath().string()), 0, u"");
         auto infoBase = made.query<IInfoBase>();
         infoBase->logIn(u"", u"");
         infoBase->openConfiguration();

@@ -22,7 +22,7 @@ class InfoBaseConfigurationTest : public ConfigStorageTest {
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
         core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
+        made = service_->connect(infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
     }
     void TearDown() override {
         closeInfoBase();
@@ -31,7 +31,7 @@ class InfoBaseConfigurationTest : public ConfigStorageTest {
     }
     void openInfoBase() {
         core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
+        made = service_->connect(infobase_test::file_string(dir_.file("ib")), 0, u"");
         infoBase_ = made.query<IInfoBase>();
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");

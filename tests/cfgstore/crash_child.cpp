@@ -246,7 +246,7 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     module.callMain(process.get(), 0);
     auto service = core::current_service<korvane::IInfoBaseService>();
     core::InterfacePtr<core::IUnknown> made;
-    service->connect(made, u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
+    made = service->connect(u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
     auto infoBase = made.query<korvane::IInfoBase>();
     infoBase->logIn(u"", u"");
     infoBase->openConfiguration();
@@ -308,7 +308,7 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
         core::InterfacePtr<korvane::IInfoBase> infoBase;
         if (kind == "infobase") {
             core::InterfacePtr<core::IUnknown> made;
-            core::current_service<korvane::IInfoBaseService>()->connect(made, u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
+            made = core::current_service<korvane::IInfoBaseService>()->connect(u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
             infoBase = made.query<korvane::IInfoBase>();
             infoBase->logIn(u"", u"");
             infoBase->openConfiguration();

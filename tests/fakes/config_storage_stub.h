@@ -41,7 +41,7 @@ class ConfigStorageStub : public IConfigStorage {
     core::GUID configurationId() override { return {}; }
     void setConfigurationId(const core::GUID&) override {}
     void setRootClass(const core::GUID&, int32_t) override {}
-    core::InterfacePtr<core::IUnknown> metadata() override { return nullptr; }
+    core::InterfacePtr<IConfiguration> metadata() override { return nullptr; }
     void reload() override {}
     void releaseMetadata() override {}
     void saveAll(bool) override {}

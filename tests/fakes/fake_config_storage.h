@@ -135,7 +135,7 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
                                                    core::to_utf8(save.scheme()));
         config_ = config;
     }
-    core::InterfacePtr<core::IUnknown> metadata() override { return core::InterfacePtr<core::IUnknown>(root().get()); }
+    core::InterfacePtr<IConfiguration> metadata() override { return root(); }
     void reload() override {
         FakeConfiguration::state().calls.push_back("reload");
         if (root_) root_->setContentStorage(nullptr);

@@ -73,7 +73,7 @@ class FilterCriterionIndexTest : public ::testing::Test {
             static_cast<IMDObject*>(new Criterion(other_criterion_id, {attr5}))));
         configuration_->filters.push_back(InterfacePtr<IMDObject>(
             static_cast<IMDObject*>(new Criterion(criterion_id, {attr2, attr4, attr5, attr7}))));
-        infoBase_->storage->root = InterfacePtr<IUnknown>(static_cast<IConfiguration*>(configuration_.get()));
+        infoBase_->storage->root = InterfacePtr<IConfiguration>(static_cast<IConfiguration*>(configuration_.get()));
         auto lines = make_nested_table(column_setup(u"_Lines", u"_Lines", u"_Lines", TypeDomainPattern()),
                                        {attribute(u"_Fld7", attr7)});
         model_->add(1, object_table(u"_Reference1", type_ref12, md_ref12, {attribute(u"_Fld2", attr2)}));

@@ -77,7 +77,7 @@ class GlobalContextTest : public ::testing::Test {
         read.id = right_ids::read;
         read.names = {u"Read", u"Чтение"};
         configuration_->rights->addRight(read);
-        infoBase_->storage->root = InterfacePtr<IUnknown>(static_cast<IConfiguration*>(configuration_.get()));
+        infoBase_->storage->root = InterfacePtr<IConfiguration>(static_cast<IConfiguration*>(configuration_.get()));
 
         context_ = process_->createObject<IContext>(CLSID_GlobalContext);
         ASSERT_TRUE(context_);

@@ -315,7 +315,7 @@ TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTh
     root->tree->add(md_a)->fullNameText = u"Constant.A";
     root->tree->add(md_b)->fullNameText = u"Constant.B";
     FakeMDNavigator::roots = {root.get()};
-    infoBase_->storage->root = InterfacePtr<IUnknown>(static_cast<IMDObject*>(root.get()));
+    infoBase_->storage->root = InterfacePtr<IConfiguration>(static_cast<IConfiguration*>(root.get()));
     auto field = [](const wstring& name, const GUID& type, const GUID& id) {
         ColumnSetup setup = column_setup(name, name, name, TypeDomainPattern(type));
         if (!is_null(id)) setup.id = CompositeID(id);

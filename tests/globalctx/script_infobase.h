@@ -141,8 +141,8 @@ class Configuration final : public core::Implements<ConfigurationStub, MDObjectS
 
 class Storage final : public core::Implements<ConfigStorageStub> {
   public:
-    core::InterfacePtr<core::IUnknown> root;
-    core::InterfacePtr<core::IUnknown> metadata() override { return root; }
+    core::InterfacePtr<IConfiguration> root;
+    core::InterfacePtr<IConfiguration> metadata() override { return root; }
 };
 
 // A metadata object as scripts hold it.

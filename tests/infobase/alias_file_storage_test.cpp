@@ -594,12 +594,12 @@ TEST(StorageThreads, CopiesByNameIntoStoragesThatComeAndGo) {
 TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
     infobase_test::TempDir dir;
     const core::wstring created = infobase_test::file_string(dir.file("ib"), u"Locale=en_US");
-    InfoBaseService::connect(created, 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(created, 2, u"Config") = nullptr;
     core::IFileSystem* fs = core::current_file_system();
     AliasFolder alias(u"AliasVisit");
     const std::string first = "first bytes", second = "second, longer bytes";
     {
-        auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(infobase_test::file_string(dir.file("ib")), 0, u"");
         infoBase->mountFilesStorage();
         const core::URL files = infoBase->filesStorageURL();
         ASSERT_FALSE(files.empty());
@@ -623,7 +623,7 @@ TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
         fs->move(alias.url().combine(u"report.txt"), files.combine(u"REPORT.txt"));
         EXPECT_FALSE(std::filesystem::exists(alias.file("report.txt")));
     }
-    auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+    auto infoBase = InfoBaseService::connectFile(infobase_test::file_string(dir.file("ib")), 0, u"");
     infoBase->mountFilesStorage();
     const core::URL files = infoBase->filesStorageURL();
     core::InterfacePtr<core::IFile> file;
@@ -644,11 +644,11 @@ TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
 // went with the infobase (it would keep the storage adapter, and with it the data file).
 TEST(StorageEndToEnd, TheFilesOfAClosedInfoBaseAreNoLongerReachedByTheirUrl) {
     infobase_test::TempDir dir;
-    InfoBaseService::connect(infobase_test::file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(infobase_test::file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     core::IFileSystem* fs = core::current_file_system();
     core::URL files;
     {
-        auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(infobase_test::file_string(dir.file("ib")), 0, u"");
         infoBase->mountFilesStorage();
         files = infoBase->filesStorageURL();
         ASSERT_FALSE(files.empty());

@@ -32,7 +32,7 @@ int open_descriptors() {
 class ConnectionDescriptors : public test_support::StartedModuleTest {
   protected:
     core::InterfacePtr<FileInfoBase> connect(bool create) {
-        auto infoBase = InfoBaseService::connect(
+        auto infoBase = InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";" + (create ? u"Locale=en_US" : u""), create ? 2 : 0,
             u"");
         infoBase->logIn(u"", u"");

@@ -85,8 +85,8 @@ class ConfigurationTest : public ::testing::Test {
         host::stop_process(*process_);
     }
     core::InterfacePtr<FileInfoBase> openLoggedIn() {
-        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         infoBase->logIn(u"", u"");
         return infoBase;
     }
@@ -121,8 +121,8 @@ TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
     const core::GUID right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
     const core::GUID role = core::make_guid("{11111111-0000-0000-0000-000000000003}");
     const core::GUID russian = core::make_guid("{11111111-0000-0000-0000-000000000004}");
-    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     EXPECT_EQ(18, error_code([&] { infoBase->hasRight(object, right); }));
     EXPECT_EQ(18, error_code([&] { infoBase->userLanguageCode(); }));
     infoBase->logIn(u"", u"");
@@ -152,9 +152,9 @@ TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationH
     const core::GUID root = core::make_guid("{11111111-0000-0000-0000-000000000010}");
     const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
     const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
-    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     {
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         infoBase->logIn(u"", u"");
         infoBase->reloadUserMngr();
         for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}}) {
@@ -176,7 +176,7 @@ TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationH
         bool administrator;
     };
     for (const Case& c : {Case{u"anna", true}, Case{u"boris", false}}) {
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         infoBase->logIn(c.user, u"pw");
         infoBase->openConfiguration();
         // The kept manager is handed out as it is: none before a reload.
@@ -206,9 +206,9 @@ TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationH
 TEST_F(ConfigurationTest, TheBuiltInUsersIdMakesNoAdministratorOutsideAnEmptyList) {
     const core::GUID root = core::make_guid("{11111111-0000-0000-0000-000000000030}");
     const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000031}");
-    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     {
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         InfoBaseUser impostor;
         impostor.id = builtin_user_id;
         impostor.name = u"root";
@@ -233,11 +233,11 @@ TEST_F(ConfigurationTest, TheBuiltInUsersIdMakesNoAdministratorOutsideAnEmptyLis
     };
     for (const Case& c : {Case{u"root", u"pw"}, Case{u"", u""}, Case{u"", u"pw"}}) {
         SCOPED_TRACE(core::to_utf8(core::wstring(c.name) + u"/" + c.password));
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         EXPECT_EQ(17, error_code([&] { infoBase->logIn(c.name, c.password); }));
     }
 
-    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     infoBase->logIn(u"boris", u"pw");
     infoBase->openConfiguration();
     EXPECT_FALSE(infoBase->hasRight(root, right_ids::administration));
@@ -246,8 +246,8 @@ TEST_F(ConfigurationTest, TheBuiltInUsersIdMakesNoAdministratorOutsideAnEmptyLis
 }
 
 TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
-    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     EXPECT_EQ(18, error_code([&] { infoBase->userProfile(); }));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
     infoBase->logIn(u"", u"");
@@ -301,7 +301,7 @@ TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {
     // A class that is not a per-infobase component is not attached.
     infoBase->attachComponent(CLSID_ConfigStorage);
     EXPECT_FALSE(infoBase->component(CLSID_ConfigStorage));
-    auto other = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    auto other = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     EXPECT_EQ(18, error_code([&] { other->attachComponent(id); }));
 }
 
@@ -591,7 +591,7 @@ TEST(InfoBaseLocale, ParametersOverTheLocalesOwnSettings) {
 // knows one format, so the file stays as it was and the open fails with code 6.
 TEST(DataFileConversion, OnlyModeOneWithCnvFileTriesAndNothingIsLost) {
     infobase_test::TempDir dir;
-    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     const std::string dataFile = dir.file("ib/Z7k5.z7d");
     const std::string foreign(4096, 'x');
     {
@@ -599,7 +599,7 @@ TEST(DataFileConversion, OnlyModeOneWithCnvFileTriesAndNothingIsLost) {
     }
     const std::pair<int32_t, const char16_t*> cases[] = {{0, u""}, {1, u""}, {1, u"CnvFile=\"\";"}};
     for (const auto& [mode, rest] : cases) {
-        EXPECT_EQ(6, error_code([&] { InfoBaseService::connect(file_string(dir.file("ib"), rest), mode, u""); }))
+        EXPECT_EQ(6, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("ib"), rest), mode, u""); }))
             << mode << " " << core::to_utf8(rest);
         EXPECT_FALSE(std::filesystem::exists(dir.file("ib/Z7k5.cgr"))) << "the marker goes with the failure";
         std::ifstream in(dataFile, std::ios::binary);
@@ -632,8 +632,8 @@ class ScriptModulesTest : public ::testing::Test {
         host::stop_process(*process_);
     }
     core::InterfacePtr<FileInfoBase> openLoggedIn() {
-        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         infoBase->logIn(u"", u"");
         return infoBase;
     }

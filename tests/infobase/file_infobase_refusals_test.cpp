@@ -38,7 +38,7 @@ void write_bytes(const std::string& path, const std::vector<char>& bytes) {
 // is named as such.
 std::string open_refusal(const std::string& directory) {
     try {
-        auto infoBase = InfoBaseService::connect(file_string(directory), 0, u"");
+        auto infoBase = InfoBaseService::connectFile(file_string(directory), 0, u"");
         return {};
     } catch (const InfoBaseException& e) {
         return core::to_utf8(e.text());
@@ -50,7 +50,7 @@ std::string open_refusal(const std::string& directory) {
 TEST(FileInfoBaseRefusals, EveryRefusalOfADamagedDataFileNamesTheFile) {
     infobase_test::TempDir dir;
     const std::string directory = dir.file("ib");
-    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
+    InfoBaseService::connectFile(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
     const std::string dataFile = directory + "/Z7k5.z7d";
     const std::vector<char> whole = file_bytes(dataFile);
     ASSERT_GT(whole.size(), 4096u);
@@ -103,8 +103,8 @@ class TemporaryDatabaseLocks : public ::testing::Test {
   protected:
     TemporaryDatabaseLocks() {
         core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100));
-        InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
-        first = InfoBaseService::connect(file_string(directory), 0, u"");
+        InfoBaseService::connectFile(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
+        first = InfoBaseService::connectFile(file_string(directory), 0, u"");
     }
     ~TemporaryDatabaseLocks() override {
         first = nullptr;

@@ -40,7 +40,7 @@ std::vector<core::wstring> stored_files(FileInfoBase& infoBase, const char16_t* 
 }
 
 core::InterfacePtr<FileInfoBase> create(const infobase_test::TempDir& dir, const std::string& sub = "ib") {
-    return InfoBaseService::connect(file_string(dir.file(sub), u"Locale=en_US"), 2, u"Config");
+    return InfoBaseService::connectFile(file_string(dir.file(sub), u"Locale=en_US"), 2, u"Config");
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
     infobase_test::TempDir dir;
     const std::string directory = dir.file("missing/ib");
     {
-        auto infoBase = InfoBaseService::connect(file_string(directory, u"Locale=\" en_US \""), 2, u"Config");
+        auto infoBase = InfoBaseService::connectFile(file_string(directory, u"Locale=\" en_US \""), 2, u"Config");
         EXPECT_TRUE(std::filesystem::exists(directory + "/Z7k5.z7d"));
         EXPECT_TRUE(std::filesystem::exists(directory + "/Z7k5.cgr"));
         EXPECT_EQ(2, infoBase->openMode());
@@ -68,7 +68,7 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
         EXPECT_FALSE(std::filesystem::exists(directory + "/Z7k5.cgr"));
 
         // Mode 0 reads back what creation wrote and leaves the marker alone.
-        auto reopened = InfoBaseService::connect(file_string(directory), 3, u"Z7K5");
+        auto reopened = InfoBaseService::connectFile(file_string(directory), 3, u"Z7K5");
         EXPECT_EQ(0, reopened->openMode());
         EXPECT_EQ(created, reopened->logInfo());
         EXPECT_EQ("en_US", reopened->params().localeName);
@@ -79,14 +79,14 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
         int32_t code;
     } bad[] = {{u"Locale=\"  \"", 2}, {u"", 2}, {u"Locale=xx_NOPE", 2}};
     for (const auto& c : bad) {
-        EXPECT_EQ(c.code, error_code([&] { InfoBaseService::connect(file_string(dir.file("bad"), c.rest), 2, u""); }))
+        EXPECT_EQ(c.code, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("bad"), c.rest), 2, u""); }))
             << core::to_utf8(c.rest);
         EXPECT_FALSE(std::filesystem::exists(dir.file("bad/Z7k5.cgr")));
     }
-    EXPECT_EQ(1, error_code([&] { InfoBaseService::connect(u"File=\"\";Locale=en_US", 2, u""); }));
-    EXPECT_EQ(1, error_code([&] { InfoBaseService::connect(u"Usr=u", 0, u""); }));
+    EXPECT_EQ(1, error_code([&] { InfoBaseService::connectFile(u"File=\"\";Locale=en_US", 2, u""); }));
+    EXPECT_EQ(1, error_code([&] { InfoBaseService::connectFile(u"Usr=u", 0, u""); }));
     EXPECT_EQ(15, error_code([&] { InfoBaseService::connectInfoBase(u"Srvr=s;Ref=r", 0, u""); }));
-    EXPECT_EQ(5, error_code([&] { InfoBaseService::connect(file_string(dir.file("none")), 0, u""); }));
+    EXPECT_EQ(5, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("none")), 0, u""); }));
 }
 
 TEST(FileInfoBase, DataLocaleThatDiffersFromLocaleInf) {
@@ -97,19 +97,19 @@ TEST(FileInfoBase, DataLocaleThatDiffersFromLocaleInf) {
         russian.localeName = "ru_RU";
         ParamsFiles(infoBase->paramsStorageURL()).writeLocaleInfo(russian);
     }
-    EXPECT_EQ(19, error_code([&] { InfoBaseService::connect(file_string(dir.file("ib")), 0, u""); }));
+    EXPECT_EQ(19, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u""); }));
     {
-        auto converted = InfoBaseService::connect(file_string(dir.file("ib")), 1, u"");
+        auto converted = InfoBaseService::connectFile(file_string(dir.file("ib")), 1, u"");
         EXPECT_TRUE(converted->storage()->hasLocale("ru_RU"));
     }
-    auto opened = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+    auto opened = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
     EXPECT_EQ("ru_RU", opened->params().localeName);
 }
 
 TEST(FileInfoBase, ExclusiveAndSharedModes) {
     infobase_test::TempDir dir;
     create(dir) = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
     infoBase->beginExclusive();
     EXPECT_EQ(2, infoBase->beginExclusive());
@@ -156,7 +156,7 @@ std::string url_text(const core::URL& url) {
 TEST(FileInfoBase, AShorterParameterFileLeavesNothingOfTheLongerOne) {
     infobase_test::TempDir dir;
     create(dir) = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
     infoBase->logIn(u"", u"");
     InfoBaseParams longer = infoBase->params();
     longer.trueName = u"A true value written out at some length";
@@ -176,7 +176,7 @@ TEST(FileInfoBase, AShorterParameterFileLeavesNothingOfTheLongerOne) {
 TEST(FileInfoBase, LogInAndParameters) {
     infobase_test::TempDir dir;
     create(dir) = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
     InfoBaseParams changed = infoBase->params();
     changed.decimalSeparator = u',';
     EXPECT_EQ(18, error_code([&] { infoBase->setParams(changed); }));
@@ -221,7 +221,7 @@ TEST(FileInfoBase, LogInAndParameters) {
     users->write(hidden);
     infoBase = nullptr;
 
-    auto second = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+    auto second = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
     EXPECT_EQ((std::vector<core::wstring>{u"ivan"}), second->userNames());
     EXPECT_EQ(17, error_code([&] { second->logIn(u"", u"secret"); }));
     EXPECT_EQ(17, error_code([&] { second->logIn(u"robot", u"r"); }));
@@ -236,7 +236,7 @@ TEST(FileInfoBase, LogInAndParameters) {
     ASSERT_TRUE(second->userMngr());
     second = nullptr;
 
-    auto third = InfoBaseService::connect(file_string(dir.file("ib"), u"Usr=\"Ivan\";Pwd=\"Secret\""), 0, u"");
+    auto third = InfoBaseService::connectFile(file_string(dir.file("ib"), u"Usr=\"Ivan\";Pwd=\"Secret\""), 0, u"");
     ASSERT_TRUE(third->currentUser(user));
     EXPECT_EQ(u"ivan", user.name);
     EXPECT_EQ(u"ivan", third->activeUsers().at(0).userName);
@@ -252,7 +252,7 @@ TEST(FileInfoBase, SessionEventsFollowTheLogSetting) {
         infoBase->setLogInfo(everything);
         ASSERT_TRUE(infoBase->eventLog());
     }
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
     ASSERT_TRUE(infoBase->eventLog());
     infoBase->logIn(u"", u"");
     std::vector<EventLogRecord> records;
@@ -316,7 +316,7 @@ TEST(FileInfoBase, ADamagedEventLogRefusesTheOpen) {
         const core::wstring refusal = infobase_error_text(
             24, core::format_message(650, {core::from_utf8(std::filesystem::path(log).lexically_normal().string())}));
         try {
-            InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+            InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
             ADD_FAILURE() << "opened without its event log";
         } catch (const InfoBaseException& e) {
             EXPECT_EQ(e.code(), 24);
@@ -325,7 +325,7 @@ TEST(FileInfoBase, ADamagedEventLogRefusesTheOpen) {
         EXPECT_EQ(bytes(), damaged);
         // Moved aside, the log is started anew.
         std::filesystem::rename(log, log + ".damaged");
-        auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+        auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"Z7K5");
         infoBase->logIn(u"", u"");
         std::vector<EventLogRecord> records;
         EXPECT_NO_THROW(infoBase->eventLog()->writeEvent({u"_$Data$_.New", event_level_note}, u"", {}, {}, u""));

@@ -30,16 +30,16 @@ using infobase_test::error_code;
 using infobase_test::file_string;
 
 core::InterfacePtr<FileInfoBase> open_logged_in(const infobase_test::TempDir& dir) {
-    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+    InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
     infoBase->logIn(u"", u"");
     return infoBase;
 }
 
 TEST(FileInfoBaseWork, NothingOpensBeforeLogIn) {
     infobase_test::TempDir dir;
-    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+    InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
     EXPECT_EQ(18, error_code([&] { infoBase->openDatabase(0); }));
     EXPECT_EQ(18, error_code([&] { infoBase->openObjectManager(); }));
     EXPECT_EQ(18, error_code([&] { infoBase->openConfiguration(); }));
@@ -280,21 +280,21 @@ TEST(FileInfoBaseWork, NoSessionRunsUnrecordedWithoutBeingTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         infobase_test::TempDir dir;
-        InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
         auto process = host::start_process();
         core::register_message_table(&korvane::testing::marked_message);
         ASSERT_GE(process->registerClass(*c.standIn), 0);
         log_failure = c.failure;
         if (c.standIn == &failingDictionary) {
             try {
-                InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+                InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
                 ADD_FAILURE() << "opened without its event log";
             } catch (const InfoBaseException& e) {
                 EXPECT_EQ(e.code(), 24);
                 EXPECT_EQ(e.text(), infobase_error_text(24, log_failure_text()));
             }
         } else {
-            auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+            auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
             try {
                 infoBase->logIn(u"", u"");
                 ADD_FAILURE() << "logged in without the session's record";
@@ -326,7 +326,7 @@ TEST_F(ScriptEnvironmentTest, ExternalConnectionSymbolsAndTheGlobalExtensions) {
     infobase_test::TempDir dir;
     auto infoBase = open_logged_in(dir);
     EXPECT_EQ(18, error_code([&] {
-        auto other = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+        auto other = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
         other->openScriptEnvironment(1);
     }));
     host::clear_recorded_calls();

@@ -105,7 +105,7 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
     // The users file as the "Params" storage holds it, and every byte of every file of the
     // infobase (data file, journal, temporary database, log).
     {
-        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
         StoredFileContent content;
         ASSERT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
         ASSERT_TRUE(content.data);

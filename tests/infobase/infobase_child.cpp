@@ -101,7 +101,7 @@ void temp_churn(const std::string& directory) {
 
 void open_infobase(const std::string& directory) {
     try {
-        auto infoBase = korvane::InfoBaseService::connect(
+        auto infoBase = korvane::InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"Z7K5");
         child_say("ok");
         child_wait_for_end();

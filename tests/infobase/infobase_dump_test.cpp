@@ -40,7 +40,7 @@ namespace {
 class InfoBaseDump : public test_support::StartedModuleTest {
   protected:
     core::InterfacePtr<FileInfoBase> create(const std::string& name) {
-        auto infoBase = InfoBaseService::connect(
+        auto infoBase = InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
         infoBase->logIn(u"", u"");
         return infoBase;
@@ -190,7 +190,7 @@ TEST_F(InfoBaseDump, ADumpLeavesTheSessionsOpenDatabaseComponentOpen) {
 // locale name (the data file keeps its collation), so the infobase opens again, in mode 0 too.
 TEST_F(InfoBaseDump, ARestoredLocaleOfAnotherNameGivesWayToTheDataFiles) {
     {
-        auto source = InfoBaseService::connect(
+        auto source = InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(dir_.file("source")) + u"\";Locale=ru_RU", 2, u"Config");
         source->logIn(u"", u"");
         InfoBaseParams params = source->params();
@@ -204,7 +204,7 @@ TEST_F(InfoBaseDump, ARestoredLocaleOfAnotherNameGivesWayToTheDataFiles) {
         auto input = file("dump.dt", bytes("dump.dt"));
         target->restore(input.get());
     }
-    auto reopened = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("target")) + u"\";", 0, u"");
+    auto reopened = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file("target")) + u"\";", 0, u"");
     EXPECT_EQ("en_US", reopened->params().localeName);
     EXPECT_EQ(u"Да", reopened->params().trueName);
 }
@@ -258,7 +258,7 @@ TEST_F(InfoBaseDump, ARestoreHandsBackWhetherTheInfoBaseWasOpenedAgainOnItsData)
         input = nullptr;
         target = nullptr;
         if (c.blockLog) std::filesystem::remove(log);
-        auto next = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";", 0, u"");
+        auto next = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";", 0, u"");
         next->logIn(u"", u"");
         EXPECT_EQ(count(*next, u"_Goods"), c.raised == 0 ? 100 : 0);
     }
@@ -305,7 +305,7 @@ TEST_F(InfoBaseDump, ADamagedDatabaseEntryKeepsTheOldContent) {
 }
 
 TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
-    auto infoBase = InfoBaseService::connect(
+    auto infoBase = InfoBaseService::connectFile(
         u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";Locale=en_US", 2, u"Config");
     auto output = file("out.dt");
     EXPECT_EQ(code_of([&] { infoBase->dump(output.get()); }), 18);

@@ -32,8 +32,8 @@ core::InterfacePtr<IInfoBase> main_interface(FileInfoBase* infoBase) {
 
 TEST(InfoBaseInterface, AnswersTheConnectionFacts) {
     infobase_test::TempDir dir;
-    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 3, u"Z7K5");
+    InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib")), 3, u"Z7K5");
     auto ib = main_interface(infoBase.get());
     ASSERT_TRUE(ib);
     EXPECT_EQ(file_string(dir.file("ib")), ib->connectionString());
@@ -53,7 +53,7 @@ TEST(InfoBaseInterface, AnswersTheConnectionFacts) {
 
 TEST(InfoBaseInterface, NestsExclusiveAndSharedModes) {
     infobase_test::TempDir dir;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config");
     auto ib = main_interface(infoBase.get());
     ASSERT_TRUE(ib);
     ib->beginExclusive();
@@ -73,7 +73,7 @@ TEST(InfoBaseInterface, NestsExclusiveAndSharedModes) {
 
 TEST(InfoBaseInterface, LogsInAndOpensTheDatabaseComponent) {
     infobase_test::TempDir dir;
-    auto infoBase = InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config");
     auto ib = main_interface(infoBase.get());
     ASSERT_TRUE(ib);
     InfoBaseUser user;

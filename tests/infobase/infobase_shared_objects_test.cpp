@@ -40,7 +40,7 @@ class InfoBaseSharedObjectsTest : public ::test_support::StartedModuleTest {
   protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
-        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
         infoBase_ = connect();
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");
@@ -58,7 +58,7 @@ class InfoBaseSharedObjectsTest : public ::test_support::StartedModuleTest {
         infoBase_ = nullptr;
         StartedModuleTest::TearDown();
     }
-    core::InterfacePtr<FileInfoBase> connect() { return InfoBaseService::connect(file_string(dir_.file("ib")), 0, u""); }
+    core::InterfacePtr<FileInfoBase> connect() { return InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u""); }
 
     static void onThreads(std::vector<std::function<void()>> works) {
         test_support::run_on_threads(std::move(works), sharing_patience);

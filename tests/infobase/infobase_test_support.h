@@ -53,9 +53,9 @@ inline core::wstring file_string(const std::string& directory, const char16_t* r
 inline core::InterfacePtr<korvane::IInfoBase> open_new_file_infobase(
     korvane::IInfoBaseService& service, const std::string& directory) {
     core::InterfacePtr<core::IUnknown> made;
-    service.connect(made, file_string(directory, u"Locale=en_US"), 2, u"Config");
+    made = service.connect(file_string(directory, u"Locale=en_US"), 2, u"Config");
     made = nullptr;
-    service.connect(made, file_string(directory), 0, u"");
+    made = service.connect(file_string(directory), 0, u"");
     auto infobase = made.query<korvane::IInfoBase>();
     if (!infobase) return infobase;
     infobase->logIn(u"", u"");

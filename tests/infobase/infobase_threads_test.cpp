@@ -44,8 +44,8 @@ class InfoBaseThreadsTest : public ::test_support::StartedModuleTest {
 protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
-        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-        infoBase_ = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        infoBase_ = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
@@ -778,7 +778,7 @@ TEST_F(InfoBaseThreadsTest, AChangedCopyWhoseWriteBackWasRefusedIsKeptUntilItIsW
         infoBase_->closeDatabase();
         infoBase_->closeConfiguration();
         infoBase_ = nullptr;
-        infoBase_ = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase_ = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();

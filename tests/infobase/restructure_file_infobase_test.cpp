@@ -196,7 +196,7 @@ class RestructureFileInfoBase : public ::testing::Test {
 };
 
 TEST_F(RestructureFileInfoBase, TheCatalogIsMadeThenConvertedByTheRegistrysNames) {
-    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
+    auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
     infoBase->logIn(u"", u"");
     infoBase->openConfiguration();
     auto numbers = infoBase->objectNumbers();
@@ -250,7 +250,7 @@ TEST_F(RestructureFileInfoBase, TheCatalogIsMadeThenConvertedByTheRegistrysNames
 
     // Another connection reads the converted rows from the one generation left.
     infoBase = nullptr;
-    auto other = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    auto other = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     other->logIn(u"", u"");
     other->openDatabase(0);
     core::InterfacePtr<IRecordReader> count;

@@ -45,8 +45,8 @@ core::wstring long_text(const char16_t* head) {
 }  // namespace
 
 TEST_F(SessionUserThreadsTest, ReadersSeeNobodyOrAWholeUserWhileTheSessionChangesItsUser) {
-    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
     ASSERT_TRUE(infoBase);
     infoBase->logIn(u"", u"");
     InfoBaseUser builtin;

@@ -21,7 +21,7 @@ class TwoFileInfoBases : public test_support::StartedModuleTest {
   protected:
     // A new infobase in the folder `name`, logged in, with its database open.
     core::InterfacePtr<FileInfoBase> create(const std::string& name) {
-        auto infoBase = InfoBaseService::connect(
+        auto infoBase = InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
         infoBase->logIn(u"", u"");
         infoBase->openDatabase(0);
@@ -29,7 +29,7 @@ class TwoFileInfoBases : public test_support::StartedModuleTest {
     }
     // The infobase in the folder `name` opened again, logged in, with its database open.
     core::InterfacePtr<FileInfoBase> reopen(const std::string& name) {
-        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";", 0, u"");
+        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";", 0, u"");
         infoBase->logIn(u"", u"");
         infoBase->openDatabase(0);
         return infoBase;

@@ -522,8 +522,8 @@ TEST(MountedStoragesOfTwoDataFiles, EachDataFileKeepsItsOwnFiles) {
 
 TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnParams) {
     infobase_test::TempDir dir;
-    auto english = InfoBaseService::connect(infobase_test::file_string(dir.file("en"), u"Locale=en_US"), 2, u"Config");
-    auto russian = InfoBaseService::connect(infobase_test::file_string(dir.file("ru"), u"Locale=ru_RU"), 2, u"Config");
+    auto english = InfoBaseService::connectFile(infobase_test::file_string(dir.file("en"), u"Locale=en_US"), 2, u"Config");
+    auto russian = InfoBaseService::connectFile(infobase_test::file_string(dir.file("ru"), u"Locale=ru_RU"), 2, u"Config");
     EXPECT_NE(english->paramsStorageURL().text(), russian->paramsStorageURL().text());
     EXPECT_EQ(ParamsFiles(english->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "en_US");
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");

@@ -83,7 +83,7 @@ namespace {
 // Infobase and its services.
 
 // IInfoBaseService
-OPERATION_TYPE(IInfoBaseService, connect, void (IInfoBaseService::*)(core::InterfacePtr<core::IUnknown>&, const core::wstring&, int32_t, const core::wstring&));
+OPERATION_TYPE(IInfoBaseService, connect, core::InterfacePtr<IInfoBase> (IInfoBaseService::*)(const core::wstring&, int32_t, const core::wstring&));
 OPERATION_TYPE(IInfoBaseService, openConfigFile, void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, core::IFile*, int32_t));
 OPERATION_TYPE(IInfoBaseService, openConfigFileByURL, void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, const core::URL&, int32_t));
 OPERATION_TYPE(IInfoBaseService, makeConnectionString, void (IInfoBaseService::*)(core::wstring&, const core::wstring&, bool));
@@ -92,8 +92,8 @@ OPERATION_TYPE(IInfoBaseService, storageScheme, core::InterfacePtr<IUrlScheme> (
 OPERATION_TYPE(IInfoBaseService, makeLocale, void (IInfoBaseService::*)(core::Locale&, const InfoBaseParams&));
 OPERATION_TYPE(IInfoBaseService, applicationPresentation, void (IInfoBaseService::*)(core::wstring&, const core::wstring&));
 OPERATION_TYPE(IInfoBaseService, computerName, void (IInfoBaseService::*)(core::wstring&));
-OPERATION_TYPE(IInfoBaseService, setCurrentInfoBase, void (IInfoBaseService::*)(core::IUnknown*));
-OPERATION_TYPE(IInfoBaseService, currentInfoBase, core::InterfacePtr<core::IUnknown> (IInfoBaseService::*)());
+OPERATION_TYPE(IInfoBaseService, setCurrentInfoBase, void (IInfoBaseService::*)(IInfoBase*));
+OPERATION_TYPE(IInfoBaseService, currentInfoBase, core::InterfacePtr<IInfoBase> (IInfoBaseService::*)());
 OPERATION_TYPE(IInfoBaseService, errorText, void (IInfoBaseService::*)(core::wstring&, int32_t, const core::wstring&));
 
 // IInfoBase
@@ -354,7 +354,7 @@ OPERATION_TYPE(IQueryContext, substituteTypes, void (IQueryContext::*)(const cor
 // Users and rights.
 
 // IUserMngr
-OPERATION_TYPE(IUserMngr, init, void (IUserMngr::*)(const core::URL&, core::IUnknown*));
+OPERATION_TYPE(IUserMngr, init, void (IUserMngr::*)(const core::URL&, IInfoBase*));
 OPERATION_TYPE(IUserMngr, readAll, std::vector<InfoBaseUser> (IUserMngr::*)());
 OPERATION_TYPE(IUserMngr, write, void (IUserMngr::*)(const InfoBaseUser&));
 OPERATION_TYPE(IUserMngr, remove, void (IUserMngr::*)(const core::GUID&));
@@ -1522,7 +1522,7 @@ OPERATION_TYPE(IConfigStorage, writeStream, void (IConfigStorage::*)(const core:
 OPERATION_TYPE(IConfigStorage, configurationId, core::GUID (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, setConfigurationId, void (IConfigStorage::*)(const core::GUID&));
 OPERATION_TYPE(IConfigStorage, setRootClass, void (IConfigStorage::*)(const core::GUID&, int32_t));
-OPERATION_TYPE(IConfigStorage, metadata, core::InterfacePtr<core::IUnknown> (IConfigStorage::*)());
+OPERATION_TYPE(IConfigStorage, metadata, core::InterfacePtr<IConfiguration> (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, reload, void (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, releaseMetadata, void (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, saveAll, void (IConfigStorage::*)(bool));

@@ -119,7 +119,7 @@ inline core::Value call_method(core::IContext* context, const core::wstring& met
 inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::string& folder, int32_t mode) {
     auto service = core::current_service<korvane::IInfoBaseService>();
     core::InterfacePtr<core::IUnknown> infoBase;
-    service->connect(infoBase, infobase_test::file_string(folder, mode == 2 ? u"Locale=en_US" : u""), mode, u"");
+    infoBase = service->connect(infobase_test::file_string(folder, mode == 2 ? u"Locale=en_US" : u""), mode, u"");
     return core::query_interface<korvane::IInfoBase>(infoBase.get());
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "fakes/infobase_stand_in.h"
 #include "interfaces/error_message.h"
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_params.h"
@@ -89,10 +90,10 @@ TEST_F(InfoBaseServiceClass, TheProcessAnswersOneInstanceByCategory) {
     first->errorText(text, 27, u"arg");
     EXPECT_EQ(u"", text);
     EXPECT_FALSE(first->currentInfoBase());
-    // Any object stands for an infobase here; the service keeps it until it is replaced.
-    core::InterfacePtr<core::IMutex> mutex = core::create_mutex_object();
-    first->setCurrentInfoBase(mutex.get());
-    EXPECT_EQ(static_cast<core::IUnknown*>(mutex.get()), second->currentInfoBase().get());
+    // A stand-in infobase; the service keeps it until it is replaced.
+    auto infoBase = core::make_object<korvane::testing::InfoBaseStandIn, korvane::IInfoBase>();
+    first->setCurrentInfoBase(infoBase.get());
+    EXPECT_EQ(infoBase.get(), second->currentInfoBase().get());
     first->setCurrentInfoBase(nullptr);
     EXPECT_FALSE(second->currentInfoBase());
 }
@@ -148,7 +149,7 @@ TEST_F(InfoBaseServiceClass, ConnectOpensTheInfoBaseClassByName) {
         auto service = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service);
         core::InterfacePtr<core::IUnknown> out;
-        service->connect(out, connection, 2, u"Z7K5");
+        out = service->connect(connection, 2, u"Z7K5");
         auto infoBase = core::query_interface<korvane::IInfoBase>(out.get());
         ASSERT_TRUE(infoBase);
         EXPECT_EQ(u"File=\"" + core::from_utf8(pattern) + u"/ib\";", infoBase->connectionString());

@@ -30,7 +30,7 @@ class OpenedInfoBaseTest : public StartedModuleTest {
         process_->queryInterface(korvane::IInfoBaseService::iid, service_.putVoid());
         ASSERT_TRUE(service_);
         core::InterfacePtr<core::IUnknown> opened;
-        service_->connect(opened, host::InfoBaseSession::connectionString(dir_ + "/ib", "en_US"), 2, u"test");
+        opened = service_->connect(host::InfoBaseSession::connectionString(dir_ + "/ib", "en_US"), 2, u"test");
         infoBase_ = opened.query<korvane::IInfoBase>();
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");

@@ -124,9 +124,9 @@ TEST(UserMngrProcess, WriterKilledDuringSavesInTheParamsStorageLeavesACompleteLi
     const core::wstring connection = u"File=\"" + core::from_utf8(dir.path().string()) + u"\"";
     std::vector<InfoBaseUser> before;
     {
-        auto created = korvane::InfoBaseService::connect(connection + u";Locale=en_US", 2, u"");
+        auto created = korvane::InfoBaseService::connectFile(connection + u";Locale=en_US", 2, u"");
         auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-        manager->init(created->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(created.get()));
+        manager->init(created->paramsStorageURL(), static_cast<korvane::IInfoBase*>(created.get()));
         for (int n = 1; n <= 4; ++n) manager->write(users_test::sample_user(n));
         before = manager->readAll();
     }
@@ -141,9 +141,9 @@ TEST(UserMngrProcess, WriterKilledDuringSavesInTheParamsStorageLeavesACompleteLi
         }
         child.kill();
 
-        auto infoBase = korvane::InfoBaseService::connect(connection, 0, u"");
+        auto infoBase = korvane::InfoBaseService::connectFile(connection, 0, u"");
         auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBase*>(infoBase.get()));
         std::vector<InfoBaseUser> after = manager->readAll();
         ASSERT_EQ(before.size(), after.size());
         for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(before[i], after[i]);
@@ -192,9 +192,9 @@ TEST(UserMngrProcess, WritersAddingAtOnceLoseNoUser) {
         core::InterfacePtr<korvane::FileInfoBase> infoBase;
         core::InterfacePtr<korvane::IUserMngr> manager;
         if (params) {
-            infoBase = korvane::InfoBaseService::connect(connection + u";Locale=en_US", 2, u"");
+            infoBase = korvane::InfoBaseService::connectFile(connection + u";Locale=en_US", 2, u"");
             manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-            manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+            manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBase*>(infoBase.get()));
         } else {
             manager = manager_for(dir);
         }

@@ -230,7 +230,7 @@ TEST_F(UserMngrTest, FileHeldExclusivelyIsWaitedForUpToTheBound) {
 }
 
 TEST_F(UserMngrTest, ChangesRunUnderTheInfobaseWriteLock) {
-    auto lock = core::make_object<korvane::testing::FakeInfoBaseWriteLock, korvane::IInfoBaseWriteLock>();
+    auto lock = core::make_object<korvane::testing::FakeInfoBaseWriteLock, korvane::IInfoBase>();
     auto& fake = static_cast<korvane::testing::FakeInfoBaseWriteLock&>(*lock);
     manager_->init(dir_.url(), lock.get());
     manager_->write(named(1, u"a"));
@@ -245,7 +245,7 @@ TEST_F(UserMngrTest, ChangesRunUnderTheInfobaseWriteLock) {
 }
 
 TEST_F(UserMngrTest, RefusedWriteLockGivesCodeTwoAndTouchesNothing) {
-    auto lock = core::make_object<korvane::testing::FakeInfoBaseWriteLock, korvane::IInfoBaseWriteLock>();
+    auto lock = core::make_object<korvane::testing::FakeInfoBaseWriteLock, korvane::IInfoBase>();
     static_cast<korvane::testing::FakeInfoBaseWriteLock&>(*lock).refuse = true;
     manager_->init(dir_.url(), lock.get());
     for (int op = 0; op < 2; ++op) {

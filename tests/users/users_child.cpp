@@ -60,8 +60,8 @@ void with_manager(const std::string& directory, bool params, void (*work)(korvan
     core::InterfacePtr<korvane::FileInfoBase> infoBase;
     auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
     if (params) {
-        infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
-        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+        infoBase = korvane::InfoBaseService::connectFile(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBase*>(infoBase.get()));
     } else {
         manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
     }

@@ -71,7 +71,7 @@ InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& dir
     core::InterfacePtr<core::IUnknown> opened;
     const core::wstring connection = connectionString(directory, localeName);
     refuse_other_than_folder(directory);
-    service->connect(opened, connection, create ? 2 : 0, application_id);
+    opened = service->connect(connection, create ? 2 : 0, application_id);
     infoBase_ = opened.query<korvane::IInfoBase>();
     if (!infoBase_) throw core::Exception(tool_text(ToolText::class_missing, {u"IInfoBase"}));
 }

@@ -56,7 +56,7 @@ core::HRESULT QueryTranslator::finalConstruct() {
     auto context = core::make_object<QueryContext, IQueryContext>();
     if (!context) return core::E_OUTOFMEMORY;
     if (auto service = core::current_service<IInfoBaseService>()) {
-        if (auto current = service->currentInfoBase()) infobase_ = current.query<IInfoBase>();
+        infobase_ = service->currentInfoBase();
     }
     // The context is set up only for an infobase that has its module object; without one it stays
     // empty (it knows no tables) and is installed all the same. The tables are read through the
@@ -64,7 +64,7 @@ core::HRESULT QueryTranslator::finalConstruct() {
     if (infobase_ && infobase_->module()) {
         core::InterfacePtr<IConfiguration> configuration;
         if (auto storage = infobase_->configStorage()) {
-            if (auto root = storage->metadata()) configuration = root.query<IConfiguration>();
+            configuration = storage->metadata();
         }
         auto directory = infobase_->objectManager();
         if (auto setup = context.query<IQueryContextSetup>()) setup->setUp(directory.get(), configuration.get());

@@ -338,7 +338,7 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
 
     // The users file as the "Params" storage of the infobase holds it.
     std::string usersFile() {
-        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
+        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
         StoredFileContent content;
         EXPECT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
         return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
@@ -652,7 +652,7 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const std::string ib = dir_.file("ib");
         const core::wstring configuration = core::to_string(configurationId_);
         {
-            auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            auto connection = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
             IEngineConnection* engine = connection->storage();
             StoredFileContent content;
             ASSERT_TRUE(engine->readFile(u"Config", u"metadata", content));
@@ -729,7 +729,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
             }
         }
         if (c.damage == Damage::versionsAndMetadataGone) {
-            auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            auto connection = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
             IEngineConnection* engine = connection->storage();
             engine->removeFiles(u"Config", u"versions", {});
             engine->removeFiles(u"Config", u"metadata", {});
@@ -849,7 +849,7 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         core::GUID storedNow{};
         {
             auto connection =
-                InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+                InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
             IEngineConnection* engine = connection->storage();
             rewrite_versions(*engine, c.versions);
             if (c.damage == Damage::metadataRowGone || c.damage == Damage::versionsAndMetadataGone)
@@ -1075,7 +1075,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
     const size_t toolEvery = whole ? 8 : 16;
     const std::string ib = dir_.file("ib");
     const core::wstring configuration = core::to_string(configurationId_);
-    auto connection = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+    auto connection = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
     ASSERT_TRUE(connection);
     IEngineConnection* engine = connection->storage();
     const auto readEntry = [&] {

@@ -24,7 +24,7 @@ class ChildInfoBase {
         module_.callMain(process_.get(), 0);
         auto service = core::current_service<korvane::IInfoBaseService>();
         core::InterfacePtr<core::IUnknown> made;
-        service->connect(made, u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
+        made = service->connect(u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
         infoBase_ = made.query<korvane::IInfoBase>();
         infoBase_->logIn(u"", u"");
         infoBase_->openDatabase(0);

@@ -29,6 +29,7 @@
 #include "child_infobase.h"
 #include "child_run.h"
 #include "interfaces/config_storage.h"
+#include "interfaces/md_object.h"
 #include "platform/core/file.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"

@@ -454,7 +454,7 @@ protected:
         process_->queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
         ASSERT_TRUE(service);
         core::InterfacePtr<core::IUnknown> opened;
-        service->connect(opened, u"File=\"" + core::from_utf8(path("ib")) + u"\";", 0, u"test");
+        opened = service->connect(u"File=\"" + core::from_utf8(path("ib")) + u"\";", 0, u"test");
         held_ = opened.query<korvane::IInfoBase>();
         ASSERT_TRUE(held_);
     }
