@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "globalctx/module_errors.h"
+#include "interfaces/infobase_service.h"
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_functions.h"
 #include "listsettings/list_settings_support.h"
@@ -71,6 +75,20 @@ CustomFieldsObject::CustomFieldsObject() {
 
 CustomFieldsObject::~CustomFieldsObject() {
     for (auto& node : nodes_) disconnect(*node);
+}
+
+std::string CustomFieldsObject::localeCode() {
+    if (!infobase_)
+        if (core::InterfacePtr<IInfoBaseService> service = core::current_service<IInfoBaseService>())
+            if (core::InterfacePtr<core::IUnknown> current = service->currentInfoBase())
+                infobase_ = current.query<IInfoBase>();
+    if (!infobase_) return {};
+    try {
+        return core::narrow(infobase_->userLanguageCode());
+    } catch (const core::Exception& e) {
+        if (e.kind() != infobase_exception_kind) throw;
+        return {};
+    }
 }
 
 core::IContextDefBase* CustomFieldsObject::definition() {
@@ -355,6 +373,14 @@ core::wstring attribute_name(IColumn& attribute) {
     return name.empty() ? attribute.name(0) : name;
 }
 
+// The language (0 English, 1 Russian) an attribute's presentation is asked in for a locale code:
+// Russian for a Russian locale ("ru", "RU", "ru_RU", "ru-RU", "rus"), English for any other and for
+// none.
+int32_t language_of_locale(std::string_view code) {
+    std::string language(code.substr(0, code.find_first_of("_-.@")));
+    for (char& c : language) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return language == "ru" || language == "rus" ? 1 : 0;
+}
 
 // An attribute is offered unless it is the source's own attribute, or it stands for fields that
 // have names of their own.
@@ -379,6 +405,8 @@ void CustomFieldsObject::expandNode(FieldNode& node) {
         typeFields_.sourcesOf(typeId, sourcesByType.back().second);
         total += sourcesByType.back().second.size();
     }
+    // Presentations are asked in the language of the collection's locale code.
+    const int32_t language = total > 0 ? language_of_locale(localeCode()) : 0;
     if (total == 1) {
         for (auto& [typeId, sources] : sourcesByType)
             for (auto& source : sources)
@@ -387,7 +415,7 @@ void CustomFieldsObject::expandNode(FieldNode& node) {
                     const core::wstring name = attribute_name(*attribute);
                     if (core::is_blank(name)) continue;
                     core::wstring presentation;
-                    attribute->presentation(presentation, get_language());
+                    attribute->presentation(presentation, language);
                     addSubField(node, name, presentation, attribute->types());
                 }
     } else if (total > 1) {
@@ -403,7 +431,7 @@ void CustomFieldsObject::expandNode(FieldNode& node) {
             for (auto& [name, members] : groups) {
                 core::wstring presentation;
                 for (IColumn* member : members) {
-                    member->presentation(presentation, get_language());
+                    member->presentation(presentation, language);
                     if (!presentation.empty()) break;
                 }
                 core::TypeDomainPattern merged = members.front()->types();

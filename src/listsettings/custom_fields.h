@@ -3,8 +3,10 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
+#include "interfaces/infobase.h"
 #include "interfaces/list_settings.h"
 #include "listsettings/type_fields.h"
 #include "platform/core/case_fold.h"
@@ -105,6 +107,10 @@ public:
     void notify();
     // The type fields used to expand nodes (tests give their own).
     void setTypeFields(IQueryContext* context) { typeFields_ = TypeFields(context); }
+    // The locale code that sub-field presentations are asked for: the language code of the
+    // infobase the collection fetched from the infobase service on first use (and keeps), as 8-bit
+    // text; empty without an infobase or when the infobase refuses it.
+    std::string localeCode();
 
 private:
     struct NameLess {
@@ -124,6 +130,7 @@ private:
     core::wstring lastName_;
     TypeFields typeFields_;
     core::InterfacePtr<core::IContextDefBase> definition_;
+    core::InterfacePtr<IInfoBase> infobase_;
 };
 
 }  // namespace korvane

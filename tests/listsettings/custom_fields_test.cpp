@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "fakes/infobase_stand_in.h"
+#include "infobase/infobase_exception.h"
+#include "interfaces/infobase_service.h"
 #include "listsettings/custom_field.h"
 #include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
@@ -530,6 +533,108 @@ TEST_F(CustomFieldsTest, ADeepFieldTreeTakesNoStackForEachLevel) {
         last = nullptr;
         root = nullptr;
     });
+}
+
+// An attribute whose presentation differs by language; an infobase whose user's language code is
+// set by the test (or that refuses it, as without a logged-in user).
+class BilingualColumn final : public Implements<IColumn> {
+public:
+    BilingualColumn() = default;
+    wstring name(int32_t) override { return name_; }
+    void presentation(wstring& out, int32_t language) override { out = language == 1 ? russian_ : english_; }
+    IUnknown* owner() override { return nullptr; }
+    CompositeID id() override { return {}; }
+    const TypeDomainPattern& types() override { return types_; }
+    void physicalName(wstring& out, IObjectNumbers*) override { out = name_; }
+
+    wstring name_, english_, russian_;
+    TypeDomainPattern types_{type_id_string};
+};
+
+class LanguageInfoBase final : public korvane::testing::InfoBaseStandIn {
+public:
+    wstring userLanguageCode() override {
+        if (refuse) throw InfoBaseException(18, u"");
+        return code;
+    }
+    wstring code;
+    bool refuse = false;
+};
+
+TEST_F(CustomFieldsTest, SubFieldPresentationsFollowTheInfoBasesLanguageCode) {
+    const struct {
+        const char* what;
+        int processLanguage;
+        bool infoBase;
+        const char16_t* code;
+        bool refuse;
+        std::vector<wstring> expected;  // the single sub-field's presentation, then the merged one's
+    } cases[] = {
+        {"Russian code, English process", 0, true, u"ru", false, {u"Товар", u"Сумма"}},
+        {"regional Russian code", 0, true, u"ru_RU", false, {u"Товар", u"Сумма"}},
+        {"English code, Russian process", 1, true, u"en", false, {u"Goods", u"Amount"}},
+        {"three-letter Russian code", 0, true, u"RUS", false, {u"Товар", u"Сумма"}},
+        {"a code of another language", 1, true, u"rum", false, {u"Goods", u"Amount"}},
+        {"an empty code", 1, true, u"", false, {u"Goods", u"Amount"}},
+        {"the infobase refuses the code", 1, true, u"ru", true, {u"Goods", u"Amount"}},
+        {"no infobase", 1, false, u"ru", false, {u"Goods", u"Amount"}},
+    };
+    const GUID single = make_guid("{6B6B6B6B-0000-1111-2222-333344445555}");
+    const GUID merged = make_guid("{7C7C7C7C-0000-1111-2222-333344445555}");
+    auto source = [](const char16_t* name, const char16_t* english, const char16_t* russian) {
+        InterfacePtr<IColumn> column = make_object<BilingualColumn, IColumn>();
+        auto* self = static_cast<BilingualColumn*>(column.get());
+        self->name_ = name;
+        self->english_ = english;
+        self->russian_ = russian;
+        InterfacePtr<ITableNames> made = make_object<korvane_test::FakeListSource, ITableNames>();
+        static_cast<korvane_test::FakeListSource*>(made.get())->columns_.push_back(column);
+        return made;
+    };
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    auto& sources = static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources;
+    sources.emplace_back(single, source(u"Goods", u"Goods", u"Товар"));
+    // Two sources of one type: their attributes of one name make one sub-field, presented as the
+    // first that gives a presentation.
+    sources.emplace_back(merged, source(u"Amount", u"", u""));
+    sources.emplace_back(merged, source(u"Amount", u"Amount", u"Сумма"));
+    InterfacePtr<IInfoBaseService> service = current_service<IInfoBaseService>();
+    ASSERT_TRUE(service);
+    const int language = current_language();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_current_language(c.processLanguage);
+        InterfacePtr<IInfoBase> infoBase = make_object<LanguageInfoBase, IInfoBase>();
+        static_cast<LanguageInfoBase*>(infoBase.get())->code = c.code;
+        static_cast<LanguageInfoBase*>(infoBase.get())->refuse = c.refuse;
+        service->setCurrentInfoBase(c.infoBase ? infoBase.get() : nullptr);
+
+        InterfacePtr<CustomFieldsObject> fields = make();
+        fields->setTypeFields(typeFields.get());
+        std::vector<InterfacePtr<ICustomField>> tops;
+        for (const GUID& type : {single, merged}) {
+            tops.push_back(CustomFieldObject::create());
+            tops.back()->setNames(u"Top", nullptr);
+            tops.back()->setValueType(TypeDomainPattern(type));
+            fields->insert(tops.back().get(), uint32_t(-1));
+        }
+        IK5DataSource& tree = *fields;
+        std::vector<wstring> presentations;
+        for (InterfacePtr<IK5Bookmark> top = tree.getLinkedBookmark(nullptr, LinkType::First); top;
+             top = tree.getLinkedBookmark(top.get(), LinkType::Next)) {
+            InterfacePtr<IK5Bookmark> child = tree.getLinkedBookmark(top.get(), LinkType::First);
+            ASSERT_TRUE(child);
+            GenericValue value;
+            ASSERT_TRUE(tree.getCellValue(child.get(), 0, value));
+            presentations.push_back(field_of(value)->getPresentation({}));
+            // The collection keeps the infobase it fetched first: the second node is expanded for
+            // its code although the service has none by then.
+            service->setCurrentInfoBase(nullptr);
+        }
+        EXPECT_EQ(presentations, c.expected);
+    }
+    set_current_language(language);
 }
 
 }  // namespace
