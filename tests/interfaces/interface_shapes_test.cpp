@@ -3,6 +3,7 @@
 // arguments and result, and whether a pointer it hands over carries a reference
 // (`core::InterfacePtr`, counted) or not (a plain pointer), checked at compile time. An out argument
 // is a reference parameter the operation fills.
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -853,9 +854,9 @@ OPERATION_TYPE(IEventLogStream, generation, uint64_t (IEventLogStream::*)());
 OPERATION_TYPE(IEventLogDictionaryInit, attach, void (IEventLogDictionaryInit::*)(IEventLogFile*));
 
 // IEventLogDictionary
-OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, EventLogNumbers&));
-OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(const EventLogNumbers&, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
-OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const EventLogNameLists&, EventLogNumberSets&));
+OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, uint32_t&, uint32_t&, uint32_t&, uint32_t&, uint32_t&));
+OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
+OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const std::set<core::GUID>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::GUID>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&));
 // getLists: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IEventLogDictionary, reload, void (IEventLogDictionary::*)());
 
