@@ -1040,13 +1040,18 @@ OPERATION_TYPE(IUrlFileStorage, rename, void (IUrlFileStorage::*)(const core::ws
 OPERATION_TYPE(IUrlFileStorageLookup, knowsStorage, bool (IUrlFileStorageLookup::*)(const core::wstring&, IEngineConnection&));
 
 // IUrlFileStorageAliases
-OPERATION_TYPE(IUrlFileStorageAliases, open, core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, open, ISharedAliasFile* (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, close, void (IUrlFileStorageAliases::*)(const core::URL&, int32_t));
+// Kept counted, where the table hands the file out without a reference: another thread's last close
+// may free it as soon as the registry's lock is let go, so the caller gets a reference taken under
+// the lock (RegistryHandOuts.OutliveAnotherThreadsLastCloseRightAfterTheRegistryLetsGo).
 OPERATION_TYPE(IUrlFileStorageAliases, findOpen, core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&));
 OPERATION_TYPE(IUrlFileStorageAliases, remove, void (IUrlFileStorageAliases::*)(const core::wstring&, const char16_t*, const core::URL&));
 OPERATION_TYPE(IUrlFileStorageAliases, copy, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, move, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, addStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, IMountedStorage*));
+// Kept counted, as findOpen: the storage's last holder may release it on another thread as soon as
+// the registry's lock is let go (the same test).
 OPERATION_TYPE(IUrlFileStorageAliases, storageByName, core::InterfacePtr<IMountedStorage> (IUrlFileStorageAliases::*)(const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, removeStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, IMountedStorage*));
 
