@@ -841,6 +841,10 @@ OPERATION_TYPE(IEventLogFile, lock, void (IEventLogFile::*)());
 OPERATION_TYPE(IEventLogFile, unlock, void (IEventLogFile::*)());
 
 // IEventLogStream
+// Slots 3 to 8 are the platform file's own table (the stream answers core::IFile at the same
+// address and is handed wherever a file goes), so they keep core::IFile's shapes: url() returns
+// the URL where the stream's table gives (out URL), and setEndOfFile returns nothing where it
+// gives the position. Other shapes there would change core::IFile for every file.
 OPERATION_TYPE(IEventLogStream, url, core::URL (core::IFile::*)());
 OPERATION_TYPE(IEventLogStream, read, uint32_t (core::IFile::*)(void*, uint32_t));
 OPERATION_TYPE(IEventLogStream, write, void (core::IFile::*)(const void*, uint32_t));
