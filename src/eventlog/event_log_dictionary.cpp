@@ -186,14 +186,16 @@ uint32_t EventLogDictionary::translate(TextList& list, const core::wstring& name
 void EventLogDictionary::namesToNumbers(const core::GUID& user, const core::wstring& computer,
                                         const core::wstring& application,
                                         const core::wstring& event, const core::GUID& metadata,
-                                        EventLogNumbers& out) {
+                                        uint32_t& userNumber, uint32_t& computerNumber,
+                                        uint32_t& applicationNumber, uint32_t& eventNumber,
+                                        uint32_t& metadataNumber) {
     LogLock lock(logFile_.get());
     CallState call;
-    out.user = translate(users_, user, true, call);
-    out.computer = translate(computers_, computer, true, call);
-    out.application = translate(applications_, application, true, call);
-    out.event = translate(events_, event, true, call);
-    out.metadata = translate(metadata_, metadata, true, call);
+    userNumber = translate(users_, user, true, call);
+    computerNumber = translate(computers_, computer, true, call);
+    applicationNumber = translate(applications_, application, true, call);
+    eventNumber = translate(events_, event, true, call);
+    metadataNumber = translate(metadata_, metadata, true, call);
     if (!call.added) return;
     try {
         rewrite();
@@ -219,24 +221,30 @@ bool EventLogDictionary::knows(const TextList& list, uint32_t number, CallState&
     return number >= 1 && number <= list.names.size();
 }
 
-void EventLogDictionary::numbersToNames(const EventLogNumbers& numbers, core::GUID& user,
+void EventLogDictionary::numbersToNames(uint32_t userNumber, uint32_t computerNumber,
+                                        uint32_t applicationNumber, uint32_t eventNumber,
+                                        uint32_t metadataNumber, core::GUID& user,
                                         core::wstring& computer, core::wstring& application,
                                         core::wstring& event, core::GUID& metadata) {
     LogLock lock(logFile_.get());
     CallState call;
-    user = knows(users_, numbers.user, call) ? users_.names[numbers.user - 1] : core::GUID{};
-    computer = knows(computers_, numbers.computer, call) ? computers_.names[numbers.computer - 1]
-                                                         : core::wstring();
-    application = knows(applications_, numbers.application, call)
-                      ? applications_.names[numbers.application - 1]
+    user = knows(users_, userNumber, call) ? users_.names[userNumber - 1] : core::GUID{};
+    computer = knows(computers_, computerNumber, call) ? computers_.names[computerNumber - 1]
+                                                       : core::wstring();
+    application = knows(applications_, applicationNumber, call)
+                      ? applications_.names[applicationNumber - 1]
                       : core::wstring();
-    event = knows(events_, numbers.event, call) ? events_.names[numbers.event - 1] : core::wstring();
-    metadata = knows(metadata_, numbers.metadata, call) ? metadata_.names[numbers.metadata - 1]
-                                                        : core::GUID{};
+    event = knows(events_, eventNumber, call) ? events_.names[eventNumber - 1] : core::wstring();
+    metadata = knows(metadata_, metadataNumber, call) ? metadata_.names[metadataNumber - 1]
+                                                      : core::GUID{};
 }
 
-void EventLogDictionary::nameSetsToNumberSets(const EventLogNameLists& names,
-                                              EventLogNumberSets& out) {
+void EventLogDictionary::nameSetsToNumberSets(
+    const std::set<core::GUID>& users, const std::set<core::wstring>& computers,
+    const std::set<core::wstring>& applications, const std::set<core::wstring>& events,
+    const std::set<core::GUID>& metadata, std::set<uint32_t>& userNumbers,
+    std::set<uint32_t>& computerNumbers, std::set<uint32_t>& applicationNumbers,
+    std::set<uint32_t>& eventNumbers, std::set<uint32_t>& metadataNumbers) {
     LogLock lock(logFile_.get());
     CallState call;
     // A name that is not listed is left out: no record carries it, so it selects nothing. The
@@ -248,11 +256,11 @@ void EventLogDictionary::nameSetsToNumberSets(const EventLogNameLists& names,
             if (number != 0 || is_no_name(name)) numbers.insert(number);
         }
     };
-    translateAll(users_, names.users, out.users);
-    translateAll(computers_, names.computers, out.computers);
-    translateAll(applications_, names.applications, out.applications);
-    translateAll(events_, names.events, out.events);
-    translateAll(metadata_, names.metadata, out.metadata);
+    translateAll(users_, users, userNumbers);
+    translateAll(computers_, computers, computerNumbers);
+    translateAll(applications_, applications, applicationNumbers);
+    translateAll(events_, events, eventNumbers);
+    translateAll(metadata_, metadata, metadataNumbers);
 }
 
 void EventLogDictionary::getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,

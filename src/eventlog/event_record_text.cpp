@@ -121,8 +121,8 @@ void EventRecordText::readData(core::ListInStream& in, core::Value& value, Table
 void EventRecordText::write(core::ListOutStream& out, const EventLogRecord& record,
                             IEventLogDictionary& dictionary) {
     EventLogNumbers numbers;
-    dictionary.namesToNumbers(record.user, record.computer, record.application, record.event.id,
-                              record.metadata, numbers);
+    dictionary.numbersOf(record.user, record.computer, record.application, record.event.id,
+                         record.metadata, numbers);
     core::Value value;
     TableRecordRef ref;
     splitData(record.data, value, ref);
@@ -180,8 +180,8 @@ bool EventRecordText::readMatching(core::ListInStream& in, const PreparedEventFi
     record = EventLogRecord();
     record.date = date;
     record.sessionNumber = session;
-    dictionary.numbersToNames(numbers, record.user, record.computer, record.application,
-                              record.event.id, record.metadata);
+    dictionary.namesOf(numbers, record.user, record.computer, record.application, record.event.id,
+                       record.metadata);
     record.event.level = static_cast<int>(level);
     record.comment = std::move(comment);
     record.data = std::move(data);

@@ -31,7 +31,7 @@ PreparedEventFilter PreparedEventFilter::prepare(const EventLogFilter& filter,
     EventLogNameLists names{filter.users, filter.computers, filter.applications, filter.events,
                             filter.metadata};
     EventLogNumberSets numbers;
-    dictionary.nameSetsToNumberSets(names, numbers);
+    dictionary.numberSetsOf(names, numbers);
     // A set that names only unknown names translates to no number at all; it still restricts
     // (it selects nothing) instead of becoming "all".
     auto take = [](NumberSet& set, bool named, std::set<uint32_t>& from) {

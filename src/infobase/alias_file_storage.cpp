@@ -108,7 +108,7 @@ void AliasFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const c
     }
     const core::URL real = alias_real_url(base(path), path);
     core::InterfacePtr<IUrlFileStorageAliases> files = registry(path);
-    auto shared = files->open(real, mode, path);
+    core::InterfacePtr<ISharedAliasFile> shared(files->open(real, mode, path));
     core::InterfacePtr<IStorageFileHandle> handle(new AliasFileHandle(files, shared, real, mode));
     if (truncate) shared->setSize(0);
     out = std::move(handle);

@@ -32,19 +32,19 @@ void UrlFileStorageAliases::lock() { state().mutex.lock(); }
 
 void UrlFileStorageAliases::unlock() { state().mutex.unlock(); }
 
-core::InterfacePtr<ISharedAliasFile> UrlFileStorageAliases::open(const core::URL& real, int32_t mode,
-                                                                 const core::wstring& path) {
+ISharedAliasFile* UrlFileStorageAliases::open(const core::URL& real, int32_t mode, const core::wstring& path) {
     std::lock_guard lock(state().mutex);
     const core::wstring key = key_of(real);
     auto found = state().files.find(key);
     if (found != state().files.end()) {
         if (!storage_sharing_allows(found->second->openState(), mode)) throw core::FileException(5, path);
         found->second->registerOpen(mode);
-        return core::InterfacePtr<ISharedAliasFile>(found->second.get());
+        // The map's reference holds the file until the close that ends this open.
+        return found->second.get();
     }
     core::InterfacePtr<SharedAliasFile> file(new SharedAliasFile(real.normalized(), path, mode));
     state().files.emplace(key, file);
-    return core::InterfacePtr<ISharedAliasFile>(file.get());
+    return file.get();
 }
 
 void UrlFileStorageAliases::close(const core::URL& real, int32_t mode) {

@@ -24,7 +24,7 @@ class UrlFileStorageAliases final
     void lock() override;
     void unlock() override;
 
-    core::InterfacePtr<ISharedAliasFile> open(const core::URL& real, int32_t mode, const core::wstring& path) override;
+    ISharedAliasFile* open(const core::URL& real, int32_t mode, const core::wstring& path) override;
     void close(const core::URL& real, int32_t mode) override;
     core::InterfacePtr<ISharedAliasFile> findOpen(const core::URL& real) override;
     void remove(const core::wstring& path, const char16_t* mask, const core::URL& base) override;

@@ -51,9 +51,9 @@ class IUrlFileStorageAliases : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}");
     // Registers one open of the real file, opening it on its first open; `path` (inside the
-    // storage) names the file in errors. The caller holds the shared file by reference.
-    virtual core::InterfacePtr<ISharedAliasFile> open(const core::URL& real, int32_t mode,
-                                                      const core::wstring& path) = 0;  // slot 3
+    // storage) names the file in errors. The shared file comes without a reference of the caller's:
+    // the registry holds it until the close that ends this open.
+    virtual ISharedAliasFile* open(const core::URL& real, int32_t mode, const core::wstring& path) = 0;  // slot 3
     // Ends one open made by `open` with the same URL and mode; the last one flushes and closes.
     virtual void close(const core::URL& real, int32_t mode) = 0;                       // slot 4
     virtual core::InterfacePtr<ISharedAliasFile> findOpen(const core::URL& real) = 0;  // slot 5

@@ -147,13 +147,25 @@ public:
     // Translates, adding the names that are not listed yet.
     virtual void namesToNumbers(const core::GUID& user, const core::wstring& computer,
                                 const core::wstring& application, const core::wstring& event,
-                                const core::GUID& metadata, EventLogNumbers& out) = 0;  // slot 3
-    virtual void numbersToNames(const EventLogNumbers& numbers, core::GUID& user,
-                                core::wstring& computer, core::wstring& application,
-                                core::wstring& event, core::GUID& metadata) = 0;  // slot 4
+                                const core::GUID& metadata, uint32_t& userNumber,
+                                uint32_t& computerNumber, uint32_t& applicationNumber,
+                                uint32_t& eventNumber, uint32_t& metadataNumber) = 0;  // slot 3
+    virtual void numbersToNames(uint32_t userNumber, uint32_t computerNumber,
+                                uint32_t applicationNumber, uint32_t eventNumber,
+                                uint32_t metadataNumber, core::GUID& user, core::wstring& computer,
+                                core::wstring& application, core::wstring& event,
+                                core::GUID& metadata) = 0;  // slot 4
     // Translates without adding: a name the dictionary does not list matches no record.
-    virtual void nameSetsToNumberSets(const EventLogNameLists& names,
-                                      EventLogNumberSets& out) = 0;  // slot 5
+    virtual void nameSetsToNumberSets(const std::set<core::GUID>& users,
+                                      const std::set<core::wstring>& computers,
+                                      const std::set<core::wstring>& applications,
+                                      const std::set<core::wstring>& events,
+                                      const std::set<core::GUID>& metadata,
+                                      std::set<uint32_t>& userNumbers,
+                                      std::set<uint32_t>& computerNumbers,
+                                      std::set<uint32_t>& applicationNumbers,
+                                      std::set<uint32_t>& eventNumbers,
+                                      std::set<uint32_t>& metadataNumbers) = 0;  // slot 5
     // Reloads, then fills each list (emptied first) with every name the dictionary lists.
     virtual void getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
                           std::set<core::wstring>& applications, std::set<core::wstring>& events,
@@ -163,6 +175,23 @@ public:
     // Convenience outside the slots: the five lists into one record.
     void lists(EventLogNameLists& out) {
         getLists(out.users, out.computers, out.applications, out.events, out.metadata);
+    }
+    // Convenience outside the slots: the five numbers or sets in one record.
+    void numbersOf(const core::GUID& user, const core::wstring& computer,
+                   const core::wstring& application, const core::wstring& event,
+                   const core::GUID& metadata, EventLogNumbers& out) {
+        namesToNumbers(user, computer, application, event, metadata, out.user, out.computer,
+                       out.application, out.event, out.metadata);
+    }
+    void namesOf(const EventLogNumbers& numbers, core::GUID& user, core::wstring& computer,
+                 core::wstring& application, core::wstring& event, core::GUID& metadata) {
+        numbersToNames(numbers.user, numbers.computer, numbers.application, numbers.event,
+                       numbers.metadata, user, computer, application, event, metadata);
+    }
+    void numberSetsOf(const EventLogNameLists& names, EventLogNumberSets& out) {
+        nameSetsToNumberSets(names.users, names.computers, names.applications, names.events,
+                             names.metadata, out.users, out.computers, out.applications,
+                             out.events, out.metadata);
     }
 };
 

@@ -41,13 +41,15 @@ TEST(EventLogDictionary, NumbersOfNamesAndNoNames) {
     auto file = open_log(dir.file("Z7k5.log"), id_a, log_open_shared);
     auto dictionary = dictionary_on(file.get());
     EventLogNumbers numbers;
-    dictionary->namesToNumbers({}, u"", u"", u"", {}, numbers);
+    dictionary->namesToNumbers({}, u"", u"", u"", {}, numbers.user, numbers.computer,
+                               numbers.application, numbers.event, numbers.metadata);
     EXPECT_EQ(0u, numbers.user + numbers.computer + numbers.application + numbers.event +
                       numbers.metadata);
     EXPECT_EQ("", read_all(stream_of(file.get(), 2).get()));  // nothing added, nothing written
 
-    dictionary->namesToNumbers(user_1, u"A", u"App", u"E1", object_1, numbers);
-    dictionary->namesToNumbers({}, u"B", u"app", u"E2", {}, numbers);
+    dictionary->numbersOf(user_1, u"A", u"App", u"E1", object_1, numbers);
+    dictionary->namesToNumbers({}, u"B", u"app", u"E2", {}, numbers.user, numbers.computer,
+                               numbers.application, numbers.event, numbers.metadata);
     EXPECT_EQ(0u, numbers.user);
     EXPECT_EQ(2u, numbers.computer);
     EXPECT_EQ(1u, numbers.application);
@@ -61,14 +63,14 @@ TEST(EventLogDictionary, NumbersOfNamesAndNoNames) {
 
     core::GUID user, metadata;
     core::wstring computer, application, event;
-    dictionary->numbersToNames({1, 2, 1, 1, 1}, user, computer, application, event, metadata);
+    dictionary->numbersToNames(1, 2, 1, 1, 1, user, computer, application, event, metadata);
     EXPECT_EQ(user_1, user);
     EXPECT_EQ(u"B", computer);
     EXPECT_EQ(u"App", application);
     EXPECT_EQ(u"E1", event);
     EXPECT_EQ(object_1, metadata);
     // Numbers no list reaches give no names.
-    dictionary->numbersToNames({9, 0, 9, 9, 0}, user, computer, application, event, metadata);
+    dictionary->numbersToNames(9, 0, 9, 9, 0, user, computer, application, event, metadata);
     EXPECT_TRUE(core::is_null(user) && computer.empty() && application.empty() && event.empty());
 }
 
@@ -80,15 +82,15 @@ TEST(EventLogDictionary, NamesAddedByAnotherWriterAreFoundAfterOneReload) {
     auto reader = dictionary_on(first.get());
     auto writer = dictionary_on(second.get());
     EventLogNumbers numbers;
-    writer->namesToNumbers({}, u"H1", u"", u"", {}, numbers);
-    writer->namesToNumbers({}, u"H2", u"", u"", {}, numbers);
+    writer->numbersOf({}, u"H1", u"", u"", {}, numbers);
+    writer->numbersOf({}, u"H2", u"", u"", {}, numbers);
 
     core::GUID user, metadata;
     core::wstring computer, application, event;
-    reader->numbersToNames({0, 2, 0, 0, 0}, user, computer, application, event, metadata);
+    reader->numbersToNames(0, 2, 0, 0, 0, user, computer, application, event, metadata);
     EXPECT_EQ(u"H2", computer);
     // A lookup that misses reloads too, so the reader does not add H1 a second time.
-    reader->namesToNumbers({}, u"h1", u"", u"", {}, numbers);
+    reader->numbersOf({}, u"h1", u"", u"", {}, numbers);
     EXPECT_EQ(1u, numbers.computer);
     EventLogNameLists lists;
     writer->lists(lists);
@@ -100,7 +102,7 @@ TEST(EventLogDictionary, FilterNamesTheDictionaryDoesNotListSelectNothing) {
     auto file = open_log(dir.file("Z7k5.log"), id_a, log_open_shared);
     auto dictionary = dictionary_on(file.get());
     EventLogNumbers numbers;
-    dictionary->namesToNumbers(user_1, u"PC1", u"App", u"E", {}, numbers);
+    dictionary->numbersOf(user_1, u"PC1", u"App", u"E", {}, numbers);
 
     EventLogNameLists names;
     names.users = {user_1, core::make_guid("{0000000A-0000-0000-0000-000000000099}")};
@@ -108,12 +110,19 @@ TEST(EventLogDictionary, FilterNamesTheDictionaryDoesNotListSelectNothing) {
     names.applications = {u"Unknown"};
     names.metadata = {core::GUID{}};
     EventLogNumberSets sets;
-    dictionary->nameSetsToNumberSets(names, sets);
+    dictionary->nameSetsToNumberSets(names.users, names.computers, names.applications,
+                                     names.events, names.metadata, sets.users, sets.computers,
+                                     sets.applications, sets.events, sets.metadata);
     EXPECT_EQ(std::set<uint32_t>{1}, sets.users);
     EXPECT_EQ((std::set<uint32_t>{0, 1}), sets.computers);
     EXPECT_TRUE(sets.applications.empty());
     EXPECT_TRUE(sets.events.empty());
     EXPECT_EQ(std::set<uint32_t>{0}, sets.metadata);
+    EventLogNumberSets joined;
+    dictionary->numberSetsOf(names, joined);
+    EXPECT_EQ(sets.users, joined.users);
+    EXPECT_EQ(sets.computers, joined.computers);
+    EXPECT_EQ(sets.metadata, joined.metadata);
 }
 
 TEST(EventLogDictionary, NameThatCouldNotBeStoredIsNotKept) {
@@ -122,16 +131,16 @@ TEST(EventLogDictionary, NameThatCouldNotBeStoredIsNotKept) {
     {
         auto file = open_log(path, id_a, log_open_shared);
         EventLogNumbers numbers;
-        dictionary_on(file.get())->namesToNumbers({}, u"PC1", u"", u"", {}, numbers);
+        dictionary_on(file.get())->numbersOf({}, u"PC1", u"", u"", {}, numbers);
     }
     auto file = open_log(path, id_a, log_open_read_only);
     auto dictionary = dictionary_on(file.get());
     EventLogNumbers numbers;
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_THROW(dictionary->namesToNumbers({}, u"PC2", u"", u"", {}, numbers),
+        EXPECT_THROW(dictionary->numbersOf({}, u"PC2", u"", u"", {}, numbers),
                      core::FileException)
             << attempt;
-    dictionary->namesToNumbers({}, u"pc1", u"", u"", {}, numbers);
+    dictionary->numbersOf({}, u"pc1", u"", u"", {}, numbers);
     EXPECT_EQ(1u, numbers.computer);
 }
 

@@ -239,6 +239,28 @@ TEST(EventLogStream, ReadsWritesAndSeeksAtTheEdges) {
     for (const auto& c : seeks) EXPECT_EQ(c.position, s->seek(c.offset, c.origin)) << c.offset;
 }
 
+// The stream is one table: its first operations are the platform file's own, so every interface it
+// answers (the file under both ids, the stream) is the same pointer, and the stream goes wherever a
+// file does.
+TEST(EventLogStream, AnswersTheFileInterfacesAtOneAddress) {
+    TempFolder dir;
+    auto log = open_log(dir.file("Z7k5.log"), id_a, log_open_exclusive);
+    auto s = stream_of(log.get(), 3);
+    void* answers[3] = {};
+    const core::GUID ids[3] = {core::IFile::iid, core::IFile::iid_alias, IEventLogStream::iid};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(core::S_OK, s->queryInterface(ids[i], &answers[i])) << i;
+        EXPECT_EQ(static_cast<void*>(static_cast<core::IFile*>(s.get())), answers[i]) << i;
+        static_cast<core::IUnknown*>(answers[i])->release();
+    }
+    EXPECT_TRUE(s->url().empty());
+    write_string(s.get(), "0123");
+    s->seek(2, core::seek_begin);
+    s->setEndOfFile();
+    EXPECT_EQ(2u, s->position());
+    EXPECT_EQ("01", read_all(s.get()));
+}
+
 TEST(EventLogStream, ReadOnlyLogRefusesWrites) {
     TempFolder dir;
     std::string path = dir.file("Z7k5.log");

@@ -92,7 +92,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
          a->writeAt(0, "abc", 3);
          char text[3] = {};
          b->readAt(0, text, 3);
-         std::string answer = std::string(a.get() == b.get() ? "same " : "other ") + std::string(text, 3) + " " +
+         std::string answer = std::string(a == b ? "same " : "other ") + std::string(text, 3) + " " +
                               core::to_utf8(a->path()) + (a->modificationTime() == core::Date() ? " no time" : " a time");
          r.close(real_of(f.first, "s.txt"), 792);
          answer += r.findOpen(real_of(f.first, "s.txt")) ? " open" : " closed";
@@ -102,7 +102,7 @@ const AliasesOperationCase aliases_operation_cases[] = {
      }, "same abc s.txt a time open closed abc"},
     {"an open that the other opens do not allow", [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "w.txt"), "");
-         auto a = r.open(real_of(f.first, "w.txt"), 16, u"w.txt");
+         r.open(real_of(f.first, "w.txt"), 16, u"w.txt");
          const std::string answer = aliases_outcome([&] { r.open(real_of(f.first, "w.txt"), 264, u"w.txt"); return "open"; });
          r.close(real_of(f.first, "w.txt"), 16);
          return answer;
@@ -122,16 +122,15 @@ const AliasesOperationCase aliases_operation_cases[] = {
     {"a copy onto a destination open without write sharing", [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "x.txt"), "new");
          aliases_put_text(f.in(f.second, "y.txt"), "old");
-         auto held = r.open(real_of(f.second, "y.txt"), 8 | 256, u"y.txt");
+         r.open(real_of(f.second, "y.txt"), 8 | 256, u"y.txt");
          const std::string answer = aliases_outcome([&] { r.copy(u"x.txt", u"y.txt", u"First", u"Second"); return "copied"; });
          r.close(real_of(f.second, "y.txt"), 8 | 256);
          return answer + " " + aliases_disk_text(f.in(f.second, "y.txt"));
      }, "code 5 y.txt old"},
     {"a move while the source is open at all, then closed", [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "m.txt"), "moved");
-         auto held = r.open(real_of(f.first, "m.txt"), 8 | 256 | 512, u"m.txt");
+         r.open(real_of(f.first, "m.txt"), 8 | 256 | 512, u"m.txt");
          const std::string open = aliases_outcome([&] { r.move(u"m.txt", u"n.txt", u"First", u"Second"); return "moved"; });
-         held = nullptr;
          r.close(real_of(f.first, "m.txt"), 8 | 256 | 512);
          const std::string closed = aliases_outcome([&] { r.move(u"m.txt", u"n.txt", u"First", u"Second"); return "moved"; });
          return open + ", " + closed + " " + aliases_disk_text(f.in(f.first, "m.txt")) + " " +

@@ -3,6 +3,7 @@
 // arguments and result, and whether a pointer it hands over carries a reference
 // (`core::InterfacePtr`, counted) or not (a plain pointer), checked at compile time. An out argument
 // is a reference parameter the operation fills.
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -840,6 +841,10 @@ OPERATION_TYPE(IEventLogFile, lock, void (IEventLogFile::*)());
 OPERATION_TYPE(IEventLogFile, unlock, void (IEventLogFile::*)());
 
 // IEventLogStream
+// Slots 3 to 8 are the platform file's own table (the stream answers core::IFile at the same
+// address and is handed wherever a file goes), so they keep core::IFile's shapes: url() returns
+// the URL where the stream's table gives (out URL), and setEndOfFile returns nothing where it
+// gives the position. Other shapes there would change core::IFile for every file.
 OPERATION_TYPE(IEventLogStream, url, core::URL (core::IFile::*)());
 OPERATION_TYPE(IEventLogStream, read, uint32_t (core::IFile::*)(void*, uint32_t));
 OPERATION_TYPE(IEventLogStream, write, void (core::IFile::*)(const void*, uint32_t));
@@ -853,9 +858,9 @@ OPERATION_TYPE(IEventLogStream, generation, uint64_t (IEventLogStream::*)());
 OPERATION_TYPE(IEventLogDictionaryInit, attach, void (IEventLogDictionaryInit::*)(IEventLogFile*));
 
 // IEventLogDictionary
-OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, EventLogNumbers&));
-OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(const EventLogNumbers&, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
-OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const EventLogNameLists&, EventLogNumberSets&));
+OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, uint32_t&, uint32_t&, uint32_t&, uint32_t&, uint32_t&));
+OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
+OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const std::set<core::GUID>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::GUID>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&));
 // getLists: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IEventLogDictionary, reload, void (IEventLogDictionary::*)());
 
@@ -1039,13 +1044,18 @@ OPERATION_TYPE(IUrlFileStorage, rename, void (IUrlFileStorage::*)(const core::ws
 OPERATION_TYPE(IUrlFileStorageLookup, knowsStorage, bool (IUrlFileStorageLookup::*)(const core::wstring&, IEngineConnection&));
 
 // IUrlFileStorageAliases
-OPERATION_TYPE(IUrlFileStorageAliases, open, core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, open, ISharedAliasFile* (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, close, void (IUrlFileStorageAliases::*)(const core::URL&, int32_t));
+// Kept counted, where the table hands the file out without a reference: another thread's last close
+// may free it as soon as the registry's lock is let go, so the caller gets a reference taken under
+// the lock (RegistryHandOuts.OutliveAnotherThreadsLastCloseRightAfterTheRegistryLetsGo).
 OPERATION_TYPE(IUrlFileStorageAliases, findOpen, core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&));
 OPERATION_TYPE(IUrlFileStorageAliases, remove, void (IUrlFileStorageAliases::*)(const core::wstring&, const char16_t*, const core::URL&));
 OPERATION_TYPE(IUrlFileStorageAliases, copy, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, move, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, addStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, IMountedStorage*));
+// Kept counted, as findOpen: the storage's last holder may release it on another thread as soon as
+// the registry's lock is let go (the same test).
 OPERATION_TYPE(IUrlFileStorageAliases, storageByName, core::InterfacePtr<IMountedStorage> (IUrlFileStorageAliases::*)(const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, removeStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, IMountedStorage*));
 
