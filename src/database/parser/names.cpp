@@ -180,10 +180,10 @@ void SqlStatementParser::resolveMember(const core::wstring& name, SqlTerm& term)
             if (expr->source == nullptr || walk->level() >= expr->source->level())
                 expr->source = walk;
             term.pending = expr;
-            if (selfRefField(t) != field) {
-                term.currentSource = walk;
-                term.currentTable = t;
-            }
+            // A field found in an enclosing table is read from that table's row: a reference
+            // followed from it (its owner's own key among them) starts from there.
+            term.currentSource = walk;
+            term.currentTable = t;
             term.pendingReference = true;
             return;
         }

@@ -237,6 +237,12 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
          "[1,20,[[1],[2]]],\n"
          "[1,21,[[3]]]\n"
          "]}\n"},
+        // The owner's own key read from its lines leads back to the owner; a line's key to the line.
+        {"SELECT L.ID.N, L.ID.ID.N, L.LineID.Q FROM D2.Lines L ORDER BY L.Q",
+         "{\"columns\":[\"Lines:L.ID.N\",\"Lines:L.ID.ID.N\",\"Lines:L.LineID.Q\"],\"rows\":[\n"
+         "[1,1,20],\n"
+         "[1,1,21]\n"
+         "]}\n"},
         // The same lines for the second document, through its UPDATE.
         {"UPDATE D2 SET (INSERT INTO Lines (Q, Parts.(C)) VALUES ((20, ((1), (2))), (21, ((3))))) WHERE D2.N = 2",
          "{\"statement\":\"UPDATE\",\"value\":1}\n"},
