@@ -957,7 +957,7 @@ TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesA
         interfaceId = addInterface(infoBase.get());
         ASSERT_NE(core::GUID{}, interfaceId);
     }
-    const auto connect = [&] { return InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test"); };
+    const auto connect = [&] { return InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test"); };
     const auto read = [](IEngineConnection& engine, const char16_t* name) {
         StoredFileContent content;
         EXPECT_TRUE(engine.readFile(u"Config", name, content));
