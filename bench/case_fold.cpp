@@ -23,8 +23,8 @@ BENCHMARK(BM_HashNoCase);
 
 void BM_FormatMessage(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(core::format(
-            u"Table %s cannot take number %d: it already has number %d", {kNameA, 5, 7}));
+        benchmark::DoNotOptimize(
+            core::format(u"Table %s cannot take number %d: it already has number %d", {kNameA, 5, 7}));
 }
 BENCHMARK(BM_FormatMessage);
 

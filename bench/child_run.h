@@ -27,8 +27,7 @@ struct ChildRun {
     std::string out;    // what it wrote, when `out` was given
 };
 
-inline ChildRun run_child(const std::vector<std::string>& args,
-                          const std::filesystem::path* out = nullptr) {
+inline ChildRun run_child(const std::vector<std::string>& args, const std::filesystem::path* out = nullptr) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& arg : copy) argv.push_back(arg.data());
@@ -37,8 +36,7 @@ inline ChildRun run_child(const std::vector<std::string>& args,
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int sink =
-            ::open(out ? out->c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int sink = ::open(out ? out->c_str() : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(sink, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
@@ -50,8 +48,7 @@ inline ChildRun run_child(const std::vector<std::string>& args,
     ::wait4(pid, &status, 0, &usage);
     ChildRun result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.timing.wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    result.timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     result.timing.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     result.maxRssKb = usage.ru_maxrss;

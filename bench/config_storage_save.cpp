@@ -193,7 +193,8 @@ bool report(const char* where, const Measured& m) {
     std::printf("%s: metadata loads %.0f objects/s\n", where, object_count * rounds / m.load.wall);
     bool within = bench::report_ratio("  metadata / unpacking and reading the tree streams", m.load, m.reading, 3.0);
     within = bench::report_ratio("  saveAll + commitNew after one change / packing, writing and renaming", m.save,
-                                 m.writing, 3.0) && within;
+                                 m.writing, 3.0) &&
+             within;
     if (!m.ok) std::printf("  THE CONFIGURATION DID NOT COME BACK WHOLE\n");
     return within && m.ok;
 }
@@ -233,8 +234,8 @@ int main() {
         const Measured server = measure(config);
         within = report("\"k5srvr\" Config", server) && within;
         within = bench::report_ratio("\"k5srvr\" / disk folder: metadata", server.load, disk.load, 2.0) && within;
-        within = bench::report_ratio("\"k5srvr\" / disk folder: saveAll + commitNew", server.save, disk.save, 2.0) &&
-                 within;
+        within =
+            bench::report_ratio("\"k5srvr\" / disk folder: saveAll + commitNew", server.save, disk.save, 2.0) && within;
         infoBase = nullptr;
         service = nullptr;
         module.callMain(process.get(), 1);

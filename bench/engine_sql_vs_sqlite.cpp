@@ -43,7 +43,7 @@ std::string keyOf(int i) {
 
 // Reads every row of a result through a binder, as a caller of the engine does.
 class CountingBinder : public core::Implements<IRowBinder> {
-  public:
+public:
     void bind(IRecordExchange* x, bool) override {
         Numeric n;
         bool isNull = false;
@@ -71,8 +71,7 @@ struct Fixture {
     sqlite3* raw = nullptr;
 
     Fixture() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lodrix-bench-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "lodrix-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         dir = pattern;
         engine = create_database();
@@ -114,8 +113,7 @@ struct Fixture {
             "COMMIT;");
         // The raw keys are the same 16 bytes as the engine's.
         sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(raw, "UPDATE Items SET Id = ? WHERE rowid = ?", -1, &st, nullptr),
-              raw);
+        check(sqlite3_prepare_v2(raw, "UPDATE Items SET Id = ? WHERE rowid = ?", -1, &st, nullptr), raw);
         exec("BEGIN");
         for (int i = 0; i < 1000000; ++i) {
             std::string key = keyOf(i);
@@ -134,8 +132,7 @@ struct Fixture {
         std::filesystem::remove_all(dir, ignored);
     }
 
-    core::InterfacePtr<ITable> run(const std::u16string& sql,
-                                   const std::vector<Parameter>& p = {}) {
+    core::InterfacePtr<ITable> run(const std::u16string& sql, const std::vector<Parameter>& p = {}) {
         core::InterfacePtr<ITable> out;
         if (sql.empty()) return out;
         engine->execute(out, sql, {}, p);
@@ -172,8 +169,7 @@ const char16_t* kAggregate =
 const char* kRawAggregate =
     "SELECT g.Title, SUM(i.Amount), COUNT(*) FROM Items i JOIN Groups g ON g.GroupId = i.GroupId "
     "GROUP BY g.Title, g.GroupId";
-const char16_t* kScan =
-    u"SELECT\nI.Id f_1,\nI.Amount f_2\nFROM\nItems I\nWHERE\nI.GroupId = 7 AND I.Amount > 5.5";
+const char16_t* kScan = u"SELECT\nI.Id f_1,\nI.Amount f_2\nFROM\nItems I\nWHERE\nI.GroupId = 7 AND I.Amount > 5.5";
 const char* kRawScan = "SELECT i.Amount, i.Id FROM Items i WHERE i.GroupId = 7 AND i.Amount > 5.5";
 const char16_t* kLookup = u"SELECT I.Amount f_1 FROM Items I WHERE I.Id = ?";
 const char* kRawLookup = "SELECT i.Amount FROM Items i WHERE i.Id = ?";
@@ -258,9 +254,8 @@ int main(int argc, char** argv) {
         // A filter that leaves one side out leaves its ratio out; the other ratios are still judged.
         if (ours == reporter.times.end() || raw == reporter.times.end()) continue;
         const double cpu = ours->second.cpu / raw->second.cpu;
-        std::printf("%-10s ours / raw = %.2f by processor time (target <= %.1f), %.2f by the wall clock%s\n",
-                    names[i], cpu, targets[i], ours->second.wall / raw->second.wall,
-                    cpu <= targets[i] ? "" : "  ABOVE TARGET");
+        std::printf("%-10s ours / raw = %.2f by processor time (target <= %.1f), %.2f by the wall clock%s\n", names[i],
+                    cpu, targets[i], ours->second.wall / raw->second.wall, cpu <= targets[i] ? "" : "  ABOVE TARGET");
         within = within && cpu <= targets[i];
     }
     return within ? 0 : 1;

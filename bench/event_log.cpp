@@ -1,12 +1,13 @@
 // The event log: writing 100,000 events to a shared log file, and reading them back through a
 // filter that selects one event in ten. Prints events per second for both.
+#include "eventlog/event_log.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
-#include "eventlog/event_log.h"
 #include "eventlog/event_log_dictionary.h"
 #include "eventlog/event_log_file.h"
 #include "fakes/fake_event_log_owner.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int event_count = 100000;
-
 
 struct Log {
     std::filesystem::path dir;
@@ -29,15 +29,12 @@ struct Log {
         owner->infobaseId = core::make_guid("{11111111-2222-3333-4444-555555555555}");
         owner->application = u"Bench";
         const core::GUID id = owner->infobaseId;
-        opener->open(core::URL::fromNativePath((dir / "Z7k5.log").string()), id,
-                     korvane::log_open_shared);
+        opener->open(core::URL::fromNativePath((dir / "Z7k5.log").string()), id, korvane::log_open_shared);
         auto file = opener.query<korvane::IEventLogFile>();
-        auto dictionary =
-            core::make_object<korvane::EventLogDictionary, korvane::IEventLogDictionaryInit>();
+        auto dictionary = core::make_object<korvane::EventLogDictionary, korvane::IEventLogDictionaryInit>();
         dictionary->attach(file.get());
         auto init = core::make_object<korvane::EventLog, korvane::IEventLogInit>();
-        init->attach(file.get(), dictionary.query<korvane::IEventLogDictionary>().get(),
-                     owner.get());
+        init->attach(file.get(), dictionary.query<korvane::IEventLogDictionary>().get(), owner.get());
         log = init.query<korvane::IEventLog>();
     }
     ~Log() {

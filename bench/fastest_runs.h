@@ -4,6 +4,7 @@
 // benchmark a few repetitions: on this shared machine one run swings with the other work.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 namespace bench {
 
 class FastestRunReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     // Colours only on a terminal: the judged lines follow the table.
     FastestRunReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     struct Best {

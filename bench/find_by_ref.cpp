@@ -48,12 +48,12 @@ constexpr core::GUID goods_metadata = core::make_guid("{5E0B7A11-2C3D-4E5F-8A9B-
 constexpr core::GUID CLSID_BenchReference = core::make_guid("{5E0B7A11-2C3D-4E5F-8A9B-0C1D2E3F4A03}");
 
 class BenchReference final : public core::Implements<IRefValue> {
-  public:
+public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
@@ -124,7 +124,8 @@ core::InterfacePtr<ITableSource> object_table(const core::wstring& name, const c
     using korvane::testing::column_setup;
     using korvane::testing::make_data_column;
     auto key = make_data_column(column_setup(u"ID", u"ID", u"ID", core::TypeDomainPattern(type)));
-    auto mark = make_data_column(column_setup(u"Marked", u"Marked", u"Marked", core::TypeDomainPattern(core::type_id_boolean)));
+    auto mark =
+        make_data_column(column_setup(u"Marked", u"Marked", u"Marked", core::TypeDomainPattern(core::type_id_boolean)));
     ColumnList columns{key, mark};
     columns.insert(columns.end(), fields.begin(), fields.end());
     auto table = korvane::testing::make_table_with_columns(name, name, type, columns, key.get());
@@ -164,7 +165,8 @@ LiteralFormatter referring_statement(int t, const std::vector<TableRecordRef>& r
 }  // namespace
 
 int main() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("find-by-ref-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("find-by-ref-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
     auto process = host::start_process();
@@ -179,7 +181,7 @@ int main() {
             if (!service) throw std::runtime_error("no infobase service");
             core::InterfacePtr<core::IUnknown> opened;
             opened = service->connect(u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
+                                      u"bench");
             auto infoBase = opened.query<IInfoBase>();
             infoBase->logIn(u"", u"");
             infoBase->openConfiguration();
@@ -238,7 +240,8 @@ int main() {
             }
 
             std::printf("rows: (a) %lld, (b) %lld\n", static_cast<long long>(rowsA), static_cast<long long>(rowsB));
-            within = rowsA == rowsB && bench::report_ratio("FindByRef / its statements with their rows read", a, b, 2.0);
+            within =
+                rowsA == rowsB && bench::report_ratio("FindByRef / its statements with their rows read", a, b, 2.0);
             argument = core::GenericValue();
             array = nullptr;
             global = nullptr;

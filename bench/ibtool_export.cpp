@@ -30,8 +30,8 @@
 namespace {
 
 constexpr int runs = 3;
-constexpr double target = 4.0;   // bytes of memory a row, per byte of the row's output
-constexpr int statement_rows = 1000;  // rows of one INSERT
+constexpr double target = 4.0;         // bytes of memory a row, per byte of the row's output
+constexpr int statement_rows = 1000;   // rows of one INSERT
 constexpr int batch_statements = 100;  // INSERTs of one batch: 100,000 rows
 constexpr int small_rows = 100000;
 constexpr int large_rows = 400000;
@@ -168,9 +168,8 @@ int main() {
             std::printf(
                 "%s: %.0f rows %.1f MiB %.2f s, %.0f rows %.1f MiB %.2f s; %.0f bytes a row against "
                 "%.1f bytes of output a row: %.2f (target <= %.1f)%s\n",
-                c.name, smallRows, best[0].maxRssKb / 1024.0, best[0].cpu, largeRows,
-                best[1].maxRssKb / 1024.0, best[1].cpu, perRow, outPerRow, ratio, target,
-                within ? "" : "  ABOVE TARGET");
+                c.name, smallRows, best[0].maxRssKb / 1024.0, best[0].cpu, largeRows, best[1].maxRssKb / 1024.0,
+                best[1].cpu, perRow, outPerRow, ratio, target, within ? "" : "  ABOVE TARGET");
             std::fflush(stdout);
         }
         return status;

@@ -20,8 +20,7 @@ namespace bench {
 inline core::InterfacePtr<korvane::IInfoBase> open_infobase(korvane::IInfoBaseService& service,
                                                             const std::filesystem::path& dir) {
     core::InterfacePtr<core::IUnknown> opened;
-    opened = service.connect(u"File=\"" + core::from_utf8(dir.string()) + u"\";Locale=\"en_US\";", 2,
-                    u"bench");
+    opened = service.connect(u"File=\"" + core::from_utf8(dir.string()) + u"\";Locale=\"en_US\";", 2, u"bench");
     auto infoBase = opened.query<korvane::IInfoBase>();
     if (!infoBase) throw std::runtime_error("no infobase");
     infoBase->logIn(u"", u"");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ibtool_library.h"
 #include "interfaces/data_base.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/infobase.h"
@@ -37,7 +38,6 @@
 #include "platform/host/query_command.h"
 #include "platform/host/record_set_table.h"
 #include "platform/host/result_writer.h"
-#include "ibtool_library.h"
 #include "ratio_timing.h"
 #include "record_ids.h"
 
@@ -70,9 +70,10 @@ struct Tables {
 // The schema, and with `rows` its rows, written through the database component.
 Tables make_tables(core::SCOM_Process& process, IDataBase& db, bool rows) {
     core::InterfacePtr<IRecordReader> none;
-    db.executeString(none, u"CREATE TABLE Categories (FIELD ID REF SELF, FIELD Name STRING(40));"
-                           u"CREATE TABLE Items (FIELD ID REF SELF, FIELD Category REF(Categories), "
-                           u"FIELD Amount NUMERIC(15,2))");
+    db.executeString(none,
+                     u"CREATE TABLE Categories (FIELD ID REF SELF, FIELD Name STRING(40));"
+                     u"CREATE TABLE Items (FIELD ID REF SELF, FIELD Category REF(Categories), "
+                     u"FIELD Amount NUMERIC(15,2))");
     core::InterfacePtr<IDBSchema> schema;
     db.currentSchema(schema);
     Tables tables{uint32_t(schema->tableByName(u"Categories")->tableNumber()),
@@ -273,10 +274,11 @@ int run(const std::filesystem::path& dir) {
             }
             const bench::Timing compileTime = compileWatch.elapsed();
             const double share = compileTime.cpu / kCompiles / queryTime.cpu;
-            std::printf("(c) one compile and run without rows: %.3f ms (processor %.3f ms), %.1f%% of (a)'s query "
-                        "processor time (target < 10%%)%s\n",
-                        compileTime.wall / kCompiles * 1e3, compileTime.cpu / kCompiles * 1e3, share * 100,
-                        share < 0.10 ? "" : "  ABOVE TARGET");
+            std::printf(
+                "(c) one compile and run without rows: %.3f ms (processor %.3f ms), %.1f%% of (a)'s query "
+                "processor time (target < 10%%)%s\n",
+                compileTime.wall / kCompiles * 1e3, compileTime.cpu / kCompiles * 1e3, share * 100,
+                share < 0.10 ? "" : "  ABOVE TARGET");
             if (share >= 0.10) status = 1;
 
             service->setCurrentInfoBase(nullptr);

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int runs = 20;    // processes a side in a round
-constexpr int rounds = 3;   // rounds a side, in turns; the fastest round of each side counts
+constexpr int runs = 20;   // processes a side in a round
+constexpr int rounds = 3;  // rounds a side, in turns; the fastest round of each side counts
 constexpr double target = 2.5;
 constexpr const char* statement = "SELECT COUNT(*) AS C FROM T";
 
@@ -36,8 +36,8 @@ Run run(const std::vector<std::string>& args, const std::filesystem::path* out =
 
 Run checked(const std::vector<std::string>& args, const std::filesystem::path& out) {
     Run result = run(args, &out);
-    if (result.status != 0) throw std::runtime_error(args[0] + " " + args[1] + " failed with status " +
-                                                     std::to_string(result.status));
+    if (result.status != 0)
+        throw std::runtime_error(args[0] + " " + args[1] + " failed with status " + std::to_string(result.status));
     return result;
 }
 
@@ -57,8 +57,10 @@ bench::Timing side(const std::vector<std::string>& args) {
 // makes, counted by strace; -1 when strace cannot be run.
 int syncs_of(const std::vector<std::string>& args, const std::filesystem::path& dir) {
     const std::filesystem::path counts = dir / "syncs.txt";
-    std::vector<std::string> traced = {"strace", "-f", "-qq", "-c", "-o", counts.string(),
-                                       "-e", "trace=fsync,fdatasync,msync,sync_file_range,syncfs,sync"};
+    std::vector<std::string> traced = {"strace", "-f",
+                                       "-qq",    "-c",
+                                       "-o",     counts.string(),
+                                       "-e",     "trace=fsync,fdatasync,msync,sync_file_range,syncfs,sync"};
     traced.insert(traced.end(), args.begin(), args.end());
     if (run(traced).status != 0) return -1;
     std::ifstream in(counts);
@@ -83,17 +85,18 @@ int main() {
         const std::string ib = (dir / "ib").string();
         const std::filesystem::path out = dir / "out.txt";
         checked({IBTOOL_PATH, "create", ib}, out);
-        std::string fill = "CREATE TABLE T (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD N NUMERIC(10,0));\n";
+        std::string fill =
+            "CREATE TABLE T (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD N NUMERIC(10,0));\n";
         for (int i = 1; i <= 100; ++i)
-            fill += "INSERT INTO T (Name, N) VALUES (\"row " + std::to_string(i) + "\", " +
-                    std::to_string(i) + ");\n";
+            fill += "INSERT INTO T (Name, N) VALUES (\"row " + std::to_string(i) + "\", " + std::to_string(i) + ");\n";
         std::ofstream(dir / "fill.sql") << fill;
         checked({IBTOOL_PATH, "sql", ib, "-f", (dir / "fill.sql").string()}, out);
 
         // The floor reads the same rows in the same file: the storage table that holds T.
         const std::string data = ib + "/Z7k5.z7d";
-        const Run name = checked({"sqlite3", data, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                                   "name GLOB 'T[0-9]*' ORDER BY rowid DESC LIMIT 1"},
+        const Run name = checked({"sqlite3", data,
+                                  "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                  "name GLOB 'T[0-9]*' ORDER BY rowid DESC LIMIT 1"},
                                  out);
         const std::string table = name.out.substr(0, name.out.find('\n'));
         if (table.empty()) throw std::runtime_error("no storage table in " + data);
@@ -102,7 +105,8 @@ int main() {
         const Run oursOnce = checked(ours, out);
         const Run floorOnce = checked(floor, out);
         if (oursOnce.out != "  C\n---\n100\n(1 row)\n" || floorOnce.out != "100\n")
-            throw std::runtime_error("the two reads disagree: \"" + oursOnce.out + "\" against \"" + floorOnce.out + "\"");
+            throw std::runtime_error("the two reads disagree: \"" + oursOnce.out + "\" against \"" + floorOnce.out +
+                                     "\"");
 
         bench::Timing bestOurs, bestFloor;
         bench::alternate_rounds(

@@ -22,10 +22,10 @@
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/record_set.h"
+#include "module_infobase.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/cell_text.h"
-#include "module_infobase.h"
 #include "ratio_timing.h"
 #include "record_ids.h"
 
@@ -43,9 +43,9 @@ struct Times {
     bench::Timing floorAggregate;  // the floor's, run in turn with ours'
     std::string floorTotal;
     bench::Timing lookups;
-    bench::Timing floorLookups;  // the floor's lookups, run in turn with ours
+    bench::Timing floorLookups;        // the floor's lookups, run in turn with ours
     bench::Timing mappedFloorLookups;  // the same, the floor reading its file through a map
-    std::string total;  // the aggregate's sum of sums, to check that both sides agree
+    std::string total;                 // the aggregate's sum of sums, to check that both sides agree
 };
 
 void check(int rc, sqlite3* db) {
@@ -74,9 +74,11 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
         {
             auto db = infoBase.database();
             core::InterfacePtr<IRecordReader> none;
-            db->executeString(none, u"CREATE TABLE Groups (FIELD ID REF SELF, FIELD Code NUMERIC(5,0), FIELD Name STRING(20));"
-                                    u"CREATE TABLE Items (FIELD ID REF SELF, FIELD GroupCode NUMERIC(5,0), "
-                                    u"FIELD Amount NUMERIC(15,2))");
+            db->executeString(
+                none,
+                u"CREATE TABLE Groups (FIELD ID REF SELF, FIELD Code NUMERIC(5,0), FIELD Name STRING(20));"
+                u"CREATE TABLE Items (FIELD ID REF SELF, FIELD GroupCode NUMERIC(5,0), "
+                u"FIELD Amount NUMERIC(15,2))");
             core::InterfacePtr<IDBSchema> schema;
             db->currentSchema(schema);
             const uint32_t groups = uint32_t(schema->tableByName(u"Groups")->tableNumber());
@@ -253,13 +255,14 @@ int main() {
         std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
         const bool aggregateMet =
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, ourTimes.floorAggregate, 1.1);
-        const bool lookupsMet =
-            bench::report_ratio("100,000 point lookups by reference through executeString, against the floor "
-                                "reading its file through a map as ours does",
-                                ourTimes.lookups, ourTimes.mappedFloorLookups, 1.3);
-        std::printf("shown, not judged: the lookups against the floor with SQLite's defaults (page reads), "
-                    "processor-time ratio %.2f (floor %.3f s)\n",
-                    ourTimes.lookups.cpu / ourTimes.floorLookups.cpu, ourTimes.floorLookups.cpu);
+        const bool lookupsMet = bench::report_ratio(
+            "100,000 point lookups by reference through executeString, against the floor "
+            "reading its file through a map as ours does",
+            ourTimes.lookups, ourTimes.mappedFloorLookups, 1.3);
+        std::printf(
+            "shown, not judged: the lookups against the floor with SQLite's defaults (page reads), "
+            "processor-time ratio %.2f (floor %.3f s)\n",
+            ourTimes.lookups.cpu / ourTimes.floorLookups.cpu, ourTimes.floorLookups.cpu);
         return aggregateMet && lookupsMet ? 0 : 1;
     });
 }

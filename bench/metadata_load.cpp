@@ -23,22 +23,22 @@ constexpr int object_count = 10000;
 constexpr int rounds = 5;
 
 class TextOutStorage final : public core::Implements<core::IOutPersistenceStorage> {
-  public:
+public:
     core::ListOutStream& stream() override { return out_; }
     core::InterfacePtr<core::IFile> newBinaryObject() override { return core::create_memory_file(); }
     const core::wstring& text() const { return out_.text(); }
 
-  private:
+private:
     core::ListOutStream out_;
 };
 
 class TextInStorage final : public core::Implements<core::IInPersistenceStorage> {
-  public:
+public:
     explicit TextInStorage(core::wstring text) : in_(std::move(text)) {}
     core::ListInStream& stream() override { return in_; }
     core::InterfacePtr<core::IFile> nextBinaryObject() override { return nullptr; }
 
-  private:
+private:
     core::ListInStream in_;
 };
 
@@ -54,7 +54,8 @@ core::wstring saved_configuration(core::SCOM_Process& process) {
         language->setId(core::create_UUID());
         language->setName(u"Language" + core::ascii_to_wide(std::to_string(i)));
         language->setSynonym("en", u"Language number " + core::ascii_to_wide(std::to_string(i)));
-        core::query_interface<ILanguageObject>(language.get())->setLanguageCode(u"l" + core::ascii_to_wide(std::to_string(i)));
+        core::query_interface<ILanguageObject>(language.get())
+            ->setLanguageCode(u"l" + core::ascii_to_wide(std::to_string(i)));
         root->insertChild(-1, language.get());
     }
     core::InterfacePtr<TextOutStorage> out(new TextOutStorage());
@@ -145,9 +146,8 @@ int main() {
     {
         host::ModuleLibrary module(KORVANE_MODULE_PATH);
         module.callMain(process.get(), 0);
-        languages = time_loads(*process, saved_configuration(*process), [](IConfiguration* root) {
-            return root->childCount(CLSID_MDLanguage) == object_count;
-        });
+        languages = time_loads(*process, saved_configuration(*process),
+                               [](IConfiguration* root) { return root->childCount(CLSID_MDLanguage) == object_count; });
         topLevel = time_loads(*process, saved_top_level_configuration(*process), [](IConfiguration* root) {
             core::InterfacePtr<IMDObject> top(root->child(CLSID_MDSubsystem, 0));
             IMDObject* middle = top ? top->child(CLSID_MDSubsystem, 0) : nullptr;

@@ -29,8 +29,8 @@ inline void with_module_infobase(const std::filesystem::path& folder, const Modu
             process->queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
             if (!service) throw std::runtime_error("no infobase service");
             core::InterfacePtr<core::IUnknown> opened;
-            opened = service->connect(u"File=\"" + core::from_utf8(folder.string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
+            opened =
+                service->connect(u"File=\"" + core::from_utf8(folder.string()) + u"\";Locale=\"en_US\";", 2, u"bench");
             auto infoBase = opened.query<korvane::IInfoBase>();
             if (!infoBase) throw std::runtime_error("no infobase");
             infoBase->logIn(u"", u"");

@@ -47,22 +47,14 @@ inline int account_parent(int account) {
 
 // Movement row i: its month (0 for January 2025), its account (one of the two lower levels, the
 // accounts taking the rows in runs of kMonths), its amount and its quantity.
-inline int movement_month(int i) {
-    return i % kMonths;
-}
-inline int movement_account(int i) {
-    return kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts);
-}
+inline int movement_month(int i) { return i % kMonths; }
+inline int movement_account(int i) { return kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts); }
 inline core::Date movement_date(int i) {
     const int month = movement_month(i);
     return core::Date(2025 + month / 12, 1 + month % 12, 1);
 }
-inline core::Numeric movement_amount(int i) {
-    return core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2);
-}
-inline core::Numeric movement_qty(int i) {
-    return core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3);
-}
+inline core::Numeric movement_amount(int i) { return core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2); }
+inline core::Numeric movement_qty(int i) { return core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3); }
 
 inline uint32_t table_number(korvane::IDataBase& db, const core::wstring& name) {
     core::InterfacePtr<korvane::IDBSchema> schema;
@@ -85,12 +77,14 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
     using korvane::IRecordReader;
     using korvane::IRecordWriter;
     core::InterfacePtr<IRecordReader> none;
-    db.executeString(none, u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Code STRING(10) VARYING, "
-                           u"FIELD Parent REF ANY NULL)");
+    db.executeString(none,
+                     u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Code STRING(10) VARYING, "
+                     u"FIELD Parent REF ANY NULL)");
     if (goodsRef == nullptr)
         db.executeString(none, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)");
-    db.executeString(none, u"CREATE TABLE Movements (FIELD ID REF SELF, FIELD Date DATETIME, FIELD Account REF(Accounts), "
-                           u"FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Qty NUMERIC(10,3))");
+    db.executeString(none,
+                     u"CREATE TABLE Movements (FIELD ID REF SELF, FIELD Date DATETIME, FIELD Account REF(Accounts), "
+                     u"FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Qty NUMERIC(10,3))");
     const uint32_t accounts = table_number(db, u"Accounts");
     const uint32_t goods = table_number(db, u"Goods");
     const uint32_t movements = table_number(db, u"Movements");
@@ -104,10 +98,8 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
     for (int i = 0; i < kAccounts; ++i) {
         accountRows->putReference(movement_record(accounts, i));
         accountRows->putString(u"A" + core::from_utf8(std::to_string(i)));
-        if (account_parent(i) < 0)
-            accountRows->putNull();
-        else
-            accountRows->putReference(movement_record(accounts, account_parent(i)));
+        if (account_parent(i) < 0) accountRows->putNull();
+        else accountRows->putReference(movement_record(accounts, account_parent(i)));
         accountRows->endRow();
     }
     db.applyRecordSet(u"Accounts", accountRows.query<IRecordReader>().get(), nullptr);

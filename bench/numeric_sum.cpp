@@ -1,8 +1,8 @@
 // Summing 10,000,000 amounts with two decimals: core::Numeric against plain int64 cents, in one
 // program and one run; prints both times and the ratio Numeric / int64, and exits non-zero when the
 // ratio is above its target or the two sums disagree.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t value_count = 10'000'000;
 constexpr size_t pool_size = 10'000;  // the values repeat, so the data stays in cache for both
-constexpr int repetitions = 200;  // the best of 200 for each side (a run takes about 10 ms): the machine is shared
+constexpr int repetitions = 200;      // the best of 200 for each side (a run takes about 10 ms): the machine is shared
 constexpr double target = 1.3;
 
 // Amounts from -500.00 to 499.99, as cents.

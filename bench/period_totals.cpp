@@ -9,12 +9,13 @@
 // above the target 1.3). Beside it, for what they tell and with no target: the ratio against the
 // loop that reads and adds the increase and decrease alone, against the whole rows read without
 // the writing, and `calculate` by days over 1,000 accounts of 1,000 days each.
+#include "interfaces/period_totals.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "interfaces/period_totals.h"
 #include "interfaces/record_set.h"
 #include "movement_rows.h"
 #include "platform/core/numeric.h"
@@ -48,13 +49,10 @@ std::vector<int> moved_accounts() {
     return accounts;
 }
 
-core::Numeric opening_of(int account) {
-    return core::Numeric::fromScaled(int64_t(account) * 100 + 5, 2);
-}
+core::Numeric opening_of(int account) { return core::Numeric::fromScaled(int64_t(account) * 100 + 5, 2); }
 
 // Rows (account, opening), one per account with movements, in the order of the accounts.
-core::InterfacePtr<IRecordWriter> month_balances(core::SCOM_Process& process,
-                                                 const std::vector<int>& accounts) {
+core::InterfacePtr<IRecordWriter> month_balances(core::SCOM_Process& process, const std::vector<int>& accounts) {
     auto records = new_record_set(process, 2);
     for (int a : accounts) {
         records->putReference(bench::movement_record(account_table, a));
@@ -66,15 +64,14 @@ core::InterfacePtr<IRecordWriter> month_balances(core::SCOM_Process& process,
 
 // Rows (month, account, increase, decrease) of the movement rows, by account and then by month:
 // the increase is the row's amount, the decrease a smaller amount of the same scale.
-core::InterfacePtr<IRecordWriter> month_movements(core::SCOM_Process& process,
-                                                  const std::vector<int>& accounts) {
+core::InterfacePtr<IRecordWriter> month_movements(core::SCOM_Process& process, const std::vector<int>& accounts) {
     constexpr int accountsMoved = bench::kAccounts - bench::kTopAccounts;
     auto records = new_record_set(process, 4);
     for (int a : accounts) {
         for (int month = 0; month < bench::kMonths; ++month) {
             // The rows of account a are kMonths * (k * accountsMoved + a - kTopAccounts) + month.
-            for (int64_t i = int64_t(bench::kMonths) * (a - bench::kTopAccounts) + month;
-                 i < movement_count; i += int64_t(bench::kMonths) * accountsMoved) {
+            for (int64_t i = int64_t(bench::kMonths) * (a - bench::kTopAccounts) + month; i < movement_count;
+                 i += int64_t(bench::kMonths) * accountsMoved) {
                 const int row = static_cast<int>(i);
                 records->putDateTime(bench::movement_date(row));
                 records->putReference(bench::movement_record(account_table, a));
@@ -127,9 +124,8 @@ void keep_best(bench::Timing& best, const bench::Timing& timing) {
 
 // One timed `calculate` in the run mode with the period boundaries, writing the opening balance,
 // increase, decrease and closing balance; answers the rows written.
-int32_t time_calculate(core::SCOM_Process& process, IRecordReader* balances,
-                       IRecordReader* movements, const core::Date& start, const core::Date& end,
-                       int32_t periodCode, bench::Timing& best) {
+int32_t time_calculate(core::SCOM_Process& process, IRecordReader* balances, IRecordReader* movements,
+                       const core::Date& start, const core::Date& end, int32_t periodCode, bench::Timing& best) {
     uint8_t flags[period_value_count] = {};
     flags[value_opening] = flags[value_increase] = flags[value_decrease] = 1;
     flags[value_closing] = 1;
@@ -186,8 +182,7 @@ int main() {
         };
 
         for (int round = 0; round < rounds; ++round) {
-            written = time_calculate(*process, opening.get(), moves.get(), start, end, period_month,
-                                     ours);
+            written = time_calculate(*process, opening.get(), moves.get(), start, end, period_month, ours);
             readAndAdd(*moves, loop);
 
             // Every cell calculate reads of a row: the date and the account too.
@@ -237,9 +232,8 @@ int main() {
         auto dayOpening = day_balances(*process).query<IRecordReader>();
         auto dayMoves = day_movements(*process).query<IRecordReader>();
         for (int round = 0; round < rounds; ++round) {
-            writtenByDays = time_calculate(*process, dayOpening.get(), dayMoves.get(),
-                                           core::Date(2003, 1, 1), core::Date(2005, 12, 31),
-                                           period_day, byDays);
+            writtenByDays = time_calculate(*process, dayOpening.get(), dayMoves.get(), core::Date(2003, 1, 1),
+                                           core::Date(2005, 12, 31), period_day, byDays);
             readAndAdd(*dayMoves, byDaysLoop);
         }
         dayOpening = nullptr;
@@ -252,21 +246,20 @@ int main() {
     std::printf("calculate:          %.0f movement rows/s\n", count / ours.wall);
     std::printf("read and add:       %.0f movement rows/s\n", count / loop.wall);
     std::printf("whole rows read:    %.0f movement rows/s\n", count / wholeRows.wall);
-    std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", count / writing.wall,
-                writing.cpu);
-    std::printf("calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f), no "
-                "target\n",
-                ours.cpu / wholeRows.cpu, ours.wall / wholeRows.wall);
-    std::printf("calculate / read and add: processor-time ratio %.2f (wall %.2f), no target\n",
-                ours.cpu / loop.cpu, ours.wall / loop.wall);
-    std::printf("by days (%d accounts of %d days, %d rows written): calculate %.3f s (processor "
-                "%.3f s), read and add %.3f s (processor %.3f s), processor-time ratio %.2f, no "
-                "target\n",
-                day_accounts, day_count, writtenByDays, byDays.wall, byDays.cpu, byDaysLoop.wall,
-                byDaysLoop.cpu, byDays.cpu / byDaysLoop.cpu);
+    std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", count / writing.wall, writing.cpu);
+    std::printf(
+        "calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f), no "
+        "target\n",
+        ours.cpu / wholeRows.cpu, ours.wall / wholeRows.wall);
+    std::printf("calculate / read and add: processor-time ratio %.2f (wall %.2f), no target\n", ours.cpu / loop.cpu,
+                ours.wall / loop.wall);
+    std::printf(
+        "by days (%d accounts of %d days, %d rows written): calculate %.3f s (processor "
+        "%.3f s), read and add %.3f s (processor %.3f s), processor-time ratio %.2f, no "
+        "target\n",
+        day_accounts, day_count, writtenByDays, byDays.wall, byDays.cpu, byDaysLoop.wall, byDaysLoop.cpu,
+        byDays.cpu / byDaysLoop.cpu);
     const bench::Timing floor{wholeRows.wall + writing.wall, wholeRows.cpu + writing.cpu};
-    return bench::report_ratio("calculate / (whole rows read and added + writing alike rows)", ours,
-                               floor, 1.3)
-               ? 0
-               : 1;
+    return bench::report_ratio("calculate / (whole rows read and added + writing alike rows)", ours, floor, 1.3) ? 0
+                                                                                                                 : 1;
 }

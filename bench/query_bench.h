@@ -18,8 +18,7 @@
 namespace bench {
 
 // A script call; parameters left out take their defaults.
-inline core::GenericValue call(core::IContext& context, int32_t method,
-                                        std::vector<core::GenericValue> params = {}) {
+inline core::GenericValue call(core::IContext& context, int32_t method, std::vector<core::GenericValue> params = {}) {
     for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(method); ++p) {
         core::GenericValue value;
         context.getParamDefValue(method, p, &value);

@@ -24,12 +24,12 @@
 #include "interfaces/infobase_service.h"
 #include "interfaces/query.h"
 #include "interfaces/record_set.h"
+#include "module_infobase.h"
+#include "movement_rows.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_translator.h"
-#include "module_infobase.h"
-#include "movement_rows.h"
 #include "query/results/movement_tables.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
@@ -174,8 +174,9 @@ void offer_tables() {
     };
     korvane::testing::TestTableSources::state().tables = {
         korvane::testing::make_table_with_columns(
-            u"Catalog.Groups", u"Groups", {}, {column(u"N", u"Н", number(5, 0)), column(u"Title", u"Название", text(20))},
-            nullptr, nullptr, u"Справочник.Группы"),
+            u"Catalog.Groups", u"Groups", {},
+            {column(u"N", u"Н", number(5, 0)), column(u"Title", u"Название", text(20))}, nullptr, nullptr,
+            u"Справочник.Группы"),
         korvane::testing::make_table_with_columns(
             u"Catalog.Goods", u"Goods", {},
             {column(u"N", u"Н", number(10, 0)), column(u"Name", u"Наименование", text(30)),
@@ -219,10 +220,8 @@ int64_t run_statement(IDataBase& db, query::QueryTranslator& query) {
     core::Numeric number;
     while (rows->next()) {
         for (int32_t c = 0; c < rows->columnCount(); ++c) {
-            if (rows->typeKind(c) == 5)
-                rows->getString(c, text);
-            else
-                rows->getNumeric(c, number);
+            if (rows->typeKind(c) == 5) rows->getString(c, text);
+            else rows->getNumeric(c, number);
         }
         ++count;
     }
@@ -272,23 +271,24 @@ int main() {
         std::filesystem::temp_directory_path() / ("query-compile-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
-    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
-        auto db = infoBase.database();
-        make_tables(*db, process);
-        korvane::testing::register_test_table_source_provider(process);
-        offer_tables();
-        infoBase.openObjectManager();
-        service.setCurrentInfoBase(&infoBase);
-        try {
-            within = measure(process, *db);
-        } catch (const core::Exception& error) {
-            std::printf("failed: %s\n", core::to_utf8(error.text()).c_str());
-        } catch (const std::exception& error) {
-            std::printf("failed: %s\n", error.what());
-        }
-        service.setCurrentInfoBase(nullptr);
-        infoBase.closeObjectManager();
-    });
+    bench::with_module_infobase(dir / "ib",
+                                [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+                                    auto db = infoBase.database();
+                                    make_tables(*db, process);
+                                    korvane::testing::register_test_table_source_provider(process);
+                                    offer_tables();
+                                    infoBase.openObjectManager();
+                                    service.setCurrentInfoBase(&infoBase);
+                                    try {
+                                        within = measure(process, *db);
+                                    } catch (const core::Exception& error) {
+                                        std::printf("failed: %s\n", core::to_utf8(error.text()).c_str());
+                                    } catch (const std::exception& error) {
+                                        std::printf("failed: %s\n", error.what());
+                                    }
+                                    service.setCurrentInfoBase(nullptr);
+                                    infoBase.closeObjectManager();
+                                });
     std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

@@ -26,12 +26,11 @@ void BM_TokeniseQueryText(benchmark::State& state) {
     for (auto _ : state) {
         korvane::query::QueryLexer lexer;
         lexer.reset(text.c_str());
-        while (lexer.nextToken(korvane::query::keywordDictionary).kind != korvane::query::QueryTokenKind::End)
-            ++tokens;
+        while (lexer.nextToken(korvane::query::keywordDictionary).kind != korvane::query::QueryTokenKind::End) ++tokens;
     }
     benchmark::DoNotOptimize(tokens);
-    state.counters["chars/s"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["chars/s"] =
+        benchmark::Counter(static_cast<double>(text.size()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TokeniseQueryText)->Unit(benchmark::kMillisecond);
 

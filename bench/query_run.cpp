@@ -23,13 +23,13 @@
 #include "interfaces/object_manager.h"
 #include "interfaces/query.h"
 #include "interfaces/record_set.h"
+#include "module_infobase.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_translator.h"
-#include "module_infobase.h"
 #include "query_bench.h"
 #include "ratio_timing.h"
 #include "record_ids.h"
@@ -49,8 +49,9 @@ const char16_t* const query_text = u"SELECT G.Ref, G.Name, G.Price, G.Made, G.Ac
 
 void fill(IDataBase& db, core::SCOM_Process& process) {
     core::InterfacePtr<IRecordReader> none;
-    db.executeString(none, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(50), FIELD Price NUMERIC(15,2), "
-                           u"FIELD Made DATETIME, FIELD Active BOOLEAN)");
+    db.executeString(none,
+                     u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(50), FIELD Price NUMERIC(15,2), "
+                     u"FIELD Made DATETIME, FIELD Active BOOLEAN)");
     core::InterfacePtr<IDBSchema> schema;
     db.currentSchema(schema);
     const uint32_t goods = uint32_t(schema->tableByName(u"Goods")->tableNumber());
@@ -83,14 +84,16 @@ void offer_tables() {
         {ref, make_data_column(column_setup(u"Name", u"Наименование", u"Name", text)),
          make_data_column(column_setup(u"Price", u"Цена", u"Price", number)),
          make_data_column(column_setup(u"Made", u"Дата", u"Made", core::TypeDomainPattern(core::type_id_date))),
-         make_data_column(column_setup(u"Active", u"Активен", u"Active", core::TypeDomainPattern(core::type_id_boolean)))},
+         make_data_column(
+             column_setup(u"Active", u"Активен", u"Active", core::TypeDomainPattern(core::type_id_boolean)))},
         ref.get(), nullptr, u"Товары")};
 }
 
 }  // namespace
 
 int main() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("query-run-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("query-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
     bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& ib) {
@@ -105,7 +108,8 @@ int main() {
 
             // (a) through the script dispatch.
             auto made = process.createObject<IQuery>(CLSID_QueryTranslator);
-            auto translator = core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
+            auto translator =
+                core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
             auto queryContext = made.query<core::IContext>();
             queryContext->setPropVal(0, core::Value(query_text));
             auto objects = infoBase->objectManager();
@@ -139,7 +143,8 @@ int main() {
                 bench::Stopwatch directWatch;
                 core::InterfacePtr<IRecordReader> batch, cursor;
                 db->executeStatement(batch, translator->engineSql().buffer());
-                if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
+                if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor)
+                    throw std::runtime_error("no rows");
                 rowsB = 0;
                 cursor->reset();
                 while (cursor->next()) {
@@ -160,18 +165,20 @@ int main() {
             std::printf("untimed first runs: (a) processor %.3f s, (b) processor %.3f s\n", firstA.cpu, firstB.cpu);
             bench::Timing a, b;
             bench::alternate_rounds(
-                kRounds, runA, runB, [&](int round, bool oursFirst, const bench::Timing& ours, const bench::Timing& floor) {
+                kRounds, runA, runB,
+                [&](int round, bool oursFirst, const bench::Timing& ours, const bench::Timing& floor) {
                     a = bench::faster(a, ours);
                     b = bench::faster(b, floor);
-                    std::printf("round %d (%s first): (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s "
-                                "(processor %.3f s)\n",
-                                round + 1, oursFirst ? "a" : "b", ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
+                    std::printf(
+                        "round %d (%s first): (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s "
+                        "(processor %.3f s)\n",
+                        round + 1, oursFirst ? "a" : "b", ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
                 });
 
             std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
                         static_cast<long long>(rowsB), double(rowsA) / a.wall);
-            within = rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion",
-                                                           a, b, 1.3);
+            within = rowsA == rowsB &&
+                     bench::report_ratio("Execute, Choose, Next, Get / statement and conversion", a, b, 1.3);
             translator = nullptr;
             made = nullptr;
             service.setCurrentInfoBase(nullptr);

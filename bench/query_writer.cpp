@@ -45,7 +45,8 @@ struct LargeModel {
             query->selectItems().push_back(item);
         }
         for (int c = 0; c < 50; ++c)
-            query->whereConditions().push_back(compare(name(u"T", c % sourceCount, u".Qty"), name(u"T", (c + 1) % sourceCount, u".Price")));
+            query->whereConditions().push_back(
+                compare(name(u"T", c % sourceCount, u".Qty"), name(u"T", (c + 1) % sourceCount, u".Price")));
     }
 
     static core::wstring name(const char16_t* prefix, int i, const char16_t* rest) {
@@ -85,8 +86,8 @@ void BM_BuildSql(benchmark::State& state) {
             model.query->buildSql();
             benchmark::DoNotOptimize(model.query->statementText().size());
         }
-        state.counters["statements/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+        state.counters["statements/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }
 }
 BENCHMARK(BM_BuildSql)->Unit(benchmark::kMicrosecond)->Repetitions(3);

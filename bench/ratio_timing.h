@@ -29,14 +29,13 @@ inline double cpu_seconds() {
 }
 
 class Stopwatch {
-  public:
+public:
     Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpu_seconds()) {}
     Timing elapsed() const {
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
-                cpu_seconds() - cpu_};
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpu_seconds() - cpu_};
     }
 
-  private:
+private:
     std::chrono::steady_clock::time_point wall_;
     double cpu_;
 };
@@ -71,10 +70,10 @@ void alternate_rounds(int rounds, RunOurs runOurs, RunFloor runFloor, Each each)
 inline bool report_ratio(const char* what, Timing ours, Timing floor, double target) {
     const double wall = ours.wall / floor.wall;
     const double cpu = ours.cpu / floor.cpu;
-    std::printf("%s: ours %.3f s (processor %.3f s), floor %.3f s (processor %.3f s), ratio %.2f, "
-                "processor-time ratio %.2f (target <= %.1f)%s\n",
-                what, ours.wall, ours.cpu, floor.wall, floor.cpu, wall, cpu, target,
-                cpu <= target ? "" : "  ABOVE TARGET");
+    std::printf(
+        "%s: ours %.3f s (processor %.3f s), floor %.3f s (processor %.3f s), ratio %.2f, "
+        "processor-time ratio %.2f (target <= %.1f)%s\n",
+        what, ours.wall, ours.cpu, floor.wall, floor.cpu, wall, cpu, target, cpu <= target ? "" : "  ABOVE TARGET");
     return cpu <= target;
 }
 

@@ -11,28 +11,27 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "platform/core/date.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"
 #include "platform/host/process_bootstrap.h"
+#include "ratio_timing.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
-#include "ratio_timing.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ struct Row {
 };
 
 void check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 std::vector<Row> makeRows() {
@@ -81,15 +79,13 @@ core::InterfacePtr<RecordBuffer> recordSet(const std::vector<Row>& rows, uint32_
         buffer->putReference(TableRecordRef(number, r.id));
         buffer->putNumeric(core::Numeric(r.cents) / core::Numeric(100));
         buffer->putString(core::from_utf8(r.name));
-        buffer->putDateTime(core::Date::fromTicks(base.ticks() +
-                                                  uint64_t(r.seconds) * core::Date::ticks_per_second));
+        buffer->putDateTime(core::Date::fromTicks(base.ticks() + uint64_t(r.seconds) * core::Date::ticks_per_second));
         buffer->endRow();
     }
     return buffer;
 }
 
-Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows,
-            core::InterfacePtr<RecordBuffer>& buffer) {
+Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows, core::InterfacePtr<RecordBuffer>& buffer) {
     core::InterfacePtr<lodrix::IDatabase> engine = lodrix::create_database();
     engine->create(core::from_utf8((dir / "bench.z7d").string()), core::Locale("en_US"));
     core::InterfacePtr<FileEngineStorage> storage = FileEngineStorage::create();
@@ -101,8 +97,9 @@ Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows,
     db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
     db->attach(storage.get(), nullptr);
     core::InterfacePtr<IRecordReader> none;
-    db->executeString(none, u"CREATE TABLE Bench (FIELD ID REF SELF, FIELD Amount NUMERIC(15,2), "
-                            u"FIELD Name STRING(50), FIELD Moment DATETIME)");
+    db->executeString(none,
+                      u"CREATE TABLE Bench (FIELD ID REF SELF, FIELD Amount NUMERIC(15,2), "
+                      u"FIELD Name STRING(50), FIELD Moment DATETIME)");
     core::InterfacePtr<IDBSchema> schema;
     db->currentSchema(schema);
     const uint32_t number = uint32_t(schema->tableByName(u"Bench")->tableNumber());
@@ -168,8 +165,8 @@ void round(const std::filesystem::path& dir, const char* side, int number, Timin
     std::filesystem::create_directory(folder);
     const double system = system_seconds();
     const Timing t = run(folder);
-    std::printf("  %-5s run %d: %.3f s, processor %.3f s (of it system %.3f s)\n", side, number, t.wall,
-                t.cpu, system_seconds() - system);
+    std::printf("  %-5s run %d: %.3f s, processor %.3f s (of it system %.3f s)\n", side, number, t.wall, t.cpu,
+                system_seconds() - system);
     std::fflush(stdout);
     std::filesystem::remove_all(folder);
     if (best.cpu == 0 || t.cpu < best.cpu) best = t;
@@ -191,13 +188,13 @@ int main(int argc, char** argv) {
             if (!oursOnly)
                 round(dir, "floor", i, rawTime, [&](const std::filesystem::path& d) { return raw(d, rows); });
             if (!floorOnly)
-                round(dir, "ours", i, ourTime,
-                      [&](const std::filesystem::path& d) { return ours(d, rows, buffer); });
+                round(dir, "ours", i, ourTime, [&](const std::filesystem::path& d) { return ours(d, rows, buffer); });
         }
         if (oursOnly || floorOnly) return 0;
-        std::printf("%d rows: applyRecordSet against one prepared INSERT in one transaction, the best of "
-                    "%d alternating runs of each\n",
-                    kRows, kRounds);
+        std::printf(
+            "%d rows: applyRecordSet against one prepared INSERT in one transaction, the best of "
+            "%d alternating runs of each\n",
+            kRows, kRounds);
         return bench::report_ratio("bulk insert through the record writer", ourTime, rawTime, 1.3) ? 0 : 1;
     });
 }

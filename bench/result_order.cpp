@@ -5,8 +5,8 @@
 // of walking a three-level tree of 1,000,000 rows in mode 0x21 (target >= 10 million). Both
 // targets are first guesses.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
             for (int r = 0; r < 99; ++r) rows->nodes.push_back(ResultRowRef{row++, nullptr, 0, 0});
             groups->nodes.push_back(ResultRowRef{row++, rows, row_group_total, 2});
         }
-        top.nodes.push_back(ResultRowRef{row++, groups, static_cast<uint16_t>(g % 10 == 9 ? row_hidden : row_group_total), 1});
+        top.nodes.push_back(
+            ResultRowRef{row++, groups, static_cast<uint16_t>(g % 10 == 9 ? row_hidden : row_group_total), 1});
     }
     double best = 0;
     long visited = 0;
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
         const double seconds = walk.elapsed().cpu;
         best = std::max(best, double(row) / seconds);
     }
-    std::printf("walk a three-level tree of %d rows in mode 0x21: %ld rows shown, %.1f million rows per second "
-                "(processor time, target >= 10)%s\n",
-                row, visited, best / 1e6, best >= 10e6 ? "" : "  BELOW TARGET");
+    std::printf(
+        "walk a three-level tree of %d rows in mode 0x21: %ld rows shown, %.1f million rows per second "
+        "(processor time, target >= 10)%s\n",
+        row, visited, best / 1e6, best >= 10e6 ? "" : "  BELOW TARGET");
     return sortOk && best >= 10e6 ? 0 : 1;
 }

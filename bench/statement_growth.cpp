@@ -3,18 +3,17 @@
 // loaded with dlopen, a file infobase opened through the infobase service, table T of three rows
 // and tables U and V without rows made through the database component and offered to queries by
 // the schema provider, W of three rows with a nested table beside them; the TOTALS shape reads V,
-// so that its result does not grow as the square of its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
-// every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
-// read). Each size runs five times, the two sizes in turns, each run the first run of its text in
-// a process of its own (this program run again with "--first-run SHAPE N"), since a run after it
-// in one process finds the text's compiled forms cached. A run's time is its processor time until
-// the result or the refusal (the best of the five); its memory is the most C++ heap memory in use
-// at once beyond what was in use before it (the largest of the five; this program counts every
-// operator new and delete of the process). For each shape the program prints both sizes' figures and the
-// growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear
-// within a factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is
-// judged against those floors instead (figures that small are the clock's and the allocator's
-// noise). Given shape names as arguments it runs only those (for a profiler).
+// so that its result does not grow as the square of its groupings): query language texts as "ibtool query" runs them
+// (Text, SetParameter, Execute, every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every
+// result read). Each size runs five times, the two sizes in turns, each run the first run of its text in a process of
+// its own (this program run again with "--first-run SHAPE N"), since a run after it in one process finds the text's
+// compiled forms cached. A run's time is its processor time until the result or the refusal (the best of the five); its
+// memory is the most C++ heap memory in use at once beyond what was in use before it (the largest of the five; this
+// program counts every operator new and delete of the process). For each shape the program prints both sizes' figures
+// and the growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear within a
+// factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is judged against those floors instead
+// (figures that small are the clock's and the allocator's noise). Given shape names as arguments it runs only those
+// (for a profiler).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -57,8 +56,8 @@ std::atomic<size_t> heap_peak{0};
 void* counted_allocation(size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
-    const size_t now = heap_in_use.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
-                       malloc_usable_size(block);
+    const size_t now =
+        heap_in_use.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) + malloc_usable_size(block);
     size_t peak = heap_peak.load(std::memory_order_relaxed);
     while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
@@ -73,12 +72,8 @@ void counted_release(void* block) noexcept {
 
 }  // namespace
 
-void* operator new(size_t size) {
-    return counted_allocation(size);
-}
-void* operator new[](size_t size) {
-    return counted_allocation(size);
-}
+void* operator new(size_t size) { return counted_allocation(size); }
+void* operator new[](size_t size) { return counted_allocation(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     try {
         return counted_allocation(size);
@@ -86,21 +81,11 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* block) noexcept {
-    counted_release(block);
-}
-void operator delete[](void* block) noexcept {
-    counted_release(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    counted_release(block);
-}
-void operator delete[](void* block, size_t) noexcept {
-    counted_release(block);
-}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block) noexcept { counted_release(block); }
+void operator delete[](void* block) noexcept { counted_release(block); }
+void operator delete(void* block, size_t) noexcept { counted_release(block); }
+void operator delete[](void* block, size_t) noexcept { counted_release(block); }
 
 namespace {
 
@@ -111,9 +96,7 @@ constexpr double kTimeFloor = 0.005;      // seconds of processor time
 constexpr double kMemoryFloor = 4 << 20;  // bytes
 constexpr int kRepetitions = 5;
 
-core::wstring number(int i) {
-    return core::from_utf8(std::to_string(i));
-}
+core::wstring number(int i) { return core::from_utf8(std::to_string(i)); }
 
 // One shape: its text at a size, and for a query the parameter P it sets (none when empty).
 struct Shape {
@@ -151,12 +134,8 @@ core::wstring select_list(int n, Item item, const char16_t* from) {
 }
 
 // The i-th of n distinct expressions over V's columns: a number, and a string.
-core::wstring sum_term(int i) {
-    return u"T.A + " + number(i);
-}
-core::wstring case_term(int i) {
-    return u"CASE WHEN T.A = " + number(i) + u" THEN \"a\" ELSE \"b\" END";
-}
+core::wstring sum_term(int i) { return u"T.A + " + number(i); }
+core::wstring case_term(int i) { return u"CASE WHEN T.A = " + number(i) + u" THEN \"a\" ELSE \"b\" END"; }
 
 // The i-th term as the select item Gi.
 template <class Term>
@@ -168,17 +147,14 @@ auto named(Term term) {
 // itself in every cell would make the result grow with it).
 core::wstring parameter_uses_text(int n) {
     return u"SELECT " +
-           joined(
-               n, u", ",
-               [](int i) { return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i); }) +
+           joined(n, u", ", [](int i) { return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i); }) +
            u" FROM T AS T";
 }
 
 core::wstring nested_from(int levels, bool sql) {
     core::wstring text = sql ? u"SELECT A FROM T" : u"SELECT T.A AS A FROM T AS T";
     for (int i = 0; i < levels; ++i)
-        text =
-            sql ? u"SELECT A FROM (" + text + u") X" : u"SELECT X.A AS A FROM (" + text + u") AS X";
+        text = sql ? u"SELECT A FROM (" + text + u") X" : u"SELECT X.A AS A FROM (" + text + u") AS X";
     return text;
 }
 
@@ -193,9 +169,8 @@ const std::vector<Shape>& shapes() {
         // 4n within the 500 parts the engine composes (more are refused as they are read).
         {"union_parts", "parts", false, 120,
          [](int n) {
-             return u"SELECT T.A AS A FROM T AS T" + joined(n - 1, u"", [](int) {
-                        return core::wstring(u" UNION ALL SELECT T.A FROM T AS T");
-                    });
+             return u"SELECT T.A AS A FROM T AS T" +
+                    joined(n - 1, u"", [](int) { return core::wstring(u" UNION ALL SELECT T.A FROM T AS T"); });
          }},
         // The same parts each with a nested table's column set.
         {"union_nested_parts", "parts", false, 120,
@@ -227,23 +202,22 @@ const std::vector<Shape>& shapes() {
         {"joins", "joins", false, 1000,
          [](int n) {
              return u"SELECT T0.A AS A FROM T AS T0" + joined(n, u"", [](int i) {
-                        return u" INNER JOIN T AS T" + number(i + 1) + u" ON T" + number(i + 1) +
-                               u".A = T" + number(i) + u".A";
+                        return u" INNER JOIN T AS T" + number(i + 1) + u" ON T" + number(i + 1) + u".A = T" +
+                               number(i) + u".A";
                     });
          }},
         {"totals_groupings", "groupings", false, 250,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", named(sum_term)) +
-                    u", SUM(T.B) AS B FROM V AS T GROUP BY " + joined(n, u", ", sum_term) +
-                    u" TOTALS SUM(B) BY " +
+             return u"SELECT " + joined(n, u", ", named(sum_term)) + u", SUM(T.B) AS B FROM V AS T GROUP BY " +
+                    joined(n, u", ", sum_term) + u" TOTALS SUM(B) BY " +
                     joined(n, u", ", [](int i) { return u"G" + number(i); });
          }},
         // n groupings of a CASE each, every one a result column (a string: grouped by its
         // case fold, so SQLite cannot be given the column's number).
         {"case_groupings", "groupings", false, 250,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", named(case_term)) +
-                    u", SUM(T.B) AS B FROM V AS T GROUP BY " + joined(n, u", ", case_term);
+             return u"SELECT " + joined(n, u", ", named(case_term)) + u", SUM(T.B) AS B FROM V AS T GROUP BY " +
+                    joined(n, u", ", case_term);
          }},
         // ORDER BY n expressions, each a result column.
         {"order_terms", "terms", false, 250,
@@ -262,9 +236,7 @@ const std::vector<Shape>& shapes() {
         {"case_branches", "branches", false, 250,
          [](int n) {
              return u"SELECT CASE " +
-                    joined(
-                        n, u" ",
-                        [](int i) { return u"WHEN T.A = " + number(i) + u" THEN " + number(i); }) +
+                    joined(n, u" ", [](int i) { return u"WHEN T.A = " + number(i) + u" THEN " + number(i); }) +
                     u" ELSE 0 END AS C FROM T AS T";
          }},
         // Chains: 4n within the 999 terms a chain may have.
@@ -275,13 +247,11 @@ const std::vector<Shape>& shapes() {
          }},
         {"sum_chain", "terms", false, 249,
          [](int n) {
-             return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) +
-                    u" AS S FROM T AS T";
+             return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) + u" AS S FROM T AS T";
          }},
         {"emptytable_columns", "columns", false, 5000,
          [](int n) {
-             return u"SELECT EMPTYTABLE.(" +
-                    joined(n, u", ", [](int i) { return u"C" + number(i); }) +
+             return u"SELECT EMPTYTABLE.(" + joined(n, u", ", [](int i) { return u"C" + number(i); }) +
                     u") AS E FROM T AS T";
          }},
         {"sql_select_columns", "columns", true, 5000,
@@ -291,16 +261,14 @@ const std::vector<Shape>& shapes() {
          }},
         {"sql_inserts", "statements", true, 2000,
          [](int n) {
-             return joined(n, u";\n",
-                           [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
+             return joined(n, u";\n", [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
          }},
         {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
         // n uses of a text of 100 characters, each in a CASE that gives an empty string for T's
         // rows (the value itself in every cell would make the result grow with it). The value is
         // written into the statement at each use, so a value that grew with n would grow it as n
         // squared.
-        {"parameter_uses", "uses", false, 250, parameter_uses_text,
-         [](int) { return core::wstring(100, u'x'); }},
+        {"parameter_uses", "uses", false, 250, parameter_uses_text, [](int) { return core::wstring(100, u'x'); }},
         // A long value: 100 and 1,000 uses of 10,000 characters, a statement of 1 and 10 million
         // characters, judged by its growth and by the heap held for each byte of the statement.
         {"long_parameter_uses", "uses", false, 100, parameter_uses_text,
@@ -312,8 +280,7 @@ const std::vector<Shape>& shapes() {
 
 // Runs one text as ibtool would and answers the number of cells read, or -1 when it was refused
 // (the refusal's text goes to `refusal`).
-long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n,
-              std::string& refusal) {
+long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n, std::string& refusal) {
     const core::wstring text = shape.text(n);
     try {
         long cells = 0;
@@ -330,8 +297,7 @@ long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, in
         auto query = bench::new_script_query(process);
         host::ScriptCalls calls(*query);
         calls.setProperty(u"Text", core::Value(text));
-        if (shape.parameter)
-            calls.call(u"SetParameter", {core::Value(u"P"), core::Value(shape.parameter(n))});
+        if (shape.parameter) calls.call(u"SetParameter", {core::Value(u"P"), core::Value(shape.parameter(n))});
         auto result = calls.call(u"Execute").getObject<core::IContext>();
         if (!result) throw std::runtime_error("Execute answered no result");
         const host::ResultTable table = host::QueryCommand::resultTable(*result);
@@ -386,8 +352,7 @@ Figures first_run_in_child(const std::string& self, const Shape& shape, int n) {
 void measure(const std::string& self, const Shape& shape, Figures& small, Figures& large) {
     for (int r = 0; r < kRepetitions; ++r) {
         for (Figures* figures : {&small, &large}) {
-            const Figures run = first_run_in_child(
-                self, shape, figures == &small ? shape.n : shape.n * shape.factor);
+            const Figures run = first_run_in_child(self, shape, figures == &small ? shape.n : shape.n * shape.factor);
             if (r == 0 || run.cpu < figures->cpu) figures->cpu = run.cpu;
             figures->bytes = std::max(figures->bytes, run.bytes);
             figures->cells = run.cells;
@@ -397,9 +362,7 @@ void measure(const std::string& self, const Shape& shape, Figures& small, Figure
 }
 
 // The growth from `small` to `large`, both taken at least at `floor`.
-double growth(double small, double large, double floor) {
-    return std::max(large, floor) / std::max(small, floor);
-}
+double growth(double small, double large, double floor) { return std::max(large, floor) / std::max(small, floor); }
 
 bool report(const Shape& shape, const Figures& small, const Figures& large) {
     const double time = growth(small.cpu, large.cpu, kTimeFloor);
@@ -417,37 +380,35 @@ bool report(const Shape& shape, const Figures& small, const Figures& large) {
         const double largeBytes = shape.statementBytes(largeSize);
         const double heapSmall = small.bytes / smallBytes;
         const double heapLarge = large.bytes / largeBytes;
-        within = within && heapSmall <= kBytesPerStatementByte &&
-                 heapLarge <= kBytesPerStatementByte && small.cells >= 0 && large.cells >= 0;
+        within = within && heapSmall <= kBytesPerStatementByte && heapLarge <= kBytesPerStatementByte &&
+                 small.cells >= 0 && large.cells >= 0;
         char line[256];
-        std::snprintf(
-            line, sizeof line,
-            "; heap per statement byte %.2f and %.2f (target <= %.1f), time per statement byte "
-            "%.2f and %.2f ns",
-            heapSmall, heapLarge, kBytesPerStatementByte, small.cpu * 1e9 / smallBytes,
-            large.cpu * 1e9 / largeBytes);
+        std::snprintf(line, sizeof line,
+                      "; heap per statement byte %.2f and %.2f (target <= %.1f), time per statement byte "
+                      "%.2f and %.2f ns",
+                      heapSmall, heapLarge, kBytesPerStatementByte, small.cpu * 1e9 / smallBytes,
+                      large.cpu * 1e9 / largeBytes);
         perByte = line;
     }
     std::printf(
         "%s: %d %s %.3f s %.1f MiB (%s); %d %s %.3f s %.1f MiB (%s); growth time %.2f, memory %.2f "
         "(target <= %.1f)%s%s\n",
-        shape.name, shape.n, shape.unit, small.cpu, small.bytes / 1048576, outcome(small).c_str(),
-        largeSize, shape.unit, large.cpu, large.bytes / 1048576, outcome(large).c_str(), time,
-        memory, target, perByte.c_str(), within ? "" : "  ABOVE TARGET");
+        shape.name, shape.n, shape.unit, small.cpu, small.bytes / 1048576, outcome(small).c_str(), largeSize,
+        shape.unit, large.cpu, large.bytes / 1048576, outcome(large).c_str(), time, memory, target, perByte.c_str(),
+        within ? "" : "  ABOVE TARGET");
     std::fflush(stdout);
     return within;
 }
 
 void make_tables(IDataBase& db) {
     core::InterfacePtr<IRecordReader> none;
-    db.executeString(
-        none,
-        u"CREATE TABLE T (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2), "
-        u"FIELD D DATETIME);"
-        u"CREATE TABLE U (FIELD A NUMERIC(10,0));"
-        u"CREATE TABLE V (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2));"
-        u"CREATE TABLE W (FIELD ID REF SELF, FIELD A NUMERIC(10,0), TABLE Lines (FIELD Q NUMERIC(5,0)));"
-        u"INSERT INTO W (A, Lines.(Q)) VALUES ((1, ((3), (1))), (2, ()), (3, ((5))))");
+    db.executeString(none,
+                     u"CREATE TABLE T (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2), "
+                     u"FIELD D DATETIME);"
+                     u"CREATE TABLE U (FIELD A NUMERIC(10,0));"
+                     u"CREATE TABLE V (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2));"
+                     u"CREATE TABLE W (FIELD ID REF SELF, FIELD A NUMERIC(10,0), TABLE Lines (FIELD Q NUMERIC(5,0)));"
+                     u"INSERT INTO W (A, Lines.(Q)) VALUES ((1, ((3), (1))), (2, ()), (3, ((5))))");
     for (int i = 0; i < 3; ++i) {
         db.executeString(none, u"INSERT INTO T (A, B, D) VALUES (" + number(i) + u", " + number(i) +
                                    u".5, DATETIME(2026, 12, 1" + number(i) + u", 10, 30, 0))");
@@ -459,22 +420,21 @@ void make_tables(IDataBase& db) {
 int first_run(const std::filesystem::path& dir, const std::string& name, int n) {
     const auto shape = std::find_if(shapes().begin(), shapes().end(), [&](const Shape& s) { return name == s.name; });
     if (shape == shapes().end()) return 2;
-    bench::with_module_infobase(
-        dir, [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
-            make_tables(*infoBase.database());
-            bench::open_objects(infoBase);
-            service.setCurrentInfoBase(&infoBase);
-            auto db = infoBase.database();
-            const Figures figures = measure_once(process, *db, *shape, n);
-            std::printf("%.6f %.0f %ld", figures.cpu, figures.bytes, figures.cells);
-            if (figures.cells < 0) std::printf("\t%s", figures.refusal.c_str());
-            std::printf("\n");
-            std::fflush(stdout);
-            service.setCurrentInfoBase(nullptr);
-            db = nullptr;
-            infoBase.closeObjectManager();
-            infoBase.closeConfiguration();
-        });
+    bench::with_module_infobase(dir, [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+        make_tables(*infoBase.database());
+        bench::open_objects(infoBase);
+        service.setCurrentInfoBase(&infoBase);
+        auto db = infoBase.database();
+        const Figures figures = measure_once(process, *db, *shape, n);
+        std::printf("%.6f %.0f %ld", figures.cpu, figures.bytes, figures.cells);
+        if (figures.cells < 0) std::printf("\t%s", figures.refusal.c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        service.setCurrentInfoBase(nullptr);
+        db = nullptr;
+        infoBase.closeObjectManager();
+        infoBase.closeConfiguration();
+    });
     return 0;
 }
 

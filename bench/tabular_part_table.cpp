@@ -1,9 +1,9 @@
 // The tabular-part value table against the platform's plain value table with the same data, in
 // one run: 100,000 rows of three columns, every bound cell read through getValueAt (ten passes a
-// timing, the best of 25), then one sort on one column (the best of 5). Prints the two ratios tabular-part / plain and exits non-zero when one is above
-// its target.
-#include <cstdint>
+// timing, the best of 25), then one sort on one column (the best of 5). Prints the two ratios tabular-part / plain and
+// exits non-zero when one is above its target.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -24,7 +24,7 @@ constexpr double target = 1.5;
 
 // Three columns: Qty (number), Name (string), Price (number).
 class ThreeColumns final : public core::Implements<korvane::IMDColumnSource> {
-  public:
+public:
     int32_t columnCount() override { return column_count; }
     void columnId(core::CompositeID& out, int32_t index) override { out = core::CompositeID(index); }
     bool fillColumnInfo(const core::CompositeID& id, korvane::MDColumnInfo& out, const core::wstring&) override {
@@ -72,7 +72,8 @@ bench::Timing fastest(bench::Timing a, bench::Timing b) { return {std::min(a.wal
 int main() {
     auto ours = core::make_object<korvane::TabularPartValueTable, korvane::ITabularPartValueTable>();
     core::InterfacePtr<ThreeColumns> source(new ThreeColumns());
-    ours->bindColumns(nullptr, static_cast<korvane::IMDColumnSource*>(source.get()), core::GUID{}, core::GUID{}, nullptr);
+    ours->bindColumns(nullptr, static_cast<korvane::IMDColumnSource*>(source.get()), core::GUID{}, core::GUID{},
+                      nullptr);
     auto plain = core::make_value_table();
     plain->addColumn(plain_column(u"Qty", core::type_id_number), -1, 0);
     plain->addColumn(plain_column(u"Name", core::type_id_string), -1, 1);

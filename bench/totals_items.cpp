@@ -49,8 +49,7 @@ std::string infobase(const std::filesystem::path& dir, int rows) {
     std::string fill =
         "CREATE TABLE T (FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2));\nINSERT INTO T (A, B) "
         "VALUES (";
-    for (int i = 0; i < rows; ++i)
-        fill += (i ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ".5)";
+    for (int i = 0; i < rows; ++i) fill += (i ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ".5)";
     std::ofstream(dir / "fill.sql") << fill << ")\n";
     run({IBTOOL_PATH, "sql", ib, "-f", (dir / "fill.sql").string()}, out);
     return ib;
@@ -72,9 +71,8 @@ int main() {
             std::ofstream(file) << text;
             Measure best;
             for (int i = 0; i < runs; ++i) {
-                const Measure m = run(
-                    {IBTOOL_PATH, "query", shape.rows == 1000 ? small : large, "-f", file.string()},
-                    dir / "out.txt");
+                const Measure m = run({IBTOOL_PATH, "query", shape.rows == 1000 ? small : large, "-f", file.string()},
+                                      dir / "out.txt");
                 best.cpu = i == 0 ? m.cpu : std::min(best.cpu, m.cpu);
                 best.maxKb = i == 0 ? m.maxKb : std::min(best.maxKb, m.maxKb);
             }
@@ -84,16 +82,14 @@ int main() {
             std::printf(
                 "%s: %.0f records, processor %.3f s (%.2f us a record), largest resident %.0f MB "
                 "(%.0f bytes a record)\n",
-                shape.name, records, best.cpu, cpuPerRecord.back() * 1e6, best.maxKb / 1024,
-                bytesPerRecord.back());
+                shape.name, records, best.cpu, cpuPerRecord.back() * 1e6, best.maxKb / 1024, bytesPerRecord.back());
         }
         bool within = true;
         for (size_t i = 1; i < shapes.size(); ++i) {
             const double time = cpuPerRecord[i] / cpuPerRecord[0];
             const double bytes = bytesPerRecord[i] / bytesPerRecord[0];
-            std::printf("%s against %s, per record: time %.2f, memory %.2f (target <= %.1f)%s\n",
-                        shapes[i].name, shapes[0].name, time, bytes, target,
-                        time <= target && bytes <= target ? "" : "  ABOVE TARGET");
+            std::printf("%s against %s, per record: time %.2f, memory %.2f (target <= %.1f)%s\n", shapes[i].name,
+                        shapes[0].name, time, bytes, target, time <= target && bytes <= target ? "" : "  ABOVE TARGET");
             within = within && time <= target && bytes <= target;
         }
         return within ? 0 : 1;

@@ -17,28 +17,27 @@
 // per second and the fastest run of ours' processor time split into Execute and the rest; exits
 // non-zero above the targets 1.5, 1.5 and 2.0. Each result is released inside its timing before
 // the floor runs. Arguments, when given, name the cases to run ("1", "2", "3"); none runs all.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "fakes/test_table_source_provider.h"
-#include "query/results/movement_tables.h"
-#include "module_infobase.h"
-#include "movement_rows.h"
-#include "query_bench.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/object_manager.h"
 #include "interfaces/record_set.h"
+#include "module_infobase.h"
+#include "movement_rows.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
+#include "query/results/movement_tables.h"
+#include "query_bench.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
 
@@ -215,15 +214,17 @@ bool time_against_statements(const char* what, IInfoBase& infoBase, bench::Bench
                             [&](int round, bool oursFirst, const OursRun& oursNow, const bench::Timing& floorNow) {
                                 if (ours.total.cpu == 0 || oursNow.total.cpu < ours.total.cpu) ours = oursNow;
                                 floor = bench::faster(floor, floorNow);
-                                std::printf("%s: round %d (%s first): ours processor %.3f s (Execute %.3f s), floor "
-                                            "processor %.3f s\n",
-                                            what, round + 1, oursFirst ? "ours" : "floor", oursNow.total.cpu,
-                                            oursNow.executed.cpu, floorNow.cpu);
+                                std::printf(
+                                    "%s: round %d (%s first): ours processor %.3f s (Execute %.3f s), floor "
+                                    "processor %.3f s\n",
+                                    what, round + 1, oursFirst ? "ours" : "floor", oursNow.total.cpu,
+                                    oursNow.executed.cpu, floorNow.cpu);
                             });
-    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' fastest processor "
-                "time Execute %.3f s, the rest %.3f s\n",
-                what, static_cast<long long>(ours.records), static_cast<long long>(rows), double(rows) / ours.total.wall,
-                ours.executed.cpu, ours.total.cpu - ours.executed.cpu);
+    std::printf(
+        "%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' fastest processor "
+        "time Execute %.3f s, the rest %.3f s\n",
+        what, static_cast<long long>(ours.records), static_cast<long long>(rows), double(rows) / ours.total.wall,
+        ours.executed.cpu, ours.total.cpu - ours.executed.cpu);
     return bench::report_ratio(what, ours.total, floor, target);
 }
 
@@ -260,8 +261,8 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase, const std::vector
     // (3) the same text unloaded by groups with hierarchy
     bench::BenchQuery unloaded = period_query(process);
     if (runs("3"))
-        within = time_against_statements("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", infoBase, unloaded,
-                                         2.0,
+        within = time_against_statements("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", infoBase,
+                                         unloaded, 2.0,
                                          [&](core::IContext& result) {
                                              core::GenericValue arg = withHierarchy;
                                              std::vector<core::GenericValue*> args = {&arg};
@@ -282,20 +283,23 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase, const std::vector
 int main(int argc, char** argv) {
     const std::vector<std::string> cases(argv + 1, argv + argc);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("totals-run-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("totals-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
-    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
-        bench::fill_movement_tables(*infoBase.database(), process, kRows);
-        korvane::testing::register_test_table_source_provider(process);
-        korvane::testing::TestTableSources::state().tables = korvane::testing::movement_tables(bench::account_type, bench::goods_type);
-        infoBase.openObjectManager();
-        service.setCurrentInfoBase(&infoBase);
-        within = measure(process, infoBase, cases);
-        service.setCurrentInfoBase(nullptr);
-        korvane::testing::TestTableSources::state().clear();
-        infoBase.closeObjectManager();
-    });
+    bench::with_module_infobase(dir / "ib",
+                                [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+                                    bench::fill_movement_tables(*infoBase.database(), process, kRows);
+                                    korvane::testing::register_test_table_source_provider(process);
+                                    korvane::testing::TestTableSources::state().tables =
+                                        korvane::testing::movement_tables(bench::account_type, bench::goods_type);
+                                    infoBase.openObjectManager();
+                                    service.setCurrentInfoBase(&infoBase);
+                                    within = measure(process, infoBase, cases);
+                                    service.setCurrentInfoBase(nullptr);
+                                    korvane::testing::TestTableSources::state().clear();
+                                    infoBase.closeObjectManager();
+                                });
     std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

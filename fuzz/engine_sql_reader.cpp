@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "platform/core/exception.h"
 #include "platform/core/locale.h"
 #include "platform/core/wstring.h"
@@ -37,7 +37,7 @@ constexpr char16_t kSchema[] =
 
 // One data file in a private folder for the whole run, behind the database component.
 class Ground {
-  public:
+public:
     Ground() {
         host::install_message_table();
         // In memory where the system offers it: every write of the engine is synchronous.
@@ -81,7 +81,7 @@ class Ground {
         }
     }
 
-  private:
+private:
     std::filesystem::path dir_;
     core::InterfacePtr<lodrix::IDatabase> database_;
     core::InterfacePtr<FileEngineStorage> storage_;

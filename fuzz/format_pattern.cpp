@@ -13,14 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // units.
     const size_t argumentCount = data[0] % 8;
     core::wstring text;
-    for (size_t i = 1; i + 1 < size; i += 2)
-        text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    for (size_t i = 1; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
 
     static const int anchor = 0;
-    const core::FormatArg all[] = {
-        1, -2, 3u, 4.5, u"text", "bytes", static_cast<const void*>(&anchor), -9ll};
-    const core::wstring out =
-        core::format(text, std::span<const core::FormatArg>(all, argumentCount));
+    const core::FormatArg all[] = {1, -2, 3u, 4.5, u"text", "bytes", static_cast<const void*>(&anchor), -9ll};
+    const core::wstring out = core::format(text, std::span<const core::FormatArg>(all, argumentCount));
     (void)out;
 
     try {
@@ -28,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const core::BasicParamsString again(params.toString());
         if (again.size() != params.size()) __builtin_trap();
         for (size_t i = 0; i < params.size(); ++i)
-            if (again.name(i) != params.name(i) || again.value(i) != params.value(i))
-                __builtin_trap();
+            if (again.name(i) != params.name(i) || again.value(i) != params.value(i)) __builtin_trap();
     } catch (const core::ParamsStringException& e) {
         if (e.position() > text.size()) __builtin_trap();
     }

@@ -1,5 +1,5 @@
-// Fuzz target of the brace-list reader (and of the saved exceptions read through it): a few leading bytes choose a sequence of reading
-// operations, the rest is the text. Malformed text must end in ListStreamException, never in a
+// Fuzz target of the brace-list reader (and of the saved exceptions read through it): a few leading bytes choose a
+// sequence of reading operations, the rest is the text. Malformed text must end in ListStreamException, never in a
 // crash, a hang or a sanitizer report; every string read must survive a write-and-read round trip.
 #include <cstddef>
 #include <cstdint>
@@ -41,8 +41,7 @@ void step(core::ListInStream& in, uint8_t op) {
         case 15: in.getFirstString(); break;
         case 16: {
             in.beginRawItem();
-            for (int i = 0; i < 40 && in.peekChar() >= 0 && in.peekChar() != u','; ++i)
-                in.getChar();
+            for (int i = 0; i < 40 && in.peekChar() >= 0 && in.peekChar() != u','; ++i) in.getChar();
             in.endRawItem();
             break;
         }
@@ -67,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // UTF-16 units, so lone surrogates and every other unit reach the reader too.
     core::wstring text;
     if (wide) {
-        for (size_t i = at; i + 1 < size; i += 2)
-            text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+        for (size_t i = at; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     } else {
         for (size_t i = at; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
     }

@@ -61,8 +61,7 @@ Bytes storage_bytes(const Bytes& in, uint8_t how) {
         if (left > 0) lengths.push_back(left);
     } else {
         textLength = in[0] | (uint64_t(in[1]) << 8);
-        for (size_t i = 2; i < in.size() && lengths.size() < (in[1] & 7u); ++i)
-            lengths.push_back(in[i]);
+        for (size_t i = 2; i < in.size() && lengths.size() < (in[1] & 7u); ++i) lengths.push_back(in[i]);
     }
     for (uint64_t length : lengths) put_le(out, length, 8);
     put_le(out, lengths.size(), 4);

@@ -61,14 +61,14 @@ void read_persisted_file(core::IFile* file, const core::URL& source,
         core::close_persistence_storage(storage.get());
     } catch (const core::ListStreamException& e) {
         // The list reader knows only a position: the error names the file too.
-        throw core::Exception(core::format_message(
-            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
+        throw core::Exception(
+            core::format_message(message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     } catch (const core::Exception& e) {
         // So does a plain error of the text beneath the list (bytes that are not UTF-8); errors of
         // a kind of their own pass as they are.
         if (e.kind() != core::generic_exception_kind) throw;
-        throw core::Exception(core::format_message(
-            message_damaged_file, {core::url_display_text(source.text()), e.text()}));
+        throw core::Exception(
+            core::format_message(message_damaged_file, {core::url_display_text(source.text()), e.text()}));
     }
 }
 
@@ -115,8 +115,8 @@ core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name
             std::memcmp(head, core::packed_format::magic, sizeof head) == 0) {
             if (!reads_whole(source.get())) throw;
             throw core::Exception(core::format_message(
-                message_damaged_file, {core::url_display_text(fileURL(file).text()),
-                                       core::load_message(message_packed_content_damaged)}));
+                message_damaged_file,
+                {core::url_display_text(fileURL(file).text()), core::load_message(message_packed_content_damaged)}));
         }
         source->seek(0, core::seek_begin);
         core::copy_file(source.get(), content.get());
@@ -259,7 +259,8 @@ NameMap<bool> ConfigFolder::readDeletedList(core::wstring_view name) const {
     return names;
 }
 
-void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& target, core::wstring_view targetName) const {
+void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& target,
+                              core::wstring_view targetName) const {
     auto source = openRaw(name);
     if (!source) return;
     core::InterfacePtr<core::IFile> copy;

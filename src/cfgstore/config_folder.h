@@ -15,7 +15,7 @@
 namespace korvane {
 
 class ConfigFolder {
-  public:
+public:
     ConfigFolder() = default;
     // The folder's URL; a missing trailing separator is added, so that names combine below it.
     explicit ConfigFolder(const core::URL& folder);
@@ -71,7 +71,7 @@ class ConfigFolder {
     // Reads the folder as it lies again.
     void clearView();
 
-  private:
+private:
     // The file that holds the entry under the view, or empty when the view hides it.
     core::wstring resolve(core::wstring_view name) const;
 

@@ -135,15 +135,14 @@ void ConfigStorage::lockFolder() {
 }
 
 void ConfigStorage::refuseSecondWriter(const core::URL& url) {
-    core::wstring text = core::format_message(message_changed_by_another_session,
-                                              {core::url_display_text(url.text())});
+    core::wstring text = core::format_message(message_changed_by_another_session, {core::url_display_text(url.text())});
     if (text.empty()) text = u"the configuration is being changed by another session";
     throw core::Exception(std::move(text));
 }
 
 void ConfigStorage::refuseUnlockedWriters() const {
-    throw core::Exception(core::format_message(message_no_writers_lock,
-                                               {core::url_display_text(config_.url().text())}));
+    throw core::Exception(
+        core::format_message(message_no_writers_lock, {core::url_display_text(config_.url().text())}));
 }
 
 void ConfigStorage::readSaveFolder() {
@@ -182,9 +181,9 @@ void ConfigStorage::readRootStream() {
         if (!storedRights_.present ||
             (e.kind() != core::generic_exception_kind && e.kind() != core::ListStreamException::kind_id))
             throw;
-        throw core::Exception(core::format_message(message_root_stream_damaged,
-                                                   {core::to_string(storedRights_.configuration),
-                                                    config_entry::root_stream, e.text()}));
+        throw core::Exception(
+            core::format_message(message_root_stream_damaged,
+                                 {core::to_string(storedRights_.configuration), config_entry::root_stream, e.text()}));
     }
     configurationId_ = id;
     streamVersions_ = std::move(versions);
@@ -336,7 +335,7 @@ void ConfigStorage::renewObjectVersion(const core::URL& name, bool markModified)
 // ---- objects ----
 
 core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& url, const core::GUID& classId,
-                                                            bool* created) {
+                                                             bool* created) {
     const std::lock_guard<core::RankedMutex> hold(access_);
     if (created != nullptr) *created = false;
     const core::wstring name = name_of(url);
@@ -354,10 +353,8 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         sites_[name] = site;
         client->setSite(site);
     }
-    if (auto content = readEntry(name))
-        loadInto(object.get(), content.get(), name);
-    else if (created != nullptr)
-        *created = true;
+    if (auto content = readEntry(name)) loadInto(object.get(), content.get(), name);
+    else if (created != nullptr) *created = true;
     return object;
 }
 
@@ -458,8 +455,8 @@ core::InterfacePtr<core::IFile> ConfigStorage::openEntry(const core::URL& url) {
 void ConfigStorage::writeEntry(const core::URL& url, core::IFile* source) {
     if (!writable() || source == nullptr) return;
     const core::wstring name = name_of(url);
-    const bool isMetadata = url.equalBase(config_entry::metadata) && url.baseName().size() ==
-                                                                          core::wstring_view(config_entry::metadata).size();
+    const bool isMetadata = url.equalBase(config_entry::metadata) &&
+                            url.baseName().size() == core::wstring_view(config_entry::metadata).size();
     if (isMetadata) {
         metadataChanged_ = true;
         closeContainer(false);
@@ -533,8 +530,8 @@ void ConfigStorage::openContainer(bool fresh) {
             // An entry that cannot be read (unpacked or at all) is an error, never an empty
             // configuration; the configuration that "versions" records is named.
             if (!storedRights_.present) throw;
-            throw core::Exception(core::format_message(
-                message_root_stream_damaged, {core::to_string(storedRights_.configuration), name, e.text()}));
+            throw core::Exception(core::format_message(message_root_stream_damaged,
+                                                       {core::to_string(storedRights_.configuration), name, e.text()}));
         }
         if (content) {
             auto temp = core::create_temp_file();
@@ -580,7 +577,8 @@ void ConfigStorage::closeContainer(bool writeOut) {
     temp->flush();
     container_ = nullptr;
     const core::URL url = temp_url(temp.get());
-    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end()) remove_quietly(old->second);
+    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end())
+        remove_quietly(old->second);
     workingCopies_[config_entry::metadata] = url;
 }
 

@@ -28,9 +28,8 @@ class ConfigStorageSite;
 // Whether the object's class keeps its objects in tree streams of their own.
 bool is_stored_separately(IMDObject* object);
 
-class ConfigStorage final
-    : public core::Implements<IConfigStorage, IConfigStorageLock, IConfigStorageReadable> {
-  public:
+class ConfigStorage final : public core::Implements<IConfigStorage, IConfigStorageLock, IConfigStorageReadable> {
+public:
     ConfigStorage() = default;
 
     void open(const core::URL& config, int32_t mode, int32_t twoFolders, const core::URL& save) override;
@@ -47,7 +46,7 @@ class ConfigStorage final
     core::URL saveUrl() override { return save_.url(); }
 
     core::InterfacePtr<core::IUnknown> loadObject(const core::URL& name, const core::GUID& classId,
-                                                 bool* created) override;
+                                                  bool* created) override;
     void saveObject(const core::URL& name) override;
     core::InterfacePtr<core::IUnknown> readObject(const core::URL& name, const core::GUID& classId) override;
     void writeObject(const core::URL& name, core::IUnknown* object) override;
@@ -110,10 +109,10 @@ class ConfigStorage final
     void lockStorage() override { access_.lock(); }
     void unlockStorage() override { access_.unlock(); }
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     struct ListedObject {
         core::GUID id;
         bool registered;
@@ -172,7 +171,8 @@ class ConfigStorage final
     core::wstring missingRights();
     // The message naming an id that two objects of a loaded configuration hold
     // (`first_repeated_id` finds it).
-    static core::wstring listedTwice(const core::GUID& configuration, const core::GUID& id, const core::wstring& stream);
+    static core::wstring listedTwice(const core::GUID& configuration, const core::GUID& id,
+                                     const core::wstring& stream);
 
     // Saving and committing (config_storage_commit.cpp).
     void recoverFolders();

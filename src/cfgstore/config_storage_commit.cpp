@@ -99,10 +99,8 @@ void ConfigStorage::viewPendingCommits() {
         config_.viewPendingCommit({deleted_staged.c_str(), config_entry::deleted}, true);
     if (twoFolders_ != 1 || save_.empty()) return;
     // An erase that did not finish is repeated by the next writer: the save folder reads empty.
-    if (save_.hasFile(config_entry::erase_save_marker))
-        save_.viewErased();
-    else if (save_.hasFile(config_entry::commit_marker))
-        save_.viewPendingCommit({deleted_staged.c_str()}, false);
+    if (save_.hasFile(config_entry::erase_save_marker)) save_.viewErased();
+    else if (save_.hasFile(config_entry::commit_marker)) save_.viewPendingCommit({deleted_staged.c_str()}, false);
 }
 
 // The configuration folder's commit: its deletion lists (the carried-over "deleted.new", or the
@@ -237,11 +235,11 @@ void ConfigStorage::saveAll(bool newVersion) {
     writeVersion();
     if (newVersion) entryVersions_[core::wstring()] = core::create_UUID();
     if (container_) {
-        auto rootStream = list_file([&](core::ListOutStream& out) {
-            write_root_stream(out, configurationId_, streamVersions_);
-        });
+        auto rootStream =
+            list_file([&](core::ListOutStream& out) { write_root_stream(out, configurationId_, streamVersions_); });
         core::InterfacePtr<core::IFile> stream;
-        container_->openStream(stream, config_entry::root_stream, core::open_read | core::open_write | core::open_create);
+        container_->openStream(stream, config_entry::root_stream,
+                               core::open_read | core::open_write | core::open_create);
         stream->seek(0, core::seek_begin);
         stream->setEndOfFile();
         core::copy_file(rootStream.get(), stream.get());
@@ -380,16 +378,12 @@ void ConfigStorage::setConfigCommitMarker(bool set) {
     remove_finished_marker(config_);
 }
 
-bool ConfigStorage::noConfigCommitMarker() {
-    return twoFolders_ != 1 || !config_.hasFile(config_entry::commit_marker);
-}
+bool ConfigStorage::noConfigCommitMarker() { return twoFolders_ != 1 || !config_.hasFile(config_entry::commit_marker); }
 
 void ConfigStorage::setConvertPhaseMarker(bool set) {
     if (twoFolders_ != 1) return;
-    if (set)
-        config_.createMarker(config_entry::convert_phase_marker);
-    else
-        config_.remove(config_entry::convert_phase_marker);
+    if (set) config_.createMarker(config_entry::convert_phase_marker);
+    else config_.remove(config_entry::convert_phase_marker);
 }
 
 bool ConfigStorage::noConvertPhaseMarker() {
@@ -433,7 +427,8 @@ void ConfigStorage::copyTo(IConfigStorage* other) {
     for (const core::wstring& name : savedNames_)
         if (!deleted_.count(name) && is_stored_entry(name)) save_.copyFileTo(name, destination, name);
     for (const core::wstring& name : config_.entries(config_entry::every))
-        if (!deleted_.count(name) && !isSaved(name) && is_stored_entry(name)) config_.copyFileTo(name, destination, name);
+        if (!deleted_.count(name) && !isSaved(name) && is_stored_entry(name))
+            config_.copyFileTo(name, destination, name);
 }
 
 void ConfigStorage::copyFrom(IConfigStorage* other) {
@@ -487,9 +482,7 @@ void ConfigStorage::eraseSave() {
     openContainer(false);
 }
 
-bool ConfigStorage::noEraseSaveMarker() {
-    return twoFolders_ != 1 || !save_.hasFile(config_entry::erase_save_marker);
-}
+bool ConfigStorage::noEraseSaveMarker() { return twoFolders_ != 1 || !save_.hasFile(config_entry::erase_save_marker); }
 
 // ---- format upgrade ----
 

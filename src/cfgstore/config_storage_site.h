@@ -11,7 +11,7 @@ namespace korvane {
 class ConfigStorage;
 
 class ConfigStorageSite final : public core::Implements<IConfigStorageSite> {
-  public:
+public:
     ConfigStorageSite(ConfigStorage* storage, core::IUnknown* object) : storage_(storage), object_(object) {}
 
     // Leaves the storage's cache and forgets both pointers.
@@ -34,7 +34,7 @@ class ConfigStorageSite final : public core::Implements<IConfigStorageSite> {
         object_ = nullptr;
     }
 
-  private:
+private:
     ConfigStorage* storage_;  // not counted
     core::IUnknown* object_;  // not counted
 };

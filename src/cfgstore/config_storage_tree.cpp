@@ -140,7 +140,6 @@ core::wstring ConfigStorage::missingRights() {
     return {};
 }
 
-
 bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, int32_t index, IMDObject* object) {
     auto persist = core::query_interface<IMDTreePersist>(object);
     if (!persist) return false;
@@ -161,15 +160,14 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
     // One object per id: a stored configuration that lists an id twice (or an object whose id
     // another one holds) keeps the object it met first; the later one is not attached, and no right
     // is granted until the configuration is saved again.
-    IConfiguration* root = parent != nullptr ? get_metadata_root(parent) : core::query_interface<IConfiguration>(object).get();
+    IConfiguration* root =
+        parent != nullptr ? get_metadata_root(parent) : core::query_interface<IConfiguration>(object).get();
     if (const core::GUID twice = first_repeated_id(object, root, parent == nullptr); !core::is_null(twice)) {
         if (unreadable_.empty()) unreadable_ = listedTwice(configurationId_, twice, name);
         return false;
     }
-    if (parent != nullptr)
-        parent->insertChild(index, object);
-    else
-        object->attach();
+    if (parent != nullptr) parent->insertChild(index, object);
+    else object->attach();
     IMDService* service = current_metadata_registry();
     for (const auto& [classId, ids] : children) {
         IMDClass* childClass = service != nullptr ? service->findClass(classId) : nullptr;
@@ -180,10 +178,8 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
             if (!child) continue;
             // A child whose stream is missing stays out of the tree, and no right is granted by
             // what is left.
-            if (loadTreeFrom(core::to_string(id), object, position, child.get()))
-                ++position;
-            else
-                noteUnreadable(core::to_string(id));
+            if (loadTreeFrom(core::to_string(id), object, position, child.get())) ++position;
+            else noteUnreadable(core::to_string(id));
         }
     }
     return true;
@@ -242,14 +238,15 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
     return list;
 }
 
-core::wstring ConfigStorage::listedTwice(const core::GUID& configuration, const core::GUID& id, const core::wstring& stream) {
-    return core::format_message(message_object_listed_twice, {core::to_string(configuration), core::to_string(id), stream});
+core::wstring ConfigStorage::listedTwice(const core::GUID& configuration, const core::GUID& id,
+                                         const core::wstring& stream) {
+    return core::format_message(message_object_listed_twice,
+                                {core::to_string(configuration), core::to_string(id), stream});
 }
 
 void ConfigStorage::noteUnreadable(const core::wstring& stream) {
     if (!unreadable_.empty()) return;
-    unreadable_ = core::format_message(message_configuration_unreadable,
-                                       {core::to_string(configurationId_), stream});
+    unreadable_ = core::format_message(message_configuration_unreadable, {core::to_string(configurationId_), stream});
 }
 
 void ConfigStorage::checkReadable() {

@@ -9,7 +9,7 @@ namespace korvane {
 
 // The two links of a content object: the linked object and the storage's site, both counted.
 class ContentLinks {
-  public:
+public:
     ContentLinks() = default;
     ContentLinks(const ContentLinks&) = delete;
     ContentLinks& operator=(const ContentLinks&) = delete;
@@ -24,7 +24,7 @@ class ContentLinks {
     // Detaches the site and lets go of both links (which may refer back to the object).
     void letGo();
 
-  private:
+private:
     void detachSite();
 
     core::InterfacePtr<core::IUnknown> linked_;
@@ -34,9 +34,8 @@ class ContentLinks {
 // A component object answering its own interfaces I..., the storage's client interface and the
 // two content-object interfaces.
 template <class... I>
-class ContentObject
-    : public core::Implements<I..., IContentOwner, IConfigStorageClient, IContentLifetime> {
-  public:
+class ContentObject : public core::Implements<I..., IContentOwner, IConfigStorageClient, IContentLifetime> {
+public:
     // IContentOwner (the linked object)
     void setOwner(core::IUnknown* owner) override { links_.setLinked(owner); }
     core::IUnknown* owner() override { return links_.linked(); }
@@ -45,13 +44,13 @@ class ContentObject
     // IContentLifetime: lets go of both links; an object extends it to let go of its content.
     void destroy() override { links_.letGo(); }
 
-  protected:
+protected:
     ContentObject() = default;
     ~ContentObject() = default;
 
     IConfigStorageSite* site() const { return links_.site(); }
 
-  private:
+private:
     ContentLinks links_;
 };
 

@@ -37,8 +37,8 @@ constexpr uint32_t max_protection_iterations = 10000;
 constexpr size_t salt_units = 8;
 constexpr size_t max_salt_units = 64;
 constexpr uint32_t supported_protection = 1;
-constexpr int read_mode = core::open_read | core::open_share_read;                      // 264
-constexpr int write_mode = core::open_create | core::open_read | core::open_write;      // 26
+constexpr int read_mode = core::open_read | core::open_share_read;                  // 264
+constexpr int write_mode = core::open_create | core::open_read | core::open_write;  // 26
 
 core::InterfacePtr<core::IContainerFile> new_container(core::IFile* file) {
     auto container = core::create_container_file();
@@ -147,8 +147,7 @@ core::InterfacePtr<core::IFile> ItemStorage::openForWriting(const core::wstring&
     return stream;
 }
 
-void ItemStorage::setRecord(uint32_t kind, uint32_t protectionVersion, const core::wstring& salt,
-                            uint32_t iterations) {
+void ItemStorage::setRecord(uint32_t kind, uint32_t protectionVersion, const core::wstring& salt, uint32_t iterations) {
     kind_ = kind;
     protectionVersion_ = protectionVersion;
     salt_ = salt;
@@ -224,10 +223,8 @@ void ItemStorage::load(core::IFile* file) {
     }
     container_ = container;
     try {
-        if (auto info = openForReading(info_stream))
-            readRecord(info.get());
-        else
-            setRecord(item_empty, 0, {}, 0);
+        if (auto info = openForReading(info_stream)) readRecord(info.get());
+        else setRecord(item_empty, 0, {}, 0);
     } catch (...) {
         // A damaged record leaves an empty item, never content read under another record.
         working_ = core::create_temp_file();
@@ -352,10 +349,8 @@ void ItemStorage::writePicture(core::IPicture* picture) {
 void ItemStorage::setPicture(core::IPicture* picture) {
     setRecord(item_picture, 0, {}, 0);
     container_->removeStream(text_stream);
-    if (picture != nullptr)
-        writePicture(picture);
-    else
-        removeImage();
+    if (picture != nullptr) writePicture(picture);
+    else removeImage();
 }
 
 void ItemStorage::removeImage() { container_->removeStream(image_stream); }
@@ -398,10 +393,8 @@ void ItemStorage::setProtectedText(uint32_t version, const core::wstring& passwo
         left -= n;
     }
 
-    if (picture != nullptr)
-        writePicture(picture);
-    else
-        removeImage();
+    if (picture != nullptr) writePicture(picture);
+    else removeImage();
 }
 
 // ---- PlainTextItem ----

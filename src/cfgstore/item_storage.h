@@ -13,7 +13,7 @@
 namespace korvane {
 
 class ItemStorage final : public core::Implements<IItemStorage, IFilePersistent, core::ICloneable> {
-  public:
+public:
     // A new item holds an empty container in a temporary file.
     ItemStorage();
 
@@ -44,10 +44,10 @@ class ItemStorage final : public core::Implements<IItemStorage, IFilePersistent,
     void setProtectedText(uint32_t version, const core::wstring& password, const core::wstring& text,
                           core::IPicture* picture) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     // A stream for reading, or null when the container has none of that name.
     core::InterfacePtr<core::IFile> openForReading(const core::wstring& name);
     // A stream written anew.
@@ -65,19 +65,19 @@ class ItemStorage final : public core::Implements<IItemStorage, IFilePersistent,
 };
 
 class PlainTextItem final : public core::Implements<IItemText, IFilePersistent> {
-  public:
+public:
     void save(core::IFile*) override {}
     void load(core::IFile* file) override;
     bool getText(core::TextManager& out) override;
     bool getText(core::wstring& out) override;
 
-  private:
+private:
     core::TextManager text_;
     bool loaded_ = false;
 };
 
 class ItemStorageView final : public core::Implements<IItemText, IItemPicture, IFilePersistent> {
-  public:
+public:
     void save(core::IFile*) override {}
     void load(core::IFile* file) override;
     // The text of an item holding nothing or a text.
@@ -89,7 +89,7 @@ class ItemStorageView final : public core::Implements<IItemText, IItemPicture, I
     // Makes the held item; fails when the item class cannot be made.
     core::HRESULT finalConstruct() override;
 
-  private:
+private:
     core::InterfacePtr<IItemStorage> item_;
 };
 

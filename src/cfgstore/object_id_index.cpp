@@ -106,8 +106,8 @@ bool ObjectIdIndex::removePair(const core::GUID& key, const core::GUID& parentOb
     return true;
 }
 
-bool ObjectIdIndex::copyRules(const Pair* pair, const core::GUID Pair::*other, core::GUID& otherId,
-                              int32_t& ownRule, int32_t& sharedRule) {
+bool ObjectIdIndex::copyRules(const Pair* pair, const core::GUID Pair::*other, core::GUID& otherId, int32_t& ownRule,
+                              int32_t& sharedRule) {
     if (pair == nullptr) return false;
     otherId = pair->*other;
     ownRule = pair->ownRule;
@@ -238,8 +238,8 @@ void ObjectIdIndex::saveTo(core::ListOutStream& out) const {
         out.put(record.identity.version);
         out.put(record.identity.vendor);
         out.put(record.identity.name);
-        const auto active = std::count_if(record.pairs.begin(), record.pairs.end(),
-                                          [](const Pair& pair) { return pair.active; });
+        const auto active =
+            std::count_if(record.pairs.begin(), record.pairs.end(), [](const Pair& pair) { return pair.active; });
         out.put(static_cast<int>(active));
         for (const Pair& pair : record.pairs) {
             if (!pair.active) continue;

@@ -16,7 +16,7 @@
 namespace korvane {
 
 class ObjectIdIndex final : public ContentObject<IObjectIdIndex, core::ISerializableObject> {
-  public:
+public:
     ObjectIdIndex();
 
     int32_t mode() override { return mode_; }
@@ -42,10 +42,10 @@ class ObjectIdIndex final : public ContentObject<IObjectIdIndex, core::ISerializ
     bool addPair(const core::GUID& key, const core::GUID& parentObjectId, const core::GUID& objectId, int32_t ownRule,
                  int32_t sharedRule) override;
     bool removePair(const core::GUID& key, const core::GUID& parentObjectId) override;
-    bool findByParentId(const core::GUID& key, const core::GUID& parentObjectId, core::GUID& objectId,
-                        int32_t& ownRule, int32_t& sharedRule) override;
-    bool findByObjectId(const core::GUID& key, const core::GUID& objectId, core::GUID& parentObjectId,
-                        int32_t& ownRule, int32_t& sharedRule) override;
+    bool findByParentId(const core::GUID& key, const core::GUID& parentObjectId, core::GUID& objectId, int32_t& ownRule,
+                        int32_t& sharedRule) override;
+    bool findByObjectId(const core::GUID& key, const core::GUID& objectId, core::GUID& parentObjectId, int32_t& ownRule,
+                        int32_t& sharedRule) override;
     bool setRulesByParentId(const core::GUID& key, const core::GUID& parentObjectId, int32_t ownRule,
                             int32_t sharedRule) override;
     bool setRulesByObjectId(const core::GUID& key, const core::GUID& objectId, int32_t ownRule,
@@ -74,7 +74,7 @@ class ObjectIdIndex final : public ContentObject<IObjectIdIndex, core::ISerializ
 
     void destroy() override;
 
-  private:
+private:
     using IdIndex = std::unordered_map<core::GUID, size_t, core::GuidHash>;
     struct Pair {
         core::GUID parentObjectId{};

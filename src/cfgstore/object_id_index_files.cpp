@@ -2,7 +2,6 @@
 // "<configuration id>.<key>" of a configuration storage, and the comparisons with a parent
 // configuration's current identity.
 #include "cfgstore/object_id_index.h"
-
 #include "interfaces/config_storage.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
@@ -90,8 +89,8 @@ bool ObjectIdIndex::addRecord(int32_t pending, const core::URL& source, IConfigS
     return true;
 }
 
-bool ObjectIdIndex::updateRecord(const core::GUID& key, const ConfigurationIdentity& identity,
-                                 const core::URL& source, IConfigStorage* storage) {
+bool ObjectIdIndex::updateRecord(const core::GUID& key, const ConfigurationIdentity& identity, const core::URL& source,
+                                 IConfigStorage* storage) {
     Record* record = find(key);
     if (record == nullptr) return false;
     record->identity = identity;
@@ -132,7 +131,8 @@ bool ObjectIdIndex::storePendingFile(IConfigStorage* target, IConfigStorage* par
         {
             core::InterfacePtr<IConfigStorage> file;
             try {
-                if (auto service = core::current_service<IInfoBaseService>()) service->openConfigFileByURL(file, fileURL, 2);
+                if (auto service = core::current_service<IInfoBaseService>())
+                    service->openConfigFileByURL(file, fileURL, 2);
             } catch (const core::FileException&) {
                 file = nullptr;
             }

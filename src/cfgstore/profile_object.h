@@ -12,7 +12,7 @@
 namespace korvane {
 
 class ProfileObject final : public core::Implements<IProfile> {
-  public:
+public:
     void setURL(const core::wstring& url) override {
         std::lock_guard<std::mutex> hold(mutex_);
         url_ = url;
@@ -23,7 +23,7 @@ class ProfileObject final : public core::Implements<IProfile> {
         return url_;
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     core::wstring url_;
 };

@@ -1,15 +1,13 @@
 // The change set: reference sets with promotion of widely changed tables to whole-table entries.
 #include "dataaccess/change_set.h"
 
-#include "schema/record_ref_list.h"
 #include "platform/core/exception.h"
 #include "platform/core/persistence_storage.h"
+#include "schema/record_ref_list.h"
 
 namespace korvane {
 
-core::InterfacePtr<ChangeSet> ChangeSet::create() {
-    return core::InterfacePtr<ChangeSet>(new ChangeSet());
-}
+core::InterfacePtr<ChangeSet> ChangeSet::create() { return core::InterfacePtr<ChangeSet>(new ChangeSet()); }
 
 void ChangeSet::enter(std::set<TableRecordRef>& into, const TableRecordRef& ref) {
     if (tables_.count(ref.tableNumber) != 0) return;
@@ -38,9 +36,7 @@ void ChangeSet::clear() {
     perTable_.clear();
 }
 
-bool ChangeSet::isEmpty() const {
-    return added_.empty() && changed_.empty() && deleted_.empty() && tables_.empty();
-}
+bool ChangeSet::isEmpty() const { return added_.empty() && changed_.empty() && deleted_.empty() && tables_.empty(); }
 
 core::InterfacePtr<ChangeSet> ChangeSet::copy() const {
     auto other = create();

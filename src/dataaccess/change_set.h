@@ -14,7 +14,7 @@
 namespace korvane {
 
 class ChangeSet : public core::Implements<IChangeSet, core::ISerializableObject, core::ICloneable> {
-  public:
+public:
     // Beyond this many references of one table, the table counts as changed as a whole.
     static constexpr uint32_t max_references_per_table = 1024;
 
@@ -47,7 +47,7 @@ class ChangeSet : public core::Implements<IChangeSet, core::ISerializableObject,
     // A new change set with copies of the four sets and the per-table counts.
     core::InterfacePtr<ChangeSet> copy() const;
 
-  private:
+private:
     void enter(std::set<TableRecordRef>& into, const TableRecordRef& ref);
     void forgetTableReferences(uint32_t tableNumber);
     void loadReferences(core::ListInStream& in, std::set<TableRecordRef>& into);

@@ -7,7 +7,7 @@
 namespace korvane {
 
 class ColumnCore {
-  public:
+public:
     void setup(const ColumnSetup& setup);
 
     core::wstring name(int32_t i) const { return names_.name(i); }
@@ -19,7 +19,7 @@ class ColumnCore {
     // and the purpose, followed by the suffix (empty without a registry).
     void physicalName(core::wstring& out, IObjectNumbers* registry) const;
 
-  private:
+private:
     DescriptorNames names_;
     core::CompositeID id_;
     core::TypeDomainPattern types_;

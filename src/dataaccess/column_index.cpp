@@ -9,7 +9,8 @@ constexpr size_t column_map_hint = 100;
 constexpr int32_t max_column_names = 64;
 }  // namespace
 
-ColumnIndex::ColumnIndex() : byId_(core::bucket_count_for(column_map_hint)), byName_(core::bucket_count_for(column_map_hint)) {}
+ColumnIndex::ColumnIndex()
+    : byId_(core::bucket_count_for(column_map_hint)), byName_(core::bucket_count_for(column_map_hint)) {}
 
 void ColumnIndex::assign(const ColumnList& columns) {
     columns_.clear();

@@ -10,7 +10,7 @@
 namespace korvane {
 
 class ColumnIndex {
-  public:
+public:
     ColumnIndex();
 
     void assign(const ColumnList& columns);
@@ -18,7 +18,7 @@ class ColumnIndex {
     IColumn* byName(core::wstring_view name) const;
     IColumn* byId(const core::CompositeID& id) const;
 
-  private:
+private:
     struct NoCaseHash {
         size_t operator()(const core::wstring& s) const { return core::hash_nocase(s); }
     };

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class CompositeColumn final : public core::Implements<ICompositeColumn, ICompositeColumnSetup> {
-  public:
+public:
     // ICompositeColumnSetup
     void setup(const ColumnSetup& core, const ColumnList& subColumns) override;
 
@@ -25,7 +25,7 @@ class CompositeColumn final : public core::Implements<ICompositeColumn, IComposi
     IColumn* subColumnByName(core::wstring_view name) override { return index_.byName(name); }
     IColumn* subColumnById(const core::CompositeID& id) override { return index_.byId(id); }
 
-  private:
+private:
     ColumnCore core_;
     ColumnIndex index_;
 };

@@ -6,8 +6,7 @@
 
 namespace korvane {
 
-void raise_cursor_error(int32_t messageId, const core::FormatArg& first,
-                        const core::FormatArg& second) {
+void raise_cursor_error(int32_t messageId, const core::FormatArg& first, const core::FormatArg& second) {
     core::wstring text = core::format_message(static_cast<unsigned>(messageId), {first, second});
     throw DataBaseException(db_error_statement, std::move(text), {}, messageId);
 }

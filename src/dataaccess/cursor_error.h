@@ -8,7 +8,6 @@
 
 namespace korvane {
 
-[[noreturn]] void raise_cursor_error(int32_t messageId, const core::FormatArg& first,
-                                     const core::FormatArg& second);
+[[noreturn]] void raise_cursor_error(int32_t messageId, const core::FormatArg& first, const core::FormatArg& second);
 
 }  // namespace korvane

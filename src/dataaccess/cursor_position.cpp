@@ -17,15 +17,13 @@ IRecordReader* CursorPosition::values() {
     return values_.get();
 }
 
-void CursorPosition::add(int32_t column, int32_t direction,
-                         const std::function<void(IRecordWriter&)>& put) {
+void CursorPosition::add(int32_t column, int32_t direction, const std::function<void(IRecordWriter&)>& put) {
     auto next = RecordBuffer::create();
     next->begin(std::vector<core::wstring>(descriptors_.size() + 1));
     if (values_) {
         values_->reset();
         values_->next();
-        for (size_t i = 0; i < descriptors_.size(); ++i)
-            next->copyValue(values_.get(), static_cast<int32_t>(i), 0);
+        for (size_t i = 0; i < descriptors_.size(); ++i) next->copyValue(values_.get(), static_cast<int32_t>(i), 0);
     }
     put(*next);
     next->endRow();
@@ -34,13 +32,10 @@ void CursorPosition::add(int32_t column, int32_t direction,
     values_ = std::move(next);
 }
 
-void CursorPosition::addFromReader(int32_t column, int32_t direction, IRecordReader* reader,
-                                   int32_t readerColumn) {
+void CursorPosition::addFromReader(int32_t column, int32_t direction, IRecordReader* reader, int32_t readerColumn) {
     add(column, direction, [&](IRecordWriter& out) {
-        if (reader == nullptr)
-            out.putNull();
-        else
-            out.copyValue(reader, readerColumn, 0);
+        if (reader == nullptr) out.putNull();
+        else out.copyValue(reader, readerColumn, 0);
     });
 }
 

@@ -12,14 +12,13 @@ namespace korvane {
 class RecordBuffer;
 
 class CursorPosition : public core::Implements<ICursorPosition> {
-  public:
+public:
     CursorPosition();
     ~CursorPosition() override;
 
     const std::vector<KeySpec>& descriptors() const override { return descriptors_; }
     IRecordReader* values() override;
-    void addFromReader(int32_t column, int32_t direction, IRecordReader* reader,
-                       int32_t readerColumn) override;
+    void addFromReader(int32_t column, int32_t direction, IRecordReader* reader, int32_t readerColumn) override;
     void addReference(int32_t column, int32_t direction, const TableRecordRef& value) override;
     void addBinary(int32_t column, int32_t direction, std::span<const uint8_t> value) override;
     void addDateTime(int32_t column, int32_t direction, const core::Date& value) override;
@@ -29,7 +28,7 @@ class CursorPosition : public core::Implements<ICursorPosition> {
     void addNull(int32_t column, int32_t direction) override;
     void addUndefined(int32_t column, int32_t direction) override;
 
-  private:
+private:
     // A new record set with the values held so far and one more, written by `put`.
     void add(int32_t column, int32_t direction, const std::function<void(IRecordWriter&)>& put);
 

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class DataColumn final : public core::Implements<IDataColumn, IDataColumnSetup> {
-  public:
+public:
     // IDataColumnSetup
     void setup(const ColumnSetup& core, uint8_t flag, const DataColumnIds& ids,
                const core::CompositeID& secondId) override;
@@ -25,7 +25,7 @@ class DataColumn final : public core::Implements<IDataColumn, IDataColumnSetup> 
     const DataColumnIds& idRecord() override { return ids_; }
     core::CompositeID secondId() override { return secondId_; }
 
-  private:
+private:
     ColumnCore core_;
     uint8_t flag_ = 0;
     DataColumnIds ids_;

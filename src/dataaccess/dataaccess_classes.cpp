@@ -36,21 +36,18 @@ const core::CategoryMapEntry filter_provider_categories[] = {
     {0, nullptr}};
 const core::CategoryMapEntry* filter_provider_category_map() { return filter_provider_categories; }
 
-const ClassRegistrar change_set_record{
-    make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
-const ClassRegistrar object_number_registry_record{make_class_record(
-    CLSID_ObjectNumberRegistry, &core::create_instance<ObjectNumberRegistry>)};
-const ClassRegistrar keyset_cursor_record{
-    make_class_record(CLSID_KeysetCursor, &core::create_instance<KeysetCursor>)};
+const ClassRegistrar change_set_record{make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
+const ClassRegistrar object_number_registry_record{
+    make_class_record(CLSID_ObjectNumberRegistry, &core::create_instance<ObjectNumberRegistry>)};
+const ClassRegistrar keyset_cursor_record{make_class_record(CLSID_KeysetCursor, &core::create_instance<KeysetCursor>)};
 const ClassRegistrar cursor_position_record{
     make_class_record(CLSID_CursorPosition, &core::create_instance<CursorPosition>)};
-const ClassRegistrar data_exception_record{make_class_record(
-    DBDataException::kind_id, &core::exception_object_creator<DBDataException::kind_id>)};
-const ClassRegistrar object_exception_record{make_class_record(
-    DBObjectException::kind_id, &core::exception_object_creator<DBObjectException::kind_id>)};
+const ClassRegistrar data_exception_record{
+    make_class_record(DBDataException::kind_id, &core::exception_object_creator<DBDataException::kind_id>)};
+const ClassRegistrar object_exception_record{
+    make_class_record(DBObjectException::kind_id, &core::exception_object_creator<DBObjectException::kind_id>)};
 const ClassRegistrar view_select_exception_record{
-    make_class_record(DBViewSelectException::kind_id,
-                      &core::exception_object_creator<DBViewSelectException::kind_id>)};
+    make_class_record(DBViewSelectException::kind_id, &core::exception_object_creator<DBViewSelectException::kind_id>)};
 const ClassRegistrar data_error_texts_record{
     make_class_record(CLSID_DBDataErrorTexts, &core::create_instance<DBDataErrorTexts>, 1)};
 const ClassRegistrar object_error_texts_record{

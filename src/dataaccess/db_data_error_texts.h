@@ -7,7 +7,7 @@
 namespace korvane {
 
 class DBDataErrorTexts : public core::Implements<IDBDataErrorTexts> {
-  public:
+public:
     void text(core::wstring& out, int32_t code, const core::wstring& detail) override;
 };
 

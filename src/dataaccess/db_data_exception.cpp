@@ -9,8 +9,7 @@ namespace korvane {
 
 DBDataException::DBDataException() : DBDataException(0, {}) {}
 
-DBDataException::DBDataException(int32_t code, core::wstring text,
-                                 core::InterfacePtr<core::IExceptionObject> inner)
+DBDataException::DBDataException(int32_t code, core::wstring text, core::InterfacePtr<core::IExceptionObject> inner)
     : DBDataException(kind_id, code, std::move(text), std::move(inner)) {}
 
 DBDataException::DBDataException(const core::GUID& kind, int32_t code, core::wstring text,

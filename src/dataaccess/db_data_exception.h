@@ -10,19 +10,16 @@
 namespace korvane {
 
 class DBDataException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{0D2200AF-1696-4395-91E5-2872675E6D3D}");
 
     DBDataException();
-    DBDataException(int32_t code, core::wstring text,
-                    core::InterfacePtr<core::IExceptionObject> inner = {});
+    DBDataException(int32_t code, core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {});
 
     int32_t code() const { return code_; }
     void setCode(int32_t code) { code_ = code; }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<DBDataException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<DBDataException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<DBDataException, core::Exception>(*this, e);
     }
@@ -31,11 +28,11 @@ class DBDataException : public core::Exception {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  protected:
+protected:
     DBDataException(const core::GUID& kind, int32_t code, core::wstring text,
                     core::InterfacePtr<core::IExceptionObject> inner);
 
-  private:
+private:
     int32_t code_ = 0;
 };
 

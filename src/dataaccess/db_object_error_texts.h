@@ -7,7 +7,7 @@
 namespace korvane {
 
 class DBObjectErrorTexts : public core::Implements<IDBObjectErrorTexts> {
-  public:
+public:
     void text(core::wstring& out, int32_t code, const core::wstring& detail) override;
 };
 

@@ -1,21 +1,18 @@
 // The data-access error about one object and its saved form.
 #include "dataaccess/db_object_exception.h"
 
-#include "schema/record_ref_list.h"
 #include "platform/core/exception_kinds.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
+#include "schema/record_ref_list.h"
 
 namespace korvane {
 
 DBObjectException::DBObjectException() : DBObjectException(4, 0, TableRecordRef(), {}) {}
 
-DBObjectException::DBObjectException(int32_t code, int32_t info, const TableRecordRef& record,
-                                     core::wstring text,
+DBObjectException::DBObjectException(int32_t code, int32_t info, const TableRecordRef& record, core::wstring text,
                                      core::InterfacePtr<core::IExceptionObject> inner)
-    : DBDataException(kind_id, code, std::move(text), std::move(inner)),
-      info_(info),
-      record_(record) {}
+    : DBDataException(kind_id, code, std::move(text), std::move(inner)), info_(info), record_(record) {}
 
 namespace {
 const core::ExceptionKindRegistrar object_exception_registrar(DBObjectException::kind_id, [] {

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class DBObjectException : public DBDataException {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{E95662A3-03B1-4ADD-BF73-9E5D68EFD07A}");
 
     // Code 4, info 0 and the empty reference of table 0.
@@ -21,9 +21,7 @@ class DBObjectException : public DBDataException {
     void setInfo(int32_t info) { info_ = info; }
     void setRecord(const TableRecordRef& record) { record_ = record; }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<DBObjectException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<DBObjectException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<DBObjectException, DBDataException>(*this, e);
     }
@@ -33,7 +31,7 @@ class DBObjectException : public DBDataException {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  private:
+private:
     int32_t info_ = 0;
     TableRecordRef record_;
 };

@@ -7,8 +7,7 @@ namespace korvane {
 
 DBViewSelectException::DBViewSelectException() : DBViewSelectException(core::wstring()) {}
 
-DBViewSelectException::DBViewSelectException(core::wstring text,
-                                             core::InterfacePtr<core::IExceptionObject> inner)
+DBViewSelectException::DBViewSelectException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner)
     : core::Exception(kind_id, std::move(text), std::move(inner)) {}
 
 namespace {

@@ -11,8 +11,7 @@ void DescriptorNames::setup(const core::wstring (&names)[3], const core::wstring
     ownerNames_ = core::query_interface<IMDOwnerNames>(owner_.get());
 }
 
-void DescriptorNames::rename(const core::wstring& name0, const core::wstring& name1,
-                             const core::wstring& name2) {
+void DescriptorNames::rename(const core::wstring& name0, const core::wstring& name1, const core::wstring& name2) {
     names_[0] = name0;
     names_[1] = name1;
     names_[2] = name2;

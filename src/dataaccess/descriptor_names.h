@@ -7,7 +7,7 @@
 namespace korvane {
 
 class DescriptorNames {
-  public:
+public:
     void setup(const core::wstring (&names)[3], const core::wstring& presentation,
                const core::InterfacePtr<core::IUnknown>& owner);
     // Replaces the three names (a table named after its owner's class and object).
@@ -22,7 +22,7 @@ class DescriptorNames {
     core::IUnknown* owner() const { return owner_.get(); }
     IMDOwnerNames* ownerNames() const { return ownerNames_.get(); }
 
-  private:
+private:
     core::wstring names_[3];
     core::wstring presentation_;
     core::InterfacePtr<core::IUnknown> owner_;

@@ -25,16 +25,13 @@ public:
 
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         if (out == nullptr) return core::E_POINTER;
-        *out = riid == lodrix::IRowBinder::iid || riid == core::IUnknown::iid
-                   ? static_cast<lodrix::IRowBinder*>(this)
-                   : nullptr;
+        *out = riid == lodrix::IRowBinder::iid || riid == core::IUnknown::iid ? static_cast<lodrix::IRowBinder*>(this)
+                                                                              : nullptr;
         return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
     }
     uint32_t addRef() override { return 0; }
     uint32_t release() override { return 0; }
-    void bind(lodrix::IRecordExchange* exchange, bool toRecord) override {
-        bind_(*exchange, toRecord);
-    }
+    void bind(lodrix::IRecordExchange* exchange, bool toRecord) override { bind_(*exchange, toRecord); }
 
 private:
     Bind bind_;
@@ -49,9 +46,8 @@ public:
 
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         if (out == nullptr) return core::E_POINTER;
-        *out = riid == lodrix::IKeyBinder::iid || riid == core::IUnknown::iid
-                   ? static_cast<lodrix::IKeyBinder*>(this)
-                   : nullptr;
+        *out = riid == lodrix::IKeyBinder::iid || riid == core::IUnknown::iid ? static_cast<lodrix::IKeyBinder*>(this)
+                                                                              : nullptr;
         return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
     }
     uint32_t addRef() override { return 0; }
@@ -72,9 +68,8 @@ public:
 
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         if (out == nullptr) return core::E_POINTER;
-        *out = riid == lodrix::IRecordFeed::iid || riid == core::IUnknown::iid
-                   ? static_cast<lodrix::IRecordFeed*>(this)
-                   : nullptr;
+        *out = riid == lodrix::IRecordFeed::iid || riid == core::IUnknown::iid ? static_cast<lodrix::IRecordFeed*>(this)
+                                                                               : nullptr;
         return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
     }
     uint32_t addRef() override { return 0; }

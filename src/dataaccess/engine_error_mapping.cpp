@@ -14,21 +14,16 @@ constexpr int32_t message_held_by_schema_change = 551;
 
 int32_t engine_error_kind(int32_t engineCode) {
     switch (engineCode) {
-        case lodrix::error_duplicate:
-            return db_error_engine;
+        case lodrix::error_duplicate: return db_error_engine;
         case lodrix::error_record_locked:
         case lodrix::error_busy:
-        case lodrix::error_busy_schema:
-            return db_error_lock;
+        case lodrix::error_busy_schema: return db_error_lock;
         case lodrix::error_io:
         case lodrix::error_disk_full:
         case lodrix::error_damaged:
-        case lodrix::error_too_big:
-            return db_error_engine5;
-        case lodrix::error_bad_value:
-            return db_error_engine6;
-        default:
-            return db_error_internal;
+        case lodrix::error_too_big: return db_error_engine5;
+        case lodrix::error_bad_value: return db_error_engine6;
+        default: return db_error_internal;
     }
 }
 
@@ -39,8 +34,7 @@ void map_engine_exception(const lodrix::DatabaseException8& engineError) {
         const int32_t message =
             engineError.code() == lodrix::error_busy_schema ? message_held_by_schema_change : message_lock_conflict;
         const core::wstring text = core::format_message(message, {engineError.text()});
-        DataBaseException refused(db_error_lock, engineError.text(), core::make_exception_object(engineError),
-                                  message);
+        DataBaseException refused(db_error_lock, engineError.text(), core::make_exception_object(engineError), message);
         refused.setText(text);
         throw refused;
     }

@@ -47,8 +47,7 @@ void check_index_name(core::wstring_view name) {
 }
 
 void check_storage_name(core::wstring_view name) {
-    if (!is_engine_name(name, false) || name.size() > max_files_table_name)
-        refuse(msg_invalid_table, name);
+    if (!is_engine_name(name, false) || name.size() > max_files_table_name) refuse(msg_invalid_table, name);
 }
 
 void check_file_name(core::wstring_view name) {

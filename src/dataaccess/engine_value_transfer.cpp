@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "dataaccess/engine_binders.h"
-#include "schema/record_ref_list.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/char_class.h"
 #include "platform/core/date.h"
@@ -14,6 +13,7 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/temp_file.h"
+#include "schema/record_ref_list.h"
 
 namespace korvane {
 
@@ -93,8 +93,7 @@ void write_all(core::IFile& file, const void* data, size_t size) {
 }
 
 // One value of the record into the writer.
-void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn* column,
-               IRecordWriter& writer) {
+void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn* column, IRecordWriter& writer) {
     bool isNull = false;
     switch (kind) {
         case cell_boolean: {
@@ -131,8 +130,7 @@ void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn*
             lodrix::ByteString v;
             exchange.bytes(column, v, &isNull);
             if (!isNull)
-                return writer.putBinary(std::span<const uint8_t>(
-                    reinterpret_cast<const uint8_t*>(v.data()), v.size()));
+                return writer.putBinary(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(v.data()), v.size()));
             break;
         }
         case cell_rowversion: {
@@ -141,8 +139,7 @@ void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn*
             if (isNull) break;
             uint64_t value = 0;
             for (uint8_t b : v) value = (value << 8) | b;
-            return writer.putRowVersion(static_cast<uint32_t>(value),
-                                        static_cast<uint32_t>(value >> 32));
+            return writer.putRowVersion(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32));
         }
         case cell_guid: {
             lodrix::ByteString v;
@@ -174,8 +171,7 @@ void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn*
             if (isNull) break;
             return writer.putTypeCode(v.empty() ? 0 : static_cast<uint8_t>(v[0]));
         }
-        default:
-            break;
+        default: break;
     }
     writer.putNull();
 }
@@ -188,8 +184,7 @@ EngineColumns columns_by_number(lodrix::ITable& table, size_t count) {
     return columns;
 }
 
-void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
-                      IRecordWriter& writer) {
+void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds, IRecordWriter& writer) {
     // The columns are unnamed: the empty names of the widest result so far, kept by the thread.
     thread_local std::vector<core::wstring> unnamed;
     unnamed.resize(kinds.size());
@@ -207,8 +202,7 @@ void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
         for (size_t i = 0; i < read.kinds.size(); ++i) {
             if (i < read.columns.size() && read.columns[i])
                 read_cell(exchange, read.kinds[i], read.columns[i].get(), read.writer);
-            else
-                read.writer.putNull();
+            else read.writer.putNull();
         }
         read.writer.endRow();
     });
@@ -217,8 +211,8 @@ void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
     }
 }
 
-void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
-                      const EngineColumns& columns, ReaderRowScratch& scratch) {
+void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader, const EngineColumns& columns,
+                      ReaderRowScratch& scratch) {
     lodrix::ByteString& bytes = scratch.bytes;
     for (size_t i = 0; i < columns.size(); ++i) {
         lodrix::IColumn* column = columns[i].get();
@@ -226,9 +220,7 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
         const int32_t c = static_cast<int32_t>(i);
         bool isNull = false;
         switch (reader.valueKind(c)) {
-            case cell_null:
-                write_null(exchange, column);
-                break;
+            case cell_null: write_null(exchange, column); break;
             case cell_boolean: {
                 bool v = false;
                 reader.getBoolean(c, v);
@@ -272,10 +264,8 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
             case cell_bytes4k:
             case cell_bytes4a: {
                 uint8_t four[4] = {};
-                if (reader.valueKind(c) == cell_bytes4k)
-                    reader.getBytes4K(c, four);
-                else
-                    reader.getBytes4A(c, four);
+                if (reader.valueKind(c) == cell_bytes4k) reader.getBytes4K(c, four);
+                else reader.getBytes4A(c, four);
                 bytes.assign(reinterpret_cast<const char*>(four), 4);
                 exchange.bytes(column, bytes, &isNull);
                 break;
@@ -309,14 +299,13 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                 exchange.content(column, file.get(), &isNull);
                 break;
             }
-            default:
-                break;  // row versions and integers are not written; other kinds stay
+            default: break;  // row versions and integers are not written; other kinds stay
         }
     }
 }
 
-void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
-                 const EngineColumns& columns, int32_t options, core::IOutPersistenceStorage& target) {
+void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds, const EngineColumns& columns,
+                 int32_t options, core::IOutPersistenceStorage& target) {
     core::ListOutStream& out = target.stream();
     out.putBeginOfList();
     for (size_t i = 0; i < kinds.size() && i < columns.size(); ++i) {
@@ -356,10 +345,8 @@ void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& 
             case cell_binary: {
                 core::InterfacePtr<core::IFile> content = new_image_content_file();
                 lodrix::ByteString v;
-                if (is_image(column))
-                    exchange.content(column, content.get(), &isNull);
-                else
-                    exchange.bytes(column, v, &isNull);
+                if (is_image(column)) exchange.content(column, content.get(), &isNull);
+                else exchange.bytes(column, v, &isNull);
                 out.put(!isNull);
                 if (isNull) break;
                 core::InterfacePtr<core::IFile> file = target.newBinaryObject();
@@ -396,25 +383,22 @@ void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& 
                 if (!isNull) out.put(static_cast<int>(v.empty() ? 0 : static_cast<uint8_t>(v[0])));
                 break;
             }
-            default:
-                break;  // null, row version and integer columns have no dump form
+            default: break;  // null, row version and integer columns have no dump form
         }
     }
     out.putEndOfList();
 }
 
-void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
-                 const EngineColumns& columns, int32_t options, core::IInPersistenceStorage& source) {
+void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds, const EngineColumns& columns,
+                 int32_t options, core::IInPersistenceStorage& source) {
     core::ListInStream& in = source.stream();
     in.getBeginOfList();
     for (size_t i = 0; i < kinds.size() && i < columns.size(); ++i) {
         lodrix::IColumn* column = columns[i].get();
         const int32_t kind = kinds[i];
-        const bool hasDumpForm = kind == cell_boolean || kind == cell_numeric ||
-                                 kind == cell_datetime || kind == cell_string ||
-                                 kind == cell_binary || kind == cell_guid ||
-                                 kind == cell_bytes4k || kind == cell_bytes4a ||
-                                 kind == cell_type_code;
+        const bool hasDumpForm = kind == cell_boolean || kind == cell_numeric || kind == cell_datetime ||
+                                 kind == cell_string || kind == cell_binary || kind == cell_guid ||
+                                 kind == cell_bytes4k || kind == cell_bytes4a || kind == cell_type_code;
         if (!hasDumpForm) continue;
         if (!in.getBool()) {
             write_null(exchange, column);
@@ -471,14 +455,12 @@ void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& 
             case cell_type_code: {
                 const int64_t at = in.position();
                 const int code = in.getInt();
-                if (code < 0 || code > 255)
-                    throw core::ListStreamException(u"a type code was expected", at);
+                if (code < 0 || code > 255) throw core::ListStreamException(u"a type code was expected", at);
                 lodrix::ByteString v(1, static_cast<char>(code));
                 exchange.bytes(column, v, &isNull);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     // Items a newer writer added are skipped.

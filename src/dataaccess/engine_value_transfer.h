@@ -17,8 +17,7 @@ using EngineColumns = std::vector<core::InterfacePtr<lodrix::IColumn>>;
 EngineColumns columns_by_number(lodrix::ITable& table, size_t count);
 
 // Reads every record of `result` into a begun writer: a row per record, column i read in kind i.
-void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
-                      IRecordWriter& writer);
+void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds, IRecordWriter& writer);
 
 // The values of write_reader_row on their way, kept from row to row so that their memory is
 // reused.
@@ -31,16 +30,16 @@ struct ReaderRowScratch {
 // Moves the reader's current row into the record being written, by the reader's tag of each
 // column: nulls in the column's own kind; row versions, 32-bit integers and kinds 1, 8, 9 and 13
 // leave the column unchanged.
-void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
-                      const EngineColumns& columns, ReaderRowScratch& scratch);
+void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader, const EngineColumns& columns,
+                      ReaderRowScratch& scratch);
 
 // Writes the record being read as one row list of a dump (a presence flag and the value for each
 // kind that has a dump form); binary values go to new binary objects of the storage.
-void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
-                 const EngineColumns& columns, int32_t options, core::IOutPersistenceStorage& target);
+void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds, const EngineColumns& columns,
+                 int32_t options, core::IOutPersistenceStorage& target);
 
 // Reads one row list of a dump into the record being written.
-void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
-                 const EngineColumns& columns, int32_t options, core::IInPersistenceStorage& source);
+void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds, const EngineColumns& columns,
+                 int32_t options, core::IInPersistenceStorage& source);
 
 }  // namespace korvane

@@ -16,8 +16,8 @@
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
 #include "platform/core/messages.h"
-#include "platform/core/text.h"
 #include "platform/core/step_points.h"
+#include "platform/core/text.h"
 #include "platform/core/thread_token.h"
 #include "platform/engine/database.h"
 #include "schema/database_exception.h"
@@ -37,24 +37,18 @@ constexpr int32_t engine_configuration = 20;
 core::wstring column_type_text(const PhysicalColumn& column) {
     const core::wstring var = column.varying ? u"VAR" : u"";
     switch (column.kind) {
-        case sql_boolean:
-            return u" LOGICAL";
-        case sql_numeric:
-            return core::format(u" NUMERIC(%d,%d)", {column.length, column.scale});
-        case sql_datetime:
-            return u" DATETIME";
+        case sql_boolean: return u" LOGICAL";
+        case sql_numeric: return core::format(u" NUMERIC(%d,%d)", {column.length, column.scale});
+        case sql_datetime: return u" DATETIME";
         case sql_string:
             if (column.length == 0) return u" NTEXT NOCASE";
             return core::format(u" N%sCHAR(%d) NOCASE", {var, column.length});
         case sql_binary:
             if (column.length == 0) return u" IMAGE";
             return core::format(u" %sBINARY(%d)", {var, column.length});
-        case sql_rowversion:
-            return u" ROWVERSION";
-        case sql_ref:
-            return core::format(u" BINARY(%d)", {column.length});
-        default:
-            return {};
+        case sql_rowversion: return u" ROWVERSION";
+        case sql_ref: return core::format(u" BINARY(%d)", {column.length});
+        default: return {};
     }
 }
 
@@ -93,7 +87,7 @@ core::InterfacePtr<lodrix::ITable> FileEngineStorage::requireTable(const core::w
 }
 
 core::InterfacePtr<lodrix::IIndex> FileEngineStorage::requireIndex(lodrix::ITable& table,
-                                                                  const core::wstring& indexName) {
+                                                                   const core::wstring& indexName) {
     core::InterfacePtr<lodrix::IIndex> index;
     table.index(index, indexName);
     if (!index) {
@@ -116,8 +110,7 @@ void FileEngineStorage::createIndexOn(lodrix::ITable& table, const core::wstring
     table.createIndex(index, definition);
 }
 
-void FileEngineStorage::createTable(const core::wstring& name,
-                                    const std::vector<PhysicalColumn>& columns) {
+void FileEngineStorage::createTable(const core::wstring& name, const std::vector<PhysicalColumn>& columns) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(name);
     for (const PhysicalColumn& column : columns) check_column_name(column.name);
@@ -141,8 +134,8 @@ void FileEngineStorage::createTable(const core::wstring& name,
     });
 }
 
-void FileEngineStorage::createIndex(const core::wstring& indexName, const core::wstring& tableName,
-                                    int32_t, const std::vector<core::wstring>& columns) {
+void FileEngineStorage::createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t,
+                                    const std::vector<core::wstring>& columns) {
     const std::lock_guard connection(connectionMutex_);
     check_index_name(indexName);
     check_table_name(tableName);
@@ -154,8 +147,7 @@ void FileEngineStorage::dropTable(const core::wstring& name) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(name);
     engine_errors_mapped([&] {
-        if (core::InterfacePtr<lodrix::ITable> table = findTable(name))
-            engine_->dropTable(table.get());
+        if (core::InterfacePtr<lodrix::ITable> table = findTable(name)) engine_->dropTable(table.get());
     });
 }
 
@@ -238,18 +230,15 @@ void FileEngineStorage::setLocale(const std::string& localeName) {
     engine_errors_mapped([&] { engine.setLocale(core::Locale(localeName)); });
 }
 
-void FileEngineStorage::executeBatch(core::InterfacePtr<IRecordReader>& out,
-                                     const std::vector<core::wstring>&,
-                                     const std::vector<std::vector<int32_t>>&,
-                                     const RecordSetList&,
+void FileEngineStorage::executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>&,
+                                     const std::vector<std::vector<int32_t>>&, const RecordSetList&,
                                      const std::vector<EngineParameter>&) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
 }
 
 void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                                const std::vector<int32_t>& columnKinds,
-                                const RecordSetList& recordSets,
+                                const std::vector<int32_t>& columnKinds, const RecordSetList& recordSets,
                                 const std::vector<EngineParameter>& parameters) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
@@ -270,10 +259,8 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
     const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;
     engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> result;
-        if (parameters.empty())
-            engine.execute(result, text, others);
-        else
-            engine.execute(result, text, others, engineParameters);
+        if (parameters.empty()) engine.execute(result, text, others);
+        else engine.execute(result, text, others, engineParameters);
         core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
         read_result_rows(*result, kinds, *buffer);
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
@@ -281,8 +268,7 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
 }
 
 uint32_t FileEngineStorage::highestLineNumber(const core::wstring&, const core::wstring&,
-                                              const core::wstring& indexName,
-                                              const core::wstring& tableName,
+                                              const core::wstring& indexName, const core::wstring& tableName,
                                               const uint8_t (&id)[16]) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
@@ -315,8 +301,8 @@ uint32_t FileEngineStorage::highestLineNumber(const core::wstring&, const core::
             if (cursor->last() && !isNull && number.size() >= 4) {
                 uint8_t four[4];
                 std::memcpy(four, number.data(), 4);
-                answer = (uint32_t{four[0]} << 24) | (uint32_t{four[1]} << 16) |
-                         (uint32_t{four[2]} << 8) | uint32_t{four[3]};
+                answer = (uint32_t{four[0]} << 24) | (uint32_t{four[1]} << 16) | (uint32_t{four[2]} << 8) |
+                         uint32_t{four[3]};
             }
         }
         key->setBinder(nullptr);
@@ -412,7 +398,7 @@ void FileEngineStorage::leaveFilesGate() {
 }
 
 std::unique_lock<core::RankedMutex> FileEngineStorage::enterFilesWrite(const core::wstring& table,
-                                                                        const core::wstring& file, bool wait) {
+                                                                       const core::wstring& file, bool wait) {
     std::unique_lock connection(connectionMutex_);
     if (transactionOwner_ == 0 || transactionOwner_ == core::this_thread_number()) return connection;
     // Waiting for another thread's transaction under a file storage's lock would keep that

@@ -52,25 +52,21 @@ public:
     bool tableExists(const core::wstring& name) override;
     void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) override;
     bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) override;
-    bool readFile(const core::wstring& tableName, const core::wstring& fileName,
-                  StoredFileContent& out) override;
+    bool readFile(const core::wstring& tableName, const core::wstring& fileName, StoredFileContent& out) override;
     void createFile(const core::wstring& tableName, const core::wstring& fileName) override;
     void removeFiles(const core::wstring& tableName, const core::wstring& mask,
                      const std::vector<core::wstring>& openNames) override;
     void listFiles(const core::wstring& tableName, const core::wstring& mask,
                    std::vector<StoredFileEntry>& out) override;
-    void setFileProperty(const core::wstring& tableName, const core::wstring& fileName,
-                         int32_t which, const void* data, uint32_t size) override;
+    void setFileProperty(const core::wstring& tableName, const core::wstring& fileName, int32_t which, const void* data,
+                         uint32_t size) override;
     bool hasLocale(const std::string& localeName) override;
     void setLocale(const std::string& localeName) override;
-    void executeBatch(core::InterfacePtr<IRecordReader>& out,
-                      const std::vector<core::wstring>& statements,
-                      const std::vector<std::vector<int32_t>>& columnKinds,
-                      const RecordSetList& recordSets,
+    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
+                      const std::vector<std::vector<int32_t>>& columnKinds, const RecordSetList& recordSets,
                       const std::vector<EngineParameter>& parameters) override;
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& columnKinds,
-                 const RecordSetList& recordSets,
+                 const std::vector<int32_t>& columnKinds, const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override;
     int32_t dbmsKind() override { return dbms_file_engine; }
     uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
@@ -85,22 +81,21 @@ public:
     bool canHold() override;
     void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
                        const std::vector<EngineColumnType>& columns) override;
-    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
-                   const core::wstring& keyText) override;
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName, const core::wstring& indexName,
+                   const core::wstring& keyColumn, int32_t valueKind, const core::wstring& keyText) override;
     void setOption(int32_t) override {}
     int32_t serverValue() override { return 0; }
-    void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
-                   int32_t options, core::IOutPersistenceStorage* target) override;
-    void loadTableData(core::IInPersistenceStorage* source, int32_t options,
-                   const std::vector<int32_t>& columnKinds, const core::wstring& tableName) override;
+    void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds, int32_t options,
+                       core::IOutPersistenceStorage* target) override;
+    void loadTableData(core::IInPersistenceStorage* source, int32_t options, const std::vector<int32_t>& columnKinds,
+                       const core::wstring& tableName) override;
     void noteChangedTables(const std::set<core::wstring>& names) override;
     void enterScope() override {}
     void leaveScope() override {}
-    void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
-                  const core::wstring& targetTable, const core::wstring& targetName) override;
-    void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
-                  const core::wstring& targetTable, const core::wstring& targetName) override;
+    void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName, const core::wstring& targetTable,
+                  const core::wstring& targetName) override;
+    void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName, const core::wstring& targetTable,
+                  const core::wstring& targetName) override;
     void setLocale(const std::string&, core::wstring& out) override { out.clear(); }
 
 private:
@@ -138,8 +133,8 @@ private:
     // The connection lock for a write of a files table's file (or, with no file, of a serialized
     // object), which the message names as table\file: waits while another thread's transaction
     // is open; rolls back the transaction of a thread that ended inside it.
-    std::unique_lock<core::RankedMutex> enterFilesWrite(const core::wstring& table,
-                                                           const core::wstring& file, bool wait = true);
+    std::unique_lock<core::RankedMutex> enterFilesWrite(const core::wstring& table, const core::wstring& file,
+                                                        bool wait = true);
     // The bound engine; an unbound storage raises DataBaseException 4.
     lodrix::IDatabase& bound();
     // The table of that name, or null.
@@ -147,8 +142,7 @@ private:
     // The table of that name; message 310 when there is none.
     core::InterfacePtr<lodrix::ITable> requireTable(const core::wstring& name);
     // The named index of a table; message 164 when there is none.
-    core::InterfacePtr<lodrix::IIndex> requireIndex(lodrix::ITable& table,
-                                                    const core::wstring& indexName);
+    core::InterfacePtr<lodrix::IIndex> requireIndex(lodrix::ITable& table, const core::wstring& indexName);
     void createIndexOn(lodrix::ITable& table, const core::wstring& indexName,
                        const std::vector<core::wstring>& columns);
 

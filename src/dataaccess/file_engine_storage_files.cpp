@@ -65,8 +65,7 @@ RowBinder::Bind file_row(FileRecord& record, FileRowKind kind) {
 // A cursor of a files table ordered by its first index, and the key that finds a name.
 class FileTableCursor {
 public:
-    FileTableCursor(lodrix::ITable& table, lodrix::IRowBinder* binder)
-        : cursor_(table, binder) {
+    FileTableCursor(lodrix::ITable& table, lodrix::IRowBinder* binder) : cursor_(table, binder) {
         table.index(index_, 0);
         if (index_) cursor_->setOrder(index_.get());
     }
@@ -100,17 +99,13 @@ public:
 
 private:
     core::wstring keyName_;
-    KeyBinder keyBinder_{[this](lodrix::IRecordExchange& exchange) {
-        exchange.keyString(0, keyName_);
-    }};
+    KeyBinder keyBinder_{[this](lodrix::IRecordExchange& exchange) { exchange.keyString(0, keyName_); }};
     BoundCursor cursor_;
     core::InterfacePtr<lodrix::IIndex> index_;
     core::InterfacePtr<lodrix::IKey> key_;
 };
 
-core::wstring file_path(const core::wstring& table, const core::wstring& name) {
-    return table + u"\\" + name;
-}
+core::wstring file_path(const core::wstring& table, const core::wstring& name) { return table + u"\\" + name; }
 
 std::vector<uint8_t> read_bytes(core::IFile& file, uint32_t size) {
     std::vector<uint8_t> bytes(size);
@@ -158,8 +153,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
 bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wstring& fileName,
                                  StoredFileContent& out) {
     const std::lock_guard connection(connectionMutex_);
-    if (!is_engine_name(tableName, false) || fileName.empty() || fileName.size() > max_stored_file_name)
-        return false;
+    if (!is_engine_name(tableName, false) || fileName.empty() || fileName.size() > max_stored_file_name) return false;
     return engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return false;
@@ -201,21 +195,19 @@ void FileEngineStorage::listFiles(const core::wstring& tableName, const core::ws
     });
 }
 
-void FileEngineStorage::setFileProperty(const core::wstring& tableName,
-                                        const core::wstring& fileName, int32_t which,
+void FileEngineStorage::setFileProperty(const core::wstring& tableName, const core::wstring& fileName, int32_t which,
                                         const void* data, uint32_t size) {
     const auto connection = enterFilesWrite(tableName, fileName);
     if (which < file_property_creation || which > file_property_content) return;
     if (!is_engine_name(tableName, false)) return;
     check_file_name(fileName);
-    if (data == nullptr && (which != file_property_content || size > 0))
-        throw core::FileException(8, fileName);
+    if (data == nullptr && (which != file_property_content || size > 0)) throw core::FileException(8, fileName);
     try {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return;
         FileRecord record;
-        const FileRowKind kind = which == file_property_content ? FileRowKind::writingContent
-                                                                : FileRowKind::information;
+        const FileRowKind kind =
+            which == file_property_content ? FileRowKind::writingContent : FileRowKind::information;
         RowBinder binder(file_row(record, kind));
         FileTableCursor cursor(*table, &binder);
         if (!cursor.seek(fileName)) throw core::FileException(1, fileName);
@@ -224,13 +216,10 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
             case file_property_modified: {
                 uint64_t ticks = 0;
                 std::memcpy(&ticks, data, sizeof ticks);
-                (which == file_property_creation ? record.creation : record.modified) =
-                    core::Date::fromTicks(ticks);
+                (which == file_property_creation ? record.creation : record.modified) = core::Date::fromTicks(ticks);
                 break;
             }
-            case file_property_attributes:
-                std::memcpy(&record.attributes, data, sizeof record.attributes);
-                break;
+            case file_property_attributes: std::memcpy(&record.attributes, data, sizeof record.attributes); break;
             default: {
                 record.content = new_image_content_file();
                 const auto* bytes = static_cast<const uint8_t*>(data);
@@ -304,8 +293,7 @@ void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::w
         FileRecord source;
         RowBinder sourceBinder(file_row(source, FileRowKind::full));
         FileTableCursor sourceCursor(*from, &sourceBinder);
-        if (!sourceCursor.seek(sourceName))
-            throw core::FileException(1, file_path(sourceTable, sourceName));
+        if (!sourceCursor.seek(sourceName)) throw core::FileException(1, file_path(sourceTable, sourceName));
         core::InterfacePtr<lodrix::ITable> to = findTable(targetTable);
         if (!to) throw core::FileException(2, file_path(targetTable, sourceName));
         FileRecord target;
@@ -370,8 +358,7 @@ void FileEngineStorage::writeStoredObject(const core::wstring& name, core::ISeri
         BoundCursor cursor(*table, &binder);
         cursor->setRange(nullptr, true, nullptr, true);
         if (!cursor->first()) cursor->addNew();
-        core::InterfacePtr<core::IOutPersistenceStorage> storage =
-            core::open_out_persistence_storage(content.get());
+        core::InterfacePtr<core::IOutPersistenceStorage> storage = core::open_out_persistence_storage(content.get());
         object->save(storage.get());
         core::close_persistence_storage(storage.get());
         cursor->post(nullptr);
@@ -392,8 +379,7 @@ bool FileEngineStorage::readStoredObject(const core::wstring& name, core::ISeria
         BoundCursor cursor(*table, &binder);
         if (!cursor->first()) return false;
         content->seek(0, core::seek_begin);
-        core::InterfacePtr<core::IInPersistenceStorage> storage =
-            core::open_in_persistence_storage(content.get());
+        core::InterfacePtr<core::IInPersistenceStorage> storage = core::open_in_persistence_storage(content.get());
         object->load(storage.get());
         core::close_persistence_storage(storage.get());
         return true;

@@ -89,9 +89,8 @@ void FileEngineStorage::insertRecords(const core::wstring& tableName, IRecordRea
     });
 }
 
-void FileEngineStorage::saveTableData(const core::wstring& tableName,
-                                  const std::vector<int32_t>& columnKinds, int32_t options,
-                                  core::IOutPersistenceStorage* target) {
+void FileEngineStorage::saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
+                                      int32_t options, core::IOutPersistenceStorage* target) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     assert(target != nullptr);
@@ -112,8 +111,7 @@ void FileEngineStorage::saveTableData(const core::wstring& tableName,
 }
 
 void FileEngineStorage::loadTableData(core::IInPersistenceStorage* source, int32_t options,
-                                  const std::vector<int32_t>& columnKinds,
-                                  const core::wstring& tableName) {
+                                      const std::vector<int32_t>& columnKinds, const core::wstring& tableName) {
     const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     assert(source != nullptr);
@@ -145,8 +143,7 @@ void FileEngineStorage::loadTableData(core::IInPersistenceStorage* source, int32
         in.getBeginOfList();
         in.skipItem();  // the leading number
         RowBinder binder([&](lodrix::IRecordExchange& exchange, bool toRecord) {
-            if (toRecord && !exchange.isReading())
-                load_record(exchange, columnKinds, columns, options, *source);
+            if (toRecord && !exchange.isReading()) load_record(exchange, columnKinds, columns, options, *source);
         });
         BoundCursor cursor(*table, &binder);
         engine.begin();
@@ -181,9 +178,9 @@ void FileEngineStorage::loadTableData(core::IInPersistenceStorage* source, int32
     }
 }
 
-void FileEngineStorage::findByKey(core::InterfacePtr<IRecordLock>& out,
-                                  const core::wstring& tableName, const core::wstring& indexName,
-                                  const core::wstring&, int32_t, const core::wstring& keyText) {
+void FileEngineStorage::findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                                  const core::wstring& indexName, const core::wstring&, int32_t,
+                                  const core::wstring& keyText) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
     check_table_name(tableName);
@@ -196,9 +193,7 @@ void FileEngineStorage::findByKey(core::InterfacePtr<IRecordLock>& out,
         valid = high >= 0 && low >= 0;
         id[i] = static_cast<uint8_t>(high * 16 + low);
     }
-    if (!valid)
-        throw DataBaseException(db_error_internal,
-                                u"invalid record id text: " + keyText.substr(0, 64));
+    if (!valid) throw DataBaseException(db_error_internal, u"invalid record id text: " + keyText.substr(0, 64));
     engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
         core::InterfacePtr<lodrix::IIndex> index = requireIndex(*table, indexName);

@@ -16,10 +16,8 @@ bool matchFileMask(core::wstring_view name, core::wstring_view mask) {
     while (i < name.size() && j < mask.size()) {
         const char16_t m = mask[j];
         if (m == u'*') {
-            if (name[i] == u'.' && i == dot && j + 1 < mask.size())
-                ++j;
-            else
-                ++i;
+            if (name[i] == u'.' && i == dot && j + 1 < mask.size()) ++j;
+            else ++i;
         } else if (m == u'.') {
             if (name[i] != u'.') return false;
             ++i, ++j;

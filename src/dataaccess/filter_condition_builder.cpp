@@ -22,8 +22,7 @@ core::InterfacePtr<IFilterCriterionIndex> criterion_index(core::IUnknown* infoba
 
 }  // namespace
 
-void FilterConditionBuilder::sqlText(core::wstring& out,
-                                     const std::vector<core::GenericValue>& parameters,
+void FilterConditionBuilder::sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                                      const ColumnList& /*fields*/, core::IUnknown* infobase,
                                      std::vector<core::CompositeID>& columnIds) {
     const core::GenericValue value = parameters.empty() ? core::GenericValue() : parameters.front();
@@ -36,8 +35,7 @@ void FilterConditionBuilder::sqlText(core::wstring& out,
     out = std::move(text);
 }
 
-void FilterConditionBuilder::columnIds(core::IUnknown* /*first*/,
-                                       std::vector<core::CompositeID>& out) {
+void FilterConditionBuilder::columnIds(core::IUnknown* /*first*/, std::vector<core::CompositeID>& out) {
     out.emplace_back(filter_ref_column_id);
 }
 

@@ -69,7 +69,7 @@ void criterion_names(IMDObject* criterion, core::wstring (&names)[3]) {
 }  // namespace
 
 core::InterfacePtr<ITableSource> FilterTableSourceProvider::makeTableSource(IMDObject* configuration,
-                                                                           IMDObject* criterion) {
+                                                                            IMDObject* criterion) {
     core::TypeDomainPattern refTypes;
     for (const core::GUID& attribute : content_attributes(criterion)) {
         const core::GUID type = owning_reference_type(configuration, attribute);
@@ -106,7 +106,8 @@ core::InterfacePtr<ITableSource> FilterTableSourceProvider::makeTableSource(IMDO
 
 void FilterTableSourceProvider::tableSources(core::IUnknown* configuration, TableSourceList& out) {
     auto root = core::query_interface<IMDObject>(configuration);
-    for (const auto& criterion : filter_criteria(root.get())) out.push_back(makeTableSource(root.get(), criterion.get()));
+    for (const auto& criterion : filter_criteria(root.get()))
+        out.push_back(makeTableSource(root.get(), criterion.get()));
 }
 
 void FilterTableSourceProvider::compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) {

@@ -11,14 +11,13 @@
 
 namespace korvane {
 
-inline constexpr core::GUID CLSID_FilterTableSourceProvider =
-    core::make_guid("{B0DAF4A5-6963-42F4-913A-95830A60405E}");
+inline constexpr core::GUID CLSID_FilterTableSourceProvider = core::make_guid("{B0DAF4A5-6963-42F4-913A-95830A60405E}");
 
 // The composite type that stands for a reference of any provider's reference types.
 inline constexpr core::GUID any_reference_type_id = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
 
 class FilterTableSourceProvider final : public core::Implements<ITableSourceProvider, IIndexedAttributeCollector> {
-  public:
+public:
     // ITableSourceProvider
     void tableSources(core::IUnknown* configuration, TableSourceList& out) override;
     void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) override;

@@ -12,8 +12,7 @@ namespace {
 
 bool is_word_char(char16_t c) {
     if (c >= 128) return core::is_letter(c);
-    return core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
-           c == u'#';
+    return core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'#';
 }
 
 ItemToken classify_item_word(core::wstring_view word) {
@@ -30,20 +29,11 @@ ItemToken ItemScanner::next() {
         const char16_t c = text_[scanPosition_];
         tokenStart_ = scanPosition_;
         switch (c) {
-            case u'(':
-                ++scanPosition_;
-                return token_ = item_open;
-            case u')':
-                ++scanPosition_;
-                return token_ = item_close;
-            case u'.':
-                ++scanPosition_;
-                return token_ = item_dot;
-            case u':':
-                ++scanPosition_;
-                return token_ = item_colon;
-            default:
-                break;
+            case u'(': ++scanPosition_; return token_ = item_open;
+            case u')': ++scanPosition_; return token_ = item_close;
+            case u'.': ++scanPosition_; return token_ = item_dot;
+            case u':': ++scanPosition_; return token_ = item_colon;
+            default: break;
         }
         if (!is_word_char(c)) {
             ++scanPosition_;

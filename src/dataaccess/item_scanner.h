@@ -21,7 +21,7 @@ enum ItemToken : int32_t {
 };
 
 class ItemScanner {
-  public:
+public:
     explicit ItemScanner(core::wstring_view text) : text_(text) {}
 
     ItemToken next();
@@ -31,13 +31,11 @@ class ItemScanner {
     ItemToken token() const { return token_; }
     size_t tokenStart() const { return tokenStart_; }
     size_t scanPosition() const { return scanPosition_; }
-    core::wstring_view tokenText() const {
-        return text_.substr(tokenStart_, scanPosition_ - tokenStart_);
-    }
+    core::wstring_view tokenText() const { return text_.substr(tokenStart_, scanPosition_ - tokenStart_); }
     // CAST, REF and any other word.
     bool atWord() const { return token_ == item_word || token_ == item_cast || token_ == item_ref; }
 
-  private:
+private:
     core::wstring_view text_;
     size_t tokenStart_ = 0;
     size_t scanPosition_ = 0;

@@ -47,10 +47,8 @@ KeyColumnResolution KeyColumnResolver::resolvePath() {
         if (after == item_dot) continue;
         if (after != item_colon) return at;
         ++colons;
-        if (colons == 1)
-            at.exprStart = scanner_.scanPosition();
-        else if (colons == 2)
-            at.exprLength = scanner_.tokenStart() - at.exprStart;
+        if (colons == 1) at.exprStart = scanner_.scanPosition();
+        else if (colons == 2) at.exprLength = scanner_.tokenStart() - at.exprStart;
         scanner_.next();
         if (!scanner_.atWord()) fail(324);
         if (scanner_.next() != item_dot) return at;
@@ -67,11 +65,9 @@ void KeyColumnResolver::stepWord(KeyColumnResolution& at, core::wstring_view wor
     if (at.field) {
         // A step through a reference: the field must refer to records of one table.
         const SqlType& type = at.field->type();
-        if (type.size() != 1 || type[0].kind != sql_ref || type[0].isAnyRef())
-            fail(327, at.field->name());
-        IDBTable* target = type[0].isSelfRef() && type[0].refTable.empty()
-                               ? at.table.get()
-                               : tableNamed(type[0].refTable);
+        if (type.size() != 1 || type[0].kind != sql_ref || type[0].isAnyRef()) fail(327, at.field->name());
+        IDBTable* target =
+            type[0].isSelfRef() && type[0].refTable.empty() ? at.table.get() : tableNamed(type[0].refTable);
         at.table = core::InterfacePtr<IDBTable>(target);
         at.field = nullptr;
         if (IDBField* field = target->fieldByName(key)) {

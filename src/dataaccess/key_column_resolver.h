@@ -30,13 +30,12 @@ struct KeyColumnResolution {
 KeyColumnResolution resolveKeyColumn(core::wstring_view name, IDBSchema* schema);
 
 class KeyColumnResolver {
-  public:
-    KeyColumnResolver(core::wstring_view name, IDBSchema* schema)
-        : name_(name), schema_(schema), scanner_(name) {}
+public:
+    KeyColumnResolver(core::wstring_view name, IDBSchema* schema) : name_(name), schema_(schema), scanner_(name) {}
 
     KeyColumnResolution resolve();
 
-  private:
+private:
     KeyColumnResolution resolvePath();
     void stepWord(KeyColumnResolution& at, core::wstring_view word);
     IDBTable* parseKeyCast();

@@ -8,8 +8,8 @@
 #include "dataaccess/cursor_position.h"
 #include "dataaccess/key_column_resolver.h"
 #include "platform/core/format.h"
-#include "schema/db_error_raise.h"
 #include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
 #include "schema/name_fold.h"
 #include "schema/record_buffer.h"
 
@@ -20,16 +20,15 @@ namespace {
 // The key's field is a record id: the REF SELF field of a table that is not nested, so no two
 // rows of that table share its value.
 bool is_record_id(const KeyColumnResolution& resolved) {
-    return resolved.field && resolved.field->isSelfRef() && resolved.table &&
-           resolved.table->parent() == nullptr;
+    return resolved.field && resolved.field->isSelfRef() && resolved.table && resolved.table->parent() == nullptr;
 }
 
 constexpr int32_t msg_schema_changed_meanwhile = 545;
 
 // "_" and "#" belong to names as the engine reads them: "#Order" names no table "Order".
 bool is_name_char(char16_t c) {
-    return c == u'_' || c == u'#' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
-           (c >= u'A' && c <= u'Z') || c > 0x7F;
+    return c == u'_' || c == u'#' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           c > 0x7F;
 }
 
 // The words of a statement outside its string literals (double quotes; a doubled quote inside
@@ -63,14 +62,11 @@ KeysetCursor::KeysetCursor() = default;
 KeysetCursor::~KeysetCursor() = default;
 
 void KeysetCursor::requireOpen() const {
-    if (database_ == nullptr)
-        throw DataBaseException(db_error_internal, u"The keyset cursor is not open");
+    if (database_ == nullptr) throw DataBaseException(db_error_internal, u"The keyset cursor is not open");
 }
 
-void KeysetCursor::open(const core::wstring& text, const std::vector<KeySpec>& keySpecs,
-                        IDataBase* database) {
-    if (database == nullptr)
-        throw DataBaseException(db_error_internal, u"A keyset cursor needs a database component");
+void KeysetCursor::open(const core::wstring& text, const std::vector<KeySpec>& keySpecs, IDataBase* database) {
+    if (database == nullptr) throw DataBaseException(db_error_internal, u"A keyset cursor needs a database component");
     for (const KeySpec& spec : keySpecs) {
         // ORDER BY and the predicates must agree on the order; only the two directions do.
         if (spec.direction != 0 && spec.direction != 1)
@@ -122,14 +118,12 @@ void KeysetCursor::prepareKeys() {
 
     for (const KeySpec& spec : keySpecs_) {
         if (spec.column < 0 || static_cast<size_t>(spec.column) >= names.size())
-            throw DataBaseException(db_error_statement,
-                                    u"The key column " + core::decimal(spec.column) +
-                                        u" of a keyset cursor is not a column of its statement's "
-                                        u"result");
+            throw DataBaseException(db_error_statement, u"The key column " + core::decimal(spec.column) +
+                                                            u" of a keyset cursor is not a column of its statement's "
+                                                            u"result");
         const core::wstring& name = names[static_cast<size_t>(spec.column)];
         KeyColumnResolution resolved = resolveKeyColumn(name, schema_.get());
-        keyColumns_.push_back(
-            {resolved.expression(name), spec.direction, spec.column, std::move(resolved.field)});
+        keyColumns_.push_back({resolved.expression(name), spec.direction, spec.column, std::move(resolved.field)});
     }
     appendRecordIdKey(names);
 }
@@ -147,8 +141,7 @@ void KeysetCursor::appendRecordIdKey(const std::vector<core::wstring>& names) {
             continue;  // a column that names no field (an expression) cannot be the record id
         }
         if (!is_record_id(resolved)) continue;
-        keyColumns_.push_back(
-            {resolved.expression(names[c]), 0, static_cast<int32_t>(c), std::move(resolved.field)});
+        keyColumns_.push_back({resolved.expression(names[c]), 0, static_cast<int32_t>(c), std::move(resolved.field)});
         return;
     }
 }
@@ -157,16 +150,13 @@ core::wstring KeysetCursor::head(uint32_t n) const {
     return shape_.text.substr(0, shape_.selectListStart) + u"TOP " + core::decimal(n) + u" ";
 }
 
-core::wstring KeysetCursor::plainTail() const {
-    return shape_.text.substr(shape_.selectListStart);
-}
+core::wstring KeysetCursor::plainTail() const { return shape_.text.substr(shape_.selectListStart); }
 
 core::wstring KeysetCursor::splicedTail(const core::wstring& predicate) const {
     const core::wstring& text = shape_.text;
     if (!shape_.hasWhere) return plainTail() + u"\nWHERE " + predicate;
-    return text.substr(shape_.selectListStart, shape_.conditionStart - shape_.selectListStart) +
-           u"(" + predicate + u")" + u" AND (" +
-           text.substr(shape_.conditionStart, shape_.conditionEnd - shape_.conditionStart) + u")";
+    return text.substr(shape_.selectListStart, shape_.conditionStart - shape_.selectListStart) + u"(" + predicate +
+           u")" + u" AND (" + text.substr(shape_.conditionStart, shape_.conditionEnd - shape_.conditionStart) + u")";
 }
 
 core::wstring KeysetCursor::orderByText(Order order) const {
@@ -181,8 +171,7 @@ core::wstring KeysetCursor::orderByText(Order order) const {
 }
 
 core::wstring KeysetCursor::pageText(uint32_t n, const KeyPredicate& predicate, Order order) const {
-    return head(n) + (predicate.isCondition() ? splicedTail(predicate.text) : plainTail()) +
-           orderByText(order);
+    return head(n) + (predicate.isCondition() ? splicedTail(predicate.text) : plainTail()) + orderByText(order);
 }
 
 core::InterfacePtr<IRecordReader> KeysetCursor::rowsOf(const core::wstring& text) {
@@ -252,10 +241,8 @@ core::InterfacePtr<IRecordReader> KeysetCursor::keysFromPosition(ICursorPosition
             for (size_t j = 0; j < descriptors.size() && found < 0; ++j)
                 if (descriptors[j].column == key.column) found = static_cast<int32_t>(j);
         }
-        if (found >= 0)
-            keys->copyValue(values, found, 0);
-        else
-            keys->putNull();
+        if (found >= 0) keys->copyValue(values, found, 0);
+        else keys->putNull();
     }
     keys->endRow();
     keys->reset();
@@ -296,8 +283,7 @@ void KeysetCursor::fetchNext(core::InterfacePtr<IRecordReader>& out, uint32_t n)
 }
 
 void KeysetCursor::fetchBefore(core::InterfacePtr<IRecordReader>& out, uint32_t n, bool inclusive) {
-    const KeyPredicate predicate =
-        KeysetPredicates(keyColumns_, firstRowKeys_.get()).before(inclusive);
+    const KeyPredicate predicate = KeysetPredicates(keyColumns_, firstRowKeys_.get()).before(inclusive);
     if (predicate.kind == KeyPredicate::Kind::none) return;
     out = runPage(pageText(n, predicate, Order::reversed), Order::reversed);
 }
@@ -319,8 +305,7 @@ void KeysetCursor::fetchCurrent(core::InterfacePtr<IRecordReader>& out, uint32_t
     out = runPage(pageText(n, predicate, Order::forward), Order::forward);
 }
 
-void KeysetCursor::fetchFromPosition(core::InterfacePtr<IRecordReader>& out,
-                                     ICursorPosition* position, uint32_t n) {
+void KeysetCursor::fetchFromPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position, uint32_t n) {
     requireOpen();
     out = nullptr;
     if (shape_.hasTopZero) return;
@@ -333,8 +318,7 @@ void KeysetCursor::fetchFromPosition(core::InterfacePtr<IRecordReader>& out,
     lastRowKeys_ = std::move(last);
 }
 
-void KeysetCursor::fetchToPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position,
-                                   uint32_t n) {
+void KeysetCursor::fetchToPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position, uint32_t n) {
     requireOpen();
     out = nullptr;
     if (shape_.hasTopZero) return;
@@ -351,8 +335,8 @@ void KeysetCursor::currentPosition(core::InterfacePtr<ICursorPosition>& out) {
     auto position = core::make_object<CursorPosition, ICursorPosition>();
     if (firstRowKeys_) {
         for (size_t i = 0; i < keyColumns_.size(); ++i)
-            position->addFromReader(keyColumns_[i].column, keyColumns_[i].direction,
-                                    firstRowKeys_.get(), static_cast<int32_t>(i));
+            position->addFromReader(keyColumns_[i].column, keyColumns_[i].direction, firstRowKeys_.get(),
+                                    static_cast<int32_t>(i));
     }
     out = std::move(position);
 }

@@ -14,13 +14,12 @@
 namespace korvane {
 
 class KeysetCursor : public core::Implements<IKeysetCursor, IKeysetCursorOpen> {
-  public:
+public:
     KeysetCursor();
     ~KeysetCursor() override;
 
     // IKeysetCursorOpen
-    void open(const core::wstring& text, const std::vector<KeySpec>& keySpecs,
-              IDataBase* database) override;
+    void open(const core::wstring& text, const std::vector<KeySpec>& keySpecs, IDataBase* database) override;
 
     // IKeysetCursor
     void fetchFirst(core::InterfacePtr<IRecordReader>& out, uint32_t n) override;
@@ -29,16 +28,14 @@ class KeysetCursor : public core::Implements<IKeysetCursor, IKeysetCursorOpen> {
     void fetchPrevious(core::InterfacePtr<IRecordReader>& out, uint32_t n) override;
     void fetchCurrent(core::InterfacePtr<IRecordReader>& out, uint32_t n) override;
     void currentPosition(core::InterfacePtr<ICursorPosition>& out) override;
-    void fetchFromPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position,
-                           uint32_t n) override;
-    void fetchToPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position,
-                         uint32_t n) override;
+    void fetchFromPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position, uint32_t n) override;
+    void fetchToPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position, uint32_t n) override;
 
     // The keys in force, the record id appended when the cursor added it (for tests and callers
     // that show the order).
     const std::vector<CursorKey>& keys() const { return keyColumns_; }
 
-  private:
+private:
     enum class Order { forward, reversed };
 
     void prepareKeys();

@@ -18,13 +18,9 @@ core::wstring hex_literal(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-core::wstring is_null(const core::wstring& e) {
-    return e + u" IS NULL";
-}
+core::wstring is_null(const core::wstring& e) { return e + u" IS NULL"; }
 
-core::wstring is_not_null(const core::wstring& e) {
-    return e + u" IS NOT NULL";
-}
+core::wstring is_not_null(const core::wstring& e) { return e + u" IS NOT NULL"; }
 
 core::wstring equal_and(const core::wstring& e, const core::wstring& lit, const KeyPredicate& rest) {
     return u" OR (" + e + u" = " + lit + u" AND (" + rest.text + u"))";
@@ -34,10 +30,8 @@ core::wstring equal_and(const core::wstring& e, const core::wstring& lit, const 
 
 core::wstring keyLiteral(IRecordReader* values, int32_t column) {
     switch (values->typeKind(column)) {
-        case 0:
-            return u"NULL";
-        case 1:
-            return u"UNDEFINED";
+        case 0: return u"NULL";
+        case 1: return u"UNDEFINED";
         case 2: {
             bool value = false;
             values->getBoolean(column, value);
@@ -51,9 +45,8 @@ core::wstring keyLiteral(IRecordReader* values, int32_t column) {
         case 4: {
             core::Date value;
             values->getDateTime(column, value);
-            return core::format(u"DATETIME(%d,%d,%d,%d,%d,%d)",
-                                {value.year(), value.month(), value.day(), value.hour(),
-                                 value.minute(), value.second()});
+            return core::format(u"DATETIME(%d,%d,%d,%d,%d,%d)", {value.year(), value.month(), value.day(), value.hour(),
+                                                                 value.minute(), value.second()});
         }
         case 5: {
             core::wstring value;
@@ -80,14 +73,11 @@ core::wstring keyLiteral(IRecordReader* values, int32_t column) {
             values->getReference(column, value);
             return value.toText();
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
-bool KeysetPredicates::isNull(size_t i) const {
-    return values_->typeKind(static_cast<int32_t>(i)) == 0;
-}
+bool KeysetPredicates::isNull(size_t i) const { return values_->typeKind(static_cast<int32_t>(i)) == 0; }
 
 KeyPredicate KeysetPredicates::afterFrom(size_t i) const {
     const CursorKey& key = keys_[i];
@@ -107,8 +97,7 @@ KeyPredicate KeysetPredicates::afterFrom(size_t i) const {
     const KeyPredicate rest = last ? KeyPredicate::none() : afterFrom(i + 1);
     if (rest.isCondition()) {
         if (ascending)
-            return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" +
-                                           rest.text + u"))");
+            return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" + rest.text + u"))");
         return KeyPredicate::condition(is_null(e) + u" AND (" + rest.text + u")");
     }
     return ascending ? KeyPredicate::condition(is_not_null(e)) : KeyPredicate::none();
@@ -124,10 +113,8 @@ KeyPredicate KeysetPredicates::fromFrom(size_t i) const {
         const core::wstring lit = keyLiteral(values_, static_cast<int32_t>(i));
         const bool inclusive = !rest.isCondition();
         core::wstring text = e;
-        if (ascending)
-            text += inclusive ? u" >= " : u" > ";
-        else
-            text += inclusive ? u" <= " : u" < ";
+        if (ascending) text += inclusive ? u" >= " : u" > ";
+        else text += inclusive ? u" <= " : u" < ";
         text += lit;
         if (!ascending && key.nullable()) text += u" OR " + is_null(e);
         if (rest.isCondition()) text += equal_and(e, lit, rest);
@@ -135,8 +122,7 @@ KeyPredicate KeysetPredicates::fromFrom(size_t i) const {
     }
     if (ascending) {
         if (!rest.isCondition()) return KeyPredicate::unconstrained();
-        return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" +
-                                       rest.text + u"))");
+        return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" + rest.text + u"))");
     }
     if (!rest.isCondition()) return KeyPredicate::condition(is_null(e));
     return KeyPredicate::condition(is_null(e) + u" AND (" + rest.text + u")");
@@ -148,16 +134,14 @@ KeyPredicate KeysetPredicates::beforeFrom(size_t i, bool inclusive) const {
     const bool ascending = key.direction == 0;
     const bool last = i + 1 == keys_.size();
     // For the last key, "at the row" is the inclusive bound itself.
-    const KeyPredicate rest = last ? (inclusive ? KeyPredicate::unconstrained() : KeyPredicate::none())
-                                   : beforeFrom(i + 1, inclusive);
+    const KeyPredicate rest =
+        last ? (inclusive ? KeyPredicate::unconstrained() : KeyPredicate::none()) : beforeFrom(i + 1, inclusive);
     if (!isNull(i)) {
         const core::wstring lit = keyLiteral(values_, static_cast<int32_t>(i));
         const bool orEqual = rest.kind == KeyPredicate::Kind::unconstrained;
         core::wstring text = e;
-        if (ascending)
-            text += orEqual ? u" <= " : u" < ";
-        else
-            text += orEqual ? u" >= " : u" > ";
+        if (ascending) text += orEqual ? u" <= " : u" < ";
+        else text += orEqual ? u" >= " : u" > ";
         text += lit;
         if (ascending && key.nullable()) text += u" OR " + is_null(e);
         if (rest.isCondition()) text += equal_and(e, lit, rest);
@@ -166,12 +150,10 @@ KeyPredicate KeysetPredicates::beforeFrom(size_t i, bool inclusive) const {
     switch (rest.kind) {
         case KeyPredicate::Kind::condition:
             if (ascending) return KeyPredicate::condition(is_null(e) + u" AND (" + rest.text + u")");
-            return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" +
-                                           rest.text + u"))");
+            return KeyPredicate::condition(is_not_null(e) + u" OR (" + is_null(e) + u" AND (" + rest.text + u"))");
         case KeyPredicate::Kind::none:
             return ascending ? KeyPredicate::none() : KeyPredicate::condition(is_not_null(e));
-        case KeyPredicate::Kind::unconstrained:
-            break;
+        case KeyPredicate::Kind::unconstrained: break;
     }
     return ascending ? KeyPredicate::condition(is_null(e)) : KeyPredicate::unconstrained();
 }

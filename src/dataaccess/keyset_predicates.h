@@ -43,24 +43,21 @@ core::wstring keyLiteral(IRecordReader* values, int32_t column);
 // Nulls sort before every value in ascending order and after every value in descending order.
 // `values` holds one value per key, in key order, on its current row.
 class KeysetPredicates {
-  public:
-    KeysetPredicates(const std::vector<CursorKey>& keys, IRecordReader* values)
-        : keys_(keys), values_(values) {}
+public:
+    KeysetPredicates(const std::vector<CursorKey>& keys, IRecordReader* values) : keys_(keys), values_(values) {}
 
     // Rows strictly after the remembered row.
     // Without keys there is no order to continue in: nothing is after or before a row.
     KeyPredicate after() const { return keys_.empty() ? KeyPredicate::none() : afterFrom(0); }
     // Rows at or after it.
-    KeyPredicate from() const {
-        return keys_.empty() ? KeyPredicate::unconstrained() : fromFrom(0);
-    }
+    KeyPredicate from() const { return keys_.empty() ? KeyPredicate::unconstrained() : fromFrom(0); }
     // Rows before it, or at or before it.
     KeyPredicate before(bool inclusive) const {
         if (keys_.empty()) return inclusive ? KeyPredicate::unconstrained() : KeyPredicate::none();
         return beforeFrom(0, inclusive);
     }
 
-  private:
+private:
     KeyPredicate afterFrom(size_t i) const;
     KeyPredicate fromFrom(size_t i) const;
     KeyPredicate beforeFrom(size_t i, bool inclusive) const;

@@ -10,7 +10,7 @@ namespace korvane {
 class ObjectManager;
 
 class ManagedCodeLock final : public core::Implements<ICodeLock> {
-  public:
+public:
     ManagedCodeLock(ObjectManager* manager, const core::GUID& id, core::wstring name)
         : manager_(manager), id_(id), name_(std::move(name)) {}
     ~ManagedCodeLock() override;
@@ -21,7 +21,7 @@ class ManagedCodeLock final : public core::Implements<ICodeLock> {
     // The manager is going: the lock has nobody to give its code back to.
     void detach() { manager_ = nullptr; }
 
-  private:
+private:
     ObjectManager* manager_;
     core::GUID id_;
     core::wstring name_;

@@ -12,7 +12,7 @@
 namespace korvane {
 
 class ObjectCache : public core::Implements<IObjectCache, IObjectCacheSetup> {
-  public:
+public:
     ObjectCache();
     ~ObjectCache() override;
 
@@ -33,7 +33,7 @@ class ObjectCache : public core::Implements<IObjectCache, IObjectCacheSetup> {
     // Replaces the millisecond tick counter (tests); the clock keeps its stamps rising.
     void setTickSource(std::function<uint32_t()> source) { tickSource_ = std::move(source); }
 
-  private:
+private:
     struct Slot {
         core::InterfacePtr<ICacheEntry> entry;
         uint64_t stamp = 0;

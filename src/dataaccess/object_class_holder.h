@@ -10,7 +10,7 @@
 namespace korvane {
 
 class ObjectClassHolder final : public core::Implements<IObjectClass> {
-  public:
+public:
     // `tableSource` is not counted: the table source holds this holder, and the holder lives no
     // longer than the registry that holds both.
     ObjectClassHolder(const core::GUID (&ids)[4], IColumn* keyColumn, core::IUnknown* second,
@@ -26,10 +26,10 @@ class ObjectClassHolder final : public core::Implements<IObjectClass> {
     // Empty without a presentation-column holder; else the text of the value it makes of `values`.
     void presentation(core::wstring& out, const std::vector<core::Value>& values) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     core::IUnknown* tableSource_;
     core::GUID ids_[4];
     core::InterfacePtr<IColumn> keyColumn_;

@@ -15,7 +15,7 @@ namespace korvane {
 class IDBSchema;
 
 class ObjectClassRegistry final : public core::Implements<IObjectClassRegistry, IObjectClassRegistrySetup> {
-  public:
+public:
     ObjectClassRegistry();
     ~ObjectClassRegistry() override;
 
@@ -32,7 +32,7 @@ class ObjectClassRegistry final : public core::Implements<IObjectClassRegistry, 
     // Files the descriptors (init's work once the providers have answered).
     void addClasses(const TableSourceList& sources, IDBSchema* schema, IObjectNumbers* numbers);
 
-  private:
+private:
     struct NoCaseHash {
         size_t operator()(const core::wstring& s) const { return core::hash_nocase(s); }
     };

@@ -223,57 +223,49 @@ void ObjectManager::presentation(core::wstring& out, const TableRecordRef& ref) 
 void ObjectManager::columnToValue(core::Value& out, IRecordReader* reader, int32_t column) {
     assert(reader != nullptr);
     switch (reader->typeKind(column)) {
-    case cell_null:
-        out = core::Value::null();
-        return;
-    case cell_undefined:
-        out = core::Value();
-        return;
-    case cell_boolean: {
-        bool b = false;
-        reader->getBoolean(column, b);
-        out = core::Value(b);
-        return;
-    }
-    case cell_numeric: {
-        core::Numeric n;
-        reader->getNumeric(column, n);
-        out = core::Value(n);
-        return;
-    }
-    case cell_datetime: {
-        core::Date d;
-        reader->getDateTime(column, d);
-        out = core::Value(d);
-        return;
-    }
-    case cell_string: {
-        core::wstring s;
-        reader->getString(column, s);
-        out = core::Value(std::move(s));
-        return;
-    }
-    case cell_binary: {
-        auto binary = core::make_binary_data();
-        if (auto file = reader->getBinaryFile(column)) binary->loadFromFile(file.get());
-        out = core::Value(binary);
-        return;
-    }
-    case cell_rowversion:
-        return;
-    case cell_reference: {
-        TableRecordRef ref;
-        reader->getReference(column, ref);
-        core::InterfacePtr<IStoredObjectRef> object;
-        createObject(object, ref);
-        out = core::Value(object);
-        return;
-    }
-    case cell_table:
-        readNestedTable(out, reader, column);
-        return;
-    default:
-        return;
+        case cell_null: out = core::Value::null(); return;
+        case cell_undefined: out = core::Value(); return;
+        case cell_boolean: {
+            bool b = false;
+            reader->getBoolean(column, b);
+            out = core::Value(b);
+            return;
+        }
+        case cell_numeric: {
+            core::Numeric n;
+            reader->getNumeric(column, n);
+            out = core::Value(n);
+            return;
+        }
+        case cell_datetime: {
+            core::Date d;
+            reader->getDateTime(column, d);
+            out = core::Value(d);
+            return;
+        }
+        case cell_string: {
+            core::wstring s;
+            reader->getString(column, s);
+            out = core::Value(std::move(s));
+            return;
+        }
+        case cell_binary: {
+            auto binary = core::make_binary_data();
+            if (auto file = reader->getBinaryFile(column)) binary->loadFromFile(file.get());
+            out = core::Value(binary);
+            return;
+        }
+        case cell_rowversion: return;
+        case cell_reference: {
+            TableRecordRef ref;
+            reader->getReference(column, ref);
+            core::InterfacePtr<IStoredObjectRef> object;
+            createObject(object, ref);
+            out = core::Value(object);
+            return;
+        }
+        case cell_table: readNestedTable(out, reader, column); return;
+        default: return;
     }
 }
 
@@ -294,13 +286,11 @@ void ObjectManager::readNestedTable(core::Value& out, IRecordReader* reader, int
         // rows stored would make the table allocate rows nobody wrote.
         const int64_t highest = int64_t{rows} + max_unwritten_nested_rows;
         if (line < 1 || line > highest)
-            throw DataBaseException(db_error_internal,
-                                    u"a nested table row has the line number " + core::decimal(line) +
-                                        u" outside 1.." + core::decimal(highest));
-        if (table->rowCount() == line - 1)
-            table->add();
-        else if (table->rowCount() < line)
-            table->setRowCount(line);
+            throw DataBaseException(db_error_internal, u"a nested table row has the line number " +
+                                                           core::decimal(line) + u" outside 1.." +
+                                                           core::decimal(highest));
+        if (table->rowCount() == line - 1) table->add();
+        else if (table->rowCount() < line) table->setRowCount(line);
         // Table column i is nested column i + 1 (column 0 holds the line number).
         const int32_t available = std::min(columns, nested->columnCount() - 1);
         for (int32_t i = 0; i < available; ++i) {
@@ -314,26 +304,13 @@ void ObjectManager::readNestedTable(core::Value& out, IRecordReader* reader, int
 void ObjectManager::valueToColumn(const core::Value& value, IRecordWriter* writer) {
     assert(writer != nullptr);
     switch (value.typeCode()) {
-    case core::Type::Undefined:
-        writer->putUndefined();
-        return;
-    case core::Type::Null:
-        writer->putNull();
-        return;
-    case core::Type::Boolean:
-        writer->putBoolean(*value.getBoolean());
-        return;
-    case core::Type::Number:
-        writer->putNumeric(*value.getNumeric());
-        return;
-    case core::Type::String:
-        writer->putString(*value.getString());
-        return;
-    case core::Type::Date:
-        writer->putDateTime(*value.getDate());
-        return;
-    default:
-        break;
+        case core::Type::Undefined: writer->putUndefined(); return;
+        case core::Type::Null: writer->putNull(); return;
+        case core::Type::Boolean: writer->putBoolean(*value.getBoolean()); return;
+        case core::Type::Number: writer->putNumeric(*value.getNumeric()); return;
+        case core::Type::String: writer->putString(*value.getString()); return;
+        case core::Type::Date: writer->putDateTime(*value.getDate()); return;
+        default: break;
     }
     if (auto ref = value.getObject<IStoredObjectRef>()) {
         writer->putReference(ref->reference());
@@ -431,7 +408,8 @@ void ObjectManager::rollback() {
 void ObjectManager::applyChanges(IChangeSet* changes) {
     if (changes != nullptr) {
         if (inTransaction_) {
-            if (txCache_) txCache_->invalidate(changes->tables(), changes->added(), changes->changed(), changes->deleted());
+            if (txCache_)
+                txCache_->invalidate(changes->tables(), changes->added(), changes->changed(), changes->deleted());
             txTables_.insert(changes->tables().begin(), changes->tables().end());
             txAdded_.insert(changes->added().begin(), changes->added().end());
             txChanged_.insert(changes->changed().begin(), changes->changed().end());

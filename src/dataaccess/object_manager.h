@@ -19,7 +19,7 @@ namespace korvane {
 class ManagedCodeLock;
 
 class ObjectManager final : public core::Implements<IObjectManager, IObjectManagerSetup, ITransactionListener> {
-  public:
+public:
     // The not-found presentation of a reference begins with this message.
     static constexpr unsigned not_found_message = 305;
 
@@ -27,8 +27,8 @@ class ObjectManager final : public core::Implements<IObjectManager, IObjectManag
     ~ObjectManager() override;
 
     // IObjectManagerSetup
-    void init(IInfoBaseWork* infobase, IObjectClassRegistry* registry, IDataBase* changeSource,
-              IObjectCache* txCache, IObjectCache* sharedCache, uint32_t revalidateLow, uint32_t revalidateHigh,
+    void init(IInfoBaseWork* infobase, IObjectClassRegistry* registry, IDataBase* changeSource, IObjectCache* txCache,
+              IObjectCache* sharedCache, uint32_t revalidateLow, uint32_t revalidateHigh,
               ICodeLocks* codeLocks) override;
     void clear() override;
 
@@ -59,7 +59,7 @@ class ObjectManager final : public core::Implements<IObjectManager, IObjectManag
     // A code lock that goes gives its code back here.
     void releaseCodeLock(ManagedCodeLock* lock);
 
-  private:
+private:
     void refresh();
     void emptyTransactionSets();
     IObjectCache* currentCache(uint64_t& interval) const;

@@ -15,8 +15,8 @@ namespace korvane {
 
 namespace {
 
-constexpr int open_for_reading = core::open_read | core::open_share_read;      // 264
-constexpr int open_for_writing = core::open_create | core::open_write;          // 18
+constexpr int open_for_reading = core::open_read | core::open_share_read;  // 264
+constexpr int open_for_writing = core::open_create | core::open_write;     // 18
 
 core::wstring name_of(const core::GUID& id, const core::wstring& purpose, uint32_t number) {
     if (core::is_null(id)) return purpose;
@@ -42,8 +42,7 @@ void collect_names(const IDBTable& table, std::map<core::wstring, bool>& used) {
 
 }  // namespace
 
-ObjectNumberRegistry::Key ObjectNumberRegistry::keyOf(const core::GUID& id,
-                                                      const core::wstring& purpose) {
+ObjectNumberRegistry::Key ObjectNumberRegistry::keyOf(const core::GUID& id, const core::wstring& purpose) {
     uint8_t bytes[16];
     core::guid_to_bytes(id, bytes);
     return {std::string(reinterpret_cast<const char*>(bytes), 16), core::to_lower(purpose)};
@@ -55,8 +54,7 @@ void ObjectNumberRegistry::insert(Entry entry) {
     byKey_[key] = std::move(entry);
 }
 
-const ObjectNumberRegistry::Entry* ObjectNumberRegistry::find(const core::GUID& id,
-                                                              const core::wstring& purpose) {
+const ObjectNumberRegistry::Entry* ObjectNumberRegistry::find(const core::GUID& id, const core::wstring& purpose) {
     auto it = byKey_.find(keyOf(id, purpose));
     if (it != byKey_.end()) return &it->second;
     if (!writable_) return nullptr;
@@ -73,8 +71,7 @@ void ObjectNumberRegistry::init(const core::URL& base, bool writable) {
     load();
 }
 
-void ObjectNumberRegistry::nameOf(core::wstring& out, const core::GUID& id,
-                                  const core::wstring& purpose) {
+void ObjectNumberRegistry::nameOf(core::wstring& out, const core::GUID& id, const core::wstring& purpose) {
     const Entry* entry = find(id, purpose);
     out = entry != nullptr ? entry->name : core::wstring();
 }
@@ -84,8 +81,7 @@ uint32_t ObjectNumberRegistry::numberOf(const core::GUID& id, const core::wstrin
     return entry != nullptr ? entry->number : 0;
 }
 
-void ObjectNumberRegistry::entryOf(ObjectNumberEntry& out, const core::GUID& id,
-                                   const core::wstring& purpose) {
+void ObjectNumberRegistry::entryOf(ObjectNumberEntry& out, const core::GUID& id, const core::wstring& purpose) {
     const Entry* entry = find(id, purpose);
     out = entry != nullptr ? ObjectNumberEntry{entry->name, entry->number} : ObjectNumberEntry{};
 }
@@ -96,8 +92,7 @@ void ObjectNumberRegistry::purge(IDBSchema* schema) {
     for (const auto& table : schema->tables()) collect_names(*table, used);
     for (auto it = byName_.begin(); it != byName_.end();) {
         auto entry = byKey_.find(it->second);
-        const bool keep = used.count(it->first) != 0 || entry == byKey_.end() ||
-                          core::is_null(entry->second.id);
+        const bool keep = used.count(it->first) != 0 || entry == byKey_.end() || core::is_null(entry->second.id);
         if (keep) {
             ++it;
             continue;

@@ -11,7 +11,7 @@ namespace korvane {
 class LiteralFormatter;
 
 class PresentationEntry final : public core::Implements<IPresentationEntry, ICacheEntry> {
-  public:
+public:
     PresentationEntry();
     ~PresentationEntry() override;
 
@@ -27,7 +27,7 @@ class PresentationEntry final : public core::Implements<IPresentationEntry, ICac
     static bool buildStatement(LiteralFormatter& out, IInfoBaseWork* infobase, const TableRecordRef& ref,
                                IObjectClass** objectClass);
 
-  private:
+private:
     TableRecordRef reference_;
     bool found_ = false;
     core::wstring text_;

@@ -21,8 +21,7 @@ void QuerySource::sqlText(core::wstring& out, const std::vector<core::GenericVal
     if (sqlText_.empty() && delegate_) {
         if (auto rows = delegate_.query<IQuerySourceDelegateRows>())
             rows->sqlTextForRows(out, parameters, fields, infobase, columnIds, allRows);
-        else
-            delegate_->sqlText(out, parameters, fields, infobase, columnIds);
+        else delegate_->sqlText(out, parameters, fields, infobase, columnIds);
         return;
     }
     appendAllColumnIds(columnIds);
@@ -34,8 +33,7 @@ void QuerySource::columnIds(core::IUnknown* first, std::vector<core::CompositeID
     appendAllColumnIds(out);
 }
 
-void QuerySource::columnIdsFor(core::IUnknown* first, core::IUnknown* second,
-                               std::vector<core::CompositeID>& out) {
+void QuerySource::columnIdsFor(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) {
     if (delegate_) return delegate_->columnIdsFor(first, second, out);
     appendAllColumnIds(out);
 }

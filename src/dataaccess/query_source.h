@@ -8,7 +8,7 @@
 namespace korvane {
 
 class QuerySource final : public core::Implements<IQuerySource, IQuerySourceSetup> {
-  public:
+public:
     // IQuerySourceSetup
     void setup(const TableSetup& table, const core::wstring& sqlText, IQuerySourceDelegate* delegate,
                const std::vector<QueryParameter>& parameters) override;
@@ -27,10 +27,9 @@ class QuerySource final : public core::Implements<IQuerySource, IQuerySourceSetu
     void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
                  core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
     void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) override;
-    void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
-                      std::vector<core::CompositeID>& out) override;
+    void columnIdsFor(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
 
-  private:
+private:
     void appendAllColumnIds(std::vector<core::CompositeID>& out) const;
 
     TableCore core_;

@@ -8,10 +8,10 @@
 namespace korvane {
 
 class RefColumn final : public core::Implements<IRefColumn, IRefColumnSetup> {
-  public:
+public:
     // IRefColumnSetup: the physical name and suffix stay empty and the metadata id null.
-    void setup(const ColumnSetup& core, const ColumnList& presentationColumns, core::IUnknown* target,
-               bool firstFlag, bool secondFlag) override;
+    void setup(const ColumnSetup& core, const ColumnList& presentationColumns, core::IUnknown* target, bool firstFlag,
+               bool secondFlag) override;
 
     // IColumn
     core::wstring name(int32_t i) override { return core_.name(i); }
@@ -28,7 +28,7 @@ class RefColumn final : public core::Implements<IRefColumn, IRefColumnSetup> {
     void comparisonValue(core::Value& out, const core::Value& value) override;
     void splitValue(std::vector<core::Value>& out, const core::Value& value) override;
 
-  private:
+private:
     ColumnCore core_;
     ColumnList presentationColumns_;
     core::InterfacePtr<core::IUnknown> target_;

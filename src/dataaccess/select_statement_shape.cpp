@@ -20,23 +20,20 @@ bool ends_scan(StatementToken token) {
         case statement_order:
         case statement_group:
         case statement_order_by:
-        case statement_group_by:
-            return true;
-        default:
-            return false;
+        case statement_group_by: return true;
+        default: return false;
     }
 }
 
 // UNION joins a second SELECT that the cursor would page as part of the first.
 [[noreturn]] void refuse_clause(core::wstring_view text, size_t at) {
     size_t end = at;
-    while (end < text.size() && text[end] != u' ' && text[end] != u'\t' && text[end] != u'\n' &&
-           text[end] != u'\r')
+    while (end < text.size() && text[end] != u' ' && text[end] != u'\t' && text[end] != u'\n' && text[end] != u'\r')
         ++end;
-    throw DataBaseException(
-        db_error_statement,
-        u"The statement of a keyset cursor cannot have " + core::wstring(text.substr(at, end - at)) +
-            u" outside parentheses: the cursor orders and limits one SELECT itself");
+    throw DataBaseException(db_error_statement,
+                            u"The statement of a keyset cursor cannot have " +
+                                core::wstring(text.substr(at, end - at)) +
+                                u" outside parentheses: the cursor orders and limits one SELECT itself");
 }
 
 }  // namespace

@@ -9,9 +9,7 @@ namespace korvane {
 
 namespace {
 
-bool is_line_break(char16_t c) {
-    return c == u'\n' || c == u'\r';
-}
+bool is_line_break(char16_t c) { return c == u'\n' || c == u'\r'; }
 
 StatementToken classify_statement_word(core::wstring_view upper) {
     struct Entry {
@@ -19,11 +17,9 @@ StatementToken classify_statement_word(core::wstring_view upper) {
         StatementToken token;
     };
     static constexpr Entry words[] = {
-        {u"SELECT", statement_select}, {u"DISTINCT", statement_distinct},
-        {u"WHERE", statement_where},   {u"ORDER", statement_order},
-        {u"GROUP", statement_group},   {u"TOP", statement_top},
-        {u"0", statement_zero},        {u"UNION", statement_union},
-        {u"ORDERBY", statement_order_by},
+        {u"SELECT", statement_select},    {u"DISTINCT", statement_distinct}, {u"WHERE", statement_where},
+        {u"ORDER", statement_order},      {u"GROUP", statement_group},       {u"TOP", statement_top},
+        {u"0", statement_zero},           {u"UNION", statement_union},       {u"ORDERBY", statement_order_by},
         {u"GROUPBY", statement_group_by},
     };
     for (const Entry& entry : words)
@@ -40,8 +36,7 @@ StatementScanner::CharClass StatementScanner::classAt(size_t index) const {
     if (c == u' ' || c == u'\t' || is_line_break(c)) return CharClass::blank;
     // "_" and "#" belong to names as the engine's lexer reads them, so a name such as
     // WHERE_DATE is one word and never a clause.
-    if (core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
-        c == u'#')
+    if (core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'#')
         return CharClass::word;
     return CharClass::other;
 }
@@ -102,18 +97,14 @@ StatementToken StatementScanner::next() {
     if (first == CharClass::end) return statement_end;
     if (first == CharClass::word) {
         core::wstring upper;
-        while (classAt(scanPosition_) == CharClass::word)
-            upper += core::upper_char(text_[scanPosition_++]);
+        while (classAt(scanPosition_) == CharClass::word) upper += core::upper_char(text_[scanPosition_++]);
         return classify_statement_word(upper);
     }
     while (classAt(scanPosition_) == CharClass::other && !commentAt(scanPosition_)) {
         const char16_t c = text_[scanPosition_];
-        if (c == u'"')
-            skipString();
-        else if (c == u'(')
-            skipGroup();
-        else
-            ++scanPosition_;
+        if (c == u'"') skipString();
+        else if (c == u'(') skipGroup();
+        else ++scanPosition_;
     }
     return statement_other;
 }

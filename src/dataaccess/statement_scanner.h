@@ -27,7 +27,7 @@ enum StatementToken : int32_t {
 };
 
 class StatementScanner {
-  public:
+public:
     explicit StatementScanner(core::wstring_view text) : text_(text) {}
 
     // The next token; blanks and comments between tokens are skipped.
@@ -37,7 +37,7 @@ class StatementScanner {
     size_t tokenStart() const { return tokenStart_; }
     size_t tokenEnd() const { return scanPosition_; }
 
-  private:
+private:
     enum class CharClass { word, blank, other, end };
 
     CharClass classAt(size_t index) const;

@@ -10,8 +10,7 @@ void TableCore::setup(const TableSetup& setup) {
     if (IMDOwnerNames* ownerNames = names_.ownerNames(); !names_.hasOwnName() && ownerNames) {
         // "Class.Object" in each language, so the table is named as scripts name its owner.
         const core::wstring object = ownerNames->objectName();
-        names_.rename(ownerNames->className(0) + u"." + object,
-                      ownerNames->className(1) + u"." + object, {});
+        names_.rename(ownerNames->className(0) + u"." + object, ownerNames->className(1) + u"." + object, {});
     }
     index_.assign(setup.columns);
 }

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class TableCore {
-  public:
+public:
     void setup(const TableSetup& setup);
 
     core::wstring name(int32_t i) const { return names_.name(i); }
@@ -20,7 +20,7 @@ class TableCore {
     IColumn* columnById(const core::CompositeID& id) const { return index_.byId(id); }
     const UnknownList& extra() const { return extra_; }
 
-  private:
+private:
     DescriptorNames names_;
     int32_t kind_ = 0;
     ColumnIndex index_;

@@ -35,8 +35,8 @@ void TableSource::physicalName(core::wstring& out, IObjectNumbers* registry) {
 
 void TableSource::setObjectClass(const core::GUID (&ids)[4], IColumn* keyColumn, core::IUnknown* second,
                                  core::IUnknown* presentationHolder) {
-    objectClass_ = core::InterfacePtr<IObjectClass>(new ObjectClassHolder(ids, keyColumn, second, presentationHolder,
-                                                                         static_cast<ITableNames*>(this)));
+    objectClass_ = core::InterfacePtr<IObjectClass>(
+        new ObjectClassHolder(ids, keyColumn, second, presentationHolder, static_cast<ITableNames*>(this)));
 }
 
 void TableSource::setLinks(const UnknownList& items, core::IUnknown* first, core::IUnknown* second) {

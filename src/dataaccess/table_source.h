@@ -11,7 +11,7 @@ class ObjectClassHolder;
 class TableSourceExtra;
 
 class TableSource final : public core::Implements<ITableNames, ITableSourceSetup> {
-  public:
+public:
     TableSource();
     ~TableSource() override;
 
@@ -36,11 +36,11 @@ class TableSource final : public core::Implements<ITableNames, ITableSourceSetup
     // ITableNames: the stored name, or the registry's name for the metadata id and the purpose.
     void physicalName(core::wstring& out, IObjectNumbers* registry) override;
 
-  protected:
+protected:
     // A query for a holder's interface answers the holder (and fails while there is none).
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     TableCore core_;
     core::wstring physicalName_;
     core::GUID metadataId_;

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class TableSourceExtra final : public core::Implements<ITableLinks, ITableParts, ITableItems, ITableIds> {
-  public:
+public:
     // `face` is the iid of the one interface the holder answers.
     explicit TableSourceExtra(const core::GUID& face) : face_(face) {}
 
@@ -30,10 +30,10 @@ class TableSourceExtra final : public core::Implements<ITableLinks, ITableParts,
     // ITableIds
     const std::vector<core::GUID>& ids() override { return ids_; }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     core::GUID face_;
     core::InterfacePtr<core::IUnknown> first_;
     core::InterfacePtr<core::IUnknown> second_;

@@ -7,14 +7,14 @@
 namespace korvane {
 
 class TickStamp {
-  public:
+public:
     explicit TickStamp(uint32_t tickAtCreation) : tick_(tickAtCreation) {}
 
     // The next stamp for the counter reading `tick`: (wraps * 2^32 + tick) * 1000 + sequence,
     // raised to one above the previous stamp when the counter stood still or went back.
     uint64_t next(uint32_t tick);
 
-  private:
+private:
     uint64_t last_ = 0;
     uint32_t tick_;
     uint32_t sequence_ = 1;

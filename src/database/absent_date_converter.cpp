@@ -8,8 +8,7 @@ namespace korvane {
 namespace {
 
 [[noreturn]] void refuse_without_converter() {
-    throw DataBaseException(db_error_internal,
-                            u"The database connection was attached without a date converter");
+    throw DataBaseException(db_error_internal, u"The database connection was attached without a date converter");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class AbsentDateConverter : public core::Implements<IDateConverter> {
-  public:
+public:
     void dateFromEngine(const core::Date& in, core::Date& out) override;
     void dateToEngine(const core::Date& in, core::Date& out) override;
     void writeDateLiteral(core::wstring_view digits, core::wstring& out) override;

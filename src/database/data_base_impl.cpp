@@ -52,12 +52,11 @@ LockOwner next_lock_owner() {
 // Until the statement translator is given, a batch has nothing to run it.
 class NoStatementSide final : public StatementSide {
 public:
-    core::InterfacePtr<IRecordReader> runStatements(
-        core::WideInputStream&, const LiteralTextBuffer*) override {
+    core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream&, const LiteralTextBuffer*) override {
         unavailable();
     }
-    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring&, IRecordReader*,
-                                                       core::IUnknown*, int32_t) override {
+    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring&, IRecordReader*, core::IUnknown*,
+                                                       int32_t) override {
         unavailable();
     }
     void attachSchemaService() override {}
@@ -114,8 +113,8 @@ private:
 
 }  // namespace
 
-int32_t highest_line_number(DataBaseImpl* component, const DBTable* nested,
-                            const core::wstring& physicalName, const uint8_t (&owner)[16]) {
+int32_t highest_line_number(DataBaseImpl* component, const DBTable* nested, const core::wstring& physicalName,
+                            const uint8_t (&owner)[16]) {
     return component->highestLineNumber(nested, physicalName, owner);
 }
 
@@ -124,8 +123,7 @@ int32_t DataBaseImpl::highestLineNumber(const DBTable* nested, const core::wstri
     return engine_highest_line_number(engine_, nested, physicalName, owner);
 }
 
-DataBaseImpl::DataBaseImpl()
-    : side_(std::make_unique<NoStatementSide>()), lockOwner_(next_lock_owner()) {}
+DataBaseImpl::DataBaseImpl() : side_(std::make_unique<NoStatementSide>()), lockOwner_(next_lock_owner()) {}
 
 core::HRESULT DataBaseImpl::finalConstruct() {
     install_statement_side(*this);
@@ -168,8 +166,7 @@ core::TransactionGate::Lock DataBaseImpl::enterGate(bool needsEngine) {
 }
 
 IEngineConnection& DataBaseImpl::attachedEngine() const {
-    if (engine_ == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (engine_ == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     return *engine_;
 }
 
@@ -182,8 +179,7 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
         engine_ = engine;
         dateConverter_ = dates;
         dbmsKind_ = kind;
-        throw InfoBaseException(infobase_error_database_kind,
-                                core::load_message(msg_unknown_database_kind));
+        throw InfoBaseException(infobase_error_database_kind, core::load_message(msg_unknown_database_kind));
     }
     // One structure manager works on one data file: a connection to another gets one of its own.
     if (!side_->servesDataFile(engine)) install_own_statement_side(*this);
@@ -198,10 +194,8 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
     engine_ = engine;
     ownDateConverter_ = nullptr;
     if (dates == nullptr) {
-        if (kind == dbms_file_engine)
-            ownDateConverter_ = core::make_object<FileDateConverter, IDateConverter>();
-        else
-            ownDateConverter_ = core::make_object<AbsentDateConverter, IDateConverter>();
+        if (kind == dbms_file_engine) ownDateConverter_ = core::make_object<FileDateConverter, IDateConverter>();
+        else ownDateConverter_ = core::make_object<AbsentDateConverter, IDateConverter>();
         dates = ownDateConverter_.get();
     }
     dateConverter_ = dates;
@@ -256,25 +250,39 @@ void DataBaseImpl::currentSchema(core::InterfacePtr<IDBSchema>& out) {
 }
 
 void DataBaseImpl::positionText(core::wstring& out) {
-    const auto entered = enterGate(false); side_->positionText(out); }
+    const auto entered = enterGate(false);
+    side_->positionText(out);
+}
 
 std::vector<int32_t> DataBaseImpl::reportingStatements() {
-    const auto entered = enterGate(false); return side_->reportingStatements(); }
+    const auto entered = enterGate(false);
+    return side_->reportingStatements();
+}
 
 std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() {
-    const auto entered = enterGate(false); return side_->resultColumns(); }
+    const auto entered = enterGate(false);
+    return side_->resultColumns();
+}
 
 std::vector<IdleGenerationStatement> DataBaseImpl::idleGenerationStatements() {
-    const auto entered = enterGate(false); return side_->idleGenerationStatements(); }
+    const auto entered = enterGate(false);
+    return side_->idleGenerationStatements();
+}
 
 bool DataBaseImpl::newGenerationLeft() {
-    const auto entered = enterGate(false); return side_->newGenerationLeft(); }
+    const auto entered = enterGate(false);
+    return side_->newGenerationLeft();
+}
 
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) {
-    const auto entered = enterGate(); DataBaseDump(*this, *side_).save(storage); }
+    const auto entered = enterGate();
+    DataBaseDump(*this, *side_).save(storage);
+}
 
 void DataBaseImpl::load(core::IInPersistenceStorage* storage) {
-    const auto entered = enterGate(); DataBaseDump(*this, *side_).load(storage); }
+    const auto entered = enterGate();
+    DataBaseDump(*this, *side_).load(storage);
+}
 
 void DataBaseImpl::checkNotBroken() const {
     if (broken_) throw DataBaseException(db_error_broken, {});
@@ -303,8 +311,7 @@ void DataBaseImpl::applyListenerChanges() {
     listenerChanges_->clear();
 }
 
-void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
-                                    const LiteralTextBuffer& statement) {
+void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) {
     // Refused before the text is joined: every layer below keeps its own copy of it.
     if (statement.text && statement.text->size() > statement_length_limit)
         raise_db_error1(nullptr, msg_statement_too_complex, statement_nesting_limit);
@@ -312,8 +319,7 @@ void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
     core::WideRopeStream input(statement.text ? *statement.text : empty);
     // The whole text serves only as the key of a kept plan; a text too long for one is read from
     // the rope alone.
-    if (statement.text && statement.text->size() > planned_text_limit)
-        return execute(out, input, &statement);
+    if (statement.text && statement.text->size() > planned_text_limit) return execute(out, input, &statement);
     const core::wstring text = statement.str();
     execute(out, input, &statement, &text);
 }
@@ -323,8 +329,7 @@ void DataBaseImpl::executeRope(core::InterfacePtr<IRecordReader>& out, const cor
     execute(out, input, nullptr);
 }
 
-void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out,
-                                 core::WideInputStream& input) {
+void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input) {
     execute(out, input, nullptr);
 }
 
@@ -525,8 +530,7 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
     }
 }
 
-void DataBaseImpl::applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                                  core::IUnknown* further) {
+void DataBaseImpl::applyRecordSet(const core::wstring& tableName, IRecordReader* source, core::IUnknown* further) {
     const auto entered = enterGate();
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
@@ -558,8 +562,7 @@ void DataBaseImpl::openCursor(core::InterfacePtr<IKeysetCursor>& out, const core
     out = opener.query<IKeysetCursor>();
 }
 
-void DataBaseImpl::openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                         const LiteralTextBuffer& statement,
+void DataBaseImpl::openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out, const LiteralTextBuffer& statement,
                                          const std::vector<KeySpec>& keySpecs) {
     const auto entered = enterGate();
     core::wstring text;
@@ -568,8 +571,7 @@ void DataBaseImpl::openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
 }
 
 template <class Work>
-void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes,
-                                    uint8_t& schemaChanged, Work&& work) {
+void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged, Work&& work) {
     const auto entered = enterGate();
     work();
     takeChangeSet(changes);
@@ -577,31 +579,23 @@ void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes,
     schemaChanged_ = 0;
 }
 
-void DataBaseImpl::executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
-                                           const LiteralTextBuffer& statement,
-                                           core::InterfacePtr<IChangeSet>& changes,
-                                           uint8_t& schemaChanged) {
+void DataBaseImpl::executeStatementCollect(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement,
+                                           core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeStatement(out, statement); });
 }
 
-void DataBaseImpl::executeRopeCollect(core::InterfacePtr<IRecordReader>& out,
-                                      const core::WideRope& text,
-                                      core::InterfacePtr<IChangeSet>& changes,
-                                      uint8_t& schemaChanged) {
+void DataBaseImpl::executeRopeCollect(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
+                                      core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeRope(out, text); });
 }
 
-void DataBaseImpl::executeStreamCollect(core::InterfacePtr<IRecordReader>& out,
-                                        core::WideInputStream& input,
-                                        core::InterfacePtr<IChangeSet>& changes,
-                                        uint8_t& schemaChanged) {
+void DataBaseImpl::executeStreamCollect(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
+                                        core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeStream(out, input); });
 }
 
-void DataBaseImpl::executeStringCollect(core::InterfacePtr<IRecordReader>& out,
-                                        const core::wstring& text,
-                                        core::InterfacePtr<IChangeSet>& changes,
-                                        uint8_t& schemaChanged) {
+void DataBaseImpl::executeStringCollect(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                                        core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) {
     runTakingChanges(changes, schemaChanged, [&] { executeString(out, text); });
 }
 

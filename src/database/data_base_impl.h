@@ -21,8 +21,7 @@ class DBTable;
 class StatementSide;
 
 class DataBaseImpl final
-    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition,
-                              core::ISerializableObject, IBatchReport>,
+    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition, core::ISerializableObject, IBatchReport>,
       public StatementComponent {
 public:
     static constexpr core::GUID clsid = CLSID_DataBase;
@@ -48,8 +47,7 @@ public:
     // IDataBase
     int32_t openMode() override { return mode_; }
     void currentSchema(core::InterfacePtr<IDBSchema>& out) override;
-    void executeStatement(core::InterfacePtr<IRecordReader>& out,
-                          const LiteralTextBuffer& statement) override;
+    void executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) override;
     void executeRope(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) override;
     void executeStream(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input) override;
     void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override;
@@ -59,32 +57,25 @@ public:
     // The depth of the calling thread's transaction: 0 while the open transaction is another
     // thread's.
     int32_t transactionDepth() override;
-    void applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                        core::IUnknown* further) override;
+    void applyRecordSet(const core::wstring& tableName, IRecordReader* source, core::IUnknown* further) override;
     int32_t beginHold() override;
     int32_t endHold() override;
     void applyRecordSetSimple(const core::wstring& tableName, IRecordReader* source) override;
-    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
-                               const LiteralTextBuffer& statement,
+    void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out, const LiteralTextBuffer& statement,
                                const std::vector<KeySpec>& keySpecs) override;
     void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                     const std::vector<KeySpec>& keySpecs) override;
     int32_t enterScope() override;
     int32_t leaveScope() override;
     int32_t scopeCount() override { return explicitHolds_; }
-    void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
-                                 const LiteralTextBuffer& statement,
-                                 core::InterfacePtr<IChangeSet>& changes,
-                                 uint8_t& schemaChanged) override;
+    void executeStatementCollect(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement,
+                                 core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) override;
     void executeRopeCollect(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
-                            core::InterfacePtr<IChangeSet>& changes,
-                            uint8_t& schemaChanged) override;
+                            core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) override;
     void executeStreamCollect(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
-                              core::InterfacePtr<IChangeSet>& changes,
-                              uint8_t& schemaChanged) override;
+                              core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) override;
     void executeStringCollect(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                              core::InterfacePtr<IChangeSet>& changes,
-                              uint8_t& schemaChanged) override;
+                              core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged) override;
     void takeChangeSet(core::InterfacePtr<IChangeSet>& out) override;
 
     // IStatementPosition
@@ -105,8 +96,7 @@ public:
     IEngineConnection* engine() const override { return engine_; }
     DataBaseImpl* dataBaseImpl() override { return this; }
     // The highest line number the engine holds for the owner in the nested table.
-    int32_t highestLineNumber(const DBTable* nested, const core::wstring& physicalName,
-                              const uint8_t (&owner)[16]);
+    int32_t highestLineNumber(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16]);
     // The date converter of the attached connection (null before attach): the one given, else the
     // file engine's own or, on SQL Server, one that refuses every date.
     IDateConverter* dateConverter() const override { return dateConverter_; }
@@ -159,8 +149,7 @@ private:
     // Runs a batch (`work`) under the gate, then hands out the caller's change set and whether
     // the schema changed.
     template <class Work>
-    void runTakingChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged,
-                          Work&& work);
+    void runTakingChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged, Work&& work);
     IEngineConnection& attachedEngine() const;
     // Enters the gate: waits for another thread's transaction at most the lock wait (then
     // DataBaseException 1, message 620 naming the holder's thread), rolls back the transaction of
@@ -175,8 +164,8 @@ private:
     core::TransactionGate gate_;
     std::unique_ptr<StatementSide> side_;
     int32_t mode_ = 1;
-    IEngineConnection* engine_ = nullptr;  // not counted: the infobase owns the connection
-    IDateConverter* dateConverter_ = nullptr;  // not counted: the giver keeps it until detach
+    IEngineConnection* engine_ = nullptr;                  // not counted: the infobase owns the connection
+    IDateConverter* dateConverter_ = nullptr;              // not counted: the giver keeps it until detach
     core::InterfacePtr<IDateConverter> ownDateConverter_;  // when attach was given none
     bool datesUnchanged_ = false;
     bool attachedBefore_ = false;  // a later attach loads the schemas again

@@ -5,8 +5,7 @@
 namespace korvane {
 
 namespace {
-const ClassRegistrar data_base_record{
-    core::make_class_record(CLSID_DataBase, &core::create_instance<DataBaseImpl>)};
+const ClassRegistrar data_base_record{core::make_class_record(CLSID_DataBase, &core::create_instance<DataBaseImpl>)};
 }  // namespace
 
 }  // namespace korvane

@@ -3,8 +3,8 @@
 
 #include <list>
 
-#include "database/structure/structure_manager.h"
 #include "database/dump/dump_transfer.h"
+#include "database/structure/structure_manager.h"
 #include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
 #include "schema/database_exception.h"
@@ -17,23 +17,21 @@ namespace {
 // One INSERT with literal values per row of a table's buffer, each a statement of its own; answers
 // their number. A value that has no literal (a large binary passed as a parameter) is refused:
 // the statements of a batch carry no parameters of their own.
-int32_t appendInsertStatements(DumpTransfer& transfer, const core::wstring& table,
-                               IRecordReader& rows, std::vector<core::wstring>& statements) {
+int32_t appendInsertStatements(DumpTransfer& transfer, const core::wstring& table, IRecordReader& rows,
+                               std::vector<core::wstring>& statements) {
     int32_t written = 0;
     rows.reset();
     while (rows.next()) {
         core::InterfacePtr<RecordBuffer> one = RecordBuffer::create();
         one->begin(rows.columnNames());
-        for (int32_t column = 0; column < rows.columnCount(); ++column)
-            one->copyValue(&rows, column, 0);
+        for (int32_t column = 0; column < rows.columnCount(); ++column) one->copyValue(&rows, column, 0);
         one->endRow();
         core::WideRope text;
         std::list<DumpParameter> parameters;
         transfer.writeInsertValues(table, one.get(), text, parameters);
         if (!parameters.empty())
             throw DataBaseException(db_error_internal,
-                                    u"a value of " + table +
-                                        u" has no literal for a statement of a batch");
+                                    u"a value of " + table + u" has no literal for a statement of a batch");
         statements.push_back(text.str());
         ++written;
     }
@@ -44,17 +42,18 @@ int32_t appendInsertStatements(DumpTransfer& transfer, const core::wstring& tabl
 }  // namespace
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
-    : component_(component), manager_(manager), runner_(manager),
-      writer_(component, runner_, manager), select_(runner_),
+    : component_(component),
+      manager_(manager),
+      runner_(manager),
+      writer_(component, runner_, manager),
+      select_(runner_),
       writes_(component, runner_, manager) {
     manager_->addClient();
     // The tables bound for writes under a hold follow their generation.
     runner_.setGenerationHandler([this](bool committed) {
         std::lock_guard<std::recursive_mutex> lock(manager_->lock());
-        if (committed)
-            writer_.generationCommitted(manager_->changeList());
-        else
-            writer_.generationRemoved(manager_->changeList());
+        if (committed) writer_.generationCommitted(manager_->changeList());
+        else writer_.generationRemoved(manager_->changeList());
     });
     runner_.setTableBindingHandler([this](IDBTable* table, bool bind, int generation) {
         if (!bind) return writer_.unbindTable(table, generation);
@@ -65,22 +64,21 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     select_.setLocaleText([this] { return component_.localeText(); });
     // SELECT ... INTO is taken inside any scope of the component: a hold or a transaction.
     select_.setScopeDepth([this] { return component_.transactionDepth() + component_.scopeCount(); });
-    writes_.setRecordWriter(
-        [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
-            return writer_.writeRecordsByName(tableName, rows, refFlag);
-        });
-    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
-                                  std::vector<core::wstring>* statements) {
-        if (statements == nullptr) {
-            writer_.buildKeyedStatement(nested, keys, rows, false);
-            return;
-        }
-        core::InterfacePtr<DumpTransfer> transfer(new DumpTransfer());
-        SqlRecordWriter::KeyedRowsSink sink = [&](const core::wstring& name, IRecordReader* buffer) {
-            return appendInsertStatements(*transfer, name, *buffer, *statements);
-        };
-        writer_.buildKeyedStatement(nested, keys, rows, false, &sink);
+    writes_.setRecordWriter([this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
+        return writer_.writeRecordsByName(tableName, rows, refFlag);
     });
+    writes_.setKeyedInsert(
+        [this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows, std::vector<core::wstring>* statements) {
+            if (statements == nullptr) {
+                writer_.buildKeyedStatement(nested, keys, rows, false);
+                return;
+            }
+            core::InterfacePtr<DumpTransfer> transfer(new DumpTransfer());
+            SqlRecordWriter::KeyedRowsSink sink = [&](const core::wstring& name, IRecordReader* buffer) {
+                return appendInsertStatements(*transfer, name, *buffer, *statements);
+            };
+            writer_.buildKeyedStatement(nested, keys, rows, false, &sink);
+        });
     // Inside a caller's transaction or exclusive mode a failed statement goes with the transaction.
     runner_.setStatementUndoHandler(
         [this] { return component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0; });
@@ -96,11 +94,8 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
-            case tok_select:
-                select_.executeSelect();
-                return true;
-            default:
-                return writes_.handle(token);
+            case tok_select: select_.executeSelect(); return true;
+            default: return writes_.handle(token);
         }
     });
 }
@@ -119,8 +114,7 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::runBatchText(core::WideInput
 }
 
 core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& input,
-                                                        const LiteralTextBuffer* statement,
-                                                        const core::wstring* text) {
+                                                        const LiteralTextBuffer* statement, const core::wstring* text) {
     IEngineConnection* engine = component_.engine();
     runner_.setEngine(engine);
     select_.startBatch();
@@ -151,8 +145,7 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& i
 }
 
 core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core::wstring& tableName,
-                                                                     IRecordReader* source,
-                                                                     core::IUnknown* further,
+                                                                     IRecordReader* source, core::IUnknown* further,
                                                                      int32_t flag) {
     runner_.setEngine(component_.engine());
     // A keyed write reads no text: its errors show position 0, not the last batch's.
@@ -182,9 +175,7 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
     return core::InterfacePtr<core::IUnknown>(static_cast<core::IUnknown*>(keys.get()));
 }
 
-void SqlStatementSide::attachSchemaService() {
-    manager_->attach(runner_.positionSource(), component_.engine(), 0);
-}
+void SqlStatementSide::attachSchemaService() { manager_->attach(runner_.positionSource(), component_.engine(), 0); }
 
 bool SqlStatementSide::servesDataFile(IEngineConnection* engine) {
     auto* manager = dynamic_cast<DBStructureManager*>(manager_.get());
@@ -206,9 +197,7 @@ core::InterfacePtr<IDBSchema> SqlStatementSide::currentSchema() {
     return runner_.currentSchema();
 }
 
-void SqlStatementSide::positionText(core::wstring& out) {
-    runner_.positionSource()->positionText(out);
-}
+void SqlStatementSide::positionText(core::wstring& out) { runner_.positionSource()->positionText(out); }
 
 void SqlStatementSide::leaveRestructuring() {
     IEngineConnection* engine = component_.engine();

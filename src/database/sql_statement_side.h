@@ -6,33 +6,30 @@
 #include <memory>
 
 #include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"
 #include "database/run/select_handler.h"
-#include "database/run/write_statements.h"
 #include "database/run/statement_side.h"
+#include "database/run/write_statements.h"
+#include "database/structure/structure_manager.h"
+#include "interfaces/db_structure_manager.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/statement_names.h"
-#include "interfaces/db_structure_manager.h"
 
 namespace korvane {
 
 class SqlStatementSide final : public StatementSide {
-  public:
+public:
     // Registers with the manager (counted) for the component's life.
     SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager);
     ~SqlStatementSide() override;
 
     core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
                                                     const LiteralTextBuffer* statement) override;
-    core::InterfacePtr<IRecordReader> runBatchText(core::WideInputStream& input,
-                                                   const LiteralTextBuffer* statement,
+    core::InterfacePtr<IRecordReader> runBatchText(core::WideInputStream& input, const LiteralTextBuffer* statement,
                                                    const core::wstring& text) override;
-    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
-                                                       IRecordReader* source,
-                                                       core::IUnknown* further,
-                                                       int32_t flag) override;
+    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName, IRecordReader* source,
+                                                       core::IUnknown* further, int32_t flag) override;
     void attachSchemaService() override;
     bool servesDataFile(IEngineConnection* engine) override;
     core::InterfacePtr<IDBSchema> currentSchema() override;
@@ -52,7 +49,9 @@ class SqlStatementSide final : public StatementSide {
     bool newGenerationView() override { return runner_.newGenerationView(); }
     std::vector<int32_t> reportingStatements() override { return runner_.reportingStatements(); }
     std::vector<std::vector<BatchResultColumn>> resultColumns() override { return runner_.resultColumns(); }
-    std::vector<IdleGenerationStatement> idleGenerationStatements() override { return runner_.idleGenerationStatements(); }
+    std::vector<IdleGenerationStatement> idleGenerationStatements() override {
+        return runner_.idleGenerationStatements();
+    }
     bool newGenerationLeft() override { return runner_.newGenerationLeft(); }
 
     SqlBatchRunner& runner() { return runner_; }
@@ -61,7 +60,7 @@ class SqlStatementSide final : public StatementSide {
     SqlRecordWriter& recordWriter() { return writer_; }
     SqlWriteStatements& writeStatements() { return writes_; }
 
-  private:
+private:
     core::InterfacePtr<IRecordReader> run(core::WideInputStream& input, const LiteralTextBuffer* statement,
                                           const core::wstring* text);
 

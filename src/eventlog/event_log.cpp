@@ -27,8 +27,7 @@ namespace {
 
 // Reads the records a scan copied to `scanned` and hands each one that passes `filter` on.
 void read_scanned(IEventLogFile* logFile, core::IFile* scanned, const PreparedEventFilter& filter,
-                  IEventLogDictionary& dictionary,
-                  const std::function<void(EventLogRecord&)>& visit) {
+                  IEventLogDictionary& dictionary, const std::function<void(EventLogRecord&)>& visit) {
     scanned->seek(0, core::seek_begin);
     core::UTF8_InputFileStream text(scanned);
     core::ListInStream in(text);
@@ -47,8 +46,7 @@ void read_scanned(IEventLogFile* logFile, core::IFile* scanned, const PreparedEv
 
 }  // namespace
 
-void EventLog::attach(IEventLogFile* logFile, IEventLogDictionary* dictionary,
-                      IInfoBase* infoBase) {
+void EventLog::attach(IEventLogFile* logFile, IEventLogDictionary* dictionary, IInfoBase* infoBase) {
     assert(logFile != nullptr && dictionary != nullptr);
     logFile_ = core::InterfacePtr<IEventLogFile>(logFile);
     dictionary_ = core::InterfacePtr<IEventLogDictionary>(dictionary);
@@ -105,9 +103,8 @@ std::string EventLog::recordBytes(const EventLogRecord& record, IEventLogDiction
     return bytes;
 }
 
-void EventLog::writeEvent(const EventLogEventId& event, const core::wstring& comment,
-                          const core::GUID& metadata, const core::Value& data,
-                          const core::wstring& dataPresentation) {
+void EventLog::writeEvent(const EventLogEventId& event, const core::wstring& comment, const core::GUID& metadata,
+                          const core::Value& data, const core::wstring& dataPresentation) {
     Identity writer = identity();
     if (event.level < writer.threshold) return;
     EventLogRecord record;
@@ -166,8 +163,7 @@ uint64_t EventLog::readBackward(uint64_t position, unsigned count, const EventLo
         std::vector<EventLogRecord> batch;
         read_scanned(logFile_.get(), scanned.get(), prepared, *dictionary_,
                      [&](EventLogRecord& record) { batch.push_back(std::move(record)); });
-        out.insert(out.begin(), std::make_move_iterator(batch.begin()),
-                   std::make_move_iterator(batch.end()));
+        out.insert(out.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     }
     return position;
 }
@@ -178,14 +174,12 @@ void EventLog::getDictionaryLists(std::set<core::GUID>& users, std::set<core::ws
     dictionary_->getLists(users, computers, applications, events, metadata);
 }
 
-void EventLog::scanAll(const PreparedEventFilter& filter,
-                       const std::function<void(const EventLogRecord&)>& visit) {
+void EventLog::scanAll(const PreparedEventFilter& filter, const std::function<void(const EventLogRecord&)>& visit) {
     auto scanned = core::create_temp_file();
     EventLogScanner scanner(records_.get(), whole_log_window);
     uint64_t position = 0;
     read_log_text(logFile_.get(), [&] { scanner.scanForward(position, UINT_MAX, scanned.get()); });
-    read_scanned(logFile_.get(), scanned.get(), filter, *dictionary_,
-                 [&](EventLogRecord& record) { visit(record); });
+    read_scanned(logFile_.get(), scanned.get(), filter, *dictionary_, [&](EventLogRecord& record) { visit(record); });
 }
 
 void EventLog::replaceContents(IEventLogStream* records, IEventLogStream* dictionary) {

@@ -16,21 +16,19 @@ namespace korvane {
 struct PreparedEventFilter;
 
 class EventLog final : public core::Implements<IEventLogInit, IEventLog, IEventLogDetach> {
-  public:
+public:
     EventLog() = default;
 
     // IEventLogInit
-    void attach(IEventLogFile* logFile, IEventLogDictionary* dictionary,
-                IInfoBase* infoBase) override;
+    void attach(IEventLogFile* logFile, IEventLogDictionary* dictionary, IInfoBase* infoBase) override;
     void refresh() override;
 
     // IEventLogDetach
     void detachInfoBase() override;
 
     // IEventLog
-    void writeEvent(const EventLogEventId& event, const core::wstring& comment,
-                    const core::GUID& metadata, const core::Value& data,
-                    const core::wstring& dataPresentation) override;
+    void writeEvent(const EventLogEventId& event, const core::wstring& comment, const core::GUID& metadata,
+                    const core::Value& data, const core::wstring& dataPresentation) override;
     uint64_t readForward(uint64_t position, unsigned count, const EventLogFilter& filter,
                          std::vector<EventLogRecord>& out) override;
     uint64_t readBackward(uint64_t position, unsigned count, const EventLogFilter& filter,
@@ -65,8 +63,7 @@ private:
     // the dictionary may have been rewritten too.
     void checkGeneration();
     // Under the lock: every record of stream 1 that passes `filter`, in file order.
-    void scanAll(const PreparedEventFilter& filter,
-                 const std::function<void(const EventLogRecord&)>& visit);
+    void scanAll(const PreparedEventFilter& filter, const std::function<void(const EventLogRecord&)>& visit);
     void replaceContents(IEventLogStream* records, IEventLogStream* dictionary);
     // After the log's contents were replaced or cleared: the dictionary and the generation read
     // again, a failure to read them failing nothing (they are read again at their next use).

@@ -155,8 +155,7 @@ void EventLogDictionary::reloadOnce(CallState& call) {
     load();
 }
 
-uint32_t EventLogDictionary::translate(GuidList& list, const core::GUID& name, bool add,
-                                       CallState& call) {
+uint32_t EventLogDictionary::translate(GuidList& list, const core::GUID& name, bool add, CallState& call) {
     if (is_no_name(name)) return 0;
     auto it = list.numbers.find(name);
     if (it == list.numbers.end() && !call.reloaded) {
@@ -169,8 +168,7 @@ uint32_t EventLogDictionary::translate(GuidList& list, const core::GUID& name, b
     return append(list, name);
 }
 
-uint32_t EventLogDictionary::translate(TextList& list, const core::wstring& name, bool add,
-                                       CallState& call) {
+uint32_t EventLogDictionary::translate(TextList& list, const core::wstring& name, bool add, CallState& call) {
     if (is_no_name(name)) return 0;
     auto it = list.numbers.find(name);
     if (it == list.numbers.end() && !call.reloaded) {
@@ -184,11 +182,9 @@ uint32_t EventLogDictionary::translate(TextList& list, const core::wstring& name
 }
 
 void EventLogDictionary::namesToNumbers(const core::GUID& user, const core::wstring& computer,
-                                        const core::wstring& application,
-                                        const core::wstring& event, const core::GUID& metadata,
-                                        uint32_t& userNumber, uint32_t& computerNumber,
-                                        uint32_t& applicationNumber, uint32_t& eventNumber,
-                                        uint32_t& metadataNumber) {
+                                        const core::wstring& application, const core::wstring& event,
+                                        const core::GUID& metadata, uint32_t& userNumber, uint32_t& computerNumber,
+                                        uint32_t& applicationNumber, uint32_t& eventNumber, uint32_t& metadataNumber) {
     LogLock lock(logFile_.get());
     CallState call;
     userNumber = translate(users_, user, true, call);
@@ -221,30 +217,25 @@ bool EventLogDictionary::knows(const TextList& list, uint32_t number, CallState&
     return number >= 1 && number <= list.names.size();
 }
 
-void EventLogDictionary::numbersToNames(uint32_t userNumber, uint32_t computerNumber,
-                                        uint32_t applicationNumber, uint32_t eventNumber,
-                                        uint32_t metadataNumber, core::GUID& user,
-                                        core::wstring& computer, core::wstring& application,
-                                        core::wstring& event, core::GUID& metadata) {
+void EventLogDictionary::numbersToNames(uint32_t userNumber, uint32_t computerNumber, uint32_t applicationNumber,
+                                        uint32_t eventNumber, uint32_t metadataNumber, core::GUID& user,
+                                        core::wstring& computer, core::wstring& application, core::wstring& event,
+                                        core::GUID& metadata) {
     LogLock lock(logFile_.get());
     CallState call;
     user = knows(users_, userNumber, call) ? users_.names[userNumber - 1] : core::GUID{};
-    computer = knows(computers_, computerNumber, call) ? computers_.names[computerNumber - 1]
-                                                       : core::wstring();
-    application = knows(applications_, applicationNumber, call)
-                      ? applications_.names[applicationNumber - 1]
-                      : core::wstring();
+    computer = knows(computers_, computerNumber, call) ? computers_.names[computerNumber - 1] : core::wstring();
+    application =
+        knows(applications_, applicationNumber, call) ? applications_.names[applicationNumber - 1] : core::wstring();
     event = knows(events_, eventNumber, call) ? events_.names[eventNumber - 1] : core::wstring();
-    metadata = knows(metadata_, metadataNumber, call) ? metadata_.names[metadataNumber - 1]
-                                                      : core::GUID{};
+    metadata = knows(metadata_, metadataNumber, call) ? metadata_.names[metadataNumber - 1] : core::GUID{};
 }
 
 void EventLogDictionary::nameSetsToNumberSets(
     const std::set<core::GUID>& users, const std::set<core::wstring>& computers,
     const std::set<core::wstring>& applications, const std::set<core::wstring>& events,
-    const std::set<core::GUID>& metadata, std::set<uint32_t>& userNumbers,
-    std::set<uint32_t>& computerNumbers, std::set<uint32_t>& applicationNumbers,
-    std::set<uint32_t>& eventNumbers, std::set<uint32_t>& metadataNumbers) {
+    const std::set<core::GUID>& metadata, std::set<uint32_t>& userNumbers, std::set<uint32_t>& computerNumbers,
+    std::set<uint32_t>& applicationNumbers, std::set<uint32_t>& eventNumbers, std::set<uint32_t>& metadataNumbers) {
     LogLock lock(logFile_.get());
     CallState call;
     // A name that is not listed is left out: no record carries it, so it selects nothing. The

@@ -13,8 +13,7 @@
 
 namespace korvane {
 
-class EventLogDictionary final
-    : public core::Implements<IEventLogDictionaryInit, IEventLogDictionary> {
+class EventLogDictionary final : public core::Implements<IEventLogDictionaryInit, IEventLogDictionary> {
 public:
     EventLogDictionary() = default;
 
@@ -22,24 +21,18 @@ public:
     void attach(IEventLogFile* logFile) override;
 
     // IEventLogDictionary
-    void namesToNumbers(const core::GUID& user, const core::wstring& computer,
-                        const core::wstring& application, const core::wstring& event,
-                        const core::GUID& metadata, uint32_t& userNumber, uint32_t& computerNumber,
-                        uint32_t& applicationNumber, uint32_t& eventNumber,
+    void namesToNumbers(const core::GUID& user, const core::wstring& computer, const core::wstring& application,
+                        const core::wstring& event, const core::GUID& metadata, uint32_t& userNumber,
+                        uint32_t& computerNumber, uint32_t& applicationNumber, uint32_t& eventNumber,
                         uint32_t& metadataNumber) override;
-    void numbersToNames(uint32_t userNumber, uint32_t computerNumber, uint32_t applicationNumber,
-                        uint32_t eventNumber, uint32_t metadataNumber, core::GUID& user,
-                        core::wstring& computer, core::wstring& application, core::wstring& event,
-                        core::GUID& metadata) override;
-    void nameSetsToNumberSets(const std::set<core::GUID>& users,
-                              const std::set<core::wstring>& computers,
-                              const std::set<core::wstring>& applications,
-                              const std::set<core::wstring>& events,
+    void numbersToNames(uint32_t userNumber, uint32_t computerNumber, uint32_t applicationNumber, uint32_t eventNumber,
+                        uint32_t metadataNumber, core::GUID& user, core::wstring& computer, core::wstring& application,
+                        core::wstring& event, core::GUID& metadata) override;
+    void nameSetsToNumberSets(const std::set<core::GUID>& users, const std::set<core::wstring>& computers,
+                              const std::set<core::wstring>& applications, const std::set<core::wstring>& events,
                               const std::set<core::GUID>& metadata, std::set<uint32_t>& userNumbers,
-                              std::set<uint32_t>& computerNumbers,
-                              std::set<uint32_t>& applicationNumbers,
-                              std::set<uint32_t>& eventNumbers,
-                              std::set<uint32_t>& metadataNumbers) override;
+                              std::set<uint32_t>& computerNumbers, std::set<uint32_t>& applicationNumbers,
+                              std::set<uint32_t>& eventNumbers, std::set<uint32_t>& metadataNumbers) override;
     void getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
                   std::set<core::wstring>& applications, std::set<core::wstring>& events,
                   std::set<core::GUID>& metadata) override;

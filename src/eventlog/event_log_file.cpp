@@ -380,13 +380,11 @@ void EventLogFile::copyIntoStream(unsigned number, core::IFile* source) {
 
 StreamDescriptor EventLogFile::readDescriptor(unsigned number) {
     StreamDescriptor d;
-    if (readAt(uint64_t(number) * descriptor_size, &d, descriptor_size) != descriptor_size)
-        throwDamaged();
+    if (readAt(uint64_t(number) * descriptor_size, &d, descriptor_size) != descriptor_size) throwDamaged();
     return d;
 }
 
-void EventLogFile::writeDescriptors(unsigned first, const StreamDescriptor* descriptors,
-                                    unsigned count) {
+void EventLogFile::writeDescriptors(unsigned first, const StreamDescriptor* descriptors, unsigned count) {
     writeAt(uint64_t(first) * descriptor_size, descriptors, count * descriptor_size);
 }
 
@@ -467,8 +465,7 @@ void EventLogFile::reclaimLostPages() {
     if (!lost.empty()) releasePages(lost);
 }
 
-void EventLogFile::replaceStreams(unsigned first, unsigned count, core::IFile* const* sources,
-                                  bool reclaim) {
+void EventLogFile::replaceStreams(unsigned first, unsigned count, core::IFile* const* sources, bool reclaim) {
     if (readOnly_) throw core::FileException(4, {});
     assert(count >= 1 && count <= 2 && first >= 1 && first + count <= 3);
     LogLock lock(this);

@@ -59,7 +59,6 @@ public:
     // Replaces the contents of stream 2 alone in the same way (the dictionary's rewrite).
     void replaceDictionary(core::IFile* dictionary);
 
-
     // The log's URL text for error messages.
     core::wstring urlText();
     // A damaged structure (a page number outside the file, a descriptor that does not fit, page
@@ -83,8 +82,7 @@ private:
     // releasePagesOfMadeChange does.
     void finishMadeChange(const std::function<void()>& steps);
     log_layout::StreamDescriptor readDescriptor(unsigned number);
-    void writeDescriptors(unsigned first, const log_layout::StreamDescriptor* descriptors,
-                          unsigned count);
+    void writeDescriptors(unsigned first, const log_layout::StreamDescriptor* descriptors, unsigned count);
     bool collectPages(const log_layout::StreamDescriptor& d, std::vector<uint32_t>& out);
     void emptySpare(unsigned spare);
     void reclaimLostPages();

@@ -20,8 +20,7 @@ constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-EventLogScanner::EventLogScanner(core::IFile* stream, uint32_t windowSize)
-    : stream_(stream), window_(windowSize) {
+EventLogScanner::EventLogScanner(core::IFile* stream, uint32_t windowSize) : stream_(stream), window_(windowSize) {
     assert(stream != nullptr && windowSize >= 2);
 }
 

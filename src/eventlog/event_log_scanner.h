@@ -33,9 +33,7 @@ private:
     // backward ones end just after it.
     int forwardByte(uint64_t offset);
     int backwardByte(uint64_t offset);
-    bool inWindow(uint64_t offset) const {
-        return offset >= windowStart_ && offset - windowStart_ < windowLength_;
-    }
+    bool inWindow(uint64_t offset) const { return offset >= windowStart_ && offset - windowStart_ < windowLength_; }
     void fill(uint64_t start);
     static void beginOutput(core::IFile* out);
     static void appendOutput(core::IFile* out, const std::string& bytes);

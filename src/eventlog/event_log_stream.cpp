@@ -17,8 +17,7 @@ namespace {
 constexpr uint64_t max_data_pages = uint64_t(index_slots) * index_entries;
 }  // namespace
 
-EventLogStreamData::EventLogStreamData(EventLogFile* owner, unsigned number)
-    : owner_(owner), number_(number) {
+EventLogStreamData::EventLogStreamData(EventLogFile* owner, unsigned number) : owner_(owner), number_(number) {
     assert(number >= 1 && number <= max_stream);
 }
 
@@ -249,9 +248,7 @@ uint64_t EventLogStream::seek(int64_t offset, int origin) {
     switch (origin) {
         case core::seek_begin: position_ = offset < 0 ? 0 : static_cast<uint64_t>(offset); break;
         case core::seek_current: position_ = clamp(static_cast<int64_t>(position_), offset); break;
-        case core::seek_end:
-            position_ = clamp(static_cast<int64_t>(data_->length()), offset);
-            break;
+        case core::seek_end: position_ = clamp(static_cast<int64_t>(data_->length()), offset); break;
         default: break;
     }
     return position_;
@@ -266,8 +263,7 @@ void EventLogStream::logFile(core::InterfacePtr<IEventLogFile>& out) {
 uint64_t EventLogStream::generation() { return data_->generation(); }
 
 void* EventLogStream::findInterface(const core::GUID& riid) {
-    if (riid == core::IFile::iid || riid == core::IFile::iid_alias)
-        return static_cast<core::IFile*>(this);
+    if (riid == core::IFile::iid || riid == core::IFile::iid_alias) return static_cast<core::IFile*>(this);
     return Implements::findInterface(riid);
 }
 

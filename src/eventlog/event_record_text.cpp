@@ -55,8 +55,7 @@ void EventRecordText::splitData(const core::Value& data, core::Value& value, Tab
     value = data;
 }
 
-void EventRecordText::writeData(core::ListOutStream& out, const core::Value& value,
-                                const TableRecordRef& ref) {
+void EventRecordText::writeData(core::ListOutStream& out, const core::Value& value, const TableRecordRef& ref) {
     out.putBeginOfList();
     switch (value.typeCode()) {
         case core::Type::Undefined:
@@ -104,8 +103,7 @@ void EventRecordText::readData(core::ListInStream& in, core::Value& value, Table
         case u'R': {
             TableRecordRef read;
             // An unreadable reference leaves the data Undefined rather than failing the read.
-            if (in.peekItemKind() == core::ListItemKind::other && parse_reference(in.getRawToken(), read))
-                ref = read;
+            if (in.peekItemKind() == core::ListItemKind::other && parse_reference(in.getRawToken(), read)) ref = read;
             break;
         }
         case u'L': value = core::Value::null(); break;
@@ -118,11 +116,9 @@ void EventRecordText::readData(core::ListInStream& in, core::Value& value, Table
     in.getEndOfList();
 }
 
-void EventRecordText::write(core::ListOutStream& out, const EventLogRecord& record,
-                            IEventLogDictionary& dictionary) {
+void EventRecordText::write(core::ListOutStream& out, const EventLogRecord& record, IEventLogDictionary& dictionary) {
     EventLogNumbers numbers;
-    dictionary.numbersOf(record.user, record.computer, record.application, record.event.id,
-                         record.metadata, numbers);
+    dictionary.numbersOf(record.user, record.computer, record.application, record.event.id, record.metadata, numbers);
     core::Value value;
     TableRecordRef ref;
     splitData(record.data, value, ref);
@@ -180,8 +176,7 @@ bool EventRecordText::readMatching(core::ListInStream& in, const PreparedEventFi
     record = EventLogRecord();
     record.date = date;
     record.sessionNumber = session;
-    dictionary.namesOf(numbers, record.user, record.computer, record.application, record.event.id,
-                       record.metadata);
+    dictionary.namesOf(numbers, record.user, record.computer, record.application, record.event.id, record.metadata);
     record.event.level = static_cast<int>(level);
     record.comment = std::move(comment);
     record.data = std::move(data);

@@ -10,17 +10,15 @@
 namespace korvane {
 
 namespace {
-const ClassRegistrar event_log_record{
-    core::make_class_record(CLSID_EventLog, &core::create_instance<EventLog>)};
-const ClassRegistrar log_mngr_exception_record{core::make_class_record(
-    LogMngrException::kind_id, &core::exception_object_creator<LogMngrException::kind_id>)};
+const ClassRegistrar event_log_record{core::make_class_record(CLSID_EventLog, &core::create_instance<EventLog>)};
+const ClassRegistrar log_mngr_exception_record{
+    core::make_class_record(LogMngrException::kind_id, &core::exception_object_creator<LogMngrException::kind_id>)};
 const ClassRegistrar event_log_file_record{
     core::make_class_record(CLSID_EventLogFile, &core::create_instance<EventLogFile>)};
 const ClassRegistrar event_log_dictionary_record{
     core::make_class_record(CLSID_EventLogDictionary, &core::create_instance<EventLogDictionary>)};
-const ClassRegistrar log_mngr_record{
-    core::make_class_record(CLSID_LogMngr, &core::create_aggregate_only<LogMngr>,
-                            core::class_kind_service, &ILogMngr::iid)};
+const ClassRegistrar log_mngr_record{core::make_class_record(CLSID_LogMngr, &core::create_aggregate_only<LogMngr>,
+                                                             core::class_kind_service, &ILogMngr::iid)};
 }  // namespace
 
 }  // namespace korvane

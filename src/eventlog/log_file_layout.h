@@ -19,7 +19,7 @@ inline constexpr unsigned max_stream = 496;
 // The header bytes in use: the fields and the descriptors of streams 1 to 496.
 inline constexpr uint32_t header_used = descriptor_size * (max_stream + 1);  // 63,616
 
-inline constexpr unsigned index_slots = 28;             // index pages per stream
+inline constexpr unsigned index_slots = 28;               // index pages per stream
 inline constexpr uint32_t index_entries = page_size / 4;  // data pages per index page (16,384)
 inline constexpr uint32_t index_shift = 14;
 

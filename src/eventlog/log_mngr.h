@@ -17,16 +17,14 @@ public:
     LogMngr();
 
     // Replaces what was registered for the id in any letter case: the last registration wins.
-    void registerPresentation(const core::wstring& eventId,
-                              const core::wstring& presentation) override;
+    void registerPresentation(const core::wstring& eventId, const core::wstring& presentation) override;
     // The empty text for an id that was never registered.
     void presentation(core::wstring& out, const core::wstring& eventId) override;
     void errorText(core::wstring& out, int code) override;
 
 private:
     // The id as registered, and its presentation, by id compared without regard to letter case.
-    std::unordered_map<core::wstring, std::pair<core::wstring, core::wstring>, core::NoCaseHash,
-                       core::NoCaseEqual>
+    std::unordered_map<core::wstring, std::pair<core::wstring, core::wstring>, core::NoCaseHash, core::NoCaseEqual>
         presentations_;
 };
 

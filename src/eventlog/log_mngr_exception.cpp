@@ -42,7 +42,8 @@ LogMngrException::LogMngrException(int32_t code, core::wstring text, core::Inter
 LogMngrException damaged_log_error(const core::wstring& fileName, const core::wstring& detail) {
     if (detail.empty())
         return LogMngrException(LogMngrException::not_this_log, core::format_message(msg_log_damaged, {fileName}));
-    return LogMngrException(LogMngrException::not_this_log, core::format_message(msg_log_damaged_as, {fileName, detail}));
+    return LogMngrException(LogMngrException::not_this_log,
+                            core::format_message(msg_log_damaged_as, {fileName, detail}));
 }
 
 void LogMngrException::serialize(core::ListOutStream& out) const {

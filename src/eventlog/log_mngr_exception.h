@@ -28,9 +28,7 @@ public:
 
     int32_t code() const { return code_; }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<LogMngrException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<LogMngrException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<LogMngrException, core::Exception>(*this, e);
     }

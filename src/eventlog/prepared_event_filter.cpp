@@ -22,14 +22,12 @@ PreparedEventFilter PreparedEventFilter::all() {
     return prepared;
 }
 
-PreparedEventFilter PreparedEventFilter::prepare(const EventLogFilter& filter,
-                                                 IEventLogDictionary& dictionary) {
+PreparedEventFilter PreparedEventFilter::prepare(const EventLogFilter& filter, IEventLogDictionary& dictionary) {
     PreparedEventFilter prepared = all();
     prepared.from = filter.from;
     if (!filter.to.isEmpty()) prepared.to = filter.to;
 
-    EventLogNameLists names{filter.users, filter.computers, filter.applications, filter.events,
-                            filter.metadata};
+    EventLogNameLists names{filter.users, filter.computers, filter.applications, filter.events, filter.metadata};
     EventLogNumberSets numbers;
     dictionary.numberSetsOf(names, numbers);
     // A set that names only unknown names translates to no number at all; it still restricts
@@ -73,8 +71,7 @@ bool PreparedEventFilter::admitsLevel(unsigned level) const {
     return level < 4 && levels[level];
 }
 
-bool PreparedEventFilter::containsUpper(const core::wstring& text,
-                                        const core::wstring& upperNeedle) {
+bool PreparedEventFilter::containsUpper(const core::wstring& text, const core::wstring& upperNeedle) {
     if (upperNeedle.empty()) return true;
     return core::to_upper(text).find(upperNeedle) != core::wstring::npos;
 }

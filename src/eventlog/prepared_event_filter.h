@@ -24,12 +24,12 @@ struct PreparedEventFilter {
     NumberSet applications;
     NumberSet events;
     NumberSet metadata;
-    bool anyLevel = true;       // the filter lists no level: every level, known or not, matches
+    bool anyLevel = true;  // the filter lists no level: every level, known or not, matches
     bool levels[4] = {true, true, true, true};
-    core::wstring comment;      // upper case; empty: any
+    core::wstring comment;  // upper case; empty: any
     bool hasData = false;
     core::Value data;
-    TableRecordRef dataRef;     // null record id: any
+    TableRecordRef dataRef;          // null record id: any
     core::wstring dataPresentation;  // upper case; empty: any
 
     // Prepares `filter` against the dictionary of the log being read (under the log's lock).

@@ -30,8 +30,8 @@ private:
     core::InterfacePtr<IEventLogDictionary> dictionary_;
     core::InterfacePtr<IEventLogStream> records_;
     core::InterfacePtr<IEventLogStream> dictionaryStream_;
-    uint64_t length_ = 0;   // of stream 1 with what is pending
-    std::string pending_;   // appended text not yet written to stream 1
+    uint64_t length_ = 0;  // of stream 1 with what is pending
+    std::string pending_;  // appended text not yet written to stream 1
 };
 
 }  // namespace korvane

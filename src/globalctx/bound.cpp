@@ -65,7 +65,8 @@ public:
         if (core::SCOM_Process* process = core::current_process())
             process->createObject(bound_type_enumeration.factoryClassId, nullptr, core::IEnumValFactory::iid,
                                   factory.putVoid());
-        if (!factory) create_enum_factory(bound_type_enumeration, nullptr, core::IEnumValFactory::iid, factory.putVoid());
+        if (!factory)
+            create_enum_factory(bound_type_enumeration, nullptr, core::IEnumValFactory::iid, factory.putVoid());
         out = factory ? factory->getValue(kind_) : core::Value();
         return true;
     }
@@ -123,22 +124,24 @@ const char16_t* const* bound_class_names() {
     return list;
 }
 
-
 }  // namespace
 
-const core::EnumerationDef bound_type_enumeration{
-    core::make_guid("{54482F42-E2B1-4CA7-8223-9959AB20C1F4}"), core::make_guid("{BE0E91BE-9984-4E23-8588-977D20C9CFF0}"),
-    core::make_guid("{4287E854-C53E-4716-ABE4-33C1E08A2B6E}"), bound_names, bound_type_items, 2};
+const core::EnumerationDef bound_type_enumeration{core::make_guid("{54482F42-E2B1-4CA7-8223-9959AB20C1F4}"),
+                                                  core::make_guid("{BE0E91BE-9984-4E23-8588-977D20C9CFF0}"),
+                                                  core::make_guid("{4287E854-C53E-4716-ABE4-33C1E08A2B6E}"),
+                                                  bound_names,
+                                                  bound_type_items,
+                                                  2};
 
 namespace {
 
 // In this order: the Bound type, the BoundType value type, its factory, its factory type.
-const ClassRegistrar bound_type_record{core::make_class_record(
-    CLSID_BoundTypeObject, &core::create_instance<BoundTypeObject>, 1, nullptr, &bound_class_names,
-    &script_type_category_map)};
-const ClassRegistrar bound_value_type_record{core::make_class_record(
-    bound_type_enumeration.valueTypeId, &core::enum_value_type_creator<bound_type_enumeration>, 1, nullptr,
-    &bound_class_names)};
+const ClassRegistrar bound_type_record{core::make_class_record(CLSID_BoundTypeObject,
+                                                               &core::create_instance<BoundTypeObject>, 1, nullptr,
+                                                               &bound_class_names, &script_type_category_map)};
+const ClassRegistrar bound_value_type_record{
+    core::make_class_record(bound_type_enumeration.valueTypeId, &core::enum_value_type_creator<bound_type_enumeration>,
+                            1, nullptr, &bound_class_names)};
 const ClassRegistrar bound_factory_record{core::make_class_record(
     bound_type_enumeration.factoryClassId, &core::enum_factory_creator<bound_type_enumeration>, 1)};
 const ClassRegistrar bound_factory_type_record{core::make_class_record(

@@ -21,7 +21,7 @@ class IBound : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{CF6B8ADF-3BD9-4DC5-A6B2-D04EA7582353}");
     virtual void init(const core::Value& value, int32_t kind) = 0;  // slot 3
-    virtual const core::Value* value() = 0;                        // slot 4
+    virtual const core::Value* value() = 0;                         // slot 4
     virtual int32_t kind() = 0;                                     // slot 5
 };
 

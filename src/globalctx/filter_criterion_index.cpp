@@ -40,8 +40,7 @@ void FilterCriterionIndex::attach(core::IUnknown* infoBase) {
         for (const auto& column : table->columns()) {
             if (auto section = core::query_interface<ICompositeColumn>(column.get()))
                 parts.emplace_back(column, section->subColumns());
-            else
-                parts.front().second.push_back(column);
+            else parts.front().second.push_back(column);
         }
         for (const auto& [part, fields] : parts)
             for (const auto& field : fields) {
@@ -95,7 +94,8 @@ void FilterCriterionIndex::buildQueryText(LiteralFormatter& formatter, IMDObject
             formatter.appendText(name);
         }
         core::wstring tableName;
-        if (auto names = core::query_interface<ITableNames>(entry.table.get())) names->physicalName(tableName, numbers.get());
+        if (auto names = core::query_interface<ITableNames>(entry.table.get()))
+            names->physicalName(tableName, numbers.get());
         formatter.appendText(u" FROM " + tableName + u" WHERE " + tableName + u".");
         if (entry.part) {
             entry.part->physicalName(name, numbers.get());
@@ -111,10 +111,8 @@ void FilterCriterionIndex::findByCriterion(IMDObject* criterion, const core::Gen
     auto list = target.getObject<core::IValueList>();
     auto array = list ? nullptr : target.getObject<core::IValueArray>();
     if (!list && !array) return;
-    if (list)
-        list->clear(0);
-    else
-        array->clear(0);
+    if (list) list->clear(0);
+    else array->clear(0);
     LiteralFormatter formatter;
     buildQueryText(formatter, criterion, value);
     if (!formatter.hasText() || formatter.text().empty()) return;
@@ -125,10 +123,8 @@ void FilterCriterionIndex::findByCriterion(IMDObject* criterion, const core::Gen
     while (rows && rows->next()) {
         core::Value found;
         model->columnToValue(found, rows.get(), 0);
-        if (list)
-            list->add(core::value_list_item(found));
-        else
-            array->append(array->makeElement(found));
+        if (list) list->add(core::value_list_item(found));
+        else array->append(array->makeElement(found));
     }
 }
 
@@ -138,9 +134,9 @@ const core::CategoryMapEntry index_categories[] = {{core::category_implemented, 
                                                    {0, nullptr}};
 const core::CategoryMapEntry* index_category_map() { return index_categories; }
 
-const ClassRegistrar filter_criterion_index_record{core::make_class_record(
-    CLSID_FilterCriterionIndex, &core::create_instance<FilterCriterionIndex>, 0, nullptr, nullptr,
-    &index_category_map)};
+const ClassRegistrar filter_criterion_index_record{core::make_class_record(CLSID_FilterCriterionIndex,
+                                                                           &core::create_instance<FilterCriterionIndex>,
+                                                                           0, nullptr, nullptr, &index_category_map)};
 
 }  // namespace
 

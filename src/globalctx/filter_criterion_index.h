@@ -17,7 +17,7 @@
 namespace korvane {
 
 class FilterCriterionIndex final : public core::Implements<host::IInfoBaseAttach, IFilterCriterionIndex> {
-  public:
+public:
     // Builds the records from the configuration of this moment; they are not refreshed later.
     void attach(core::IUnknown* infoBase) override;
     void detach(core::IUnknown* infoBase) override;
@@ -26,7 +26,7 @@ class FilterCriterionIndex final : public core::Implements<host::IInfoBaseAttach
     void buildQueryText(LiteralFormatter& formatter, IMDObject* criterion, const core::GenericValue& value) override;
     void findByCriterion(IMDObject* criterion, const core::GenericValue& value, core::Value& target) override;
 
-  private:
+private:
     // A field of a criterion's content: its table, the field, the part that holds it (null: the
     // table's own columns) and the field's type domain.
     struct Entry {

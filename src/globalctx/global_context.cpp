@@ -31,7 +31,6 @@
 #include "platform/core/context_def_ext_core.h"
 #include "platform/core/context_def_extern_base.h"
 #include "platform/core/context_exception.h"
-#include "platform/core/term_string.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/generic_value.h"
@@ -41,6 +40,7 @@
 #include "platform/core/parameter_reports.h"
 #include "platform/core/params_string.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/term_string.h"
 #include "platform/core/value_array.h"
 #include "platform/core/value_table_interfaces.h"
 #include "platform/host/host_services.h"
@@ -68,7 +68,6 @@ constexpr core::GUID type_id_date = core::make_guid("{AAE38C48-A877-411C-A6D3-FB
 // The built-in user of an infobase without users; the exclusive-mode right of the configuration.
 constexpr core::GUID built_in_user_id = core::make_guid("{071523A4-516F-4FCE-BA4B-0D11AB7A1893}");
 constexpr core::GUID exclusive_mode_right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
-
 
 // Three columns of the table FindByRef and DeleteObjects hand back.
 constexpr core::TermPair column_ref{u"Ref", u"Ссылка"};
@@ -142,10 +141,12 @@ struct PropertyTypes {
 const PropertyTypes property_types[prop_count] = {
     {type_id_metadata_object, {}},
     {type_id_filter_criteria, {}},
-    {core::make_guid("{F5B33F41-5396-4640-91E3-7EB1931D567A}"), core::make_guid("{B1B064F3-AE38-49BF-8C6D-390C65FD94AF}")},
+    {core::make_guid("{F5B33F41-5396-4640-91E3-7EB1931D567A}"),
+     core::make_guid("{B1B064F3-AE38-49BF-8C6D-390C65FD94AF}")},
     {query_result_iteration_enumeration.factoryTypeId, query_result_iteration_enumeration.valueTypeId},
     {select_record_type_enumeration.factoryTypeId, select_record_type_enumeration.valueTypeId},
-    {core::make_guid("{BE0E91BE-9984-4E23-8588-977D20C9CFF0}"), core::make_guid("{54482F42-E2B1-4CA7-8223-9959AB20C1F4}")},
+    {core::make_guid("{BE0E91BE-9984-4E23-8588-977D20C9CFF0}"),
+     core::make_guid("{54482F42-E2B1-4CA7-8223-9959AB20C1F4}")},
     {message_status_enumeration.factoryTypeId, message_status_enumeration.valueTypeId},
     {event_log_level_enumeration.factoryTypeId, event_log_level_enumeration.valueTypeId},
 };
@@ -178,9 +179,8 @@ std::optional<core::GUID> method_return_type(int32_t method) {
     }
 }
 
-class GlobalContextDefinition final
-    : public core::Implements<core::ContextDefCore, core::ContextDefExtCore> {
-  public:
+class GlobalContextDefinition final : public core::Implements<core::ContextDefCore, core::ContextDefExtCore> {
+public:
     GlobalContextDefinition() { setTables(&global_tables); }
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
 
@@ -201,7 +201,7 @@ class GlobalContextDefinition final
         return true;
     }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == definition_category || riid == definition_marker)
             return static_cast<core::IContextDefBase*>(static_cast<core::ContextDefCore*>(this));
@@ -248,9 +248,8 @@ std::optional<core::GUID> metadata_id_of(const core::Value& value) {
     return md->id();
 }
 
-class GlobalContext final
-    : public core::Implements<core::ContextDefExternBase, host::IGlobalContextInit> {
-  public:
+class GlobalContext final : public core::Implements<core::ContextDefExternBase, host::IGlobalContextInit> {
+public:
     GlobalContext() { attachDefinition(CLSID_GlobalContextDefinition); }
     core::HRESULT finalConstruct() override { return hasDefinition() ? core::S_OK : core::E_FAIL; }
 
@@ -259,7 +258,8 @@ class GlobalContext final
         infoBase_ = ib.get();  // the infobase owns this object
         core::InterfacePtr<IConfiguration> root;
         if (infoBase_ != nullptr)
-            if (auto storage = infoBase_->configStorage()) root = core::query_interface<IConfiguration>(storage->metadata().get());
+            if (auto storage = infoBase_->configStorage())
+                root = core::query_interface<IConfiguration>(storage->metadata().get());
         configuration_ = root;
     }
 
@@ -337,14 +337,14 @@ class GlobalContext final
         return true;
     }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == host::CATID_GlobalContext || riid == global_context_marker)
             return static_cast<core::IContext*>(this);
         return Implements::findInterface(riid);
     }
 
-  private:
+private:
     core::InterfacePtr<IDataBase> database() {
         auto db = infoBase_->database();
         if (!db) throw core::Exception(u"the infobase has no open database");
@@ -360,8 +360,7 @@ class GlobalContext final
     // A new ConfigurationMetadataObject on every read.
     bool metadataValue(core::GenericValue& out) {
         if (infoBase_ == nullptr || !configuration_) return false;
-        core::Value value =
-            make_configuration_metadata(infoBase_, md_object_of(configuration_.get()));
+        core::Value value = make_configuration_metadata(infoBase_, md_object_of(configuration_.get()));
         if (value.isUndefined()) return false;
         out = value;
         return true;
@@ -470,7 +469,8 @@ class GlobalContext final
             }
         }
         if (!rightId)
-            throw core::ContextException(core::ContextException::kind_id, load_message(gc_message_unknown_right) + name);
+            throw core::ContextException(core::ContextException::kind_id,
+                                         load_message(gc_message_unknown_right) + name);
         return infoBase_->hasRight(*objectId, *rightId);
     }
 
@@ -598,17 +598,17 @@ class GlobalContext final
     core::InterfacePtr<IConfiguration> configuration_;
 };
 
-const core::CategoryMapEntry global_context_categories[] = {
-    {core::category_implemented, &host::CATID_GlobalContext}, {0, nullptr}};
+const core::CategoryMapEntry global_context_categories[] = {{core::category_implemented, &host::CATID_GlobalContext},
+                                                            {0, nullptr}};
 const core::CategoryMapEntry* global_context_category_map() { return global_context_categories; }
-const core::CategoryMapEntry definition_categories[] = {
-    {core::category_implemented, &definition_category}, {0, nullptr}};
+const core::CategoryMapEntry definition_categories[] = {{core::category_implemented, &definition_category},
+                                                        {0, nullptr}};
 const core::CategoryMapEntry* definition_category_map() { return definition_categories; }
 
 // The definition first: the global context creates one when it is made.
-const ClassRegistrar definition_record{core::make_class_record(
-    CLSID_GlobalContextDefinition, &core::create_instance<GlobalContextDefinition>, 0, nullptr, nullptr,
-    &definition_category_map)};
+const ClassRegistrar definition_record{core::make_class_record(CLSID_GlobalContextDefinition,
+                                                               &core::create_instance<GlobalContextDefinition>, 0,
+                                                               nullptr, nullptr, &definition_category_map)};
 const ClassRegistrar global_context_record{core::make_class_record(
     CLSID_GlobalContext, &core::create_instance<GlobalContext>, 0, nullptr, nullptr, &global_context_category_map)};
 

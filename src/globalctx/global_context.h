@@ -10,8 +10,7 @@ namespace korvane {
 // The script object (IContext, host::IGlobalContextInit; in the global-context category) and its
 // definition (the names, counts, defaults and types), each created by class id.
 inline constexpr core::GUID CLSID_GlobalContext = core::make_guid("{4A993AB7-2F75-43CF-B34A-0AD9FFAEE7E3}");
-inline constexpr core::GUID CLSID_GlobalContextDefinition =
-    core::make_guid("{66A2FD82-12B0-4A2A-B9EF-E3CCFDC7DADD}");
+inline constexpr core::GUID CLSID_GlobalContextDefinition = core::make_guid("{66A2FD82-12B0-4A2A-B9EF-E3CCFDC7DADD}");
 
 // The message ids the global context raises.
 enum GlobalContextMessage : unsigned {

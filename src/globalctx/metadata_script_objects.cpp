@@ -30,7 +30,8 @@ namespace {
 constexpr core::TermPair configuration_metadata_names{u"ConfigurationMetadataObject", u"ОбъектМетаданныхКонфигурация"};
 constexpr core::TermPair enumerated_properties_names{u"MetadataObjectEnumeratedProperties",
                                                      u"ПеречислимыеСвойстваОбъектовМетаданных"};
-constexpr core::TermPair property_enumed_names{u"MetadataObjectsPropertyEnumed", u"ПеречислимоеСвойствоОбъектовМетаданных"};
+constexpr core::TermPair property_enumed_names{u"MetadataObjectsPropertyEnumed",
+                                               u"ПеречислимоеСвойствоОбъектовМетаданных"};
 constexpr core::TermPair object_properties_names{u"ObjectProperties", u"СвойстваОбъектов"};
 constexpr core::TermPair find_by_type_names{u"FindByType", u"НайтиПоТипу"};
 
@@ -51,7 +52,7 @@ int32_t find_name(int32_t count, core::wstring_view name, Names&& nameOf) {
 
 // A script object whose names change with its contents: no name cache, and no methods.
 class DynamicContext : public core::ContextCore {
-  public:
+public:
     int32_t findProp(core::wstring_view name) override {
         return find_name(getNProps(), name, [this](int32_t i, int32_t lang) { return getPropName(i, lang); });
     }
@@ -63,13 +64,13 @@ class DynamicContext : public core::ContextCore {
     bool isPropReadable(int32_t prop) override { return prop >= 0 && prop < getNProps(); }
     bool isPropWritable(int32_t) override { return false; }
 
-  protected:
+protected:
     ~DynamicContext() = default;
 };
 
 // One enumeration's values, each property the value of that ordinal.
 class MetadataObjectsPropertyEnumed final : public core::Implements<core::ValueImplBase, DynamicContext> {
-  public:
+public:
     MetadataObjectsPropertyEnumed() { setTypeId(TYPE_MetadataObjectsPropertyEnumed); }
 
     // A copy of the registry's current record of that enumeration.
@@ -92,13 +93,13 @@ class MetadataObjectsPropertyEnumed final : public core::Implements<core::ValueI
         return true;
     }
 
-  private:
+private:
     MDEnumInfo info_;
 };
 
 // The registered enumerations, read once when the object is made.
 class MetadataObjectEnumeratedProperties final : public core::Implements<core::ValueImplBase, DynamicContext> {
-  public:
+public:
     MetadataObjectEnumeratedProperties() { setTypeId(TYPE_MetadataObjectEnumeratedProperties); }
     core::HRESULT finalConstruct() override {
         if (IMDService* service = current_metadata_registry()) service->enumIds(enumTypeIds_);
@@ -120,7 +121,7 @@ class MetadataObjectEnumeratedProperties final : public core::Implements<core::V
         return true;
     }
 
-  private:
+private:
     const MDEnumInfo* record(int32_t prop) {
         if (prop < 0 || prop >= getNProps()) return nullptr;
         IMDService* service = current_metadata_registry();
@@ -130,7 +131,7 @@ class MetadataObjectEnumeratedProperties final : public core::Implements<core::V
 };
 
 class ConfigurationMetadataObject final : public core::Implements<core::ValueImplBase, core::ContextCore> {
-  public:
+public:
     ConfigurationMetadataObject() { setTypeId(TYPE_ConfigurationMetadataObject); }
 
     // Makes the root's script object as a part of this one and binds it.
@@ -170,7 +171,8 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
     }
     int32_t findProp(core::wstring_view name) override {
         if (innerContext_ == nullptr) return -1;
-        if (find_name(1, name, [](int32_t, int32_t lang) { return core::term_string(object_properties_names, lang); }) == 0)
+        if (find_name(1, name,
+                      [](int32_t, int32_t lang) { return core::term_string(object_properties_names, lang); }) == 0)
             return 0;
         const int32_t inner = innerContext_->findProp(name);
         return inner >= 0 ? inner + 1 : -1;
@@ -206,7 +208,7 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
         return true;
     }
 
-  protected:
+protected:
     // The root object's interfaces (IMDScriptObject among them) are answered for it.
     void* findInterface(const core::GUID& riid) override {
         if (void* own = Implements::findInterface(riid)) return own;
@@ -221,7 +223,7 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
         inner_ = nullptr;
     }
 
-  private:
+private:
     core::Value findByType(const core::GUID& typeId) {
         auto infoBase = core::query_interface<IInfoBase>(infoBase_.get());
         auto storage = infoBase ? infoBase->configStorage() : nullptr;
@@ -238,14 +240,14 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
     // Counted, as the wrapper inside counts it: a script may keep Metadata after the infobase let
     // go of the global context.
     core::InterfacePtr<core::IUnknown> infoBase_;
-    core::InterfacePtr<core::IUnknown> inner_;    // the non-delegating unknown of the root's object
-    core::IContext* innerContext_ = nullptr;      // counted on this object, alive with inner_
+    core::InterfacePtr<core::IUnknown> inner_;  // the non-delegating unknown of the root's object
+    core::IContext* innerContext_ = nullptr;    // counted on this object, alive with inner_
 };
 
 // The type objects: names, the presentation message, and a new object from createIValue.
 template <const core::TermPair& Names, const core::GUID& TypeId, unsigned Message>
 class ScriptObjectType : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     ScriptObjectType() { setType(TypeId, Names); }
     bool getString(core::wstring& out) override {
         out = core::load_message(Message);
@@ -256,7 +258,7 @@ class ScriptObjectType : public core::Implements<core::ObjectTypeCore> {
 class ConfigurationMetadataType final
     : public ScriptObjectType<configuration_metadata_names, TYPE_ConfigurationMetadataObject,
                               configuration_metadata_message> {
-  public:
+public:
     core::InterfacePtr<core::IValue> createIValue() override {
         return core::make_object<ConfigurationMetadataObject, core::IValue>();
     }
@@ -265,7 +267,7 @@ class ConfigurationMetadataType final
 class EnumeratedPropertiesType final
     : public ScriptObjectType<enumerated_properties_names, TYPE_MetadataObjectEnumeratedProperties,
                               enumerated_properties_message> {
-  public:
+public:
     core::InterfacePtr<core::IValue> createIValue() override {
         return core::make_object<MetadataObjectEnumeratedProperties, core::IValue>();
     }
@@ -273,25 +275,25 @@ class EnumeratedPropertiesType final
 
 class PropertyEnumedType final
     : public ScriptObjectType<property_enumed_names, TYPE_MetadataObjectsPropertyEnumed, property_enumed_message> {
-  public:
+public:
     core::InterfacePtr<core::IValue> createIValue() override {
         return core::make_object<MetadataObjectsPropertyEnumed, core::IValue>();
     }
 };
 
-const ClassRegistrar configuration_metadata_type_record{core::make_class_record(
-    TYPE_ConfigurationMetadataObject, &core::create_instance<ConfigurationMetadataType>, 1, nullptr,
-    &core::class_names_of<configuration_metadata_names>)};
-const ClassRegistrar configuration_metadata_record{core::make_class_record(
-    CLSID_ConfigurationMetadataObject, &core::create_instance<ConfigurationMetadataObject>)};
-const ClassRegistrar enumerated_properties_type_record{core::make_class_record(
-    TYPE_MetadataObjectEnumeratedProperties, &core::create_instance<EnumeratedPropertiesType>, 1, nullptr,
-    &core::class_names_of<enumerated_properties_names>)};
+const ClassRegistrar configuration_metadata_type_record{
+    core::make_class_record(TYPE_ConfigurationMetadataObject, &core::create_instance<ConfigurationMetadataType>, 1,
+                            nullptr, &core::class_names_of<configuration_metadata_names>)};
+const ClassRegistrar configuration_metadata_record{
+    core::make_class_record(CLSID_ConfigurationMetadataObject, &core::create_instance<ConfigurationMetadataObject>)};
+const ClassRegistrar enumerated_properties_type_record{
+    core::make_class_record(TYPE_MetadataObjectEnumeratedProperties, &core::create_instance<EnumeratedPropertiesType>,
+                            1, nullptr, &core::class_names_of<enumerated_properties_names>)};
 const ClassRegistrar enumerated_properties_record{core::make_class_record(
     CLSID_MetadataObjectEnumeratedProperties, &core::create_instance<MetadataObjectEnumeratedProperties>)};
-const ClassRegistrar property_enumed_type_record{core::make_class_record(
-    TYPE_MetadataObjectsPropertyEnumed, &core::create_instance<PropertyEnumedType>, 1, nullptr,
-    &core::class_names_of<property_enumed_names>)};
+const ClassRegistrar property_enumed_type_record{
+    core::make_class_record(TYPE_MetadataObjectsPropertyEnumed, &core::create_instance<PropertyEnumedType>, 1, nullptr,
+                            &core::class_names_of<property_enumed_names>)};
 const ClassRegistrar property_enumed_record{core::make_class_record(
     CLSID_MetadataObjectsPropertyEnumed, &core::create_instance<MetadataObjectsPropertyEnumed>)};
 

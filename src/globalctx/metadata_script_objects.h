@@ -10,14 +10,16 @@
 
 namespace korvane {
 
-inline constexpr core::GUID TYPE_ConfigurationMetadataObject = core::make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}");
+inline constexpr core::GUID TYPE_ConfigurationMetadataObject =
+    core::make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}");
 inline constexpr core::GUID CLSID_ConfigurationMetadataObject =
     core::make_guid("{18A31CC1-159D-11D6-A3C7-0050BAE0A776}");
 inline constexpr core::GUID TYPE_MetadataObjectEnumeratedProperties =
     core::make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}");
 inline constexpr core::GUID CLSID_MetadataObjectEnumeratedProperties =
     core::make_guid("{8C88B481-1573-11D6-A3C7-0050BAE0A776}");
-inline constexpr core::GUID TYPE_MetadataObjectsPropertyEnumed = core::make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}");
+inline constexpr core::GUID TYPE_MetadataObjectsPropertyEnumed =
+    core::make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}");
 inline constexpr core::GUID CLSID_MetadataObjectsPropertyEnumed =
     core::make_guid("{8C88B483-1573-11D6-A3C7-0050BAE0A776}");
 

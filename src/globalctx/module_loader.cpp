@@ -45,9 +45,10 @@ auto as_module_error(Call&& call) -> decltype(call()) {
 
 }  // namespace
 
-core::InterfacePtr<host::ICompiledModule> ModuleLoader::module(
-    IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
-    const std::vector<core::IContextDefBase*>& definitions, bool useCache) {
+core::InterfacePtr<host::ICompiledModule> ModuleLoader::module(IModuleRef* module, const core::wstring& name,
+                                                               host::IScriptEngine* engine,
+                                                               const std::vector<core::IContextDefBase*>& definitions,
+                                                               bool useCache) {
     const bool cached = useCache && module != nullptr;
     if (cached) {
         auto found = modules_.find(module);
@@ -63,9 +64,9 @@ core::InterfacePtr<host::ICompiledModule> ModuleLoader::module(
 }
 
 core::InterfacePtr<core::IUnknown> ModuleLoader::moduleInstance(IModuleRef* module, const core::wstring& name,
-                                                                      host::IScriptEngine* engine,
-                                                                      const std::vector<core::IContext*>& contexts,
-                                                                      bool useCache) {
+                                                                host::IScriptEngine* engine,
+                                                                const std::vector<core::IContext*>& contexts,
+                                                                bool useCache) {
     core::InterfacePtr<host::ICompiledModule> compiled;
     if (useCache && module != nullptr) {
         auto found = modules_.find(module);
@@ -96,9 +97,8 @@ core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::cachedSet(const std::
 }
 
 core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::moduleSet(const std::vector<IModuleRef*>& modules,
-                                                                             const std::vector<core::wstring>& names,
-                                                                             host::IScriptEngine* engine,
-                                                                             bool useCache) {
+                                                                     const std::vector<core::wstring>& names,
+                                                                     host::IScriptEngine* engine, bool useCache) {
     if (names.size() != modules.size()) throw core::Exception(u"every module needs its name");
     if (useCache) {
         if (auto set = cachedSet(modules)) return set;
@@ -117,8 +117,8 @@ core::InterfacePtr<host::ICompiledModuleSet> ModuleLoader::moduleSet(const std::
 }
 
 core::InterfacePtr<core::IUnknown> ModuleLoader::modulesInstance(const std::vector<IModuleRef*>& modules,
-                                                                       const std::vector<core::wstring>& names,
-                                                                       host::IScriptEngine* engine, bool useCache) {
+                                                                 const std::vector<core::wstring>& names,
+                                                                 host::IScriptEngine* engine, bool useCache) {
     auto set = moduleSet(modules, names, engine, useCache);
     host::IScriptEngine& runner = checked(engine);
     return as_module_error([&] { return runner.createSetInstance(set.get()); });

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class ModuleLoader final : public core::Implements<IModuleLoader> {
-  public:
+public:
     void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef* module,
                            const core::wstring& name, host::IScriptEngine* engine,
                            const std::vector<core::IContextDefBase*>& definitions, bool useCache) override {
@@ -36,21 +36,20 @@ class ModuleLoader final : public core::Implements<IModuleLoader> {
     }
     void clearModuleCache() override;
 
-  private:
+private:
     core::InterfacePtr<host::ICompiledModule> module(IModuleRef* module, const core::wstring& name,
-                                                                host::IScriptEngine* engine,
-                                                                const std::vector<core::IContextDefBase*>& definitions,
-                                                                bool useCache);
+                                                     host::IScriptEngine* engine,
+                                                     const std::vector<core::IContextDefBase*>& definitions,
+                                                     bool useCache);
     core::InterfacePtr<core::IUnknown> moduleInstance(IModuleRef* module, const core::wstring& name,
-                                                            host::IScriptEngine* engine,
-                                                            const std::vector<core::IContext*>& contexts,
-                                                            bool useCache);
+                                                      host::IScriptEngine* engine,
+                                                      const std::vector<core::IContext*>& contexts, bool useCache);
     core::InterfacePtr<host::ICompiledModuleSet> moduleSet(const std::vector<IModuleRef*>& modules,
-                                                                   const std::vector<core::wstring>& names,
-                                                                   host::IScriptEngine* engine, bool useCache);
+                                                           const std::vector<core::wstring>& names,
+                                                           host::IScriptEngine* engine, bool useCache);
     core::InterfacePtr<core::IUnknown> modulesInstance(const std::vector<IModuleRef*>& modules,
-                                                             const std::vector<core::wstring>& names,
-                                                             host::IScriptEngine* engine, bool useCache);
+                                                       const std::vector<core::wstring>& names,
+                                                       host::IScriptEngine* engine, bool useCache);
     core::InterfacePtr<host::ICompiledModuleSet> cachedSet(const std::vector<IModuleRef*>& modules);
 
     // Keyed by the reference, which the entry holds, so a key never names a freed and reused

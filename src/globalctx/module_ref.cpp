@@ -77,8 +77,8 @@ void ModuleRef::load(core::IInPersistenceStorage* storage) {
 namespace {
 
 // In no category: made by class id, never by a stored text that names it.
-const ClassRegistrar module_ref_record{core::make_class_record(
-    CLSID_ModuleRef, &core::create_instance<ModuleRef>, 0, nullptr, nullptr, nullptr)};
+const ClassRegistrar module_ref_record{
+    core::make_class_record(CLSID_ModuleRef, &core::create_instance<ModuleRef>, 0, nullptr, nullptr, nullptr)};
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace korvane {
 
 class ModuleRef final
     : public core::Implements<core::ValueImplBase, IModuleRef, IModuleRefInit, core::ISerializableObject> {
-  public:
+public:
     ModuleRef();
 
     // IModuleRef
@@ -34,7 +34,7 @@ class ModuleRef final
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::URL url_;
     core::GUID objectId_{};
     core::GUID propertyId_{};

@@ -44,8 +44,7 @@ ModuleRegistry::~ModuleRegistry() {
     }
 }
 
-IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
-                                         const core::GUID* contentId) {
+IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId, const core::GUID* contentId) {
     // The registry keeps the reference until its configuration is forgotten or let go: the caller
     // holds none of its own.
     return entryRef(object, propertyId, contentId).get();
@@ -221,9 +220,9 @@ bool ModuleRegistry::knows(IModuleRef* module) {
 namespace {
 
 // A process service reached by its interface id; made only as the inner part of the process.
-const ClassRegistrar module_registry_record{
-    core::make_class_record(CLSID_ModuleRegistry, &core::create_aggregate_only<ModuleRegistry>,
-                            core::class_kind_service, &IModuleRegistry::iid)};
+const ClassRegistrar module_registry_record{core::make_class_record(CLSID_ModuleRegistry,
+                                                                    &core::create_aggregate_only<ModuleRegistry>,
+                                                                    core::class_kind_service, &IModuleRegistry::iid)};
 
 }  // namespace
 

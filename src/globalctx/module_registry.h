@@ -15,18 +15,18 @@
 namespace korvane {
 
 class ModuleRegistry final : public core::Implements<IModuleRegistry, IModuleRefHolds> {
-  public:
+public:
     ~ModuleRegistry() override;
 
     IModuleRef* getModuleRef(IMDObject* object, const core::GUID* propertyId, const core::GUID* contentId) override;
     core::InterfacePtr<IModuleRef> holdModuleRef(IMDObject* object, const core::GUID* propertyId,
-                                                const core::GUID* contentId) override;
+                                                 const core::GUID* contentId) override;
     core::wstring& getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
                                  int32_t language) override;
     host::ModuleInfo& getModuleInfo(host::ModuleInfo& out, IModuleRef* module, const core::wstring& name) override;
     void forgetConfiguration(IMDObject* root) override;
 
-  private:
+private:
     // The key holds a reference on its configuration root, so an entry never outlives the root
     // it names and never matches another root made at a freed one's address.
     struct Key {

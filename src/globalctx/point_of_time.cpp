@@ -50,9 +50,9 @@ int compare_refs(IRefValue* a, IRefValue* b) {
 
 core::InterfacePtr<IRefValue> ref_of(const core::Value& value) { return value.getObject<IRefValue>(); }
 
-class PointOfTimeValue final
-    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IPointOfTime, core::ISerializableObject> {
-  public:
+class PointOfTimeValue final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IPointOfTime,
+                                                       core::ISerializableObject> {
+public:
     PointOfTimeValue() {
         setTypeId(type_id_point_of_time);
         attachDefinition(CLSID_PointOfTimeType);
@@ -126,9 +126,10 @@ class PointOfTimeValue final
         in.getEndOfList();
     }
 
-  private:
+private:
     // Only a value class is created; an object that is no reference is released unloaded.
-    static core::InterfacePtr<IRefValue> loadReference(const core::GUID& classId, core::IInPersistenceStorage* storage) {
+    static core::InterfacePtr<IRefValue> loadReference(const core::GUID& classId,
+                                                       core::IInPersistenceStorage* storage) {
         core::SCOM_Process* process = core::current_process();
         if (process == nullptr || !core::is_value_class(*process, classId)) return nullptr;
         auto object = process->createObject<core::ISerializableObject>(classId);
@@ -150,7 +151,7 @@ core::InterfacePtr<core::IValue> make_point_of_time(const core::Date& date, IRef
 
 class PointOfTimeType final
     : public core::Implements<core::ObjectTypeCore, core::ContextDefCore, core::ContextDefExtCore> {
-  public:
+public:
     PointOfTimeType() {
         setType(type_id_point_of_time, point_of_time_names);
         setTables(&point_of_time_tables);
@@ -188,7 +189,7 @@ class PointOfTimeType final
 };
 
 class PointOfTimeParams final : public core::Implements<IPointOfTimeParams> {
-  public:
+public:
     void makeFromParams(core::Value& out, const std::vector<core::Value>& params) override {
         const core::Date date = params.empty() ? core::Date() : params[0].getDate().value_or(core::Date());
         auto ref = params.size() < 2 ? nullptr : ref_of(params[1]);
@@ -207,9 +208,9 @@ const char16_t* const* point_of_time_class_names() {
     return list;
 }
 
-const ClassRegistrar point_of_time_type_record{core::make_class_record(
-    CLSID_PointOfTimeType, &core::create_instance<PointOfTimeType>, 1, nullptr, &point_of_time_class_names,
-    &script_type_category_map)};
+const ClassRegistrar point_of_time_type_record{
+    core::make_class_record(CLSID_PointOfTimeType, &core::create_instance<PointOfTimeType>, 1, nullptr,
+                            &point_of_time_class_names, &script_type_category_map)};
 const ClassRegistrar point_of_time_value_record{core::make_class_record(
     CLSID_PointOfTime, &core::create_instance<PointOfTimeValue>, 0, nullptr, nullptr, &core::value_class_category_map)};
 const ClassRegistrar point_of_time_params_record{

@@ -17,7 +17,7 @@ inline constexpr core::GUID CLSID_PointOfTime = core::make_guid("{E61F44F0-C027-
 inline constexpr core::GUID CLSID_PointOfTimeParams = core::make_guid("{78E98306-179F-49CA-9240-315C1DC92CC1}");
 
 class IPointOfTime : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2C5D5F71-E9F2-4A34-BB3B-258C4FF060CF}");
     virtual void set(const core::Date& date, IRefValue* ref) = 0;  // slot 3: the reference is held
     virtual const core::Date* date() = 0;                          // slot 4
@@ -27,7 +27,7 @@ class IPointOfTime : public core::IUnknown {
 
 // A value from its constructor parameters and back.
 class IPointOfTimeParams : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{35B8C45B-1B38-4C7C-9885-A5A2EFF79897}");
     // slot 3: params[0] taken as a date (empty when it is none), params[1] as a reference (none
     // when it is none, or when it is missing).

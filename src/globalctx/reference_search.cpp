@@ -61,8 +61,8 @@ core::InterfacePtr<IRecordReader> run(IInfoBase& infoBase, LiteralFormatter& tex
 }
 
 // "(name IN (L,L…))" for each name, the conditions joined by `separator`.
-void append_in_conditions(LiteralFormatter& text, const std::vector<core::wstring>& names,
-                          core::wstring_view separator, const std::vector<TableRecordRef>& refs) {
+void append_in_conditions(LiteralFormatter& text, const std::vector<core::wstring>& names, core::wstring_view separator,
+                          const std::vector<TableRecordRef>& refs) {
     for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text.appendText(separator);
         text.appendText(u"(" + names[i] + u" IN (");
@@ -95,7 +95,7 @@ namespace reference_search_maps {
 // the rest of the search.
 template <typename Key, typename Pointer, typename Hash>
 class FlatPointerMap {
-  public:
+public:
     // Makes room for `more` keys beyond those held without growing.
     void reserve(size_t more) {
         size_t slots = slots_.empty() ? 64 : slots_.size();
@@ -106,7 +106,7 @@ class FlatPointerMap {
     Pointer find(const Key& key) const {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
-        for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+        for (size_t i = Hash{}(key)&mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
             if (slot.pointer == nullptr || slot.key == key) return slot.pointer;
         }
@@ -116,7 +116,7 @@ class FlatPointerMap {
         assert(pointer != nullptr);
         if ((size_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+        for (size_t i = Hash{}(key)&mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
             if (slot.pointer == nullptr) {
                 slot = {key, pointer};
@@ -127,7 +127,7 @@ class FlatPointerMap {
         }
     }
 
-  private:
+private:
     struct Slot {
         Key key{};
         Pointer pointer = nullptr;
@@ -174,7 +174,7 @@ struct ReferenceSearch::Batch {
     bool resolveOwners = false;
     const ObjectIndex* set = nullptr;  // every object of the set
     std::vector<SearchObject*> objects;
-    ObjectIndex byRef;   // the objects of the pass
+    ObjectIndex byRef;  // the objects of the pass
     // The referring objects each object of the pass lists in objectRefs. An object table's
     // statement gives each referring object (its key) in one row and no other table's statement
     // gives it, so its pairs can only meet those that records add for their owners: the table is
@@ -415,10 +415,8 @@ void ReferenceSearch::searchBatch(Batch& batch) {
         IMDObject* metadata = metadata_of(table.get());
         if (batch.checkViewRight && metadata != nullptr && !userMay(metadata, right_ids::view)) continue;
         if (!core::query_interface<ITableNames>(table.get())) continue;
-        if (core::query_interface<IObjectClass>(table.get()))
-            searchObjectTable(batch, table.get(), metadata);
-        else if (searchRecordTables_)
-            searchRecordTable(batch, table.get(), metadata);
+        if (core::query_interface<IObjectClass>(table.get())) searchObjectTable(batch, table.get(), metadata);
+        else if (searchRecordTables_) searchRecordTable(batch, table.get(), metadata);
     }
 }
 
@@ -505,8 +503,7 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
         if (!domain_has_type(field->types(), batch.referenceType)) continue;
         // Without an owner aspect each field stands for a metadata object of its own (its id),
         // whose View right the search may ask for; a field with no such id has none to ask.
-        if (batch.checkViewRight && !links && field->id().isGuid() &&
-            !ib.hasRight(field->id().guid(), right_ids::view))
+        if (batch.checkViewRight && !links && field->id().isGuid() && !ib.hasRight(field->id().guid(), right_ids::view))
             continue;
         matching.push_back(field.get());
     }
@@ -807,7 +804,8 @@ bool ReferenceSearch::setExclusiveMode(bool exclusive, bool* othersConnected, co
     } catch (const core::Exception& e) {
         if (e.kind() != infobase_exception_kind) throw;
         if (error != nullptr) *error = e.text();
-        if (othersConnected != nullptr) *othersConnected = module_error_fields(e).code == infobase_code_others_connected;
+        if (othersConnected != nullptr)
+            *othersConnected = module_error_fields(e).code == infobase_code_others_connected;
         return false;
     }
 }
@@ -840,7 +838,6 @@ void ReferenceSearch::getReferenceCounts(int32_t* total, int32_t* blocking) {
     if (total != nullptr) *total = t;
     if (blocking != nullptr) *blocking = b;
 }
-
 
 namespace {
 

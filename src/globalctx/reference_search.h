@@ -22,33 +22,33 @@ class ReferenceListSource;
 
 // The bookmark of a line of the object view: one object of the set (null once it is gone).
 class IObjectBookmark : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2B8AA18F-5468-4154-B340-79AD8CA80CBD}");
-    virtual void* element() = 0;                // slot 3: the ReferenceSearch::SearchObject
+    virtual void* element() = 0;                 // slot 3: the ReferenceSearch::SearchObject
     virtual void setElement(void* element) = 0;  // slot 4
     virtual void clear() = 0;                    // slot 5
 };
 
 // The bookmark of a line of the reference view: one reference found to one object of the set.
 class IReferenceBookmark : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{302AC898-42A3-4498-824C-A61CEBDD7906}");
     virtual void* element() = 0;    // slot 3: the SearchObject whose references are listed
     virtual void* reference() = 0;  // slot 4: the FoundReference
     virtual int32_t kind() = 0;     // slot 5: 0 an object reference, 1 a record reference
     virtual void set(void* element, void* reference, int32_t kind) = 0;  // slot 6
-    virtual void clear() = 0;        // slot 7
+    virtual void clear() = 0;                                            // slot 7
 };
 
 class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK5DataSourceEdit> {
-  public:
+public:
     // One object of the set.
     struct SearchObject;
     // What only a reference found in a record holds.
     struct RecordPart {
-        core::wstring text;                  // its presentation text
-        core::Value data;                    // its data value
-        std::vector<SearchObject*> owners;   // the objects of the set that own it
+        core::wstring text;                 // its presentation text
+        core::Value data;                   // its data value
+        std::vector<SearchObject*> owners;  // the objects of the set that own it
         bool ownedByObject = false;
         TableRecordRef ownerRef;
         std::vector<core::Value> values;
@@ -58,9 +58,9 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     // what it needs and a record's own fields are apart.
     struct FoundReference {
         int32_t kind = 0;
-        TableRecordRef ref;                  // object reference: the referencing object
+        TableRecordRef ref;                         // object reference: the referencing object
         SearchObject* referencingObject = nullptr;  // the referencing object when it is in the set
-        core::InterfacePtr<IMDObject> metadata;  // the metadata object of the table it was found in
+        core::InterfacePtr<IMDObject> metadata;     // the metadata object of the table it was found in
         // The reference view's bookmark of this entry (listed for `element`), made when the view
         // first hands it out: the search is complete by then, so the entry no longer moves.
         core::InterfacePtr<IReferenceBookmark> bookmark;
@@ -100,7 +100,8 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     void setCurrentObjectByLine(core::IK5DataSource* source, core::IK5Bookmark* line) override;
     core::InterfacePtr<core::IK5DataSource> getReferenceSource() override;
     core::InterfacePtr<core::IValue> objectRefValue(core::IK5Bookmark* bookmark) override;
-    core::InterfacePtr<core::IValue> objectRefValueByLine(core::IK5DataSource* source, core::IK5Bookmark* line) override;
+    core::InterfacePtr<core::IValue> objectRefValueByLine(core::IK5DataSource* source,
+                                                          core::IK5Bookmark* line) override;
     core::InterfacePtr<core::IValue> referenceRefValue(core::IK5Bookmark* bookmark) override;
     bool deleteMarked(int32_t* deleted, int32_t* notDeleted) override;
     bool isObjectReference(core::IK5Bookmark* bookmark) override;
@@ -150,10 +151,10 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     core::wstring objectText(const SearchObject& object);
     core::wstring referenceText(const FoundReference& reference);
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     struct Batch;
     class ObjectIndex;
     IInfoBase& infoBase();

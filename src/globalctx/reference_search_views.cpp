@@ -23,17 +23,17 @@ constexpr unsigned message_no_value = 33;
 constexpr unsigned message_no_view_access = 512;
 
 class ObjectBookmark final : public core::Implements<core::IK5Bookmark, IObjectBookmark> {
-  public:
+public:
     void* element() override { return element_; }
     void setElement(void* element) override { element_ = element; }
     void clear() override { element_ = nullptr; }
 
-  private:
+private:
     void* element_ = nullptr;
 };
 
 class ReferenceBookmark final : public core::Implements<core::IK5Bookmark, IReferenceBookmark> {
-  public:
+public:
     void* element() override { return element_; }
     void* reference() override { return reference_; }
     int32_t kind() override { return kind_; }
@@ -47,7 +47,7 @@ class ReferenceBookmark final : public core::Implements<core::IK5Bookmark, IRefe
         reference_ = nullptr;
     }
 
-  private:
+private:
     void* element_ = nullptr;
     void* reference_ = nullptr;
     int32_t kind_ = 0;
@@ -110,7 +110,7 @@ struct Lines {
 
 // The reference view: the object references, then the record references of the current object.
 class ReferenceListSource final : public core::Implements<core::IK5DataSource, core::IK5ScrollInfo> {
-  public:
+public:
     explicit ReferenceListSource(ReferenceSearch* search) : search_(search) {}
     void detach() { search_ = nullptr; }
 
@@ -161,7 +161,7 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
         return at ? lines().scrollPos(at) : 0.0;
     }
 
-  private:
+private:
     ReferenceSearch::SearchObject* current() const { return search_ != nullptr ? search_->currentObject() : nullptr; }
     size_t count() const {
         auto* object = current();
@@ -378,7 +378,7 @@ core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValue(core::IK5Bookma
 }
 
 core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValueByLine(core::IK5DataSource* source,
-                                                                        core::IK5Bookmark* line) {
+                                                                       core::IK5Bookmark* line) {
     if (source == nullptr || line == nullptr) return nullptr;
     core::GenericValue value;
     if (!source->getCellValue(line, 0, value)) return nullptr;

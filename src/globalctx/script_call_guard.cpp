@@ -32,7 +32,9 @@ int32_t ScriptCallGuard::transactionDepth() {
     return static_cast<int32_t>(level);
 }
 
-void ScriptCallGuard::setDelegate(core::IUnknown* delegate) { delegate_ = core::InterfacePtr<core::IUnknown>(delegate); }
+void ScriptCallGuard::setDelegate(core::IUnknown* delegate) {
+    delegate_ = core::InterfacePtr<core::IUnknown>(delegate);
+}
 
 core::InterfacePtr<core::IUnknown> ScriptCallGuard::getDelegate() { return delegate_; }
 

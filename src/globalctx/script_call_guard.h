@@ -16,7 +16,7 @@ class IInfoBase;
 
 class ScriptCallGuard final
     : public core::Implements<host::IScriptCallEvents, IApplicationModuleObject, IApplicationModuleBind> {
-  public:
+public:
     core::HRESULT finalConstruct() override;
 
     // IApplicationModuleBind: the infobase's IInfoBase (or an object answering it), no reference.
@@ -35,7 +35,7 @@ class ScriptCallGuard final
     void event7(uint32_t value) override;
     void leave(uint32_t value) override;
 
-  private:
+private:
     struct Frame {
         uint32_t argument;
         uint32_t level;  // the database's transaction level at entry

@@ -22,7 +22,7 @@ constexpr unsigned selection_item_description_message = 5101;
 
 class SelectionItemValue final
     : public core::Implements<core::ValueImplBase, core::IContext, ISelectionItemInit, ISelectionItemValues> {
-  public:
+public:
     SelectionItemValue() { setTypeId(type_id_selection_item); }
 
     void init(IInfoBase* infoBase, IRecordReader* source, const std::vector<SelectionColumn>& columns) override {
@@ -88,7 +88,7 @@ class SelectionItemValue final
     bool setPropVal(int32_t, const core::GenericValue&) override { return false; }
     bool call(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&) override { return false; }
 
-  private:
+private:
     bool hasColumn(int32_t prop) const { return prop >= 0 && prop < static_cast<int32_t>(columns_.size()); }
 
     // A value put in first; else the snapshot's column read through the data model, converted to
@@ -120,7 +120,7 @@ class SelectionItemValue final
 };
 
 class SelectionItemType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     SelectionItemType() { setType(type_id_selection_item, selection_item_names); }
     bool getString(core::wstring& out) override {
         out = core::load_message(selection_item_description_message);

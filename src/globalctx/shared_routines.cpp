@@ -10,7 +10,12 @@ namespace korvane {
 
 bool is_context_error(int32_t kind) {
     switch (kind) {
-        case 0: case 1: case 2: case 5: case 6: case 7: return true;
+        case 0:
+        case 1:
+        case 2:
+        case 5:
+        case 6:
+        case 7: return true;
         default: return false;
     }
 }

@@ -38,22 +38,30 @@ constexpr core::EnumValItem event_level_items[] = {
 
 }  // namespace
 
-const core::EnumerationDef query_result_iteration_enumeration{
-    core::make_guid("{FE5DAD88-7ACE-4C95-A422-5BC557F0280F}"), core::make_guid("{C125BEDF-B785-4267-951B-50D310DEF8ED}"),
-    core::make_guid("{09A28343-E7CB-4178-92E1-5EF6B8E212DC}"),
-    {u"QueryResultIteration", u"ОбходРезультатаЗапроса"}, iteration_items, 3};
-const core::EnumerationDef select_record_type_enumeration{
-    core::make_guid("{955C1F8C-6B8A-4E5A-9D46-99AF8E3964E7}"), core::make_guid("{83C2CA64-EE26-476B-A169-F15293388E90}"),
-    core::make_guid("{6970F211-D10A-46CD-B495-63C602AB0983}"),
-    {u"SelectRecordType", u"ТипЗаписиЗапроса"}, record_type_items, 4};
-const core::EnumerationDef message_status_enumeration{
-    core::make_guid("{66C64A63-C5F8-477F-BEBA-0A061835D517}"), core::make_guid("{3B522AF7-970D-48F6-AEBF-FE54EFD3BB9B}"),
-    core::make_guid("{9EFB4472-A034-4CAD-99EC-0715F9E5225E}"),
-    {u"MessageStatus", u"СтатусСообщения"}, message_status_items, 6};
-const core::EnumerationDef event_log_level_enumeration{
-    core::make_guid("{87345CE9-F140-4D75-92E1-4EDCC38237CB}"), core::make_guid("{1CF2ADA0-E99F-4DD6-A19C-1447F2731C0E}"),
-    core::make_guid("{45009859-F886-4E02-B964-9456D454912A}"),
-    {u"EventLogLevel", u"УровеньЖурналаРегистрации"}, event_level_items, 4};
+const core::EnumerationDef query_result_iteration_enumeration{core::make_guid("{FE5DAD88-7ACE-4C95-A422-5BC557F0280F}"),
+                                                              core::make_guid("{C125BEDF-B785-4267-951B-50D310DEF8ED}"),
+                                                              core::make_guid("{09A28343-E7CB-4178-92E1-5EF6B8E212DC}"),
+                                                              {u"QueryResultIteration", u"ОбходРезультатаЗапроса"},
+                                                              iteration_items,
+                                                              3};
+const core::EnumerationDef select_record_type_enumeration{core::make_guid("{955C1F8C-6B8A-4E5A-9D46-99AF8E3964E7}"),
+                                                          core::make_guid("{83C2CA64-EE26-476B-A169-F15293388E90}"),
+                                                          core::make_guid("{6970F211-D10A-46CD-B495-63C602AB0983}"),
+                                                          {u"SelectRecordType", u"ТипЗаписиЗапроса"},
+                                                          record_type_items,
+                                                          4};
+const core::EnumerationDef message_status_enumeration{core::make_guid("{66C64A63-C5F8-477F-BEBA-0A061835D517}"),
+                                                      core::make_guid("{3B522AF7-970D-48F6-AEBF-FE54EFD3BB9B}"),
+                                                      core::make_guid("{9EFB4472-A034-4CAD-99EC-0715F9E5225E}"),
+                                                      {u"MessageStatus", u"СтатусСообщения"},
+                                                      message_status_items,
+                                                      6};
+const core::EnumerationDef event_log_level_enumeration{core::make_guid("{87345CE9-F140-4D75-92E1-4EDCC38237CB}"),
+                                                       core::make_guid("{1CF2ADA0-E99F-4DD6-A19C-1447F2731C0E}"),
+                                                       core::make_guid("{45009859-F886-4E02-B964-9456D454912A}"),
+                                                       {u"EventLogLevel", u"УровеньЖурналаРегистрации"},
+                                                       event_level_items,
+                                                       4};
 
 namespace {
 
@@ -66,8 +74,8 @@ const char16_t* const* enumeration_names() {
 
 template <const core::EnumerationDef& Def>
 struct EnumerationRecords {
-    ClassRegistrar valueType{core::make_class_record(Def.valueTypeId, &core::enum_value_type_creator<Def>, 1,
-                                                     nullptr, &enumeration_names<Def>)};
+    ClassRegistrar valueType{core::make_class_record(Def.valueTypeId, &core::enum_value_type_creator<Def>, 1, nullptr,
+                                                     &enumeration_names<Def>)};
     ClassRegistrar factoryType{core::make_class_record(Def.factoryTypeId, &core::enum_factory_type_creator<Def>, 1)};
     ClassRegistrar factory{core::make_class_record(Def.factoryClassId, &core::enum_factory_creator<Def>, 1)};
 };

@@ -9,8 +9,17 @@
 namespace korvane {
 
 // Ordinals: what other parts store and compare.
-enum QueryResultIterationOrdinal : int32_t { iteration_linear = 0, iteration_by_groups = 1, iteration_by_groups_with_hierarchy = 2 };
-enum SelectRecordTypeOrdinal : int32_t { record_detail = 0, record_group_total = 1, record_total_by_hierarchy = 2, record_overall = 3 };
+enum QueryResultIterationOrdinal : int32_t {
+    iteration_linear = 0,
+    iteration_by_groups = 1,
+    iteration_by_groups_with_hierarchy = 2
+};
+enum SelectRecordTypeOrdinal : int32_t {
+    record_detail = 0,
+    record_group_total = 1,
+    record_total_by_hierarchy = 2,
+    record_overall = 3
+};
 enum MessageStatusOrdinal : int32_t {
     message_without_status = 0,
     message_ordinary = 1,

@@ -15,7 +15,7 @@ namespace korvane {
 namespace {
 
 class TypeDomainService final : public core::Implements<ITypeDomainService> {
-  public:
+public:
     void notifyServices(core::IUnknown* source, core::IUnknown* argument) override {
         core::SCOM_Process* process = core::current_process();
         if (process == nullptr) return;

@@ -2,8 +2,8 @@
 // copies and moves within alias storages through the registry and to other kinds file to file.
 #include "infobase/alias_file_storage.h"
 
-#include "infobase/url_file_storage_aliases.h"
 #include "infobase/url_file_storage.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "infobase/url_scheme.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
@@ -176,10 +176,8 @@ void AliasFileStorage::betweenAliases(const core::wstring& from, const core::URL
     const core::URL source = alias_real_url(base(from), from);
     const core::URL destination = alias_real_url(targetBase, to);
     const core::InterfacePtr<IUrlFileStorageAliasTransfer> files = transfers_of(registry(from), from);
-    if (moving)
-        files->moveFile(source, destination, from, to);
-    else
-        files->copyFile(source, destination, from, to);
+    if (moving) files->moveFile(source, destination, from, to);
+    else files->copyFile(source, destination, from, to);
 }
 
 void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
@@ -199,7 +197,7 @@ namespace {
 
 // A held disk folder lock, released with the last reference.
 class HeldFolderLock final : public core::Implements<core::IUnknown> {
-  public:
+public:
     core::FolderLock lock;
 };
 
@@ -222,7 +220,9 @@ bool AliasFileStorage::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, c
 
 AliasFileHandle::AliasFileHandle(core::InterfacePtr<IUrlFileStorageAliases> registry,
                                  core::InterfacePtr<ISharedAliasFile> file, core::URL real, int32_t mode)
-    : registry_(std::move(registry)), file_(std::move(file)), real_(std::move(real)),
+    : registry_(std::move(registry)),
+      file_(std::move(file)),
+      real_(std::move(real)),
       mode_(mode & storage_mode_sharing_bits) {}
 
 core::wstring AliasFileHandle::path() { return file_->path(); }

@@ -15,7 +15,7 @@ namespace korvane {
 
 class AliasFileStorage final
     : public core::Implements<IMountedStorage, IAliasFileStorageInit, IStorageTransfer, core::IFolderWriterLock> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_AliasFileStorage;
     ~AliasFileStorage() override;
 
@@ -34,18 +34,16 @@ class AliasFileStorage final
     IEngineConnection* engineProvider() override { return nullptr; }
     core::URL aliasBase() override;
     core::wstring storageName() override;
-    void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
-                    bool moving) override;
+    void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to, bool moving) override;
     // The writers' lock of the real folder behind a folder of this storage: the disk folder's own
     // lock (core::FolderLock), so that writers through the alias and writers of the real folder
     // keep each other out; a base of another scheme lends that scheme's lock, if it has one.
     bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
-  private:
+private:
     // The base folder; FileException 8 before init.
     core::URL base(const core::wstring& path);
-    void byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage,
-                bool moving);
+    void byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage, bool moving);
     // Within alias storages: the registry's copy or move of the real files.
     void betweenAliases(const core::wstring& from, const core::URL& targetBase, const core::wstring& to, bool moving);
 
@@ -68,7 +66,7 @@ core::URL alias_real_url(const core::URL& base, const core::wstring& path);
 core::URL alias_base_folder(const core::URL& base);
 
 class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
-  public:
+public:
     // One open of `file` (the real file `real`) made through `registry` with `mode`.
     AliasFileHandle(core::InterfacePtr<IUrlFileStorageAliases> registry, core::InterfacePtr<ISharedAliasFile> file,
                     core::URL real, int32_t mode);
@@ -80,10 +78,10 @@ class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
     uint64_t size() override;
     void flush() override;
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     core::InterfacePtr<IUrlFileStorageAliases> registry_;
     core::InterfacePtr<ISharedAliasFile> file_;
     const core::URL real_;
@@ -91,14 +89,14 @@ class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
 };
 
 class AliasAttributeSetter final : public core::Implements<IStorageAttributeSetter> {
-  public:
+public:
     explicit AliasAttributeSetter(core::URL base);
 
     bool setCreationTime(const core::wstring& path, const core::Date& time) override;
     bool setModificationTime(const core::wstring& path, const core::Date& time) override;
     bool setAttributes(const core::wstring& path, uint32_t attributes) override;
 
-  private:
+private:
     core::InterfacePtr<core::IFileIterator> entry(const core::wstring& path);
 
     const core::URL base_;

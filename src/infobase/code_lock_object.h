@@ -13,7 +13,7 @@ namespace korvane {
 class TempDatabase;
 
 class CodeLockObject : public core::Implements<ICodeLocks> {
-  public:
+public:
     CodeLockObject() = default;
     ~CodeLockObject() override;
 
@@ -25,7 +25,7 @@ class CodeLockObject : public core::Implements<ICodeLocks> {
 
     size_t heldCount() const { return heldLocks_.size(); }
 
-  private:
+private:
     struct Key {
         core::GUID id;
         core::wstring code;

@@ -21,14 +21,10 @@ namespace {
 // 2 read and write, created when missing; any other mode opens with file mode 0.
 int file_open_mode(int32_t mode) {
     switch (mode) {
-        case 0:
-            return core::open_read | core::open_share_read;  // 264
-        case 1:
-            return core::open_read | core::open_write;  // 24
-        case 2:
-            return core::open_read | core::open_write | core::open_create;  // 26
-        default:
-            return 0;
+        case 0: return core::open_read | core::open_share_read;                 // 264
+        case 1: return core::open_read | core::open_write;                      // 24
+        case 2: return core::open_read | core::open_write | core::open_create;  // 26
+        default: return 0;
     }
 }
 
@@ -64,8 +60,7 @@ std::string resolved_file(const std::string& path) {
 constexpr unsigned message_changed_by_another_session = 592;
 
 void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
-    const std::string path =
-        url.isFile() || url.scheme().empty() ? resolved_file(url.nativePath()) : std::string();
+    const std::string path = url.isFile() || url.scheme().empty() ? resolved_file(url.nativePath()) : std::string();
     // The inner storage writes in every mode but 0.
     writer_ = mode != 0;
     if (path.empty()) return;

@@ -19,7 +19,7 @@
 namespace korvane {
 
 class IConfigFileHolder : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{5C2D7A40-8E13-4B9F-A6D1-3F0E2B7C9D58}");
     // slot 3: mounts the open file and opens the configuration in it (mode 0 read, 1 read and
     // write, 2 create). An empty mount raises core::FileException 8 with the file's URL.
@@ -29,7 +29,7 @@ class IConfigFileHolder : public core::IUnknown {
 };
 
 class ConfigFileHolder : public core::Implements<IConfigFileHolder, core::IFolderWriterLock> {
-  public:
+public:
     ConfigFileHolder() = default;
 
     void open(core::IFile* file, int32_t mode) override;
@@ -42,11 +42,11 @@ class ConfigFileHolder : public core::Implements<IConfigFileHolder, core::IFolde
     // holder that reads.
     bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     void finalRelease() override;
 
-  private:
+private:
     // Takes the lock that follows the path of a disk file (exclusive for a writer), waiting a
     // bounded time for another session.
     void lockPath(const core::URL& url, int32_t mode);

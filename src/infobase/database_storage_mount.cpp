@@ -60,8 +60,7 @@ void unmount_database_storage(const core::URL& url) {
     InfoBaseService::urlScheme()->unmount(url);
 }
 
-void name_database_storage(const core::URL& url, const core::URL& directory,
-                           const core::wstring& storageName) {
+void name_database_storage(const core::URL& url, const core::URL& directory, const core::wstring& storageName) {
     if (url.empty()) return;
     std::string owner = directory.nativePath();
     while (owner.size() > 1 && owner.back() == '/') owner.pop_back();

@@ -21,8 +21,7 @@ core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring
 void unmount_database_storage(const core::URL& url);
 // Names the mounted storage folder `url` in messages by what its user knows: the infobase folder
 // `directory` and the storage's name ("/srv/ib [Config/versions]"), until it is unmounted.
-void name_database_storage(const core::URL& url, const core::URL& directory,
-                           const core::wstring& storageName);
+void name_database_storage(const core::URL& url, const core::URL& directory, const core::wstring& storageName);
 
 // A new id for an engine file storage object: "F" and the next value of a process-wide counter
 // (engine_storage_id_text), so that no address is printed into URLs.

@@ -27,9 +27,7 @@ void DumpInfoBase::openDatabase(int32_t mode) {
     setup_->setOpenMode(mode);
 }
 
-core::InterfacePtr<IDataBase> DumpInfoBase::database() {
-    return setup_ ? setup_.query<IDataBase>() : nullptr;
-}
+core::InterfacePtr<IDataBase> DumpInfoBase::database() { return setup_ ? setup_.query<IDataBase>() : nullptr; }
 
 void DumpInfoBase::closeDatabase() {
     if (!setup_) return;

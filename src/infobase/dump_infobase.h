@@ -17,10 +17,9 @@
 namespace korvane {
 
 class DumpInfoBase final : public core::Implements<IInfoBase> {
-  public:
+public:
     // Both must outlive the object.
-    DumpInfoBase(IInfoBase* infoBase, IEngineConnection* storage)
-        : infoBase_(infoBase), storage_(storage) {}
+    DumpInfoBase(IInfoBase* infoBase, IEngineConnection* storage) : infoBase_(infoBase), storage_(storage) {}
     ~DumpInfoBase() override;
 
     // The dump's database component: made by class id and attached to the data file by the first
@@ -36,18 +35,14 @@ class DumpInfoBase final : public core::Implements<IInfoBase> {
     core::wstring applicationId() const override { return infoBase_->applicationId(); }
     core::wstring hostName() const override { return infoBase_->hostName(); }
     std::vector<core::wstring> userNames() override { return infoBase_->userNames(); }
-    void logIn(const core::wstring& name, const core::wstring& password) override {
-        infoBase_->logIn(name, password);
-    }
+    void logIn(const core::wstring& name, const core::wstring& password) override { infoBase_->logIn(name, password); }
     bool currentUser(InfoBaseUser& out) const override { return infoBase_->currentUser(out); }
     bool hasRight(const core::GUID& objectId, const core::GUID& rightId) override {
         return infoBase_->hasRight(objectId, rightId);
     }
     core::wstring userLanguageCode() override { return infoBase_->userLanguageCode(); }
     std::vector<ActiveUser> activeUsers() override { return infoBase_->activeUsers(); }
-    core::InterfacePtr<core::IUnknown> infoBaseProfile() override {
-        return infoBase_->infoBaseProfile();
-    }
+    core::InterfacePtr<core::IUnknown> infoBaseProfile() override { return infoBase_->infoBaseProfile(); }
     core::InterfacePtr<core::IUnknown> userProfile() override { return infoBase_->userProfile(); }
     core::Locale infoBaseLocale() const override { return infoBase_->infoBaseLocale(); }
     InfoBaseParams params() const override { return infoBase_->params(); }
@@ -70,34 +65,16 @@ class DumpInfoBase final : public core::Implements<IInfoBase> {
     void closeScriptEnvironment() override { infoBase_->closeScriptEnvironment(); }
     core::InterfacePtr<IEventLog> eventLog() const override { return infoBase_->eventLog(); }
     core::InterfacePtr<IUserMngr> userMngr() override { return infoBase_->userMngr(); }
-    core::InterfacePtr<IConfigStorage> configStorage() const override {
-        return infoBase_->configStorage();
-    }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override {
-        return infoBase_->objectNumbers();
-    }
-    core::InterfacePtr<IObjectManager> objectManager() override {
-        return infoBase_->objectManager();
-    }
-    core::InterfacePtr<core::IUnknown> scriptContext() const override {
-        return infoBase_->scriptContext();
-    }
-    core::InterfacePtr<core::IUnknown> applicationModule() const override {
-        return infoBase_->applicationModule();
-    }
-    core::InterfacePtr<core::IUnknown> moduleLoader() const override {
-        return infoBase_->moduleLoader();
-    }
+    core::InterfacePtr<IConfigStorage> configStorage() const override { return infoBase_->configStorage(); }
+    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return infoBase_->objectNumbers(); }
+    core::InterfacePtr<IObjectManager> objectManager() override { return infoBase_->objectManager(); }
+    core::InterfacePtr<core::IUnknown> scriptContext() const override { return infoBase_->scriptContext(); }
+    core::InterfacePtr<core::IUnknown> applicationModule() const override { return infoBase_->applicationModule(); }
+    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return infoBase_->moduleLoader(); }
     core::InterfacePtr<core::IUnknown> module() const override { return infoBase_->module(); }
-    core::InterfacePtr<core::IValue> globalContext() const override {
-        return infoBase_->globalContext();
-    }
-    void attachComponent(const core::GUID& classId) override {
-        infoBase_->attachComponent(classId);
-    }
-    void detachComponent(const core::GUID& classId) override {
-        infoBase_->detachComponent(classId);
-    }
+    core::InterfacePtr<core::IValue> globalContext() const override { return infoBase_->globalContext(); }
+    void attachComponent(const core::GUID& classId) override { infoBase_->attachComponent(classId); }
+    void detachComponent(const core::GUID& classId) override { infoBase_->detachComponent(classId); }
     core::InterfacePtr<core::IUnknown> component(const core::GUID& classId) override {
         return infoBase_->component(classId);
     }
@@ -107,7 +84,7 @@ class DumpInfoBase final : public core::Implements<IInfoBase> {
     void dump(core::IFile* file) override { infoBase_->dump(file); }
     void restore(core::IFile* file) override { infoBase_->restore(file); }
 
-  private:
+private:
     IInfoBase* infoBase_;
     IEngineConnection* storage_;
     // The file engine's dates, kept here: the component does not count the converter it is given.

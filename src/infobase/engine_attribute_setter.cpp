@@ -9,7 +9,9 @@ namespace korvane {
 EngineAttributeSetter::EngineAttributeSetter(core::wstring storageName, std::vector<StorageFileRecord> records,
                                              core::InterfacePtr<IEngineConnection> provider,
                                              core::InterfacePtr<IUrlFileStorage> registry)
-    : storageName_(std::move(storageName)), records_(std::move(records)), provider_(std::move(provider)),
+    : storageName_(std::move(storageName)),
+      records_(std::move(records)),
+      provider_(std::move(provider)),
       registry_(std::move(registry)) {
     assert(provider_ && registry_);
 }

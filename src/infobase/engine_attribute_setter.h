@@ -12,7 +12,7 @@
 namespace korvane {
 
 class EngineAttributeSetter final : public core::Implements<IStorageAttributeSetter> {
-  public:
+public:
     EngineAttributeSetter(core::wstring storageName, std::vector<StorageFileRecord> records,
                           core::InterfacePtr<IEngineConnection> provider, core::InterfacePtr<IUrlFileStorage> registry);
 
@@ -20,7 +20,7 @@ class EngineAttributeSetter final : public core::Implements<IStorageAttributeSet
     bool setModificationTime(const core::wstring& path, const core::Date& time) override;
     bool setAttributes(const core::wstring& path, uint32_t attributes) override;
 
-  private:
+private:
     const core::wstring storageName_;
     const std::vector<StorageFileRecord> records_;
     core::InterfacePtr<IEngineConnection> provider_;

@@ -13,8 +13,11 @@ namespace korvane {
 EngineFileHandle::EngineFileHandle(core::InterfacePtr<IUrlFileStorage> registry,
                                    core::InterfacePtr<ISharedEngineFile> file, core::wstring storageName, int32_t mode,
                                    core::InterfacePtr<IEngineConnection> provider)
-    : registry_(std::move(registry)), file_(std::move(file)), storageName_(std::move(storageName)),
-      mode_(mode & storage_mode_sharing_bits), provider_(std::move(provider)) {
+    : registry_(std::move(registry)),
+      file_(std::move(file)),
+      storageName_(std::move(storageName)),
+      mode_(mode & storage_mode_sharing_bits),
+      provider_(std::move(provider)) {
     assert(registry_ && file_ && provider_);
 }
 
@@ -41,7 +44,7 @@ namespace {
 // A pass of the data file's files gate for one write-back, taken before the storages' locks and
 // left on every path.
 class GatePass {
-  public:
+public:
     GatePass(FileEngineStorage* gate, const core::wstring& storageName, const core::wstring& path, bool wait)
         : gate_(gate) {
         if (gate_ != nullptr) gate_->passFilesGate(storageName, path, wait);
@@ -52,7 +55,7 @@ class GatePass {
     GatePass(const GatePass&) = delete;
     GatePass& operator=(const GatePass&) = delete;
 
-  private:
+private:
     FileEngineStorage* gate_;
 };
 
@@ -99,10 +102,8 @@ void EngineFileHandle::finalRelease() {
         }
     }
     try {
-        if (unwritten)
-            registry->closeUnwritten(file_->path(), storageName_, mode_, *provider_);
-        else
-            registry_->close(file_->path(), storageName_, mode_, *provider_);
+        if (unwritten) registry->closeUnwritten(file_->path(), storageName_, mode_, *provider_);
+        else registry_->close(file_->path(), storageName_, mode_, *provider_);
     } catch (...) {
         // A close cannot report; callers that must know flush first.
     }

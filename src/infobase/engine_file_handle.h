@@ -11,7 +11,7 @@
 namespace korvane {
 
 class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
-  public:
+public:
     // One open of `file` made through `registry` with `mode` in the storage `storageName`.
     EngineFileHandle(core::InterfacePtr<IUrlFileStorage> registry, core::InterfacePtr<ISharedEngineFile> file,
                      core::wstring storageName, int32_t mode, core::InterfacePtr<IEngineConnection> provider);
@@ -23,10 +23,10 @@ class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
     uint64_t size() override;
     void flush() override;
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     // Writing needs an open that writes: FileException 4 otherwise.
     void checkWritable();
     // The data file's connection whose files gate a write-back passes first (null for another

@@ -3,10 +3,10 @@
 // data file through the registry.
 #include "infobase/engine_file_storage.h"
 
-#include "infobase/url_file_storage_aliases.h"
 #include "infobase/engine_attribute_setter.h"
 #include "infobase/engine_file_handle.h"
 #include "infobase/url_file_storage.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 
@@ -28,7 +28,7 @@ namespace {
 
 // The writers' lock of a storage, held while the object lives.
 class WritersLock final : public core::Implements<core::IUnknown> {
-  public:
+public:
     core::PathLock lock;
 };
 
@@ -128,9 +128,8 @@ void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, c
     }
     if (found.empty()) return;
     records = found;
-    out = core::InterfacePtr<IStorageAttributeSetter>(
-        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine),
-                                  files));
+    out = core::InterfacePtr<IStorageAttributeSetter>(new EngineAttributeSetter(
+        storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine), files));
 }
 
 void EngineFileStorage::createFolder(const core::wstring& path) { throw core::FileException(8, path); }
@@ -164,10 +163,8 @@ void EngineFileStorage::byName(const core::wstring& from, const core::wstring& t
     const auto lookup = files.query<IUrlFileStorageLookup>();
     if (!lookup) throw core::FileException(8, from);
     if (lookup->knowsStorage(targetStorage, engine)) {
-        if (moving)
-            files->rename(from, to, storageName_, targetStorage, engine);
-        else
-            files->copy(from, to, storageName_, targetStorage, engine);
+        if (moving) files->rename(from, to, storageName_, targetStorage, engine);
+        else files->copy(from, to, storageName_, targetStorage, engine);
         return;
     }
     // Held for the whole transfer: the last other holder may let it go meanwhile.
@@ -195,10 +192,8 @@ void EngineFileStorage::transferTo(const core::wstring& from, IMountedStorage& t
     // The storages of one data file: the registry copies or renames within it.
     if (other && other->engineProvider() == &engine) {
         core::InterfacePtr<IUrlFileStorage> files = registry(from);
-        if (moving)
-            files->rename(from, to, storageName_, other->storageName(), engine);
-        else
-            files->copy(from, to, storageName_, other->storageName(), engine);
+        if (moving) files->rename(from, to, storageName_, other->storageName(), engine);
+        else files->copy(from, to, storageName_, other->storageName(), engine);
         return;
     }
     transfer_file(*this, from, target, to, moving);

@@ -14,10 +14,9 @@
 
 namespace korvane {
 
-class EngineFileStorage final
-    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IEngineFileStorageLock, IStorageTransfer,
-                              core::IFolderWriterLock> {
-  public:
+class EngineFileStorage final : public core::Implements<IMountedStorage, IEngineFileStorageInit, IEngineFileStorageLock,
+                                                        IStorageTransfer, core::IFolderWriterLock> {
+public:
     static constexpr core::GUID clsid = CLSID_EngineFileStorage;
     ~EngineFileStorage() override;
 
@@ -38,10 +37,9 @@ class EngineFileStorage final
     IEngineConnection* engineProvider() override;
     core::URL aliasBase() override { return {}; }
     core::wstring storageName() override;
-    void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
-                    bool moving) override;
+    void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to, bool moving) override;
 
-  private:
+private:
     // Keeps the names and the data file under the storage's lock (FileException 8 on a second one).
     void setUp(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
                IEngineConnection* provider);

@@ -8,7 +8,7 @@ namespace korvane {
 
 // Stateless: any thread may ask.
 class ErrorMessage : public core::Implements<IErrorMessage> {
-  public:
+public:
     // The message id of a code, or 0 for a code outside 0 to 50.
     static unsigned messageId(int32_t code);
 

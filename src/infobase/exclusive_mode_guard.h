@@ -6,7 +6,7 @@
 namespace korvane {
 
 class ExclusiveModeGuard {
-  public:
+public:
     explicit ExclusiveModeGuard(FileInfoBase& infoBase) : infoBase_(infoBase) { infoBase_.beginExclusive(); }
     ~ExclusiveModeGuard() {
         try {
@@ -17,7 +17,7 @@ class ExclusiveModeGuard {
     ExclusiveModeGuard(const ExclusiveModeGuard&) = delete;
     ExclusiveModeGuard& operator=(const ExclusiveModeGuard&) = delete;
 
-  private:
+private:
     FileInfoBase& infoBase_;
 };
 

@@ -10,7 +10,7 @@ namespace korvane {
 // Saved as {<base form>, code}; a reader skips items after these two. Its exception object is
 // the platform's, with the kind as class id.
 class ExternalConnectionException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{D69A4B5C-0948-42F7-98ED-B0EC587054FA}");
 
     // Code 0, empty text, no inner object.
@@ -30,7 +30,7 @@ class ExternalConnectionException : public core::Exception {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  private:
+private:
     int32_t code_ = 0;
 };
 

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class FileDateConverter : public core::Implements<IDateConverter> {
-  public:
+public:
     void dateFromEngine(const core::Date& in, core::Date& out) override { out = in; }
     void dateToEngine(const core::Date& in, core::Date& out) override { out = in; }
     // The storage adapter's literal: {ts 'YYYY-MM-DD hh:mm:ss'}.

@@ -27,15 +27,15 @@
 #include "interfaces/script_modules.h"
 #include "module/module_instance.h"
 #include "platform/core/case_fold.h"
-#include "platform/core/disk_file.h"
 #include "platform/core/char_class.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/locale_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/params_string.h"
 #include "platform/core/serializable_object.h"
-#include "platform/core/system_info.h"
 #include "platform/core/step_points.h"
+#include "platform/core/system_info.h"
 #include "platform/core/thread_token.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value.h"
@@ -63,18 +63,13 @@ constexpr core::GUID writers_lock_id = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61
 InfoBaseException from_file_error(const core::FileException& e) {
     switch (e.code()) {
         case 1:
-        case 2:
-            return InfoBaseException::fromException(5, e);
-        case 3:
-            return InfoBaseException::fromException(1, e);
+        case 2: return InfoBaseException::fromException(5, e);
+        case 3: return InfoBaseException::fromException(1, e);
         case 4:
         case 6:
-        case 8:
-            return InfoBaseException::fromException(26, e);
-        case 5:
-            return InfoBaseException::fromException(11, e);
-        default:
-            return InfoBaseException(0, {});
+        case 8: return InfoBaseException::fromException(26, e);
+        case 5: return InfoBaseException::fromException(11, e);
+        default: return InfoBaseException(0, {});
     }
 }
 
@@ -125,8 +120,7 @@ FileInfoBase::~FileInfoBase() {
 
 int32_t FileInfoBase::connectionId() const { return tempDatabase_ ? tempDatabase_->connectionId() : 0; }
 
-void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
-                        const core::wstring& applicationId) {
+void FileInfoBase::open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId) {
     if (mode == 3) mode = 0;
     const core::BasicParamsString params(connectionString);
     core::wstring directory = params.param(core::wstring_view(u"File"));
@@ -146,10 +140,8 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     lockTable_ = core::make_object<ObjectLockTable, IObjectLockTable>();
 
     try {
-        if (mode == 2)
-            createDataFile(params);
-        else
-            openDataFile(params, mode);
+        if (mode == 2) createDataFile(params);
+        else openDataFile(params, mode);
     } catch (const core::FileException& e) {
         closeCgrFile();
         throw from_file_error(e);
@@ -354,8 +346,7 @@ void FileInfoBase::logIn(const core::wstring& name, const core::wstring& passwor
     core::InterfacePtr<IUserMngr> manager = held(userMngr_);
     if (!manager) manager = createUserMngr();
     const std::vector<InfoBaseUser> users = manager->readAll();
-    std::optional<InfoBaseUser> found =
-        find_login_user(users, name, password, core::os_identity()->processIdentity());
+    std::optional<InfoBaseUser> found = find_login_user(users, name, password, core::os_identity()->processIdentity());
     if (!found) throw InfoBaseException(17, core::load_message(510));
     {
         const std::lock_guard<std::mutex> hold(user_);

@@ -14,25 +14,25 @@
 
 #include "infobase/infobase_exception.h"
 #include "interfaces/active_user.h"
-#include "interfaces/infobase_params.h"
 #include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_maintenance.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase_restore.h"
+#include "interfaces/infobase_user.h"
 #include "interfaces/infobase_write_lock.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/object_manager.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/user_mngr.h"
 #include "platform/core/file.h"
-#include "platform/core/lock_rank.h"
 #include "platform/core/ivalue.h"
 #include "platform/core/locale.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/object.h"
 #include "platform/core/url.h"
 #include "platform/engine/interfaces.h"
-#include "interfaces/infobase_user.h"
 
 namespace core {
 class BasicParamsString;
@@ -46,12 +46,11 @@ class FreshDataFile;
 
 class FileInfoBase : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock,
                                              IInfoBaseWork, IInfoBaseRestore> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_FileInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.File";
     // The right that reading the users manager and changing the log settings need.
-    static constexpr core::GUID administration_right =
-        core::make_guid("{900E3C92-6E18-4874-846A-B28780B5B54C}");
+    static constexpr core::GUID administration_right = core::make_guid("{900E3C92-6E18-4874-846A-B28780B5B54C}");
 
     FileInfoBase();
     ~FileInfoBase() override;
@@ -171,7 +170,7 @@ class FileInfoBase : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBase
     void check() override { maintain(1); }
     void compact() override { maintain(2); }
 
-  private:
+private:
     // The work objects that a close on another thread may release: a user copies the member under
     // `members_` and works through its own reference; a close swaps the member out under the same
     // lock and releases the old object after it. The lock is held for the copy or swap alone.

@@ -47,7 +47,7 @@ InfoBaseException retold(const InfoBaseException& e, unsigned id) {
 }
 
 class ExclusiveScope {
-  public:
+public:
     explicit ExclusiveScope(FileInfoBase& infoBase) : infoBase_(infoBase) { infoBase_.beginExclusive(); }
     ~ExclusiveScope() {
         try {
@@ -58,7 +58,7 @@ class ExclusiveScope {
     ExclusiveScope(const ExclusiveScope&) = delete;
     ExclusiveScope& operator=(const ExclusiveScope&) = delete;
 
-  private:
+private:
     FileInfoBase& infoBase_;
 };
 

@@ -3,15 +3,14 @@
 // modules and the application module of the configuration (references and names from the module
 // registry, instances from the module loader), and the global context that merges them
 // (InformationBaseContext).
-#include "infobase/file_infobase.h"
-
 #include <optional>
 
-#include "infobase/information_base_context.h"
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_names.h"
-#include "module/module_instance.h"
+#include "infobase/information_base_context.h"
 #include "interfaces/md_object.h"
 #include "interfaces/script_modules.h"
+#include "module/module_instance.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/host_services.h"
 #include "platform/host/script_engine.h"
@@ -23,7 +22,7 @@ namespace {
 // The modules of a configuration that a kind of connection runs, with their names.
 struct ModuleList {
     std::vector<core::InterfacePtr<IModuleRef>> held;  // held for the call: a reset may forget them
-    std::vector<IModuleRef*> modules;                   // the same, as the loader takes them
+    std::vector<IModuleRef*> modules;                  // the same, as the loader takes them
     std::vector<core::wstring> names;
 };
 
@@ -44,18 +43,16 @@ Registry module_registry() {
     Registry registry;
     if (core::SCOM_Process* process = core::current_process()) {
         process->queryService(IModuleRegistry::iid, IModuleRegistry::iid, registry.names.putVoid());
-        if (registry.names)
-            process->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, registry.refs.putVoid());
+        if (registry.names) process->queryService(IModuleRegistry::iid, IModuleRefHolds::iid, registry.refs.putVoid());
     }
     if (!registry.names) throw core::Exception(u"the module registry is not available");
     return registry;
 }
 
-void add_module(ModuleList& list, Registry& registry, IMDObject* object, const core::GUID& property,
-                int32_t language) {
+void add_module(ModuleList& list, Registry& registry, IMDObject* object, const core::GUID& property, int32_t language) {
     list.held.push_back(registry.refs ? registry.refs->holdModuleRef(object, &property, &module_kind_compiled)
-                                      : core::InterfacePtr<IModuleRef>(registry.names->getModuleRef(
-                                            object, &property, &module_kind_compiled)));
+                                      : core::InterfacePtr<IModuleRef>(
+                                            registry.names->getModuleRef(object, &property, &module_kind_compiled)));
     list.modules.push_back(list.held.back().get());
     core::wstring name;
     list.names.push_back(registry.names->getModuleName(name, object, &property, language));
@@ -89,7 +86,8 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
         if (!engine) throw core::Exception(u"the host's script engine is not available");
         replaced(scriptContext_, core::InterfacePtr<core::IUnknown>(engine.get()));
         // The application-module object hears when script code is entered and left.
-        if (auto events = core::query_interface<host::IScriptCallEvents>(module_.get())) engine->setModule(events.get());
+        if (auto events = core::query_interface<host::IScriptCallEvents>(module_.get()))
+            engine->setModule(events.get());
         engine->setMode(1);
         for (const core::wstring& symbol : compilation_symbols(kind)) engine->defineSymbol(symbol);
 
@@ -133,8 +131,8 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             add_module(application, registry, mainObject.get(), property, language);
             std::vector<core::IContext*> contexts;
             for (const auto& context : extensions) contexts.push_back(context.get());
-            core::InterfacePtr<core::IUnknown> applicationModule = loaded_module_instance(*loader, 
-                application.modules.front(), application.names.front(), engine.get(), contexts, false);
+            core::InterfacePtr<core::IUnknown> applicationModule = loaded_module_instance(
+                *loader, application.modules.front(), application.names.front(), engine.get(), contexts, false);
             replaced(applicationModule_, applicationModule);
             join(applicationModule);
         }

@@ -52,13 +52,13 @@ constexpr unsigned message_entry_outlives_object = 619;
 constexpr unsigned message_session_configuration_outdated = 630;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
-constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
+constexpr uint32_t revalidate_after = 20000000;        // stamp units, about 20 seconds
 // The engine's code for a data file that others use in a way that refuses the level asked for.
 constexpr int32_t engine_code_level_refused = 12;
 
 // The configuration storage's rights check as the users folder asks it.
 class ConfigRightsCheck final : public IRightsCheck {
-  public:
+public:
     explicit ConfigRightsCheck(IConfigStorage& storage) : storage_(storage) {}
     core::HRESULT queryInterface(const core::GUID&, void** out) override {
         if (out) *out = nullptr;
@@ -72,14 +72,14 @@ class ConfigRightsCheck final : public IRightsCheck {
         return storage_.checkRight(objectId, rightId, roleIds);
     }
 
-  private:
+private:
     IConfigStorage& storage_;
 };
 
 // A configuration storage opened over the infobase's "Config" and "ConfigSave" for a check alone;
 // its mounts go after it.
 class CheckStorage {
-  public:
+public:
     CheckStorage(IEngineConnection* adapter, const core::URL& directory)
         : config_(mount_database_storage(adapter, config_storage)),
           save_(mount_database_storage(adapter, config_save_storage)) {
@@ -98,7 +98,7 @@ class CheckStorage {
     }
     const core::InterfacePtr<IConfigStorage>& storage() const { return storage_; }
 
-  private:
+private:
     core::URL config_, save_;
     core::InterfacePtr<IConfigStorage> storage_;
 };
@@ -121,8 +121,8 @@ void FileInfoBase::openConfiguration() {
     checkLoggedIn();
     // Writers of the configuration lock it across processes through "Z7k5.Config.lck" beside the
     // data file.
-    core::URL configURL = mount_database_storage(storage_.get(), config_storage,
-                                                 directoryURL_.combine(u"Z7k5.Config").nativePath());
+    core::URL configURL =
+        mount_database_storage(storage_.get(), config_storage, directoryURL_.combine(u"Z7k5.Config").nativePath());
     core::URL configSaveURL = mount_database_storage(storage_.get(), config_save_storage);
     name_database_storage(configURL, directoryURL_, config_storage);
     name_database_storage(configSaveURL, directoryURL_, config_save_storage);
@@ -198,8 +198,8 @@ core::wstring FileInfoBase::lostRolesSign(IConfigStorage& storage) {
     // read is stored. Otherwise the root was made new in place of what the rows held (none stored,
     // or the "metadata" row or its "root" stream gone while "versions" keeps no readable record of
     // the configuration).
-    const bool stored = !storage.entryVersions().empty() &&
-                        storage.streamExists(core::URL::parse(core::to_string(root->id()), false));
+    const bool stored =
+        !storage.entryVersions().empty() && storage.streamExists(core::URL::parse(core::to_string(root->id()), false));
     if (stored) {
         // Deleting an object removes its entries with it: an entry ("<id>.<n>", a role's rights
         // among them) of an object that the configuration does not hold outlives a tree that was
@@ -208,10 +208,8 @@ core::wstring FileInfoBase::lostRolesSign(IConfigStorage& storage) {
         std::vector<StoredFileEntry> entries;
         storage_->listFiles(config_storage, u"*", entries);
         for (const StoredFileEntry& entry : entries)
-            if (const auto id = object_of_entry(entry.name);
-                id && !configuration->objectWithId(*id))
-                return core::format_message(message_entry_outlives_object,
-                                            {core::to_string(root->id()), entry.name});
+            if (const auto id = object_of_entry(entry.name); id && !configuration->objectWithId(*id))
+                return core::format_message(message_entry_outlives_object, {core::to_string(root->id()), entry.name});
         return {};
     }
     // No configuration stored as one while the users name roles: the configuration's rows were
@@ -221,8 +219,7 @@ core::wstring FileInfoBase::lostRolesSign(IConfigStorage& storage) {
     core::InterfacePtr<IUserMngr> manager = held(userMngr_);
     if (!manager) manager = createUserMngr();
     const std::vector<InfoBaseUser> users = manager->readAll();
-    if (std::any_of(users.begin(), users.end(),
-                    [](const InfoBaseUser& user) { return !user.roles.empty(); }))
+    if (std::any_of(users.begin(), users.end(), [](const InfoBaseUser& user) { return !user.roles.empty(); }))
         return core::format_message(message_roles_lost, {named});
     // An object's entry ("<id>.<n>", a role's rights among them) outlives the rows that held its
     // configuration: roles may have been lost with them, whether or not a user names one.
@@ -350,12 +347,9 @@ void FileInfoBase::closeDatabase() {
     }
     databaseMode_.reset();
     if (engine_) {
-        if (exclusiveCount_ != 0)
-            setEngineLevel(lodrix::access_exclusive);
-        else if (sharedCount_ != 0)
-            setEngineLevel(lodrix::access_shared);
-        else
-            setEngineLevel(lodrix::access_open);
+        if (exclusiveCount_ != 0) setEngineLevel(lodrix::access_exclusive);
+        else if (sharedCount_ != 0) setEngineLevel(lodrix::access_shared);
+        else setEngineLevel(lodrix::access_open);
     }
     updateSession();
 }

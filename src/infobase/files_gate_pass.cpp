@@ -7,9 +7,9 @@
 namespace korvane {
 
 FilesGatePass::FilesGatePass(const core::URL& file)
-    : FilesGatePass(file.scheme() == url_scheme_name ? dynamic_cast<UrlScheme*>(InfoBaseService::urlScheme().get())
-                                                     : nullptr,
-                    file) {}
+    : FilesGatePass(
+          file.scheme() == url_scheme_name ? dynamic_cast<UrlScheme*>(InfoBaseService::urlScheme().get()) : nullptr,
+          file) {}
 
 FilesGatePass::FilesGatePass(UrlScheme* scheme, const core::URL& file) {
     core::wstring storageName;

@@ -14,7 +14,7 @@ namespace korvane {
 class UrlScheme;
 
 class FilesGatePass {
-  public:
+public:
     // Nothing for a URL of another scheme or below no engine storage. Raises what the gate
     // raises (DataBaseException with message 622 naming the file) when the wait runs out.
     explicit FilesGatePass(const core::URL& file);
@@ -24,7 +24,7 @@ class FilesGatePass {
     FilesGatePass(const FilesGatePass&) = delete;
     FilesGatePass& operator=(const FilesGatePass&) = delete;
 
-  private:
+private:
     core::InterfacePtr<IEngineConnection> engine_;
     FileEngineStorage* gate_ = nullptr;
 };

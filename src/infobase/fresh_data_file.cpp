@@ -8,9 +8,9 @@
 #include "infobase/engine_instance.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_support.h"
-#include "module/module_instance.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
+#include "module/module_instance.h"
 #include "platform/core/file_system.h"
 #include "platform/core/serializable_object.h"
 

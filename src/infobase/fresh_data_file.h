@@ -12,7 +12,7 @@ namespace korvane {
 class IEngineConnection;
 
 class FreshDataFile {
-  public:
+public:
     // Removes what an interrupted fill left under `url` (the file, its journal, its lock file),
     // then creates the file in `locale` with the four storages as empty files tables and an empty
     // schema stored under "DBSchema". Engine errors pass on.
@@ -50,7 +50,7 @@ class FreshDataFile {
     // Removes a data file with its journal and lock file; missing files are no error.
     static void removeWithCompanions(const core::URL& url);
 
-  private:
+private:
     core::URL url_;
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<IEngineConnection> storage_;

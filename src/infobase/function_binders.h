@@ -10,24 +10,22 @@
 namespace korvane {
 
 class FunctionRowBinder : public core::Implements<lodrix::IRowBinder> {
-  public:
+public:
     using Function = std::function<void(lodrix::IRecordExchange*, bool toRecord)>;
     explicit FunctionRowBinder(Function function) : function_(std::move(function)) {}
-    void bind(lodrix::IRecordExchange* exchange, bool toRecord) override {
-        function_(exchange, toRecord);
-    }
+    void bind(lodrix::IRecordExchange* exchange, bool toRecord) override { function_(exchange, toRecord); }
 
-  private:
+private:
     Function function_;
 };
 
 class FunctionKeyBinder : public core::Implements<lodrix::IKeyBinder> {
-  public:
+public:
     using Function = std::function<void(lodrix::IRecordExchange*)>;
     explicit FunctionKeyBinder(Function function) : function_(std::move(function)) {}
     void bind(lodrix::IRecordExchange* exchange) override { function_(exchange); }
 
-  private:
+private:
     Function function_;
 };
 

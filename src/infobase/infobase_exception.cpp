@@ -57,14 +57,10 @@ constexpr unsigned msg_held_by_schema_change = 551;  // the data file's name
 
 int32_t infobase_code_of_engine(int32_t engineCode) {
     switch (engineCode) {
-        case 0:
-            return 0;
-        case 5:
-            return 10;
-        case 7:
-            return 20;
-        case 10:
-            return 6;
+        case 0: return 0;
+        case 5: return 10;
+        case 7: return 20;
+        case 10: return 6;
         case 12:
         case 13:  // busy as 12, a change of the schema in another session holding the file
             return 11;
@@ -90,8 +86,7 @@ InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception&
     return said_held_by_schema_change(engineCode, InfoBaseException::fromException(code, engineError), engineError);
 }
 
-InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError,
-                                      const core::wstring& dataFile) {
+InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError, const core::wstring& dataFile) {
     const int32_t code = infobase_code_of_engine(engineError.code());
     if (code == 0) return InfoBaseException(0, {});
     const core::wstring& text = engineError.text();

@@ -12,7 +12,7 @@
 namespace korvane {
 
 class InfoBaseException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{A01F465C-ED70-442E-ADA5-847668D7A41C}");
 
     InfoBaseException();
@@ -24,9 +24,7 @@ class InfoBaseException : public core::Exception {
     int32_t code() const { return code_; }
     void setCode(int32_t code) { code_ = code; }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<InfoBaseException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<InfoBaseException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<InfoBaseException, core::Exception>(*this, e);
     }
@@ -35,7 +33,7 @@ class InfoBaseException : public core::Exception {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  private:
+private:
     int32_t code_ = 0;
 };
 

@@ -89,10 +89,8 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
     core::IFileSystem* files = core::current_file_system();
     files->createFolder(folder_url(directory.substr(0, directory.size() - 1)));
     const core::URL url = folder_url(directory + list_file_name);
-    if (mode & core::open_write)
-        mode &= ~(core::open_share_read | core::open_share_write);
-    else if (mode & core::open_read)
-        mode |= core::open_share_read;
+    if (mode & core::open_write) mode &= ~(core::open_share_read | core::open_share_write);
+    else if (mode & core::open_read) mode |= core::open_share_read;
     bool folderMade = false;
     for (int replaced = 0;;) {
         try {
@@ -120,8 +118,7 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
     }
 }
 
-std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file,
-                                                      std::unique_ptr<core::Exception>* damage) {
+std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file, std::unique_ptr<core::Exception>* damage) {
     std::vector<InfoBaseListEntry> entries;
     if (file == nullptr) return entries;
     try {
@@ -158,9 +155,8 @@ std::vector<InfoBaseListEntry> InfoBaseList::readListToChange(core::IFile* file)
         const core::URL url = file->url();
         const std::string path = url.nativePath();
         // The error passes on as the file or brace-list error it is, its text naming the file.
-        damage->setText(core::format_message(
-            message_list_damaged,
-            {path.empty() ? url.text() : core::from_utf8(path), damage->text()}));
+        damage->setText(core::format_message(message_list_damaged,
+                                             {path.empty() ? url.text() : core::from_utf8(path), damage->text()}));
         damage->rethrow();
     }
     return entries;
@@ -216,8 +212,7 @@ void InfoBaseList::checkNotLocked(const core::GUID& id) {
 void InfoBaseList::putInfoBase(const InfoBaseListEntry& entry) {
     std::lock_guard<core::IMutexImpl> lock(mutex());
     if (is_blank(entry.name) && core::is_null(entry.id)) return;
-    InfoBaseListEntry stored{entry.name, InfoBaseService::makeShortConnectionString(entry.connectionString),
-                             entry.id};
+    InfoBaseListEntry stored{entry.name, InfoBaseService::makeShortConnectionString(entry.connectionString), entry.id};
     core::InterfacePtr<core::IFile> file = openList(core::open_read | core::open_write);
     std::vector<InfoBaseListEntry> entries = readListToChange(file.get());
     bool replaced = false;
@@ -241,8 +236,8 @@ void InfoBaseList::removeInfoBase(const core::GUID& id) {
     std::lock_guard<core::IMutexImpl> lock(mutex());
     core::InterfacePtr<core::IFile> file = openList(core::open_read | core::open_write);
     std::vector<InfoBaseListEntry> entries = readListToChange(file.get());
-    auto found = std::find_if(entries.begin(), entries.end(),
-                              [&](const InfoBaseListEntry& entry) { return entry.id == id; });
+    auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const InfoBaseListEntry& entry) { return entry.id == id; });
     if (found != entries.end()) {
         const core::URL directory = infoBaseDirectory(id);
         checkNotLocked(id);
@@ -289,13 +284,12 @@ core::URL InfoBaseList::infoBaseDirectory(const core::GUID& id) {
 core::InterfacePtr<IInfoBaseLock> InfoBaseList::lockInfoBase(const core::GUID& id) {
     std::lock_guard<core::IMutexImpl> lock(mutex());
     if (core::is_null(getInfoBase(id).id)) return {};
-    if (auto cached = locks_.find(id); cached != locks_.end())
-        return core::InterfacePtr<IInfoBaseLock>(cached->second);
+    if (auto cached = locks_.find(id); cached != locks_.end()) return core::InterfacePtr<IInfoBaseLock>(cached->second);
     core::InterfacePtr<core::IFile> file;
     try {
-        core::current_file_system()->open(file, infoBaseDirectory(id).combine(lock_file_name),
-                                          core::open_create | core::open_read | core::open_write |
-                                              core::open_share_read | core::open_share_write);
+        core::current_file_system()->open(
+            file, infoBaseDirectory(id).combine(lock_file_name),
+            core::open_create | core::open_read | core::open_write | core::open_share_read | core::open_share_write);
     } catch (const core::FileException&) {
         return {};
     }

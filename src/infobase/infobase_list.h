@@ -21,7 +21,7 @@ class InfoBaseLock;
 // open the file unshared, readers share reading; an open that finds the file in use tries again
 // with a short pause for at most `busyPatience`, then the file error (code 5) passes on.
 class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
-  public:
+public:
     static constexpr const char16_t* list_file_name = u"ib.lst";
     static constexpr const char16_t* lock_file_name = u"Z7k5.lck";
     // Entries beyond this many are still read; the count in the file only sizes the first allocation.
@@ -47,7 +47,7 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     // Called by a holder under this service's mutex when its last reference goes.
     void forgetLock(const core::GUID& id, InfoBaseLock* holder);
 
-  private:
+private:
     struct GuidHash {
         size_t operator()(const core::GUID& g) const { return g.Data1; }
     };
@@ -57,8 +57,8 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     core::InterfacePtr<core::IFile> openList(int mode);
     // The entries of the list; a list that cannot be read whole gives none, and `damage` (when
     // given) the error that kept it from being read. An empty file is an empty list.
-    static std::vector<InfoBaseListEntry> readList(
-        core::IFile* file, std::unique_ptr<core::Exception>* damage = nullptr);
+    static std::vector<InfoBaseListEntry> readList(core::IFile* file,
+                                                   std::unique_ptr<core::Exception>* damage = nullptr);
     // The entries of a list about to be rewritten: a list that cannot be read whole is refused
     // with the error that kept it from being read, as its own class (a file or brace-list error,
     // never an infobase code: 3 is a name clash), its text message 710 naming the file, so that a

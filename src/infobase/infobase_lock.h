@@ -15,7 +15,7 @@ class InfoBaseList;
 // The last release leaves the list's cache, closes the lock file and deletes it (unless another
 // process still has it open) under that mutex, and only then destroys the holder.
 class InfoBaseLock final : public IInfoBaseLock {
-  public:
+public:
     // One reference, owned by the caller. The holder keeps the list alive.
     InfoBaseLock(InfoBaseList* list, const core::GUID& id, core::InterfacePtr<core::IFile> file);
     InfoBaseLock(const InfoBaseLock&) = delete;
@@ -27,7 +27,7 @@ class InfoBaseLock final : public IInfoBaseLock {
     uint32_t addRef() override;
     uint32_t release() override;
 
-  private:
+private:
     ~InfoBaseLock() = default;
 
     std::atomic<uint32_t> refs_{1};

@@ -8,9 +8,9 @@
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "infobase/server_infobase.h"
 #include "interfaces/infobase_params.h"
 #include "module/module_instance.h"
-#include "infobase/server_infobase.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"
 #include "platform/core/messages.h"
@@ -38,8 +38,7 @@ void append_pair(core::wstring& out, core::wstring_view name, core::wstring_view
 }
 
 // Appends the pair of a parameter that must be present and not empty, else raises `code`.
-void append_required(core::wstring& out, const core::BasicParamsString& params,
-                     core::wstring_view name, int32_t code) {
+void append_required(core::wstring& out, const core::BasicParamsString& params, core::wstring_view name, int32_t code) {
     const core::wstring* value = params.find(name);
     if (value == nullptr || value->empty()) throw InfoBaseException(code, {});
     append_pair(out, name, *value);
@@ -74,8 +73,7 @@ void append_server_creation_part(core::wstring& out, const core::BasicParamsStri
     append_required(out, params, u"SQLSrvr", 2);
     append_required(out, params, u"SQLDB", 2);
     append_required(out, params, u"SQLUID", 2);
-    if (const core::wstring* password = params.find(u"SQLPwd"))
-        append_pair(out, u"SQLPwd", *password);
+    if (const core::wstring* password = params.find(u"SQLPwd")) append_pair(out, u"SQLPwd", *password);
     if (const core::wstring* offset = params.find(u"SQLYOffs")) {
         if (!is_year_offset(*offset)) throw InfoBaseException(2, {});
         out += u"SQLYOffs=";
@@ -97,25 +95,20 @@ void log_in_named_user(IInfoBase& infoBase, const core::BasicParamsString& param
 
 }  // namespace
 
-core::wstring InfoBaseService::makeConnectionString(const core::wstring& connectionString,
-                                                    bool forCreation) {
+core::wstring InfoBaseService::makeConnectionString(const core::wstring& connectionString, bool forCreation) {
     const core::BasicParamsString params(connectionString);
     core::wstring out;
     if (has_value(params, u"File")) {
         append_pair(out, u"File", params.param(core::wstring_view(u"File")));
-        if (forCreation)
-            append_required(out, params, u"Locale", 2);
-        else
-            append_user_part(out, params);
+        if (forCreation) append_required(out, params, u"Locale", 2);
+        else append_user_part(out, params);
         return out;
     }
     if (!has_value(params, u"Srvr")) throw InfoBaseException(1, {});
     append_pair(out, u"Srvr", params.param(core::wstring_view(u"Srvr")));
     append_required(out, params, u"Ref", 1);
-    if (forCreation)
-        append_server_creation_part(out, params);
-    else
-        append_user_part(out, params);
+    if (forCreation) append_server_creation_part(out, params);
+    else append_user_part(out, params);
     return out;
 }
 
@@ -161,9 +154,8 @@ core::InterfacePtr<IInfoBase> InfoBaseService::connectInfoBase(const core::wstri
     return infoBase;
 }
 
-core::InterfacePtr<FileInfoBase> InfoBaseService::connectFile(const core::wstring& connectionString,
-                                                          int32_t mode,
-                                                          const core::wstring& applicationId) {
+core::InterfacePtr<FileInfoBase> InfoBaseService::connectFile(const core::wstring& connectionString, int32_t mode,
+                                                              const core::wstring& applicationId) {
     const core::BasicParamsString params(connectionString);
     if (!params.has(u"File")) throw InfoBaseException(1, {});
     registerStorageScheme();
@@ -194,8 +186,8 @@ namespace {
 core::Locale with_numeric_params(const core::Locale& locale, const InfoBaseParams& params) {
     // -1: no order kept.
     const bool orderGiven = params.negativeOrder != -1;
-    if (params.decimalSeparator == 0 && params.groupSeparator == 0 && params.digitGrouping.empty() &&
-        !orderGiven && params.falseName.empty() && params.trueName.empty())
+    if (params.decimalSeparator == 0 && params.groupSeparator == 0 && params.digitGrouping.empty() && !orderGiven &&
+        params.falseName.empty() && params.trueName.empty())
         return locale;
     core::NumericPunct numeric = locale.numericPunct();
     bool numericChanged = false;
@@ -274,8 +266,7 @@ void InfoBaseService::openConfigFile(core::InterfacePtr<IConfigStorage>& out, co
     out = openConfigFile(file, mode);
 }
 
-void InfoBaseService::openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url,
-                                          int32_t mode) {
+void InfoBaseService::openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url, int32_t mode) {
     out = openConfigFileByURL(url, mode);
 }
 
@@ -288,8 +279,7 @@ void InfoBaseService::makeConnectionString(core::wstring& out, const core::wstri
     out = makeConnectionString(connectionString, forCreation);
 }
 
-void InfoBaseService::makeShortConnectionString(core::wstring& out,
-                                                const core::wstring& connectionString) {
+void InfoBaseService::makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) {
     out = makeShortConnectionString(connectionString);
 }
 

@@ -20,7 +20,7 @@ struct InfoBaseParams;
 // Only the process creates it, as the inner part of its aggregate (create_aggregate_only); IMutex
 // guards the current infobase.
 class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPart> {
-  public:
+public:
     // Opens the infobase of the connection string (mode: 0 open, 1 open with conversion, 2
     // create, 3 as 0) and logs in with "Usr" and "Pwd" when the string names a user and nobody
     // is logged in. A "File" directory is a file infobase ("InfoBase.File"), else a "Srvr" a
@@ -30,8 +30,8 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     static core::InterfacePtr<IInfoBase> connectInfoBase(const core::wstring& connectionString, int32_t mode,
                                                          const core::wstring& applicationId);
     // The same for a file infobase alone, as the module's own object ("File" is required).
-    static core::InterfacePtr<FileInfoBase> connectFile(const core::wstring& connectionString,
-                                                        int32_t mode, const core::wstring& applicationId);
+    static core::InterfacePtr<FileInfoBase> connectFile(const core::wstring& connectionString, int32_t mode,
+                                                        const core::wstring& applicationId);
 
     // The configuration storage of a configuration file, mounted through "k5stg" for as long as
     // the result lives (file modes: 0 read, 1 read and write, 2 create).
@@ -50,8 +50,7 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     // takes back exactly what was written and no value can add a parameter. Raises
     // InfoBaseException 1 without "File" or "Srvr" (or "Srvr" without "Ref"), and 2 when the
     // creation form misses what it needs or "SQLYOffs" is not 0, 2000, 4000, 6000 or 8000.
-    static core::wstring makeConnectionString(const core::wstring& connectionString,
-                                              bool forCreation);
+    static core::wstring makeConnectionString(const core::wstring& connectionString, bool forCreation);
     // The identity of an infobase: the "File" pair alone, else the "Srvr" and "Ref" pairs.
     static core::wstring makeShortConnectionString(const core::wstring& connectionString);
 
@@ -65,8 +64,7 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     // IInfoBaseService
     core::InterfacePtr<IInfoBase> connect(const core::wstring& connectionString, int32_t mode,
                                           const core::wstring& applicationId) override;
-    void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
-                              bool forCreation) override;
+    void makeConnectionString(core::wstring& out, const core::wstring& connectionString, bool forCreation) override;
     void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) override;
     void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) override;
     void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url, int32_t mode) override;
@@ -79,7 +77,7 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     core::InterfacePtr<IInfoBase> currentInfoBase() override;
     void errorText(core::wstring& out, int32_t code, const core::wstring& argument) override;
 
-  private:
+private:
     core::InterfacePtr<IInfoBase> currentInfoBase_;
 };
 

@@ -133,7 +133,8 @@ bool InformationBaseContext::setPropVal(int32_t prop, const core::GenericValue& 
     return m ? m->context->setPropVal(m->index, value) : false;
 }
 
-bool InformationBaseContext::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+bool InformationBaseContext::call(int32_t method, core::GenericValue* result,
+                                  std::vector<core::GenericValue*>& params) {
     const Member* m = this->method(method);
     return m ? m->context->call(m->index, result, params) : false;
 }

@@ -13,9 +13,8 @@
 
 namespace korvane {
 
-class InformationBaseContext final
-    : public core::Implements<core::ValueImplBase, core::IContext, IContextComposite> {
-  public:
+class InformationBaseContext final : public core::Implements<core::ValueImplBase, core::IContext, IContextComposite> {
+public:
     InformationBaseContext();
     ~InformationBaseContext() override;
 
@@ -44,7 +43,7 @@ class InformationBaseContext final
     bool setPropVal(int32_t prop, const core::GenericValue& value) override;
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
 
-  private:
+private:
     // The source of one merged property or method.
     struct Member {
         core::InterfacePtr<core::IContext> context;

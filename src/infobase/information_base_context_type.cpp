@@ -13,7 +13,7 @@ constexpr core::TermPair information_base_context_names{u"InformationBaseContext
 constexpr unsigned information_base_context_description = 5096;
 
 class InformationBaseContextType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     InformationBaseContextType() { setType(type_id_information_base_context, information_base_context_names); }
 
     bool getString(core::wstring& out) override {
@@ -28,9 +28,9 @@ class InformationBaseContextType final : public core::Implements<core::ObjectTyp
 const core::CategoryMapEntry type_categories[] = {{core::category_implemented, &core::IType::iid}, {0, nullptr}};
 const core::CategoryMapEntry* type_category_map() { return type_categories; }
 
-const ClassRegistrar information_base_context_type_record{core::make_class_record(
-    type_id_information_base_context, &core::create_instance<InformationBaseContextType>, 0, nullptr,
-    &core::class_names_of<information_base_context_names>, &type_category_map)};
+const ClassRegistrar information_base_context_type_record{
+    core::make_class_record(type_id_information_base_context, &core::create_instance<InformationBaseContextType>, 0,
+                            nullptr, &core::class_names_of<information_base_context_names>, &type_category_map)};
 const ClassRegistrar information_base_context_record{
     core::make_class_record(CLSID_InformationBaseContext, &core::create_instance<InformationBaseContext>)};
 

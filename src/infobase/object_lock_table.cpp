@@ -43,8 +43,8 @@ void ObjectLockTable::erase(std::map<ObjectKey, Entry>::iterator entry) {
     entries_.erase(entry);
 }
 
-int32_t ObjectLockTable::acquire(const ObjectKey& key, const core::wstring& lockKey,
-                                 LockOwner owner, bool inTransaction) {
+int32_t ObjectLockTable::acquire(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner,
+                                 bool inTransaction) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
     if (found == entries_.end()) {
@@ -73,8 +73,7 @@ void ObjectLockTable::setObject(const ObjectKey& key, IRecordLock* object) {
     found->second.object = core::InterfacePtr<IRecordLock>(object);
 }
 
-int32_t ObjectLockTable::release(const ObjectKey& key, const core::wstring& lockKey,
-                                 LockOwner owner) {
+int32_t ObjectLockTable::release(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
     if (found == entries_.end()) return release_not_held;

@@ -15,8 +15,7 @@ public:
     static constexpr core::GUID clsid = CLSID_ObjectLockTable;
     using core::Implements<IObjectLockTable>::release;
 
-    int32_t acquire(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner,
-                    bool inTransaction) override;
+    int32_t acquire(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner, bool inTransaction) override;
     void setObject(const ObjectKey& key, IRecordLock* object) override;
     int32_t release(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner) override;
     void releaseOwner(LockOwner owner) override;

@@ -42,8 +42,7 @@ core::InterfacePtr<core::IFile> open_waiting(const core::URL& url, int mode, int
     }
 }
 
-void write_list(const core::URL& url, int code,
-                const std::function<void(core::ListOutStream&)>& items) {
+void write_list(const core::URL& url, int code, const std::function<void(core::ListOutStream&)>& items) {
     // The data file's gate before the open: the open keeps other readers out of the file, and
     // the transaction this write may wait for could be one of theirs.
     const FilesGatePass pass(url);
@@ -93,18 +92,17 @@ ParamsFiles::ParamsFiles(core::URL folder) : folder_(std::move(folder)) {}
 InfoBaseParams ParamsFiles::readLocaleInfo(const std::function<std::string()>& dataLocaleName,
                                            bool* usedDefaults) const {
     InfoBaseParams params;
-    const bool read =
-        read_list(folder_.combine(locale_file), [&](core::ListInStream& in) {
-            params.localeName = core::to_utf8(in.getString());
-            params.decimalSeparator = static_cast<char16_t>(in.getUnsigned());
-            params.groupSeparator = static_cast<char16_t>(in.getUnsigned());
-            params.digitGrouping = in.getString();
-            params.negativeOrder = in.getInt();
-            params.falseName = in.getString();
-            params.trueName = in.getString();
-            params.dateFormat = in.getString();
-            params.timeFormat = in.getString();
-        });
+    const bool read = read_list(folder_.combine(locale_file), [&](core::ListInStream& in) {
+        params.localeName = core::to_utf8(in.getString());
+        params.decimalSeparator = static_cast<char16_t>(in.getUnsigned());
+        params.groupSeparator = static_cast<char16_t>(in.getUnsigned());
+        params.digitGrouping = in.getString();
+        params.negativeOrder = in.getInt();
+        params.falseName = in.getString();
+        params.trueName = in.getString();
+        params.dateFormat = in.getString();
+        params.timeFormat = in.getString();
+    });
     if (usedDefaults != nullptr) *usedDefaults = !read;
     if (read) return params;
     InfoBaseParams defaults;
@@ -114,11 +112,10 @@ InfoBaseParams ParamsFiles::readLocaleInfo(const std::function<std::string()>& d
 
 LogInfo ParamsFiles::readLogInfo(bool* usedDefaults) const {
     LogInfo info;
-    const bool read =
-        read_list(folder_.combine(log_file), [&](core::ListInStream& in) {
-            info.infoBaseId = in.getGUID();
-            info.eventLogSetting = in.getInt();
-        });
+    const bool read = read_list(folder_.combine(log_file), [&](core::ListInStream& in) {
+        info.infoBaseId = in.getGUID();
+        info.eventLogSetting = in.getInt();
+    });
     if (usedDefaults != nullptr) *usedDefaults = !read;
     return read ? info : LogInfo{};
 }

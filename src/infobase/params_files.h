@@ -11,7 +11,7 @@
 namespace korvane {
 
 class ParamsFiles {
-  public:
+public:
     static constexpr const char16_t* locale_file = u"locale.inf";
     static constexpr const char16_t* log_file = u"log.inf";
 
@@ -31,7 +31,7 @@ class ParamsFiles {
     void writeLocaleInfo(const InfoBaseParams& params) const;
     void writeLogInfo(const LogInfo& info) const;
 
-  private:
+private:
     core::URL folder_;
 };
 

@@ -1,9 +1,9 @@
 // The server infobase's open through the host's client component.
 #include "infobase/server_infobase.h"
 
-#include "infobase/infobase_exception.h"
 #include <cstdio>
 
+#include "infobase/infobase_exception.h"
 #include "platform/core/exception.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
@@ -16,9 +16,8 @@ namespace {
 core::Exception creation_error(core::HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    return core::Exception(u"The client component of server infobases " +
-                           core::to_string(host::CLSID_ClientComponent) + u" cannot be created: " +
-                           core::ascii_to_wide(code));
+    return core::Exception(u"The client component of server infobases " + core::to_string(host::CLSID_ClientComponent) +
+                           u" cannot be created: " + core::ascii_to_wide(code));
 }
 }  // namespace
 

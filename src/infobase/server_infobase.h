@@ -11,7 +11,7 @@
 namespace korvane {
 
 class ServerInfoBase : public core::Implements<IInfoBaseOpen> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_ServerInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.3Client";
 
@@ -21,12 +21,12 @@ class ServerInfoBase : public core::Implements<IInfoBaseOpen> {
     // the client component's errors pass on.
     void open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId) override;
 
-  protected:
+protected:
     // Every other interface is the client component's.
     void* findInterface(const core::GUID& riid) override;
     void finalRelease() override { inner_ = nullptr; }
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> inner_;
 };
 

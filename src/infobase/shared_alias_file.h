@@ -16,7 +16,7 @@ namespace korvane {
 
 // Each operation and each reopening runs under the file's own lock (offered as core::IMutex).
 class SharedAliasFile final : public core::Implements<ISharedAliasFile, core::MutexPart> {
-  public:
+public:
     // Opens the real file with `mode` (FileException of the platform when it cannot) and registers
     // that open.
     SharedAliasFile(core::URL url, core::wstring path, int32_t mode);
@@ -39,7 +39,7 @@ class SharedAliasFile final : public core::Implements<ISharedAliasFile, core::Mu
     // True when this was the last open. A reopen that fails keeps the previous real file's state.
     bool unregisterOpen(int32_t mode);
 
-  private:
+private:
     int32_t stateLocked() const;
     void count(int32_t mode, int32_t step);
     // Opens the real file again for `state`, flushing what is pending first; when that fails, opens

@@ -14,7 +14,9 @@ namespace korvane {
 
 SharedEngineFile::SharedEngineFile(core::InterfacePtr<core::IFile> contents, core::wstring path,
                                    core::wstring storageName, const core::Date& modified, int32_t mode)
-    : contents_(std::move(contents)), path_(std::move(path)), storageName_(std::move(storageName)),
+    : contents_(std::move(contents)),
+      path_(std::move(path)),
+      storageName_(std::move(storageName)),
       modificationTime_(modified) {
     assert(contents_);
     registerOpen(mode);

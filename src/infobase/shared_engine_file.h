@@ -15,7 +15,7 @@ namespace korvane {
 
 // Each operation runs under the copy's own lock (offered as core::IMutex).
 class SharedEngineFile final : public core::Implements<ISharedEngineFile, ISharedEngineFileTimes, core::MutexPart> {
-  public:
+public:
     // A copy with one open of `mode` registered.
     SharedEngineFile(core::InterfacePtr<core::IFile> contents, core::wstring path, core::wstring storageName,
                      const core::Date& modified, int32_t mode);
@@ -50,7 +50,7 @@ class SharedEngineFile final : public core::Implements<ISharedEngineFile, IShare
     // Whether an open of the copy is registered.
     bool isOpen();
 
-  private:
+private:
     void changed();
 
     core::InterfacePtr<core::IFile> contents_;

@@ -34,21 +34,22 @@ uint64_t copy_in_steps(const std::function<uint32_t(uint64_t, void*, uint32_t)>&
     }
 }
 
-void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target,
-                   const core::wstring& to, bool moving) {
+void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target, const core::wstring& to,
+                   bool moving) {
     {
         core::InterfacePtr<IStorageFileHandle> in, out;
-        source.open(in, from, moving ? storage_mode_read : storage_mode_read | storage_mode_share_read |
-                                                               storage_mode_share_write);
-        target.open(out, to,
-                    moving ? storage_mode_write | storage_mode_create
-                           : storage_mode_write | storage_mode_create | storage_mode_share_read |
-                                 storage_mode_share_write);
+        source.open(
+            in, from,
+            moving ? storage_mode_read : storage_mode_read | storage_mode_share_read | storage_mode_share_write);
+        target.open(
+            out, to,
+            moving ? storage_mode_write | storage_mode_create
+                   : storage_mode_write | storage_mode_create | storage_mode_share_read | storage_mode_share_write);
         core::InterfacePtr<IStorageAttributeSetter> unused;
         const StorageFileRecord record = record_of(source, from, unused);
-        const uint64_t total = copy_in_steps(
-            [&](uint64_t at, void* buffer, uint32_t n) { return in->readAt(at, buffer, n); },
-            [&](uint64_t at, const void* buffer, uint32_t n) { out->writeAt(at, buffer, n); });
+        const uint64_t total =
+            copy_in_steps([&](uint64_t at, void* buffer, uint32_t n) { return in->readAt(at, buffer, n); },
+                          [&](uint64_t at, const void* buffer, uint32_t n) { out->writeAt(at, buffer, n); });
         out->setSize(total);
         in = nullptr;
         out = nullptr;

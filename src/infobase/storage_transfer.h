@@ -12,7 +12,7 @@
 namespace korvane {
 
 class IStorageTransfer : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6B0E3F52-8C1D-4E57-9A3B-2F4C8D1E7A60}");
     // The data file of an engine storage; null for other kinds.
     virtual IEngineConnection* engineProvider() = 0;
@@ -27,8 +27,8 @@ class IStorageTransfer : public core::IUnknown {
 // File to file through the two storages' open and find: the source opened 776 (copy) or 8 (move),
 // the destination 786 or 18, the contents in steps of 8192 bytes and setSize, then the creation
 // time, modification time and attributes; a move removes its source last.
-void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target,
-                   const core::wstring& to, bool moving);
+void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target, const core::wstring& to,
+                   bool moving);
 
 // Copies from position 0 upward in steps of 8192 bytes through one buffer until a step reads less;
 // returns the total.

@@ -12,13 +12,13 @@
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_support.h"
+#include "platform/core/case_fold.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
 #include "platform/core/messages.h"
-#include "platform/core/case_fold.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
@@ -36,7 +36,7 @@ constexpr auto turn_wait = std::chrono::seconds(10);
 constexpr auto turn_pause = std::chrono::milliseconds(20);
 
 class FilesTurn {
-  public:
+public:
     explicit FilesTurn(const core::URL& directory) {
         const core::URL turnURL = directory.combine(turn_file_name);
         constexpr int mode = core::open_read | core::open_write | core::open_share_read | core::open_share_write;
@@ -83,7 +83,7 @@ class FilesTurn {
     // Why the turn file could not be opened (empty when it was).
     const core::wstring& openError() const { return openError_; }
 
-  private:
+private:
     core::wstring openError_;
     core::InterfacePtr<core::IFile> file_;
     core::InterfacePtr<core::IFileLock> lock_;
@@ -150,8 +150,8 @@ void exchange_active_user(lodrix::IRecordExchange* x, ActiveUser& row) {
 }
 
 core::InterfacePtr<lodrix::IRowBinder> active_user_binder(ActiveUser& row) {
-    return core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-        [&row](lodrix::IRecordExchange* x, bool) { exchange_active_user(x, row); }));
+    return core::InterfacePtr<lodrix::IRowBinder>(
+        new FunctionRowBinder([&row](lodrix::IRecordExchange* x, bool) { exchange_active_user(x, row); }));
 }
 
 // Runs `work` in a transaction of the database: committed when it returns, rolled back when it
@@ -181,8 +181,7 @@ InfoBaseException temp_database_failure(const core::wstring& path, const lodrix:
     core::wstring argument = path + u": ";
     if (e.code() == lodrix::error_busy || e.code() == lodrix::error_busy_schema)
         argument += u"another connection kept the file locked longer than the lock wait";
-    else
-        argument += e.text();
+    else argument += e.text();
     InfoBaseException error(26, argument);
     error.setInner(core::make_exception_object(e));
     return error;
@@ -305,11 +304,13 @@ void TempDatabase::openLocked(const std::string& localeName, const Session* sess
     FilesTurn turn(directory_);
     if (!turn.openError().empty()) {
         core::wstring text = core::format_message(581, {path, turn.openError()});
-        throw InfoBaseException(26, text.empty() ? path + u": the turn file cannot be opened (" + turn.openError() + u")" : text);
+        throw InfoBaseException(
+            26, text.empty() ? path + u": the turn file cannot be opened (" + turn.openError() + u")" : text);
     }
     if (!turn.held())
-        throw InfoBaseException(26, path + u": other connections kept the turn to remove or make the file longer "
-                                           u"than the wait for it");
+        throw InfoBaseException(26, path +
+                                        u": other connections kept the turn to remove or make the file longer "
+                                        u"than the wait for it");
     removeFiles();
     database_ = create_engine_instance();
     for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
@@ -331,8 +332,9 @@ void TempDatabase::openLocked(const std::string& localeName, const Session* sess
     }
     if (!database_->isOpen()) {
         database_ = nullptr;
-        throw InfoBaseException(26, path + u": other connections kept the file locked through every attempt "
-                                           u"to open it");
+        throw InfoBaseException(26, path +
+                                        u": other connections kept the file locked through every attempt "
+                                        u"to open it");
     }
 }
 
@@ -474,17 +476,18 @@ core::Date TempDatabase::operativeTimestamp() {
             core::InterfacePtr<lodrix::ICursor> cursor;
             stamps->openCursor(cursor);
             core::Date stored;
-            cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                                  [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
-                                  .get());
+            cursor->setBinder(
+                core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder([&stored](lodrix::IRecordExchange* x,
+                                                                                       bool) {
+                    x->date(0, stored, nullptr);
+                })).get());
             stamps->lock(2);
             if (cursor->first()) {
                 // Stamps are told apart by the second: a stored stamp in the clock's second (or
                 // later) is followed by the next second, so stamps asked faster than the clock
                 // advances are a second apart, never a fraction of one.
                 constexpr uint64_t second = core::Date::ticks_per_second;
-                if (stored.ticks() / second >= now.ticks() / second)
-                    next = stored + core::DateSpan(second);
+                if (stored.ticks() / second >= now.ticks() / second) next = stored + core::DateSpan(second);
             } else {
                 cursor->addNew();
             }
@@ -518,12 +521,11 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode
     cursor->setOrder(index.get());
     lodrix::ByteString rowId = idBytes;
     core::wstring rowCode = code;
-    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                          [&](lodrix::IRecordExchange* x, bool) {
-                              x->bytes(0, rowId, nullptr);
-                              x->string(1, rowCode, nullptr);
-                          }))
-                          .get());
+    cursor->setBinder(
+        core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder([&](lodrix::IRecordExchange* x, bool) {
+            x->bytes(0, rowId, nullptr);
+            x->string(1, rowCode, nullptr);
+        })).get());
     core::InterfacePtr<lodrix::ILockHandle> lock;
     try {
         in_transaction(database_.get(), [&] {
@@ -544,8 +546,7 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode
     return true;
 }
 
-void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& wholeCode,
-                              lodrix::ILockHandle* handle) {
+void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& wholeCode, lodrix::ILockHandle* handle) {
     const std::lock_guard held(mutex_);
     const core::wstring code = fitted(wholeCode, code_width);
     assert(handle != nullptr);

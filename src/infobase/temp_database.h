@@ -20,7 +20,7 @@
 namespace korvane {
 
 class TempDatabase {
-  public:
+public:
     static constexpr const char16_t* file_name = u"Z7k5tmp.z7d";
 
     // What a connection's row tells of it at registration.
@@ -52,8 +52,8 @@ class TempDatabase {
     // Enters this connection's row with the smallest ConnectID not in use, and keeps it locked.
     int32_t registerSession(const Session& session);
     // Writes the user columns and DBMode (none: null) into this connection's row.
-    void updateSession(const core::GUID& userId, const core::wstring& userName,
-                       const core::wstring& userFullName, std::optional<int32_t> dbMode);
+    void updateSession(const core::GUID& userId, const core::wstring& userName, const core::wstring& userFullName,
+                       std::optional<int32_t> dbMode);
     // Removes this connection's row.
     void unregisterSession();
     int32_t connectionId() const { return connectionId_; }
@@ -68,15 +68,14 @@ class TempDatabase {
 
     // Locks the row (id, code) of CodeLocks for this connection: true with the lock handle when
     // it is taken, false when another connection holds it.
-    bool lockCode(const core::GUID& id, const core::wstring& code,
-                  core::InterfacePtr<lodrix::ILockHandle>& handle);
+    bool lockCode(const core::GUID& id, const core::wstring& code, core::InterfacePtr<lodrix::ILockHandle>& handle);
     // Removes the row (id, code) that `handle` keeps locked; engine errors are swallowed.
     void unlockCode(const core::GUID& id, const core::wstring& code, lodrix::ILockHandle* handle);
     // Whether two codes of one id are locked under one row of CodeLocks: the row keeps a code's
     // first 256 units, and the engine compares them without regard to letter case.
     static bool shareCodeLockRow(const core::wstring& a, const core::wstring& b);
 
-  private:
+private:
     // The path of the file, as the engine opens it.
     core::wstring filePath() const;
     void removeFiles();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dataaccess/file_engine_storage.h"
-#include "infobase/storage_transfer.h"
 #include "infobase/infobase_support.h"
+#include "infobase/storage_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
@@ -53,8 +53,7 @@ std::vector<uint8_t> whole_contents(ISharedEngineFile& file) {
 }
 
 // The listed record of one stored file (creation time and attributes), or FileException 1.
-StoredFileEntry stored_entry(IEngineConnection& provider, const core::wstring& storageName,
-                             const core::wstring& path) {
+StoredFileEntry stored_entry(IEngineConnection& provider, const core::wstring& storageName, const core::wstring& path) {
     std::vector<StoredFileEntry> entries;
     provider.listFiles(storageName, path, entries);
     for (const StoredFileEntry& entry : entries)
@@ -62,9 +61,8 @@ StoredFileEntry stored_entry(IEngineConnection& provider, const core::wstring& s
     throw core::FileException(1, path);
 }
 
-void set_times_and_attributes(IEngineConnection& provider, const core::wstring& storageName,
-                              const core::wstring& path, const core::Date& creation, const core::Date& modified,
-                              uint32_t attributes) {
+void set_times_and_attributes(IEngineConnection& provider, const core::wstring& storageName, const core::wstring& path,
+                              const core::Date& creation, const core::Date& modified, uint32_t attributes) {
     const uint64_t created = creation.ticks();
     const uint64_t changed = modified.ticks();
     provider.setFileProperty(storageName, path, file_property_creation, &created, sizeof created);
@@ -74,9 +72,7 @@ void set_times_and_attributes(IEngineConnection& provider, const core::wstring& 
 
 }  // namespace
 
-core::InterfacePtr<IUrlFileStorage> url_file_storage() {
-    return own_instance<UrlFileStorage, IUrlFileStorage>();
-}
+core::InterfacePtr<IUrlFileStorage> url_file_storage() { return own_instance<UrlFileStorage, IUrlFileStorage>(); }
 
 UrlFileStorage::State& UrlFileStorage::state() {
     static State* const shared = new State();
@@ -87,15 +83,13 @@ void UrlFileStorage::lock() { state().mutex.lock(); }
 
 void UrlFileStorage::unlock() { state().mutex.unlock(); }
 
-UrlFileStorage::Key UrlFileStorage::keyOf(IEngineConnection& provider,
-                                          const core::wstring& storageName,
+UrlFileStorage::Key UrlFileStorage::keyOf(IEngineConnection& provider, const core::wstring& storageName,
                                           const core::wstring& path) {
     return {&provider, core::to_lower(storageName + u"/" + path)};
 }
 
-core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& path,
-                                                          const core::wstring& storageName, int32_t mode,
-                                                          bool create, IEngineConnection& provider) {
+core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& path, const core::wstring& storageName,
+                                                          int32_t mode, bool create, IEngineConnection& provider) {
     StoredFileContent stored;
     if (provider.readFile(storageName, path, stored)) {
         if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
@@ -205,9 +199,8 @@ void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstri
     provider.removeFiles(storageName, pattern, open);
 }
 
-void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
-                            const core::wstring& fromStorage, const core::wstring& toStorage,
-                            IEngineConnection& provider) {
+void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
+                            const core::wstring& toStorage, IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     if (state().files.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
@@ -215,9 +208,8 @@ void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
     provider.moveFile(fromStorage, from, toStorage, to);
 }
 
-void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
-                          const core::wstring& fromStorage, const core::wstring& toStorage,
-                          IEngineConnection& provider) {
+void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
+                          const core::wstring& toStorage, IEngineConnection& provider) {
     const core::LockRankMark rank(core::LockRank::file_storage);
     std::lock_guard lock(state().mutex);
     core::InterfacePtr<SharedEngineFile> source = openFile(from, fromStorage, provider);
@@ -228,9 +220,9 @@ void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const core::Date modified = source->modificationTime();
         if (target) {
-            const uint64_t total = copy_in_steps(
-                [&](uint64_t at, void* buffer, uint32_t n) { return source->readAt(at, buffer, n); },
-                [&](uint64_t at, const void* buffer, uint32_t n) { target->writeAt(at, buffer, n); });
+            const uint64_t total =
+                copy_in_steps([&](uint64_t at, void* buffer, uint32_t n) { return source->readAt(at, buffer, n); },
+                              [&](uint64_t at, const void* buffer, uint32_t n) { target->writeAt(at, buffer, n); });
             target->setSize(total);
             target->setModificationTime(modified);
             set_times_and_attributes(provider, toStorage, to, entry.creation, modified, entry.attributes);
@@ -270,8 +262,7 @@ void UrlFileStorage::addStorage(const core::wstring& storageName, IMountedStorag
     if (storage == nullptr) return;
     IEngineConnection* provider = provider_of(storage);
     std::lock_guard lock(state().mutex);
-    state().storages[Key{provider, core::to_lower(storageName + u"/")}].emplace(storage,
-                                                                               core::object_root_of(storage));
+    state().storages[Key{provider, core::to_lower(storageName + u"/")}].emplace(storage, core::object_root_of(storage));
 }
 
 bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {

@@ -21,7 +21,7 @@ inline constexpr const char* registry_handed_out_step = "registry.handed-out";
 // Every operation runs under the registry's lock (offered as core::IMutex), the provider's calls
 // and the loading of contents included; a shared file's lock is taken under it, never before it.
 class UrlFileStorage final : public core::Implements<IUrlFileStorage, IUrlFileStorageLookup, core::IMutex> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorage;
 
     void lock() override;
@@ -49,13 +49,13 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, IUrlFileSt
     void closeUnwritten(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                         IEngineConnection& provider);
 
-  private:
+private:
     using Key = std::pair<const IEngineConnection*, core::wstring>;  // provider, lower-case "storage/path"
     static Key keyOf(IEngineConnection& provider, const core::wstring& storageName, const core::wstring& path);
     core::InterfacePtr<SharedEngineFile> openFile(const core::wstring& path, const core::wstring& storageName,
                                                   IEngineConnection& provider);
-    core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName,
-                                              int32_t mode, bool create, IEngineConnection& provider);
+    core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName, int32_t mode,
+                                              bool create, IEngineConnection& provider);
     // Under the registry's lock: ends an open of `mode`; the file when that was its last open, else
     // null. The file stays listed until `forgetClosed`.
     core::InterfacePtr<SharedEngineFile> endOpen(const core::wstring& path, const core::wstring& storageName,

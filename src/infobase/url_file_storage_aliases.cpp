@@ -117,8 +117,8 @@ void UrlFileStorageAliases::moveFile(const core::URL& from, const core::URL& to,
     core::current_file_system()->move(from, to);
 }
 
-void UrlFileStorageAliases::addStorage(const core::wstring& storageName,
-                                       const core::wstring& baseText, IMountedStorage* storage) {
+void UrlFileStorageAliases::addStorage(const core::wstring& storageName, const core::wstring& baseText,
+                                       IMountedStorage* storage) {
     // The entry keeps the text as it was given; the storage's paths are read against it as a folder.
     const core::URL base = core::URL::parse(baseText, false);
     std::lock_guard lock(state().mutex);

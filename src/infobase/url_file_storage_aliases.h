@@ -18,7 +18,7 @@ namespace korvane {
 // is taken under it, never before it.
 class UrlFileStorageAliases final
     : public core::Implements<IUrlFileStorageAliases, IUrlFileStorageAliasTransfer, core::IMutex> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorageAliases;
 
     void lock() override;
@@ -32,8 +32,7 @@ class UrlFileStorageAliases final
               const core::wstring& toStorage) override;
     void move(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
               const core::wstring& toStorage) override;
-    void addStorage(const core::wstring& storageName, const core::wstring& baseText,
-                    IMountedStorage* storage) override;
+    void addStorage(const core::wstring& storageName, const core::wstring& baseText, IMountedStorage* storage) override;
     core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) override;
     void removeStorage(const core::wstring& storageName, IMountedStorage* storage) override;
     core::URL storageBase(const core::wstring& storageName) override;
@@ -42,7 +41,7 @@ class UrlFileStorageAliases final
     void moveFile(const core::URL& from, const core::URL& to, const core::wstring& fromPath,
                   const core::wstring& toPath) override;
 
-  private:
+private:
     struct Entry {
         std::map<IMountedStorage*, core::ObjectRoot*> storages;  // with the component object a lookup counts
         core::URL base;
@@ -55,7 +54,7 @@ class UrlFileStorageAliases final
     struct State {
         core::IMutexImpl mutex;
         std::map<core::wstring, core::InterfacePtr<SharedAliasFile>> files;  // by folded real URL text
-        std::map<core::wstring, Entry> storages;                            // by lower-case storage name
+        std::map<core::wstring, Entry> storages;                             // by lower-case storage name
     };
     static State& state();
 };

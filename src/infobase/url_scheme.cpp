@@ -5,11 +5,11 @@
 
 #include <optional>
 
-#include "module/module_instance.h"
 #include "infobase/files_gate_pass.h"
 #include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
+#include "module/module_instance.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/exception_object.h"
@@ -90,12 +90,14 @@ void UrlScheme::notMounted(const core::URL& url, const Resolved& at) {
     core::wstring text;
     if (at.key.empty()) {
         text = core::format_message(message_names_no_storage, {url.text()});
-        if (text.empty()) text = url.text() + u": the address names no storage (it needs a name, an id and a storage name)";
+        if (text.empty())
+            text = url.text() + u": the address names no storage (it needs a name, an id and a storage name)";
     } else {
         const core::wstring storage = core::URL(url_scheme_name, at.keyAsWritten + u"/").text();
         text = core::format_message(message_storage_not_open, {url.text(), storage});
         if (text.empty())
-            text = url.text() + u": the storage " + storage + u" is not open (it was closed, or never opened in this process)";
+            text = url.text() + u": the storage " + storage +
+                   u" is not open (it was closed, or never opened in this process)";
     }
     error.setText(std::move(text));
     throw error;
@@ -231,16 +233,14 @@ void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving
         // storage of the same name elsewhere (another data file) is never taken for it.
         if (auto own = core::InterfacePtr<IMountedStorage>(source.storage).query<IStorageTransfer>())
             own->transferTo(source.path, *target.storage, target.path, moving);
-        else if (moving)
-            source.storage->move(source.path, target.path, target.storageName);
-        else
-            source.storage->copy(source.path, target.path, target.storageName);
+        else if (moving) source.storage->move(source.path, target.path, target.storageName);
+        else source.storage->copy(source.path, target.path, target.storageName);
     } catch (const core::FileException& e) {
         // The data file names a missing source file by its storage, a backslash and its path.
-        const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
-                                 (e.urlText() == source.path && source.path != target.path) ||
-                                 (e.code() == 1 &&
-                                  core::equals_nocase(e.urlText(), source.storageName + u"\\" + source.path));
+        const bool aboutSource =
+            core::equals_nocase(e.urlText(), from.text()) ||
+            (e.urlText() == source.path && source.path != target.path) ||
+            (e.code() == 1 && core::equals_nocase(e.urlText(), source.storageName + u"\\" + source.path));
         readdressed(e, aboutSource ? from : to);
     }
 }

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, core::IFolderWriterLock> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_UrlScheme;
 
     UrlScheme();
@@ -42,7 +42,7 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     // The storage mounted at the URL's folder (counted); null for a URL below no mounted storage.
     core::InterfacePtr<IMountedStorage> storageAt(const core::URL& url);
 
-  private:
+private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the
     // path inside the storage, the key's last segment as written (the storage name) and the whole
     // key as written.
@@ -63,10 +63,10 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     void transfer(const core::URL& from, const core::URL& to, bool moving);
     // The platform's text rules, without an authority part: the key is all path.
     class Text final : public core::SchemeBase {
-      public:
+    public:
         Text();
 
-      protected:
+    protected:
         bool parseAuthority(core::wstring_view text, size_t& pos, PartBoundaries& parts) const override;
     };
     struct Mount {

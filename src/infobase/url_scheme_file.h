@@ -12,7 +12,7 @@
 namespace korvane {
 
 class UrlSchemeFile final : public core::Implements<core::IFile> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_UrlSchemeFile;
     // A file object made by class id opens nothing: its operations fail with FileException 8.
     UrlSchemeFile() = default;
@@ -25,10 +25,10 @@ class UrlSchemeFile final : public core::Implements<core::IFile> {
     uint64_t seek(int64_t offset, int origin) override;
     void setEndOfFile() override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     // Runs a handle operation; its FileException comes again with this file's URL.
     template <class F>
     auto addressed(F&& operation);

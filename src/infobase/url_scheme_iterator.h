@@ -13,7 +13,7 @@
 namespace korvane {
 
 class UrlSchemeIterator final : public core::Implements<core::IFileIterator, IUrlSchemeIteratorInit> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_UrlSchemeIterator;
     // Empty until init: every record operation fails with FileException 1.
     UrlSchemeIterator() = default;
@@ -31,7 +31,7 @@ class UrlSchemeIterator final : public core::Implements<core::IFileIterator, IUr
     bool setAttributes(uint32_t attributes) override;
     bool next() override;
 
-  private:
+private:
     // The current record; past the last one, FileException 1.
     const StorageFileRecord& current();
 

@@ -16,7 +16,7 @@ namespace korvane {
 inline constexpr core::GUID CLSID_AliasFileStorage = core::make_guid("{17CA7170-94AE-4C61-A286-3AAB9C052FB2}");
 
 class IAliasFileStorageInit : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9A6E956F-5E43-40C2-B494-40CF113C928F}");
     // slot 3: once, before the storage is mounted. The mount key is "name/id/storageName"; a path
     // inside the storage is the base URL combined with it and never leaves the base folder.
@@ -27,7 +27,7 @@ class IAliasFileStorageInit : public core::IUnknown {
 // The one platform open of a real file that every open of the file through alias storages shares,
 // opened with the union of the opens' access and the intersection of their sharing.
 class ISharedAliasFile : public IStorageItem {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{F1CC5338-D4B1-41B5-9A33-B9625A37EFA5}");
     static bool also_answers(const core::GUID& riid) { return riid == IStorageItem::iid; }
     virtual uint32_t readAt(uint64_t position, void* buffer, uint32_t count) = 0;     // slot 4
@@ -39,8 +39,7 @@ class ISharedAliasFile : public IStorageItem {
     virtual void setSize(uint64_t size) = 0;    // slot 9
 };
 
-inline constexpr core::GUID CLSID_UrlFileStorageAliases =
-    core::make_guid("{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}");
+inline constexpr core::GUID CLSID_UrlFileStorageAliases = core::make_guid("{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}");
 
 // The registry of alias storages (the category is this interface's id; the class also answers
 // core::IMutex, the lock every operation runs under). Real URLs are keyed by their normalised
@@ -48,7 +47,7 @@ inline constexpr core::GUID CLSID_UrlFileStorageAliases =
 // know, 4 a path that would leave its base folder, 5 opens that do not allow the operation; the
 // platform file system's errors pass on.
 class IUrlFileStorageAliases : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}");
     // Registers one open of the real file, opening it on its first open; `path` (inside the
     // storage) names the file in errors. The shared file comes without a reference of the caller's:
@@ -72,13 +71,13 @@ class IUrlFileStorageAliases : public core::IUnknown {
     // the caller keeps it; null when none. A storage whose last reference has gone is never handed
     // out, even before it has taken itself out.
     virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
-    virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 11
+    virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;       // slot 11
 };
 
 // The module's own operations of the registry of open alias files, beside IUrlFileStorageAliases
 // (whose table ends at slot 11); the same class answers both.
 class IUrlFileStorageAliasTransfer : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{235D0F70-F779-4BFE-85D0-6E766EBD635A}");
     // The first base URL of the name; empty when no storage has it.
     virtual core::URL storageBase(const core::wstring& storageName) = 0;  // slot 3

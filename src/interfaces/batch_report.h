@@ -50,7 +50,7 @@ struct IdleGenerationStatement {
 };
 
 class IBatchReport : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6E0C2B7A-3D41-4F8E-9A25-C17B5D0E8F34}");
     // slot 3: one kind per row of the last batch's result (empty before the first batch).
     virtual std::vector<int32_t> reportingStatements() = 0;

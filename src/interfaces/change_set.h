@@ -10,7 +10,7 @@
 namespace korvane {
 
 class IChangeSet : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{1D6769AD-ABB4-45F5-96B5-3E150DB16D2C}");
     virtual void addAdded(const TableRecordRef& ref) = 0;         // slot 3
     virtual void addChanged(const TableRecordRef& ref) = 0;       // slot 4
@@ -24,7 +24,6 @@ class IChangeSet : public core::IUnknown {
     virtual bool isEmpty() const = 0;                             // slot 12
 };
 
-inline constexpr core::GUID CLSID_ChangeSet =
-    core::make_guid("{E6BC053D-9C39-4E92-921E-D603D8092407}");
+inline constexpr core::GUID CLSID_ChangeSet = core::make_guid("{E6BC053D-9C39-4E92-921E-D603D8092407}");
 
 }  // namespace korvane

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class ICodeLocks : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E1FD1612-9540-4D22-BFDF-F646D157685D}");
     // slot 3: true when the pair is now held by this object; false when it already held it or
     // another connection holds it.

@@ -37,7 +37,7 @@ using ObjectsById = std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>
 
 // The host's object that gives the language of class names in full names. Only slot 5 is used.
 class ILanguageSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8F48709D-8D4E-4BD2-B0F5-63A5E0B2FB1F}");
     virtual void reserved3() = 0;    // slot 3
     virtual void reserved4() = 0;    // slot 4
@@ -48,7 +48,7 @@ inline constexpr core::GUID CLSID_ConfigurationCheck = core::make_guid("{ED76750
 
 // The configuration check that the host runs.
 class IConfigurationCheck : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A95A8D7B-3BC8-4CF3-877C-DC0ADE7525D5}");
     // slot 3: checks the configuration (its root, answering IMDObject); true when no error was
     // found. A configuration that is no metadata object gives false.
@@ -61,7 +61,7 @@ class IConfigurationCheck : public core::IUnknown {
 
 // A checker of the whole configuration (the id is also its category).
 class IConfigChecker : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{BE723561-65AD-4E85-ADFC-AE4A3E002D6E}");
     // slot 3: appends the configuration's errors; objects is read-only.
     virtual void check(IMDObject* configuration, const ObjectsById* objects, CheckErrorList* errors) = 0;
@@ -72,11 +72,11 @@ using CheckPath = std::vector<core::GUID>;
 
 // A checker of the objects that registered paths reach (the id is also its category).
 class IPathChecker : public IConfigChecker {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{98465101-C4A8-43DC-A742-E1522E31EDE1}");
     // A path checker answers IConfigChecker with this table too.
     static bool also_answers(const core::GUID& riid) { return riid == IConfigChecker::iid; }
-    virtual core::GUID classId() = 0;                                     // slot 4
+    virtual core::GUID classId() = 0;                                           // slot 4
     virtual void reserved5(core::IUnknown* first, core::IUnknown* second) = 0;  // slot 5: ignored
     virtual void reserved6(core::IUnknown* first, core::IUnknown* second) = 0;  // slot 6: ignored
     // slot 7: adds the path under the key unless an equal one is there.
@@ -87,7 +87,7 @@ class IPathChecker : public IConfigChecker {
 
 // Answered by a checker class that registers paths with the path checkers.
 class IPathRegistrar : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3F6634AB-E5C8-4D89-A357-50401C8513ED}");
     // slot 3: registers its paths through addPath/removePath; checkerClassId tells the kind of checker.
     virtual void registerPaths(IMDObject* configuration, IPathChecker* checker, const core::GUID* checkerClassId) = 0;
@@ -95,7 +95,7 @@ class IPathRegistrar : public core::IUnknown {
 
 // Answered by a metadata object that checks itself when a path reaches it.
 class ISelfCheck : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{C808FC72-A8BE-4310-8654-35213EF291E6}");
     virtual void check(CheckErrorList* errors) = 0;  // slot 3: appends
 };

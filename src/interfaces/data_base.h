@@ -62,8 +62,7 @@ public:
                                  uint32_t n) = 0;  // slot 10
 };
 
-inline constexpr core::GUID CLSID_KeysetCursor =
-    core::make_guid("{2FEEA0B9-6D87-4B9B-B932-233F6B1AF7AE}");
+inline constexpr core::GUID CLSID_KeysetCursor = core::make_guid("{2FEEA0B9-6D87-4B9B-B932-233F6B1AF7AE}");
 
 class IDataBaseSetup : public core::IUnknown {
 public:
@@ -87,8 +86,7 @@ public:
 class IDataBase : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{705A97AB-0D31-4ACD-B46A-3A18DC4B814C}");
-    static constexpr core::GUID iid_alias =
-        core::make_guid("{A73A0756-4F0E-4645-BDA4-EC823B433FF7}");
+    static constexpr core::GUID iid_alias = core::make_guid("{A73A0756-4F0E-4645-BDA4-EC823B433FF7}");
 
     virtual int32_t openMode() = 0;                                      // slot 3
     virtual void currentSchema(core::InterfacePtr<IDBSchema>& out) = 0;  // slot 4
@@ -105,35 +103,30 @@ public:
     virtual void rollbackTransaction() = 0;                     // slot 11
     virtual int32_t transactionDepth() = 0;                     // slot 12
     virtual void applyRecordSet(const core::wstring& tableName, IRecordReader* source,
-                                core::IUnknown* further) = 0;     // slot 13
-    virtual int32_t beginHold() = 0;                              // slot 14
-    virtual int32_t endHold() = 0;                                // slot 15
+                                core::IUnknown* further) = 0;  // slot 13
+    virtual int32_t beginHold() = 0;                           // slot 14
+    virtual int32_t endHold() = 0;                             // slot 15
     virtual void applyRecordSetSimple(const core::wstring& tableName,
                                       IRecordReader* source) = 0;  // slot 16
-    virtual void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                       const LiteralTextBuffer& statement,
+    virtual void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>& out, const LiteralTextBuffer& statement,
                                        const std::vector<KeySpec>& keySpecs) = 0;  // 17
     virtual void openCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                             const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
     // 0 when a scope or transaction was open already, else what the engine answered (0).
     virtual int32_t enterScope() = 0;  // slot 19
     // The scopes still open, or what the engine answered (0) when the last one closed.
-    virtual int32_t leaveScope() = 0;                                   // slot 20
-    virtual int32_t scopeCount() = 0;                                   // slot 21
-    virtual void executeStatementCollect(core::InterfacePtr<IRecordReader>& out,
-                                         const LiteralTextBuffer& statement,
+    virtual int32_t leaveScope() = 0;  // slot 20
+    virtual int32_t scopeCount() = 0;  // slot 21
+    virtual void executeStatementCollect(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement,
                                          core::InterfacePtr<IChangeSet>& changes,
                                          uint8_t& schemaChanged) = 0;  // slot 22
-    virtual void executeRopeCollect(core::InterfacePtr<IRecordReader>& out,
-                                    const core::WideRope& text,
+    virtual void executeRopeCollect(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
                                     core::InterfacePtr<IChangeSet>& changes,
                                     uint8_t& schemaChanged) = 0;  // slot 23
-    virtual void executeStreamCollect(core::InterfacePtr<IRecordReader>& out,
-                                      core::WideInputStream& input,
+    virtual void executeStreamCollect(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
                                       core::InterfacePtr<IChangeSet>& changes,
                                       uint8_t& schemaChanged) = 0;  // slot 24
-    virtual void executeStringCollect(core::InterfacePtr<IRecordReader>& out,
-                                      const core::wstring& text,
+    virtual void executeStringCollect(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                                       core::InterfacePtr<IChangeSet>& changes,
                                       uint8_t& schemaChanged) = 0;        // slot 25
     virtual void takeChangeSet(core::InterfacePtr<IChangeSet>& out) = 0;  // slot 26

@@ -11,7 +11,7 @@
 namespace korvane {
 
 class IDateConverter : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9244637C-1ABE-432E-A288-8E78267B020E}");
     // A date read from an engine result into the date that results carry.
     virtual void dateFromEngine(const core::Date& in, core::Date& out) = 0;  // slot 3

@@ -73,7 +73,7 @@ using SqlType = std::vector<SqlTypeComponent>;
 class IDBTable;
 
 class IDBField : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E9A390A5-7374-427B-9547-CFF39C61FB64}");
     virtual const core::wstring& name() const = 0;  // slot 3
     virtual const SqlType& type() const = 0;        // slot 4
@@ -82,7 +82,7 @@ class IDBField : public core::IUnknown {
 };
 
 class IDBIndex : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3177747D-3F8E-4688-B567-77422AD51C9E}");
     virtual const core::wstring& name() const = 0;                                // slot 3
     virtual bool unique() const = 0;                                              // slot 4
@@ -91,7 +91,7 @@ class IDBIndex : public core::IUnknown {
 };
 
 class IDBTable : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2A45295C-D3FD-4CE0-81EF-C9F06A654CF2}");
     virtual const core::wstring& name() const = 0;                                 // slot 3
     virtual int32_t nested() const = 0;                                            // slot 4
@@ -106,7 +106,7 @@ class IDBTable : public core::IUnknown {
 };
 
 class IDBSchema : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{CEB95907-40D3-412D-A390-579AF427D1B5}");
     virtual const std::vector<core::InterfacePtr<IDBTable>>& tables() const = 0;  // slot 3
     virtual IDBTable* tableByNumber(int32_t number) const = 0;                    // slot 4
@@ -114,7 +114,6 @@ class IDBSchema : public core::IUnknown {
 };
 
 // The class id of the schema.
-inline constexpr core::GUID CLSID_DBSchema =
-    core::make_guid("{00BCEC39-D4CA-4C7E-BD49-5AF7D1576A65}");
+inline constexpr core::GUID CLSID_DBSchema = core::make_guid("{00BCEC39-D4CA-4C7E-BD49-5AF7D1576A65}");
 
 }  // namespace korvane

@@ -35,7 +35,7 @@ enum DBGenerationMode : int32_t {
 };
 
 class IDBStructureManager : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{BB20124A-7D79-4672-886B-2EAFF29B9009}");
     // The schemas, counted, read under the manager's lock; null when absent.
     virtual core::InterfacePtr<IDBSchema> storedSchema() = 0;     // slot 3
@@ -47,23 +47,23 @@ class IDBStructureManager : public core::IUnknown {
     // Loads the stored objects on first use (restore 1 finishes interrupted work) and makes the
     // working copies. Errors are raised with the position source.
     virtual void attach(IStatementPosition* position, IEngineConnection* engine,
-                        int32_t restore) = 0;                          // slot 8
-    virtual void refreshCopies() = 0;                                  // slot 9
-    virtual void save(IEngineConnection* engine) = 0;                  // slot 10
-    virtual void markCurrentModified() = 0;                            // slot 11
-    virtual void markNewModified() = 0;                                // slot 12
-    virtual int32_t mode() = 0;                                        // slot 13
+                        int32_t restore) = 0;          // slot 8
+    virtual void refreshCopies() = 0;                  // slot 9
+    virtual void save(IEngineConnection* engine) = 0;  // slot 10
+    virtual void markCurrentModified() = 0;            // slot 11
+    virtual void markNewModified() = 0;                // slot 12
+    virtual int32_t mode() = 0;                        // slot 13
     virtual void removeNewGeneration(IStatementPosition* position,
                                      IEngineConnection* engine) = 0;  // slot 14
     virtual void removeOldGeneration(IStatementPosition* position,
                                      IEngineConnection* engine) = 0;  // slot 15
-    virtual void createNewGeneration() = 0;                            // slot 16
-    virtual void setCommitted() = 0;                                   // slot 17
+    virtual void createNewGeneration() = 0;                           // slot 16
+    virtual void setCommitted() = 0;                                  // slot 17
     virtual void commitNewGeneration(IStatementPosition* position,
                                      IEngineConnection* engine) = 0;  // slot 18
-    virtual void reset(IDBSchema* schema) = 0;                         // slot 19
-    virtual void addClient() = 0;                                      // slot 20
-    virtual int32_t releaseClient() = 0;                               // slot 21
+    virtual void reset(IDBSchema* schema) = 0;                        // slot 19
+    virtual void addClient() = 0;                                     // slot 20
+    virtual int32_t releaseClient() = 0;                              // slot 21
     // The manager's lock: held by the statement side while it changes a working schema.
     virtual std::recursive_mutex& lock() = 0;  // slot 22
     // A count that changes whenever a schema, the generation or the change list may have changed
@@ -72,7 +72,6 @@ class IDBStructureManager : public core::IUnknown {
     virtual uint64_t version() = 0;  // slot 23
 };
 
-inline constexpr core::GUID CLSID_DBStructureManager =
-    core::make_guid("{CC495F5E-15F0-47CF-8754-BC056D254919}");
+inline constexpr core::GUID CLSID_DBStructureManager = core::make_guid("{CC495F5E-15F0-47CF-8754-BC056D254919}");
 
 }  // namespace korvane

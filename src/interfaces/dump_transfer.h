@@ -28,11 +28,10 @@ struct DumpParameter {
 class IInfoBase;
 
 class IDumpTransfer : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{03D637C0-2939-4493-B8C5-A58141486467}");
     // One INSERT per remaining row of the reader, separated by line feeds; answers their number.
-    virtual int32_t writeInsertValues(const core::wstring& tableName, IRecordReader* rows,
-                                      core::WideRope& out,
+    virtual int32_t writeInsertValues(const core::wstring& tableName, IRecordReader* rows, core::WideRope& out,
                                       std::list<DumpParameter>& parameters) = 0;  // slot 3
     // One INSERT with a "?" per column; 0 (nothing written) when the reader has no rows.
     virtual int32_t writeInsertTemplate(const core::wstring& tableName, IRecordReader* rows,
@@ -48,7 +47,6 @@ class IDumpTransfer : public core::IUnknown {
                              core::IInPersistenceStorage* storage) = 0;  // slot 7
 };
 
-inline constexpr core::GUID CLSID_DumpTransfer =
-    core::make_guid("{05784EF5-4E61-4CC1-83FB-700EB1076D21}");
+inline constexpr core::GUID CLSID_DumpTransfer = core::make_guid("{05784EF5-4E61-4CC1-83FB-700EB1076D21}");
 
 }  // namespace korvane

@@ -21,7 +21,6 @@
 
 namespace korvane {
 
-
 // One parameter of execute: kind 0 a value of two 32-bit words, kind 1 a stream; entries of
 // other kinds are skipped.
 struct EngineParameter {
@@ -94,15 +93,15 @@ public:
 
     virtual void createTable(const core::wstring& name,
                              const std::vector<PhysicalColumn>& columns) = 0;  // slot 3
-    virtual void createIndex(const core::wstring& indexName, const core::wstring& tableName,
-                             int32_t flags, const std::vector<core::wstring>& columns) = 0;  // 4
-    virtual void dropTable(const core::wstring& name) = 0;                                  // 5
-    virtual void dropIndex(const core::wstring& tableName, const core::wstring& indexName) = 0;  // 6
-    virtual void renameTable(const core::wstring& oldName, const core::wstring& newName) = 0;  // 7
-    virtual void resetTable(const core::wstring& name) = 0;                                 // 8
-    virtual bool tableExists(const core::wstring& name) = 0;                                // 9
+    virtual void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
+                             const std::vector<core::wstring>& columns) = 0;                           // 4
+    virtual void dropTable(const core::wstring& name) = 0;                                             // 5
+    virtual void dropIndex(const core::wstring& tableName, const core::wstring& indexName) = 0;        // 6
+    virtual void renameTable(const core::wstring& oldName, const core::wstring& newName) = 0;          // 7
+    virtual void resetTable(const core::wstring& name) = 0;                                            // 8
+    virtual bool tableExists(const core::wstring& name) = 0;                                           // 9
     virtual void writeStoredObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 10
-    virtual bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 11
+    virtual bool readStoredObject(const core::wstring& name, core::ISerializableObject* object) = 0;   // 11
     virtual bool readFile(const core::wstring& tableName, const core::wstring& fileName,
                           StoredFileContent& out) = 0;  // slot 12
     virtual void createFile(const core::wstring& tableName,
@@ -111,37 +110,32 @@ public:
                              const std::vector<core::wstring>& openNames) = 0;  // slot 14
     virtual void listFiles(const core::wstring& tableName, const core::wstring& mask,
                            std::vector<StoredFileEntry>& out) = 0;  // slot 15
-    virtual void setFileProperty(const core::wstring& tableName, const core::wstring& fileName,
-                                 int32_t which, const void* data, uint32_t size) = 0;  // slot 16
-    virtual bool hasLocale(const std::string& localeName) = 0;  // slot 17
-    virtual void setLocale(const std::string& localeName) = 0;  // slot 18
+    virtual void setFileProperty(const core::wstring& tableName, const core::wstring& fileName, int32_t which,
+                                 const void* data, uint32_t size) = 0;  // slot 16
+    virtual bool hasLocale(const std::string& localeName) = 0;          // slot 17
+    virtual void setLocale(const std::string& localeName) = 0;          // slot 18
     // Runs the statements in order as one batch, statement i with the result column kinds of
     // columnKinds[i] (none for a statement without a result set). The answer has one row per
     // statement; column 0 holds the statement's result record set (for a write: one row, column 0
     // the rows changed). The file engine runs no batches: it answers null.
-    virtual void executeBatch(core::InterfacePtr<IRecordReader>& out,
-                              const std::vector<core::wstring>& statements,
-                              const std::vector<std::vector<int32_t>>& columnKinds,
-                              const RecordSetList& recordSets,
+    virtual void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
+                              const std::vector<std::vector<int32_t>>& columnKinds, const RecordSetList& recordSets,
                               const std::vector<EngineParameter>& parameters) = 0;  // slot 19
     // An empty `columnKinds` reads one numeric column.
     virtual void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                         const std::vector<int32_t>& columnKinds,
-                         const RecordSetList& recordSets,
+                         const std::vector<int32_t>& columnKinds, const RecordSetList& recordSets,
                          const std::vector<EngineParameter>& parameters) = 0;  // slot 20
-    virtual int32_t dbmsKind() = 0;                                           // slot 21
+    virtual int32_t dbmsKind() = 0;                                            // slot 21
     // The highest line number of the owner's rows in a nested table: the parent-reference column,
     // the line-number column ("_KeyField"), the index over both ("_IntKeyInd"), the table and the
     // 16-byte owner reference; 0 when the owner has no rows.
-    virtual uint32_t highestLineNumber(const core::wstring& parentColumn,
-                                       const core::wstring& lineColumn,
-                                       const core::wstring& indexName,
-                                       const core::wstring& tableName,
+    virtual uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
+                                       const core::wstring& indexName, const core::wstring& tableName,
                                        const uint8_t (&owner)[16]) = 0;  // slot 22
-    virtual bool beginTransaction() = 0;                       // slot 23
-    virtual bool commitTransaction() = 0;                      // slot 24
-    virtual void rollbackTransaction() = 0;                    // slot 25
-    virtual bool canHold() = 0;                            // slot 26
+    virtual bool beginTransaction() = 0;                                 // slot 23
+    virtual bool commitTransaction() = 0;                                // slot 24
+    virtual void rollbackTransaction() = 0;                              // slot 25
+    virtual bool canHold() = 0;                                          // slot 26
     // Inserts every row of the reader into the table (its name may carry a lock hint, unless
     // noLockHint is set); one column descriptor per column of the rows.
     virtual void insertRecords(const core::wstring& tableName, IRecordReader* rows, bool noLockHint,
@@ -149,24 +143,24 @@ public:
     // The record of the table whose key column (through the index `indexName`) holds the value
     // of that kind (8: a reference) written as 32 hexadecimal digits; null when there is none.
     virtual void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                           const core::wstring& indexName, const core::wstring& keyColumn,
-                           int32_t valueKind, const core::wstring& keyText) = 0;  // slot 28
-    virtual void setOption(int32_t value) = 0;                  // slot 29
-    virtual int32_t serverValue() = 0;                          // slot 30
-    virtual void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
-                           int32_t options, core::IOutPersistenceStorage* target) = 0;  // slot 31
+                           const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
+                           const core::wstring& keyText) = 0;  // slot 28
+    virtual void setOption(int32_t value) = 0;                 // slot 29
+    virtual int32_t serverValue() = 0;                         // slot 30
+    virtual void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& columnKinds, int32_t options,
+                               core::IOutPersistenceStorage* target) = 0;  // slot 31
     virtual void loadTableData(core::IInPersistenceStorage* source, int32_t options,
-                           const std::vector<int32_t>& columnKinds,
-                           const core::wstring& tableName) = 0;  // slot 32
+                               const std::vector<int32_t>& columnKinds,
+                               const core::wstring& tableName) = 0;            // slot 32
     virtual void noteChangedTables(const std::set<core::wstring>& names) = 0;  // slot 33
-    virtual void enterScope() = 0;                                        // slot 34
-    virtual void leaveScope() = 0;                                       // slot 35
+    virtual void enterScope() = 0;                                             // slot 34
+    virtual void leaveScope() = 0;                                             // slot 35
     virtual void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                           const core::wstring& targetTable,
                           const core::wstring& targetName) = 0;  // slot 36
     virtual void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                           const core::wstring& targetTable,
-                          const core::wstring& targetName) = 0;  // slot 37
+                          const core::wstring& targetName) = 0;                     // slot 37
     virtual void setLocale(const std::string& localeName, core::wstring& out) = 0;  // slot 38
 };
 

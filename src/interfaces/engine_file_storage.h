@@ -17,7 +17,7 @@ inline constexpr core::GUID CLSID_EngineFileStorage = core::make_guid("{F394DBD0
 inline constexpr const char16_t* engine_storage_name = u"Lodrix";
 
 class IEngineFileStorageInit : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{79991256-F70B-4CAD-AB29-D665BB0FB2C6}");
     // slot 3: once, before the storage is mounted. The mount key is "name/id/storageName";
     // `storageName` is also the files table of the data file.
@@ -28,7 +28,7 @@ class IEngineFileStorageInit : public core::IUnknown {
 // The module's own set-up of an engine file storage, beside IEngineFileStorageInit (whose table
 // has the one operation); the same class answers both.
 class IEngineFileStorageLock : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E9656B5D-1A8E-479E-A9AA-E678B3126FEA}");
     // slot 3: the native path that the storage's writers' lock follows (core::PathLock), beside the
     // data file; the storage then answers core::IFolderWriterLock. Empty: no writers' lock.

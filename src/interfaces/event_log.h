@@ -19,10 +19,8 @@
 namespace korvane {
 
 inline constexpr core::GUID CLSID_EventLog = core::make_guid("{71ECE55B-37C8-4442-9ADC-FCBB87C57D91}");
-inline constexpr core::GUID CLSID_EventLogFile =
-    core::make_guid("{89F2F501-05C2-410D-B56D-327E394EE7C8}");
-inline constexpr core::GUID CLSID_EventLogDictionary =
-    core::make_guid("{B6D6769E-735E-4F04-948E-D9B8E255128B}");
+inline constexpr core::GUID CLSID_EventLogFile = core::make_guid("{89F2F501-05C2-410D-B56D-327E394EE7C8}");
+inline constexpr core::GUID CLSID_EventLogDictionary = core::make_guid("{B6D6769E-735E-4F04-948E-D9B8E255128B}");
 inline constexpr core::GUID CLSID_LogMngr = core::make_guid("{6905342A-B959-420E-AD01-E5146209F036}");
 // The kind (core::Exception::kind) of the event log's own error: the log file is damaged or is
 // not a log of this infobase. Its text names the file.
@@ -55,8 +53,8 @@ struct EventLogRecord {
     EventLogEventId event;
     core::wstring comment;
     core::GUID metadata{};
-    core::Value data;             // Undefined for a reference: its record is in dataRef
-    TableRecordRef dataRef;       // all zero unless the data is a reference
+    core::Value data;        // Undefined for a reference: its record is in dataRef
+    TableRecordRef dataRef;  // all zero unless the data is a reference
     core::wstring dataPresentation;
 };
 
@@ -71,8 +69,8 @@ struct EventLogFilter {
     std::set<core::wstring> events;
     core::wstring comment;  // the comment must contain it, letter case ignored
     std::set<core::GUID> metadata;
-    core::Value data;       // Undefined: any
-    TableRecordRef dataRef; // null record id: any
+    core::Value data;                // Undefined: any
+    TableRecordRef dataRef;          // null record id: any
     core::wstring dataPresentation;  // the presentation must contain it, letter case ignored
 };
 
@@ -119,7 +117,7 @@ class IEventLogFileOpen : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{FB700E88-01B4-4950-B262-80226CDA67F7}");
     // Opens (creating when missing, except read-only) the log at `url` for the infobase `id`.
-    virtual void open(const core::URL& url, const core::GUID& infobaseId, int mode) = 0;  // slot 3
+    virtual void open(const core::URL& url, const core::GUID& infobaseId, int mode) = 0;   // slot 3
     virtual void openFile(core::IFile* file, const core::GUID& infobaseId, int mode) = 0;  // slot 4
 };
 
@@ -128,11 +126,11 @@ public:
     static constexpr core::GUID iid = core::make_guid("{D49AD246-C1F4-4588-9957-D8682955A119}");
     // Streams 1 to 496; any other number gives null.
     virtual void openStream(core::InterfacePtr<IEventLogStream>& out, unsigned number) = 0;  // slot 3
-    virtual void infobaseId(core::GUID& out) = 0;             // slot 4
-    virtual void copyTo(core::IFile* destination) = 0;        // slot 5
-    virtual void clear() = 0;                                 // slot 6
-    virtual void lock() = 0;                                  // slot 7
-    virtual void unlock() = 0;                                // slot 8
+    virtual void infobaseId(core::GUID& out) = 0;                                            // slot 4
+    virtual void copyTo(core::IFile* destination) = 0;                                       // slot 5
+    virtual void clear() = 0;                                                                // slot 6
+    virtual void lock() = 0;                                                                 // slot 7
+    virtual void unlock() = 0;                                                               // slot 8
 };
 
 class IEventLogDictionaryInit : public core::IUnknown {
@@ -145,26 +143,20 @@ class IEventLogDictionary : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{5DD4408C-B595-4CF2-8F4C-F864E0B54E8E}");
     // Translates, adding the names that are not listed yet.
-    virtual void namesToNumbers(const core::GUID& user, const core::wstring& computer,
-                                const core::wstring& application, const core::wstring& event,
-                                const core::GUID& metadata, uint32_t& userNumber,
-                                uint32_t& computerNumber, uint32_t& applicationNumber,
-                                uint32_t& eventNumber, uint32_t& metadataNumber) = 0;  // slot 3
-    virtual void numbersToNames(uint32_t userNumber, uint32_t computerNumber,
-                                uint32_t applicationNumber, uint32_t eventNumber,
-                                uint32_t metadataNumber, core::GUID& user, core::wstring& computer,
-                                core::wstring& application, core::wstring& event,
+    virtual void namesToNumbers(const core::GUID& user, const core::wstring& computer, const core::wstring& application,
+                                const core::wstring& event, const core::GUID& metadata, uint32_t& userNumber,
+                                uint32_t& computerNumber, uint32_t& applicationNumber, uint32_t& eventNumber,
+                                uint32_t& metadataNumber) = 0;  // slot 3
+    virtual void numbersToNames(uint32_t userNumber, uint32_t computerNumber, uint32_t applicationNumber,
+                                uint32_t eventNumber, uint32_t metadataNumber, core::GUID& user,
+                                core::wstring& computer, core::wstring& application, core::wstring& event,
                                 core::GUID& metadata) = 0;  // slot 4
     // Translates without adding: a name the dictionary does not list matches no record.
-    virtual void nameSetsToNumberSets(const std::set<core::GUID>& users,
-                                      const std::set<core::wstring>& computers,
+    virtual void nameSetsToNumberSets(const std::set<core::GUID>& users, const std::set<core::wstring>& computers,
                                       const std::set<core::wstring>& applications,
-                                      const std::set<core::wstring>& events,
-                                      const std::set<core::GUID>& metadata,
-                                      std::set<uint32_t>& userNumbers,
-                                      std::set<uint32_t>& computerNumbers,
-                                      std::set<uint32_t>& applicationNumbers,
-                                      std::set<uint32_t>& eventNumbers,
+                                      const std::set<core::wstring>& events, const std::set<core::GUID>& metadata,
+                                      std::set<uint32_t>& userNumbers, std::set<uint32_t>& computerNumbers,
+                                      std::set<uint32_t>& applicationNumbers, std::set<uint32_t>& eventNumbers,
                                       std::set<uint32_t>& metadataNumbers) = 0;  // slot 5
     // Reloads, then fills each list (emptied first) with every name the dictionary lists.
     virtual void getLists(std::set<core::GUID>& users, std::set<core::wstring>& computers,
@@ -177,21 +169,19 @@ public:
         getLists(out.users, out.computers, out.applications, out.events, out.metadata);
     }
     // Convenience outside the slots: the five numbers or sets in one record.
-    void numbersOf(const core::GUID& user, const core::wstring& computer,
-                   const core::wstring& application, const core::wstring& event,
-                   const core::GUID& metadata, EventLogNumbers& out) {
-        namesToNumbers(user, computer, application, event, metadata, out.user, out.computer,
-                       out.application, out.event, out.metadata);
+    void numbersOf(const core::GUID& user, const core::wstring& computer, const core::wstring& application,
+                   const core::wstring& event, const core::GUID& metadata, EventLogNumbers& out) {
+        namesToNumbers(user, computer, application, event, metadata, out.user, out.computer, out.application, out.event,
+                       out.metadata);
     }
-    void namesOf(const EventLogNumbers& numbers, core::GUID& user, core::wstring& computer,
-                 core::wstring& application, core::wstring& event, core::GUID& metadata) {
-        numbersToNames(numbers.user, numbers.computer, numbers.application, numbers.event,
-                       numbers.metadata, user, computer, application, event, metadata);
+    void namesOf(const EventLogNumbers& numbers, core::GUID& user, core::wstring& computer, core::wstring& application,
+                 core::wstring& event, core::GUID& metadata) {
+        numbersToNames(numbers.user, numbers.computer, numbers.application, numbers.event, numbers.metadata, user,
+                       computer, application, event, metadata);
     }
     void numberSetsOf(const EventLogNameLists& names, EventLogNumberSets& out) {
-        nameSetsToNumberSets(names.users, names.computers, names.applications, names.events,
-                             names.metadata, out.users, out.computers, out.applications,
-                             out.events, out.metadata);
+        nameSetsToNumberSets(names.users, names.computers, names.applications, names.events, names.metadata, out.users,
+                             out.computers, out.applications, out.events, out.metadata);
     }
 };
 
@@ -214,7 +204,7 @@ public:
 // The infobase of a log is going: from here on the log reads nothing of it (refresh keeps the
 // identity it read last). An event log that lacks this interface keeps nothing it could misuse.
 class IEventLogDetach : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{0614DC1A-D209-4913-BB6E-782843DA15E0}");
     virtual void detachInfoBase() = 0;  // slot 3
 };
@@ -222,8 +212,8 @@ class IEventLogDetach : public core::IUnknown {
 class IEventLog : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{EBFDF9A8-3C31-42B5-85B1-FB7F774E6DAC}");
-    virtual void writeEvent(const EventLogEventId& event, const core::wstring& comment,
-                            const core::GUID& metadata, const core::Value& data,
+    virtual void writeEvent(const EventLogEventId& event, const core::wstring& comment, const core::GUID& metadata,
+                            const core::Value& data,
                             const core::wstring& dataPresentation) = 0;  // slot 3
     // Up to `count` matching records from `position` on, oldest first; returns the position reached.
     virtual uint64_t readForward(uint64_t position, unsigned count, const EventLogFilter& filter,
@@ -251,9 +241,9 @@ class ILogMngr : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{45C90BAD-7C9C-4CDF-918C-ABEBF99B7B00}");
     virtual void registerPresentation(const core::wstring& eventId,
-                                      const core::wstring& presentation) = 0;           // slot 3
+                                      const core::wstring& presentation) = 0;         // slot 3
     virtual void presentation(core::wstring& out, const core::wstring& eventId) = 0;  // slot 4
-    virtual void errorText(core::wstring& out, int code) = 0;                        // slot 5
+    virtual void errorText(core::wstring& out, int code) = 0;                         // slot 5
 };
 
 }  // namespace korvane

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class IFilterListControl : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{D7E28FA0-1A55-11D6-A3C7-0050BAE0A776}");
     // slot 3: the value of the filter item "SelectValue" (its filter announces the change).
     virtual void setSelectValue(const core::Value& value) = 0;

@@ -12,7 +12,7 @@ namespace korvane {
 // The host asks every class of this category (the interface id) to register the types of an
 // infobase's configuration when it opens, and to revoke them when it closes.
 class IGeneratedTypesProvider : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{779854AB-871E-41D9-97F3-04B53DC11289}");
     virtual void registerTypes(core::IUnknown* infoBase) = 0;  // slot 3
     virtual void revokeTypes(core::IUnknown* infoBase) = 0;    // slot 4
@@ -25,10 +25,10 @@ struct FormOpenParams {
     core::GUID formId{};              // the form's metadata id; null for the owner's default form
     core::IUnknown* owner = nullptr;  // the form's owner, not counted
     int32_t flag = 1;
-    core::Value key;                  // Undefined when none
+    core::Value key;  // Undefined when none
 };
 class IFormsService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A2721080-0A64-11D6-A3C7-0050BAE0A776}");
     // slot 3: the form object; `empty` is an empty value the callers pass.
     virtual core::InterfacePtr<core::IUnknown> getForm(core::IUnknown* criterion, const FormOpenParams& params,

@@ -22,13 +22,13 @@ struct InfoBaseListEntry {
 
 // Holding a reference is holding the infobase's lock file open, shared, in this process.
 class IInfoBaseLock : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{F0DBD9F9-61C3-4E6C-9D78-B406EC3BFA15}");
 };
 
 // The process-wide service; its interface id is also its category.
 class IInfoBaseList : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9B4212CD-65A1-4327-95B8-42520BF28D65}");
     // slot 3: adds the entry, or replaces the entry of its id in place. InfoBaseException 3 when
     // another entry has its name (ignoring case) or names the same infobase, 4 while the listed

@@ -19,7 +19,7 @@ class IInfoBase;        // interfaces/infobase.h
 // The process hands out the single instance of the service class when asked for this interface
 // id, which is also the service's category. Text results are written to `out`.
 class IInfoBaseService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}");
     // slot 3: opens the infobase of the connection string (mode 0 open, 1 open with conversion,
     // 2 create, 3 as 0) and logs in with its user when nobody is; gives the infobase, counted.
@@ -28,11 +28,9 @@ class IInfoBaseService : public core::IUnknown {
     // slots 4 and 5: the configuration storage of a configuration file (mode 0 read, 1 read and
     // write, 2 create), from an open file or from its URL.
     virtual void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) = 0;
-    virtual void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url,
-                                     int32_t mode) = 0;
+    virtual void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url, int32_t mode) = 0;
     // slot 6: the connection form (forCreation false) or the creation form of a connection string.
-    virtual void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
-                                      bool forCreation) = 0;
+    virtual void makeConnectionString(core::wstring& out, const core::wstring& connectionString, bool forCreation) = 0;
     // slot 7: the identity of an infobase as a connection string.
     virtual void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) = 0;
     // slot 8: the "k5srvr" scheme through which the storages of data files are mounted (made
@@ -52,7 +50,6 @@ class IInfoBaseService : public core::IUnknown {
     virtual void errorText(core::wstring& out, int32_t code, const core::wstring& argument) = 0;
 };
 
-inline constexpr core::GUID CLSID_InfoBaseService =
-    core::make_guid("{A6184631-6903-43E8-A83B-DF238E43064E}");
+inline constexpr core::GUID CLSID_InfoBaseService = core::make_guid("{A6184631-6903-43E8-A83B-DF238E43064E}");
 
 }  // namespace korvane

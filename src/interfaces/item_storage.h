@@ -24,7 +24,7 @@ enum ItemKind : uint32_t { item_empty = 0, item_text = 1, item_picture = 2, item
 
 // Also answered under iid_alias. Slots from 3 on, in order.
 class IItemStorage : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{F5126122-CE45-4736-ACCC-A2C03DCA11BF}");
     static constexpr core::GUID iid_alias = core::make_guid("{CDF649C0-5487-49AC-84D3-85AEE9BBB621}");
 
@@ -39,7 +39,7 @@ class IItemStorage : public core::IUnknown {
     virtual bool getProtectedText(const core::wstring& password, core::TextManager& out) = 0;
     virtual bool getProtectedText(const core::wstring& password, core::wstring& out) = 0;
     virtual bool hasImage() = 0;
-    virtual core::InterfacePtr<core::IPicture> getPicture() = 0;  // null without a picture
+    virtual core::InterfacePtr<core::IPicture> getPicture() = 0;   // null without a picture
     virtual core::InterfacePtr<core::IFile> getPictureFile() = 0;  // the saved picture; null without one
     virtual void setText(core::TextManager& text) = 0;
     virtual void setText(const core::wstring& text) = 0;
@@ -52,14 +52,14 @@ class IItemStorage : public core::IUnknown {
 };
 
 class IItemText : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{652D2A86-FD85-4156-9DFD-DA569944C400}");
     virtual bool getText(core::TextManager& out) = 0;  // slot 3
     virtual bool getText(core::wstring& out) = 0;      // slot 4
 };
 
 class IItemPicture : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7D25AA58-50CA-41E1-ABAF-FDBBEF1713A6}");
     virtual core::InterfacePtr<core::IPicture> getPicture() = 0;  // slot 3: null without a picture
 };

@@ -23,10 +23,10 @@ struct MDColumnInfo {
 };
 
 class IMDColumnSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{EC9E1656-A29A-4864-B73B-C02C7E9D6A10}");
-    virtual int32_t columnCount() = 0;                                  // slot 3
-    virtual void columnId(core::CompositeID& out, int32_t index) = 0;   // slot 4: the child's id
+    virtual int32_t columnCount() = 0;                                 // slot 3
+    virtual void columnId(core::CompositeID& out, int32_t index) = 0;  // slot 4: the child's id
     // slot 5: false (out untouched) when the id names no typed child of the column class; an empty
     // language code stands for the configuration's default language.
     virtual bool fillColumnInfo(const core::CompositeID& id, MDColumnInfo& out, const core::wstring& languageCode) = 0;
@@ -34,7 +34,7 @@ class IMDColumnSource : public core::IUnknown {
 
 // What the owner of the columns binds the source with.
 class IMDColumnSourceBinding : public IMDColumnSource {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9D22C036-5341-469D-A014-0F4972805EB8}");
     static bool also_answers(const core::GUID& riid) { return riid == IMDColumnSource::iid; }
     // slot 6: the columns become the owner's children of that class (the owner is counted).
@@ -44,7 +44,7 @@ class IMDColumnSourceBinding : public IMDColumnSource {
 // The outgoing interface of a column source. Kinds: 0 a column's Type changed, 1 a column was
 // added, 2 a column was removed (with the column's id), 3 the owner changed (the null id).
 class IMDColumnSourceEvents : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{D415600F-175F-42B1-B010-624D25F9A72F}");
     virtual void onColumnsChanged(int32_t kind, const core::GUID* id) = 0;  // slot 3
 };

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/generic_value.h"
 #include "platform/core/composite_id.h"
 #include "platform/core/file.h"
+#include "platform/core/generic_value.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"
@@ -59,25 +59,25 @@ inline constexpr core::GUID language_code = core::make_guid("{4B2A2BCF-A845-41BA
 
 // The descriptor of a metadata class; immutable once registered with the metadata service.
 class IMDClass : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD1-36CC-11D4-940F-008048DA11F9}");
-    virtual core::GUID classId() = 0;                                  // slot 3
-    virtual const core::wstring& name(int32_t language) = 0;           // slot 4: 0 English, 1 Russian
-    virtual const core::wstring& presentation() = 0;                   // slot 5
-    virtual const core::wstring& pluralName(int32_t language) = 0;     // slot 6
-    virtual const core::wstring& pluralPresentation() = 0;             // slot 7
+    virtual core::GUID classId() = 0;                               // slot 3
+    virtual const core::wstring& name(int32_t language) = 0;        // slot 4: 0 English, 1 Russian
+    virtual const core::wstring& presentation() = 0;                // slot 5
+    virtual const core::wstring& pluralName(int32_t language) = 0;  // slot 6
+    virtual const core::wstring& pluralPresentation() = 0;          // slot 7
     // slot 8: `out` becomes a new, uninitialised object of the class (one reference for the
     // caller), or null when it could not be made; returns `out`.
     virtual MDObjectOut& createObject(MDObjectOut& out) = 0;
-    virtual int32_t propertyCount() = 0;                               // slot 9
-    virtual core::GUID propertyId(int32_t index) = 0;                  // slot 10: null out of range
+    virtual int32_t propertyCount() = 0;                                // slot 9
+    virtual core::GUID propertyId(int32_t index) = 0;                   // slot 10: null out of range
     virtual int32_t propertyOrdinal(const core::GUID& propertyId) = 0;  // slot 11: -1 when absent
-    virtual core::GUID propertyIdByOrdinal(int32_t ordinal) = 0;       // slot 12: null when absent
-    virtual int32_t childClassCount() = 0;                             // slot 13
-    virtual core::GUID childClassId(int32_t index) = 0;                // slot 14: null out of range
-    virtual bool hasCategory(const core::GUID& category) = 0;          // slot 15
-    virtual void categories(std::vector<core::GUID>& out) = 0;         // slot 16: replaces the contents
-    virtual core::GUID secondId() = 0;                                 // slot 17
+    virtual core::GUID propertyIdByOrdinal(int32_t ordinal) = 0;        // slot 12: null when absent
+    virtual int32_t childClassCount() = 0;                              // slot 13
+    virtual core::GUID childClassId(int32_t index) = 0;                 // slot 14: null out of range
+    virtual bool hasCategory(const core::GUID& category) = 0;           // slot 15
+    virtual void categories(std::vector<core::GUID>& out) = 0;          // slot 16: replaces the contents
+    virtual core::GUID secondId() = 0;                                  // slot 17
 
     // Convenience outside the slots: what createObject puts into its out argument.
     MDObjectOut newObject() {
@@ -88,7 +88,7 @@ class IMDClass : public core::IUnknown {
 
 // What a parent hands each of its children.
 class IMDOwner : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6F00D0F0-4DAD-11D4-9415-008048DA11F9}");
     // slot 3: the object the children see as their parent, without a reference; null once gone.
     virtual IMDObject* owner() = 0;
@@ -104,65 +104,61 @@ class IMDOwner : public core::IUnknown {
 // a caller that changes the children while it uses one takes a reference of its own);
 // extractChild puts the child with that id, detached and taken out, into its out argument with
 // the one reference the parent held, or null.
-#define KORVANE_MD_OBJECT_COMMON_OPERATIONS                                                        \
-    virtual IMDClass* getClass() = 0;             /* slot 3 */                                     \
-    virtual int32_t getNumber() = 0;              /* slot 4 */                                     \
-    /* slot 5: the object's own id, valid while the caller holds the object */                     \
-    virtual const core::GUID* getId() = 0;                                                         \
-    virtual void setId(const core::GUID& id) = 0; /* slot 6 */                                     \
-    virtual void setOwner(IMDOwner* owner) = 0;   /* slot 7 */                                     \
-    virtual IMDOwner* getOwner() = 0;             /* slot 8 */                                     \
-    virtual void initNew() = 0;                   /* slot 9 */                                     \
-    virtual void attach() = 0;                    /* slot 10 */                                    \
-    virtual void detach() = 0;                    /* slot 11 */                                    \
-    virtual void getPropertyById(const core::GUID& propertyId,                                     \
-                                 core::Value& out) = 0; /* slot 12 */                              \
-    virtual bool setPropertyById(const core::GUID& propertyId,                                     \
-                                 const core::Value& value) = 0; /* 13 */                           \
-    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value,               \
-                                   core::wstring& message, bool allowFix) = 0; /* slot 14 */       \
-    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;           /* slot 15 */       \
-    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;   /* slot 16 */       \
-    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,        \
-                               bool allowFix) = 0;             /* slot 17 */                       \
-    virtual int32_t childCount(const core::GUID& classId) = 0; /* slot 18 */                       \
-    virtual IMDObject* findChild(const core::GUID& classId, const core::GUID& id) = 0; /* 19 */     \
-    virtual IMDObject* child(const core::GUID& classId, int32_t position) = 0;         /* 20 */     \
-    virtual void addChild(IMDObject* child) = 0;                                     /* slot 21 */ \
-    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0; /* slot 22 */ \
-    virtual void removeChildById(const core::GUID& classId,                                        \
-                                 const core::GUID& id) = 0;                    /* slot 23 */       \
-    virtual void removeChild(const core::GUID& classId, int32_t position) = 0; /* slot 24 */       \
-    virtual void extractChild(MDObjectOut& out, const core::GUID& classId,                         \
-                              const core::GUID& id) = 0;                          /* slot 25 */    \
-    virtual void insertChild(int32_t position, IMDObject* child) = 0;             /* slot 26 */    \
-    virtual bool isModified() = 0;                                                /* slot 27 */    \
-    virtual void setModified(bool modified) = 0;                                  /* slot 28 */    \
-    /* Convenience outside the slots: the id getId points to, as a value; what extractChild */     \
-    /* puts into its out argument. */                                                              \
-    core::GUID id() { return *getId(); }                                                           \
-    MDObjectOut takeChild(const core::GUID& classId, const core::GUID& childId) {                  \
-        MDObjectOut out;                                                                           \
-        extractChild(out, classId, childId);                                                       \
-        return out;                                                                                \
+#define KORVANE_MD_OBJECT_COMMON_OPERATIONS                                                                         \
+    virtual IMDClass* getClass() = 0; /* slot 3 */                                                                  \
+    virtual int32_t getNumber() = 0;  /* slot 4 */                                                                  \
+    /* slot 5: the object's own id, valid while the caller holds the object */                                      \
+    virtual const core::GUID* getId() = 0;                                                                          \
+    virtual void setId(const core::GUID& id) = 0;                                             /* slot 6 */          \
+    virtual void setOwner(IMDOwner* owner) = 0;                                               /* slot 7 */          \
+    virtual IMDOwner* getOwner() = 0;                                                         /* slot 8 */          \
+    virtual void initNew() = 0;                                                               /* slot 9 */          \
+    virtual void attach() = 0;                                                                /* slot 10 */         \
+    virtual void detach() = 0;                                                                /* slot 11 */         \
+    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;         /* slot 12 */         \
+    virtual bool setPropertyById(const core::GUID& propertyId, const core::Value& value) = 0; /* 13 */              \
+    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,        \
+                                   bool allowFix) = 0;                       /* slot 14 */                          \
+    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;         /* slot 15 */                          \
+    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0; /* slot 16 */                          \
+    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,                         \
+                               bool allowFix) = 0;                                                    /* slot 17 */ \
+    virtual int32_t childCount(const core::GUID& classId) = 0;                                        /* slot 18 */ \
+    virtual IMDObject* findChild(const core::GUID& classId, const core::GUID& id) = 0;                /* 19 */      \
+    virtual IMDObject* child(const core::GUID& classId, int32_t position) = 0;                        /* 20 */      \
+    virtual void addChild(IMDObject* child) = 0;                                                      /* slot 21 */ \
+    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;                  /* slot 22 */ \
+    virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;                /* slot 23 */ \
+    virtual void removeChild(const core::GUID& classId, int32_t position) = 0;                        /* slot 24 */ \
+    virtual void extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) = 0; /* slot 25 */ \
+    virtual void insertChild(int32_t position, IMDObject* child) = 0;                                 /* slot 26 */ \
+    virtual bool isModified() = 0;                                                                    /* slot 27 */ \
+    virtual void setModified(bool modified) = 0;                                                      /* slot 28 */ \
+    /* Convenience outside the slots: the id getId points to, as a value; what extractChild */                      \
+    /* puts into its out argument. */                                                                               \
+    core::GUID id() { return *getId(); }                                                                            \
+    MDObjectOut takeChild(const core::GUID& classId, const core::GUID& childId) {                                   \
+        MDObjectOut out;                                                                                            \
+        extractChild(out, classId, childId);                                                                        \
+        return out;                                                                                                 \
     }
 
 // The common interface of metadata objects. Every object but the configuration root also answers
 // IMDItem with the same table.
 class IMDObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD0-36CC-11D4-940F-008048DA11F9}");
     KORVANE_MD_OBJECT_COMMON_OPERATIONS
-    virtual core::wstring name() = 0;                                       // slot 29
+    virtual core::wstring name() = 0;                                             // slot 29
     virtual void synonym(core::wstring& out, std::string_view languageCode) = 0;  // slot 30
-    virtual core::ILocalString* synonymObject() = 0;                        // slot 31: no reference
-    virtual core::wstring comment() = 0;                                    // slot 32
+    virtual core::ILocalString* synonymObject() = 0;                              // slot 31: no reference
+    virtual core::wstring comment() = 0;                                          // slot 32
     // slot 33: the synonym for the language when it holds a non-blank text, else the name.
     virtual void presentation(core::wstring& out, std::string_view languageCode) = 0;
-    virtual void setName(const core::wstring& name) = 0;                    // slot 34
+    virtual void setName(const core::wstring& name) = 0;                                    // slot 34
     virtual void setSynonym(std::string_view languageCode, const core::wstring& text) = 0;  // slot 35
-    virtual void setSynonymObject(core::ILocalString* synonym) = 0;        // slot 36
-    virtual void setComment(const core::wstring& comment) = 0;              // slot 37
+    virtual void setSynonymObject(core::ILocalString* synonym) = 0;                         // slot 36
+    virtual void setComment(const core::wstring& comment) = 0;                              // slot 37
 
     // Convenience outside the slots: the parent (getOwner, then the owner's owner), null at the top.
     core::InterfacePtr<IMDObject> ownerObject() {
@@ -187,21 +183,21 @@ using MDStoredChildren = std::vector<std::pair<core::GUID, std::vector<core::GUI
 // Saving an object with its children, separately stored children as their ids. (The inline form
 // is core::ISerializableObject, the persistence interface of the platform.)
 class IMDTreePersist : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4285C446-A958-4550-8475-ECAD7766DCB2}");
-    virtual void saveTree(core::IOutPersistenceStorage* storage) = 0;                      // slot 3
+    virtual void saveTree(core::IOutPersistenceStorage* storage) = 0;                        // slot 3
     virtual void loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& out) = 0;  // slot 4
 };
 
 // Objects that generate type ids (the configuration's main part, tabular parts, filters).
 class IMDTypeProvider : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{97AF18E0-53EC-11D4-9416-008048DA11F9}");
-    virtual void typeIds(std::vector<core::GUID>& out) = 0;      // slot 3: appends
-    virtual int32_t indexOfTypeId(const core::GUID& id) = 0;     // slot 4: -1 when not its own
+    virtual void typeIds(std::vector<core::GUID>& out) = 0;   // slot 3: appends
+    virtual int32_t indexOfTypeId(const core::GUID& id) = 0;  // slot 4: -1 when not its own
     // slot 5: `out` becomes the id at that position (null out of range); returns `out`.
     virtual core::GUID& typeId(core::GUID& out, int32_t index) = 0;
-    virtual void regenerateTypeIds() = 0;                        // slot 6
+    virtual void regenerateTypeIds() = 0;  // slot 6
 
     // Convenience outside the slots: what `typeId` puts into its out argument.
     core::GUID typeIdAt(int32_t index) {
@@ -213,7 +209,7 @@ class IMDTypeProvider : public core::IUnknown {
 
 // The second interface of class descriptors that declare rights.
 class IMDRightsProvider : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A643C446-7D55-4A73-9BFC-380F9F8C3A81}");
     // slot 3: declares the class's rights in the table, under the parent class (null: none).
     virtual void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) = 0;
@@ -225,25 +221,26 @@ class IMDRightsProvider : public core::IUnknown {
 // operations (its name and texts are properties of its main part). The root answers IMDObject with
 // a table of its own, the whole of IMDObject (asObject).
 class IConfiguration : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
     KORVANE_MD_OBJECT_COMMON_OPERATIONS  // 3-28 (setId and setOwner ignored, getOwner null)
-    virtual void registerObject(IMDObject* object) = 0;                     // 29
-    virtual void unregisterObject(IMDObject* object) = 0;                   // 30
+        virtual void
+        registerObject(IMDObject* object) = 0;             // 29
+    virtual void unregisterObject(IMDObject* object) = 0;  // 30
     // 31: `out` becomes the object with that id (the root too), with a reference, or null; returns `out`.
     virtual MDObjectOut& findObject(MDObjectOut& out, const core::GUID& id) = 0;
-    virtual void registerTypeOwner(IMDTypeProvider* provider) = 0;          // 32
-    virtual void unregisterTypeOwner(IMDTypeProvider* provider) = 0;        // 33
+    virtual void registerTypeOwner(IMDTypeProvider* provider) = 0;    // 32
+    virtual void unregisterTypeOwner(IMDTypeProvider* provider) = 0;  // 33
     // 34: `out` becomes the object that generated the type id, with a reference, or null.
     virtual MDObjectOut& typeOwner(MDObjectOut& out, const core::GUID& typeId) = 0;
-    virtual int32_t partCount() = 0;                                        // 35
-    virtual IMDObject* part(int32_t index) = 0;                             // 36: no reference
-    virtual IMDObject* findPart(const core::GUID& classId) = 0;             // 37: no reference
+    virtual int32_t partCount() = 0;                             // 35
+    virtual IMDObject* part(int32_t index) = 0;                  // 36: no reference
+    virtual IMDObject* findPart(const core::GUID& classId) = 0;  // 37: no reference
     // 38: the storage that holds the configuration (no reference; callers do not release it).
     virtual IConfigStorage* contentStorage() = 0;
-    virtual void setContentStorage(IConfigStorage* storage) = 0;            // 39: no reference taken
-    virtual IRightsCatalogue* rightsTable() = 0;                            // 40: no reference
-    virtual IRightsCheck* rightsTableView() = 0;                            // 41: no reference
+    virtual void setContentStorage(IConfigStorage* storage) = 0;  // 39: no reference taken
+    virtual IRightsCatalogue* rightsTable() = 0;                  // 40: no reference
+    virtual IRightsCheck* rightsTableView() = 0;                  // 41: no reference
     // 42: the configuration this one extends (no reference), null for a root configuration.
     virtual IConfiguration* nextRoot() = 0;
     virtual void setNextRoot(int32_t value) = 0;   // 43: ignored
@@ -275,9 +272,7 @@ class IConfiguration : public core::IUnknown {
 };
 
 // The root as a metadata object (IConfiguration::asObject); null for null.
-inline IMDObject* md_object_of(IConfiguration* root) {
-    return root != nullptr ? root->asObject() : nullptr;
-}
+inline IMDObject* md_object_of(IConfiguration* root) { return root != nullptr ? root->asObject() : nullptr; }
 
 // The first id of the subtree below `top` (its own too, unless `skipTop`) that two objects of the
 // subtree hold, or that an object of `root` (may be null) other than the one of the subtree holds;
@@ -326,13 +321,13 @@ inline constexpr core::GUID ConfigurationTypeId = core::make_guid("{280F5F0E-9C8
 
 // The configuration's main part: IMDObject's operations, then its own (slots 38 on).
 class IConfigurationMainObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4A0FDF21-A714-4A6B-981F-DA86232C4DBC}");
     // 38: the stored form of the password (a hash of it, or empty); never the text.
     virtual core::wstring& password(core::wstring& out) = 0;
-    virtual int32_t builtInLanguageVariant() = 0;                     // 39
-    virtual core::ILocalString* detailedInformation() = 0;            // 40: no reference
-    virtual core::ILocalString* briefInformation() = 0;               // 41: no reference
+    virtual int32_t builtInLanguageVariant() = 0;           // 39
+    virtual core::ILocalString* detailedInformation() = 0;  // 40: no reference
+    virtual core::ILocalString* briefInformation() = 0;     // 41: no reference
     // 42, 43: `out` becomes the Logo or Splash content part (one reference); returns `out`.
     virtual core::InterfacePtr<core::IUnknown>& logo(core::InterfacePtr<core::IUnknown>& out) = 0;
     virtual core::InterfacePtr<core::IUnknown>& splash(core::InterfacePtr<core::IUnknown>& out) = 0;
@@ -341,35 +336,36 @@ class IConfigurationMainObject : public IMDObject {
     virtual const core::GUID* defaultLanguage() = 0;
     virtual const core::GUID* defaultInerface() = 0;
     virtual const core::GUID* defaultRole() = 0;
-    virtual void setPassword(const core::wstring& text) = 0;          // 48: stores a hash of the text
-    virtual void setBuiltInLanguageVariant(int32_t ordinal) = 0;      // 49
+    virtual void setPassword(const core::wstring& text) = 0;            // 48: stores a hash of the text
+    virtual void setBuiltInLanguageVariant(int32_t ordinal) = 0;        // 49
     virtual void setDetailedInformation(core::ILocalString* text) = 0;  // 50
-    virtual void setBriefInformation(core::ILocalString* text) = 0;   // 51
-    virtual void setDefaultStyle(const core::GUID& id) = 0;           // 52
-    virtual void setDefaultLanguage(const core::GUID& id) = 0;        // 53
-    virtual void setDefaultInerface(const core::GUID& id) = 0;        // 54
-    virtual void setDefaultRole(const core::GUID& id) = 0;            // 55
+    virtual void setBriefInformation(core::ILocalString* text) = 0;     // 51
+    virtual void setDefaultStyle(const core::GUID& id) = 0;             // 52
+    virtual void setDefaultLanguage(const core::GUID& id) = 0;          // 53
+    virtual void setDefaultInerface(const core::GUID& id) = 0;          // 54
+    virtual void setDefaultRole(const core::GUID& id) = 0;              // 55
     // 56-59: the application and external-connection modules through their content parts; a load
     // puts the object in `out` (as MDContent's loadObject) and returns `out`.
-    virtual core::InterfacePtr<core::IUnknown>& loadApplicationModule(
-        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadApplicationModule(core::InterfacePtr<core::IUnknown>& out,
+                                                                      const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveApplicationModule() = 0;
-    virtual core::InterfacePtr<core::IUnknown>& loadExternalConnectionModule(
-        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadExternalConnectionModule(core::InterfacePtr<core::IUnknown>& out,
+                                                                             const core::GUID& classId,
+                                                                             bool* loaded) = 0;
     virtual bool saveExternalConnectionModule() = 0;
-    virtual core::wstring& vendor(core::wstring& out) = 0;            // 60
-    virtual void setVendor(const core::wstring& text) = 0;            // 61
-    virtual core::wstring& version(core::wstring& out) = 0;           // 62
-    virtual void setVersion(const core::wstring& text) = 0;           // 63
+    virtual core::wstring& vendor(core::wstring& out) = 0;   // 60
+    virtual void setVendor(const core::wstring& text) = 0;   // 61
+    virtual core::wstring& version(core::wstring& out) = 0;  // 62
+    virtual void setVersion(const core::wstring& text) = 0;  // 63
     // 64-65: the parent configurations through their content part.
-    virtual core::InterfacePtr<core::IUnknown>& loadParentConfigurations(
-        core::InterfacePtr<core::IUnknown>& out, const core::GUID& classId, bool* loaded) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& loadParentConfigurations(core::InterfacePtr<core::IUnknown>& out,
+                                                                         const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveParentConfigurations() = 0;
 };
 
 // A Language object: IMDObject's operations, then its own.
 class ILanguageObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{DE1820E5-1C68-40B7-8706-CDDBD8BF4FEC}");
     virtual core::wstring& languageCode(core::wstring& out) = 0;  // 38
     virtual void setLanguageCode(const core::wstring& code) = 0;  // 39: no check
@@ -388,7 +384,7 @@ inline constexpr core::GUID CLSID_MDObjectRefListValue = core::make_guid("{9CD51
 // The value of a reference to one metadata object (MDObjectRef), and the content items of a
 // filter criterion, which are such references. Also known as IMDObjectRefValue (slot 3 getId).
 class IMDContentItem : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
     // slot 3: the referenced object's id that the value holds (null when none), valid while the
     // value is held.
@@ -400,7 +396,7 @@ using IMDObjectRefValue = IMDContentItem;
 
 // The extended reference (MDObjectRefEx): the id, a name and a list of compound ids.
 class IMDObjectRefEx : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7886AF20-4CC1-11D6-A3C9-0050BAE0A776}");
     // slot 3: assigns the three parts to the caller's objects.
     virtual void getAll(core::GUID& id, core::wstring& name, std::vector<core::CompositeID>& ids) = 0;
@@ -408,14 +404,14 @@ class IMDObjectRefEx : public core::IUnknown {
 
 // What compares two references by their ids, given by the caller of compareWith.
 class IMDRefComparer : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3692DB1D-0816-463F-A7F0-EB9B18BE52C7}");
     virtual bool compare(const core::GUID& first, const core::GUID& second) = 0;  // slot 3
 };
 
 // A reference compared through a comparer (both kinds of reference answer it).
 class IMDRefComparable : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7BAD40D3-C47F-41A2-B08C-0452AB1752CC}");
     // slot 3: false when other is no reference of the same kind or comparer no IMDRefComparer;
     // otherwise comparer's compare (own id, other's id). The third argument is not read.
@@ -424,10 +420,10 @@ class IMDRefComparable : public core::IUnknown {
 
 // A list of metadata references (MDObjectRefList).
 class IMDRefList : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9CD510D5-ABFC-11D4-9434-004095E12FC7}");
-    virtual uint32_t count() = 0;                                   // slot 3
-    virtual void item(core::Value& out, uint32_t index) = 0;        // slot 4: empty past the end
+    virtual uint32_t count() = 0;                                     // slot 3
+    virtual void item(core::Value& out, uint32_t index) = 0;          // slot 4: empty past the end
     virtual void getItems(std::vector<core::GenericValue>& out) = 0;  // slot 5: replaces out's contents
     // Item `index` (item's answer), empty past the end.
     core::Value itemAt(uint32_t index) {
@@ -445,14 +441,14 @@ using MDContentOut = core::InterfacePtr<core::IUnknown>;
 // The factories of reference values and reference lists: made by class id for one create.
 inline constexpr core::GUID CLSID_MDObjectRefFactory = core::make_guid("{AF20F51A-55E8-4660-B11C-79F4AB1AC225}");
 class IMDObjectRefFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{36D0C450-55E9-44F3-B70A-67358313940B}");
     // slot 3: out becomes a new reference to the id, with one reference for the caller.
     virtual void create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) = 0;
 };
 inline constexpr core::GUID CLSID_MDObjectRefExFactory = core::make_guid("{47D0692F-12A4-4864-A406-D70D28C7D999}");
 class IMDObjectRefExFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{223CB25F-BA2F-4820-B83D-5235CB213212}");
     // slot 3: out becomes a new extended reference holding copies of the three parts.
     virtual void create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id, const core::wstring& name,
@@ -460,7 +456,7 @@ class IMDObjectRefExFactory : public core::IUnknown {
 };
 inline constexpr core::GUID CLSID_MDObjectRefListFactory = core::make_guid("{482E3EFD-95C1-4795-9308-08069B02532F}");
 class IMDObjectRefListFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4EA8A96C-5B95-403F-848C-12DD1BDBD303}");
     // slot 3: out becomes a new list of those values, in order (the item values are shared).
     virtual void create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) = 0;
@@ -472,27 +468,26 @@ class IMDObjectRefListFactory : public core::IUnknown {
 // loads answer null and the other entry operations do nothing (false, the null GUID).
 inline constexpr core::GUID CLSID_MDContent = core::make_guid("{93A4D103-D9C9-40F2-872B-46042C0417E1}");
 class IMDContent : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E80EA0D4-FE4C-446F-9567-9833A72DD396}");
     virtual void attach(IMDObject* owner, uint32_t number) = 0;  // slot 3: the owner is not counted
     // slot 4: `out` becomes the entry's object through the storage's cache; `created` (may be
     // null) is false unless the storage set it. Returns `out`.
-    virtual MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId,
-                                     bool* created) = 0;
-    virtual bool saveObject() = 0;                                                  // 5: true
+    virtual MDContentOut& loadObject(MDContentOut& out, const core::GUID& classId, bool* created) = 0;
+    virtual bool saveObject() = 0;  // 5: true
     virtual MDContentOut& readObject(MDContentOut& out,
-                                     const core::GUID& classId) = 0;                // 6: uncached
-    virtual bool writeObject(core::IUnknown* object) = 0;                           // 7: true
-    virtual bool removeEntry() = 0;                                                 // 8: true
+                                     const core::GUID& classId) = 0;  // 6: uncached
+    virtual bool writeObject(core::IUnknown* object) = 0;             // 7: true
+    virtual bool removeEntry() = 0;                                   // 8: true
     // slot 9: `out` becomes the entry's file (one reference); returns `out`.
     virtual core::InterfacePtr<core::IFile>& openEntry(core::InterfacePtr<core::IFile>& out) = 0;
     // slot 10: copies the file into the entry; takes over one reference to the file from the
     // caller (a plain pointer, as an outside caller passes it) and releases it when done.
     virtual bool writeEntry(core::IFile* file) = 0;
-    virtual bool entryExists() = 0;                                                 // 11
-    virtual core::GUID entryVersion() = 0;                                          // 12
-    virtual void setEntryVersion(const core::GUID& version) = 0;                    // 13
-    virtual core::URL url() = 0;  // 14: the entry's URL; empty without an owner
+    virtual bool entryExists() = 0;                               // 11
+    virtual core::GUID entryVersion() = 0;                        // 12
+    virtual void setEntryVersion(const core::GUID& version) = 0;  // 13
+    virtual core::URL url() = 0;                                  // 14: the entry's URL; empty without an owner
 
     // Convenience outside the slots: what loadObject, readObject and openEntry put into their out
     // arguments.
@@ -513,16 +508,16 @@ class IMDContent : public core::IUnknown {
 // A text kept in a storage entry as UTF-8 (TextContent); made by class id by the storage.
 inline constexpr core::GUID CLSID_TextContent = core::make_guid("{D74EC4A5-387E-4132-AF53-BB79C998FD3B}");
 class ITextContent : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{37F3BCA7-C4BF-4BE1-9A9D-1CB0A5615204}");
-    virtual const core::wstring* text() = 0;             // slot 3: valid while the object is held
+    virtual const core::wstring* text() = 0;              // slot 3: valid while the object is held
     virtual void setText(const core::wstring& text) = 0;  // slot 4
 };
 
 // The source of a type description (the configuration's generated type's domain object,
 // created by the type id that the configuration registers with the process).
 class ITypeDomainSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{B02D79FD-E43E-4880-917A-B9EB1392353D}");
     virtual core::TypeDomainPattern* pattern() = 0;  // slot 3: the object's own description
 };
@@ -531,16 +526,15 @@ class ITypeDomainSource : public core::IUnknown {
 // instance for each use (get_metadata_service).
 inline constexpr core::GUID CLSID_MDNavigator = core::make_guid("{B1C6A8A4-BC9F-11D4-9437-004095E12FC7}");
 class IMDNavigator : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}");
     // slot 3: the dotted full name: by names (Name properties) or by synonyms for the language
     // code, with or without the class names (plural or not) in the language (0 English, 1 Russian).
     virtual core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t language, bool byNames,
                                     std::string_view languageCode, bool plural, bool withKind) = 0;
     // slot 4: the full name of the object with that id found from the scope; empty when none.
-    virtual core::wstring& fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id,
-                                        int32_t language, bool byNames, std::string_view languageCode,
-                                        bool plural, bool withKind) = 0;
+    virtual core::wstring& fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id, int32_t language,
+                                        bool byNames, std::string_view languageCode, bool plural, bool withKind) = 0;
     // slot 5: the first child of that class with that name (letter case ignored), or null.
     virtual IMDObject* childByName(IMDObject* object, const core::wstring& name, const core::GUID& classId) = 0;
     // slot 6: the configuration at the top of the object's owner chain, without a reference for
@@ -558,21 +552,20 @@ class IMDNavigator : public core::IUnknown {
                                   const std::map<core::GUID, std::vector<core::GUID>>& properties) = 0;
     // slot 11: the script object of the metadata object, bound to the context; null when its class
     // cannot be made. Returns `out`.
-    virtual core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
-                                                                   IMDObject* object) = 0;
+    virtual core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out,
+                                                                   core::IUnknown* context, IMDObject* object) = 0;
     // slot 12: the text of a name check's code (1 empty, 2 invalid, 3 not unique); else empty.
     virtual core::wstring& kindText(core::wstring& out, const int32_t* code) = 0;
     // slot 13: every object of the subtree of that class, the object itself included, preorder.
     virtual void objectsOfClass(std::vector<IMDObject*>& out, IMDObject* object, const core::GUID& classId) = 0;
     // slot 14: the object's presentation for the language code; an empty code stands for the code
     // of the configuration's default language.
-    virtual core::wstring& presentationIn(core::wstring& out, IMDObject* object,
-                                          const core::wstring& languageCode) = 0;
+    virtual core::wstring& presentationIn(core::wstring& out, IMDObject* object, const core::wstring& languageCode) = 0;
 };
 
 // A metadata object whose records have a reference type of their own.
 class IMDReferenceOwner : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}");
     virtual core::GUID referenceTypeId() = 0;  // slot 3
 };
@@ -583,19 +576,19 @@ class IMDReferenceOwner : public core::IUnknown {
 // modified. The restructuring, the filter-criterion sources and the configuration check read
 // slot 43.
 class IMDTypedObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{752BB41D-05DA-4FD1-A680-78DFB6C6EB1C}");
-    virtual uint32_t getLength() = 0;                              // 38: string length or digits
-    virtual int32_t getAllowedLength() = 0;                        // 39: 0 fixed String, else 1
-    virtual uint32_t getFractionDigits() = 0;                      // 40
-    virtual bool getAllowedSign() = 0;                             // 41: true non-negative only
-    virtual int32_t getDateFractions() = 0;                        // 42: 0 date, 1 time, 2 both
-    virtual const core::TypeDomainPattern& getType() = 0;          // 43
-    virtual void setLength(uint32_t length) = 0;                   // 44
-    virtual void setAllowedLength(int32_t allowed) = 0;            // 45
-    virtual void setFractionDigits(uint32_t digits) = 0;           // 46
-    virtual void setAllowedSign(bool nonNegative) = 0;             // 47
-    virtual void setDateFractions(int32_t fractions) = 0;          // 48
+    virtual uint32_t getLength() = 0;                               // 38: string length or digits
+    virtual int32_t getAllowedLength() = 0;                         // 39: 0 fixed String, else 1
+    virtual uint32_t getFractionDigits() = 0;                       // 40
+    virtual bool getAllowedSign() = 0;                              // 41: true non-negative only
+    virtual int32_t getDateFractions() = 0;                         // 42: 0 date, 1 time, 2 both
+    virtual const core::TypeDomainPattern& getType() = 0;           // 43
+    virtual void setLength(uint32_t length) = 0;                    // 44
+    virtual void setAllowedLength(int32_t allowed) = 0;             // 45
+    virtual void setFractionDigits(uint32_t digits) = 0;            // 46
+    virtual void setAllowedSign(bool nonNegative) = 0;              // 47
+    virtual void setDateFractions(int32_t fractions) = 0;           // 48
     virtual void setType(const core::TypeDomainPattern& type) = 0;  // 49: marks modified
 };
 
@@ -608,7 +601,7 @@ inline core::TypeDomainPattern md_type_of(IMDObject* object) {
 
 // An Attribute object. The restructuring reads slot 51 (1: the field gets an index of its own).
 class IAttributeObject : public IMDTypedObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{528BB65A-482E-4684-ACE0-5599813D2573}");
     static bool also_answers(const core::GUID& riid) { return riid == IMDTypedObject::iid; }
     virtual void setIndexing(int32_t ordinal) = 0;  // 50: no range check; marks modified
@@ -618,21 +611,21 @@ class IAttributeObject : public IMDTypedObject {
 // A Filter object. The filter-criterion sources read slot 50 (the referenced objects), and the
 // filter-criterion types slots 56-59.
 class IFilterObject : public IMDTypedObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
     static bool also_answers(const core::GUID& riid) { return riid == IMDTypedObject::iid; }
     // 50: `out` becomes the Content list (one reference); returns `out`.
     virtual core::InterfacePtr<IMDRefList>& content(core::InterfacePtr<IMDRefList>& out) = 0;
-    virtual void setContent(IMDRefList* list) = 0;            // 51: no check; marks modified
+    virtual void setContent(IMDRefList* list) = 0;  // 51: no check; marks modified
     // 52: `out` becomes the Subsytems list (one reference); returns `out`.
     virtual core::InterfacePtr<IMDRefList>& subsystems(core::InterfacePtr<IMDRefList>& out) = 0;
-    virtual void setSubsystems(IMDRefList* list) = 0;         // 53: marks modified
-    virtual const core::GUID* defaultForm() = 0;              // 54: the id of the default form
-    virtual void setDefaultForm(const core::GUID& id) = 0;    // 55: any id; marks modified
-    virtual const core::GUID* typeId0() = 0;                  // 56: the manager type (with 1)
-    virtual const core::GUID* typeId1() = 0;                  // 57
-    virtual const core::GUID* typeId2() = 0;                  // 58: the list type (with 3)
-    virtual const core::GUID* typeId3() = 0;                  // 59
+    virtual void setSubsystems(IMDRefList* list) = 0;       // 53: marks modified
+    virtual const core::GUID* defaultForm() = 0;            // 54: the id of the default form
+    virtual void setDefaultForm(const core::GUID& id) = 0;  // 55: any id; marks modified
+    virtual const core::GUID* typeId0() = 0;                // 56: the manager type (with 1)
+    virtual const core::GUID* typeId1() = 0;                // 57
+    virtual const core::GUID* typeId2() = 0;                // 58: the list type (with 3)
+    virtual const core::GUID* typeId3() = 0;                // 59
 
     // Convenience outside the slots: what `content` puts into its out argument.
     MDListOut contentList() {
@@ -646,7 +639,7 @@ class IFilterObject : public IMDTypedObject {
 // published through IMDTypeProvider.
 inline constexpr core::GUID CLSID_MDTabularPart = core::make_guid("{0195E806-B157-11D4-9435-004095E12FC7}");
 class ITabularPartObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A6303EAA-F60B-49CF-8427-98BE5335B99A}");
     virtual const core::GUID* typeId0() = 0;  // 38
     virtual const core::GUID* typeId1() = 0;  // 39
@@ -657,7 +650,7 @@ class ITabularPartObject : public IMDObject {
 // What makes the values of the types an object generates (a tabular part: the column source of
 // its rows for its first type id).
 class IMDValueFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3CCCBC00-59F6-4C72-AABA-6536A4CE4182}");
     // slot 3: out becomes the value object of the type, or null for a type of no value here.
     virtual void createValue(core::InterfacePtr<core::IUnknown>& out, const core::GUID& typeId) = 0;
@@ -666,12 +659,11 @@ class IMDValueFactory : public core::IUnknown {
 // A Form object (the forms of a filter): the form document through its content part.
 inline constexpr core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
 class IFormObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AAD5326B-08BF-4AC1-B115-4CD314B4A11C}");
     // 38: `out` becomes the form document from the content store (cached; `loaded` cleared, then
     // set by the store); returns `out`.
-    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
-                                      bool* loaded) = 0;
+    virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) = 0;
     virtual bool saveContent() = 0;  // 39
 };
 
@@ -686,36 +678,36 @@ class IFormObject : public IMDObject {
 // environment of an infobase reads slots 42, 44 and 46: the client connection runs the modules of
 // `client` or `server`, the external connection those of `externalConnection` or `server`.
 class IMDCommonModule : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}");
-    virtual MDListOut& subsystems(MDListOut& out) = 0;                                  // 38
-    virtual void setSubsystems(IMDRefList* list) = 0;                                   // 39: marks modified
+    virtual MDListOut& subsystems(MDListOut& out) = 0;  // 38
+    virtual void setSubsystems(IMDRefList* list) = 0;   // 39: marks modified
     virtual MDContentOut& loadContent(MDContentOut& out,
                                       const core::GUID& classId) = 0;  // 40: cached
-    virtual bool saveContent() = 0;                                                     // 41
-    virtual bool client() = 0;                                                          // 42
-    virtual void setClient(bool value) = 0;                                             // 43
-    virtual bool server() = 0;                                                          // 44
-    virtual void setServer(bool value) = 0;                                             // 45
-    virtual bool externalConnection() = 0;                                              // 46
-    virtual void setExternalConnection(bool value) = 0;                                 // 47
+    virtual bool saveContent() = 0;                                    // 41
+    virtual bool client() = 0;                                         // 42
+    virtual void setClient(bool value) = 0;                            // 43
+    virtual bool server() = 0;                                         // 44
+    virtual void setServer(bool value) = 0;                            // 45
+    virtual bool externalConnection() = 0;                             // 46
+    virtual void setExternalConnection(bool value) = 0;                // 47
 };
 
 // The template operations of CommonTemplate and Template objects.
 class IMDTemplateObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A89A2BF1-F23F-486C-B22C-D7511CCA96B8}");
     virtual int32_t templateType() = 0;  // 38: the TemplateType ordinal
     virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
                                       bool* loaded) = 0;  // 39
     virtual MDContentOut& loadContentUncached(MDContentOut& out,
                                               const core::GUID& classId) = 0;  // 40
-    virtual bool saveContent() = 0;  // 41
+    virtual bool saveContent() = 0;                                            // 41
 };
 
 // A CommonTemplate object: the template operations, then its subsystems.
 class ICommonTemplateObject : public IMDTemplateObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{47D2E1E2-2389-11D5-B979-0050BAE0A95D}");
     virtual MDListOut& subsystems(MDListOut& out) = 0;  // 42
     virtual void setSubsystems(IMDRefList* list) = 0;   // 43: marks modified
@@ -723,7 +715,7 @@ class ICommonTemplateObject : public IMDTemplateObject {
 
 // An Interface object.
 class IInterfaceObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{5F084452-37DD-463B-8F52-DA1ED946DC98}");
     virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
                                       bool* loaded) = 0;  // 38
@@ -736,7 +728,7 @@ class IInterfaceObject : public IMDObject {
 
 // A StyleElement object.
 class IStyleElementObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9E266284-E4AF-4128-917B-8D640BA0EC01}");
     virtual int32_t elementType() = 0;                  // 38: the StyleElementType ordinal
     virtual void setElementType(int32_t ordinal) = 0;   // 39: no range check; marks modified
@@ -746,7 +738,7 @@ class IStyleElementObject : public IMDObject {
 
 // A Style object (saveContent stands between the two loads here).
 class IStyleObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{276142B4-9130-4DFD-83DB-C583110CCB91}");
     virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
                                       bool* loaded) = 0;  // 38
@@ -754,12 +746,12 @@ class IStyleObject : public IMDObject {
     virtual MDContentOut& loadContentUncached(MDContentOut& out,
                                               const core::GUID& classId) = 0;  // 40
     virtual MDListOut& subsystems(MDListOut& out) = 0;                         // 41
-    virtual void setSubsystems(IMDRefList* list) = 0;  // 42: leaves the modified flag
+    virtual void setSubsystems(IMDRefList* list) = 0;                          // 42: leaves the modified flag
 };
 
 // A CommonPicture object.
 class ICommonPictureObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7B77F6C8-57FE-4E75-B81F-6E7B13CCAFB5}");
     virtual MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId,
                                       bool* loaded) = 0;  // 38
@@ -770,13 +762,12 @@ class ICommonPictureObject : public IMDObject {
 
 // A Role object. The rights catalogue of the users folder calls slot 38 with `uncached` false.
 class IRoleObject : public IMDObject {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{979A7E45-5C60-4A36-9CD1-3C50B6D3C46C}");
     // 38: `out` becomes the role's rights table stamped with the role's id: the table the content
     // store shares (uncached false) or a copy of its own (true); null when the content part yields
     // none. Returns `out`.
-    virtual core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
-                                                    bool uncached) = 0;
+    virtual core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) = 0;
     virtual bool saveContent() = 0;                     // 39: writes the shared table back
     virtual MDListOut& subsystems(MDListOut& out) = 0;  // 40
     virtual void setSubsystems(IMDRefList* list) = 0;   // 41: marks modified
@@ -798,7 +789,7 @@ inline constexpr core::GUID CLSID_MDTemplate = core::make_guid("{3DAEA016-69B7-4
 // operation runs under the index's lock; out vectors hold one reference per element.
 inline constexpr core::GUID CLSID_MDLinkIndex = core::make_guid("{F81C9532-45FF-491A-81DF-367EA47CB157}");
 class IMDLinkIndex : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{BFD90C0A-2E48-4997-8E9E-51D67BBB0815}");
     // slot 3: builds the caches for the root (entries present from an earlier build stay).
     virtual void rebuild(IMDObject* root) = 0;
@@ -824,7 +815,7 @@ inline constexpr core::GUID based_on = core::make_guid("{A1F564FD-C8E2-4AEA-9E6E
 
 // The ids of the objects an object uses.
 class IMDIdSetSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{BA3C9210-01B2-4165-964B-186C5B5B4685}");
     virtual void collectIds(std::set<core::GUID>& out) = 0;  // slot 3: adds the ids
 };

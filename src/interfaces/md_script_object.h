@@ -18,7 +18,7 @@ inline constexpr core::GUID TYPE_MetadataObjectPropertyValueCollection =
     core::make_guid("{1D7C3654-D0BE-4130-92D2-C6102636310B}");
 
 class IMDScriptObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4238B4F0-41C1-45D5-BBAB-3535365041B7}");
     // slot 3: ties the wrapper to the infobase (the context that gives the language code) and the
     // object; both are held. Called once, right after creation.

@@ -31,9 +31,9 @@ struct MDPropertyInfo {
     core::wstring presentation;  // the presentation message up to its first line feed
     core::wstring section;       // the text of the section message
     core::Type type;
-    bool listValued = false;     // the property holds a list of values of its type
+    bool listValued = false;  // the property holds a list of values of its type
     bool flagB = false;
-    core::wstring description;   // the presentation message after its first line feed
+    core::wstring description;  // the presentation message after its first line feed
     bool flagC = false;
     core::wstring groupName;
     int32_t reserved[2] = {0, 1};
@@ -56,7 +56,7 @@ struct MDPropertyInfo {
 // (current_metadata_registry). Every operation runs under the service's one recursive lock.
 inline constexpr core::GUID CLSID_MDService = core::make_guid("{5BB3A550-35F7-11D4-940F-008048DA11F9}");
 class IMDService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{5BB3A551-35F7-11D4-940F-008048DA11F9}");
     // slot 3: enters the record unless its id is registered (the first stays); null is ignored.
     virtual void registerProperty(MDPropertyInfo* info) = 0;
@@ -67,9 +67,9 @@ class IMDService : public core::IUnknown {
     virtual void registerEnum(MDEnumInfo* info) = 0;
     // slot 6: the registered enumeration whose values have that type id, or null; no reference.
     virtual MDEnumInfo* findEnum(const core::GUID& typeId) = 0;
-    virtual void registerClass(IMDClass* descriptor) = 0;             // slot 7: null is ignored
-    virtual IMDClass* findClass(const core::GUID& classId) = 0;       // slot 8: no reference
-    virtual void classes(std::vector<IMDClass*>& out) = 0;            // slot 9: appends
+    virtual void registerClass(IMDClass* descriptor) = 0;        // slot 7: null is ignored
+    virtual IMDClass* findClass(const core::GUID& classId) = 0;  // slot 8: no reference
+    virtual void classes(std::vector<IMDClass*>& out) = 0;       // slot 9: appends
     // slot 10: clears `out`, then appends the value type id of every registered enumeration.
     virtual void enumIds(std::vector<core::GUID>& out) = 0;
     // slot 11: `out` becomes a new object of the class; null when the class is not registered.
@@ -97,18 +97,17 @@ auto md_create_object(const core::InterfacePtr<Service>& service, const core::GU
 
 // A value of a metadata enumeration.
 class IEnumValue : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9CD510D8-ABFC-11D4-9434-004095E12FC7}");
-    virtual const core::GUID* typeId() = 0;    // slot 3: the type object's id, valid while held
-    virtual int32_t ordinal() = 0;             // slot 4
-    virtual MDEnumValue* valueInfo() = 0;      // slot 5: the value record, or null; no reference
+    virtual const core::GUID* typeId() = 0;  // slot 3: the type object's id, valid while held
+    virtual int32_t ordinal() = 0;           // slot 4
+    virtual MDEnumValue* valueInfo() = 0;    // slot 5: the value record, or null; no reference
 };
 
 // The value factory of metadata types (a new instance per use; create_value_by_type_id).
-inline constexpr core::GUID CLSID_EnumValueFactory =
-    core::make_guid("{53B9A9B6-B796-46E7-B28C-B2562014E7CA}");
+inline constexpr core::GUID CLSID_EnumValueFactory = core::make_guid("{53B9A9B6-B796-46E7-B28C-B2562014E7CA}");
 class IEnumValueFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{1F386730-9D91-4F9C-8AFA-FA4DA6A23B00}");
     // slot 3: a new value of the type built from `data` (a metadata enumeration reads a 32-bit
     // ordinal there); Undefined when the process knows no type of that id. Returns `out`.

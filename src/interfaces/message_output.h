@@ -10,7 +10,7 @@ namespace korvane {
 
 // A process service, found by this interface id as its category (current_message_output).
 class IMessageOutput : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6C6017CF-8C4F-4FB9-8081-CC56EC84202F}");
     // slot 3: shows the zero-terminated text (null: empty); `status` is a MessageStatus ordinal,
     // passed on unchecked.
@@ -22,7 +22,7 @@ inline constexpr core::GUID CLSID_MessageOutputService = core::make_guid("{CD4D9
 // The host's message sink; the category of its class is the interface id. The message-output
 // service creates the first class of the category and hands it every message unchanged.
 class IMessageHost : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AFB35BD2-0521-43E4-B2E5-1F44BD47ACD5}");
     // slot 3: the zero-terminated text (null: empty); `status` is a MessageStatus ordinal
     // (0 WithoutStatus ... 5 Information), unchecked.

@@ -21,7 +21,7 @@ inline constexpr int32_t storage_mode_read = 8;
 inline constexpr int32_t storage_mode_write = 16;
 inline constexpr int32_t storage_mode_share_read = 256;
 inline constexpr int32_t storage_mode_share_write = 512;
-inline constexpr int32_t storage_mode_access_bits = 27;   // keep, create, read, write
+inline constexpr int32_t storage_mode_access_bits = 27;    // keep, create, read, write
 inline constexpr int32_t storage_mode_sharing_bits = 792;  // read, write and both sharing bits
 
 // Whether an open with `mode` may join the opens that made `state` (the flags 8 someone reads,
@@ -45,26 +45,26 @@ struct StorageFileRecord {
 };
 
 class IStorageItem : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8BD28374-E8BA-4EB8-8B8A-D9459E627B07}");
     virtual core::wstring path() = 0;  // slot 3: the path inside the storage
 };
 
 // One open of one file; releasing the last reference closes the open.
 class IStorageFileHandle : public IStorageItem {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{002B0774-D19E-4181-851E-0AAE08756463}");
     static bool also_answers(const core::GUID& riid) { return riid == IStorageItem::iid; }
-    virtual uint32_t readAt(uint64_t position, void* buffer, uint32_t count) = 0;         // slot 4
-    virtual void writeAt(uint64_t position, const void* buffer, uint32_t count) = 0;      // slot 5
-    virtual void setSize(uint64_t size) = 0;                                              // slot 6
-    virtual uint64_t size() = 0;                                                          // slot 7
-    virtual void flush() = 0;                                                             // slot 8
+    virtual uint32_t readAt(uint64_t position, void* buffer, uint32_t count) = 0;     // slot 4
+    virtual void writeAt(uint64_t position, const void* buffer, uint32_t count) = 0;  // slot 5
+    virtual void setSize(uint64_t size) = 0;                                          // slot 6
+    virtual uint64_t size() = 0;                                                      // slot 7
+    virtual void flush() = 0;                                                         // slot 8
 };
 
 // Sets the times and attributes of files that a find listed.
 class IStorageAttributeSetter : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9A48EF48-7B0F-4EF3-8A6B-7551364EDBCF}");
     virtual bool setCreationTime(const core::wstring& path, const core::Date& time) = 0;      // slot 3
     virtual bool setModificationTime(const core::wstring& path, const core::Date& time) = 0;  // slot 4
@@ -75,7 +75,7 @@ class IStorageAttributeSetter : public core::IUnknown {
 // are core::FileException: 1 missing file, 2 unknown destination storage, 3 empty path, 4 access
 // denied, 5 sharing violation, 8 mode or operation not supported.
 class IMountedStorage : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A2CF4E8A-06E2-4F81-92B3-604EA54BA92B}");
     virtual void open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path,
                       int32_t mode) = 0;  // slot 3
@@ -83,8 +83,8 @@ class IMountedStorage : public core::IUnknown {
     // nothing matches.
     virtual void find(core::InterfacePtr<IStorageAttributeSetter>& out, const core::wstring& folder,
                       const char16_t* mask, std::vector<StorageFileRecord>& records) = 0;  // slot 4
-    virtual void createFolder(const core::wstring& path) = 0;                       // slot 5
-    virtual void remove(const core::wstring& path, const char16_t* mask) = 0;        // slot 6
+    virtual void createFolder(const core::wstring& path) = 0;                              // slot 5
+    virtual void remove(const core::wstring& path, const char16_t* mask) = 0;              // slot 6
     // The mount key: three segments "name/id/storage name".
     virtual core::wstring key() = 0;  // slot 7
     virtual void copy(const core::wstring& from, const core::wstring& to,

@@ -38,7 +38,7 @@ struct ParentConfigurationInfo {
 // Slots from 3 on, in order. A record is found by its key; operations on a key that no record has
 // answer false (the rule states 1).
 class IObjectIdIndex : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2717C54F-7C0B-45F6-AB46-EED20AA89008}");
 
     virtual int32_t mode() = 0;

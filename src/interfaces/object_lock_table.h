@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "interfaces/table_record_ref.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"
 
@@ -27,12 +27,12 @@ public:
     static constexpr core::GUID iid = core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}");
     using core::IUnknown::release;  // slot 2, beside the lock's release of slot 5
     virtual int32_t acquire(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner,
-                            bool inTransaction) = 0;                      // slot 3
+                            bool inTransaction) = 0;                        // slot 3
     virtual void setObject(const ObjectKey& key, IRecordLock* object) = 0;  // slot 4
     virtual int32_t release(const ObjectKey& key, const core::wstring& lockKey,
-                            LockOwner owner) = 0;                       // slot 5
-    virtual void releaseOwner(LockOwner owner) = 0;                     // slot 6
-    virtual void dropObject(const ObjectKey& key) = 0;                  // slot 7
+                            LockOwner owner) = 0;       // slot 5
+    virtual void releaseOwner(LockOwner owner) = 0;     // slot 6
+    virtual void dropObject(const ObjectKey& key) = 0;  // slot 7
     // Adds the attached objects of the lock key's locks that the list does not hold yet, each by a
     // counted reference: another session may drop the lock, and the table its reference, meanwhile.
     virtual void collectObjects(const core::wstring& lockKey,
@@ -43,7 +43,6 @@ public:
     virtual void rollbackOwner(LockOwner owner) = 0;       // slot 11
 };
 
-inline constexpr core::GUID CLSID_ObjectLockTable =
-    core::make_guid("{C98C9E48-D18F-4660-B31D-28A3440C0D69}");
+inline constexpr core::GUID CLSID_ObjectLockTable = core::make_guid("{C98C9E48-D18F-4660-B31D-28A3440C0D69}");
 
 }  // namespace korvane

@@ -25,10 +25,10 @@ public:
     virtual void init(const core::URL& base, bool writable) = 0;  // slot 3
     // On a miss a writable registry adds the pair; a read-only one answers "" and 0.
     virtual void nameOf(core::wstring& out, const core::GUID& id,
-                        const core::wstring& purpose) = 0;                           // slot 4
+                        const core::wstring& purpose) = 0;                              // slot 4
     virtual uint32_t numberOf(const core::GUID& id, const core::wstring& purpose) = 0;  // slot 5
     virtual void entryOf(ObjectNumberEntry& out, const core::GUID& id,
-                         const core::wstring& purpose) = 0;  // slot 6
+                         const core::wstring& purpose) = 0;                             // slot 6
     virtual void emptyList(std::vector<ObjectNumberEntry>& out, int32_t argument) = 0;  // slot 7
     // Forgets the pairs whose names the schema no longer uses (the null id's names stay).
     virtual void purge(IDBSchema* schema) = 0;  // slot 8
@@ -38,7 +38,6 @@ public:
     virtual void load() = 0;                    // slot 12: reads "DBNames"
 };
 
-inline constexpr core::GUID CLSID_ObjectNumberRegistry =
-    core::make_guid("{D95A8A60-3722-4258-96C1-87789FCE9CBF}");
+inline constexpr core::GUID CLSID_ObjectNumberRegistry = core::make_guid("{D95A8A60-3722-4258-96C1-87789FCE9CBF}");
 
 }  // namespace korvane

@@ -11,8 +11,7 @@
 
 namespace korvane {
 
-inline constexpr core::GUID CLSID_PeriodTotals =
-    core::make_guid("{20DE730C-1D00-43DF-9DF5-3FC907540144}");
+inline constexpr core::GUID CLSID_PeriodTotals = core::make_guid("{20DE730C-1D00-43DF-9DF5-3FC907540144}");
 
 // The periods of `calculate`. Record and Recorder keep their end key as given; Day to Year round
 // it to the start of its period; any other code has one key column and no rounding.
@@ -54,17 +53,18 @@ enum PeriodValue : int32_t {
 inline constexpr int32_t period_value_count = 13;
 
 class IPeriodTotals : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{515F2B02-FBF9-4F40-A96D-E15E7C510C62}");
 
     // Both sources ascend by their dimension columns under the typed value order, the movement
     // source within one combination by period key. `valueFlags` holds 13 bytes, one per value.
     // Gives the reader of a new record set holding the rows written.
-    virtual core::InterfacePtr<IRecordReader> calculate(
-        IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
-        const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
-        int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
-        const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) = 0;  // slot 3
+    virtual core::InterfacePtr<IRecordReader> calculate(IRecordReader* balanceSource, IRecordReader* movementSource,
+                                                        const core::Date& startDate, const TableRecordRef& startRef,
+                                                        const core::Date& endDate, const TableRecordRef& endRef,
+                                                        int32_t periodCode, int32_t runMode, uint32_t dimensionCount,
+                                                        uint32_t resourceCount, const uint8_t* valueFlags,
+                                                        bool withKindColumn, bool withChangeColumn) = 0;  // slot 3
 };
 
 }  // namespace korvane

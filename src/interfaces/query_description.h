@@ -18,7 +18,7 @@ namespace korvane {
 
 // One FROM source of a described query.
 class IQuerySourceInfo : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2DF29E92-24CE-40FC-863D-117DBFE8DEB2}");
     virtual core::wstring aliasOrName() = 0;  // slot 3: the alias, or the name without one
     virtual bool aliasGiven() = 0;            // slot 4
@@ -35,7 +35,7 @@ class IQuerySourceInfo : public core::IUnknown {
 // The brace sections of a FROM source's arguments (an interface of this module, answered beside
 // IQuerySourceInfo by the same object).
 class IQuerySourceSections : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7467BC7D-E552-485E-88B1-B6DA7D5A15BC}");
     // slot 3: the texts of the brace sections met in the source's argument texts, per argument.
     virtual void sectionTexts(std::vector<std::vector<core::wstring>>& out) = 0;
@@ -43,27 +43,27 @@ class IQuerySourceSections : public core::IUnknown {
 
 // One visible select column of a described query.
 class IQueryColumnInfo : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E16F948D-A39C-4CC3-BF96-F16E58C574E1}");
-    virtual core::wstring name() = 0;                                // slot 3
-    virtual bool aliasGiven() = 0;                                   // slot 4: the name was written with AS
-    virtual core::InterfacePtr<IQueryExpression> expression() = 0;   // slot 5
-    virtual core::TypeDomainPattern valueType() = 0;                 // slot 6
+    virtual core::wstring name() = 0;                               // slot 3
+    virtual bool aliasGiven() = 0;                                  // slot 4: the name was written with AS
+    virtual core::InterfacePtr<IQueryExpression> expression() = 0;  // slot 5
+    virtual core::TypeDomainPattern valueType() = 0;                // slot 6
 };
 
 // One ordering entry of a described query (ORDER BY, or an item of a SELECT or ORDER BY section).
 class IQueryOrderingInfo : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AC3813E1-8186-4AD6-B4DC-BC5535E90BBE}");
     virtual int32_t selectIndex() = 0;  // slot 3: the visible select item it is tied to, else -1
     virtual int32_t columnIndex() = 0;  // slot 4: the column of a column set, -1 for a whole item
     virtual core::InterfacePtr<IQueryExpression> expression() = 0;  // slot 5
-    virtual int32_t direction() = 0;    // slot 6: 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC
+    virtual int32_t direction() = 0;  // slot 6: 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC
 };
 
 // One UNION part of a described query.
 class IQueryUnionPartInfo : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2B8315DC-E3E6-4EA2-9364-6E2538F7D92E}");
     virtual core::InterfacePtr<IQuery> part() = 0;  // slot 3: the part's query, counted
     virtual bool all() = 0;                         // slot 4: UNION ALL
@@ -71,7 +71,7 @@ class IQueryUnionPartInfo : public core::IUnknown {
 
 // One TOTALS BY grouping of a described query (also answered as {3FDD31A0-...}).
 class ITotalsGroupingView : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9FF9899D-23F8-4C52-9D37-68038A3FA1D5}");
     static constexpr core::GUID second_iid = core::make_guid("{3FDD31A0-7440-4DBD-8396-793FDD038F5D}");
     static bool also_answers(const core::GUID& riid) { return riid == second_iid; }
@@ -96,7 +96,7 @@ class ITotalsGroupingView : public core::IUnknown {
 
 // What a compiled query consists of, without running it.
 class QueryDescription {
-  public:
+public:
     struct Join {
         core::InterfacePtr<IQuerySourceInfo> left;
         core::InterfacePtr<IQuerySourceInfo> right;
@@ -159,13 +159,13 @@ struct DescriptionGrouping {
 
 // The lists that the brace sections of a query text give.
 class QueryDescriptionLists {
-  public:
+public:
     void clear() { *this = QueryDescriptionLists(); }
 
-    std::vector<DescriptionFilter> filterFields;     // WHERE
-    std::vector<DescriptionGrouping> totalsFields;   // TOTALS BY
-    std::vector<DescriptionField> orderFields;       // ORDER BY
-    std::vector<DescriptionField> selectFields;      // SELECT
+    std::vector<DescriptionFilter> filterFields;    // WHERE
+    std::vector<DescriptionGrouping> totalsFields;  // TOTALS BY
+    std::vector<DescriptionField> orderFields;      // ORDER BY
+    std::vector<DescriptionField> selectFields;     // SELECT
 };
 
 }  // namespace korvane

@@ -22,14 +22,14 @@ class SqlSources;
 // One built-in function of the query language. `arguments` is the call's argument list node;
 // its operand i is argument i.
 class QueryFunction : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{10628D12-8BC5-41D6-93F1-688CD204C030}");
-    virtual core::wstring name(int32_t language) = 0;                                      // slot 3
-    virtual void emitSql(core::wstring& out, ExprNode& arguments, SqlSources* sources) = 0;  // slot 4
-    virtual void resultType(core::TypeDomainPattern& out, ExprNode& arguments) = 0;  // slot 5
-    virtual int32_t minArgs() = 0;                                                          // slot 6
-    virtual int32_t maxArgs() = 0;                                                          // slot 7
-    virtual bool checkArguments(IQueryContext* context, ExprNode& arguments) = 0;    // slot 8
+    virtual core::wstring name(int32_t language) = 0;                                                     // slot 3
+    virtual void emitSql(core::wstring& out, ExprNode& arguments, SqlSources* sources) = 0;               // slot 4
+    virtual void resultType(core::TypeDomainPattern& out, ExprNode& arguments) = 0;                       // slot 5
+    virtual int32_t minArgs() = 0;                                                                        // slot 6
+    virtual int32_t maxArgs() = 0;                                                                        // slot 7
+    virtual bool checkArguments(IQueryContext* context, ExprNode& arguments) = 0;                         // slot 8
     virtual void print(core::wstring& out, int32_t language, ExprNode& arguments, uint32_t options) = 0;  // slot 9
 };
 
@@ -37,7 +37,7 @@ class QueryFunction : public core::IUnknown {
 
 // The kind interface of a subquery expression; it adds no operation.
 class IQuerySubqueryExpression : public IQueryExpression {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{9469E7F4-2451-4134-9AC1-4725596698C7}");
     static bool also_answers(const core::GUID& riid) { return riid == IQueryExpression::iid; }
 };
@@ -45,7 +45,7 @@ class IQuerySubqueryExpression : public IQueryExpression {
 // Makes the script value of a record reference; the result objects of a query give it to the
 // totals when they show accumulated values.
 class ITotalsReferenceFactory : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{19F1A070-3D4F-4261-839F-0D37160883A8}");
     virtual core::Value makeReference(const TableRecordRef& reference) = 0;  // slot 3
 };

@@ -54,10 +54,9 @@ struct BinaryDataRef {
 class IRecordReader;
 
 class IRecordWriter : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{1B4E7EFE-F7BD-4B9D-99EB-08ECFE4AB851}");
-    static constexpr core::GUID iid_alias =
-        core::make_guid("{5AEA5049-269B-4D0D-A314-224C5825CE47}");
+    static constexpr core::GUID iid_alias = core::make_guid("{5AEA5049-269B-4D0D-A314-224C5825CE47}");
 
     virtual void shareArena(IRecordWriter* other) = 0;                                     // slot 3
     virtual void begin(const std::vector<core::wstring>& names) = 0;                       // slot 4
@@ -66,31 +65,30 @@ class IRecordWriter : public core::IUnknown {
     virtual void copyValue(IRecordReader* source, int32_t column, int32_t maxLength) = 0;  // slot 7
     virtual void putUInt32(uint32_t value) = 0;                                            // slot 8
     virtual void putInt32(int32_t value) = 0;                                              // slot 9
-    virtual void putBinaryData(const BinaryDataRef& value) = 0;                  // slot 10
-    virtual void putTable(IRecordReader* other) = 0;                             // slot 11
-    virtual void putReference(const TableRecordRef& value) = 0;                  // slot 12
-    virtual void putStream(core::IFile* stream) = 0;                             // slot 13
-    virtual void putBinary(std::span<const uint8_t> bytes) = 0;                  // slot 14
-    virtual void putString(core::wstring_view text) = 0;                         // slot 15
-    virtual void putDateTime(const core::Date& value) = 0;                       // slot 16
-    virtual void putNumeric(const core::Numeric& value) = 0;                     // slot 17
-    virtual void putBoolean(bool value) = 0;                                     // slot 18
-    virtual void endRow() = 0;                                                   // slot 19
-    virtual void reverseRows() = 0;                                              // slot 20
-    virtual void setValue(int32_t kind, const void* data, uint32_t length) = 0;  // slot 21
-    virtual void putTypeCode(int32_t code) = 0;                                  // slot 22
-    virtual void putInt4C(int32_t value) = 0;                                    // slot 23
-    virtual void putBytes4A(const uint8_t (&bytes)[4]) = 0;                      // slot 24
-    virtual void putBytes4K(const uint8_t (&bytes)[4]) = 0;                      // slot 25
-    virtual void putGuid(const core::GUID& value) = 0;                           // slot 26
-    virtual void putRowVersion(uint32_t low, uint32_t high) = 0;                 // slot 27
+    virtual void putBinaryData(const BinaryDataRef& value) = 0;                            // slot 10
+    virtual void putTable(IRecordReader* other) = 0;                                       // slot 11
+    virtual void putReference(const TableRecordRef& value) = 0;                            // slot 12
+    virtual void putStream(core::IFile* stream) = 0;                                       // slot 13
+    virtual void putBinary(std::span<const uint8_t> bytes) = 0;                            // slot 14
+    virtual void putString(core::wstring_view text) = 0;                                   // slot 15
+    virtual void putDateTime(const core::Date& value) = 0;                                 // slot 16
+    virtual void putNumeric(const core::Numeric& value) = 0;                               // slot 17
+    virtual void putBoolean(bool value) = 0;                                               // slot 18
+    virtual void endRow() = 0;                                                             // slot 19
+    virtual void reverseRows() = 0;                                                        // slot 20
+    virtual void setValue(int32_t kind, const void* data, uint32_t length) = 0;            // slot 21
+    virtual void putTypeCode(int32_t code) = 0;                                            // slot 22
+    virtual void putInt4C(int32_t value) = 0;                                              // slot 23
+    virtual void putBytes4A(const uint8_t (&bytes)[4]) = 0;                                // slot 24
+    virtual void putBytes4K(const uint8_t (&bytes)[4]) = 0;                                // slot 25
+    virtual void putGuid(const core::GUID& value) = 0;                                     // slot 26
+    virtual void putRowVersion(uint32_t low, uint32_t high) = 0;                           // slot 27
 };
 
 class IRecordReader : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{D210B3C7-9FD3-456A-AA9E-304971795567}");
-    static constexpr core::GUID iid_alias =
-        core::make_guid("{A3CA4455-7DB4-47A8-95E2-6A0F9B7C1F70}");
+    static constexpr core::GUID iid_alias = core::make_guid("{A3CA4455-7DB4-47A8-95E2-6A0F9B7C1F70}");
 
     virtual int32_t rowCount() = 0;                                                     // slot 3
     virtual int32_t columnCount() = 0;                                                  // slot 4
@@ -127,7 +125,7 @@ class IRecordReader : public core::IUnknown {
 // The module's own reads of a record set by row number, beside IRecordReader (whose table ends at
 // slot 32): a reader made elsewhere need not answer it, and callers then do without.
 class IRecordRowAccess : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{0EBDE772-6CED-409D-83CD-A6F8E0E9E31B}");
     // A hint that row `row` will be read soon: its cells are brought towards the processor's
     // caches. Changes no position and no value; a row outside the record set is ignored.
@@ -137,7 +135,6 @@ class IRecordRowAccess : public core::IUnknown {
     virtual bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) = 0;  // slot 4
 };
 
-inline constexpr core::GUID CLSID_RecordBuffer =
-    core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
+inline constexpr core::GUID CLSID_RecordBuffer = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
 
 }  // namespace korvane

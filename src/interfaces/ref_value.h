@@ -8,7 +8,7 @@
 namespace korvane {
 
 class IRefValue : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A8980ABB-1C1C-4114-8E10-A3225DAA5FF8}");
     virtual void setReference(const TableRecordRef& ref) = 0;  // slot 3
     virtual void reservedSlot4() = 0;                          // slot 4: the reference values' own

@@ -18,17 +18,17 @@ namespace korvane {
 // Receives the grouping values of a selection's current record: one call per grouping name, in
 // name order.
 class GroupValueReceiver {
-  public:
+public:
     virtual void add(core::wstring_view name, const core::Value& value) = 0;
 
-  protected:
+protected:
     ~GroupValueReceiver() = default;
 };
 
 // A row handle: names one row of a grouping's own record set (the row of the selection's first
 // grouping under which a record lies). An object without this interface has no row handle.
 class IGroupRowHandle : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{022FF3C4-6A77-4A2F-AC55-F74362482C6C}");
     virtual int32_t row() = 0;  // slot 3
 };
@@ -36,7 +36,7 @@ class IGroupRowHandle : public core::IUnknown {
 // The key values of one grouping row. It has no operations of its own: its holders reach the
 // values through the object that answers it (a grouping's key-values object).
 class IGroupValueList : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2ADFF4FA-DA00-4519-8DEB-8432914D1F73}");
 };
 
@@ -57,7 +57,7 @@ enum SelectionRecordKind : int32_t {
 };
 
 class IResultSelection : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{61F582E3-9F89-48C4-A0EF-03C38512E04A}");
 
     // The value of a visible column at the current record; false without a current record.
@@ -74,15 +74,15 @@ class IResultSelection : public core::IUnknown {
     virtual void chooseAll(core::InterfacePtr<IResultSelection>& out, int32_t iteration) = 0;  // slot 7
     // slot 8: the grouping of the current totals record (its IGroupingDescription), or null.
     virtual core::InterfacePtr<core::IUnknown> currentGrouping() = 0;
-    virtual int32_t recordType() = 0;    // slot 9: a SelectionRecordKind
-    virtual int32_t currentLevel() = 0;  // slot 10
-    virtual void reset() = 0;            // slot 11
-    virtual int32_t recordCount() = 0;   // slot 12
+    virtual int32_t recordType() = 0;                            // slot 9: a SelectionRecordKind
+    virtual int32_t currentLevel() = 0;                          // slot 10
+    virtual void reset() = 0;                                    // slot 11
+    virtual int32_t recordCount() = 0;                           // slot 12
     virtual void groupValues(GroupValueReceiver& receiver) = 0;  // slot 13
 };
 
 class ISelectionTotals : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{EA847779-9A41-4499-ACCD-78A5F1FAB35D}");
 
     // slot 3: appends the row handles of the records below `handle` (null: the top records);

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/unknown.h"
 #include "interfaces/right_descriptor.h"
+#include "platform/core/unknown.h"
 
 namespace korvane {
 
@@ -23,22 +23,15 @@ inline constexpr core::GUID update = core::make_guid("{287B74B8-3A66-4A76-BA27-4
 inline constexpr core::GUID remove = core::make_guid("{C0028105-4CC1-41CA-AEF1-BFBD8FC8F8C4}");
 inline constexpr core::GUID use = core::make_guid("{C6DE80DA-A4F7-4CE9-BBEB-0B00EA564EC1}");
 inline constexpr core::GUID view = core::make_guid("{AA6448F2-BE0F-42EA-BA26-1AF7F52B5B65}");
-inline constexpr core::GUID interactive_insert =
-    core::make_guid("{FB88C756-91C9-4351-9CDF-E027879886C6}");
+inline constexpr core::GUID interactive_insert = core::make_guid("{FB88C756-91C9-4351-9CDF-E027879886C6}");
 inline constexpr core::GUID edit = core::make_guid("{B7BAB52D-C1B1-4BD8-8276-02DB08D42352}");
-inline constexpr core::GUID interactive_delete =
-    core::make_guid("{B53DB6ED-6E5B-4035-8D24-F10083D646ED}");
-inline constexpr core::GUID interactive_set_deletion_mark =
-    core::make_guid("{D76B72BA-5388-4B7F-AF64-1B351F63A1E1}");
-inline constexpr core::GUID interactive_clear_deletion_mark =
-    core::make_guid("{798CF688-AD74-44FE-A464-236B49E910E0}");
-inline constexpr core::GUID interactive_delete_marked =
-    core::make_guid("{FA6DBE86-856A-4AC4-B8AC-BCE99F8B8B22}");
-inline constexpr core::GUID input_by_string =
-    core::make_guid("{B5F861D3-D9C5-45EC-98BF-0ED4D489A351}");
+inline constexpr core::GUID interactive_delete = core::make_guid("{B53DB6ED-6E5B-4035-8D24-F10083D646ED}");
+inline constexpr core::GUID interactive_set_deletion_mark = core::make_guid("{D76B72BA-5388-4B7F-AF64-1B351F63A1E1}");
+inline constexpr core::GUID interactive_clear_deletion_mark = core::make_guid("{798CF688-AD74-44FE-A464-236B49E910E0}");
+inline constexpr core::GUID interactive_delete_marked = core::make_guid("{FA6DBE86-856A-4AC4-B8AC-BCE99F8B8B22}");
+inline constexpr core::GUID input_by_string = core::make_guid("{B5F861D3-D9C5-45EC-98BF-0ED4D489A351}");
 // The configuration's own right that the built-in user of an infobase without users holds.
-inline constexpr core::GUID administration =
-    core::make_guid("{900E3C92-6E18-4874-846A-B28780B5B54C}");
+inline constexpr core::GUID administration = core::make_guid("{900E3C92-6E18-4874-846A-B28780B5B54C}");
 }  // namespace right_ids
 
 // Edges of a rights graph: parent item index → child item index (a child right depends on its
@@ -47,7 +40,7 @@ using RightsEdges = std::multimap<int, int>;
 
 // The rights of one kind of metadata object and how they depend on one another.
 class IRightsGraph : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}");
     virtual core::GUID key() = 0;                          // slot 3
     virtual int count() = 0;                               // slot 4
@@ -68,7 +61,7 @@ class IRightsGraph : public core::IUnknown {
 // A rights graph as a class's rights group (an interface of this module, answered beside
 // IRightsGraph by the catalogue's graphs): the graph is keyed by the class id.
 class IRightsGroupClass : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}");
     // slot 3: the class of the key as the process's metadata service knows it (no reference
     // added), or null.
@@ -77,7 +70,7 @@ class IRightsGroupClass : public core::IUnknown {
 
 // One metadata object that has rights: its id and the graph of rights that applies to it.
 class IRightsNode : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}");
     virtual core::GUID id() = 0;        // slot 3
     virtual IRightsGraph* graph() = 0;  // slot 4: no reference added
@@ -87,7 +80,7 @@ class IRightsNode : public core::IUnknown {
 
 // Which rights exist, which objects have which rights, and the role tables consulted so far.
 class IRightsCatalogue : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{F84D5F92-D514-42EE-91FB-B2AD652BE39D}");
     // slot 3: keeps the configuration's root metadata object (without a reference).
     virtual void attach(core::IUnknown* configuration) = 0;
@@ -108,8 +101,7 @@ class IRightsCatalogue : public core::IUnknown {
     // slot 12: a node for the object over the graph of `graphKey`, under the node `parentId`
     // (null: a root); renews the catalogue id. A present object keeps its node, which is
     // returned; an unknown graph key enters nothing and gives null.
-    virtual core::InterfacePtr<IRightsNode> addNode(const core::GUID& objectId,
-                                                    const core::GUID& parentId,
+    virtual core::InterfacePtr<IRightsNode> addNode(const core::GUID& objectId, const core::GUID& parentId,
                                                     const core::GUID& graphKey) = 0;
     // slot 13: removes the node, its children moving to its parent; renews the catalogue id.
     virtual void removeNode(const core::GUID& objectId) = 0;
@@ -128,18 +120,18 @@ class IRightsCatalogue : public core::IUnknown {
 // IRightsCatalogue by the catalogue): a rights group is the graph of a class (createGraph with the
 // class id), an entry a node.
 class IRightsGroups : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{79C21E42-F871-45E1-91B6-CA17F4C76F1A}");
     // slot 3: the graph entered under the class id, or null.
     virtual void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) = 0;
     // slot 4: addNode (id, parentId, classId) in the out argument.
-    virtual void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
-                            const core::GUID& parentId, const core::GUID& classId) = 0;
+    virtual void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id, const core::GUID& parentId,
+                            const core::GUID& classId) = 0;
 };
 
 // The access check: whether a list of roles grants a right on an object.
 class IRightsCheck : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6947099F-9B21-4854-A846-C19CB7D9272C}");
     virtual void clearRoleTables() = 0;  // slot 3
     // slot 4: true for an object without a node; else whether one of the roles has the right.
@@ -150,7 +142,7 @@ class IRightsCheck : public core::IUnknown {
 // The values of the rights of one object in one role: 1 granted, -1 denied; absent rights read -1
 // (a role grants only what its table stores).
 class IObjectRights : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2ECC3465-60C9-4AA2-9253-B3B7F8A5258F}");
     virtual core::InterfacePtr<IRightsGraph> graph() = 0;  // slot 3: null until bound
     // slot 4: 1 or 0 grants the right and the rights it depends on (its parents); -1 denies it
@@ -161,11 +153,10 @@ class IObjectRights : public core::IUnknown {
 
 // What one role grants, object by object; the content of a Role's Rights property.
 class IRoleRights : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8BB19920-DCC4-49A4-86DE-667973243048}");
     // The id under which the Role object asks for the table; answered by the same interface.
-    static constexpr core::GUID role_content_iid =
-        core::make_guid("{EFAA4777-7225-45AD-912B-735F68AAF119}");
+    static constexpr core::GUID role_content_iid = core::make_guid("{EFAA4777-7225-45AD-912B-735F68AAF119}");
     virtual core::GUID roleId() = 0;                       // slot 3
     virtual void setRoleId(const core::GUID& roleId) = 0;  // slot 4: also unbinds the catalogue
     // slot 5: the object's rights, made on demand while bound (empty: nothing granted); null for
@@ -180,9 +171,7 @@ class IRoleRights : public core::IUnknown {
     virtual void objectIds(std::vector<core::GUID>& out) = 0;  // slot 8: clears, then fills
 };
 
-inline constexpr core::GUID CLSID_RightsCatalogue =
-    core::make_guid("{0CF54644-AD66-4A67-98EF-4B6682E2FFD0}");
-inline constexpr core::GUID CLSID_RoleRights =
-    core::make_guid("{F37366FB-3B31-48CB-A7FA-A3D37C554265}");
+inline constexpr core::GUID CLSID_RightsCatalogue = core::make_guid("{0CF54644-AD66-4A67-98EF-4B6682E2FFD0}");
+inline constexpr core::GUID CLSID_RoleRights = core::make_guid("{F37366FB-3B31-48CB-A7FA-A3D37C554265}");
 
 }  // namespace korvane

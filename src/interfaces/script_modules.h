@@ -27,31 +27,30 @@ namespace korvane {
 
 // The application-module object: one per open infobase, tied to it at open, and given to the
 // script compilation context (it answers the host's IScriptCallEvents).
-inline constexpr core::GUID CLSID_ApplicationModuleObject =
-    core::make_guid("{CD230832-136D-4933-944B-522E2A704B4C}");
+inline constexpr core::GUID CLSID_ApplicationModuleObject = core::make_guid("{CD230832-136D-4933-944B-522E2A704B4C}");
 
 // Its depth-and-delegate interface: the transaction depth relative to the innermost script call,
 // and the receiver the call events are passed on to.
 class IApplicationModuleObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E6592396-CADA-4A94-9286-13A1D553EA26}");
     // slot 3: the database's nesting level less the level at the innermost call's entry.
     virtual int32_t transactionDepth() = 0;
-    virtual void setDelegate(core::IUnknown* delegate) = 0;           // slot 4: held; null clears
-    virtual core::InterfacePtr<core::IUnknown> getDelegate() = 0;     // slot 5
+    virtual void setDelegate(core::IUnknown* delegate) = 0;        // slot 4: held; null clears
+    virtual core::InterfacePtr<core::IUnknown> getDelegate() = 0;  // slot 5
 };
 
 // The optional observer of script calls (a class of this category, created by the guard): told of
 // every call entered (it gives a text) and left (it gets the text back).
 class IScriptCallObserver : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{12DECF5A-819B-4DF9-AB84-9EFF9E04A00A}");
     virtual core::wstring enterCall() = 0;                  // slot 3
     virtual void leaveCall(const core::wstring& text) = 0;  // slot 4
 };
 
 class IApplicationModuleBind : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{176DDF9C-1A61-4C4F-895B-C52532441B37}");
     // slot 3: the infobase's IInfoBase, kept without a reference (the infobase holds this object
     // until it goes).
@@ -65,19 +64,19 @@ inline constexpr core::GUID CLSID_ModuleRef = core::make_guid("{AAFF96CF-5E0A-4E
 inline constexpr core::GUID TYPE_ModuleRef = core::make_guid("{2136654C-1E2D-4D21-8D21-1BE8ACDBD1A0}");
 
 class IModuleRef : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7EA7D0F6-4C41-478A-9A43-96904D669F24}");
-    virtual const core::URL& getURL() = 0;           // slot 3
-    virtual const core::GUID& getObjectId() = 0;     // slot 4
-    virtual const core::GUID& getPropertyId() = 0;   // slot 5
-    virtual const core::GUID& getContentId() = 0;    // slot 6
+    virtual const core::URL& getURL() = 0;          // slot 3
+    virtual const core::GUID& getObjectId() = 0;    // slot 4
+    virtual const core::GUID& getPropertyId() = 0;  // slot 5
+    virtual const core::GUID& getContentId() = 0;   // slot 6
     // slot 7: -1, 0 or 1 by object id, then property id (unsigned bytes), then URL text (letter
     // case ignored); the content id takes no part. A null other orders after this one.
     virtual int32_t compare(IModuleRef* other) = 0;
 };
 
 class IModuleRefInit : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{58E72C3C-324B-42BE-81BC-AF14508710E5}");
     // slot 3: the URL is normalised.
     virtual void init(const core::URL& url, const core::GUID& objectId, const core::GUID& propertyId,
@@ -89,7 +88,7 @@ class IModuleRefInit : public core::IUnknown {
 inline constexpr core::GUID CLSID_ModuleRegistry = core::make_guid("{2D3B15D1-0527-4B28-8834-65A0FAEEED24}");
 
 class IModuleRegistry : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}");
     // slot 3: the reference of the object's module in that property; the registry keeps it (no
     // reference for the caller) until its configuration is forgotten or let go: a caller that uses
@@ -109,18 +108,18 @@ class IModuleRegistry : public core::IUnknown {
 // interface. A reference handed out only this way is the caller's to hold: once its configuration
 // is forgotten, the registry lets its own reference go and the last holder's release frees it.
 class IModuleRefHolds : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6F0C2A71-93D4-4B8E-A5C1-1D7E4B2F90A3}");
     // slot 3: the reference getModuleRef gives (the same object), with a reference for the caller.
     virtual core::InterfacePtr<IModuleRef> holdModuleRef(IMDObject* object, const core::GUID* propertyId,
-                                                        const core::GUID* contentId) = 0;
+                                                         const core::GUID* contentId) = 0;
 };
 
 // The module loader (class CLSID_ApplicationModuleLoader): compiles modules through the host's
 // script engine and keeps what it compiled. Every failure to find, compile or start a module is a
 // BSLModuleInitException.
 class IModuleLoader : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}");
     // Each result goes into `out`, which receives one reference for the caller.
     virtual void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef* module,
@@ -136,7 +135,7 @@ class IModuleLoader : public core::IUnknown {
     virtual void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
                                        const std::vector<core::wstring>& names, host::IScriptEngine* engine,
                                        bool useCache) = 0;  // slot 6
-    virtual void clearModuleCache() = 0;  // slot 7
+    virtual void clearModuleCache() = 0;                    // slot 7
 };
 
 // The loader's results as values, for the module's own callers (templates: the result types are
@@ -178,12 +177,11 @@ inline core::InterfacePtr<core::IUnknown> loaded_modules_instance(Loader& loader
     return out;
 }
 
-inline constexpr core::GUID CLSID_ApplicationModuleLoader =
-    core::make_guid("{C15EC568-C9E8-4967-B8E3-A36FA2909343}");
+inline constexpr core::GUID CLSID_ApplicationModuleLoader = core::make_guid("{C15EC568-C9E8-4967-B8E3-A36FA2909343}");
 
 // A module that cannot be found, compiled or started. Its exception object's class id is the kind.
 class BSLModuleInitException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{9811CB0F-002C-4F4D-812D-C0642487DAFA}");
     BSLModuleInitException() : Exception(kind_id, core::wstring()) {}
     explicit BSLModuleInitException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {})

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class IStatementPosition : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{1C32FA38-E6D4-4E7E-BFBB-93EE32430042}");
     virtual void positionText(core::wstring& out) = 0;  // slot 3: " (pos=N)"
 };

@@ -22,7 +22,7 @@ struct StoredListEntry {
 
 // Slots from 3 on, in order.
 class IStoredList : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{98847E3B-6AA7-4098-9511-5FEC7645B623}");
     virtual void addEntry(const StoredListEntry& entry) = 0;
     virtual void getEntries(std::vector<StoredListEntry>& out) = 0;

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class IVirtualTableCondition : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{2B2BE00D-53C4-4019-BDF6-7D81308EFF9C}");
     // slot 3: the condition as engine SQL, the allowed fields' names renamed by `nameMap`
     // entries {from, to} (an empty `from`: `to` is the prefix of the names no entry renames);
@@ -24,10 +24,10 @@ class IVirtualTableCondition : public core::IUnknown {
 };
 
 class IConditionObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A763CFBB-F94F-4C67-8E13-0E96A3A7F353}");
-    virtual void setCondition(core::IUnknown* holder) = 0;         // slot 3
-    virtual core::InterfacePtr<core::IUnknown> condition() = 0;    // slot 4
+    virtual void setCondition(core::IUnknown* holder) = 0;       // slot 3
+    virtual core::InterfacePtr<core::IUnknown> condition() = 0;  // slot 4
 };
 
 inline constexpr core::GUID CLSID_ConditionObject = core::make_guid("{CE910203-C93E-47BB-908D-D95E6444F7B9}");

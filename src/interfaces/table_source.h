@@ -22,23 +22,23 @@ class IObjectNumbers;
 // What a descriptor asks of the metadata object that owns it (the metadata folder's objects answer
 // it): the class's name and the object's name and presentation, and the object's id.
 class IMDOwnerNames : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3A52C0D4-8E7B-4F51-9C2E-6B1F0A7D4E93}");
-    virtual core::wstring className(int32_t lang) = 0;                    // slot 3
-    virtual core::wstring objectName() = 0;                               // slot 4
-    virtual void presentation(core::wstring& out, int32_t lang) = 0;      // slot 5
-    virtual core::GUID objectId() = 0;                                    // slot 6
+    virtual core::wstring className(int32_t lang) = 0;                // slot 3
+    virtual core::wstring objectName() = 0;                           // slot 4
+    virtual void presentation(core::wstring& out, int32_t lang) = 0;  // slot 5
+    virtual core::GUID objectId() = 0;                                // slot 6
 };
 
 class IColumn : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8E7C60EA-0FCB-45A4-988E-23EE556FD848}");
-    virtual core::wstring name(int32_t i) = 0;                                      // slot 3
-    virtual void presentation(core::wstring& out, int32_t lang) = 0;                // slot 4
-    virtual core::IUnknown* owner() = 0;                                            // slot 5: no new reference
-    virtual core::CompositeID id() = 0;                                             // slot 6
-    virtual const core::TypeDomainPattern& types() = 0;                             // slot 7
-    virtual void physicalName(core::wstring& out, IObjectNumbers* registry) = 0;    // slot 8
+    virtual core::wstring name(int32_t i) = 0;                                    // slot 3
+    virtual void presentation(core::wstring& out, int32_t lang) = 0;              // slot 4
+    virtual core::IUnknown* owner() = 0;                                          // slot 5: no new reference
+    virtual core::CompositeID id() = 0;                                           // slot 6
+    virtual const core::TypeDomainPattern& types() = 0;                           // slot 7
+    virtual void physicalName(core::wstring& out, IObjectNumbers* registry) = 0;  // slot 8
 };
 
 using ColumnList = std::vector<core::InterfacePtr<IColumn>>;
@@ -47,7 +47,7 @@ using ColumnList = std::vector<core::InterfacePtr<IColumn>>;
 // ordering entry may be expanded (a reference ordered by its table's ordering fields). A field that
 // does not answer may be.
 class IOrderingExpansion : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{38BB6DAA-5745-4054-A025-B2F44D3EB482}");
     virtual bool orderingExpandable() = 0;  // slot 3
 };
@@ -59,21 +59,21 @@ struct DataColumnIds {
 };
 
 class IDataColumn : public IColumn {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{B244EA18-7021-4E56-A5FB-A6595082D66C}");
     static bool also_answers(const core::GUID& riid) { return riid == IColumn::iid; }
-    virtual uint8_t flag() = 0;                         // slot 9
-    virtual const DataColumnIds& idRecord() = 0;        // slot 10
-    virtual core::CompositeID secondId() = 0;           // slot 11
+    virtual uint8_t flag() = 0;                   // slot 9
+    virtual const DataColumnIds& idRecord() = 0;  // slot 10
+    virtual core::CompositeID secondId() = 0;     // slot 11
 };
 
 class IRefColumn : public IColumn {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{EA50A1DB-B047-4307-B452-D65C692D7BF9}");
     static bool also_answers(const core::GUID& riid) { return riid == IColumn::iid; }
     virtual const ColumnList& presentationColumns() = 0;  // slot 9
-    virtual bool firstFlag() = 0;                          // slot 10
-    virtual bool secondFlag() = 0;                         // slot 11
+    virtual bool firstFlag() = 0;                         // slot 10
+    virtual bool secondFlag() = 0;                        // slot 11
     // The value that presents a referenced object made of the presentation columns' values
     // (answered by the target object, IPresentationTarget); Undefined without a target.
     virtual void presentationValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 12
@@ -87,7 +87,7 @@ class IRefColumn : public IColumn {
 
 // The object that a reference column refers to, as far as presentations go.
 class IPresentationTarget : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{C47D2E19-6B3A-4F08-9E51-D2A7B0C83F64}");
     virtual void presentationValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 3
     // slot 4: the value compared for a value given in a filter; by default the value itself.
@@ -97,24 +97,24 @@ class IPresentationTarget : public core::IUnknown {
 };
 
 class ICompositeColumn : public IColumn {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{58A0839A-7F98-45A8-8EE6-4C0AF0BA72E0}");
     static bool also_answers(const core::GUID& riid) { return riid == IColumn::iid; }
-    virtual const ColumnList& subColumns() = 0;                               // slot 9
-    virtual IColumn* subColumnByName(core::wstring_view name) = 0;            // slot 10
-    virtual IColumn* subColumnById(const core::CompositeID& id) = 0;          // slot 11
+    virtual const ColumnList& subColumns() = 0;                       // slot 9
+    virtual IColumn* subColumnByName(core::wstring_view name) = 0;    // slot 10
+    virtual IColumn* subColumnById(const core::CompositeID& id) = 0;  // slot 11
 };
 
 class ITableSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{189ECE90-51DC-4662-94A7-4610CDF83766}");
-    virtual core::wstring name(int32_t i) = 0;                                  // slot 3
-    virtual void presentation(core::wstring& out, int32_t lang) = 0;            // slot 4
-    virtual core::IUnknown* owner() = 0;                                        // slot 5: no new reference
-    virtual int32_t kind() = 0;                                                 // slot 6
-    virtual const ColumnList& columns() = 0;                                    // slot 7
-    virtual IColumn* columnByName(core::wstring_view name) = 0;                 // slot 8
-    virtual IColumn* columnById(const core::CompositeID& id) = 0;               // slot 9
+    virtual core::wstring name(int32_t i) = 0;                                   // slot 3
+    virtual void presentation(core::wstring& out, int32_t lang) = 0;             // slot 4
+    virtual core::IUnknown* owner() = 0;                                         // slot 5: no new reference
+    virtual int32_t kind() = 0;                                                  // slot 6
+    virtual const ColumnList& columns() = 0;                                     // slot 7
+    virtual IColumn* columnByName(core::wstring_view name) = 0;                  // slot 8
+    virtual IColumn* columnById(const core::CompositeID& id) = 0;                // slot 9
     virtual const std::vector<core::InterfacePtr<core::IUnknown>>& extra() = 0;  // slot 10
 };
 
@@ -122,7 +122,7 @@ using TableSourceList = std::vector<core::InterfacePtr<ITableSource>>;
 
 // A table source kept in a table of its own: slots 3-10 as ITableSource, then its physical name.
 class ITableNames : public ITableSource {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{D5ACB523-FEAC-474F-A7A4-540111F9C0E3}");
     static bool also_answers(const core::GUID& riid) { return riid == ITableSource::iid; }
     virtual void physicalName(core::wstring& out, IObjectNumbers* registry) = 0;  // slot 11
@@ -144,7 +144,7 @@ struct QueryParameter {
 // Answers for a query source whose own text is empty (slots 3-5 take the arguments of
 // IQuerySource slots 12-14, slot 3 without the all-rows flag).
 class IQuerySourceDelegate : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{766F84A0-1175-4265-B5D2-07FCAB5E55F7}");
     // slot 3: the text for the parameter values; `fields` is passed on, not read by every delegate;
     // `infobase` is the query's context.
@@ -159,17 +159,16 @@ class IQuerySourceDelegate : public core::IUnknown {
 // Answered beside IQuerySourceDelegate by a delegate whose text depends on whether the query asks
 // for every row: the query source then calls this in place of the delegate's slot 3.
 class IQuerySourceDelegateRows : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A86434A3-B609-41FF-9236-8B7F5D8CD4CF}");
-    virtual void sqlTextForRows(core::wstring& out,
-                                const std::vector<core::GenericValue>& parameters,
+    virtual void sqlTextForRows(core::wstring& out, const std::vector<core::GenericValue>& parameters,
                                 const ColumnList& fields, core::IUnknown* infobase,
                                 std::vector<core::CompositeID>& columnIds,
                                 bool allRows) = 0;  // slot 3
 };
 
 class IQuerySource : public ITableSource {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{240B0EEA-3F38-4367-949A-C9308C223249}");
     static bool also_answers(const core::GUID& riid) { return riid == ITableSource::iid; }
     virtual const std::vector<QueryParameter>& parameters() = 0;  // slot 11
@@ -188,7 +187,7 @@ class IQuerySource : public ITableSource {
 // by the tables whose columns depend on them. A table that does not answer it gives its own
 // columns whatever the values.
 class IQuerySourceColumns : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6F1D2C84-93A7-4E0B-8C5D-2B7E41A9F360}");
     // slot 3: the columns for these parameter values. May raise DBViewSelectException.
     virtual void columnsFor(const std::vector<core::GenericValue>& parameters, ColumnList& out) = 0;
@@ -200,15 +199,15 @@ class IQuerySourceColumns : public core::IUnknown {
 
 // The descriptor of a class of stored objects kept in a table of its own.
 class IObjectClass : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{EDE4BD22-12C5-48C8-BEC8-9AB29C6715B3}");
-    virtual core::GUID metadataId() = 0;                 // slot 3: also the type id of its references
-    virtual core::GUID secondId() = 0;                   // slot 4
-    virtual core::GUID referenceClassId() = 0;           // slot 5
-    virtual core::GUID storedObjectClassId() = 0;        // slot 6
-    virtual IColumn* keyColumn() = 0;                    // slot 7: no new reference
-    virtual core::IUnknown* secondObject() = 0;          // slot 8
-    virtual core::IUnknown* presentationHolder() = 0;    // slot 9: answers IRefColumn
+    virtual core::GUID metadataId() = 0;               // slot 3: also the type id of its references
+    virtual core::GUID secondId() = 0;                 // slot 4
+    virtual core::GUID referenceClassId() = 0;         // slot 5
+    virtual core::GUID storedObjectClassId() = 0;      // slot 6
+    virtual IColumn* keyColumn() = 0;                  // slot 7: no new reference
+    virtual core::IUnknown* secondObject() = 0;        // slot 8
+    virtual core::IUnknown* presentationHolder() = 0;  // slot 9: answers IRefColumn
     virtual void presentation(core::wstring& out, const std::vector<core::Value>& values) = 0;  // 10
 };
 
@@ -226,21 +225,21 @@ struct ColumnSetup {
 };
 
 class IDataColumnSetup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{DA9EEB68-195D-4013-A17C-BC61108E974F}");
     virtual void setup(const ColumnSetup& core, uint8_t flag, const DataColumnIds& ids,
                        const core::CompositeID& secondId) = 0;  // slot 3
 };
 
 class IRefColumnSetup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{85D57BDC-045D-47CE-9CEF-89A46538FC00}");
     virtual void setup(const ColumnSetup& core, const ColumnList& presentationColumns, core::IUnknown* target,
                        bool firstFlag, bool secondFlag) = 0;  // slot 3
 };
 
 class ICompositeColumnSetup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8ECCC327-0412-4396-942D-663D725546ED}");
     virtual void setup(const ColumnSetup& core, const ColumnList& subColumns) = 0;  // slot 3
 };
@@ -259,22 +258,22 @@ using UnknownList = std::vector<core::InterfacePtr<core::IUnknown>>;
 
 // The holders that a table source hands out on request, each filled by its setup slot.
 class ITableSourceSetup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7CC91206-A258-42A8-A5AB-4C53942F3E17}");
     virtual void setup(const TableSetup& table, const core::wstring& physicalName,
                        const core::GUID& metadataId) = 0;  // slot 3
     // The table's IObjectClass: metadata id, second id, reference class, stored-object class; the
     // key column, a second object, the presentation-column holder.
     virtual void setObjectClass(const core::GUID (&ids)[4], IColumn* keyColumn, core::IUnknown* second,
-                                core::IUnknown* presentationHolder) = 0;                         // slot 4
+                                core::IUnknown* presentationHolder) = 0;                                 // slot 4
     virtual void setLinks(const UnknownList& items, core::IUnknown* first, core::IUnknown* second) = 0;  // 5
-    virtual void setParts(core::IUnknown* object, const UnknownList& items, int32_t value) = 0;       // 6
-    virtual void setItems(const UnknownList& items) = 0;                                              // 7
-    virtual void setIds(const std::vector<core::GUID>& ids) = 0;                                      // 8
+    virtual void setParts(core::IUnknown* object, const UnknownList& items, int32_t value) = 0;          // 6
+    virtual void setItems(const UnknownList& items) = 0;                                                 // 7
+    virtual void setIds(const std::vector<core::GUID>& ids) = 0;                                         // 8
 };
 
 class IQuerySourceSetup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{A6E9EF5F-5DCB-4B0A-A0F2-AE77D8187AFD}");
     virtual void setup(const TableSetup& table, const core::wstring& sqlText, IQuerySourceDelegate* delegate,
                        const std::vector<QueryParameter>& parameters) = 0;  // slot 3
@@ -285,7 +284,7 @@ class IQuerySourceSetup : public core::IUnknown {
 // 3), the field naming the owner object or null (slot 4), and the maker of a record's data value
 // (slot 5, IRecordDataValue).
 class ITableLinks : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3EDB7181-E633-415C-A001-499D28C11F4B}");
     virtual const UnknownList& items() = 0;  // slot 3
     virtual core::IUnknown* first() = 0;     // slot 4
@@ -296,13 +295,13 @@ class ITableLinks : public core::IUnknown {
 // for one record (a record key, say), made from the record's values of the aspect's fields
 // (ITableLinks slot 3), in their order.
 class IRecordDataValue : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6C0E8F3A-5B27-4D91-A4E6-2F8B1D7C9A53}");
     virtual void dataValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 3
 };
 
 class ITableParts : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{4FBF97F0-35E5-4799-ABC0-11A0979B74BE}");
     virtual core::IUnknown* object() = 0;    // slot 3
     virtual const UnknownList& items() = 0;  // slot 4
@@ -310,35 +309,35 @@ class ITableParts : public core::IUnknown {
 };
 
 class ITableItems : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AE0F5F41-63CB-45A7-94AE-A2FB43ADEBAB}");
     virtual const UnknownList& items() = 0;  // slot 3
 };
 
 // The restructuring reads the ids of a table source's stored parts through it.
 class ITableIds : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{40ED4C21-A6A4-4091-96EB-A3297F308F2D}");
     virtual const std::vector<core::GUID>& ids() = 0;  // slot 3
 };
 
 // An object that stands for a table (a query sees the table through it).
 class ITableWrapper : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AAEB2D30-860E-474D-863A-8777E44EC97A}");
     virtual core::InterfacePtr<ITableSource> table() = 0;  // slot 3
 };
 
 // The components of category ITableSourceProvider::iid hand out the tables of a configuration.
 class ITableSourceProvider : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{0A7FEA78-70D2-4888-8879-C7269506C3D8}");
     struct CompositeType {
         core::GUID typeId;
         core::TypeDomainPattern types;
     };
-    virtual void tableSources(core::IUnknown* configuration, TableSourceList& out) = 0;             // 3
-    virtual void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) = 0;  // 4
+    virtual void tableSources(core::IUnknown* configuration, TableSourceList& out) = 0;                 // 3
+    virtual void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) = 0;    // 4
     virtual void addReferenceTypes(core::IUnknown* configuration, core::TypeDomainPattern& types) = 0;  // 5
 };
 
@@ -346,7 +345,7 @@ class ITableSourceProvider : public core::IUnknown {
 // the object class registry asks it after every other provider, and only when none of them
 // described a table, handing it the schema in force first. Without a schema it describes nothing.
 class ISchemaTableSourceProvider : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{6B1E92D4-3C5A-4F07-8D2B-9A4E7C1F5036}");
     virtual void setSchema(IDBSchema* schema) = 0;  // slot 3
 };

@@ -26,7 +26,7 @@ inline constexpr int32_t line_number_column = -2;
 // core::IID_ValueTableBaseRO and core::IID_ValueTableBaseRW, never under
 // core::IValueTableBase::iid.
 class ITabularPartValueTable : public core::IValueTableBase {
-  public:
+public:
     static constexpr core::GUID iid = core::IID_ValueTableWriter;
     // 32: the stored columns from the source (IMDColumnSource), titled in the language the
     // context gives (IScriptRuntimeContext, not counted); the binding id is kept for the binder.
@@ -41,15 +41,15 @@ class ITabularPartValueTable : public core::IValueTableBase {
 
 // How a table attaches a row object to one of its lines.
 class ITabularPartRowAttach : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{51C05CF2-181C-4BA3-9246-3CFE70AED307}");
     virtual void attach(core::IValueTableBase* table, const core::LineIterator& line) = 0;  // slot 3
-    virtual const core::LineIterator* lineIterator() = 0;                                  // slot 4
+    virtual const core::LineIterator* lineIterator() = 0;                                   // slot 4
 };
 
 // What a row's value answers as its type.
 class ITypeObjectSetter : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{D51D6B14-3F6E-435E-B923-1FBE486E47D7}");
     virtual void setTypeObject(core::IUnknown* typeObject) = 0;  // slot 3
 };
@@ -57,7 +57,7 @@ class ITypeObjectSetter : public core::IUnknown {
 // The row factory's set-up: the class of the type object its rows share, and a second id kept
 // for the caller.
 class IRowFactoryInit : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{CD75EF2C-FCC5-4CBE-8F0A-26BD3ADD2EC5}");
     virtual void init(const core::GUID& typeClassId, const core::GUID& second) = 0;  // slot 3
 };

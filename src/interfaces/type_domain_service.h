@@ -12,14 +12,14 @@ inline constexpr core::GUID CLSID_TypeDomainService = core::make_guid("{384CF76F
 // What hands a notification to the service: operation 4 of the object handed over gives the
 // infobase (IInfoBase); the service calls it without asking for an id (this id is this system's).
 class INotificationSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{5E1D7C40-2B9A-4F36-8C05-9A7E3B1D6F24}");
-    virtual void reservedSlot3() = 0;                     // slot 3
+    virtual void reservedSlot3() = 0;                           // slot 3
     virtual core::InterfacePtr<core::IUnknown> infoBase() = 0;  // slot 4
 };
 
 class ITypeDomainService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AC4B403F-D4EC-4A62-829D-28751CEE083E}");
     // slot 3: operation 3 of every attached service of the infobase in the filter-criterion
     // category receives (source, argument).

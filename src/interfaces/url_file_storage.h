@@ -17,7 +17,7 @@ class IEngineConnection;
 // The one loaded copy of a file of a data file's storage that every open of the file in the
 // process shares; what changed goes back to the files table in one write.
 class ISharedEngineFile : public IStorageItem {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3F9E054B-61EE-418E-9974-D93A3D320A51}");
     static bool also_answers(const core::GUID& riid) { return riid == IStorageItem::iid; }
     virtual uint32_t readAt(uint64_t position, void* buffer, uint32_t count) = 0;     // slot 4
@@ -32,7 +32,7 @@ class ISharedEngineFile : public IStorageItem {
 // The module's own setter of a shared file's time, beside ISharedEngineFile (whose table ends at
 // slot 9).
 class ISharedEngineFileTimes : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{546C3C66-3452-4222-8F4E-D2927550C1BE}");
     // The time a listing shows for the open copy (an attribute setter's write reaches it too).
     virtual void setModificationTime(const core::Date& time) = 0;  // slot 3
@@ -48,7 +48,7 @@ inline constexpr core::GUID CLSID_UrlFileStorage = core::make_guid("{8B48D28B-92
 // the path: 1 missing, 4 a read-only file opened for writing, 5 an open or a copy or rename that
 // the file's opens do not allow.
 class IUrlFileStorage : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}");
     // Registers one open of the file, loading it on its first open (created in the storage when
     // missing and `create` is set). The shared file comes with no reference for the caller: the
@@ -62,8 +62,7 @@ class IUrlFileStorage : public core::IUnknown {
     // The open file, or null. Counted (another thread's last close may drop the registry's
     // reference at once), with the provider beside the storage name (two data files of a process
     // have storages of one name).
-    virtual core::InterfacePtr<ISharedEngineFile> findOpen(const core::wstring& path,
-                                                           const core::wstring& storageName,
+    virtual core::InterfacePtr<ISharedEngineFile> findOpen(const core::wstring& path, const core::wstring& storageName,
                                                            IEngineConnection& provider) = 0;  // slot 5
     // Removes the stored files matching the pattern; files open in the process stay (FileException 4).
     virtual void removeFiles(const core::wstring& pattern, const core::wstring& storageName,
@@ -80,13 +79,13 @@ class IUrlFileStorage : public core::IUnknown {
     // address), held by a counted reference for as long as the caller keeps it; null when none. A
     // storage whose last reference has gone is never handed out, even before it has taken itself out.
     virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
-    virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 11
+    virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;       // slot 11
 };
 
 // The module's own question to the registry of open files, beside IUrlFileStorage (whose table
 // ends at slot 11); the same class answers both.
 class IUrlFileStorageLookup : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{8077B203-C9A0-411C-A879-F6BB8816901C}");
     // Whether a storage of the name is registered over this data file.
     virtual bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) = 0;  // slot 3

@@ -11,7 +11,7 @@ namespace korvane {
 inline constexpr core::GUID CLSID_UrlScheme = core::make_guid("{4808CB4B-AE8E-4D8B-9521-2B0E88D5D9C0}");
 
 class IUrlScheme : public core::IFileSystemScheme {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{AFA65C6E-3DC5-4682-869F-D2E6F730E96E}");
     // The same operation table answers these two ids too.
     static constexpr core::GUID iid_alias = core::make_guid("{94BDE991-BC08-41CD-94B1-63E890E4834F}");
@@ -33,7 +33,7 @@ inline constexpr core::GUID CLSID_UrlSchemeIterator = core::make_guid("{53F97B4F
 
 // Gives an iterator made by class id the records of a find.
 class IUrlSchemeIteratorInit : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{C6719E7C-C39F-463F-9401-1093345341FE}");
     // slot 3: the lower-case mount key, the storage's setter and the listed records; true.
     virtual bool init(const core::wstring& key, IStorageAttributeSetter* setter,

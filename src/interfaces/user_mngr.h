@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "interfaces/infobase_user.h"
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"
-#include "interfaces/infobase_user.h"
 
 namespace korvane {
 
@@ -42,7 +42,6 @@ public:
     virtual core::wstring errorText(int code, const core::wstring& name) = 0;  // slot 3
 };
 
-inline constexpr core::GUID CLSID_UserMngrErrorText =
-    core::make_guid("{2FE91992-FC1D-4570-AF5F-9656DE3ED178}");
+inline constexpr core::GUID CLSID_UserMngrErrorText = core::make_guid("{2FE91992-FC1D-4570-AF5F-9656DE3ED178}");
 
 }  // namespace korvane

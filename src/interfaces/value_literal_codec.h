@@ -70,35 +70,34 @@ struct LiteralTextBuffer {
 // Binary values longer than this become parameters instead of literals.
 inline constexpr uint32_t max_inline_binary = 2048;
 
-inline constexpr core::GUID CLSID_ValueLiteralCodec =
-    core::make_guid("{271FAD7D-D939-4D9E-BC13-33F90A146D86}");
+inline constexpr core::GUID CLSID_ValueLiteralCodec = core::make_guid("{271FAD7D-D939-4D9E-BC13-33F90A146D86}");
 
 class IValueLiteralCodec : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}");
     virtual void writeNull(LiteralTextBuffer& buffer) = 0;       // slot 3: NULL
     virtual void writeUndefined(LiteralTextBuffer& buffer) = 0;  // slot 4: UNDEFINED
     // By the value's type; a value of a type that has no literal writes nothing.
-    virtual void writeValue(LiteralTextBuffer& buffer, const core::Value& value) = 0;        // 5
+    virtual void writeValue(LiteralTextBuffer& buffer, const core::Value& value) = 0;       // 5
     virtual void writeReference(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;  // 6
     virtual void writeBinaryStream(LiteralTextBuffer& buffer, core::IFile* file) = 0;       // 7
     virtual void writeBinary(LiteralTextBuffer& buffer, const uint8_t* data,
-                             uint32_t length) = 0;                                          // 8
-    virtual void writeDate(LiteralTextBuffer& buffer, const core::Date& date) = 0;          // 9
+                             uint32_t length) = 0;                                  // 8
+    virtual void writeDate(LiteralTextBuffer& buffer, const core::Date& date) = 0;  // 9
     // A string literal: a double quote, the text with every double quote doubled, a double quote.
     // writeStringN writes exactly `length` UTF-16 units (a zero unit among them too) and refuses a
     // negative length with a DataBaseException; writeString the zero-terminated text.
     virtual void writeStringN(LiteralTextBuffer& buffer, const char16_t* text, int length) = 0;  // 10
-    virtual void writeString(LiteralTextBuffer& buffer, const char16_t* text) = 0;              // 11
-    virtual void writeNumeric(LiteralTextBuffer& buffer, const core::Numeric& value) = 0;       // 12
-    virtual void writeUInt64(LiteralTextBuffer& buffer, uint64_t value) = 0;                    // 13
-    virtual void writeInt64(LiteralTextBuffer& buffer, int64_t value) = 0;                      // 14
-    virtual void writeUInt32(LiteralTextBuffer& buffer, uint32_t value) = 0;                    // 15
-    virtual void writeInt32(LiteralTextBuffer& buffer, int32_t value) = 0;                      // 16
-    virtual void writeBoolean(LiteralTextBuffer& buffer, bool value) = 0;                       // 17
+    virtual void writeString(LiteralTextBuffer& buffer, const char16_t* text) = 0;               // 11
+    virtual void writeNumeric(LiteralTextBuffer& buffer, const core::Numeric& value) = 0;        // 12
+    virtual void writeUInt64(LiteralTextBuffer& buffer, uint64_t value) = 0;                     // 13
+    virtual void writeInt64(LiteralTextBuffer& buffer, int64_t value) = 0;                       // 14
+    virtual void writeUInt32(LiteralTextBuffer& buffer, uint32_t value) = 0;                     // 15
+    virtual void writeInt32(LiteralTextBuffer& buffer, int32_t value) = 0;                       // 16
+    virtual void writeBoolean(LiteralTextBuffer& buffer, bool value) = 0;                        // 17
     virtual void save(const LiteralTextBuffer& buffer,
-                      core::IOutPersistenceStorage* storage) = 0;                               // 18
-    virtual void load(LiteralTextBuffer& buffer, core::IInPersistenceStorage* storage) = 0;      // 19
+                      core::IOutPersistenceStorage* storage) = 0;                            // 18
+    virtual void load(LiteralTextBuffer& buffer, core::IInPersistenceStorage* storage) = 0;  // 19
 };
 
 }  // namespace korvane

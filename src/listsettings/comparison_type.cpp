@@ -32,9 +32,12 @@ static_assert(std::size(comparison_items) == comparison_kind_count);
 
 }  // namespace
 
-const core::EnumerationDef comparison_type_enumeration{
-    CLSID_ComparisonTypeValueType, CLSID_ComparisonTypeFactoryType, CLSID_ComparisonTypeFactory,
-    {u"ComparisonType", u"ВидСравнения"}, comparison_items, comparison_kind_count};
+const core::EnumerationDef comparison_type_enumeration{CLSID_ComparisonTypeValueType,
+                                                       CLSID_ComparisonTypeFactoryType,
+                                                       CLSID_ComparisonTypeFactory,
+                                                       {u"ComparisonType", u"ВидСравнения"},
+                                                       comparison_items,
+                                                       comparison_kind_count};
 
 const ComparisonPresentation comparison_presentations[] = {
     {comparison_equal, 703},
@@ -72,9 +75,9 @@ const char16_t* const* comparison_type_names() {
 }
 
 // The value type is a script value type of the platform (listed under the type category).
-const ClassRegistrar value_type_record{core::make_class_record(
-    CLSID_ComparisonTypeValueType, &core::enum_value_type_creator<comparison_type_enumeration>, 1, nullptr,
-    &comparison_type_names, &list_settings_type_category_map)};
+const ClassRegistrar value_type_record{
+    core::make_class_record(CLSID_ComparisonTypeValueType, &core::enum_value_type_creator<comparison_type_enumeration>,
+                            1, nullptr, &comparison_type_names, &list_settings_type_category_map)};
 const ClassRegistrar factory_type_record{core::make_class_record(
     CLSID_ComparisonTypeFactoryType, &core::enum_factory_type_creator<comparison_type_enumeration>, 1)};
 const ClassRegistrar factory_record{

@@ -29,7 +29,9 @@ constexpr uint32_t any_filter_bits = custom_field_in_filter | custom_field_in_fi
 
 }  // namespace
 
-core::InterfacePtr<ICustomField> CustomFieldObject::create() { return core::make_object<CustomFieldObject, ICustomField>(); }
+core::InterfacePtr<ICustomField> CustomFieldObject::create() {
+    return core::make_object<CustomFieldObject, ICustomField>();
+}
 
 void CustomFieldObject::notify() {
     if (core::ConnectionPoint* point = connectionPoint(ICustomFieldSink::iid))

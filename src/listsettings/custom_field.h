@@ -22,7 +22,9 @@ public:
     static core::InterfacePtr<ICustomField> create();
 
     void setNames(const char16_t* english, const char16_t* russian) override;
-    core::wstring getName(int32_t language) override { return language == 1 ? names_[1] : language == 0 ? names_[0] : core::wstring(); }
+    core::wstring getName(int32_t language) override {
+        return language == 1 ? names_[1] : language == 0 ? names_[0] : core::wstring();
+    }
     void setValueList(core::IValueList* list) override;
     core::InterfacePtr<core::IValueList> getValueList() override { return valueList_; }
     void setPresentation(const core::wstring& text) override;

@@ -123,7 +123,8 @@ bool CustomFieldsObject::isParamOut(int32_t method, int32_t param) {
 
 bool CustomFieldsObject::getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) {
     core::IContextDefBase* type = definition();
-    return type != nullptr ? type->getParamDefValue(method, param, out) : ContextCore::getParamDefValue(method, param, out);
+    return type != nullptr ? type->getParamDefValue(method, param, out)
+                           : ContextCore::getParamDefValue(method, param, out);
 }
 
 bool CustomFieldsObject::hasRetVal(int32_t method) {
@@ -178,10 +179,8 @@ void CustomFieldsObject::insert(ICustomField* field, uint32_t position) {
     if (field == nullptr) return;
     core::InterfacePtr<FieldNode> node = connect(field);
     if (!node) return;
-    if (position >= nodes_.size())
-        nodes_.push_back(node);
-    else
-        nodes_.insert(nodes_.begin() + position, node);
+    if (position >= nodes_.size()) nodes_.push_back(node);
+    else nodes_.insert(nodes_.begin() + position, node);
     for (int32_t language : {0, 1}) {
         core::wstring name = field->getName(language);
         if (!name.empty()) names_.insert_or_assign(name, node->field);
@@ -311,7 +310,9 @@ bool CustomFieldsObject::call(int32_t method, core::GenericValue* result, std::v
         case fields_delete: remove(field_arg(params, 0).get()); return true;
         case fields_clear: clear(); return true;
         case fields_count: core::set_script_result(result, core::Value(count())); return true;
-        case fields_index_of: core::set_script_result(result, core::Value(indexOf(field_arg(params, 0).get()))); return true;
+        case fields_index_of:
+            core::set_script_result(result, core::Value(indexOf(field_arg(params, 0).get())));
+            return true;
         case fields_find: {
             core::InterfacePtr<ICustomField> field = find(string_arg(params, 0));
             core::set_script_result(result, wrap_field(field.get()));
@@ -463,7 +464,7 @@ bool CustomFieldsObject::getCellValue(core::IK5Bookmark* line, int32_t, core::Ge
 }
 
 core::InterfacePtr<core::IK5Bookmark> CustomFieldsObject::getLinkedBookmark(core::IK5Bookmark* line,
-                                                                             core::LinkType link) {
+                                                                            core::LinkType link) {
     FieldNode* node = findNode(line);
     if (line != nullptr && node == nullptr) return nullptr;
     auto bookmark = [](FieldNode* n) { return core::InterfacePtr<core::IK5Bookmark>(n); };

@@ -115,8 +115,7 @@ core::InterfacePtr<IFilterItem> Filter::addItemByPath(const core::wstring& path,
 }
 
 core::InterfacePtr<IFilterItem> Filter::addItemForField(ICustomField* field, const core::wstring& subPath,
-                                                        const core::wstring& name,
-                                                        const core::wstring& presentation) {
+                                                        const core::wstring& name, const core::wstring& presentation) {
     return itemForField(field, subPath, name, presentation, true);
 }
 
@@ -135,17 +134,16 @@ core::InterfacePtr<IFilterItem> Filter::itemForField(ICustomField* field, const 
     core::InterfacePtr<FilterItem> item = newItem();
     if (!item) return nullptr;
     if (subPath.empty()) {
-        if (name.empty())
-            item->setNames(field->getName(0), field->getName(1));
-        else
-            item->setNames(name, name);
+        if (name.empty()) item->setNames(field->getName(0), field->getName(1));
+        else item->setNames(name, name);
         item->setKeyName(name.empty() ? field->getName(0) : name);
         take_field_type(*item, *field);
         item->setPresentation(presentation.empty() ? field->getPresentation({}) : presentation);
     } else {
         core::wstring names[2];
         for (int32_t language : {0, 1})
-            names[language] = name.empty() ? core::replace_all(field->getName(language) + u"." + subPath, u".", u"") : name;
+            names[language] =
+                name.empty() ? core::replace_all(field->getName(language) + u"." + subPath, u".", u"") : name;
         item->setNames(names[0], names[1]);
         item->setKeyName(field->getName(0) + u"." + subPath);
         item->setValueType(resolvedType);
@@ -170,10 +168,8 @@ core::InterfacePtr<IFilterItem> Filter::addItemById(const core::CompositeID& dat
     if (listSource_ == nullptr) return nullptr;
     core::InterfacePtr<FilterItem> item = newItem();
     if (!item) return nullptr;
-    if (IColumn* field = listSource_->columnById(dataId))
-        item->setField(field);
-    else
-        item->setStoredId(dataId);
+    if (IColumn* field = listSource_->columnById(dataId)) item->setField(field);
+    else item->setStoredId(dataId);
     addItem(item.get());
     return core::InterfacePtr<IFilterItem>(item.get());
 }

@@ -53,7 +53,9 @@ public:
     void removeAt(int32_t index) override;
     void removeAll() override;
     LiteralFormatter conditionText(int32_t language, const core::wstring& prefix) override;
-    void setAvailableFields(ICustomFields* fields) override { availableFields_ = core::InterfacePtr<ICustomFields>(fields); }
+    void setAvailableFields(ICustomFields* fields) override {
+        availableFields_ = core::InterfacePtr<ICustomFields>(fields);
+    }
     core::InterfacePtr<ICustomFields> getAvailableFields() override { return availableFields_; }
     void assignFrom(IFilter* other) override;
     void moveItem(IFilterItem* item, int32_t offset) override;

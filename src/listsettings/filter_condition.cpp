@@ -87,7 +87,8 @@ LiteralFormatter FilterItem::conditionText(const core::wstring& fieldText) {
         out.appendText(u" ESCAPE ");
         out.appendStringLiteral(u"\\");
     } else if (is_list_comparison(comparison_)) {
-        const bool negated = comparison_ == comparison_not_in_list || comparison_ == comparison_not_in_list_by_hierarchy;
+        const bool negated =
+            comparison_ == comparison_not_in_list || comparison_ == comparison_not_in_list_by_hierarchy;
         core::InterfacePtr<core::IValueList> list = value_list_of(value);
         const int32_t n = list ? list->count() : 0;
         if (n == 0) {

@@ -34,8 +34,7 @@ constexpr ComparisonKindSet kinds(std::initializer_list<int32_t> ordinals) {
 constexpr ComparisonKindSet kinds_upto(int32_t last) { return (ComparisonKindSet(1) << (last + 1)) - 1; }
 
 constexpr ComparisonKindSet boolean_kinds = kinds({comparison_equal, comparison_not_equal});
-constexpr ComparisonKindSet limited_string_kinds =
-    kinds_upto(comparison_in_list) | kinds({comparison_not_in_list});
+constexpr ComparisonKindSet limited_string_kinds = kinds_upto(comparison_in_list) | kinds({comparison_not_in_list});
 constexpr ComparisonKindSet unlimited_string_kinds = kinds({comparison_contain});
 constexpr ComparisonKindSet ordered_kinds =
     kinds_upto(comparison_interval_including_upper_bound) | kinds({comparison_in_list, comparison_not_in_list});
@@ -43,9 +42,7 @@ constexpr ComparisonKindSet object_kinds =
     kinds({comparison_equal, comparison_not_equal, comparison_in_list, comparison_in_list_by_hierarchy,
            comparison_not_in_list, comparison_not_in_list_by_hierarchy});
 
-bool is_empty_value(const core::TypedValue& value) {
-    return value.value().isUndefined() || value.isEmptyValue();
-}
+bool is_empty_value(const core::TypedValue& value) { return value.value().isUndefined() || value.isEmptyValue(); }
 
 }  // namespace
 
@@ -74,10 +71,8 @@ core::InterfacePtr<FilterItem> FilterItem::create(core::IContextDefBase* definit
     core::InterfacePtr<IFilterItem> made = core::make_object<FilterItem, IFilterItem>();
     if (!made) return nullptr;
     core::InterfacePtr<FilterItem> item(of(made.get()));
-    if (definition != nullptr)
-        item->bindDefinition(definition);
-    else
-        item->attachDefinition(CLSID_FilterItemType);
+    if (definition != nullptr) item->bindDefinition(definition);
+    else item->attachDefinition(CLSID_FilterItemType);
     return item;
 }
 
@@ -317,8 +312,7 @@ bool FilterItem::setPropVal(int32_t prop, const core::GenericValue& value) {
             return true;
         case filter_item_prop_value:
             if (readOnly_) refuse();
-            if (!acceptsValue(value_, value))
-                throw core::ContextException(load_message(message_value_type_mismatch));
+            if (!acceptsValue(value_, value)) throw core::ContextException(load_message(message_value_type_mismatch));
             setValue(value);
             return true;
         case filter_item_prop_comparison: {
@@ -334,12 +328,9 @@ bool FilterItem::setPropVal(int32_t prop, const core::GenericValue& value) {
         case filter_item_prop_value_to: {
             if (readOnly_ || valueOnly_) refuse();
             core::TypedValue& target = prop == filter_item_prop_value_from ? valueFrom_ : valueTo_;
-            if (!acceptsValue(target, value))
-                throw core::ContextException(load_message(message_value_type_mismatch));
-            if (prop == filter_item_prop_value_from)
-                setValueFrom(value);
-            else
-                setValueTo(value);
+            if (!acceptsValue(target, value)) throw core::ContextException(load_message(message_value_type_mismatch));
+            if (prop == filter_item_prop_value_from) setValueFrom(value);
+            else setValueTo(value);
             return true;
         }
         case filter_item_prop_presentation:

@@ -20,9 +20,9 @@ class Filter;
 // A bit per allowed ComparisonType ordinal.
 using ComparisonKindSet = uint32_t;
 
-class FilterItem final
-    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, core::ConnectionPointContainerPart,
-                              IFilterItem, IPropertiesById, IPropertyDescriptions, core::IK5Bookmark, core::ICloneable> {
+class FilterItem final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase,
+                                                 core::ConnectionPointContainerPart, IFilterItem, IPropertiesById,
+                                                 IPropertyDescriptions, core::IK5Bookmark, core::ICloneable> {
 public:
     FilterItem();
 
@@ -66,7 +66,9 @@ public:
     void setNames(const core::wstring& name0, const core::wstring& name1) override;
     void setNames(const char16_t* name0, const char16_t* name1) override;
     core::wstring getName(int32_t language) override;
-    void setValueChecker(core::IUnknown* checker) override { valueChecker_ = core::InterfacePtr<core::IUnknown>(checker); }
+    void setValueChecker(core::IUnknown* checker) override {
+        valueChecker_ = core::InterfacePtr<core::IUnknown>(checker);
+    }
     core::InterfacePtr<core::IUnknown> getValueChecker() override { return valueChecker_; }
     void setValueOnly(bool valueOnly) override;
     void setKeyName(const core::wstring& name) override;

@@ -39,10 +39,12 @@ struct ControlSide {
     bool hasGet;
 };
 
-const ControlSide order_side{&CLSID_OrderingItemControl, &CLSID_OrderingItemControlType, &CLSID_OrderSettingType, 5114,
-                             &order_setting_tables, false};
-const ControlSide filter_side{&CLSID_FilterItemControl, &CLSID_FilterItemControlType, &CLSID_FilterSettingsType,
-                              5113, &filter_settings_tables, true};
+const ControlSide order_side{&CLSID_OrderingItemControl, &CLSID_OrderingItemControlType,
+                             &CLSID_OrderSettingType,    5114,
+                             &order_setting_tables,      false};
+const ControlSide filter_side{&CLSID_FilterItemControl,  &CLSID_FilterItemControlType,
+                              &CLSID_FilterSettingsType, 5113,
+                              &filter_settings_tables,   true};
 
 enum ControlProperty : int32_t { control_name = 0, control_enabled = 1 };
 enum SettingsMethod : int32_t {
@@ -54,7 +56,6 @@ enum SettingsMethod : int32_t {
     settings_find = 5,
     settings_get = 6,
 };
-
 
 template <class ControlItf, const ControlSide& Side>
 class ItemControlObject final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, ControlItf> {
@@ -270,7 +271,9 @@ public:
             case settings_delete: removeControl(controlArg(params).get()); return true;
             case settings_clear: clearControls(); return true;
             case settings_count: core::set_script_result(result, core::Value(controlCount())); return true;
-            case settings_index_of: core::set_script_result(result, core::Value(indexOfControl(controlArg(params).get()))); return true;
+            case settings_index_of:
+                core::set_script_result(result, core::Value(indexOfControl(controlArg(params).get())));
+                return true;
             case settings_find: {
                 const core::Value& name = core::script_arg(params, 0);
                 if (name.typeCode() != core::Type::String) core::parameter_type_mismatch(0, u"");
@@ -344,23 +347,42 @@ bool settings_method_type(int32_t method, core::TypeDomainPattern& out) {
     }
 }
 
-const ListSettingsTypeDef filter_settings_type{&CLSID_FilterSettingsType, &filter_settings_names, 5117,
-                                               &filter_settings_tables, &CLSID_FilterItemControlType, nullptr,
+const ListSettingsTypeDef filter_settings_type{&CLSID_FilterSettingsType,
+                                               &filter_settings_names,
+                                               5117,
+                                               &filter_settings_tables,
+                                               &CLSID_FilterItemControlType,
+                                               nullptr,
                                                &settings_method_type<CLSID_FilterItemControlType>,
                                                &new_value<FilterSettingsObject, IFilterSettings>};
-const ListSettingsTypeDef order_setting_type{&CLSID_OrderSettingType, &order_setting_names, 0, &order_setting_tables,
-                                             &CLSID_OrderingItemControlType, nullptr,
+const ListSettingsTypeDef order_setting_type{&CLSID_OrderSettingType,
+                                             &order_setting_names,
+                                             0,
+                                             &order_setting_tables,
+                                             &CLSID_OrderingItemControlType,
+                                             nullptr,
                                              &settings_method_type<CLSID_OrderingItemControlType>,
                                              &new_value<OrderSettingObject, IOrderSetting>};
-const ListSettingsTypeDef filter_item_control_type{&CLSID_FilterItemControlType, &filter_item_control_names, 5113,
-                                                   &item_control_tables, nullptr, &control_prop_type, nullptr,
+const ListSettingsTypeDef filter_item_control_type{&CLSID_FilterItemControlType,
+                                                   &filter_item_control_names,
+                                                   5113,
+                                                   &item_control_tables,
+                                                   nullptr,
+                                                   &control_prop_type,
+                                                   nullptr,
                                                    &new_value<FilterItemControlObject, IFilterItemControl>};
-const ListSettingsTypeDef ordering_item_control_type{&CLSID_OrderingItemControlType, &ordering_item_control_names,
-                                                     5114, &item_control_tables, nullptr, &control_prop_type, nullptr,
+const ListSettingsTypeDef ordering_item_control_type{&CLSID_OrderingItemControlType,
+                                                     &ordering_item_control_names,
+                                                     5114,
+                                                     &item_control_tables,
+                                                     nullptr,
+                                                     &control_prop_type,
+                                                     nullptr,
                                                      &new_value<OrderingItemControlObject, IOrderingItemControl>};
 
-const ClassRegistrar filter_settings_type_record{list_settings_type_record(
-    filter_settings_type, &list_settings_type_creator<filter_settings_type>, &core::class_names_of<filter_settings_names>)};
+const ClassRegistrar filter_settings_type_record{
+    list_settings_type_record(filter_settings_type, &list_settings_type_creator<filter_settings_type>,
+                              &core::class_names_of<filter_settings_names>)};
 const ClassRegistrar order_setting_type_record{list_settings_type_record(
     order_setting_type, &list_settings_type_creator<order_setting_type>, &core::class_names_of<order_setting_names>)};
 const ClassRegistrar filter_item_control_type_record{

@@ -40,7 +40,8 @@ enum ListColumnProperty : int32_t { column_name = 0, column_auto_delete = 1 };
 
 [[noreturn]] void refuse_without_source() { throw core::ContextException(load_message(message_not_changeable)); }
 
-class ListColumnObject final : public core::Implements<core::ValueImplBase, core::ContextCore, core::ContextDefExtCore> {
+class ListColumnObject final
+    : public core::Implements<core::ValueImplBase, core::ContextCore, core::ContextDefExtCore> {
 public:
     ListColumnObject() {
         setTypeId(CLSID_ListColumnType);
@@ -96,9 +97,8 @@ private:
     core::ColumnInfo data_;
 };
 
-class ListColumnsObject final
-    : public core::Implements<IColumnSourceHolder, core::ValueImplBase, core::ContextCore, core::IIndexedValues,
-                              core::IValueEnumerable> {
+class ListColumnsObject final : public core::Implements<IColumnSourceHolder, core::ValueImplBase, core::ContextCore,
+                                                        core::IIndexedValues, core::IValueEnumerable> {
 public:
     ListColumnsObject() {
         setTypeId(CLSID_ListColumnsType);
@@ -258,11 +258,11 @@ bool list_columns_method_type(int32_t method, core::TypeDomainPattern& out) {
     }
 }
 
-const ListSettingsTypeDef list_columns_type{&CLSID_ListColumnsType, &list_columns_names, 5115, &list_columns_tables,
-                                            &CLSID_ListColumnType, nullptr, &list_columns_method_type,
-                                            &new_list_columns};
-const ListSettingsTypeDef list_column_type{&CLSID_ListColumnType, &list_column_names, 5116, nullptr, nullptr, nullptr,
-                                           nullptr, &new_list_column};
+const ListSettingsTypeDef list_columns_type{&CLSID_ListColumnsType,    &list_columns_names,   5115,
+                                            &list_columns_tables,      &CLSID_ListColumnType, nullptr,
+                                            &list_columns_method_type, &new_list_columns};
+const ListSettingsTypeDef list_column_type{
+    &CLSID_ListColumnType, &list_column_names, 5116, nullptr, nullptr, nullptr, nullptr, &new_list_column};
 
 const ClassRegistrar list_columns_type_record{list_settings_type_record(
     list_columns_type, &list_settings_type_creator<list_columns_type>, &core::class_names_of<list_columns_names>)};
@@ -270,7 +270,8 @@ const ClassRegistrar list_column_type_record{list_settings_type_record(
     list_column_type, &list_settings_type_creator<list_column_type>, &core::class_names_of<list_column_names>)};
 const ClassRegistrar list_columns_record{
     core::make_class_record(CLSID_ListColumns, &core::create_instance<ListColumnsObject>)};
-const ClassRegistrar list_column_record{core::make_class_record(CLSID_ListColumn, &core::create_instance<ListColumnObject>)};
+const ClassRegistrar list_column_record{
+    core::make_class_record(CLSID_ListColumn, &core::create_instance<ListColumnObject>)};
 
 }  // namespace
 

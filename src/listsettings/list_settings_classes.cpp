@@ -5,9 +5,9 @@
 #include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
 #include "listsettings/list_settings_types.h"
+#include "listsettings/list_settings_vocabulary.h"
 #include "listsettings/order.h"
 #include "listsettings/ordering_item.h"
-#include "listsettings/list_settings_vocabulary.h"
 #include "module/class_registrar.h"
 #include "platform/core/type_ids.h"
 
@@ -73,14 +73,15 @@ core::InterfacePtr<core::IValue> new_field_node(core::IType*, core::IContextDefB
 }
 
 const core::TermPair field_node_names{nullptr, nullptr};
-const ListSettingsTypeDef field_node_type{&CLSID_FieldNodeType, &field_node_names, 0, nullptr, nullptr, nullptr,
-                                         nullptr, &new_field_node};
+const ListSettingsTypeDef field_node_type{
+    &CLSID_FieldNodeType, &field_node_names, 0, nullptr, nullptr, nullptr, nullptr, &new_field_node};
 
-const ListSettingsTypeDef custom_field_type{&CLSID_CustomFieldType, &custom_field_names, 5107, &custom_field_tables,
-                                           nullptr, &custom_field_prop_type, nullptr, &new_custom_field};
-const ListSettingsTypeDef custom_fields_type{&CLSID_CustomFieldsType, &custom_fields_names, 5108,
-                                            &custom_fields_tables, &CLSID_CustomFieldType, nullptr,
-                                            &custom_fields_method_type, &new_custom_fields};
+const ListSettingsTypeDef custom_field_type{
+    &CLSID_CustomFieldType, &custom_field_names, 5107, &custom_field_tables, nullptr, &custom_field_prop_type, nullptr,
+    &new_custom_field};
+const ListSettingsTypeDef custom_fields_type{&CLSID_CustomFieldsType,    &custom_fields_names,   5108,
+                                             &custom_fields_tables,      &CLSID_CustomFieldType, nullptr,
+                                             &custom_fields_method_type, &new_custom_fields};
 
 bool ordering_item_prop_type(int32_t prop, core::TypeDomainPattern& out) {
     if (prop < 0 || prop > 2) return false;
@@ -119,20 +120,28 @@ core::HRESULT create_order(core::IUnknown* outer, const core::GUID& riid, void**
     return order->queryInterface(riid, out);
 }
 
-const ListSettingsTypeDef ordering_item_type{&CLSID_OrderingItemType, &ordering_item_names, 5112, &ordering_item_tables,
-                                             nullptr, &ordering_item_prop_type, nullptr, &new_ordering_item};
-const ListSettingsTypeDef order_type{&CLSID_OrderType, &order_names, 5111, &order_tables, &CLSID_OrderingItemType,
-                                     nullptr, &order_method_type, &new_order};
+const ListSettingsTypeDef ordering_item_type{&CLSID_OrderingItemType,
+                                             &ordering_item_names,
+                                             5112,
+                                             &ordering_item_tables,
+                                             nullptr,
+                                             &ordering_item_prop_type,
+                                             nullptr,
+                                             &new_ordering_item};
+const ListSettingsTypeDef order_type{
+    &CLSID_OrderType, &order_names,       5111,      &order_tables, &CLSID_OrderingItemType,
+    nullptr,          &order_method_type, &new_order};
 
-const ListSettingsTypeDef filter_item_type{&CLSID_FilterItemType, &filter_item_names, 5110, &filter_item_tables,
-                                           nullptr, &filter_item_prop_type, nullptr, &new_filter_item};
-const ListSettingsTypeDef filter_type{&CLSID_FilterType, &filter_names, 5109, nullptr, nullptr, nullptr, nullptr,
-                                      &new_filter};
+const ListSettingsTypeDef filter_item_type{
+    &CLSID_FilterItemType, &filter_item_names, 5110, &filter_item_tables, nullptr, &filter_item_prop_type, nullptr,
+    &new_filter_item};
+const ListSettingsTypeDef filter_type{&CLSID_FilterType, &filter_names, 5109,    nullptr,
+                                      nullptr,           nullptr,       nullptr, &new_filter};
 
-const ClassRegistrar filter_item_type_record{
-    list_settings_type_record(filter_item_type, &list_settings_type_creator<filter_item_type>, &core::class_names_of<filter_item_names>)};
-const ClassRegistrar filter_type_record{
-    list_settings_type_record(filter_type, &list_settings_type_creator<filter_type>, &core::class_names_of<filter_names>)};
+const ClassRegistrar filter_item_type_record{list_settings_type_record(
+    filter_item_type, &list_settings_type_creator<filter_item_type>, &core::class_names_of<filter_item_names>)};
+const ClassRegistrar filter_type_record{list_settings_type_record(filter_type, &list_settings_type_creator<filter_type>,
+                                                                  &core::class_names_of<filter_names>)};
 const ClassRegistrar filter_item_descriptor_record{
     core::make_class_record(CLSID_FilterItemDescriptor, &core::create_instance<FilterItemDescriptor>, 1)};
 const ClassRegistrar filter_record{core::make_class_record(CLSID_Filter, &core::create_instance<Filter>)};

@@ -15,11 +15,9 @@ inline constexpr unsigned message_bound_to_list = 112;    // the filter or order
 inline constexpr unsigned message_not_changeable = 5035;  // the item or property cannot be changed
 
 // The category map of the type objects' class records: each implements core::IType.
-inline const core::CategoryMapEntry list_settings_type_categories[] = {
-    {core::category_implemented, &core::IType::iid}, {0, nullptr}};
-inline const core::CategoryMapEntry* list_settings_type_category_map() {
-    return list_settings_type_categories;
-}
+inline const core::CategoryMapEntry list_settings_type_categories[] = {{core::category_implemented, &core::IType::iid},
+                                                                       {0, nullptr}};
+inline const core::CategoryMapEntry* list_settings_type_category_map() { return list_settings_type_categories; }
 
 // The value list held by `value`, or null when it holds none.
 inline core::InterfacePtr<core::IValueList> value_list_of(const core::Value& value) {

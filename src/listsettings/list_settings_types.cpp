@@ -70,10 +70,8 @@ core::HRESULT create_list_settings_type(const ListSettingsTypeDef& def, core::IU
     if (out == nullptr) return core::E_POINTER;
     *out = nullptr;
     core::ObjectRoot* object = nullptr;
-    if (def.tables != nullptr)
-        object = new (std::nothrow) ListSettingsType(def);
-    else
-        object = new (std::nothrow) ListSettingsSimpleType(def);
+    if (def.tables != nullptr) object = new (std::nothrow) ListSettingsType(def);
+    else object = new (std::nothrow) ListSettingsSimpleType(def);
     if (object == nullptr) return core::E_OUTOFMEMORY;
     return core::finish_creation(object, outer, riid, out);
 }

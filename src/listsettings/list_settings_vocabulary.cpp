@@ -22,10 +22,10 @@ using P = core::ContextPropDef;
 using M = core::ContextMethodDef;
 
 constexpr P filter_item_props[] = {
-    {{u"Use", u"Использование"}, true},        {{u"Value", u"Значение"}, true},
+    {{u"Use", u"Использование"}, true},           {{u"Value", u"Значение"}, true},
     {{u"ComparisonType", u"ВидСравнения"}, true}, {{u"ValueFrom", u"ЗначениеС"}, true},
-    {{u"ValueTo", u"ЗначениеПо"}, true},       {{u"Name", u"Имя"}, false},
-    {{u"Presentation", u"Представление"}, true}, {{u"ValueType", u"ТипЗначения"}, false},
+    {{u"ValueTo", u"ЗначениеПо"}, true},          {{u"Name", u"Имя"}, false},
+    {{u"Presentation", u"Представление"}, true},  {{u"ValueType", u"ТипЗначения"}, false},
 };
 constexpr M filter_item_methods[] = {{{u"Set", u"Установить"}, 2, false, core::param_set({0, 1})}};
 
@@ -43,9 +43,8 @@ constexpr M filter_methods[] = {
 };
 
 constexpr M filter_settings_methods[] = {
-    {{u"Add", u"Добавить"}, 2, true},     {{u"Delete", u"Удалить"}, 1, false},
-    {{u"Clear", u"Очистить"}, 0, false},  {{u"Count", u"Количество"}, 0, true},
-    {{u"IndexOf", u"Индекс"}, 1, true},   {{u"Find", u"Найти"}, 1, true},
+    {{u"Add", u"Добавить"}, 2, true},     {{u"Delete", u"Удалить"}, 1, false}, {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Count", u"Количество"}, 0, true}, {{u"IndexOf", u"Индекс"}, 1, true},  {{u"Find", u"Найти"}, 1, true},
     {{u"Get", u"Получить"}, 1, true},
 };
 
@@ -71,26 +70,37 @@ constexpr P ordering_item_props[] = {
 constexpr P item_control_props[] = {{{u"Name", u"Имя"}, false}, {{u"Enabled", u"Доступность"}, true}};
 
 constexpr M list_columns_methods[] = {
-    {{u"Add", u"Добавить"}, 2, true, 0, core::param_set({1})}, {{u"Delete", u"Удалить"}, 1, false},
-    {{u"Clear", u"Очистить"}, 0, false},  {{u"Get", u"Получить"}, 1, true},
-    {{u"Set", u"Установить"}, 1, false},  {{u"Count", u"Количество"}, 0, true},
+    {{u"Add", u"Добавить"}, 2, true, 0, core::param_set({1})},
+    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Get", u"Получить"}, 1, true},
+    {{u"Set", u"Установить"}, 1, false},
+    {{u"Count", u"Количество"}, 0, true},
     {{u"Find", u"Найти"}, 1, true},
 };
 
 constexpr P list_column_props[] = {{{u"Name", u"Имя"}, false}, {{u"AutoDelete", u"АвтоУдаление"}, true}};
 
 constexpr P custom_field_props[] = {
-    {{u"Name", u"Имя"}, false},          {{u"Presentation", u"Представление"}, true},
-    {{u"ValueList", u"СписокЗначений"}, false}, {{u"ValueType", u"ТипЗначения"}, true},
-    {{u"Dimension", u"Измерение"}, true}, {{u"Field", u"Поле"}, true},
-    {{u"Filter", u"Отбор"}, true},        {{u"Order", u"Порядок"}, true},
+    {{u"Name", u"Имя"}, false},
+    {{u"Presentation", u"Представление"}, true},
+    {{u"ValueList", u"СписокЗначений"}, false},
+    {{u"ValueType", u"ТипЗначения"}, true},
+    {{u"Dimension", u"Измерение"}, true},
+    {{u"Field", u"Поле"}, true},
+    {{u"Filter", u"Отбор"}, true},
+    {{u"Order", u"Порядок"}, true},
 };
 
 constexpr M custom_fields_methods[] = {
-    {{u"Add", u"Добавить"}, 4, true, core::param_set({2, 3})},    {{u"Delete", u"Удалить"}, 1, false},
-    {{u"Clear", u"Очистить"}, 0, false},    {{u"Count", u"Количество"}, 0, true},
-    {{u"IndexOf", u"Индекс"}, 1, true},     {{u"Find", u"Найти"}, 1, true},
-    {{u"Move", u"Сдвинуть"}, 2, false},     {{u"Insert", u"Вставить"}, 5, true, core::param_set({2, 3})},
+    {{u"Add", u"Добавить"}, 4, true, core::param_set({2, 3})},
+    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Count", u"Количество"}, 0, true},
+    {{u"IndexOf", u"Индекс"}, 1, true},
+    {{u"Find", u"Найти"}, 1, true},
+    {{u"Move", u"Сдвинуть"}, 2, false},
+    {{u"Insert", u"Вставить"}, 5, true, core::param_set({2, 3})},
     {{u"Get", u"Получить"}, 1, true},
 };
 

@@ -65,10 +65,8 @@ core::InterfacePtr<OrderObject> OrderObject::create(core::IContextDefBase* defin
     core::InterfacePtr<IOrder> made = core::make_object<OrderObject, IOrder>();
     if (!made) return nullptr;
     core::InterfacePtr<OrderObject> order(of(made.get()));
-    if (definition != nullptr)
-        order->attachDefinition(definition);
-    else
-        order->attachDefinition(CLSID_OrderType);
+    if (definition != nullptr) order->attachDefinition(definition);
+    else order->attachDefinition(CLSID_OrderType);
     return order;
 }
 
@@ -123,13 +121,11 @@ bool OrderObject::contains(const core::CompositeID& dataId) {
     return false;
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::appendItem(const core::CompositeID& dataId,
-                                                          int32_t direction) {
+core::InterfacePtr<IOrderingItem> OrderObject::appendItem(const core::CompositeID& dataId, int32_t direction) {
     return insertItemAt(count(), dataId, direction);
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::insertItemAt(int32_t position,
-                                                            const core::CompositeID& dataId,
+core::InterfacePtr<IOrderingItem> OrderObject::insertItemAt(int32_t position, const core::CompositeID& dataId,
                                                             int32_t direction) {
     for (auto& item : fixed_)
         if (item->getField() && item->getField()->id() == dataId) return as_item(item.get());
@@ -187,8 +183,7 @@ core::InterfacePtr<ICustomField> OrderObject::resolve(const core::wstring& path,
     return field;
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::addItemByPath(const core::wstring& path,
-                                                             int32_t direction,
+core::InterfacePtr<IOrderingItem> OrderObject::addItemByPath(const core::wstring& path, int32_t direction,
                                                              const core::wstring& name,
                                                              const core::wstring& presentation) {
     if (!availableFields_) return nullptr;
@@ -200,9 +195,10 @@ core::InterfacePtr<IOrderingItem> OrderObject::addItemByPath(const core::wstring
     return createItemByPath(field.get(), segments, direction, itemName, presentation);
 }
 
-core::InterfacePtr<IOrderingItem> OrderObject::createItemByPath(
-    ICustomField* field, const std::vector<core::wstring>& segments, int32_t direction,
-    const core::wstring& name, const core::wstring& presentation) {
+core::InterfacePtr<IOrderingItem> OrderObject::createItemByPath(ICustomField* field,
+                                                                const std::vector<core::wstring>& segments,
+                                                                int32_t direction, const core::wstring& name,
+                                                                const core::wstring& presentation) {
     if (field == nullptr || segments.empty() || !availableFields_ || availableFields_->indexOf(field) < 0)
         return nullptr;
     core::wstring names[2];
@@ -252,7 +248,8 @@ bool OrderObject::setFromText(const core::wstring& text) {
         if (words.empty()) return false;
         Part part;
         part.path = words[0];
-        if (words.size() > 1 && (core::compare_nocase(words[1], u"Desc") == 0 || core::compare_nocase(words[1], u"Убыв") == 0))
+        if (words.size() > 1 &&
+            (core::compare_nocase(words[1], u"Desc") == 0 || core::compare_nocase(words[1], u"Убыв") == 0))
             part.direction = 1;
         if (bound) {
             part.field = dataSource_->columnByName(part.path);
@@ -262,10 +259,8 @@ bool OrderObject::setFromText(const core::wstring& text) {
     }
     clearUserItems();
     for (const Part& part : parts) {
-        if (bound)
-            appendItem(part.field->id(), part.direction);
-        else
-            addItemByPath(part.path, part.direction, u"", u"");
+        if (bound) appendItem(part.field->id(), part.direction);
+        else addItemByPath(part.path, part.direction, u"", u"");
     }
     notify();
     return true;
@@ -310,8 +305,7 @@ void OrderObject::mergeFrom(IOrder* other) {
     // Counted: a sink told of a change may remove items from this order while the loop runs.
     std::vector<core::InterfacePtr<OrderingItemObject>> unmatched;
     for (int32_t i = 0; i < count(); ++i)
-        unmatched.emplace_back(
-            core::InterfacePtr<OrderingItemObject>(OrderingItemObject::of(itemAt(i).get())));
+        unmatched.emplace_back(core::InterfacePtr<OrderingItemObject>(OrderingItemObject::of(itemAt(i).get())));
     auto take = [&](OrderingItemObject* item) {
         std::erase_if(unmatched, [&](const auto& own) { return own.get() == item; });
     };
@@ -369,7 +363,9 @@ void OrderObject::mergeFrom(IOrder* other) {
 
 int32_t OrderObject::lineIndex(core::IK5Bookmark* line) const { return line_index(user_, line); }
 
-core::InterfacePtr<core::IK5Bookmark> OrderObject::bookmarkAt(int32_t index) const { return line_bookmark(user_, index); }
+core::InterfacePtr<core::IK5Bookmark> OrderObject::bookmarkAt(int32_t index) const {
+    return line_bookmark(user_, index);
+}
 
 bool OrderObject::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
     if (!core::query_interface<IOrderingItem>(line)) return false;
@@ -455,8 +451,7 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
         case order_get: {
             const int64_t index = core::script_int_arg(params, 0);
             if (index < 0 || index >= count()) core::raise_bad_index();
-            core::set_script_result(result,
-                                    ordering_item_value(itemAt(static_cast<int32_t>(index)).get()));
+            core::set_script_result(result, ordering_item_value(itemAt(static_cast<int32_t>(index)).get()));
             return true;
         }
         case order_add: {
@@ -477,8 +472,7 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
                 if (!ordinal) core::parameter_type_mismatch(3, u"");
                 direction = *ordinal == 1 ? core::sort_descending : core::sort_ascending;
             }
-            if (!addItemByPath(data.toText(), direction, texts[0], texts[1]))
-                core::parameter_value_mismatch(0, u"");
+            if (!addItemByPath(data.toText(), direction, texts[0], texts[1])) core::parameter_value_mismatch(0, u"");
             return true;
         }
         case order_delete: {

@@ -38,39 +38,31 @@ public:
     void setFixedItems(const std::vector<core::CompositeID>& ids) override;
     bool fixedContains(const core::CompositeID& id) override;
     int32_t count() override { return static_cast<int32_t>(fixed_.size() + user_.size()); }
-    void addByPath(core::InterfacePtr<IOrderingItem>& out, const core::wstring& path,
-                   int32_t direction, const core::wstring& name,
-                   const core::wstring& presentation) override {
+    void addByPath(core::InterfacePtr<IOrderingItem>& out, const core::wstring& path, int32_t direction,
+                   const core::wstring& name, const core::wstring& presentation) override {
         out = addItemByPath(path, direction, name, presentation);
     }
     void createByPath(core::InterfacePtr<IOrderingItem>& out, ICustomField* field,
-                      const std::vector<core::wstring>& segments, int32_t direction,
-                      const core::wstring& name, const core::wstring& presentation) override {
+                      const std::vector<core::wstring>& segments, int32_t direction, const core::wstring& name,
+                      const core::wstring& presentation) override {
         out = createItemByPath(field, segments, direction, name, presentation);
     }
-    void append(core::InterfacePtr<IOrderingItem>& out, const core::CompositeID& dataId,
-                int32_t direction) override {
+    void append(core::InterfacePtr<IOrderingItem>& out, const core::CompositeID& dataId, int32_t direction) override {
         out = appendItem(dataId, direction);
     }
-    void insertAt(core::InterfacePtr<IOrderingItem>& out, int32_t position,
-                  const core::CompositeID& dataId, int32_t direction) override {
+    void insertAt(core::InterfacePtr<IOrderingItem>& out, int32_t position, const core::CompositeID& dataId,
+                  int32_t direction) override {
         out = insertItemAt(position, dataId, direction);
     }
-    void get(core::InterfacePtr<IOrderingItem>& out, int32_t index) override {
-        out = itemAt(index);
-    }
+    void get(core::InterfacePtr<IOrderingItem>& out, int32_t index) override { out = itemAt(index); }
     // The same operations answering the item (null as the out argument would be).
     core::InterfacePtr<IOrderingItem> addItemByPath(const core::wstring& path, int32_t direction,
-                                                    const core::wstring& name,
-                                                    const core::wstring& presentation);
-    core::InterfacePtr<IOrderingItem> createItemByPath(ICustomField* field,
-                                                       const std::vector<core::wstring>& segments,
+                                                    const core::wstring& name, const core::wstring& presentation);
+    core::InterfacePtr<IOrderingItem> createItemByPath(ICustomField* field, const std::vector<core::wstring>& segments,
                                                        int32_t direction, const core::wstring& name,
                                                        const core::wstring& presentation);
-    core::InterfacePtr<IOrderingItem> appendItem(const core::CompositeID& dataId,
-                                                 int32_t direction);
-    core::InterfacePtr<IOrderingItem> insertItemAt(int32_t position,
-                                                   const core::CompositeID& dataId,
+    core::InterfacePtr<IOrderingItem> appendItem(const core::CompositeID& dataId, int32_t direction);
+    core::InterfacePtr<IOrderingItem> insertItemAt(int32_t position, const core::CompositeID& dataId,
                                                    int32_t direction);
     core::InterfacePtr<IOrderingItem> itemAt(int32_t index);
     void removeAt(int32_t index) override;

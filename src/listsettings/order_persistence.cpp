@@ -1,10 +1,10 @@
 // The order block: the data source's object and kind, then the user items (version 1; version 0
 // item blocks hold data id, direction and stored id only).
+#include "globalctx/service_accessors.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/object_manager.h"
-#include "globalctx/service_accessors.h"
 #include "listsettings/order.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"

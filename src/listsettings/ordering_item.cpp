@@ -15,7 +15,11 @@ namespace korvane {
 
 namespace {
 
-enum OrderingItemProperty : int32_t { ordering_prop_data = 0, ordering_prop_presentation = 1, ordering_prop_direction = 2 };
+enum OrderingItemProperty : int32_t {
+    ordering_prop_data = 0,
+    ordering_prop_presentation = 1,
+    ordering_prop_direction = 2
+};
 
 }  // namespace
 
@@ -25,20 +29,15 @@ core::InterfacePtr<OrderingItemObject> OrderingItemObject::create(core::IContext
     core::InterfacePtr<IOrderingItem> made = core::make_object<OrderingItemObject, IOrderingItem>();
     if (!made) return nullptr;
     core::InterfacePtr<OrderingItemObject> item(of(made.get()));
-    if (definition != nullptr)
-        item->bindDefinition(definition);
-    else
-        item->attachDefinition(CLSID_OrderingItemType);
+    if (definition != nullptr) item->bindDefinition(definition);
+    else item->attachDefinition(CLSID_OrderingItemType);
     return item;
 }
 
 void OrderingItemObject::getPresentation(core::wstring& out, int32_t language) {
-    if (!presentation_.empty())
-        out = presentation_;
-    else if (field_)
-        field_->presentation(out, language);
-    else
-        out = path_;
+    if (!presentation_.empty()) out = presentation_;
+    else if (field_) field_->presentation(out, language);
+    else out = path_;
 }
 
 void OrderingItemObject::setNames(const core::wstring& name0, const core::wstring& name1) {

@@ -13,8 +13,8 @@ namespace korvane {
 
 class OrderObject;
 
-class OrderingItemObject final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase,
-                                                         IOrderingItem, core::IK5Bookmark, core::ICloneable> {
+class OrderingItemObject final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IOrderingItem,
+                                                         core::IK5Bookmark, core::ICloneable> {
 public:
     OrderingItemObject();
     // A new free item with the OrderingItem definition (`definition`, or the type object's).

@@ -25,8 +25,7 @@ IQueryContext* TypeFields::context() {
         infobase = service->currentInfoBase();
     if (!infobase) return context_.get();
     core::InterfacePtr<IConfiguration> configuration;
-    if (core::InterfacePtr<IConfigStorage> storage = infobase->configStorage())
-        configuration = storage->metadata();
+    if (core::InterfacePtr<IConfigStorage> storage = infobase->configStorage()) configuration = storage->metadata();
     core::InterfacePtr<IObjectManager> objects = infobase->objectManager();
     setup->setUp(objects.get(), configuration.get());
     return context_.get();

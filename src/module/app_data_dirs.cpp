@@ -16,9 +16,7 @@ namespace korvane {
 
 namespace {
 
-bool ends_in_separator(const std::string& path) {
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
-}
+bool ends_in_separator(const std::string& path) { return !path.empty() && (path.back() == '/' || path.back() == '\\'); }
 
 // The provider's folder as wide text, or no value when it is missing, empty or not valid text
 // (an unreadable path must not stop the start-up: the fallback folder serves instead).
@@ -52,19 +50,15 @@ core::wstring get_special_folder_path(bool common) {
     return *path;
 }
 
-core::wstring append_maker_subfolder(bool common) {
-    return get_special_folder_path(common) + maker_subfolder;
-}
+core::wstring append_maker_subfolder(bool common) { return get_special_folder_path(common) + maker_subfolder; }
 
 void set_app_data_dirs(core::SCOM_Process* process) {
     assert(process != nullptr);
     core::InterfacePtr<core::ISettings> settings;
     // The host offers the settings service; a process without one has nowhere to publish to.
-    if (process->queryInterface(core::ISettings::iid, settings.putVoid()) != core::S_OK || !settings)
-        return;
+    if (process->queryInterface(core::ISettings::iid, settings.putVoid()) != core::S_OK || !settings) return;
     settings->set(setting_dir_app_data, core::null_guid, core::Value(append_maker_subfolder(false)));
-    settings->set(setting_dir_common_app_data, core::null_guid,
-                  core::Value(append_maker_subfolder(true)));
+    settings->set(setting_dir_common_app_data, core::null_guid, core::Value(append_maker_subfolder(true)));
 }
 
 }  // namespace korvane

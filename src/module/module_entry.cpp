@@ -10,8 +10,7 @@
 // Mode 0 registers the class list, then runs the start-up routines; mode 1 revokes the class
 // records (registrations made by the start-up routines stay); other modes do nothing. Exceptions
 // of the routines reach the host, and the routines after the failing one do not run.
-extern "C" __attribute__((visibility("default"))) void SCOM_Main(core::SCOM_Process* process,
-                                                                 int32_t mode) {
+extern "C" __attribute__((visibility("default"))) void SCOM_Main(core::SCOM_Process* process, int32_t mode) {
     if (process == nullptr) return;
     core::SCOM_Module& module = korvane::module_object();
     if (mode == 0) {

@@ -33,8 +33,7 @@ const core::SCOM_ClassRecord* own_record(const core::GUID* classId, const core::
 
 }  // namespace
 
-core::InterfacePtr<core::IUnknown> create_module_instance(const core::GUID& classId,
-                                                          const core::GUID& iid) {
+core::InterfacePtr<core::IUnknown> create_module_instance(const core::GUID& classId, const core::GUID& iid) {
     core::IUnknown* raw = nullptr;
     if (core::SCOM_Process* process = core::current_process()) {
         if (process->createObject(classId, iid, reinterpret_cast<void**>(&raw)) >= 0 && raw)
@@ -51,8 +50,7 @@ core::InterfacePtr<core::IUnknown> create_module_aggregate(const core::GUID& cla
     return record ? create_from_record(*record, outer, core::IUnknown::iid) : nullptr;
 }
 
-core::InterfacePtr<core::IUnknown> create_module_instance_by_name(const core::wstring& name,
-                                                                  const core::GUID& iid) {
+core::InterfacePtr<core::IUnknown> create_module_instance_by_name(const core::wstring& name, const core::GUID& iid) {
     core::IUnknown* raw = nullptr;
     core::GUID classId;
     if (core::SCOM_Process* process = core::current_process(); process && process->findClassByName(name, classId)) {

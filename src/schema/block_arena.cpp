@@ -13,9 +13,7 @@ namespace korvane {
 
 namespace {
 constexpr size_t alignment = alignof(std::max_align_t);
-size_t aligned(size_t size) {
-    return (size + alignment - 1) / alignment * alignment;
-}
+size_t aligned(size_t size) { return (size + alignment - 1) / alignment * alignment; }
 }  // namespace
 
 core::Numeric numeric_of(const Cell& cell) {
@@ -50,17 +48,13 @@ Cell** RowListAllocator::allocate(size_t count) {
 
 void RowListAllocator::deallocate(Cell** rows, size_t count) {
     const size_t size = count * sizeof(Cell*);
-    if (size < paged_size)
-        ::operator delete(rows);
-    else
-        core::free_pages(rows, size);
+    if (size < paged_size) ::operator delete(rows);
+    else core::free_pages(rows, size);
 }
 
 void BlockArena::FreeBlock::operator()(uint8_t* block) const {
-    if (pagedSize != 0)
-        core::free_pages(block, pagedSize);
-    else
-        std::free(block);
+    if (pagedSize != 0) core::free_pages(block, pagedSize);
+    else std::free(block);
 }
 
 // Large blocks are pages of the system (zero when fresh, not when kept from a record set freed
@@ -160,8 +154,7 @@ core::IFile* BlockArena::holdStream(core::IFile* stream) {
 
 void BlockArena::adopt(std::shared_ptr<BlockArena> other) {
     if (other.get() == this || other == nullptr) return;
-    if (std::find(adopted_.begin(), adopted_.end(), other) == adopted_.end())
-        adopted_.push_back(std::move(other));
+    if (std::find(adopted_.begin(), adopted_.end(), other) == adopted_.end()) adopted_.push_back(std::move(other));
 }
 
 }  // namespace korvane

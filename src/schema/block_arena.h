@@ -45,15 +45,9 @@ core::Date date_of(const Cell& cell);
 std::string ascii_text_of(const Cell& cell);
 
 struct TableData;
-inline TableData* table_of(const Cell& cell) {
-    return static_cast<TableData*>(cell.block);
-}
-inline core::IFile* stream_of(const Cell& cell) {
-    return static_cast<core::IFile*>(cell.block);
-}
-inline const BinaryDataRef* binary_of(const Cell& cell) {
-    return static_cast<const BinaryDataRef*>(cell.block);
-}
+inline TableData* table_of(const Cell& cell) { return static_cast<TableData*>(cell.block); }
+inline core::IFile* stream_of(const Cell& cell) { return static_cast<core::IFile*>(cell.block); }
+inline const BinaryDataRef* binary_of(const Cell& cell) { return static_cast<const BinaryDataRef*>(cell.block); }
 
 // The memory of a table's list of rows: a long list lives in whole pages (core::allocate_pages), as
 // an arena's large blocks do, so that its growth does not fault in new small pages at every
@@ -85,7 +79,7 @@ struct TableData {
 };
 
 class BlockArena {
-  public:
+public:
     // The first block is small, for the many record sets of a row or a few (a lookup's result); each
     // further block is twice the last, up to the largest, so that large record sets make few
     // allocations. Blocks from `paged_block_size` on are whole pages of the system
@@ -131,7 +125,7 @@ class BlockArena {
     // Keeps another arena alive as long as this one: its blocks now belong to this record set too.
     void adopt(std::shared_ptr<BlockArena> other);
 
-  private:
+private:
     struct FreeBlock {
         size_t pagedSize = 0;  // the size of a block of whole pages; 0 for a calloc block
         void operator()(uint8_t* block) const;

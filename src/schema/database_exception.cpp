@@ -11,8 +11,7 @@ namespace korvane {
 DataBaseException::DataBaseException() : DataBaseException(db_error_none, {}) {}
 
 DataBaseException::DataBaseException(int32_t code, core::wstring detail,
-                                     core::InterfacePtr<core::IExceptionObject> inner,
-                                     int32_t messageId)
+                                     core::InterfacePtr<core::IExceptionObject> inner, int32_t messageId)
     : core::Exception(kind_id, database_error_text(code, detail), std::move(inner)),
       code_(code),
       detail_(std::move(detail)),
@@ -49,31 +48,21 @@ bool DataBaseException::isForScriptAuthor() const {
         case 2:
         case 5:
         case 6:
-        case 7:
-            return true;
-        default:
-            return false;
+        case 7: return true;
+        default: return false;
     }
 }
 
 int32_t database_error_message_id(int32_t kind) {
     switch (kind) {
-        case db_error_lock:
-            return 450;
-        case db_error_engine:
-            return 451;
-        case db_error_statement:
-            return 452;
-        case db_error_internal:
-            return 453;
-        case db_error_engine5:
-            return 457;
-        case db_error_engine6:
-            return 458;
-        case db_error_broken:
-            return 454;
-        default:
-            return 0;
+        case db_error_lock: return 450;
+        case db_error_engine: return 451;
+        case db_error_statement: return 452;
+        case db_error_internal: return 453;
+        case db_error_engine5: return 457;
+        case db_error_engine6: return 458;
+        case db_error_broken: return 454;
+        default: return 0;
     }
 }
 

@@ -22,22 +22,20 @@ enum DataBaseErrorKind : int32_t {
 };
 
 class DataBaseException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{DC31263E-ECBF-41BD-9B3A-7B55897D5FD6}");
 
     DataBaseException();
     // messageId is the id of the message that made the detail (0 when the detail has none).
-    DataBaseException(int32_t code, core::wstring detail,
-                      core::InterfacePtr<core::IExceptionObject> inner = {}, int32_t messageId = 0);
+    DataBaseException(int32_t code, core::wstring detail, core::InterfacePtr<core::IExceptionObject> inner = {},
+                      int32_t messageId = 0);
 
     int32_t code() const { return code_; }
     const core::wstring& detail() const { return detail_; }
     int32_t messageId() const { return messageId_; }
     bool isForScriptAuthor() const;
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<DataBaseException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<DataBaseException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<DataBaseException, core::Exception>(*this, e);
     }
@@ -46,7 +44,7 @@ class DataBaseException : public core::Exception {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  private:
+private:
     int32_t code_ = 0;
     core::wstring detail_;
     int32_t messageId_ = 0;

@@ -6,8 +6,7 @@
 
 namespace korvane {
 
-void raise_db_error_args(IStatementPosition* position, int32_t messageId,
-                         std::initializer_list<core::FormatArg> args) {
+void raise_db_error_args(IStatementPosition* position, int32_t messageId, std::initializer_list<core::FormatArg> args) {
     core::wstring detail = core::format_message(static_cast<unsigned>(messageId), args);
     if (position != nullptr) {
         core::wstring where;

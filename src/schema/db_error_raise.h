@@ -17,14 +17,12 @@ namespace korvane {
     raise_db_error_args(position, messageId, {});
 }
 
-[[noreturn]] inline void raise_db_error1(IStatementPosition* position, int32_t messageId,
-                                         const core::FormatArg& arg) {
+[[noreturn]] inline void raise_db_error1(IStatementPosition* position, int32_t messageId, const core::FormatArg& arg) {
     raise_db_error_args(position, messageId, {arg});
 }
 
 [[noreturn]] inline void raise_db_error_fmt(IStatementPosition* position, int32_t messageId,
-                                            const core::FormatArg& first,
-                                            const core::FormatArg& second) {
+                                            const core::FormatArg& first, const core::FormatArg& second) {
     raise_db_error_args(position, messageId, {first, second});
 }
 
@@ -35,7 +33,6 @@ namespace korvane {
 // A database error of `kind` whose whole text is the message `messageId` filled with `args` (no
 // heading of the kind, no statement position): for errors that are no statement's (a lock wait
 // that ran out, a closed database).
-[[noreturn]] void raise_db_message(int32_t kind, int32_t messageId,
-                                   std::initializer_list<core::FormatArg> args);
+[[noreturn]] void raise_db_message(int32_t kind, int32_t messageId, std::initializer_list<core::FormatArg> args);
 
 }  // namespace korvane

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class DBErrorTextService : public core::Implements<IDBErrorText, core::IMutex> {
-  public:
+public:
     // IDBErrorText
     void errorText(core::wstring& out, int32_t kind, const core::wstring& detail) override;
     // IMutex: the service holds no state, so there is nothing to guard.

@@ -15,9 +15,7 @@ bool kind_greater(int32_t existing, int32_t added) {
 }
 }  // namespace
 
-core::InterfacePtr<DBField> DBField::create() {
-    return core::InterfacePtr<DBField>(new DBField());
-}
+core::InterfacePtr<DBField> DBField::create() { return core::InterfacePtr<DBField>(new DBField()); }
 
 void DBField::init(core::wstring name, IDBTable* owner) {
     name_ = std::move(name);
@@ -28,11 +26,9 @@ void DBField::init(core::wstring name, IDBTable* owner) {
 }
 
 bool DBField::addTypeComponent(const SqlTypeComponent& c) {
-    if (!type_.empty() && (c.isSelfRef() || c.kind == sql_rowversion || is_unlimited_text(c)))
-        return false;
+    if (!type_.empty() && (c.isSelfRef() || c.kind == sql_rowversion || is_unlimited_text(c))) return false;
     for (const SqlTypeComponent& existing : type_) {
-        if (existing.kind == c.kind || existing.isSelfRef() || existing.kind == sql_rowversion)
-            return false;
+        if (existing.kind == c.kind || existing.isSelfRef() || existing.kind == sql_rowversion) return false;
     }
     insertTypeComponent(c);
     return true;

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class DBField : public core::Implements<IDBField> {
-  public:
+public:
     static core::InterfacePtr<DBField> create();
     static DBField* from(IDBField* field) { return static_cast<DBField*>(field); }
     static const DBField* from(const IDBField* field) { return static_cast<const DBField*>(field); }
@@ -52,7 +52,7 @@ class DBField : public core::Implements<IDBField> {
     bool hasTypeColumn() const;
     bool hasKindSuffixes() const { return type_.size() >= 2; }
 
-  private:
+private:
     core::wstring name_;
     SqlType type_;
     bool isSelfRef_ = false;

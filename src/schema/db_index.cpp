@@ -7,9 +7,7 @@
 
 namespace korvane {
 
-core::InterfacePtr<DBIndex> DBIndex::create() {
-    return core::InterfacePtr<DBIndex>(new DBIndex());
-}
+core::InterfacePtr<DBIndex> DBIndex::create() { return core::InterfacePtr<DBIndex>(new DBIndex()); }
 
 IDBField* DBIndex::fieldByName(const core::wstring& name) const {
     auto it = fieldsByName_.find(fold_name(name));

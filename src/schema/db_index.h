@@ -11,7 +11,7 @@
 namespace korvane {
 
 class DBIndex : public core::Implements<IDBIndex> {
-  public:
+public:
     static core::InterfacePtr<DBIndex> create();
     static DBIndex* from(IDBIndex* index) { return static_cast<DBIndex*>(index); }
 
@@ -39,7 +39,7 @@ class DBIndex : public core::Implements<IDBIndex> {
     // True when none of the index's fields has a defined type alternative (no fields included).
     bool hasNoDefinedComponent() const;
 
-  private:
+private:
     core::wstring name_;
     std::vector<core::InterfacePtr<IDBField>> fields_;
     std::unordered_map<core::wstring, IDBField*> fieldsByName_;  // by folded name

@@ -11,9 +11,7 @@
 
 namespace korvane {
 
-core::InterfacePtr<DBSchema> DBSchema::create() {
-    return core::InterfacePtr<DBSchema>(new DBSchema());
-}
+core::InterfacePtr<DBSchema> DBSchema::create() { return core::InterfacePtr<DBSchema>(new DBSchema()); }
 
 IDBTable* DBSchema::tableByNumber(int32_t number) const {
     auto it = tablesByNumber_.find(number);
@@ -36,8 +34,7 @@ void DBSchema::detachTable(IDBTable* table) {
     core::InterfacePtr<IDBTable> keep(table);  // alive until the maps no longer name it
     tablesByName_.erase(fold_name(table->name()));
     auto byNumber = tablesByNumber_.find(table->tableNumber());
-    if (byNumber != tablesByNumber_.end() && byNumber->second == table)
-        tablesByNumber_.erase(byNumber);
+    if (byNumber != tablesByNumber_.end() && byNumber->second == table) tablesByNumber_.erase(byNumber);
     tables_.erase(std::find(tables_.begin(), tables_.end(), keep));
 }
 
@@ -45,8 +42,8 @@ void DBSchema::makeReferencesDangling(const core::wstring& target) {
     for (const auto& table : tables_) DBTable::from(table.get())->makeReferencesDangling(target);
 }
 
-void DBSchema::removeTable(PhysicalStructureTarget* target, const core::wstring& name,
-                           int generation, bool keepReferences) {
+void DBSchema::removeTable(PhysicalStructureTarget* target, const core::wstring& name, int generation,
+                           bool keepReferences) {
     IDBTable* table = tableByName(name);
     if (table == nullptr) return;
     core::InterfacePtr<IDBTable> keep(table);
@@ -63,8 +60,8 @@ void DBSchema::removeAllTables(PhysicalStructureTarget* target, int generation) 
     lastTableNumber_ = 0;
 }
 
-bool DBSchema::renameTable(PhysicalStructureTarget* target, const core::wstring& oldName,
-                           const core::wstring& newName, int generation) {
+bool DBSchema::renameTable(PhysicalStructureTarget* target, const core::wstring& oldName, const core::wstring& newName,
+                           int generation) {
     if (names_equal(oldName, newName)) return true;
     IDBTable* table = tableByName(oldName);
     if (table == nullptr) return false;
@@ -98,9 +95,8 @@ void DBSchema::checkReferences(IDBTable* table, bool upgrade) {
     for (const auto& field : table->fields()) {
         for (SqlTypeComponent& c : DBField::from(field.get())->mutableType()) {
             if (c.kind != sql_ref) continue;
-            IDBTable* refTarget = c.refKind == ref_table || c.refKind == ref_dangling
-                                      ? tableByName(c.refTable)
-                                      : nullptr;
+            IDBTable* refTarget =
+                c.refKind == ref_table || c.refKind == ref_dangling ? tableByName(c.refTable) : nullptr;
             const bool qualifies = refTarget != nullptr && selfRefField(refTarget) != nullptr;
             if (c.refKind == ref_table && !qualifies) raise_db_error1(nullptr, 330, c.refTable);
             if (upgrade && c.refKind == ref_dangling && qualifies) c.refKind = ref_table;
@@ -110,8 +106,8 @@ void DBSchema::checkReferences(IDBTable* table, bool upgrade) {
 }
 
 int32_t DBSchema::createTables(PhysicalStructureTarget* target,
-                               const std::vector<core::InterfacePtr<IDBTable>>& newTables,
-                               int generation, const std::vector<int32_t>& numbers) {
+                               const std::vector<core::InterfacePtr<IDBTable>>& newTables, int generation,
+                               const std::vector<int32_t>& numbers) {
     // A number asked for must be free: a second table under one number would take the stored
     // references of the first. The table that a new one of the same name replaces frees its own.
     std::unordered_map<int32_t, const IDBTable*> asked;
@@ -147,10 +143,8 @@ int32_t DBSchema::createTables(PhysicalStructureTarget* target,
 
     std::vector<PhysicalTable> physicalTables;
     std::vector<PhysicalIndex> physicalIndexes;
-    for (const auto& table : newTables)
-        collectPhysicalTables(table.get(), {}, generation, physicalTables);
-    for (const auto& table : newTables)
-        collectPhysicalIndexes(table.get(), {}, generation, physicalIndexes);
+    for (const auto& table : newTables) collectPhysicalTables(table.get(), {}, generation, physicalTables);
+    for (const auto& table : newTables) collectPhysicalIndexes(table.get(), {}, generation, physicalIndexes);
     if (target == nullptr) return 0;
     for (const PhysicalTable& t : physicalTables) target->createTable(t);
     for (const PhysicalIndex& index : physicalIndexes) target->createIndex(index);
@@ -163,8 +157,7 @@ struct NameWalk {
     std::unordered_map<core::wstring, core::wstring> registeredAt;  // folded name -> place path
 
     // False at the first name used twice, with that name and the two places.
-    bool walk(const IDBTable* table, const core::wstring& path, core::wstring& place,
-              core::wstring& name) {
+    bool walk(const IDBTable* table, const core::wstring& path, core::wstring& place, core::wstring& name) {
         auto take = [&](const core::wstring& each) {
             auto [it, inserted] = registeredAt.emplace(fold_name(each), path);
             if (inserted) return true;
@@ -177,8 +170,7 @@ struct NameWalk {
         for (const auto& nestedTable : table->tables())
             if (!take(nestedTable->name())) return false;
         for (const auto& nestedTable : table->tables())
-            if (!walk(nestedTable.get(), path + u"." + nestedTable->name(), place, name))
-                return false;
+            if (!walk(nestedTable.get(), path + u"." + nestedTable->name(), place, name)) return false;
         return true;
     }
 };

@@ -16,7 +16,7 @@
 namespace korvane {
 
 class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, core::ICloneable> {
-  public:
+public:
     static core::InterfacePtr<DBSchema> create();
     static DBSchema* from(IDBSchema* schema) { return static_cast<DBSchema*>(schema); }
 
@@ -48,12 +48,11 @@ class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, c
     void addTable(IDBTable* table);
     // Drops the table's physical tables and removes it; unless keepReferences, references to it
     // become dangling. An unknown name does nothing.
-    void removeTable(PhysicalStructureTarget* target, const core::wstring& name, int generation,
-                     bool keepReferences);
+    void removeTable(PhysicalStructureTarget* target, const core::wstring& name, int generation, bool keepReferences);
     void removeAllTables(PhysicalStructureTarget* target, int generation);
     // False when oldName is absent; a table newName already present is replaced.
-    bool renameTable(PhysicalStructureTarget* target, const core::wstring& oldName,
-                     const core::wstring& newName, int generation);
+    bool renameTable(PhysicalStructureTarget* target, const core::wstring& oldName, const core::wstring& newName,
+                     int generation);
     // A table with a number raises the last number to it; a table without one gets the next.
     void assignTableNumber(IDBTable* table);
     // Raises message 330 for a table reference whose target is absent or has no self-reference
@@ -64,13 +63,12 @@ class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, c
     // table number per new table (0 = none) or is empty. Answers -3 (nothing changed) when a table
     // has an index over no defined type alternative, or asks for a number (its own, given with
     // it) that another table holds or that two of the new tables ask for; else 0.
-    int32_t createTables(PhysicalStructureTarget* target,
-                         const std::vector<core::InterfacePtr<IDBTable>>& newTables, int generation,
-                         const std::vector<int32_t>& numbers);
+    int32_t createTables(PhysicalStructureTarget* target, const std::vector<core::InterfacePtr<IDBTable>>& newTables,
+                         int generation, const std::vector<int32_t>& numbers);
     // False, with the name and the place text, when a table and its nested tables use a name twice.
     bool checkUniqueNames(core::wstring& place, core::wstring& name) const;
 
-  private:
+private:
     void detachTable(IDBTable* table);
     void makeReferencesDangling(const core::wstring& target);
 

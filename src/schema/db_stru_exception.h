@@ -7,11 +7,11 @@
 namespace korvane {
 
 class DBStruException {
-  public:
+public:
     explicit DBStruException(core::wstring text) : text_(std::move(text)) {}
     const core::wstring& text() const { return text_; }
 
-  private:
+private:
     core::wstring text_;
 };
 

@@ -15,30 +15,18 @@ auto find_folded(const Map& map, const core::wstring& name) -> typename Map::map
     return it == map.end() ? nullptr : it->second;
 }
 
-int32_t first_kind(const IDBField* field) {
-    return field->type().empty() ? -1 : field->type().front().kind;
-}
+int32_t first_kind(const IDBField* field) { return field->type().empty() ? -1 : field->type().front().kind; }
 
-bool first_is_self_ref(const IDBField* field) {
-    return !field->type().empty() && field->type().front().isSelfRef();
-}
+bool first_is_self_ref(const IDBField* field) { return !field->type().empty() && field->type().front().isSelfRef(); }
 }  // namespace
 
-core::InterfacePtr<DBTable> DBTable::create() {
-    return core::InterfacePtr<DBTable>(new DBTable());
-}
+core::InterfacePtr<DBTable> DBTable::create() { return core::InterfacePtr<DBTable>(new DBTable()); }
 
-IDBField* DBTable::fieldByName(const core::wstring& name) const {
-    return find_folded(fieldsByName_, name);
-}
+IDBField* DBTable::fieldByName(const core::wstring& name) const { return find_folded(fieldsByName_, name); }
 
-IDBTable* DBTable::tableByName(const core::wstring& name) const {
-    return find_folded(tablesByName_, name);
-}
+IDBTable* DBTable::tableByName(const core::wstring& name) const { return find_folded(tablesByName_, name); }
 
-IDBIndex* DBTable::indexByName(const core::wstring& name) const {
-    return find_folded(indexesByName_, name);
-}
+IDBIndex* DBTable::indexByName(const core::wstring& name) const { return find_folded(indexesByName_, name); }
 
 void DBTable::setParent(IDBTable* parent) {
     nested_ = 1;
@@ -47,8 +35,7 @@ void DBTable::setParent(IDBTable* parent) {
 }
 
 void DBTable::setTableNumber(int32_t number) {
-    if (tableNumber_ != 0 && tableNumber_ != number)
-        raise_db_error_args(nullptr, 423, {name_, number, tableNumber_});
+    if (tableNumber_ != 0 && tableNumber_ != number) raise_db_error_args(nullptr, 423, {name_, number, tableNumber_});
     tableNumber_ = number;
 }
 
@@ -64,16 +51,14 @@ void DBTable::addTable(IDBTable* table) {
 
 void DBTable::addIndex(IDBIndex* index) {
     assert(index != nullptr);
-    if (indexesByName_.emplace(fold_name(index->name()), index).second)
-        indexes_.emplace_back(index);
+    if (indexesByName_.emplace(fold_name(index->name()), index).second) indexes_.emplace_back(index);
 }
 
 bool DBTable::addFieldChecked(IDBField* field) {
     if (fieldByName(field->name()) != nullptr) return false;
     for (const auto& existing : fields_) {
         if (first_is_self_ref(field) && first_is_self_ref(existing.get())) return false;
-        if (first_kind(field) == sql_rowversion && first_kind(existing.get()) == sql_rowversion)
-            return false;
+        if (first_kind(field) == sql_rowversion && first_kind(existing.get()) == sql_rowversion) return false;
     }
     if (tableByName(field->name()) != nullptr) return false;
     for (const auto& nestedTable : tables_)
@@ -129,8 +114,7 @@ void DBTable::makeReferencesDangling(const core::wstring& target) {
             if (namesTable && names_equal(c.refTable, target)) c.refKind = ref_dangling;
         }
     }
-    for (const auto& nestedTable : tables_)
-        DBTable::from(nestedTable.get())->makeReferencesDangling(target);
+    for (const auto& nestedTable : tables_) DBTable::from(nestedTable.get())->makeReferencesDangling(target);
 }
 
 void DBTable::setColumnPositions() {

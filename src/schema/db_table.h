@@ -13,7 +13,7 @@
 namespace korvane {
 
 class DBTable : public core::Implements<IDBTable> {
-  public:
+public:
     static core::InterfacePtr<DBTable> create();
     static DBTable* from(IDBTable* table) { return static_cast<DBTable*>(table); }
     static const DBTable* from(const IDBTable* table) { return static_cast<const DBTable*>(table); }
@@ -75,7 +75,7 @@ class DBTable : public core::Implements<IDBTable> {
     // Sets each field's first physical column, as the physical structure counts them.
     void setColumnPositions();
 
-  private:
+private:
     core::wstring name_;
     int32_t nested_ = 0;
     int32_t tableNumber_ = 0;

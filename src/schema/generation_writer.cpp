@@ -105,8 +105,7 @@ void GenerationWriter::versionField() {
     append(u"FIELD Version ROWVERSION");
 }
 
-void GenerationWriter::field(const core::wstring& name, const core::wstring& typeText,
-                             const core::wstring& comment) {
+void GenerationWriter::field(const core::wstring& name, const core::wstring& typeText, const core::wstring& comment) {
     separator();
     commentLine(comment);
     indent();

@@ -12,7 +12,7 @@
 namespace korvane {
 
 class GenerationWriter : public core::Implements<IGenerationWriter> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_GenerationWriter;
 
     GenerationWriter();
@@ -21,18 +21,16 @@ class GenerationWriter : public core::Implements<IGenerationWriter> {
     LiteralFormatter& formatter() override;
     void begin() override;
     void end() override;
-    void beginTable(const core::wstring& name, int32_t number, bool withNumber,
-                    const core::wstring& comment) override;
+    void beginTable(const core::wstring& name, int32_t number, bool withNumber, const core::wstring& comment) override;
     void endTable(const core::wstring& comment) override;
     void refField(const core::wstring& name, const core::wstring& table, bool self,
                   const core::wstring& comment) override;
     void versionField() override;
-    void field(const core::wstring& name, const core::wstring& typeText,
-               const core::wstring& comment) override;
+    void field(const core::wstring& name, const core::wstring& typeText, const core::wstring& comment) override;
     void index(const core::wstring& name, const core::wstring& fields, bool unique,
                const core::wstring& comment) override;
 
-  private:
+private:
     void append(core::wstring_view text) { formatter().appendText(text); }
     void indent();
     void separator();

@@ -5,12 +5,8 @@
 
 namespace korvane {
 
-core::wstring fold_name(core::wstring_view name) {
-    return core::to_lower(name);
-}
+core::wstring fold_name(core::wstring_view name) { return core::to_lower(name); }
 
-bool names_equal(core::wstring_view a, core::wstring_view b) {
-    return core::equals_nocase(a, b);
-}
+bool names_equal(core::wstring_view a, core::wstring_view b) { return core::equals_nocase(a, b); }
 
 }  // namespace korvane

@@ -15,9 +15,7 @@ namespace {
 // All index variants of one table together stay at or below this number.
 constexpr int64_t max_index_variants = 128;
 
-bool has_own_column(const SqlTypeComponent& c) {
-    return c.kind >= sql_boolean && c.kind <= sql_ref;
-}
+bool has_own_column(const SqlTypeComponent& c) { return c.kind >= sql_boolean && c.kind <= sql_ref; }
 
 core::wstring column_base(const IDBField* field, const SqlTypeComponent& c) {
     core::wstring name = u"_" + field->name();
@@ -40,49 +38,36 @@ PhysicalColumn make_column(int32_t kind, core::wstring name, bool nullable, int3
     return column;
 }
 
-void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
-                              std::vector<PhysicalColumn>& out) {
+void append_component_columns(const IDBField* field, const SqlTypeComponent& c, std::vector<PhysicalColumn>& out) {
     const bool nullable = field->nullable();
     switch (c.kind) {
-        case sql_boolean:
-            out.push_back(make_column(c.kind, physical_column_name(field, c), nullable, 1));
-            break;
+        case sql_boolean: out.push_back(make_column(c.kind, physical_column_name(field, c), nullable, 1)); break;
         case sql_numeric: {
-            PhysicalColumn column =
-                make_column(c.kind, physical_column_name(field, c), nullable, c.length);
+            PhysicalColumn column = make_column(c.kind, physical_column_name(field, c), nullable, c.length);
             column.scale = c.scale;
             out.push_back(std::move(column));
             break;
         }
-        case sql_datetime:
-            out.push_back(make_column(c.kind, physical_column_name(field, c), nullable, 0));
-            break;
+        case sql_datetime: out.push_back(make_column(c.kind, physical_column_name(field, c), nullable, 0)); break;
         case sql_string:
         case sql_binary: {
-            PhysicalColumn column =
-                make_column(c.kind, physical_column_name(field, c), nullable, c.length);
+            PhysicalColumn column = make_column(c.kind, physical_column_name(field, c), nullable, c.length);
             column.varying = c.varying;
             out.push_back(std::move(column));
             break;
         }
-        case sql_rowversion:
-            out.push_back(make_column(c.kind, physical_column_name(field, c), false, 0));
-            break;
+        case sql_rowversion: out.push_back(make_column(c.kind, physical_column_name(field, c), false, 0)); break;
         case sql_ref: {
             if (c.isAnyRef())
-                out.push_back(
-                    make_column(sql_ref, physical_table_number_column_name(field), nullable, 4));
-            PhysicalColumn column =
-                make_column(sql_ref, physical_column_name(field, c), nullable, 16);
+                out.push_back(make_column(sql_ref, physical_table_number_column_name(field), nullable, 4));
+            PhysicalColumn column = make_column(sql_ref, physical_column_name(field, c), nullable, 16);
             if (c.isSelfRef()) column.keyFlag = column.keyFlag2 = 1;
             out.push_back(std::move(column));
             break;
         }
-        default:
-            break;  // UNDEFINED lives in the type column; other kinds have no column
+        default: break;  // UNDEFINED lives in the type column; other kinds have no column
     }
 }
-
 
 // The choices of one field of an index: positions of its defined alternatives; a field with only a
 // type column has the one choice of its UNDEFINED alternative.
@@ -124,8 +109,7 @@ std::vector<std::vector<IDBField*>> pruned_index_fields(const IDBTable* table) {
     return kept;
 }
 
-void append_variant_columns(const IDBField* field, int choice,
-                            std::vector<core::wstring>& columns) {
+void append_variant_columns(const IDBField* field, int choice, std::vector<core::wstring>& columns) {
     const DBField* f = DBField::from(field);
     if (f->hasTypeColumn()) columns.push_back(physical_type_column_name(field));
     const SqlTypeComponent& c = field->type()[static_cast<size_t>(choice)];
@@ -139,30 +123,20 @@ core::wstring owner_reference_column_name(const IDBTable* table) {
     const IDBTable* owner = table->parent();
     const IDBField* ownerKey = owner != nullptr ? selfRefField(owner) : nullptr;
     core::wstring ownerName = owner != nullptr ? owner->name() : DBTable::from(table)->parentName();
-    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) +
-           u"RRef";
+    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) + u"RRef";
 }
 
 char16_t physical_kind_letter(int32_t kind) {
     switch (kind) {
-        case sql_undefined:
-            return u'E';
-        case sql_boolean:
-            return u'L';
-        case sql_numeric:
-            return u'N';
-        case sql_datetime:
-            return u'T';
-        case sql_string:
-            return u'S';
-        case sql_binary:
-            return u'B';
-        case sql_rowversion:
-            return u'V';
-        case sql_ref:
-            return u'R';
-        default:
-            return 0;
+        case sql_undefined: return u'E';
+        case sql_boolean: return u'L';
+        case sql_numeric: return u'N';
+        case sql_datetime: return u'T';
+        case sql_string: return u'S';
+        case sql_binary: return u'B';
+        case sql_rowversion: return u'V';
+        case sql_ref: return u'R';
+        default: return 0;
     }
 }
 
@@ -178,9 +152,7 @@ core::wstring physical_table_number_column_name(const IDBField* field) {
     return column_base(field, ref) + u"TRef";
 }
 
-core::wstring physical_type_column_name(const IDBField* field) {
-    return u"_" + field->name() + u"_TYPE";
-}
+core::wstring physical_type_column_name(const IDBField* field) { return u"_" + field->name() + u"_TYPE"; }
 
 core::wstring physical_path(const core::wstring& prefix, const IDBTable* table) {
     return prefix + u"_" + table->name();
@@ -210,15 +182,13 @@ std::vector<PhysicalColumn> buildPhysicalColumns(IDBTable* table) {
         DBField* f = DBField::from(field.get());
         f->setColumnPosition(static_cast<int32_t>(columns.size()));
         if (f->hasTypeColumn())
-            columns.push_back(
-                make_column(sql_binary, physical_type_column_name(f), f->nullable(), 1));
+            columns.push_back(make_column(sql_binary, physical_type_column_name(f), f->nullable(), 1));
         for (const SqlTypeComponent& c : f->type()) append_component_columns(f, c, columns);
     }
     return columns;
 }
 
-core::wstring makePhysicalIndexName(const core::wstring& path, const IDBIndex* index,
-                                    const std::vector<int>& choices) {
+core::wstring makePhysicalIndexName(const core::wstring& path, const IDBIndex* index, const std::vector<int>& choices) {
     core::wstring name = path + u"_" + index->name() + u"_";
     const auto& fields = index->fields();
     assert(choices.size() <= fields.size());
@@ -256,8 +226,7 @@ void build_physical_names(IDBTable* table, const core::wstring& prefix, int gene
         }
         // No fields, or a field without any alternative: there is nothing to index.
         if (choices.empty()) continue;
-        if (std::any_of(choices.begin(), choices.end(), [](const auto& c) { return c.empty(); }))
-            continue;
+        if (std::any_of(choices.begin(), choices.end(), [](const auto& c) { return c.empty(); })) continue;
 
         std::vector<size_t> at(choices.size(), 0);
         for (;;) {
@@ -267,8 +236,7 @@ void build_physical_names(IDBTable* table, const core::wstring& prefix, int gene
             variant.name = makePhysicalIndexName(path, copy.get(), chosen);
             variant.tableName = tableName;
             variant.flags = logical->unique() ? index_unique : index_plain;
-            for (size_t f = 0; f < choices.size(); ++f)
-                append_variant_columns(kept[i][f], chosen[f], variant.columns);
+            for (size_t f = 0; f < choices.size(); ++f) append_variant_columns(kept[i][f], chosen[f], variant.columns);
             out.push_back(std::move(variant));
             // Odometer: the first field changes fastest.
             size_t f = 0;
@@ -281,37 +249,32 @@ void build_physical_names(IDBTable* table, const core::wstring& prefix, int gene
 void collectPhysicalTables(IDBTable* table, const core::wstring& prefix, int generation,
                            std::vector<PhysicalTable>& out) {
     const core::wstring path = physical_path(prefix, table);
-    out.push_back(
-        PhysicalTable{physical_table_name(path, generation), buildPhysicalColumns(table)});
-    for (const auto& nestedTable : table->tables())
-        collectPhysicalTables(nestedTable.get(), path, generation, out);
+    out.push_back(PhysicalTable{physical_table_name(path, generation), buildPhysicalColumns(table)});
+    for (const auto& nestedTable : table->tables()) collectPhysicalTables(nestedTable.get(), path, generation, out);
 }
 
 void collectPhysicalIndexes(IDBTable* table, const core::wstring& prefix, int generation,
                             std::vector<PhysicalIndex>& out) {
     build_physical_names(table, prefix, generation, out);
     const core::wstring path = physical_path(prefix, table);
-    for (const auto& nestedTable : table->tables())
-        collectPhysicalIndexes(nestedTable.get(), path, generation, out);
+    for (const auto& nestedTable : table->tables()) collectPhysicalIndexes(nestedTable.get(), path, generation, out);
 }
 
-void dropPhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
-                        const core::wstring& prefix, int generation) {
+void dropPhysicalTables(PhysicalStructureTarget* target, const IDBTable* table, const core::wstring& prefix,
+                        int generation) {
     if (target == nullptr) return;
     const core::wstring path = physical_path(prefix, table);
     target->dropTable(physical_table_name(path, generation));
-    for (const auto& nestedTable : table->tables())
-        dropPhysicalTables(target, nestedTable.get(), path, generation);
+    for (const auto& nestedTable : table->tables()) dropPhysicalTables(target, nestedTable.get(), path, generation);
 }
 
-void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
-                          const core::wstring& oldName, const core::wstring& newName) {
+void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table, const core::wstring& oldName,
+                          const core::wstring& newName) {
     if (target == nullptr) return;
     target->renameTable(u"_" + oldName, u"_" + newName);
     for (const auto& nestedTable : table->tables()) {
         const core::wstring& inner = nestedTable->name();
-        renamePhysicalTables(target, nestedTable.get(), oldName + u"_" + inner,
-                             newName + u"_" + inner);
+        renamePhysicalTables(target, nestedTable.get(), oldName + u"_" + inner, newName + u"_" + inner);
     }
 }
 

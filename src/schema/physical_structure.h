@@ -28,7 +28,7 @@ struct PhysicalIndex {
 // Where physical tables change: the database component hands its engine connection in through an
 // adapter. Each operation may raise the engine's error, which passes to the caller unchanged.
 class PhysicalStructureTarget {
-  public:
+public:
     virtual ~PhysicalStructureTarget() = default;
     virtual void createTable(const PhysicalTable& table) = 0;
     virtual void createIndex(const PhysicalIndex& index) = 0;
@@ -66,8 +66,7 @@ void build_physical_names(IDBTable* table, const core::wstring& prefix, int gene
                           std::vector<PhysicalIndex>& out);
 
 // P + "_" + index name + "_" + the letter of each field's chosen alternative.
-core::wstring makePhysicalIndexName(const core::wstring& path, const IDBIndex* index,
-                                    const std::vector<int>& choices);
+core::wstring makePhysicalIndexName(const core::wstring& path, const IDBIndex* index, const std::vector<int>& choices);
 
 // Pre-order walks over a table and its nested tables.
 void collectPhysicalTables(IDBTable* table, const core::wstring& prefix, int generation,
@@ -77,13 +76,13 @@ void collectPhysicalIndexes(IDBTable* table, const core::wstring& prefix, int ge
 
 // Drops or renames the physical tables of a table and of its nested tables (no-op without target).
 // Renaming takes the names without the leading "_" and never applies "NG".
-void dropPhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
-                        const core::wstring& prefix, int generation);
+void dropPhysicalTables(PhysicalStructureTarget* target, const IDBTable* table, const core::wstring& prefix,
+                        int generation);
 // After `table` (a table of the schema, not nested) took its new name: the owner-reference column of
 // each of its nested tables, named after the owner, is renamed from what `previousName` gave.
 void renameOwnerReferenceColumns(PhysicalStructureTarget* target, const IDBTable* table,
                                  const core::wstring& previousName);
-void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table,
-                          const core::wstring& oldName, const core::wstring& newName);
+void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table, const core::wstring& oldName,
+                          const core::wstring& newName);
 
 }  // namespace korvane

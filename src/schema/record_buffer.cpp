@@ -29,12 +29,8 @@ std::string_view ascii_of(const Cell& cell) {
     return std::string_view(static_cast<const char*>(cell.block), cell.value);
 }
 
-const char16_t* chars_of(const Cell& cell) {
-    return static_cast<const char16_t*>(cell.block);
-}
-const uint8_t* bytes_of(const Cell& cell) {
-    return static_cast<const uint8_t*>(cell.block);
-}
+const char16_t* chars_of(const Cell& cell) { return static_cast<const char16_t*>(cell.block); }
+const uint8_t* bytes_of(const Cell& cell) { return static_cast<const uint8_t*>(cell.block); }
 
 core::wstring padded_string(const Cell& cell) {
     core::wstring text(chars_of(cell), cell.value);
@@ -53,8 +49,7 @@ std::vector<uint8_t> whole_stream(core::IFile* stream) {
     stream->seek(0, core::seek_begin);
     std::vector<uint8_t> bytes;
     uint8_t piece[4096];
-    while (uint32_t got = stream->read(piece, sizeof piece))
-        bytes.insert(bytes.end(), piece, piece + got);
+    while (uint32_t got = stream->read(piece, sizeof piece)) bytes.insert(bytes.end(), piece, piece + got);
     stream->seek(static_cast<int64_t>(here), core::seek_begin);
     return bytes;
 }
@@ -100,8 +95,8 @@ int table_depth(const TableData* table) {
 }
 
 [[noreturn]] void raise_nested_too_deeply() {
-    throw DataBaseException(db_error_statement,
-                            core::format(u"A record set's tables are nested more than %d deep", {record_table_depth_limit}));
+    throw DataBaseException(db_error_statement, core::format(u"A record set's tables are nested more than %d deep",
+                                                             {record_table_depth_limit}));
 }
 
 bool table_contains(const TableData* haystack, const TableData* needle) {
@@ -119,9 +114,7 @@ RecordBuffer::RecordBuffer() : arena_(std::make_shared<BlockArena>()) {}
 
 RecordBuffer::RecordBuffer(std::shared_ptr<BlockArena> arena) : arena_(std::move(arena)) {}
 
-core::InterfacePtr<RecordBuffer> RecordBuffer::create() {
-    return core::InterfacePtr<RecordBuffer>(new RecordBuffer());
-}
+core::InterfacePtr<RecordBuffer> RecordBuffer::create() { return core::InterfacePtr<RecordBuffer>(new RecordBuffer()); }
 
 core::InterfacePtr<RecordBuffer> RecordBuffer::create(IRecordWriter* sharing) {
     auto* donor = dynamic_cast<RecordBuffer*>(sharing);
@@ -146,9 +139,7 @@ void RecordBuffer::attachTable(TableData* table, std::shared_ptr<BlockArena> are
     namesBuilt_ = false;
 }
 
-void RecordBuffer::raiseNotBegun() {
-    raise_db_error(nullptr, msg_not_begun);
-}
+void RecordBuffer::raiseNotBegun() { raise_db_error(nullptr, msg_not_begun); }
 
 // ---- writing ----
 
@@ -174,8 +165,7 @@ Cell& RecordBuffer::appendCellToNewRow() {
     TableData* table = table_;
     // A row takes at most columnCount values: one more is refused rather than written past the
     // row, and a table without columns takes none.
-    if (table->writeAt != nullptr || table->columnCount == 0)
-        raise_db_error(nullptr, msg_no_such_column);
+    if (table->writeAt != nullptr || table->columnCount == 0) raise_db_error(nullptr, msg_no_such_column);
     Cell* row = arena_->allocateRow(table->columnCount);
     table->rows.push_back(row);
     table->writeAt = row + 1;
@@ -218,9 +208,8 @@ void RecordBuffer::putText(core::wstring_view text, int32_t maxLength) {
     cell.kind = cell_string;
     cell.trimmed = declared - kept > max_kept_blanks;
     const size_t stored = cell.trimmed ? kept : declared;
-    auto* block = static_cast<char16_t*>(
-        arena_->allocateUnits(cell, (stored + 1) * sizeof(char16_t), static_cast<uint32_t>(stored),
-                              static_cast<uint32_t>(declared)));
+    auto* block = static_cast<char16_t*>(arena_->allocateUnits(
+        cell, (stored + 1) * sizeof(char16_t), static_cast<uint32_t>(stored), static_cast<uint32_t>(declared)));
     std::memcpy(block, copied.data(), kept * sizeof(char16_t));
     std::fill(block + kept, block + stored, u' ');
     block[stored] = 0;
@@ -235,8 +224,8 @@ void RecordBuffer::putBytes(std::span<const uint8_t> bytes, int32_t maxLength) {
     cell.kind = cell_binary;
     cell.trimmed = declared - kept > max_kept_zero_bytes;
     const size_t stored = cell.trimmed ? kept : declared;
-    auto* block = static_cast<uint8_t*>(arena_->allocateUnits(
-        cell, stored + 1, static_cast<uint32_t>(stored), static_cast<uint32_t>(declared)));
+    auto* block = static_cast<uint8_t*>(
+        arena_->allocateUnits(cell, stored + 1, static_cast<uint32_t>(stored), static_cast<uint32_t>(declared)));
     if (kept != 0) std::memcpy(block, copied.data(), kept);  // the rest is zeroed already
 }
 
@@ -253,8 +242,7 @@ void RecordBuffer::putBinaryData(const BinaryDataRef& value) {
     } else {
         // A block that nobody keeps alive for us: hold a copy rather than a pointer that may
         // dangle.
-        auto copy = std::make_shared<std::vector<uint8_t>>(
-            value.data, value.data + (value.data ? value.size : 0));
+        auto copy = std::make_shared<std::vector<uint8_t>>(value.data, value.data + (value.data ? value.size : 0));
         kept.data = copy->data();
         kept.size = static_cast<uint32_t>(copy->size());
         kept.buffer = std::move(copy);
@@ -323,8 +311,7 @@ void RecordBuffer::putNumeric(const core::Numeric& value) {
     int scale = 0;
     if (core::canonical_units(value, units, scale)) [[likely]]
         putWide(cell_numeric, units, static_cast<uint32_t>(scale));
-    else
-        putNumericText(value);
+    else putNumericText(value);
 }
 
 // Out of line, so that the common numeric above saves and restores no more than it needs.
@@ -340,9 +327,7 @@ void RecordBuffer::putTypeCode(int32_t code) {
     putInlined(cell_type_code, static_cast<uint32_t>(code));
 }
 
-void RecordBuffer::putInt4C(int32_t value) {
-    putBlock(cell_int4c, &value, 4);
-}
+void RecordBuffer::putInt4C(int32_t value) { putBlock(cell_int4c, &value, 4); }
 
 void RecordBuffer::putRowVersion(uint32_t low, uint32_t high) {
     uint32_t halves[2] = {low, high};
@@ -356,51 +341,31 @@ void RecordBuffer::setValue(int32_t kind, const void* data, uint32_t length) {
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (kind) {
-        case cell_undefined:
-            putUndefined();
-            return;
-        case cell_boolean:
-            putBoolean(bytes[0] != 0);
-            return;
+        case cell_undefined: putUndefined(); return;
+        case cell_boolean: putBoolean(bytes[0] != 0); return;
         case cell_numeric:
-        case cell_datetime:
-            putAscii(kind, std::string_view(static_cast<const char*>(data), length));
-            return;
+        case cell_datetime: putAscii(kind, std::string_view(static_cast<const char*>(data), length)); return;
         case cell_string: {
             core::wstring text(length / 2, u'\0');
             std::memcpy(text.data(), data, text.size() * sizeof(char16_t));
             putText(text, 0);
             return;
         }
-        case cell_binary:
-            putBytes(std::span<const uint8_t>(bytes, length), 0);
-            return;
-        case cell_rowversion:
-            putBlock(kind, data, 8);
-            return;
-        case cell_reference:
-            putBlock(kind, data, sizeof(TableRecordRef));
-            return;
-        case cell_guid:
-            putBlock(kind, data, 16);
-            return;
+        case cell_binary: putBytes(std::span<const uint8_t>(bytes, length), 0); return;
+        case cell_rowversion: putBlock(kind, data, 8); return;
+        case cell_reference: putBlock(kind, data, sizeof(TableRecordRef)); return;
+        case cell_guid: putBlock(kind, data, 16); return;
         case cell_bytes4k:
         case cell_bytes4a:
-        case cell_int4c:
-            putBlock(kind, data, 4);
-            return;
-        case cell_type_code:
-            putInlined(kind, bytes[0]);
-            return;
+        case cell_int4c: putBlock(kind, data, 4); return;
+        case cell_type_code: putInlined(kind, bytes[0]); return;
         case cell_int32: {
             uint32_t value;
             std::memcpy(&value, data, 4);
             putInlined(kind, value);
             return;
         }
-        default:
-            putNull();
-            return;
+        default: putNull(); return;
     }
 }
 
@@ -417,8 +382,8 @@ void RecordBuffer::endRow() {
 bool RecordBuffer::renameColumns(const std::vector<core::wstring>& names) {
     requireBegun();
     TableData* table = table_;
-    if (names.size() != static_cast<size_t>(table->columnCount) || table->writeAt != nullptr ||
-        table->rows.empty() || table->columnCount == 0)
+    if (names.size() != static_cast<size_t>(table->columnCount) || table->writeAt != nullptr || table->rows.empty() ||
+        table->columnCount == 0)
         return false;
     // The new header is written as a row and takes the old one's place.
     for (const core::wstring& name : names) putString(name);
@@ -444,9 +409,8 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
 void RecordBuffer::copyValueAt(IRecordReader* source, int32_t column, int32_t maxLength, int depth) {
     // A record set's own cells. Its exact type is checked first: a dynamic_cast walks the class's
     // bases, which costs more than the copy of a cell.
-    auto* buffer = source != nullptr && typeid(*source) == typeid(RecordBuffer)
-                       ? static_cast<RecordBuffer*>(source)
-                       : dynamic_cast<RecordBuffer*>(source);
+    auto* buffer = source != nullptr && typeid(*source) == typeid(RecordBuffer) ? static_cast<RecordBuffer*>(source)
+                                                                                : dynamic_cast<RecordBuffer*>(source);
     if (buffer != nullptr) {
         copyCell(buffer->cellAt(column), maxLength, depth);
         return;
@@ -456,9 +420,7 @@ void RecordBuffer::copyValueAt(IRecordReader* source, int32_t column, int32_t ma
     if (source == nullptr) return putNull();
     const int32_t kind = source->valueKind(column);
     switch (kind) {
-        case cell_undefined:
-            putUndefined();
-            return;
+        case cell_undefined: putUndefined(); return;
         case cell_boolean: {
             bool value = false;
             if (source->getBoolean(column, value)) return putBoolean(value);
@@ -540,35 +502,24 @@ void RecordBuffer::copyValueAt(IRecordReader* source, int32_t column, int32_t ma
         case cell_stream:
             if (auto stream = source->getBinaryFile(column)) return putStream(stream.get());
             break;
-        default:
-            break;
+        default: break;
     }
     putNull();
 }
 
 void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
     switch (cell.kind) {
-        case cell_undefined:
-            putUndefined();
-            return;
+        case cell_undefined: putUndefined(); return;
         case cell_boolean:
         case cell_int32:
-        case cell_type_code:
-            putInlined(cell.kind, cell.value);
-            return;
+        case cell_type_code: putInlined(cell.kind, cell.value); return;
         case cell_numeric:
         case cell_datetime:
-            if (cell.inlined)
-                putWide(cell.kind, cell.wide, cell.value);
-            else
-                putAscii(cell.kind, ascii_of(cell));
+            if (cell.inlined) putWide(cell.kind, cell.wide, cell.value);
+            else putAscii(cell.kind, ascii_of(cell));
             return;
-        case cell_string:
-            putText(padded_string(cell), maxLength);
-            return;
-        case cell_binary:
-            putBytes(padded_bytes(cell), maxLength);
-            return;
+        case cell_string: putText(padded_string(cell), maxLength); return;
+        case cell_binary: putBytes(padded_bytes(cell), maxLength); return;
         case cell_reference: {
             TableRecordRef ref;
             std::memcpy(&ref, cell.block, sizeof ref);
@@ -579,15 +530,9 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
         case cell_guid:
         case cell_bytes4k:
         case cell_bytes4a:
-        case cell_int4c:
-            putBlock(cell.kind, cell.block, cell.value);
-            return;
-        case cell_binary_data:
-            putBinaryData(*binary_of(cell));
-            return;
-        case cell_stream:
-            putStream(stream_of(cell));
-            return;
+        case cell_int4c: putBlock(cell.kind, cell.block, cell.value); return;
+        case cell_binary_data: putBinaryData(*binary_of(cell)); return;
+        case cell_stream: putStream(stream_of(cell)); return;
         case cell_table: {
             core::InterfacePtr<RecordBuffer> nested(new RecordBuffer(arena_));
             nested->attachTable(table_of(cell), arena_);
@@ -597,9 +542,7 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
             target.block = copy;
             return;
         }
-        default:
-            putNull();
-            return;
+        default: putNull(); return;
     }
 }
 
@@ -690,7 +633,6 @@ int32_t RecordBuffer::position() {
     return readRow_ - 1;
 }
 
-
 const Cell& RecordBuffer::cellAt(int32_t column) {
     static const Cell null_cell{};
     requireBegun();
@@ -721,53 +663,39 @@ bool RecordBuffer::referenceAt(int32_t row, int32_t column, TableRecordRef& out)
     return true;
 }
 
-int32_t RecordBuffer::valueKind(int32_t column) {
-    return cellAt(column).kind;
-}
+int32_t RecordBuffer::valueKind(int32_t column) { return cellAt(column).kind; }
 
-int32_t RecordBuffer::typeKind(int32_t column) {
-    return typeKindOfValueKind(cellAt(column).kind);
-}
+int32_t RecordBuffer::typeKind(int32_t column) { return typeKindOfValueKind(cellAt(column).kind); }
 
 int32_t RecordBuffer::length(int32_t column) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
         case cell_numeric: {
             const std::string text = ascii_text_of(cell);
-            return static_cast<int32_t>(std::count_if(text.begin(), text.end(),
-                                                      [](char c) { return c != '-' && c != '.'; }));
+            return static_cast<int32_t>(
+                std::count_if(text.begin(), text.end(), [](char c) { return c != '-' && c != '.'; }));
         }
         case cell_string:
-        case cell_binary:
-            return static_cast<int32_t>(declared_of(cell));
-        case cell_binary_data:
-            return static_cast<int32_t>(binary_of(cell)->size);
-        case cell_stream:
-            return static_cast<int32_t>(stream_of(cell)->size());
-        default:
-            return 0;
+        case cell_binary: return static_cast<int32_t>(declared_of(cell));
+        case cell_binary_data: return static_cast<int32_t>(binary_of(cell)->size);
+        case cell_stream: return static_cast<int32_t>(stream_of(cell)->size());
+        default: return 0;
     }
 }
 
 bool RecordBuffer::getUInt32(int32_t column, uint32_t& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric)
-        out = static_cast<uint32_t>(parseLeadingDigits(ascii_text_of(cell)));
-    else if (cell.kind == cell_int32)
-        out = cell.value;
-    else
-        return false;
+    if (cell.kind == cell_numeric) out = static_cast<uint32_t>(parseLeadingDigits(ascii_text_of(cell)));
+    else if (cell.kind == cell_int32) out = cell.value;
+    else return false;
     return true;
 }
 
 bool RecordBuffer::getInt32(int32_t column, int32_t& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric)
-        out = parseLeadingInt(ascii_text_of(cell));
-    else if (cell.kind == cell_int32)
-        out = static_cast<int32_t>(cell.value);
-    else
-        return false;
+    if (cell.kind == cell_numeric) out = parseLeadingInt(ascii_text_of(cell));
+    else if (cell.kind == cell_int32) out = static_cast<int32_t>(cell.value);
+    else return false;
     return true;
 }
 
@@ -801,8 +729,7 @@ core::InterfacePtr<core::IFile> RecordBuffer::getBinaryFile(int32_t column) {
     core::IFile* stream = nullptr;
     if (cell.kind == cell_binary_data) {
         const auto* ref = binary_of(cell);
-        if (ref->kind == 0)
-            return memory_file_with(std::vector<uint8_t>(ref->data, ref->data + ref->size));
+        if (ref->kind == 0) return memory_file_with(std::vector<uint8_t>(ref->data, ref->data + ref->size));
         stream = ref->stream.get();
     } else if (cell.kind == cell_stream) {
         stream = stream_of(cell);
@@ -819,22 +746,16 @@ bool RecordBuffer::getBinaryBytes(int32_t column, std::vector<uint8_t>& out) {
             out.assign(bytes_of(cell), bytes_of(cell) + cell.value);
             out.resize(declared_of(cell), 0);
             return true;
-        case cell_rowversion:
-            out.assign(bytes_of(cell), bytes_of(cell) + 8);
-            return true;
-        case cell_stream:
-            out = whole_stream(stream_of(cell));
-            return true;
-        default:
-            return false;
+        case cell_rowversion: out.assign(bytes_of(cell), bytes_of(cell) + 8); return true;
+        case cell_stream: out = whole_stream(stream_of(cell)); return true;
+        default: return false;
     }
 }
 
 bool RecordBuffer::writeBinaryTo(int32_t column, core::IFile* target) {
     const Cell& cell = cellAt(column);
     if (target == nullptr || (cell.kind != cell_binary && cell.kind != cell_stream)) return false;
-    std::vector<uint8_t> bytes =
-        cell.kind == cell_binary ? padded_bytes(cell) : whole_stream(stream_of(cell));
+    std::vector<uint8_t> bytes = cell.kind == cell_binary ? padded_bytes(cell) : whole_stream(stream_of(cell));
     target->seek(0, core::seek_begin);
     if (!bytes.empty()) target->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     target->setEndOfFile();
@@ -859,12 +780,9 @@ bool RecordBuffer::getDateTime(int32_t column, core::Date& out) {
 
 bool RecordBuffer::getNumeric(int32_t column, core::Numeric& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric)
-        out = numeric_of(cell);
-    else if (cell.kind == cell_int32)
-        out = core::Numeric(static_cast<int64_t>(static_cast<int32_t>(cell.value)));
-    else
-        return false;
+    if (cell.kind == cell_numeric) out = numeric_of(cell);
+    else if (cell.kind == cell_int32) out = core::Numeric(static_cast<int64_t>(static_cast<int32_t>(cell.value)));
+    else return false;
     return true;
 }
 
@@ -925,21 +843,11 @@ bool RecordBuffer::getRowVersion(int32_t column, uint32_t& low, uint32_t& high) 
 void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
-        case cell_null:
-            out += u"NULL";
-            return;
-        case cell_undefined:
-            out += u"UNDEFINED";
-            return;
-        case cell_boolean:
-            out += cell.value ? u"TRUE" : u"FALSE";
-            return;
-        case cell_numeric:
-            out += core::ascii_to_wide(ascii_text_of(cell));
-            return;
-        case cell_int32:
-            out += core::decimal(static_cast<uint64_t>(cell.value));
-            return;
+        case cell_null: out += u"NULL"; return;
+        case cell_undefined: out += u"UNDEFINED"; return;
+        case cell_boolean: out += cell.value ? u"TRUE" : u"FALSE"; return;
+        case cell_numeric: out += core::ascii_to_wide(ascii_text_of(cell)); return;
+        case cell_int32: out += core::decimal(static_cast<uint64_t>(cell.value)); return;
         case cell_datetime: {
             const std::string text = ascii_text_of(cell);
             const std::string_view t = text;
@@ -947,8 +855,8 @@ void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
             auto part = [&](size_t at, size_t n) {
                 return core::decimal(static_cast<int64_t>(parseLeadingDigits(t.substr(at, n))));
             };
-            out += u"DATETIME(" + part(0, 4) + u"," + part(4, 2) + u"," + part(6, 2) + u"," +
-                   part(8, 2) + u"," + part(10, 2) + u"," + part(12, 2) + u")";
+            out += u"DATETIME(" + part(0, 4) + u"," + part(4, 2) + u"," + part(6, 2) + u"," + part(8, 2) + u"," +
+                   part(10, 2) + u"," + part(12, 2) + u")";
             return;
         }
         case cell_string: {
@@ -975,8 +883,7 @@ void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
             ref.toText(out);
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 

@@ -21,7 +21,7 @@ constexpr int record_table_depth_limit = 64;
 
 class RecordBuffer
     : public core::Implements<IRecordReader, IRecordRowAccess, IRecordWriter, core::ISerializableObject> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_RecordBuffer;
 
     RecordBuffer();
@@ -111,10 +111,10 @@ class RecordBuffer
     // The cell at a column of the current row (messages 259 and 179 when there is none).
     const Cell& cellAt(int32_t column);
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     explicit RecordBuffer(std::shared_ptr<BlockArena> arena);
     // The next cell of the row being written; a new row, and a cell past the row's columns
     // (refused), take the slow path. Inline with putWide: they are the cost of every cell written.
@@ -161,7 +161,7 @@ class RecordBuffer
 
     TableData* table_ = nullptr;  // null until begun
     std::shared_ptr<BlockArena> arena_;
-    int32_t readRow_ = -1;  // header row 0; -1 before the first data row
+    int32_t readRow_ = -1;           // header row 0; -1 before the first data row
     void* lastReference_ = nullptr;  // the payload of the last reference written, in arena_
     std::vector<core::wstring> names_;
     std::map<core::wstring, int32_t, core::NoCaseLess> nameIndex_;

@@ -5,9 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "schema/record_ref_list.h"
-#include "module/module_instance.h"
 #include "interfaces/value_literal_codec.h"
+#include "module/module_instance.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"
 #include "platform/core/format.h"
@@ -16,6 +15,7 @@
 #include "platform/core/temp_file.h"
 #include "schema/kind_letters.h"
 #include "schema/record_buffer.h"
+#include "schema/record_ref_list.h"
 
 namespace korvane {
 
@@ -27,8 +27,7 @@ std::vector<uint8_t> read_file(core::IFile* file) {
     file->seek(0, core::seek_begin);
     std::vector<uint8_t> bytes;
     uint8_t piece[4096];
-    while (uint32_t got = file->read(piece, sizeof piece))
-        bytes.insert(bytes.end(), piece, piece + got);
+    while (uint32_t got = file->read(piece, sizeof piece)) bytes.insert(bytes.end(), piece, piece + got);
     return bytes;
 }
 
@@ -41,9 +40,7 @@ void write_bytes(core::IOutPersistenceStorage* storage, const uint8_t* data, siz
 // alone would size the memory, is bounded.
 constexpr long max_rows_without_columns = 1L << 20;
 
-[[noreturn]] void malformed(const char16_t* what, int64_t at) {
-    throw core::ListStreamException(what, at);
-}
+[[noreturn]] void malformed(const char16_t* what, int64_t at) { throw core::ListStreamException(what, at); }
 
 // A binary-data value is kept as the codec keeps a statement: one parameter holding its bytes.
 constexpr const char16_t* binary_data_parameter = u"P00000000000000000000000000000000";
@@ -55,9 +52,8 @@ core::InterfacePtr<IValueLiteralCodec> binary_data_codec() {
 }
 
 class CellWriter {
-  public:
-    explicit CellWriter(core::IOutPersistenceStorage* storage)
-        : storage_(storage), out_(storage->stream()) {}
+public:
+    explicit CellWriter(core::IOutPersistenceStorage* storage) : storage_(storage), out_(storage->stream()) {}
 
     void writeTable(const TableData* table) {
         out_.put(u"T");
@@ -67,7 +63,7 @@ class CellWriter {
             for (int32_t c = 0; row != nullptr && c < table->columnCount; ++c) writeCell(row[c]);
     }
 
-  private:
+private:
     void writeCell(const Cell& cell) {
         if (cell.kind == cell_table) return writeTable(table_of(cell));
         core::wstring letter;
@@ -76,18 +72,10 @@ class CellWriter {
         out_.put(letter);
         const auto* bytes = static_cast<const uint8_t*>(cell.block);
         switch (cell.kind) {
-            case cell_boolean:
-                out_.put(cell.value != 0);
-                return;
-            case cell_numeric:
-                out_.put(numeric_of(cell));
-                return;
-            case cell_datetime:
-                out_.putRaw(date_of(cell).toString());
-                return;
-            case cell_int32:
-                out_.put(static_cast<long>(static_cast<int32_t>(cell.value)));
-                return;
+            case cell_boolean: out_.put(cell.value != 0); return;
+            case cell_numeric: out_.put(numeric_of(cell)); return;
+            case cell_datetime: out_.putRaw(date_of(cell).toString()); return;
+            case cell_int32: out_.put(static_cast<long>(static_cast<int32_t>(cell.value))); return;
             case cell_string: {
                 if (cell.trimmed) out_.put(static_cast<unsigned>(declared_of(cell)));
                 core::wstring text(static_cast<const char16_t*>(cell.block), cell.value);
@@ -155,8 +143,7 @@ class CellWriter {
                 binary_data_codec()->save(statement, storage_);
                 return;
             }
-            default:
-                return;  // Null, Undefined: the letter alone
+            default: return;  // Null, Undefined: the letter alone
         }
     }
 
@@ -172,7 +159,7 @@ class CellWriter {
 };
 
 class CellReader {
-  public:
+public:
     CellReader(core::IInPersistenceStorage* storage, BlockArena& arena)
         : storage_(storage), in_(storage->stream()), arena_(arena) {}
 
@@ -181,12 +168,11 @@ class CellReader {
         Cell root;
         readCell(root, 0);
         if (root.kind == cell_table) return table_of(root);
-        if (root.kind != cell_null)
-            malformed(u"a record set is a table or nothing", in_.position());
+        if (root.kind != cell_null) malformed(u"a record set is a table or nothing", in_.position());
         return nullptr;
     }
 
-  private:
+private:
     void readCell(Cell& cell, int depth) {
         const int64_t at = in_.position();
         const core::wstring letter = in_.getString();
@@ -194,28 +180,19 @@ class CellReader {
         cell.kind = static_cast<uint8_t>(valueKindFromLetter(letter));
         cell.trimmed = letter.size() > 1 && letter[1] == u'C';
         switch (cell.kind) {
-            case cell_boolean:
-                cell.value = in_.getBool() ? 1 : 0;
-                return;
-            case cell_numeric:
-                return keepAscii(cell, core::to_utf8(in_.getNumeric().toString()));
+            case cell_boolean: cell.value = in_.getBool() ? 1 : 0; return;
+            case cell_numeric: return keepAscii(cell, core::to_utf8(in_.getNumeric().toString()));
             case cell_datetime: {
                 const int64_t dateAt = in_.position();
                 const core::wstring text = in_.getRawToken();
                 if (text.size() != 14) malformed(u"a date of 14 digits was expected", dateAt);
                 return keepAscii(cell, core::to_utf8(core::Date::fromString(text).toString()));
             }
-            case cell_int32:
-                cell.value = static_cast<uint32_t>(static_cast<int32_t>(in_.getLong()));
-                return;
-            case cell_string:
-                return readString(cell, at);
-            case cell_binary:
-                return readBinary(cell, at);
-            case cell_stream:
-                return readStream(cell);
-            case cell_rowversion:
-                return readRowVersion(cell);
+            case cell_int32: cell.value = static_cast<uint32_t>(static_cast<int32_t>(in_.getLong())); return;
+            case cell_string: return readString(cell, at);
+            case cell_binary: return readBinary(cell, at);
+            case cell_stream: return readStream(cell);
+            case cell_rowversion: return readRowVersion(cell);
             case cell_guid: {
                 uint8_t id[16];
                 get_uuid(in_, id);
@@ -242,12 +219,9 @@ class CellReader {
                 cell.value = static_cast<uint32_t>(code);
                 return;
             }
-            case cell_binary_data:
-                return readBinaryData(cell);
-            case cell_table:
-                return readTable(cell, depth);
-            default:
-                return;
+            case cell_binary_data: return readBinaryData(cell);
+            case cell_table: return readTable(cell, depth);
+            default: return;
         }
     }
 
@@ -280,9 +254,9 @@ class CellReader {
             malformed(u"a declared length shorter than the value", at);
         if (declared > std::numeric_limits<int32_t>::max()) malformed(u"a declared length beyond a record set's", at);
         const auto stored = static_cast<uint32_t>(text.size());
-        auto* block = static_cast<char16_t*>(arena_.allocateUnits(
-            cell, (text.size() + 1) * sizeof(char16_t), stored,
-            cell.trimmed ? static_cast<uint32_t>(declared) : stored));
+        auto* block =
+            static_cast<char16_t*>(arena_.allocateUnits(cell, (text.size() + 1) * sizeof(char16_t), stored,
+                                                        cell.trimmed ? static_cast<uint32_t>(declared) : stored));
         std::memcpy(block, text.data(), text.size() * sizeof(char16_t));
     }
 
@@ -317,8 +291,7 @@ class CellReader {
             malformed(u"16 hexadecimal digits were expected", at);
         };
         if (hex.size() != 16) malformed(u"16 hexadecimal digits were expected", at);
-        for (size_t i = 0; i < 8; ++i)
-            bytes[i] = static_cast<uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+        for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
         keepBlock(cell, bytes, 8);
     }
 
@@ -372,10 +345,8 @@ void RecordBuffer::save(core::IOutPersistenceStorage* storage) {
     if (storage == nullptr) throw core::Exception(u"record set: no storage to save into");
     core::ListOutStream& out = storage->stream();
     out.putBeginOfList();
-    if (table_ == nullptr)
-        out.put(u"U");
-    else
-        CellWriter(storage).writeTable(table_);
+    if (table_ == nullptr) out.put(u"U");
+    else CellWriter(storage).writeTable(table_);
     out.putEndOfList();
 }
 

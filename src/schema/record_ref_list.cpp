@@ -8,9 +8,7 @@
 
 namespace korvane {
 
-void write_record_ref(core::ListOutStream& out, const TableRecordRef& ref) {
-    out.putRaw(ref.toText());
-}
+void write_record_ref(core::ListOutStream& out, const TableRecordRef& ref) { out.putRaw(ref.toText()); }
 
 void read_record_ref(core::ListInStream& in, TableRecordRef& out) {
     const int64_t at = in.position();
@@ -35,8 +33,7 @@ void get_uuid(core::ListInStream& in, uint8_t (&bytes)[16]) {
 }
 
 uint32_t read_be_uint32(const uint8_t (&bytes)[4]) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-           uint32_t{bytes[3]};
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
 }
 
 void write_be_uint32(uint32_t value, uint8_t (&bytes)[4]) {
@@ -50,8 +47,6 @@ void put_be_uint32(core::ListOutStream& out, const uint8_t (&bytes)[4]) {
     out.put(static_cast<unsigned>(read_be_uint32(bytes)));
 }
 
-void get_be_uint32(core::ListInStream& in, uint8_t (&bytes)[4]) {
-    write_be_uint32(in.getUnsigned(), bytes);
-}
+void get_be_uint32(core::ListInStream& in, uint8_t (&bytes)[4]) { write_be_uint32(in.getUnsigned(), bytes); }
 
 }  // namespace korvane

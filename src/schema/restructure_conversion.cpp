@@ -33,12 +33,9 @@ bool keeps_as_is(const FieldTypeLayout& l, int32_t valueKind) {
         case cell_binary:
         case cell_binary_data:
         case cell_stream:
-        case cell_guid:
-            return l.binary != 0;
-        case cell_undefined:
-            return l.composite != 0;
-        default:
-            return false;
+        case cell_guid: return l.binary != 0;
+        case cell_undefined: return l.composite != 0;
+        default: return false;
     }
 }
 
@@ -71,22 +68,15 @@ core::TypeDomainPattern primitive_domain(const FieldTypeLayout& l) {
 // Writes a primitive value by its kind; false for a value of another kind.
 bool write_primitive(IRecordWriter* writer, const core::Value& value) {
     switch (value.typeCode()) {
-        case core::Type::Boolean:
-            writer->putBoolean(*value.getBoolean());
-            return true;
-        case core::Type::Number:
-            writer->putNumeric(*value.getNumeric());
-            return true;
+        case core::Type::Boolean: writer->putBoolean(*value.getBoolean()); return true;
+        case core::Type::Number: writer->putNumeric(*value.getNumeric()); return true;
         case core::Type::String: {
             const core::wstring text = *value.getString();
             writer->putString(text);
             return true;
         }
-        case core::Type::Date:
-            writer->putDateTime(*value.getDate());
-            return true;
-        default:
-            return false;
+        case core::Type::Date: writer->putDateTime(*value.getDate()); return true;
+        default: return false;
     }
 }
 
@@ -109,8 +99,7 @@ core::Value read_primitive(IRecordReader* reader, int32_t column, int32_t kind) 
             core::wstring s;
             return reader->getString(column, s) ? core::Value(s) : core::Value();
         }
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -129,8 +118,7 @@ bool Restructurer::compareField(IMDObject* newItem, IMDObject* oldItem, FieldCom
     assert(newItem != nullptr);
     if (oldItem == nullptr) {
         // Without an old item the caller must give the record to fill.
-        if (out == nullptr)
-            stop(core::format_message(msg_new_field_without_record, {newItem->name()}));
+        if (out == nullptr) stop(core::format_message(msg_new_field_without_record, {newItem->name()}));
         out->isNew = 1;
         out->layout = newModel_.layout(md_type_of(newItem));
         return true;
@@ -234,8 +222,7 @@ const std::vector<uint8_t>& Restructurer::defaultBinaryValue() {
     return defaultBinaryValue_;
 }
 
-void Restructurer::writeDefaultValue(IMDObject* /*item*/, IRecordWriter* writer,
-                                     const FieldComparison& comparison) {
+void Restructurer::writeDefaultValue(IMDObject* /*item*/, IRecordWriter* writer, const FieldComparison& comparison) {
     const FieldTypeLayout& l = comparison.layout;
     if (l.composite) {
         writer->putUndefined();
@@ -266,8 +253,8 @@ void Restructurer::appendDefaultLiteral(IMDObject* item, LiteralFormatter& forma
     }
 }
 
-void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t column,
-                                IRecordWriter* writer, const FieldComparison& comparison) {
+void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t column, IRecordWriter* writer,
+                                const FieldComparison& comparison) {
     if (!comparison.changed) {
         writer->copyValue(reader, column, 0);
         return;
@@ -308,8 +295,7 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
 }
 
 int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
-    if (auto navigator = get_metadata_service())
-        return navigator->childPosition(part, CLSID_MDAttribute, id);
+    if (auto navigator = get_metadata_service()) return navigator->childPosition(part, CLSID_MDAttribute, id);
     const int32_t count = part->childCount(CLSID_MDAttribute);
     for (int32_t i = 0; i < count; ++i) {
         core::InterfacePtr<IMDObject> child(part->child(CLSID_MDAttribute, i));
@@ -318,9 +304,8 @@ int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
     return -1;
 }
 
-void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IRecordReader* ownerRow,
-                                      int32_t column, IRecordWriter* newOwnerRow,
-                                      const std::vector<FieldComparison>& comparisons) {
+void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IRecordReader* ownerRow, int32_t column,
+                                      IRecordWriter* newOwnerRow, const std::vector<FieldComparison>& comparisons) {
     const int32_t count = std::max(newPart->childCount(CLSID_MDAttribute), 0);
     core::InterfacePtr<IRecordWriter> rows;
     if (core::SCOM_Process* process = core::current_process())
@@ -343,10 +328,8 @@ void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IR
                 core::InterfacePtr<IMDObject> attribute(newPart->child(CLSID_MDAttribute, i));
                 const FieldComparison& comparison = comparisons[static_cast<size_t>(i)];
                 const int32_t position = attribute ? attributePosition(oldPart, attribute->id()) : -1;
-                if (position < 0)
-                    writeDefaultValue(attribute.get(), rows.get(), comparison);
-                else
-                    convertValue(attribute.get(), old.get(), position + 1, rows.get(), comparison);
+                if (position < 0) writeDefaultValue(attribute.get(), rows.get(), comparison);
+                else convertValue(attribute.get(), old.get(), position + 1, rows.get(), comparison);
             }
             rows->endRow();
         }
@@ -360,8 +343,7 @@ bool Restructurer::valuesEqual(IRecordReader* a, int32_t columnA, IRecordReader*
     const int32_t kind = a->typeKind(columnA);
     if (kind != b->typeKind(columnB)) return false;
     switch (kind) {
-        case cell_null:
-            return true;
+        case cell_null: return true;
         case cell_boolean: {
             bool x = false, y = false;
             return a->getBoolean(columnA, x) && b->getBoolean(columnB, y) && x == y;
@@ -387,8 +369,7 @@ bool Restructurer::valuesEqual(IRecordReader* a, int32_t columnA, IRecordReader*
             TableRecordRef x, y;
             return a->getReference(columnA, x) && b->getReference(columnB, y) && x == y;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -39,8 +39,8 @@ void Restructurer::finalRelease() {
     oldConfiguration_ = nullptr;
 }
 
-void Restructurer::initialize(IMDObject* newConfiguration, IMDObject* oldConfiguration,
-                              IInfoBase* infobase, int32_t language) {
+void Restructurer::initialize(IMDObject* newConfiguration, IMDObject* oldConfiguration, IInfoBase* infobase,
+                              int32_t language) {
     newConfiguration_ = core::InterfacePtr<IMDObject>(newConfiguration);
     oldConfiguration_ = core::InterfacePtr<IMDObject>(oldConfiguration);
     infobase_ = infobase;
@@ -84,7 +84,8 @@ void Restructurer::rebuildRemovedValues() {
         table_value_ids(counterpart->get(), before);
         RemovedValues entry{id, {}};
         for (const core::GUID& value : before)
-            if (std::none_of(after.begin(), after.end(), [&](const core::GUID& v) { return same_guid_bytes(v, value); }))
+            if (std::none_of(after.begin(), after.end(),
+                             [&](const core::GUID& v) { return same_guid_bytes(v, value); }))
                 entry.removedIds.push_back(value);
         if (!entry.removedIds.empty()) removedValues_.push_back(std::move(entry));
     }
@@ -131,8 +132,7 @@ bool Restructurer::restructure(std::vector<RestructureMessage>& log) {
     infobase_->openDatabase(0);
     auto generations = run(u"GET NGENERATIONS");
     int32_t count = 0;
-    if (generations && generations->next() && generations->getInt32(0, count) && count == 3)
-        runDiscard(u"RESTORE");
+    if (generations && generations->next() && generations->getInt32(0, count) && count == 3) runDiscard(u"RESTORE");
     newModel_.build(newConfiguration_.get(), infobase_);
     oldModel_.build(oldConfiguration_.get(), infobase_);
     rebuildRemovedValues();
@@ -237,8 +237,7 @@ core::wstring registry_name(IObjectNumbers* numbers, const core::GUID& id, const
 core::wstring quoted(const core::wstring& text) { return u"\"" + text + u"\""; }
 }  // namespace
 
-int32_t Restructurer::writeAttributeFields(IMDObject* object, const core::GUID& classId,
-                                           IGenerationWriter* writer) {
+int32_t Restructurer::writeAttributeFields(IMDObject* object, const core::GUID& classId, IGenerationWriter* writer) {
     auto numbers = infobase_ != nullptr ? infobase_->objectNumbers() : nullptr;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i) {
@@ -252,8 +251,7 @@ int32_t Restructurer::writeAttributeFields(IMDObject* object, const core::GUID& 
     return count;
 }
 
-int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& classId,
-                                        IGenerationWriter* writer) {
+int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& classId, IGenerationWriter* writer) {
     auto numbers = infobase_ != nullptr ? infobase_->objectNumbers() : nullptr;
     const int32_t count = object->childCount(classId);
     for (int32_t i = 0; i < count; ++i) {
@@ -270,11 +268,10 @@ int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& cla
             if (!attribute) continue;
             core::InterfacePtr<IAttributeObject> indexing;
             attribute->queryInterface(IAttributeObject::iid, indexing.putVoid());
-            if (!isIndexedAttribute(attribute.get()) && !(indexing && indexing->indexing() == 1))
-                continue;
+            if (!isIndexedAttribute(attribute.get()) && !(indexing && indexing->indexing() == 1)) continue;
             const core::GUID id = attribute->id();
-            writer->index(registry_name(numbers.get(), id, u"ByField"),
-                          registry_name(numbers.get(), id, u"Fld"), false, u"By field");
+            writer->index(registry_name(numbers.get(), id, u"ByField"), registry_name(numbers.get(), id, u"Fld"), false,
+                          u"By field");
         }
         writer->endTable(u"End Value table " + quoted(part->name()));
     }

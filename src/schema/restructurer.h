@@ -23,7 +23,7 @@ struct RemovedValues {
 };
 
 class Restructurer : public core::Implements<IRestructurer, IRestructureContext> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_Restructurer;
 
     Restructurer();
@@ -44,21 +44,17 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     bool checkInterrupted() override;
     void addMessage(const RestructureMessage& message) override;
     void reportObject(int32_t kind, IMDObject* object) override;
-    int32_t writeAttributeFields(IMDObject* object, const core::GUID& classId,
-                                 IGenerationWriter* writer) override;
-    int32_t writeTabularParts(IMDObject* object, const core::GUID& classId,
-                              IGenerationWriter* writer) override;
+    int32_t writeAttributeFields(IMDObject* object, const core::GUID& classId, IGenerationWriter* writer) override;
+    int32_t writeTabularParts(IMDObject* object, const core::GUID& classId, IGenerationWriter* writer) override;
     bool compareField(IMDObject* newItem, IMDObject* oldItem, FieldComparison* out) override;
     bool compareChildren(IMDObject* newObject, IMDObject* oldObject, const core::GUID& classId,
                          std::vector<std::vector<FieldComparison>>& out) override;
-    void writeDefaultValue(IMDObject* item, IRecordWriter* writer,
-                           const FieldComparison& comparison) override;
+    void writeDefaultValue(IMDObject* item, IRecordWriter* writer, const FieldComparison& comparison) override;
     void appendDefaultLiteral(IMDObject* item, LiteralFormatter& formatter) override;
     void convertValue(IMDObject* item, IRecordReader* reader, int32_t column, IRecordWriter* writer,
                       const FieldComparison& comparison) override;
-    void convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IRecordReader* ownerRow,
-                            int32_t column, IRecordWriter* newOwnerRow,
-                            const std::vector<FieldComparison>& comparisons) override;
+    void convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IRecordReader* ownerRow, int32_t column,
+                            IRecordWriter* newOwnerRow, const std::vector<FieldComparison>& comparisons) override;
     bool isIndexedAttribute(IMDObject* attribute) override;
     core::GUID& typeIdForNumber(core::GUID& out, uint32_t number) override;
     uint32_t numberForTypeId(const core::GUID& id) override;
@@ -71,10 +67,10 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     const StorageModel& newModel() const { return newModel_; }
     const StorageModel& oldModel() const { return oldModel_; }
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     IDataBase* requireDatabase();
     core::InterfacePtr<IRecordReader> run(const core::wstring& text);
     void runDiscard(const core::wstring& text) { run(text); }

@@ -23,9 +23,7 @@ void begin_counted_list(core::ListInStream& in) {
     in.getUnsigned();
 }
 
-void put_count(core::ListOutStream& out, size_t count) {
-    out.put(static_cast<unsigned>(count));
-}
+void put_count(core::ListOutStream& out, size_t count) { out.put(static_cast<unsigned>(count)); }
 }  // namespace
 
 // ---- field ----
@@ -69,8 +67,7 @@ void DBField::loadFrom(core::ListInStream& in) {
         const int32_t refKind = static_cast<int32_t>(in.getLong());
         // A type alternative has exactly these five items.
         if (in.hasMoreItems())
-            throw core::ListStreamException(u"a type alternative has more than five items",
-                                            in.position());
+            throw core::ListStreamException(u"a type alternative has more than five items", in.position());
         in.getEndOfList();
         const SqlTypeComponent component(kind, static_cast<int32_t>(lengthAndVarying & ~varying_bit), scale,
                                          (lengthAndVarying & varying_bit) != 0, 0, std::move(refTable), refKind);
@@ -105,8 +102,7 @@ void DBIndex::loadFrom(core::ListInStream& in) {
         const int64_t at = in.position();
         const core::wstring fieldName = in.getString();
         IDBField* field = owner_ != nullptr ? owner_->fieldByName(fieldName) : nullptr;
-        if (field == nullptr)
-            throw core::ListStreamException(u"an index names a field its table does not have", at);
+        if (field == nullptr) throw core::ListStreamException(u"an index names a field its table does not have", at);
         addField(field);
     }
     in.getEndOfList();
@@ -137,8 +133,7 @@ void DBTable::saveTo(core::ListOutStream& out) const {
 }
 
 void DBTable::loadFrom(core::ListInStream& in, int depth) {
-    if (depth >= max_nesting)
-        throw core::ListStreamException(u"tables nested too deeply", in.position());
+    if (depth >= max_nesting) throw core::ListStreamException(u"tables nested too deeply", in.position());
     in.getBeginOfList();
     name_ = in.getString();
     const core::wstring code = in.getString();

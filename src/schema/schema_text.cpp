@@ -9,13 +9,9 @@
 namespace korvane {
 
 namespace {
-void blanks(int count, core::wstring& out) {
-    out.append(static_cast<size_t>(count), u' ');
-}
+void blanks(int count, core::wstring& out) { out.append(static_cast<size_t>(count), u' '); }
 
-void append_decimal(int64_t value, core::wstring& out) {
-    out += core::ascii_to_wide(std::to_string(value));
-}
+void append_decimal(int64_t value, core::wstring& out) { out += core::ascii_to_wide(std::to_string(value)); }
 
 void sized(const char16_t* keyword, const SqlTypeComponent& c, core::wstring& out) {
     out += keyword;
@@ -33,12 +29,8 @@ void sized(const char16_t* keyword, const SqlTypeComponent& c, core::wstring& ou
 void reference(const SqlTypeComponent& c, core::wstring& out) {
     out += u"REF";
     switch (c.refKind) {
-        case ref_self:
-            out += u" SELF";
-            return;
-        case ref_any:
-            out += u" ANY";
-            return;
+        case ref_self: out += u" SELF"; return;
+        case ref_any: out += u" ANY"; return;
         case ref_table:
         case ref_dangling:
             // A dangling reference is written as a reference to its table: a "--" after it would
@@ -47,8 +39,7 @@ void reference(const SqlTypeComponent& c, core::wstring& out) {
             out += c.refTable;
             out += u')';
             return;
-        default:
-            return;  // a kind of reference the grammar has no form for: "REF" alone
+        default: return;  // a kind of reference the grammar has no form for: "REF" alone
     }
 }
 
@@ -64,32 +55,15 @@ void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
 
 void writeTypeText(const SqlTypeComponent& c, core::wstring& out) {
     switch (c.kind) {
-        case sql_undefined:
-            out += u"UNDEFINED";
-            break;
-        case sql_boolean:
-            out += u"BOOLEAN";
-            break;
-        case sql_numeric:
-            appendColumnTypeText(c.length, c.scale, out);
-            break;
-        case sql_datetime:
-            out += u"DATETIME";
-            break;
-        case sql_string:
-            sized(u"STRING", c, out);
-            break;
-        case sql_binary:
-            sized(u"BINARY", c, out);
-            break;
-        case sql_rowversion:
-            out += u"ROWVERSION";
-            break;
-        case sql_ref:
-            reference(c, out);
-            break;
-        default:
-            break;
+        case sql_undefined: out += u"UNDEFINED"; break;
+        case sql_boolean: out += u"BOOLEAN"; break;
+        case sql_numeric: appendColumnTypeText(c.length, c.scale, out); break;
+        case sql_datetime: out += u"DATETIME"; break;
+        case sql_string: sized(u"STRING", c, out); break;
+        case sql_binary: sized(u"BINARY", c, out); break;
+        case sql_rowversion: out += u"ROWVERSION"; break;
+        case sql_ref: reference(c, out); break;
+        default: break;
     }
 }
 

@@ -100,7 +100,8 @@ void StorageModel::build(IMDObject* configuration, IInfoBase* infobase) {
         if (collector) collector->collect(configuration, indexedAttributes);
     }
     auto numbers = infobase->objectNumbers();
-    for (const auto& table : tables) addTableName(table_object_id(table.get()), table_storage_name(table.get(), numbers.get()));
+    for (const auto& table : tables)
+        addTableName(table_object_id(table.get()), table_storage_name(table.get(), numbers.get()));
 }
 
 void StorageModel::addNumber(uint32_t number, const core::GUID& id) {
@@ -145,8 +146,8 @@ const CompositeTypeEntry* StorageModel::compositeType(const core::GUID& id) cons
     return nullptr;
 }
 
-void StorageModel::layoutInto(const core::TypeDomainPattern& type, FieldTypeLayout& out,
-                              int32_t& count, int32_t depth) const {
+void StorageModel::layoutInto(const core::TypeDomainPattern& type, FieldTypeLayout& out, int32_t& count,
+                              int32_t depth) const {
     for (const core::GUID& id : type.types()) {
         if (id == core::type_id_boolean) {
             if (out.boolean) continue;

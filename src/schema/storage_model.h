@@ -13,7 +13,7 @@
 namespace korvane {
 
 class StorageModel {
-  public:
+public:
     StorageModel();
 
     // Fills the model from the providers of the process for `configuration`; without a database
@@ -45,9 +45,8 @@ class StorageModel {
     std::unordered_map<core::GUID, core::wstring, GuidHash> tableNames;
     GuidSet indexedAttributes;
 
-  private:
-    void layoutInto(const core::TypeDomainPattern& type, FieldTypeLayout& out, int32_t& count,
-                    int32_t depth) const;
+private:
+    void layoutInto(const core::TypeDomainPattern& type, FieldTypeLayout& out, int32_t& count, int32_t depth) const;
     void clear();
 };
 

@@ -17,9 +17,7 @@ IDBTable* ConstTables::intConstTable() {
     return intConstTable_.get();
 }
 
-bool ConstTables::isConstTable(const IDBTable* table) {
-    return table != nullptr && table->name() == const_table_name;
-}
+bool ConstTables::isConstTable(const IDBTable* table) { return table != nullptr && table->name() == const_table_name; }
 
 void ConstTables::build() {
     assert(!constTable_ && !intConstTable_);

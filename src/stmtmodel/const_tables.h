@@ -13,14 +13,14 @@ inline constexpr char16_t const_table_name[] = u"_CONSTTABLE_";
 inline constexpr char16_t int_const_table_name[] = u"_INTCONSTTABLE_";
 
 class ConstTables {
-  public:
+public:
     IDBTable* constTable();
     IDBTable* intConstTable();
 
     // Whether a table is the pseudo-table "_CONSTTABLE_" (by name: copies of it are the same).
     static bool isConstTable(const IDBTable* table);
 
-  private:
+private:
     void build();
 
     core::InterfacePtr<DBTable> constTable_;

@@ -33,9 +33,7 @@ size_t find_column(const SqlType& t, const SqlTypeComponent& a, int32_t& column,
         const SqlTypeComponent& c = t[i];
         if (c.kind == sql_undefined) passedUndefined = true;
         if (c.kind != a.kind) continue;
-        if (exact && c.kind == sql_ref && c.refKind != ref_any && a.refKind != ref_any &&
-            !same_table(c, a))
-            continue;
+        if (exact && c.kind == sql_ref && c.refKind != ref_any && a.refKind != ref_any && !same_table(c, a)) continue;
         break;
     }
     // UNDEFINED has no value column; the type column comes first.
@@ -65,24 +63,18 @@ bool isAssignableComponent(const SqlTypeComponent& a, const SqlTypeComponent& b)
         case sql_boolean:
         case sql_numeric:
         case sql_datetime:
-        case sql_string:
-            return a.kind == b.kind;
-        case sql_binary:
-            return a.kind == sql_binary || (a.kind == sql_rowversion && b.length == 8);
-        case sql_rowversion:
-            return a.kind == sql_rowversion || (a.kind == sql_binary && a.length == 8);
+        case sql_string: return a.kind == b.kind;
+        case sql_binary: return a.kind == sql_binary || (a.kind == sql_rowversion && b.length == 8);
+        case sql_rowversion: return a.kind == sql_rowversion || (a.kind == sql_binary && a.length == 8);
         case sql_ref:
             if (a.kind != sql_ref) return false;
             if (b.refKind == ref_any) return true;
             return a.refKind != ref_any && same_table(a, b);
-        default:
-            return false;
+        default: return false;
     }
 }
 
-bool needsTypeColumn(const SqlType& t) {
-    return t.size() >= 2 || (t.size() == 1 && t[0].kind == sql_undefined);
-}
+bool needsTypeColumn(const SqlType& t) { return t.size() >= 2 || (t.size() == 1 && t[0].kind == sql_undefined); }
 
 bool isMultiComponent(const SqlType& t) { return t.size() >= 2; }
 
@@ -100,19 +92,14 @@ int32_t compareFieldTypes(const SqlType& t, const SqlType& u) {
         if (a.kind != b.kind) return sign_of(a.kind - b.kind);
         int32_t r = 0;
         switch (a.kind) {
-            case sql_numeric:
-                r = sign_of(static_cast<int64_t>(a.length) - b.length);
-                break;
+            case sql_numeric: r = sign_of(static_cast<int64_t>(a.length) - b.length); break;
             case sql_string:
             case sql_binary:
                 r = sign_of(static_cast<int64_t>(a.length) - b.length);
                 if (r == 0) r = sign_of(a.varying - b.varying);
                 break;
-            case sql_ref:
-                r = compare_references(a, b);
-                break;
-            default:
-                break;
+            case sql_ref: r = compare_references(a, b); break;
+            default: break;
         }
         if (r != 0) return r;
     }
@@ -180,10 +167,8 @@ SqlTypeComponent numericResultType(const SqlTypeComponent& a, const SqlTypeCompo
     uint32_t p = d + e;
     if (p > static_cast<uint32_t>(max_precision)) {
         const uint32_t m = std::min(sa, sb);
-        if (p - static_cast<uint32_t>(max_precision) < e - m)
-            e -= p - static_cast<uint32_t>(max_precision);
-        else
-            e = m;
+        if (p - static_cast<uint32_t>(max_precision) < e - m) e -= p - static_cast<uint32_t>(max_precision);
+        else e = m;
         p = static_cast<uint32_t>(max_precision);
     }
     SqlTypeComponent result;

@@ -2,9 +2,9 @@
 // value, a dependent DELETE or UPDATE, or a dependent INSERT into a subordinate table.
 #pragma once
 
+#include "interfaces/db_schema.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_ref_counted.h"
-#include "interfaces/db_schema.h"
 
 namespace korvane {
 

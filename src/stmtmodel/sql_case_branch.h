@@ -8,7 +8,7 @@ namespace korvane {
 class SqlExpr;
 
 class SqlCaseBranch : public SqlRefCounted {
-  public:
+public:
     SqlCaseBranch(SqlExpr* when_, SqlExpr* then_);
     ~SqlCaseBranch() override;  // out of line: SqlExpr is complete there
     SqlPtr<SqlExpr> when;       // null for ELSE

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class SqlCaseBranchList : public SqlRefCounted {
-  public:
+public:
     std::vector<SqlPtr<SqlCaseBranch>> branches;
 };
 

@@ -2,15 +2,15 @@
 // (null for a constant or a step that stands on a source only).
 #pragma once
 
-#include "stmtmodel/sql_ref_counted.h"
 #include "interfaces/db_schema.h"
+#include "stmtmodel/sql_ref_counted.h"
 
 namespace korvane {
 
 class SqlSource;
 
 class SqlColumnBinding : public SqlRefCounted {
-  public:
+public:
     SqlColumnBinding(SqlSource* source_, IDBField* field_) : source(source_), field(field_) {}
     SqlSource* source = nullptr;  // weak: the block's FROM tree owns its sources
     core::InterfacePtr<IDBField> field;

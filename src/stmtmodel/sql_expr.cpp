@@ -42,14 +42,11 @@ SqlExpr::~SqlExpr() {
     auto takeOperands = [&dying](SqlExpr& e) {
         // A text part is mostly an operand as well: dropping it first leaves the operand alone.
         for (TextPart& part : e.textParts_)
-            if (part.expr && part.expr->refCount() == 1)
-                dying.push_back(std::move(part.expr));
+            if (part.expr && part.expr->refCount() == 1) dying.push_back(std::move(part.expr));
         e.textParts_.clear();
-        if (!e.operandList || e.operandList->refCount() != 1)
-            return;
+        if (!e.operandList || e.operandList->refCount() != 1) return;
         for (SqlPtr<SqlExpr>& operand : e.operandList->operands)
-            if (operand && operand->refCount() == 1)
-                dying.push_back(std::move(operand));
+            if (operand && operand->refCount() == 1) dying.push_back(std::move(operand));
     };
     takeOperands(*this);
     while (!dying.empty()) {
@@ -75,12 +72,10 @@ core::wstring SqlExpr::textCopy() const {
 // texts of the expressions among them already made (or without parts), their parts walked
 // otherwise. (node, next part) of the parts being walked, outermost first: no stack per level.
 class SqlExpr::TextPieces {
-  public:
+public:
     explicit TextPieces(const SqlExpr& expr) {
-        if (expr.textParts_.empty() || expr.textMade_)
-            leaf_ = &expr.text_;
-        else
-            open_.emplace_back(&expr, 0);
+        if (expr.textParts_.empty() || expr.textMade_) leaf_ = &expr.text_;
+        else open_.emplace_back(&expr, 0);
     }
     // The next piece, empty at the end (an empty piece is skipped).
     core::wstring_view next() {
@@ -109,7 +104,7 @@ class SqlExpr::TextPieces {
         return {};
     }
 
-  private:
+private:
     const core::wstring* leaf_ = nullptr;
     std::vector<std::pair<const SqlExpr*, size_t>> open_;
 };
@@ -136,13 +131,11 @@ core::wstring SqlExpr::madeText() const {
     // twice its length for as long as the expression lives.
     size_t length = 0;
     TextPieces measured(*this);
-    for (core::wstring_view piece = measured.next(); !piece.empty(); piece = measured.next())
-        length += piece.size();
+    for (core::wstring_view piece = measured.next(); !piece.empty(); piece = measured.next()) length += piece.size();
     core::wstring made;
     made.reserve(length);
     TextPieces pieces(*this);
-    for (core::wstring_view piece = pieces.next(); !piece.empty(); piece = pieces.next())
-        made += piece;
+    for (core::wstring_view piece = pieces.next(); !piece.empty(); piece = pieces.next()) made += piece;
     return made;
 }
 
@@ -204,8 +197,6 @@ void SqlExpr::prependBinding(SqlColumnBinding* binding) {
     bindings.insert(bindings.begin(), SqlPtr<SqlColumnBinding>(binding));
 }
 
-IDBField* SqlExpr::lastField() const {
-    return bindings.empty() ? nullptr : bindings.back()->field.get();
-}
+IDBField* SqlExpr::lastField() const { return bindings.empty() ? nullptr : bindings.back()->field.get(); }
 
 }  // namespace korvane

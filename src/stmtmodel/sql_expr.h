@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "stmtmodel/sql_case_branch_list.h"
-#include "stmtmodel/sql_column_binding.h"
-#include "stmtmodel/sql_operand_list.h"
-#include "stmtmodel/sql_ref_counted.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_case_branch_list.h"
+#include "stmtmodel/sql_column_binding.h"
 #include "stmtmodel/sql_fragment.h"
+#include "stmtmodel/sql_operand_list.h"
+#include "stmtmodel/sql_ref_counted.h"
 
 namespace korvane {
 
@@ -81,7 +81,7 @@ struct SqlParameterValue {
 };
 
 class SqlExpr : public SqlRefCounted {
-  public:
+public:
     SqlExpr();
     ~SqlExpr() override;
     // A copy of every field (operands and bindings shared), with its own count.
@@ -143,9 +143,9 @@ class SqlExpr : public SqlRefCounted {
     // expression translator before the statement texts are written.
     std::vector<SqlFragmentRef> storageColumns;
 
-  private:
+private:
     struct TextPart {
-        core::wstring text;    // when `expr` is null
+        core::wstring text;  // when `expr` is null
         SqlPtr<SqlExpr> expr;
     };
     mutable core::wstring text_;

@@ -20,8 +20,7 @@ const SqlSource* columnSource(const SqlExpr& e) {
 
 bool isKeyReference(const SqlExpr& expr, bool* keySplit) {
     if (keySplit != nullptr) *keySplit = false;
-    if (expr.kind != expr_term || expr.constant || expr.type.size() != 1 || !expr.type[0].isSelfRef())
-        return false;
+    if (expr.kind != expr_term || expr.constant || expr.type.size() != 1 || !expr.type[0].isSelfRef()) return false;
     const SqlSource* s = columnSource(expr);
     if (s == nullptr || !s->isLeaf() || s->ref.sourceKind < 2) return false;
     if (keySplit != nullptr) *keySplit = s->ref.sourceKind == 3;

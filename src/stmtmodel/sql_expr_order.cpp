@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/core/case_fold.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_source.h"
 #include "stmtmodel/sql_statement_context.h"
-#include "platform/core/case_fold.h"
 
 namespace korvane {
 
@@ -19,9 +19,7 @@ int three_way(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int source_number(const SqlExpr* e) {
-    return e->source != nullptr ? e->source->sourceNumber() : 0;
-}
+int source_number(const SqlExpr* e) { return e->source != nullptr ? e->source->sourceNumber() : 0; }
 
 int compare_component(const SqlTypeComponent& a, const SqlTypeComponent& b) {
     if (int c = three_way(a.kind, b.kind)) return c;
@@ -85,18 +83,15 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
             }
             if (int c = compare_bindings(a, b)) return c;
             // Terms without bindings (a bare source step, a constant-table column) differ by text.
-            if (a->bindings.empty())
-                return a->text().compare(b->text()) < 0 ? -1 : (a->text() == b->text() ? 0 : 1);
+            if (a->bindings.empty()) return a->text().compare(b->text()) < 0 ? -1 : (a->text() == b->text() ? 0 : 1);
             return 0;
         case expr_subquery:
             // Each subquery is a value of its own: two with the same select list may differ in
             // their sources or conditions.
             return three_way(a->subqueryContext.get(), b->subqueryContext.get());
         case expr_count_star:
-        case expr_row_number:
-            return 0;
-        default:
-            break;
+        case expr_row_number: return 0;
+        default: break;
     }
     // A field read through a cast reference is the cast with the field's binding: two casts of
     // one reference to different tables differ by the rows their bindings read.

@@ -74,7 +74,7 @@ struct SqlTextWriter;
 
 // A counted holder of a fragment (null allowed).
 class SqlFragmentRef {
-  public:
+public:
     SqlFragmentRef() = default;
     SqlFragmentRef(SqlFragment* fragment);  // NOLINT: a new fragment is taken over by its first holder
     SqlFragmentRef(const SqlFragmentRef& other);
@@ -88,13 +88,13 @@ class SqlFragmentRef {
     SqlFragment& operator*() const { return *fragment_; }
     explicit operator bool() const { return fragment_ != nullptr; }
 
-  private:
+private:
     friend class SqlFragment;  // frees the children of a dying fragment
     SqlFragment* fragment_ = nullptr;
 };
 
 class SqlFragment {
-  public:
+public:
     // An empty fragment: no text, no children.
     SqlFragment(SqlFragmentKind kind, int32_t scope);
     // A text fragment (Column, Name, Literal) holding a copy of the text.
@@ -131,7 +131,7 @@ class SqlFragment {
     void addRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
     void release();
 
-  private:
+private:
     ~SqlFragment() = default;
     void writeChild(size_t index, SqlTextWriter& ctx, int32_t minPrecedence) const;
     // The left operand when it is written as the next link of a chain, without brackets.
@@ -159,7 +159,7 @@ class SqlFragment {
 // Builders. A text fragment of the given kind and scope.
 SqlFragmentRef makeTextFragment(SqlFragmentKind kind, int32_t scope, core::wstring_view text);
 SqlFragmentRef makeLiteral(core::wstring_view text);  // scope 2
-SqlFragmentRef makeLiteral(const char* ascii);         // scope 2
+SqlFragmentRef makeLiteral(const char* ascii);        // scope 2
 // A fragment over operands with the combined scope of the non-null operands (2 when none).
 SqlFragmentRef makeFragment(SqlFragmentKind kind, std::initializer_list<SqlFragmentRef> children);
 SqlFragmentRef makeFragment(SqlFragmentKind kind, std::vector<SqlFragmentRef> children);

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "stmtmodel/sql_source.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_source.h"
 
 namespace korvane {
 

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "interfaces/record_set.h"
 #include "stmtmodel/sql_insert_target.h"
 #include "stmtmodel/sql_ref_counted.h"
 #include "stmtmodel/sql_statement_context.h"
-#include "interfaces/record_set.h"
 
 namespace korvane {
 
 class SqlQueryBlock;
 
 class SqlInsertHolder : public SqlRefCounted {
-  public:
+public:
     SqlQueryBlock* ownerBlock = nullptr;  // weak: the enclosing UPDATE's block; null on its own
     SqlPtr<SqlInsertTarget> target;
     // The rows collected: a record buffer begun with the target's column names.

@@ -17,9 +17,7 @@ bool refused_component(const SqlTypeComponent& c, bool insertByReference) {
 
 SqlInsertTarget::SqlInsertTarget(IDBTable* table_) : table(table_) { assert(table_ != nullptr); }
 
-SqlInsertTarget::SqlInsertTarget(IDBField* field_) : fieldNode(1), field(field_) {
-    assert(field_ != nullptr);
-}
+SqlInsertTarget::SqlInsertTarget(IDBField* field_) : fieldNode(1), field(field_) { assert(field_ != nullptr); }
 
 SqlInsertTarget::~SqlInsertTarget() = default;
 
@@ -31,9 +29,7 @@ bool SqlInsertTarget::addChild(SqlInsertTarget* child) {
     return true;
 }
 
-const core::wstring& SqlInsertTarget::name() const {
-    return fieldNode != 0 ? field->name() : table->name();
-}
+const core::wstring& SqlInsertTarget::name() const { return fieldNode != 0 ? field->name() : table->name(); }
 
 std::vector<core::wstring> SqlInsertTarget::columnNames() const {
     std::vector<core::wstring> names;

@@ -6,14 +6,14 @@
 #include <map>
 #include <vector>
 
-#include "stmtmodel/sql_ref_counted.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_ref_counted.h"
 
 namespace korvane {
 
 class SqlInsertTarget : public SqlRefCounted {
-  public:
+public:
     // A table node (the root, or a nested-table column).
     explicit SqlInsertTarget(IDBTable* table_);
     // A field node.

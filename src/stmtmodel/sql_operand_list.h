@@ -11,7 +11,7 @@ namespace korvane {
 class SqlExpr;
 
 class SqlOperandList : public SqlRefCounted {
-  public:
+public:
     SqlOperandList() = default;
     ~SqlOperandList() override;  // out of line: SqlExpr is complete there
     std::vector<SqlPtr<SqlExpr>> operands;

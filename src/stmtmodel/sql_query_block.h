@@ -7,13 +7,13 @@
 #include <set>
 #include <vector>
 
+#include "interfaces/db_schema.h"
 #include "stmtmodel/sql_assignment.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_expr_order.h"
 #include "stmtmodel/sql_from_record.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmtmodel/sql_ref_counted.h"
-#include "interfaces/db_schema.h"
 
 namespace korvane {
 
@@ -34,7 +34,7 @@ enum SqlClauseKind : int32_t {
 };
 
 class SqlQueryBlock : public SqlRefCounted {
-  public:
+public:
     SqlQueryBlock(SqlQueryBlock* parent_, uint8_t kind_) : parent(parent_), kind(kind_) {}
     ~SqlQueryBlock() override;
 
@@ -49,8 +49,8 @@ class SqlQueryBlock : public SqlRefCounted {
     std::vector<SqlPtr<SqlExpr>> expressionList;
     SqlFromRecord from;
     std::vector<SqlPtr<SqlStatementContext>> nestedContexts;
-    size_t nextNestedContext = 0;  // the second pass finds the contexts again in order
-    int32_t levelCount = 0;        // query levels appended
+    size_t nextNestedContext = 0;               // the second pass finds the contexts again in order
+    int32_t levelCount = 0;                     // query levels appended
     std::vector<SqlPtr<SqlQueryLevel>> levels;  // made by the statement preparation, by number
     SqlPtr<SqlExpr> whereExpr;
     SqlPtr<SqlExpr> havingExpr;

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/wstring.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_ref_counted.h"
 #include "stmtmodel/sql_source.h"
-#include "platform/core/wstring.h"
 
 namespace korvane {
 
 // The roles of an output column.
 enum SqlOutputRole : int32_t {
-    output_visible = 0,     // a column of the select list
-    output_auxiliary = 1,   // a column another level or an assignment list needs
+    output_visible = 0,      // a column of the select list
+    output_auxiliary = 1,    // a column another level or an assignment list needs
     output_part_number = 2,  // the UNION part number
     output_row_number = 3,   // the row number of the main level
     output_key_link = 4,     // the "_KeyField" of a further level's table
@@ -23,10 +23,10 @@ enum SqlOutputRole : int32_t {
 
 // An output column that is plain text (row number, part number, "_KeyField").
 class SqlTextItem : public SqlRefCounted {
-  public:
+public:
     core::wstring text;
     core::wstring alias;
-    int32_t valueType = 0;  // the value type the column is read back with (14 or 11)
+    int32_t valueType = 0;        // the value type the column is read back with (14 or 11)
     SqlSource* source = nullptr;  // weak: the FROM-tree node the item belongs to
 };
 
@@ -34,7 +34,7 @@ class SqlTextItem : public SqlRefCounted {
 inline constexpr int32_t output_unnumbered = 123456789;
 
 class SqlOutputItem : public SqlRefCounted {
-  public:
+public:
     SqlOutputItem(int32_t role_, SqlExpr* expr_) : role(role_), expr(expr_) {}
     SqlOutputItem(int32_t role_, SqlTextItem* text_) : role(role_), textItem(text_) {}
 
@@ -45,7 +45,7 @@ class SqlOutputItem : public SqlRefCounted {
 };
 
 class SqlQueryLevel : public SqlRefCounted {
-  public:
+public:
     std::vector<SqlPtr<SqlOutputItem>> items;
     SqlPtr<SqlSource> from;  // the block's FROM tree restricted to this level
     std::vector<SqlPtr<SqlOutputItem>> groupBy;

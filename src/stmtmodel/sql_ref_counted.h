@@ -10,7 +10,7 @@
 namespace korvane {
 
 class SqlRefCounted {
-  public:
+public:
     SqlRefCounted() = default;
     SqlRefCounted(const SqlRefCounted&) : refCount_(0) {}
     SqlRefCounted& operator=(const SqlRefCounted&) { return *this; }
@@ -22,17 +22,17 @@ class SqlRefCounted {
     }
     int32_t refCount() const { return refCount_.load(std::memory_order_relaxed); }
 
-  protected:
+protected:
     virtual ~SqlRefCounted() = default;
 
-  private:
+private:
     mutable std::atomic<int32_t> refCount_{0};
 };
 
 // A counted reference to a record of the statement model.
 template <class T>
 class SqlPtr {
-  public:
+public:
     SqlPtr() = default;
     SqlPtr(T* p) : p_(p) {  // NOLINT: a raw record converts implicitly, as a counted reference
         if (p_ != nullptr) p_->addRef();
@@ -55,7 +55,7 @@ class SqlPtr {
     explicit operator bool() const { return p_ != nullptr; }
     friend bool operator==(const SqlPtr& a, const SqlPtr& b) { return a.p_ == b.p_; }
 
-  private:
+private:
     T* p_ = nullptr;
 };
 

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class SqlResultTypeRule : public SqlRefCounted {
-  public:
+public:
     enum Mode : int32_t { fixed_kind = 0, operand_type = 1, explicit_type = 2 };
     SqlResultTypeRule(int32_t mode_, int32_t value_, int32_t parameter_)
         : mode(mode_), value(value_), parameter(parameter_) {}

@@ -10,7 +10,7 @@
 namespace korvane {
 
 class SqlSource : public SqlRefCounted {
-  public:
+public:
     enum Kind : int32_t { table_leaf = 0, join_node = 1 };
     explicit SqlSource(int32_t kind_) : kind(kind_) {}
     ~SqlSource() override;

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/wstring.h"
 #include "stmtmodel/sql_query_block.h"
 #include "stmtmodel/sql_ref_counted.h"
-#include "platform/core/wstring.h"
 
 namespace korvane {
 
 class SqlStatementContext : public SqlRefCounted {
-  public:
+public:
     explicit SqlStatementContext(SqlStatementContext* parent_) : parent(parent_) {}
     ~SqlStatementContext() override;
 

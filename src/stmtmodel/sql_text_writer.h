@@ -11,7 +11,7 @@ namespace korvane {
 
 // Implemented by the writer of a statement (the database component in the end).
 class SqlWriterHost {
-  public:
+public:
     virtual ~SqlWriterHost() = default;
     // A new column alias "f_" + the batch's next alias number.
     virtual core::wstring newColumnAlias() = 0;

@@ -4,11 +4,11 @@
 #include <cassert>
 #include <set>
 
+#include "schema/database_exception.h"
+#include "schema/db_table.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_case_branch_list.h"
 #include "stmttext/storage_mapping.h"
-#include "schema/database_exception.h"
-#include "schema/db_table.h"
 
 namespace korvane {
 
@@ -22,8 +22,7 @@ const SqlSource* first_leaf(const SqlSource* node);
 // a table nested in a nested table reaches its top-level owner only through the owners between.
 std::vector<const IDBTable*> owner_chain(const IDBTable* table, const IDBTable* target) {
     std::vector<const IDBTable*> chain{table};
-    for (const IDBTable* owner = table->parent(); owner != nullptr && owner != target;
-         owner = owner->parent()) {
+    for (const IDBTable* owner = table->parent(); owner != nullptr && owner != target; owner = owner->parent()) {
         if (owner->nested() == 0 || chain.size() >= 64) break;
         chain.push_back(owner);
     }
@@ -102,8 +101,7 @@ core::wstring ChangeStatementWriter::physicalName(const IDBTable* table) const {
     return env_.physicalName(table, generated ? name_mode_generated : name_mode_schema);
 }
 
-core::wstring ChangeStatementWriter::fromAndWhere(SqlQueryBlock& block,
-                                                  const char16_t* fromKeyword) {
+core::wstring ChangeStatementWriter::fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword) {
     core::wstring from;
     texts_.writeBlockFrom(block, from);
     core::wstring where;
@@ -140,8 +138,8 @@ void ChangeStatementWriter::appendUpdate(SqlQueryBlock& block, core::wstring& ou
     out += fromAndWhere(block, u"\nFROM\n");
 }
 
-int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode,
-                                            const IDBTable* table, core::wstring& out) {
+int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table,
+                                            core::wstring& out) {
     out += u"\nSET\n";
     int32_t written = 0;
     for (const SqlAssignment& a : block.assignments) {
@@ -180,8 +178,7 @@ core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block
     return text + fromAndWhere(block, u"\nFROM ");
 }
 
-core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
-                                                        const IDBTable* table) {
+core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block, const IDBTable* table) {
     const IDBTable* target = block.targetTable.get();
     const core::wstring name = physicalName(table);
     const core::wstring key = keyColumnName(block.targetKeyField.get());
@@ -190,9 +187,8 @@ core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
     if (table != target) {
         chain = owner_chain(target, table);
         if (chain.back()->nested() == 0 || chain.back()->parent() != table)
-            throw DataBaseException(db_error_internal,
-                                    u"the table " + table->name() + u" does not own the table " +
-                                        target->name() + u" that the statement changes");
+            throw DataBaseException(db_error_internal, u"the table " + table->name() + u" does not own the table " +
+                                                           target->name() + u" that the statement changes");
         chain.push_back(table);
     }
     core::wstring text = u"UPDATE " + name;
@@ -211,19 +207,16 @@ core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
         const IDBTable* owner = chain[i];
         const IDBField* ownerKey = selfRefField(owner);
         if (ownerKey == nullptr)
-            throw DataBaseException(db_error_internal,
-                                    u"the table " + owner->name() + u" has no key field");
+            throw DataBaseException(db_error_internal, u"the table " + owner->name() + u" has no key field");
         const core::wstring ownerName = i + 1 == chain.size() ? name : physicalName(owner);
-        text += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " +
-                ownerName + u"." + keyColumnName(ownerKey) + u" = " +
-                (i == 1 ? targetName : physicalName(chain[i - 1])) + u"." +
+        text += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " + ownerName + u"." +
+                keyColumnName(ownerKey) + u" = " + (i == 1 ? targetName : physicalName(chain[i - 1])) + u"." +
                 owner_reference(chain[i - 1]);
     }
     return text + u"\n";
 }
 
-core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block,
-                                                            const IDBTable* table) {
+core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block, const IDBTable* table) {
     const IDBTable* target = block.targetTable.get();
     const core::wstring name = physicalName(table);
     const core::wstring key = keyColumnName(block.targetKeyField.get());
@@ -252,8 +245,8 @@ core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block
     return text + u"\n";
 }
 
-void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
-                                                 const uint8_t (&id)[16], core::wstring& out) {
+void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent, const uint8_t (&id)[16],
+                                                 core::wstring& out) {
     if (!out.empty()) out += u"\n";
     const SqlSource* target = targetLeaf(dependent);
     const core::wstring& alias = target->ref.alias;
@@ -265,8 +258,8 @@ void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
     }
     core::wstring reference;
     parentColumnName(target->ref.table.get(), reference);
-    out += u"\nFROM\n" + keyedDependentFrom(dependent) + u"\nWHERE\n" + alias + u"." + reference +
-           u" = 0x" + record_id_hex(id);
+    out += u"\nFROM\n" + keyedDependentFrom(dependent) + u"\nWHERE\n" + alias + u"." + reference + u" = 0x" +
+           record_id_hex(id);
     const core::wstring own = ownCondition(dependent);
     if (!own.empty()) out += u" AND\n(" + own + u")";
 }
@@ -275,8 +268,7 @@ core::wstring ChangeStatementWriter::keyedDependentFrom(SqlQueryBlock& dependent
     // The key table is left out: the key stands in the condition instead.
     SqlSource* keys = nullptr;
     for (const auto& source : dependent.from.allSources)
-        if (source->isLeaf() && source->ref.table.get() == dependent.keyTable.get())
-            keys = source.get();
+        if (source->isLeaf() && source->ref.table.get() == dependent.keyTable.get()) keys = source.get();
     const int32_t number = keys != nullptr ? keys->ref.sourceNumber : 0;
     if (keys != nullptr) keys->ref.sourceNumber = -1;
     core::wstring from;
@@ -345,13 +337,11 @@ std::vector<core::wstring> ChangeStatementWriter::dependentNestedDeletes(SqlQuer
             const IDBField* ownerKey = selfRefField(owner);
             if (ownerKey == nullptr)
                 throw DataBaseException(db_error_internal,
-                                        u"the nested table " + t->name() +
-                                            u" has an owner without a key field");
+                                        u"the nested table " + t->name() + u" has an owner without a key field");
             const core::wstring ownerName = owner == table ? alias : physicalName(owner);
             text += u",\n" + physicalName(t) + texts_.lockHint(dependent, t);
             if (!links.empty()) links += u" AND\n";
-            links += physicalName(t) + u"." + owner_reference(t) + u" = " + ownerName + u"." +
-                     keyColumnName(ownerKey);
+            links += physicalName(t) + u"." + owner_reference(t) + u" = " + ownerName + u"." + keyColumnName(ownerKey);
         }
         text += u"\nWHERE\n" + links;
         if (!own.empty()) text += u" AND\n(" + own + u")";
@@ -379,9 +369,8 @@ void ChangeStatementWriter::appendDeleteByReference(SqlQueryBlock& block, const 
     for (size_t i = 1; i < chain.size(); ++i) {
         const IDBTable* owner = chain[i];
         const core::wstring ownerName = physicalName(owner);
-        out += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " + ownerName +
-               u"." + keyColumnName(selfRefField(owner)) + u" = " + inner + u"." +
-               owner_reference(chain[i - 1]);
+        out += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " + ownerName + u"." +
+               keyColumnName(selfRefField(owner)) + u" = " + inner + u"." + owner_reference(chain[i - 1]);
         inner = ownerName;
     }
     out += u"\nWHERE " + inner + u"." + owner_reference(chain.back()) + u" = 0x" + record_id_hex(id);

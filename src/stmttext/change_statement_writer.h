@@ -13,7 +13,7 @@
 namespace korvane {
 
 class ChangeStatementWriter {
-  public:
+public:
     explicit ChangeStatementWriter(SelectStatementWriter::Environment environment);
     const SelectStatementWriter::Environment& environment() const { return env_; }
 
@@ -30,8 +30,7 @@ class ChangeStatementWriter {
     void appendUpdate(SqlQueryBlock& block, core::wstring& out);
     // "\nSET\n" and the assignments of one table, a column per storage column of each value;
     // answers the number of columns written.
-    int32_t writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table,
-                         core::wstring& out);
+    int32_t writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table, core::wstring& out);
     // The SELECT of the target's keys into the key table, with a column for every storage column
     // of a value computed from columns that the target or one of its owners is assigned (the
     // UPDATEs through the key table read it back by its alias).
@@ -45,23 +44,21 @@ class ChangeStatementWriter {
     // A dependent DELETE or UPDATE of an UPDATE's SET list for one record of the outer target:
     // its rows are those whose reference to the outer table is the key (and that meet its own
     // condition); the key table of its FROM tree is not part of it.
-    void appendKeyedDependent(SqlQueryBlock& dependent, const uint8_t (&id)[16],
-                              core::wstring& out);
+    void appendKeyedDependent(SqlQueryBlock& dependent, const uint8_t (&id)[16], core::wstring& out);
     // The same run after the key table was filled: the whole FROM tree with the key table.
     core::wstring dependentDirect(SqlQueryBlock& dependent);
     // For a dependent DELETE: one DELETE per table nested (at any depth) in its table, nested
     // ones before their owner's, each taking the rows whose owners the dependent DELETE takes;
     // for the outer record of id (keyed form) or, with id null, joined with the key table. They
     // run before the dependent DELETE itself, while the owners are still there.
-    std::vector<core::wstring> dependentNestedDeletes(SqlQueryBlock& dependent,
-                                                      const uint8_t (*id)[16]);
+    std::vector<core::wstring> dependentNestedDeletes(SqlQueryBlock& dependent, const uint8_t (*id)[16]);
     // The rows of a nested table that belong to one parent record.
-    void appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
-                                 const uint8_t (&id)[16], core::wstring& out);
+    void appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested, const uint8_t (&id)[16],
+                                 core::wstring& out);
 
     core::wstring physicalName(const IDBTable* table) const;
 
-  private:
+private:
     core::wstring fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword);
     // The FROM list of a dependent statement without its key table (the key stands in WHERE).
     core::wstring keyedDependentFrom(SqlQueryBlock& dependent);

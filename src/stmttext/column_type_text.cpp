@@ -9,8 +9,7 @@ namespace korvane {
 namespace {
 
 void appendAscii(core::wstring& out, const char* ascii) {
-    for (; *ascii != 0; ++ascii)
-        out.push_back(static_cast<char16_t>(*ascii));
+    for (; *ascii != 0; ++ascii) out.push_back(static_cast<char16_t>(*ascii));
 }
 
 // Lengths and scales are written unsigned, in decimal, without leading zeros.
@@ -43,29 +42,23 @@ core::wstring numericTypeText(const SqlTypeComponent& component) {
 core::wstring columnTypeText(const SqlTypeComponent& component, bool tableNumber, int32_t dbmsKind) {
     core::wstring out;
     switch (component.kind) {
-    case sql_boolean:
-        if (dbmsKind == dbms_file_engine)
-            appendAscii(out, "LOGICAL");
-        else if (dbmsKind == dbms_sql_server)
-            appendAscii(out, "BINARY(1)");
-        break;
-    case sql_numeric: appendNumericTypeText(component, out); break;
-    case sql_datetime: appendAscii(out, "DATETIME"); break;
-    case sql_string:
-        if (component.length == 0)
-            appendAscii(out, "NTEXT");
-        else
-            appendSized(out, component.varying ? "NVARCHAR(" : "NCHAR(", component.length);
-        break;
-    case sql_binary:
-        if (component.length == 0)
-            appendAscii(out, "IMAGE");
-        else
-            appendSized(out, component.varying ? "VARBINARY(" : "BINARY(", component.length);
-        break;
-    case sql_rowversion: appendAscii(out, "BINARY(8)"); break;
-    case sql_ref: appendAscii(out, tableNumber ? "BINARY(4)" : "BINARY(16)"); break;
-    default: break;
+        case sql_boolean:
+            if (dbmsKind == dbms_file_engine) appendAscii(out, "LOGICAL");
+            else if (dbmsKind == dbms_sql_server) appendAscii(out, "BINARY(1)");
+            break;
+        case sql_numeric: appendNumericTypeText(component, out); break;
+        case sql_datetime: appendAscii(out, "DATETIME"); break;
+        case sql_string:
+            if (component.length == 0) appendAscii(out, "NTEXT");
+            else appendSized(out, component.varying ? "NVARCHAR(" : "NCHAR(", component.length);
+            break;
+        case sql_binary:
+            if (component.length == 0) appendAscii(out, "IMAGE");
+            else appendSized(out, component.varying ? "VARBINARY(" : "BINARY(", component.length);
+            break;
+        case sql_rowversion: appendAscii(out, "BINARY(8)"); break;
+        case sql_ref: appendAscii(out, tableNumber ? "BINARY(4)" : "BINARY(16)"); break;
+        default: break;
     }
     return out;
 }

@@ -9,7 +9,6 @@
 
 namespace korvane {
 
-
 // "NUMERIC(" precision "," scale ")", a precision of 0 written as 1.
 void appendNumericTypeText(const SqlTypeComponent& component, core::wstring& out);
 core::wstring numericTypeText(const SqlTypeComponent& component);

@@ -24,13 +24,9 @@ bool counts(const SqlFragmentRef& f) { return f && f->scope() == scope_further; 
 
 // A condition that reads only values of the main level (or constants): a further level reads them
 // through the main row its rows belong to.
-bool readsMainRow(const SqlFragmentRef& f) {
-    return f && f->kind() != K::None && f->scope() != scope_further;
-}
+bool readsMainRow(const SqlFragmentRef& f) { return f && f->kind() != K::None && f->scope() != scope_further; }
 
-bool isJunction(K kind) {
-    return kind == K::And || kind == K::Or || kind == K::Not;
-}
+bool isJunction(K kind) { return kind == K::And || kind == K::Or || kind == K::Not; }
 
 // Whether each AND, OR and NOT under the condition (through such nodes only) reads a further level
 // through an existence test. Walked without recursion: a chain of a thousand terms is as deep.
@@ -50,8 +46,7 @@ std::unordered_map<const SqlFragment*, bool> crossingJunctions(const SqlFragment
         for (const SqlFragmentRef& child : f->children()) {
             if (!child) continue;
             if (child->kind() == K::Exists && child->child(2)) crosses = true;
-            if (auto found = crossing.find(child.get()); found != crossing.end() && found->second)
-                crosses = true;
+            if (auto found = crossing.find(child.get()); found != crossing.end() && found->second) crosses = true;
         }
         crossing[f] = crosses;
     }
@@ -105,8 +100,7 @@ SqlFragmentRef negatedCondition(const SqlFragmentRef& condition) {
         }
         todo.pop_back();
         if (f->kind() == K::Exists) {
-            SqlFragmentRef exists =
-                SqlFragment::makeExists(f->outerLevel(), f->innerLevel(), f->isHaving());
+            SqlFragmentRef exists = SqlFragment::makeExists(f->outerLevel(), f->innerLevel(), f->isHaving());
             exists->setChild(0, f->child(0));
             exists->setChild(1, f->child(1));
             exists->setChild(2, take());
@@ -160,8 +154,7 @@ SqlFragmentRef splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
             if (!outer && !inner) return c->children().size() > 2 ? c->child(2) : SqlFragmentRef();
             return c;
         }
-        default:
-            break;
+        default: break;
     }
     if (c->kind() == K::None) return {};
     return c->scope() == scope_further ? c : SqlFragmentRef();

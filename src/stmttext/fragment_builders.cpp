@@ -17,8 +17,7 @@ void appendTypeCode(int32_t kind, core::wstring& out) {
 }
 
 SqlFragmentRef typeCodeFragment(int32_t kind) {
-    if (kind == 0)
-        return makeFragment(SqlFragmentKind::Cast, {makeLiteral("NULL"), makeLiteral("BINARY(1)")});
+    if (kind == 0) return makeFragment(SqlFragmentKind::Cast, {makeLiteral("NULL"), makeLiteral("BINARY(1)")});
     core::wstring text;
     appendTypeCode(kind, text);
     return makeLiteral(text);
@@ -27,8 +26,7 @@ SqlFragmentRef typeCodeFragment(int32_t kind) {
 void appendDoubledQuotes(core::wstring_view text, core::wstring& out) {
     for (char16_t c : text) {
         out.push_back(c);
-        if (c == u'\'')
-            out.push_back(u'\'');
+        if (c == u'\'') out.push_back(u'\'');
     }
 }
 
@@ -41,18 +39,14 @@ SqlFragmentRef castToCountType(const SqlFragmentRef& fragment) {
 }
 
 SqlFragmentRef orFragments(const SqlFragmentRef& a, const SqlFragmentRef& b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
+    if (!a) return b;
+    if (!b) return a;
     return makeFragment(SqlFragmentKind::Or, {a, b});
 }
 
 SqlFragmentRef andFragments(const SqlFragmentRef& a, const SqlFragmentRef& b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
+    if (!a) return b;
+    if (!b) return a;
     return makeFragment(SqlFragmentKind::And, {a, b});
 }
 

@@ -3,27 +3,25 @@
 
 #include <cassert>
 
+#include "schema/database_exception.h"
+#include "schema/db_table.h"
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_source.h"
-#include "stmttext/storage_mapping.h"
-#include "schema/db_table.h"
-#include "schema/database_exception.h"
 #include "stmttext/condition_splitter.h"
+#include "stmttext/storage_mapping.h"
 #include "stmttext/transact_sql_names.h"
 
 namespace korvane {
 
 namespace {
 
-
 // The constant pseudo-table, or its nested table that a CONSTTABLE list reads: no statement
 // reads either.
 bool isConstTable(const SqlSource& leaf) {
     const IDBTable* table = leaf.ref.table.get();
-    return ConstTables::isConstTable(table) ||
-           (table != nullptr && ConstTables::isConstTable(table->parent()));
+    return ConstTables::isConstTable(table) || (table != nullptr && ConstTables::isConstTable(table->parent()));
 }
 
 SqlPtr<SqlSource> copyLeaf(const SqlSource& leaf) {
@@ -45,33 +43,26 @@ SqlPtr<SqlSource> joinOf(const SqlJoin& join, int32_t builderWord, SqlPtr<SqlSou
 }
 
 SqlPtr<SqlSource> prune(const SqlSource* node, int32_t level) {
-    if (node == nullptr)
-        return {};
+    if (node == nullptr) return {};
     if (node->isLeaf()) {
-        if (node->ref.sourceNumber != level || isConstTable(*node))
-            return {};
+        if (node->ref.sourceNumber != level || isConstTable(*node)) return {};
         return copyLeaf(*node);
     }
     SqlPtr<SqlSource> left = prune(node->left.get(), level);
     SqlPtr<SqlSource> right = prune(node->right.get(), level);
-    if (left && right)
-        return joinOf(node->join, node->builderWord, left, right);
+    if (left && right) return joinOf(node->join, node->builderWord, left, right);
     return left ? left : right;
 }
 
 // Marks used every table source that the expression reads (its own source and those of its
 // bindings, operands and CASE branches).
 void markReadSources(const SqlExpr* e) {
-    if (e == nullptr)
-        return;
-    if (e->source != nullptr && e->source->isLeaf())
-        e->source->ref.used = true;
+    if (e == nullptr) return;
+    if (e->source != nullptr && e->source->isLeaf()) e->source->ref.used = true;
     for (const auto& b : e->bindings)
-        if (b && b->source != nullptr && b->source->isLeaf())
-            b->source->ref.used = true;
+        if (b && b->source != nullptr && b->source->isLeaf()) b->source->ref.used = true;
     if (e->operandList)
-        for (const auto& o : e->operands())
-            markReadSources(o.get());
+        for (const auto& o : e->operands()) markReadSources(o.get());
     if (e->branches)
         for (const auto& branch : e->branches->branches) {
             markReadSources(branch->when.get());
@@ -80,15 +71,13 @@ void markReadSources(const SqlExpr* e) {
 }
 
 void appendLevelLeaves(const SqlSource* node, int32_t level, SqlPtr<SqlSource>& result) {
-    if (node == nullptr)
-        return;
+    if (node == nullptr) return;
     if (!node->isLeaf()) {
         appendLevelLeaves(node->left.get(), level, result);
         appendLevelLeaves(node->right.get(), level, result);
         return;
     }
-    if (node->ref.sourceNumber != level)
-        return;
+    if (node->ref.sourceNumber != level) return;
     // The leaf joins the rows read so far as its own join attached it.
     SqlJoin join;
     int32_t builderWord = 0;
@@ -113,12 +102,12 @@ void appendHex(const uint8_t (&id)[16], core::wstring& out) {
 
 void FromListWriter::appendJoinKeyword(const SqlJoin& join, core::wstring& out) {
     switch (join.joinType) {
-    case join_inner: out += u"\nINNER JOIN "; break;
-    case join_left: out += u"\nLEFT OUTER JOIN "; break;
-    case join_right: out += u"\nRIGHT OUTER JOIN "; break;
-    case join_full: out += u"\nFULL OUTER JOIN "; break;
-    case join_cross: out += u",\n"; break;
-    default: break;
+        case join_inner: out += u"\nINNER JOIN "; break;
+        case join_left: out += u"\nLEFT OUTER JOIN "; break;
+        case join_right: out += u"\nRIGHT OUTER JOIN "; break;
+        case join_full: out += u"\nFULL OUTER JOIN "; break;
+        case join_cross: out += u",\n"; break;
+        default: break;
     }
 }
 
@@ -142,8 +131,7 @@ void FromListWriter::writeFromLeaf(const SqlSource& leaf, int32_t selector, core
 }
 
 void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t selector, core::wstring& out) {
-    if (tree == nullptr)
-        return;
+    if (tree == nullptr) return;
     if (tree->isLeaf()) {
         writeFromLeaf(*tree, selector, out);
         return;
@@ -154,24 +142,19 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
     // followed from Q) is written in parentheses: both dialects read that form, and the file engine
     // reads no ON that closes an outer join after an inner one.
     const bool nested = tree->join.joinType != join_cross && tree->right && !tree->right->isLeaf();
-    if (nested)
-        out += u"(";
+    if (nested) out += u"(";
     writeFromTree(tree->right.get(), mode, selector, out);
-    if (nested)
-        out += u")";
-    if (!tree->join.on)
-        return;
+    if (nested) out += u")";
+    if (!tree->join.on) return;
     // A condition without its text would be left out of the statement: refused instead.
     if (tree->join.on->storageColumns.empty() || !tree->join.on->storageColumns[0])
         throw DataBaseException(db_error_internal, u"A join condition has no text: " + tree->join.on->text());
     SqlFragmentRef condition = tree->join.on->storageColumns[0];
-    if (mode > 1)
-        condition = splitConditionByScope(condition, static_cast<int32_t>(mode));
+    if (mode > 1) condition = splitConditionByScope(condition, static_cast<int32_t>(mode));
     if (!condition) {
         // Nothing of the condition belongs to this level: the join takes every pair of rows, and
         // the text stays a statement.
-        if (tree->join.joinType != join_cross)
-            out += u"\nON 1 = 1";
+        if (tree->join.joinType != join_cross) out += u"\nON 1 = 1";
         return;
     }
     out += u"\nON ";
@@ -186,8 +169,7 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
 SqlPtr<SqlSource> FromListWriter::pruneFromTree(const SqlSource* tree, int32_t level) { return prune(tree, level); }
 
 SqlPtr<SqlSource> FromListWriter::restrictFromTree(const SqlSource* tree, int32_t level, const SqlQueryBlock& block) {
-    if (level == 0)
-        return prune(tree, 0);
+    if (level == 0) return prune(tree, 0);
     // The rows of the main level, stored in the block's temporary table.
     auto table = DBTable::create();
     table->setName(block.name);
@@ -202,8 +184,7 @@ SqlPtr<SqlSource> FromListWriter::restrictFromTree(const SqlSource* tree, int32_
 }
 
 void FromListWriter::writeDeleteByReference(const IDBTable* nested, const uint8_t (&parentId)[16], core::wstring& out) {
-    if (!out.empty())
-        out += u"\n";
+    if (!out.empty()) out += u"\n";
     core::wstring name;
     const int32_t mode = DBTable::from(nested)->isGenerated() ? 1 : 0;
     host_.appendPhysicalTableName(nested, 1, mode, name);

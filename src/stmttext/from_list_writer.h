@@ -5,17 +5,17 @@
 
 #include <cstdint>
 
-#include "stmtmodel/sql_query_block.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/db_schema.h"
 #include "stmtmodel/sql_fragment.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "stmtmodel/sql_text_writer.h"
 
 namespace korvane {
 
 // What the FROM-list writer asks of the statement being written.
 class FromListHost {
-  public:
+public:
     virtual ~FromListHost() = default;
     // The physical name of a table: selector 0 as the component's view sees the generations, 1 in
     // the new generation; mode 0 a schema table, 1 a table the statement layer generated.
@@ -27,7 +27,7 @@ class FromListHost {
 };
 
 class FromListWriter {
-  public:
+public:
     // writer answers the aliases and correlated FROM lists of the ON conditions; dbmsKind decides
     // how aliases that are reserved words are written.
     FromListWriter(FromListHost& host, SqlWriterHost* writer, int32_t dbmsKind)
@@ -56,7 +56,7 @@ class FromListWriter {
     // Appends ", " before every item but the first and the lead text before the first.
     static void appendListItem(core::wstring& out, int32_t& count, core::wstring_view item, core::wstring_view lead);
 
-  private:
+private:
     FromListHost& host_;
     SqlWriterHost* writer_;
     int32_t dbmsKind_;

@@ -20,9 +20,7 @@ void appendParameterMark(core::wstring_view name, core::wstring& out) {
     out += mark_close;
 }
 
-bool hasParameterMarks(core::wstring_view text) {
-    return text.find(mark_open) != core::wstring_view::npos;
-}
+bool hasParameterMarks(core::wstring_view text) { return text.find(mark_open) != core::wstring_view::npos; }
 
 core::wstring replaceParameterMarks(core::wstring_view text,
                                     const std::function<core::wstring(core::wstring_view name)>& take) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/case_fold.h"
+#include "schema/db_error_raise.h"
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_case_branch_list.h"
@@ -14,8 +16,6 @@
 #include "stmtmodel/sql_source.h"
 #include "stmttext/storage_mapping.h"
 #include "stmttext/stored_value_comparison.h"
-#include "platform/core/case_fold.h"
-#include "schema/db_error_raise.h"
 
 namespace korvane {
 
@@ -26,43 +26,33 @@ int32_t sourceLevelOf(const SqlExpr& e) { return e.source != nullptr ? e.source-
 bool isAggregate(int32_t kind) { return kind >= expr_sum && kind <= expr_count_star; }
 
 // A CAST that reads a column path of its own.
-bool isCastWithItems(const SqlExpr& e) {
-    return (e.kind == expr_cast || e.kind == expr_cast2) && !e.bindings.empty();
-}
+bool isCastWithItems(const SqlExpr& e) { return (e.kind == expr_cast || e.kind == expr_cast2) && !e.bindings.empty(); }
 
 // The expressions a walk enters below e: the WHEN and THEN operands of a CASE, else the operands.
 template <class Fn>
 void forEachChild(SqlExpr& e, Fn&& fn) {
     if (e.kind == expr_case) {
-        if (!e.branches)
-            return;
+        if (!e.branches) return;
         for (const SqlPtr<SqlCaseBranch>& b : e.branches->branches) {
-            if (b->when)
-                fn(*b->when);
-            if (b->then)
-                fn(*b->then);
+            if (b->when) fn(*b->when);
+            if (b->then) fn(*b->then);
         }
         return;
     }
-    if (!e.operandList)
-        return;
+    if (!e.operandList) return;
     for (const SqlPtr<SqlExpr>& o : e.operands())
-        if (o)
-            fn(*o);
+        if (o) fn(*o);
 }
 
 void orInto(std::vector<uint8_t>& into, const std::vector<uint8_t>& from) {
-    if (into.size() < from.size())
-        into.resize(from.size(), 0);
+    if (into.size() < from.size()) into.resize(from.size(), 0);
     for (size_t i = 0; i < from.size(); ++i)
-        if (from[i] != 0)
-            into[i] = 1;
+        if (from[i] != 0) into[i] = 1;
 }
 
 bool usesFurtherLevel(const std::vector<uint8_t>& used) {
     for (size_t i = 2; i < used.size(); ++i)
-        if (used[i] != 0)
-            return true;
+        if (used[i] != 0) return true;
     return false;
 }
 
@@ -70,8 +60,7 @@ bool usesFurtherLevel(const std::vector<uint8_t>& used) {
 std::vector<uint8_t> furtherLevels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     std::vector<uint8_t> marks(std::max(a.size(), b.size()), 0);
     for (size_t i = 2; i < marks.size(); ++i)
-        if ((i < a.size() && a[i] != 0) || (i < b.size() && b[i] != 0))
-            marks[i] = 1;
+        if ((i < a.size() && a[i] != 0) || (i < b.size() && b[i] != 0)) marks[i] = 1;
     return marks;
 }
 
@@ -82,11 +71,9 @@ void walkAggregates(SqlExpr& root, bool insideRoot, std::set<AggregateUse>& out,
     while (!pending.empty()) {
         auto [e, inside] = pending.back();
         pending.pop_back();
-        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number)
-            continue;
+        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number) continue;
         if (isAggregate(e->kind)) {
-            if (inside)
-                raise_db_error(position, 385);
+            if (inside) raise_db_error(position, 385);
             out.emplace(e, sourceLevelOf(*e));
             inside = true;
         }
@@ -100,34 +87,26 @@ void refuseAggregatesBelow(SqlExpr& root, std::unordered_set<const SqlExpr*>& wa
     while (!pending.empty()) {
         SqlExpr* e = pending.back();
         pending.pop_back();
-        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number)
-            continue;
-        if (isAggregate(e->kind))
-            raise_db_error(position, 385);
-        if (!walked.insert(e).second)
-            continue;
+        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number) continue;
+        if (isAggregate(e->kind)) raise_db_error(position, 385);
+        if (!walked.insert(e).second) continue;
         forEachChild(*e, [&](SqlExpr& c) { pending.push_back(&c); });
     }
 }
 
 int32_t hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     return -1;
 }
 
 bool decodeId(const core::wstring& text, uint8_t (&id)[16]) {
-    if (text.size() != 34 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X'))
-        return false;
+    if (text.size() != 34 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X')) return false;
     for (size_t i = 0; i < 16; ++i) {
         const int32_t hi = hexValue(text[2 + 2 * i]);
         const int32_t lo = hexValue(text[3 + 2 * i]);
-        if (hi < 0 || lo < 0)
-            return false;
+        if (hi < 0 || lo < 0) return false;
         id[i] = static_cast<uint8_t>(hi * 16 + lo);
     }
     return true;
@@ -140,8 +119,7 @@ bool isKeyColumnOf(const SqlExpr& e, const SqlSource* leaf) {
     if (e.kind != expr_term || e.constant || e.bindings.empty() || e.type.size() != 1 || !e.type[0].isSelfRef())
         return false;
     const SqlColumnBinding& binding = *e.bindings.back();
-    return binding.source == leaf && binding.field &&
-           binding.field.get() == keyFieldOf(leaf->ref.table.get());
+    return binding.source == leaf && binding.field && binding.field.get() == keyFieldOf(leaf->ref.table.get());
 }
 
 bool isReferenceConstantOf(const SqlExpr& e, const IDBTable* table) {
@@ -150,13 +128,11 @@ bool isReferenceConstantOf(const SqlExpr& e, const IDBTable* table) {
 }
 
 bool keyEquality(SqlExpr* c, const SqlSource* leaf, uint8_t (&id)[16]) {
-    if (c->kind != expr_equal || c->operands().size() != 2)
-        return false;
+    if (c->kind != expr_equal || c->operands().size() != 2) return false;
     const SqlExpr* a = look_through(c->operands()[0].get());
     const SqlExpr* b = look_through(c->operands()[1].get());
     const IDBTable* table = leaf->ref.table.get();
-    if (isKeyColumnOf(*b, leaf))
-        std::swap(a, b);
+    if (isKeyColumnOf(*b, leaf)) std::swap(a, b);
     return isKeyColumnOf(*a, leaf) && isReferenceConstantOf(*b, table) && decodeId(b->literalText, id);
 }
 
@@ -166,31 +142,25 @@ bool findKeyEquality(SqlExpr* root, const SqlSource* leaf, uint8_t (&id)[16]) {
     while (!pending.empty()) {
         SqlExpr* c = pending.back();
         pending.pop_back();
-        if (c == nullptr)
-            continue;
+        if (c == nullptr) continue;
         c = look_through(c);
         if (c->kind == expr_and) {
-            for (size_t i = c->operands().size(); i-- > 0;)
-                pending.push_back(c->operands()[i].get());
+            for (size_t i = c->operands().size(); i-- > 0;) pending.push_back(c->operands()[i].get());
             continue;
         }
-        if (keyEquality(c, leaf, id))
-            return true;
+        if (keyEquality(c, leaf, id)) return true;
     }
     return false;
 }
 
 const SqlSource* firstLeaf(const SqlSource* node) {
-    while (node != nullptr && !node->isLeaf())
-        node = node->left.get();
+    while (node != nullptr && !node->isLeaf()) node = node->left.get();
     return node;
 }
 
 bool joinConditionHasKey(const SqlSource* node, const SqlSource* leaf, uint8_t (&id)[16]) {
-    if (node == nullptr || node->isLeaf())
-        return false;
-    if (node->join.on && findKeyEquality(node->join.on.get(), leaf, id))
-        return true;
+    if (node == nullptr || node->isLeaf()) return false;
+    if (node->join.on && findKeyEquality(node->join.on.get(), leaf, id)) return true;
     return joinConditionHasKey(node->left.get(), leaf, id) || joinConditionHasKey(node->right.get(), leaf, id);
 }
 
@@ -205,10 +175,8 @@ void markExprLevels(SqlExpr& expr, size_t levelCount) {
                                expr.kind == expr_row_number || isCastWithItems(expr);
     if (marksOwnLevel) {
         const auto level = static_cast<size_t>(std::max(sourceLevelOf(expr), 0));
-        if (level < levelCount)
-            expr.levelsNeeded[level] = 1;
-        if (level == 0 && levelCount > 1)
-            expr.levelsNeeded[1] = 1;
+        if (level < levelCount) expr.levelsNeeded[level] = 1;
+        if (level == 0 && levelCount > 1) expr.levelsNeeded[1] = 1;
         return;
     }
     forEachChild(expr, [&](SqlExpr& c) {
@@ -222,8 +190,7 @@ void markUsedLevels(SqlExpr& expr, const std::vector<uint8_t>& marks) {
     orInto(expr.levelsUsed, marks);
     const bool stops = expr.kind == expr_term || expr.kind == expr_subquery || expr.kind == expr_count_star ||
                        expr.kind == expr_row_number || isCastWithItems(expr);
-    if (stops)
-        return;
+    if (stops) return;
     forEachChild(expr, [&](SqlExpr& c) { markUsedLevels(c, marks); });
 }
 
@@ -236,8 +203,7 @@ void markConditionLevels(SqlExpr& condition) {
         markConditionLevels(b);
         if (condition.kind == expr_or) {
             // An OR can be evaluated on a further level only when both sides are.
-            if (!usesFurtherLevel(a.levelsUsed) || !usesFurtherLevel(b.levelsUsed))
-                return;
+            if (!usesFurtherLevel(a.levelsUsed) || !usesFurtherLevel(b.levelsUsed)) return;
             const std::vector<uint8_t> marks = furtherLevels(a.levelsUsed, b.levelsUsed);
             markUsedLevels(condition, marks);
             return;
@@ -250,8 +216,7 @@ void markConditionLevels(SqlExpr& condition) {
 }
 
 void markJoinLevels(SqlSource* tree, const std::vector<uint8_t>& marks) {
-    if (tree == nullptr || tree->isLeaf())
-        return;
+    if (tree == nullptr || tree->isLeaf()) return;
     markJoinLevels(tree->left.get(), marks);
     if (tree->join.joinType != join_cross && tree->join.on) {
         markConditionLevels(*tree->join.on);
@@ -280,38 +245,30 @@ bool containsAggregate(SqlExpr& expr, IStatementPosition* position) {
 }
 
 void collectUpperLevelExprs(SqlExpr& expr, std::set<SqlExpr*>& out) {
-    if (expr.kind == expr_subquery || expr.kind == expr_row_number)
-        return;
+    if (expr.kind == expr_subquery || expr.kind == expr_row_number) return;
     if (expr.kind == expr_term || isCastWithItems(expr)) {
-        if (expr.constant || expr.bindings.empty())
-            return;
+        if (expr.constant || expr.bindings.empty()) return;
         const SqlSource* s = expr.bindings.back()->source;
-        if (s != nullptr && s->level() < 1)
-            out.insert(&expr);
+        if (s != nullptr && s->level() < 1) out.insert(&expr);
         return;
     }
     forEachChild(expr, [&](SqlExpr& c) { collectUpperLevelExprs(c, out); });
 }
 
 void collectNonConstant(SqlExpr& expr, std::set<SqlExpr*>& out) {
-    if (expr.kind != expr_subquery && !expr.constant)
-        out.insert(&expr);
+    if (expr.kind != expr_subquery && !expr.constant) out.insert(&expr);
 }
 
 void collectIfUpper(SqlExpr& expr, std::set<SqlExpr*>& out) {
-    if (sourceLevelOf(expr) > 1 && !expr.constant)
-        collectUpperLevelExprs(expr, out);
+    if (sourceLevelOf(expr) > 1 && !expr.constant) collectUpperLevelExprs(expr, out);
 }
 
 // ---- FROM trees and blocks ----
 
 bool usesConstTable(const SqlSource* node) {
-    if (node == nullptr)
-        return false;
-    if (!node->isLeaf())
-        return usesConstTable(node->left.get()) || usesConstTable(node->right.get());
-    if (node->ref.sourceKind < 2)
-        return ConstTables::isConstTable(node->ref.table.get());
+    if (node == nullptr) return false;
+    if (!node->isLeaf()) return usesConstTable(node->left.get()) || usesConstTable(node->right.get());
+    if (node->ref.sourceKind < 2) return ConstTables::isConstTable(node->ref.table.get());
     return node->ref.unwritten;
 }
 
@@ -332,8 +289,7 @@ void relinkJoin(SqlSource* node, SqlQueryBlock& block) {
 
 bool usesUpperLevels(const SqlQueryBlock& block) {
     for (size_t i = 2; i < block.levels.size(); ++i)
-        if (block.levels[i] && block.levels[i]->used)
-            return true;
+        if (block.levels[i] && block.levels[i]->used) return true;
     return false;
 }
 
@@ -345,10 +301,8 @@ SelectTextFlags selectTextFlags(const SqlQueryBlock& block, int32_t dbmsKind) {
     f.top = block.top;
     f.selectInto = static_cast<bool>(block.intoTable);
     for (const SqlPtr<SqlExpr>& item : block.selectItems) {
-        if (item->kind == expr_row_number)
-            f.hasRowNumber = true;
-        else
-            f.hasOtherItem = true;
+        if (item->kind == expr_row_number) f.hasRowNumber = true;
+        else f.hasOtherItem = true;
     }
     return f;
 }
@@ -356,36 +310,27 @@ SelectTextFlags selectTextFlags(const SqlQueryBlock& block, int32_t dbmsKind) {
 bool keyEqualsConstant(const SqlQueryBlock& block, uint8_t (&id)[16]) {
     const SqlSource* root = block.from.root.get();
     const SqlSource* leaf = SqlSource::findFirstTableLeaf(const_cast<SqlSource*>(root));
-    if (leaf == nullptr)
-        leaf = firstLeaf(root);
-    if (leaf == nullptr || !leaf->ref.table)
-        return false;
-    if (findKeyEquality(block.whereExpr.get(), leaf, id))
-        return true;
+    if (leaf == nullptr) leaf = firstLeaf(root);
+    if (leaf == nullptr || !leaf->ref.table) return false;
+    if (findKeyEquality(block.whereExpr.get(), leaf, id)) return true;
     return joinConditionHasKey(root, leaf, id);
 }
 
 void checkNotAssignedTwice(const std::vector<AssignedField>& assigned, const IDBTable* table, const IDBField* field,
                            IStatementPosition* position) {
     for (const AssignedField& a : assigned)
-        if (a.table == table && a.field == field)
-            raise_db_error_fmt(position, 273, field->name(), table->name());
+        if (a.table == table && a.field == field) raise_db_error_fmt(position, 273, field->name(), table->name());
 }
 
 // ---- types and tables ----
 
 bool sameTypes(const SqlType& a, const SqlType& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind)
-            return false;
-        if (a[i].kind != sql_ref)
-            continue;
-        if (a[i].isAnyRef() != b[i].isAnyRef())
-            return false;
-        if (!a[i].isAnyRef() && !core::equals_nocase(a[i].refTable, b[i].refTable))
-            return false;
+        if (a[i].kind != b[i].kind) return false;
+        if (a[i].kind != sql_ref) continue;
+        if (a[i].isAnyRef() != b[i].isAnyRef()) return false;
+        if (!a[i].isAnyRef() && !core::equals_nocase(a[i].refTable, b[i].refTable)) return false;
     }
     return true;
 }
@@ -411,41 +356,32 @@ std::vector<CommonComponent> commonComponents(const SqlType& a, const SqlType& b
 }
 
 bool tableHasName(const IDBTable* table, const core::wstring& name) {
-    if (table == nullptr)
-        return false;
-    if (table->nested() == 1 && table->parent() != nullptr)
-        table = table->parent();
-    if (table->fieldByName(name) != nullptr || table->tableByName(name) != nullptr)
-        return true;
+    if (table == nullptr) return false;
+    if (table->nested() == 1 && table->parent() != nullptr) table = table->parent();
+    if (table->fieldByName(name) != nullptr || table->tableByName(name) != nullptr) return true;
     for (const auto& nested : table->tables())
-        if (nested->fieldByName(name) != nullptr)
-            return true;
+        if (nested->fieldByName(name) != nullptr) return true;
     return false;
 }
 
 bool typesAgreeOnUnlimited(const SqlType& a, const SqlType& b) {
     auto firstUnlimited = [](const SqlType& t) -> const SqlTypeComponent* {
         for (const SqlTypeComponent& c : t)
-            if ((c.kind == sql_string || c.kind == sql_binary) && c.length == 0)
-                return &c;
+            if ((c.kind == sql_string || c.kind == sql_binary) && c.length == 0) return &c;
         return nullptr;
     };
     // t has a component of the kind before its first component of kind 0.
     auto hasKindBeforeNull = [](const SqlType& t, int32_t kind) {
         for (const SqlTypeComponent& c : t) {
-            if (c.kind == sql_kind_none)
-                return false;
-            if (c.kind == kind)
-                return true;
+            if (c.kind == sql_kind_none) return false;
+            if (c.kind == kind) return true;
         }
         return false;
     };
     const SqlTypeComponent* ua = firstUnlimited(a);
     const SqlTypeComponent* ub = firstUnlimited(b);
-    if (ua == nullptr && ub == nullptr)
-        return true;
-    if (ua != nullptr && ub != nullptr)
-        return ua->kind == ub->kind;
+    if (ua == nullptr && ub == nullptr) return true;
+    if (ua != nullptr && ub != nullptr) return ua->kind == ub->kind;
     return ua != nullptr ? hasKindBeforeNull(b, ua->kind) : hasKindBeforeNull(a, ub->kind);
 }
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "interfaces/db_schema.h"
+#include "interfaces/statement_position.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_query_block.h"
 #include "stmtmodel/sql_statement_context.h"
-#include "interfaces/db_schema.h"
-#include "interfaces/statement_position.h"
 
 namespace korvane {
 
@@ -65,9 +65,9 @@ struct SelectTextFlags {
     bool sqlServer = false;
     bool distinct = false;
     bool top = false;
-    bool selectInto = false;           // intoTable set
-    bool hasRowNumber = false;         // a select item of kind 26
-    bool hasOtherItem = false;         // a select item of another kind
+    bool selectInto = false;    // intoTable set
+    bool hasRowNumber = false;  // a select item of kind 26
+    bool hasOtherItem = false;  // a select item of another kind
 };
 SelectTextFlags selectTextFlags(const SqlQueryBlock& block, int32_t dbmsKind);
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <unordered_set>
 
-#include "stmtmodel/field_types.h"
-#include "stmttext/select_text_assembly.h"
-#include "stmttext/storage_mapping.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
-#include "stmttext/condition_splitter.h"
-#include "stmttext/statement_locks.h"
 #include "stmtmodel/expr_source_number.h"
+#include "stmtmodel/field_types.h"
+#include "stmttext/condition_splitter.h"
+#include "stmttext/select_text_assembly.h"
+#include "stmttext/statement_locks.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -65,8 +65,7 @@ SelectStatementWriter::SelectStatementWriter(Environment environment)
 core::wstring SelectStatementWriter::newColumnAlias() { return env_.names->newColumnAlias(); }
 
 core::wstring SelectStatementWriter::writeFragment(const SqlFragmentRef& fragment, uint32_t mode,
-                                                   const core::wstring* aliasName,
-                                                   bool withCorrelation) {
+                                                   const core::wstring* aliasName, bool withCorrelation) {
     core::wstring out;
     if (!fragment) return out;
     SqlTextWriter writer;
@@ -125,8 +124,7 @@ void SelectStatementWriter::writeResultLevel(SqlQueryLevel& level) {
             if (written++ != 0) select += u",\n";
             select += item->textItem->text;
             // SQL Server keeps the IDENTITY property through a plain column: +0 makes it a value.
-            if (item->role == output_row_number && env_.dialect->isSqlServer())
-                select += u"+0 " + item->textItem->text;
+            if (item->role == output_row_number && env_.dialect->isSqlServer()) select += u"+0 " + item->textItem->text;
             continue;
         }
         for (const SqlFragmentRef& column : item->expr->storageColumns) {
@@ -160,8 +158,7 @@ void SelectStatementWriter::writeFurtherLevel(SqlQueryLevel& level, uint32_t n) 
             continue;
         }
         const SqlExpr& e = *item->expr;
-        for (size_t c = 0; c < e.storageColumns.size(); ++c)
-            writeSelectColumn(e, c, n, false, select, written);
+        for (size_t c = 0; c < e.storageColumns.size(); ++c) writeSelectColumn(e, c, n, false, select, written);
     }
     level.whereText.clear();
     writeWhere(n, level.whereText);
@@ -173,15 +170,13 @@ void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
     writeGroupBy(level, 0);
     // With further levels the main rows are stored into the block's table, auxiliary columns
     // included; otherwise the INTO flag is the block's own INTO.
-    const bool into = (block_->usedFurtherLevels != 0 && block_->kind != 0) ||
-                      static_cast<bool>(block_->intoTable);
+    const bool into = (block_->usedFurtherLevels != 0 && block_->kind != 0) || static_cast<bool>(block_->intoTable);
     bool rowNumber = false;
     bool other = false;
     for (const auto& e : block_->selectItems) (e->kind == expr_row_number ? rowNumber : other) = true;
     if (env_.dialect->isSqlServer() && block_->distinct && rowNumber && other)
         writeDistinctWrapped(level, block_->top, into);
-    else
-        writePlainSelect(level, block_->distinct, block_->top, into);
+    else writePlainSelect(level, block_->distinct, block_->top, into);
 }
 
 void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into) {
@@ -216,8 +211,7 @@ void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top,
     level.items = std::move(kept);
     if (into) {
         outer += u"\nINTO ";
-        outer += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
-                                   : block_->name;
+        outer += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated) : block_->name;
     }
     core::wstring from;
     writeLevelFrom(0, from);
@@ -233,8 +227,7 @@ void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top,
     if (firstPart_) writeOrderBy(level, 0, true);
 }
 
-void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct, bool top,
-                                             bool into) {
+void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct, bool top, bool into) {
     core::wstring& select = level.selectText;
     select = u"SELECT";
     if (distinct) select += u" DISTINCT";
@@ -244,8 +237,7 @@ void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct
     writeSelectColumns(level, into, write_full, select, written);
     if (into) {
         select += u"\nINTO ";
-        select += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
-                                    : block_->name;
+        select += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated) : block_->name;
     }
     // With further levels the order is the result level's, unless TOP picks the stored rows.
     if (block_->usedFurtherLevels != 0 ? top : firstPart_) writeOrderBy(level, 0);
@@ -258,8 +250,8 @@ void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct
     writeHaving(0, level.havingText);
 }
 
-void SelectStatementWriter::writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode,
-                                               core::wstring& out, int32_t& written) {
+void SelectStatementWriter::writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode, core::wstring& out,
+                                               int32_t& written) {
     std::vector<SqlPtr<SqlOutputItem>> kept;
     for (const auto& item : level.items) {
         if (!item->expr) {
@@ -271,15 +263,14 @@ void SelectStatementWriter::writeSelectColumns(SqlQueryLevel& level, bool into, 
         const bool shown = item->role == output_visible || (into && !block_->intoTable);
         if (!shown) continue;
         const SqlExpr& e = *item->expr;
-        for (size_t c = 0; c < e.storageColumns.size(); ++c)
-            writeSelectColumn(e, c, mode, into, out, written);
+        for (size_t c = 0; c < e.storageColumns.size(); ++c) writeSelectColumn(e, c, mode, into, out, written);
         kept.push_back(item);
     }
     level.items = std::move(kept);
 }
 
-void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode,
-                                              bool locale, core::wstring& out, int32_t& written) {
+void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode, bool locale,
+                                              core::wstring& out, int32_t& written) {
     if (written != 0) out += u",\n";
     const std::vector<ColumnOfType> columns = columnsOfType(expr.type);
     core::wstring name;
@@ -296,15 +287,13 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     const core::wstring* aliasName = name.empty() ? nullptr : &name;
     const SqlFragmentRef& fragment = expr.storageColumns[column];
     out += writeFragment(fragment, mode, aliasName, true);
-    if (locale && column < columns.size() && isStringColumn(expr.type, columns[column]) &&
-        !env_.localeText.empty())
+    if (locale && column < columns.size() && isStringColumn(expr.type, columns[column]) && !env_.localeText.empty())
         out += u" " + env_.localeText;
     out += u" " + writeFragment(fragment, write_by_alias, aliasName, true);
     ++written;
 }
 
-core::wstring SelectStatementWriter::writeLevelCondition(const SqlExpr& condition,
-                                                         uint32_t levelNumber) {
+core::wstring SelectStatementWriter::writeLevelCondition(const SqlExpr& condition, uint32_t levelNumber) {
     SqlFragmentRef fragment = conditionOf(condition);
     // A further level evaluates only the part of the condition that reads it.
     if (levelNumber > 1) fragment = splitConditionByScope(fragment, static_cast<int32_t>(levelNumber));
@@ -320,10 +309,8 @@ void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out)
         having = writeLevelCondition(*block_->havingExpr, levelNumber);
     if (where.empty() && having.empty()) return;
     out += u"\nWHERE\n";
-    if (!where.empty() && !having.empty())
-        out += u"(" + where + u") AND\n(" + having + u")";
-    else
-        out += where.empty() ? having : where;
+    if (!where.empty() && !having.empty()) out += u"(" + where + u") AND\n(" + having + u")";
+    else out += where.empty() ? having : where;
 }
 
 void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
@@ -381,8 +368,7 @@ void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& 
     from_.writeFromTree(tree.get(), levelNumber, 0, out);
 }
 
-void SelectStatementWriter::appendPhysicalTableName(const IDBTable* table, int32_t, int32_t mode,
-                                                    core::wstring& out) {
+void SelectStatementWriter::appendPhysicalTableName(const IDBTable* table, int32_t, int32_t mode, core::wstring& out) {
     out += env_.physicalName(table, mode);
 }
 
@@ -428,8 +414,7 @@ void SelectStatementWriter::writeBlockWhere(SqlQueryBlock& block, core::wstring&
     block_ = previous;
 }
 
-core::wstring SelectStatementWriter::writeFragmentText(const SqlFragmentRef& fragment,
-                                                       uint32_t mode) {
+core::wstring SelectStatementWriter::writeFragmentText(const SqlFragmentRef& fragment, uint32_t mode) {
     return writeFragment(fragment, mode, nullptr, false);
 }
 
@@ -467,8 +452,7 @@ SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t levelNumber) {
 
 int32_t SelectStatementWriter::writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
                                                       const std::vector<const IDBField*>& columns,
-                                                      SqlStatementContext& context,
-                                                      core::wstring& out) {
+                                                      SqlStatementContext& context, core::wstring& out) {
     assert(target != nullptr);
     out += u"INSERT INTO ";
     out += env_.physicalName(target, targetMode);

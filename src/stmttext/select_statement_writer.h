@@ -9,15 +9,15 @@
 
 #include "stmtmodel/sql_query_level.h"
 #include "stmtmodel/sql_statement_context.h"
+#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/from_list_writer.h"
 #include "stmttext/sql_dialect.h"
-#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
 
 class SelectStatementWriter : public SqlWriterHost, private FromListHost {
-  public:
+public:
     // The physical name of a table in a name mode (0 schema table, 1 made by the statement layer).
     using PhysicalName = std::function<core::wstring(const IDBTable* table, int32_t mode)>;
 
@@ -46,33 +46,32 @@ class SelectStatementWriter : public SqlWriterHost, private FromListHost {
     // fields, fed by the UNION parts of the context (prepared, fragments built); answers the
     // number of parts written.
     int32_t writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
-                                   const std::vector<const IDBField*>& columns,
-                                   SqlStatementContext& context, core::wstring& out);
+                                   const std::vector<const IDBField*>& columns, SqlStatementContext& context,
+                                   core::wstring& out);
 
     // SqlWriterHost
     core::wstring newColumnAlias() override;
     void writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) override;
     SqlFragmentRef levelJoinCondition(int32_t levelNumber) override;
 
-  private:
+private:
     void writeSelectPart(SqlStatementContext& context, size_t partIndex);
     void writeMainLevel(SqlQueryLevel& level);
     void writeFurtherLevel(SqlQueryLevel& level, uint32_t n);
     void writeResultLevel(SqlQueryLevel& level);
     core::wstring writeLevelCondition(const SqlExpr& condition, uint32_t levelNumber);
     void writePlainSelect(SqlQueryLevel& level, bool distinct, bool top, bool into);
-    void writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode, core::wstring& out,
-                            int32_t& written);
-    void writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode, bool locale,
-                           core::wstring& out, int32_t& written);
+    void writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode, core::wstring& out, int32_t& written);
+    void writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode, bool locale, core::wstring& out,
+                           int32_t& written);
     void writeWhere(uint32_t levelNumber, core::wstring& out);
     void writeHaving(uint32_t levelNumber, core::wstring& out);
     void writeGroupBy(SqlQueryLevel& level, uint32_t levelNumber);
     void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias = false);
     void writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into);
     void writeLevelFrom(uint32_t levelNumber, core::wstring& out);
-    core::wstring writeFragment(const SqlFragmentRef& fragment, uint32_t mode,
-                                const core::wstring* aliasName, bool withCorrelation);
+    core::wstring writeFragment(const SqlFragmentRef& fragment, uint32_t mode, const core::wstring* aliasName,
+                                bool withCorrelation);
     core::wstring lockHintOf(const IDBTable* table) const;
 
     // FromListHost: the FROM lists are written by the one FROM-list writer.

@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/case_fold.h"
 #include "stmtmodel/sql_case_branch.h"
 #include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_query_level.h"
-#include "platform/core/case_fold.h"
 
 namespace korvane {
 
@@ -24,8 +24,8 @@ SqlQueryLevel* mutableLevelOf(const SqlQueryBlock& block, size_t n) {
 }
 
 size_t clausesLength(const SqlQueryLevel& level) {
-    return level.selectText.size() + level.fromText.size() + level.whereText.size() +
-           level.groupByText.size() + level.havingText.size();
+    return level.selectText.size() + level.fromText.size() + level.whereText.size() + level.groupByText.size() +
+           level.havingText.size();
 }
 
 void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
@@ -74,8 +74,7 @@ void appendUnionParts(const SqlStatementContext& context, size_t n, core::wstrin
     // The ORDER BY comes from the first part's level n, 1 or 0 (at most one of them).
     if (!context.parts.empty()) {
         for (const size_t m : {size_t(0), n >= 2 ? n : size_t(1)})
-            if (const SqlQueryLevel* level = levelOf(*context.parts.front(), m))
-                length += level->orderByText.size();
+            if (const SqlQueryLevel* level = levelOf(*context.parts.front(), m)) length += level->orderByText.size();
     }
     out.reserve(before + length);
     for (size_t k = 0; k < context.parts.size(); ++k) {
@@ -97,8 +96,7 @@ void assembleLevelTexts(const SqlStatementContext& context) {
     if (context.parts.empty()) return;
     const SqlQueryBlock& first = *context.parts.front();
     if (!usesFurtherLevels(context)) {
-        if (SqlQueryLevel* level = mutableLevelOf(first, 0))
-            appendUnionParts(context, 0, level->statementText);
+        if (SqlQueryLevel* level = mutableLevelOf(first, 0)) appendUnionParts(context, 0, level->statementText);
         return;
     }
     for (const auto& part : context.parts) {
@@ -107,8 +105,7 @@ void assembleLevelTexts(const SqlStatementContext& context) {
         appendClauses(*level, level->statementText);
         level->statementText += level->orderByText;
     }
-    if (SqlQueryLevel* level = mutableLevelOf(first, 1))
-        appendUnionParts(context, 1, level->statementText);
+    if (SqlQueryLevel* level = mutableLevelOf(first, 1)) appendUnionParts(context, 1, level->statementText);
     for (size_t n = 2; n < first.levels.size(); ++n) {
         SqlQueryLevel* level = mutableLevelOf(first, n);
         if (level != nullptr && level->used) appendUnionParts(context, n, level->statementText);
@@ -129,9 +126,8 @@ core::wstring takeInPlaceText(const SqlStatementContext& context) {
 void releaseClauseTexts(const SqlStatementContext& context, bool withStatements) {
     for (const auto& part : context.parts) {
         for (const auto& level : part->levels) {
-            for (core::wstring* piece :
-                 {&level->selectText, &level->fromText, &level->whereText, &level->groupByText,
-                  &level->havingText, &level->orderByText})
+            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText, &level->groupByText,
+                                         &level->havingText, &level->orderByText})
                 core::wstring().swap(*piece);
             if (withStatements) core::wstring().swap(level->statementText);
         }
@@ -166,8 +162,7 @@ void numberRepeatedNames(std::vector<core::wstring>& names) {
     }
 }
 
-std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
-                                             std::vector<BatchResultColumn>* columns) {
+std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block, std::vector<BatchResultColumn>* columns) {
     std::vector<core::wstring> names;
     const auto& items = block.selectItems;
     const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "interfaces/batch_report.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 

@@ -6,8 +6,8 @@
 
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
-#include "stmttext/column_type_text.h"
 #include "stmtmodel/sql_fragment.h"
+#include "stmttext/column_type_text.h"
 
 namespace korvane {
 
@@ -15,13 +15,13 @@ class IDateConverter;
 
 // How a table stands in the statement, for its lock hint.
 struct LockHintQuery {
-    int32_t transactionDepth = 0;    // the component's open transactions
+    int32_t transactionDepth = 0;       // the component's open transactions
     bool outermostHasKeyField = false;  // the outermost parent of the table has a key field
-    bool forUpdate = false;          // the current block's FOR UPDATE applies to the table
+    bool forUpdate = false;             // the current block's FOR UPDATE applies to the table
 };
 
 class SqlDialect {
-  public:
+public:
     // dates, the connection's date converter, writes every date literal; it may be null when no
     // date literal is ever written (tests of other texts).
     SqlDialect(int32_t dbmsKind, IDateConverter* dates, int32_t yearOffset);
@@ -44,8 +44,8 @@ class SqlDialect {
     SqlFragmentRef emptyValueFragment(const SqlTypeComponent& component, bool tableNumber) const;
     // The fragment unchanged when the components agree in length, scale, varying and flag and the
     // source is not of kind 0; else cast to the target's column type.
-    SqlFragmentRef castToComponent(const SqlTypeComponent& source, const SqlTypeComponent& target,
-                                   bool tableNumber, const SqlFragmentRef& fragment) const;
+    SqlFragmentRef castToComponent(const SqlTypeComponent& source, const SqlTypeComponent& target, bool tableNumber,
+                                   const SqlFragmentRef& fragment) const;
     // The value of COUNT: cast to NUMERIC(10,0) on SQL Server.
     SqlFragmentRef countResult(const SqlFragmentRef& count) const;
     // DATEPART(part, date); on SQL Server the year is taken back by the year offset and the
@@ -54,7 +54,7 @@ class SqlDialect {
     // The hint written after a table's name in a FROM list (empty on the file engine).
     core::wstring tableLockHint(const LockHintQuery& query) const;
 
-  private:
+private:
     int32_t dbmsKind_;
     IDateConverter* dates_;
     int32_t yearOffset_;

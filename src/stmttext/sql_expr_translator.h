@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <functional>
 
+#include "interfaces/statement_position.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_expr_columns.h"
+#include "stmtmodel/sql_fragment.h"
 #include "stmtmodel/sql_query_block.h"
 #include "stmtmodel/sql_statement_context.h"
-#include "interfaces/statement_position.h"
 #include "stmttext/sql_dialect.h"
-#include "stmtmodel/sql_fragment.h"
 #include "stmttext/stored_value_aggregates.h"
 #include "stmttext/stored_value_comparison.h"
 
@@ -23,8 +23,7 @@ namespace korvane {
 // The expression's storage column of that index; an empty reference outside its columns.
 inline const SqlFragmentRef& storageColumnOf(const SqlExpr& e, int32_t index) {
     static const SqlFragmentRef none;
-    if (index < 0 || static_cast<size_t>(index) >= e.storageColumns.size())
-        return none;
+    if (index < 0 || static_cast<size_t>(index) >= e.storageColumns.size()) return none;
     return e.storageColumns[static_cast<size_t>(index)];
 }
 
@@ -41,7 +40,7 @@ int32_t exprSourceLevel(const SqlExpr& expr);
 StoredValue storedValueOf(const SqlExpr& expr);
 
 class SqlExprTranslator {
-  public:
+public:
     // The statement text of a scalar subquery's first part (written inside parentheses).
     using SubqueryText = std::function<core::wstring(SqlExpr& subquery)>;
 
@@ -79,7 +78,7 @@ class SqlExprTranslator {
     // Replaces the two columns of the first reference to any table by one (table number + id).
     static void joinReferenceColumns(SqlExpr& expr);
 
-  private:
+private:
     void binaryOperatorFragment(SqlExpr& expr, SqlFragmentKind kind);
     void unaryOperatorFragment(SqlExpr& expr, SqlFragmentKind kind);
     void buildColumnFragments(SqlExpr& expr);

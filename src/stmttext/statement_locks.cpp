@@ -22,10 +22,8 @@ void raiseTableLocked(const core::wstring& name) {
 }
 
 bool isForUpdateTable(const SqlQueryBlock* block, const IDBTable* table) {
-    if (block == nullptr || block->fromTables.empty())
-        return false;
-    if (block->forUpdateTables.empty())
-        return true;
+    if (block == nullptr || block->fromTables.empty()) return false;
+    if (block->forUpdateTables.empty()) return true;
     return block->forUpdateTables.count(const_cast<IDBTable*>(table)) != 0;
 }
 
@@ -34,8 +32,7 @@ core::wstring tableLockHint(const SqlDialect& dialect, int32_t transactionDepth,
     LockHintQuery query;
     query.transactionDepth = transactionDepth;
     const IDBTable* outermost = table;
-    while (outermost != nullptr && outermost->parent() != nullptr)
-        outermost = outermost->parent();
+    while (outermost != nullptr && outermost->parent() != nullptr) outermost = outermost->parent();
     query.outermostHasKeyField = outermost != nullptr && selfRefField(outermost) != nullptr;
     query.forUpdate = isForUpdateTable(block, table);
     return dialect.tableLockHint(query);
@@ -50,8 +47,7 @@ bool rowId(IRecordReader& ids, uint8_t (&id)[16]) {
         return true;
     }
     core::GUID guid;
-    if (!ids.getGuid(0, guid))
-        return false;
+    if (!ids.getGuid(0, guid)) return false;
     const TableRecordRef ref(0, guid);
     std::memcpy(id, ref.recordId, 16);
     return true;
@@ -60,13 +56,11 @@ bool rowId(IRecordReader& ids, uint8_t (&id)[16]) {
 }  // namespace
 
 void checkRecordsNotLocked(const RecordLockOwner& owner, const IDBTable* table, IRecordReader& ids) {
-    if (owner.locks == nullptr || table == nullptr)
-        return;
+    if (owner.locks == nullptr || table == nullptr) return;
     const auto number = static_cast<uint32_t>(table->tableNumber());
     while (ids.next()) {
         uint8_t id[16];
-        if (!rowId(ids, id))
-            continue;
+        if (!rowId(ids, id)) continue;
         const ObjectKey key(number, id);
         if (owner.locks->acquire(key, owner.lockKey, owner.owner, owner.inTransaction) == lock_refused)
             raiseRecordLocked(*table);
@@ -76,8 +70,7 @@ void checkRecordsNotLocked(const RecordLockOwner& owner, const IDBTable* table, 
 
 core::InterfacePtr<IRecordReader> selectKeyTableKeys(IEngineConnection& engine, const IDBTable* table) {
     core::wstring text = u"SELECT DISTINCT ";
-    if (const IDBField* key = selfRefField(table))
-        appendStorageColumnName(key, 0, false, text);
+    if (const IDBField* key = selfRefField(table)) appendStorageColumnName(key, 0, false, text);
     text += u" FROM #K5TmpTable";
     core::InterfacePtr<IRecordReader> keys;
     engine.execute(keys, text, {10}, {}, {});
@@ -85,8 +78,7 @@ core::InterfacePtr<IRecordReader> selectKeyTableKeys(IEngineConnection& engine, 
 }
 
 void nameBlockTempTable(SqlQueryBlock& block, StatementNames& names) {
-    if (block.name.empty())
-        block.name = names.newTempTableName();
+    if (block.name.empty()) block.name = names.newTempTableName();
 }
 
 }  // namespace korvane

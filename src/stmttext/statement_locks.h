@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "stmtmodel/sql_query_block.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_lock_table.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/statement_names.h"
 

@@ -12,14 +12,14 @@ namespace korvane {
 inline constexpr char16_t key_temp_table_name[] = u"#K5TmpTable";
 
 class StatementNames {
-  public:
+public:
     // Called at the start of every batch.
     void reset();
     core::wstring newColumnAlias();
     void appendColumnAlias(core::wstring& out);
     core::wstring newTempTableName();
 
-  private:
+private:
     uint32_t aliases_ = 0;
     uint32_t tempTables_ = 0;
 };

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "stmtmodel/sql_expr.h"
 #include "interfaces/db_schema.h"
+#include "stmtmodel/sql_expr.h"
 
 namespace korvane {
 

@@ -3,12 +3,12 @@
 
 #include <cassert>
 
-#include "stmtmodel/sql_column_binding.h"
-#include "stmtmodel/sql_expr.h"
-#include "stmtmodel/sql_source.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/physical_structure.h"
+#include "stmtmodel/sql_column_binding.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_source.h"
 
 namespace korvane {
 
@@ -52,8 +52,8 @@ core::wstring tableBaseName(const IDBTable* table, int32_t mode) {
     return out;
 }
 
-void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode,
-                             const DBChangeMap* changes, IStatementPosition* position) {
+void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode, const DBChangeMap* changes,
+                             IStatementPosition* position) {
     const size_t start = out.size();
     appendTableBaseName(table, out, mode);
     if (mode == name_mode_generated || changes == nullptr) return;
@@ -91,8 +91,7 @@ void appendColumnSuffix(const SqlType& type, int32_t index, bool tableNumber, co
     if (c.kind == sql_ref) out += tableNumber && c.refKind == ref_any ? u"TRef" : u"RRef";
 }
 
-void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber,
-                           core::wstring& out) {
+void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber, core::wstring& out) {
     out = u"_" + field->name();
     appendColumnSuffix(field->type(), index, tableNumber, out);
 }
@@ -112,9 +111,7 @@ void parentColumnName(const IDBTable* nested, core::wstring& out) {
     appendKeyColumnName(parent, keyFieldOf(parent), out);
 }
 
-IDBField* keyFieldOf(const IDBTable* table) {
-    return table != nullptr ? selfRefField(table) : nullptr;
-}
+IDBField* keyFieldOf(const IDBTable* table) { return table != nullptr ? selfRefField(table) : nullptr; }
 
 bool lockKeyNames(const IDBTable* table, core::wstring& column, core::wstring& index) {
     const IDBField* key = keyFieldOf(table);

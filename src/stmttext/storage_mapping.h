@@ -27,19 +27,17 @@ core::wstring tableBaseName(const IDBTable* table, int32_t mode = name_mode_sche
 
 // The name in the new generation: with a new generation (changes not null) the table must have its
 // own copy (message 286 with the table's name otherwise) and gets "NG".
-void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode,
-                             const DBChangeMap* changes, IStatementPosition* position);
+void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode, const DBChangeMap* changes,
+                             IStatementPosition* position);
 // The name as the component's view sees it: only with a new generation and newGenerationView,
 // a table with its own copy gets "NG", a table dropped in the new generation is message 287.
 void appendPhysicalTableNameForSchema(const IDBTable* table, core::wstring& out, int32_t mode,
-                                      const DBChangeMap* changes, bool newGenerationView,
-                                      IStatementPosition* position);
+                                      const DBChangeMap* changes, bool newGenerationView, IStatementPosition* position);
 
 // Column names: index -1 is the type column "_TYPE"; in a composite type "_" + the kind letter;
 // a REF adds "TRef" (tableNumber set, REF ANY) or "RRef".
 void appendColumnSuffix(const SqlType& type, int32_t index, bool tableNumber, core::wstring& out);
-void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber,
-                           core::wstring& out);
+void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber, core::wstring& out);
 // "_" + table + "_" + field + "RRef".
 void appendKeyColumnName(const IDBTable* table, const IDBField* field, core::wstring& out);
 // The parent-reference column of a nested table (over the parent's key field).

@@ -14,8 +14,7 @@ using K = SqlFragmentKind;
 const SqlFragmentRef& columnAt(const StoredValue& v, int32_t index) {
     static const SqlFragmentRef none;
     assert(index >= 0 && static_cast<size_t>(index) < v.columns.size());
-    if (index < 0 || static_cast<size_t>(index) >= v.columns.size())
-        return none;
+    if (index < 0 || static_cast<size_t>(index) >= v.columns.size()) return none;
     return v.columns[static_cast<size_t>(index)];
 }
 
@@ -27,8 +26,8 @@ SqlFragmentRef caseOf(const SqlFragmentRef& condition, const SqlFragmentRef& val
 }  // namespace
 
 SqlFragmentRef StoredValueAggregates::minMaxColumn(SqlFragmentKind m, const SqlTypeComponent& t,
-                                                   const StoredValue& operand, size_t componentIndex,
-                                                   int32_t c, bool tableNumber) const {
+                                                   const StoredValue& operand, size_t componentIndex, int32_t c,
+                                                   bool tableNumber) const {
     assert(m == K::Min || m == K::Max);
     assert(componentIndex < operand.type.size());
     const SqlTypeComponent& u = operand.type[componentIndex];
@@ -48,8 +47,7 @@ SqlFragmentRef StoredValueAggregates::minMaxColumn(SqlFragmentKind m, const SqlT
     const SqlFragmentRef l = makeLiteral(tableNumber ? "4" : "16");
     const bool composite = hasTypeColumn(operand.type);
     if (!composite) {
-        if (u.isAnyRef())
-            return makeFragment(K::Substring, {functionFragment(m, makeFragment(K::Add, {d, g})), p, l});
+        if (u.isAnyRef()) return makeFragment(K::Substring, {functionFragment(m, makeFragment(K::Add, {d, g})), p, l});
         return functionFragment(m, d);
     }
     const SqlFragmentRef code = typeCodeFragment(t.kind);
@@ -58,8 +56,7 @@ SqlFragmentRef StoredValueAggregates::minMaxColumn(SqlFragmentKind m, const SqlT
     const SqlFragmentRef chosenType = makeFragment(K::Equal, {functionFragment(m, typeColumn), code});
     SqlFragmentRef value = u.isAnyRef() ? makeFragment(K::Add, {d, g}) : d;
     SqlFragmentRef extremum = functionFragment(m, caseOf(ofType, value, makeLiteral("NULL")));
-    if (u.isAnyRef())
-        extremum = makeFragment(K::Substring, {extremum, p, l});
+    if (u.isAnyRef()) extremum = makeFragment(K::Substring, {extremum, p, l});
     // The ELSE keeps the column typed when no row has the chosen type.
     return caseOf(chosenType, extremum, dialect_.emptyValueFragment(t, tableNumber));
 }
@@ -95,8 +92,7 @@ SqlFragmentRef StoredValueAggregates::countDistinct(const StoredValue& x) const 
 
 SqlFragmentRef StoredValueAggregates::substring(const SqlFragmentRef& string, const SqlFragmentRef& start,
                                                 const SqlFragmentRef& length) const {
-    if (!dialect_.isSqlServer())
-        return makeFragment(K::Substring, {string, start, length});
+    if (!dialect_.isSqlServer()) return makeFragment(K::Substring, {string, start, length});
     auto asInt = [](const SqlFragmentRef& f) {
         auto* cast = new SqlFragment(K::Cast, f ? f->scope() : scope_constant, 2u);
         SqlFragmentRef ref(cast);

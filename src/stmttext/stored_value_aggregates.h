@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "interfaces/db_schema.h"
-#include "stmttext/sql_dialect.h"
 #include "stmtmodel/sql_fragment.h"
+#include "stmttext/sql_dialect.h"
 #include "stmttext/stored_value_comparison.h"
 
 namespace korvane {
 
 class StoredValueAggregates {
-  public:
+public:
     explicit StoredValueAggregates(const SqlDialect& dialect) : dialect_(dialect) {}
 
     // MIN or MAX of storage column c of the operand, for component i of the result type t (u is
@@ -28,7 +28,7 @@ class StoredValueAggregates {
     // MAKEDATE(year, month, day [, hour, minute, second]) from 1 January 2000 by DATEADD steps.
     SqlFragmentRef makeDate(const std::vector<SqlFragmentRef>& operands) const;
 
-  private:
+private:
     const SqlDialect& dialect_;
 };
 

@@ -13,26 +13,25 @@ namespace {
 using K = SqlFragmentKind;
 
 // Only the assertions ask; a release build compiles them out.
-[[maybe_unused]] bool isOrdered(K op) { return op == K::Greater || op == K::Less || op == K::GreaterOrEqual || op == K::LessOrEqual; }
+[[maybe_unused]] bool isOrdered(K op) {
+    return op == K::Greater || op == K::Less || op == K::GreaterOrEqual || op == K::LessOrEqual;
+}
 
 // Kinds compared while two type vectors are walked together; the type of NULL matches any kind.
 int compareWalkKinds(int32_t a, int32_t b) {
-    if (a == sql_kind_none || b == sql_kind_none || a == b)
-        return 0;
+    if (a == sql_kind_none || b == sql_kind_none || a == b) return 0;
     return a < b ? -1 : 1;
 }
 
 const SqlFragmentRef& column(const StoredValue& v, int32_t index) {
     static const SqlFragmentRef none;
     assert(index >= 0 && static_cast<size_t>(index) < v.columns.size());
-    if (index < 0 || static_cast<size_t>(index) >= v.columns.size())
-        return none;
+    if (index < 0 || static_cast<size_t>(index) >= v.columns.size()) return none;
     return v.columns[static_cast<size_t>(index)];
 }
 
 bool sameReferencedTable(const SqlTypeComponent& a, const SqlTypeComponent& b) {
-    if (a.isAnyRef() || b.isAnyRef())
-        return true;
+    if (a.isAnyRef() || b.isAnyRef()) return true;
     return core::equals_nocase(a.refTable, b.refTable);
 }
 
@@ -59,8 +58,7 @@ struct StoredValueComparison::Walk {
 };
 
 SqlFragmentRef StoredValueComparison::typeColumnOrCode(const StoredValue& v) {
-    if (hasTypeColumn(v.type))
-        return column(v, 0);
+    if (hasTypeColumn(v.type)) return column(v, 0);
     return typeCodeFragment(v.type.empty() ? sql_kind_none : v.type[0].kind);
 }
 
@@ -80,7 +78,8 @@ SqlFragmentRef StoredValueComparison::orderedComparison(const StoredValue& l, co
             c = binaryFragment(op, x, y);
             continue;
         }
-        c = binaryFragment(K::Or, binaryFragment(strict, x, y), binaryFragment(K::And, binaryFragment(K::Equal, x, y), c));
+        c = binaryFragment(K::Or, binaryFragment(strict, x, y),
+                           binaryFragment(K::And, binaryFragment(K::Equal, x, y), c));
     }
     return c;
 }
@@ -111,19 +110,16 @@ SqlFragmentRef StoredValueComparison::referenceOrdered(const Walk& w) {
     const SqlFragmentRef& x = column(w.l, w.cL);
     const SqlFragmentRef& y = column(w.r, w.cR);
     const K strict = strictComparisonKind(w.op);
-    if (a.kind != sql_ref || b.kind != sql_ref)
-        return binaryFragment(w.op, x, y);
+    if (a.kind != sql_ref || b.kind != sql_ref) return binaryFragment(w.op, x, y);
     // Table numbers first, then ids.
     auto twoPart = [&](const SqlFragmentRef& tl, const SqlFragmentRef& tr, const SqlFragmentRef& il,
                        const SqlFragmentRef& ir) {
-        return binaryFragment(K::Or, binaryFragment(strict, tl, tr), binaryFragment(K::And, binaryFragment(K::Equal, tl, tr), binaryFragment(w.op, il, ir)));
+        return binaryFragment(K::Or, binaryFragment(strict, tl, tr),
+                              binaryFragment(K::And, binaryFragment(K::Equal, tl, tr), binaryFragment(w.op, il, ir)));
     };
-    if (a.isAnyRef() && b.isAnyRef())
-        return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
-    if (a.isAnyRef())
-        return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
-    if (b.isAnyRef())
-        return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
+    if (a.isAnyRef() && b.isAnyRef()) return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
+    if (a.isAnyRef()) return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
+    if (b.isAnyRef()) return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
     return twoPart(literalOf(a), literalOf(b), x, y);
 }
 
@@ -132,10 +128,8 @@ SqlFragmentRef StoredValueComparison::compareCompositeOrdered(const StoredValue&
     Walk w{l, r, op};
     const bool lComposite = hasTypeColumn(l.type);
     const bool rComposite = hasTypeColumn(r.type);
-    if (lComposite)
-        w.cL = 1;
-    if (rComposite)
-        w.cR = 1;
+    if (lComposite) w.cL = 1;
+    if (rComposite) w.cR = 1;
     SqlFragmentRef c = binaryFragment(strictComparisonKind(op), typeColumnOrCode(l), typeColumnOrCode(r));
     while (w.i < l.type.size() && w.j < r.type.size()) {
         const int order = compareWalkKinds(w.left().kind, w.right().kind);
@@ -149,8 +143,7 @@ SqlFragmentRef StoredValueComparison::compareCompositeOrdered(const StoredValue&
         }
         const bool defined = w.left().kind != sql_undefined;
         SqlFragmentRef x;
-        if (defined)
-            x = referenceOrdered(w);
+        if (defined) x = referenceOrdered(w);
         if (defined || op == K::GreaterOrEqual || op == K::LessOrEqual) {
             if (rComposite)
                 x = andFragments(binaryFragment(K::Equal, typeCodeFragment(w.left().kind), column(r, 0)), x);
@@ -169,17 +162,15 @@ SqlFragmentRef StoredValueComparison::referenceEquality(const Walk& w) {
     const SqlTypeComponent& b = w.right();
     const SqlFragmentRef& x = column(w.l, w.cL);
     const SqlFragmentRef& y = column(w.r, w.cR);
-    if (a.kind != sql_ref || b.kind != sql_ref)
-        return binaryFragment(w.op, x, y);
+    if (a.kind != sql_ref || b.kind != sql_ref) return binaryFragment(w.op, x, y);
     const K join = w.op == K::Equal ? K::And : K::Or;
     auto twoPart = [&](const SqlFragmentRef& tl, const SqlFragmentRef& tr, const SqlFragmentRef& il,
-                       const SqlFragmentRef& ir) { return binaryFragment(join, binaryFragment(w.op, tl, tr), binaryFragment(w.op, il, ir)); };
-    if (a.isAnyRef() && b.isAnyRef())
-        return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
-    if (a.isAnyRef())
-        return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
-    if (b.isAnyRef())
-        return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
+                       const SqlFragmentRef& ir) {
+        return binaryFragment(join, binaryFragment(w.op, tl, tr), binaryFragment(w.op, il, ir));
+    };
+    if (a.isAnyRef() && b.isAnyRef()) return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
+    if (a.isAnyRef()) return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
+    if (b.isAnyRef()) return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
     return twoPart(literalOf(a), literalOf(b), x, y);
 }
 
@@ -189,14 +180,11 @@ SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue
     Walk w{l, r, op};
     const bool lComposite = hasTypeColumn(l.type);
     const bool rComposite = hasTypeColumn(r.type);
-    if (lComposite)
-        w.cL = 1;
-    if (rComposite)
-        w.cR = 1;
+    if (lComposite) w.cL = 1;
+    if (rComposite) w.cR = 1;
     const bool equal = op == K::Equal;
     SqlFragmentRef c;
-    if (nullMatching)
-        c = bothTypesNull(l, r);
+    if (nullMatching) c = bothTypesNull(l, r);
     bool anyCommon = false;
     while (w.i < l.type.size() && w.j < r.type.size()) {
         const int order = compareWalkKinds(w.left().kind, w.right().kind);
@@ -209,13 +197,10 @@ SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue
             continue;
         }
         SqlFragmentRef x;
-        if (w.left().kind != sql_undefined)
-            x = referenceEquality(w);
+        if (w.left().kind != sql_undefined) x = referenceEquality(w);
         auto joinTypeTest = [&](const SqlFragmentRef& t) { x = equal ? andFragments(t, x) : orFragments(t, x); };
-        if (rComposite)
-            joinTypeTest(binaryFragment(op, column(r, 0), typeCodeFragment(w.left().kind)));
-        if (lComposite)
-            joinTypeTest(binaryFragment(op, column(l, 0), typeCodeFragment(w.right().kind)));
+        if (rComposite) joinTypeTest(binaryFragment(op, column(r, 0), typeCodeFragment(w.left().kind)));
+        if (lComposite) joinTypeTest(binaryFragment(op, column(l, 0), typeCodeFragment(w.right().kind)));
         if (x) {
             anyCommon = true;
             c = equal ? orFragments(c, x) : andFragments(c, x);
@@ -223,8 +208,7 @@ SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue
         w.stepLeft();
         w.stepRight();
     }
-    if (anyCommon)
-        return c;
+    if (anyCommon) return c;
     // No component in common: the values are never equal (two NULLs still are, when asked).
     SqlFragmentRef never = binaryFragment(op, makeLiteral("1"), makeLiteral("0"));
     return c && equal ? orFragments(c, never) : never;
@@ -241,22 +225,18 @@ SqlFragmentRef StoredValueComparison::typeMatchCondition(const StoredValue& x, c
         }
         p += componentColumnCount(x.type[k]);
     }
-    if (found == x.type.size())
-        return binaryFragment(K::Equal, makeLiteral("1"), makeLiteral("0"));
+    if (found == x.type.size()) return binaryFragment(K::Equal, makeLiteral("1"), makeLiteral("0"));
     const SqlTypeComponent& c = x.type[found];
     SqlFragmentRef cond;
-    if (composite)
-        cond = binaryFragment(K::Equal, column(x, 0), typeCodeFragment(c.kind));
+    if (composite) cond = binaryFragment(K::Equal, column(x, 0), typeCodeFragment(c.kind));
     if (c.kind != sql_undefined) {
         SqlFragmentRef test;
         if (c.isAnyRef() && t.kind == sql_ref && !t.isAnyRef())
             test = binaryFragment(K::Equal, column(x, p), literalOf(t));
-        else
-            test = functionFragment(K::IsNotNull, column(x, p));
+        else test = functionFragment(K::IsNotNull, column(x, p));
         cond = andFragments(cond, test);
     }
-    if (c.isAnyRef())
-        cond = andFragments(cond, functionFragment(K::IsNotNull, column(x, p + 1)));
+    if (c.isAnyRef()) cond = andFragments(cond, functionFragment(K::IsNotNull, column(x, p + 1)));
     return cond;
 }
 
@@ -270,11 +250,9 @@ SqlFragmentRef StoredValueComparison::convertedTypeColumn(const StoredValue& x, 
                 break;
             }
         }
-        if (common)
-            matches = orFragments(matches, typeMatchCondition(x, t));
+        if (common) matches = orFragments(matches, typeMatchCondition(x, t));
     }
-    if (!matches)
-        return typeCodeFragment(sql_kind_none);
+    if (!matches) return typeCodeFragment(sql_kind_none);
     return makeFragment(K::Case, {matches, typeColumnOrCode(x), makeLiteral("NULL")});
 }
 

@@ -15,8 +15,7 @@ namespace korvane {
 // The storage columns of one type component beside the type column: none for UNDEFINED, two
 // for a reference, one otherwise.
 inline int32_t componentColumnCount(const SqlTypeComponent& c) {
-    if (c.kind == sql_undefined)
-        return 0;
+    if (c.kind == sql_undefined) return 0;
     return c.isAnyRef() ? 2 : 1;
 }
 
@@ -30,7 +29,7 @@ struct StoredValue {
 // The table-number literal of a component that references one named table ("0x" and 8 hex
 // digits); given by the statement's schema, which refuses an unknown table.
 class TableNumberLiterals {
-  public:
+public:
     virtual ~TableNumberLiterals() = default;
     virtual core::wstring tableNumberLiteral(const SqlTypeComponent& component) = 0;
 };
@@ -39,7 +38,7 @@ class TableNumberLiterals {
 bool hasTypeColumn(const SqlType& type);
 
 class StoredValueComparison {
-  public:
+public:
     explicit StoredValueComparison(TableNumberLiterals& tables) : tables_(tables) {}
 
     // <, >, <=, >= of two values of the same type: the type column most significant, then the
@@ -61,7 +60,7 @@ class StoredValueComparison {
     // component of the value's type).
     SqlFragmentRef convertedTypeColumn(const StoredValue& x, const SqlType& target);
 
-  private:
+private:
     struct Walk;
     SqlFragmentRef typeColumnOrCode(const StoredValue& v);
     SqlFragmentRef literalOf(const SqlTypeComponent& component);

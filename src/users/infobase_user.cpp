@@ -43,8 +43,7 @@ core::SecurityId read_sid(core::ListInStream& in) {
         int high = core::xdigit(in.getChar());
         int low = core::xdigit(in.peekChar());
         if (low < 0) {
-            throw core::ListStreamException(u"a security id needs two hexadecimal digits per byte",
-                                            in.position());
+            throw core::ListStreamException(u"a security id needs two hexadecimal digits per byte", in.position());
         }
         in.getChar();
         sid.push_back(static_cast<uint8_t>(high << 4 | low));

@@ -8,9 +8,7 @@
 
 namespace korvane {
 
-core::InterfacePtr<ObjectRights> ObjectRights::create() {
-    return core::InterfacePtr<ObjectRights>(new ObjectRights());
-}
+core::InterfacePtr<ObjectRights> ObjectRights::create() { return core::InterfacePtr<ObjectRights>(new ObjectRights()); }
 
 int ObjectRights::get(const core::GUID& rightId) {
     // Fail closed: a right the table never stored is not granted.
@@ -88,12 +86,8 @@ void ObjectRights::loadFrom(core::ListInStream& in) {
     in.getEndOfList();
 }
 
-void ObjectRights::save(core::IOutPersistenceStorage* storage) {
-    saveTo(storage->stream());
-}
+void ObjectRights::save(core::IOutPersistenceStorage* storage) { saveTo(storage->stream()); }
 
-void ObjectRights::load(core::IInPersistenceStorage* storage) {
-    loadFrom(storage->stream());
-}
+void ObjectRights::load(core::IInPersistenceStorage* storage) { loadFrom(storage->stream()); }
 
 }  // namespace korvane

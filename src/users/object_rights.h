@@ -17,7 +17,7 @@ namespace korvane {
 // depend on it. Each walk visits a right once, so a cyclic graph ends too. Without a graph (a map
 // loaded but not yet bound) a value is stored alone.
 class ObjectRights : public core::Implements<IObjectRights, core::ISerializableObject> {
-  public:
+public:
     static core::InterfacePtr<ObjectRights> create();
 
     // IObjectRights
@@ -43,7 +43,7 @@ class ObjectRights : public core::Implements<IObjectRights, core::ISerializableO
 
     const std::map<core::GUID, int32_t>& values() const { return values_; }
 
-  private:
+private:
     static constexpr unsigned block_version = 0;
 
     core::InterfacePtr<IRightsGraph> graph_;

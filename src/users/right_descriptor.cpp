@@ -5,11 +5,9 @@
 
 namespace korvane {
 
-RightDescriptor::RightDescriptor(const core::GUID& rightId, core::TermPair rightNames,
-                                 unsigned messageId)
+RightDescriptor::RightDescriptor(const core::GUID& rightId, core::TermPair rightNames, unsigned messageId)
     : id(rightId), names(rightNames) {
-    core::PresentationAndDescription texts =
-        core::split_at_first_line_feed(core::load_message(messageId));
+    core::PresentationAndDescription texts = core::split_at_first_line_feed(core::load_message(messageId));
     title = std::move(texts.presentation);
     description = std::move(texts.description);
 }

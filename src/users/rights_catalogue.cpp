@@ -29,15 +29,11 @@ const BuiltinRight builtin_rights[] = {
     {right_ids::interactive_insert, {u"InteractiveInsert", u"ИнтерактивноеДобавление"}, 5048},
     {right_ids::edit, {u"Edit", u"Редактирование"}, 5047},
     {right_ids::interactive_delete, {u"InteractiveDelete", u"ИнтерактивноеУдаление"}, 5049},
-    {right_ids::interactive_set_deletion_mark,
-     {u"InteractiveSetDeletionMark", u"ИнтерактивнаяПометкаУдаления"},
-     190},
+    {right_ids::interactive_set_deletion_mark, {u"InteractiveSetDeletionMark", u"ИнтерактивнаяПометкаУдаления"}, 190},
     {right_ids::interactive_clear_deletion_mark,
      {u"InteractiveClearDeletionMark", u"ИнтерактивноеСнятиеПометкиУдаления"},
      191},
-    {right_ids::interactive_delete_marked,
-     {u"InteractiveDeleteMarked", u"ИнтерактивноеУдалениеПомеченных"},
-     5050},
+    {right_ids::interactive_delete_marked, {u"InteractiveDeleteMarked", u"ИнтерактивноеУдалениеПомеченных"}, 5050},
     {right_ids::input_by_string, {u"InputByString", u"ВводПоСтроке"}, 5065},
 };
 
@@ -151,8 +147,7 @@ RightsCatalogue::StorageHold::~StorageHold() {
     if (lock_) lock_->unlockStorage();
 }
 
-core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
-                                                         const core::GUID& parentId,
+core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId, const core::GUID& parentId,
                                                          const core::GUID& graphKey) {
     const std::lock_guard<core::RankedMutex> hold(lock_);
     auto graph = graphs_.find(graphKey);

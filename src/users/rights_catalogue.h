@@ -19,7 +19,7 @@ namespace korvane {
 // The catalogue id changes whenever the set of nodes changes; role tables compare it to know
 // when their binding is stale.
 class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck, IRightsGroups> {
-  public:
+public:
     // The 13 object rights every catalogue knows from its construction, in their order.
     static std::vector<RightDescriptor> builtinRights();
 
@@ -58,8 +58,8 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck, 
 
     // IRightsGroups
     void findGroup(core::InterfacePtr<IRightsGraph>& out, const core::GUID& classId) override;
-    void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id,
-                    const core::GUID& parentId, const core::GUID& classId) override {
+    void enterEntry(core::InterfacePtr<IRightsNode>& out, const core::GUID& id, const core::GUID& parentId,
+                    const core::GUID& classId) override {
         out = addNode(id, parentId, classId);
     }
 
@@ -71,23 +71,23 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck, 
     // The life token of the catalogue (core::LifeLink): expires when the catalogue goes.
     std::weak_ptr<const void> life() const { return life_; }
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     // roleTable with the storage's lock and this one held.
     core::InterfacePtr<IRoleRights> heldRoleTable(const core::GUID& roleId);
 
     // The configuration storage's lock (IConfigStorageLock) for an operation that reads role
     // tables from the storage: held from before the catalogue's own lock until after it.
     class StorageHold {
-      public:
+    public:
         explicit StorageHold(RightsCatalogue& catalogue);
         ~StorageHold();
         StorageHold(const StorageHold&) = delete;
         StorageHold& operator=(const StorageHold&) = delete;
 
-      private:
+    private:
         core::InterfacePtr<IConfigStorageLock> lock_;
     };
 

@@ -10,7 +10,7 @@ namespace korvane {
 // are added from the last index of the parent. Graphs are meant to be acyclic, but every walk over
 // them (here and in the rights tables) terminates on a cycle as well.
 class RightsGraph : public core::Implements<IRightsGraph, IRightsGroupClass> {
-  public:
+public:
     static core::InterfacePtr<RightsGraph> create(const core::GUID& key);
 
     core::GUID key() override { return key_; }
@@ -27,7 +27,7 @@ class RightsGraph : public core::Implements<IRightsGraph, IRightsGroupClass> {
     // IRightsGroupClass
     IMDClass* groupClass() override;
 
-  private:
+private:
     int lastIndexOf(const core::GUID& right) const;
 
     core::GUID key_{};

@@ -5,8 +5,7 @@
 
 namespace korvane {
 
-core::InterfacePtr<RightsNode> RightsNode::create(const core::GUID& objectId,
-                                                  core::InterfacePtr<IRightsGraph> graph) {
+core::InterfacePtr<RightsNode> RightsNode::create(const core::GUID& objectId, core::InterfacePtr<IRightsGraph> graph) {
     assert(graph);
     core::InterfacePtr<RightsNode> node(new RightsNode());
     node->id_ = objectId;

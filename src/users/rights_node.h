@@ -11,9 +11,8 @@ namespace korvane {
 // A parent and its children hold references to each other; the catalogue breaks those links
 // when it removes a node and when it goes.
 class RightsNode : public core::Implements<IRightsNode> {
-  public:
-    static core::InterfacePtr<RightsNode> create(const core::GUID& objectId,
-                                                 core::InterfacePtr<IRightsGraph> graph);
+public:
+    static core::InterfacePtr<RightsNode> create(const core::GUID& objectId, core::InterfacePtr<IRightsGraph> graph);
 
     core::GUID id() override { return id_; }
     IRightsGraph* graph() override { return graph_.get(); }
@@ -23,7 +22,7 @@ class RightsNode : public core::Implements<IRightsNode> {
     void setParent(core::InterfacePtr<RightsNode> parent) { parent_ = std::move(parent); }
     std::vector<core::InterfacePtr<RightsNode>>& children() { return children_; }
 
-  private:
+private:
     core::GUID id_{};
     core::InterfacePtr<IRightsGraph> graph_;
     core::InterfacePtr<RightsNode> parent_;

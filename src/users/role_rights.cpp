@@ -88,13 +88,9 @@ void RoleRights::loadFrom(core::ListInStream& in) {
     in.getEndOfList();
 }
 
-void RoleRights::save(core::IOutPersistenceStorage* storage) {
-    saveTo(storage->stream());
-}
+void RoleRights::save(core::IOutPersistenceStorage* storage) { saveTo(storage->stream()); }
 
-void RoleRights::load(core::IInPersistenceStorage* storage) {
-    loadFrom(storage->stream());
-}
+void RoleRights::load(core::IInPersistenceStorage* storage) { loadFrom(storage->stream()); }
 
 void RoleRights::destroy() {
     // The owner and the link may hold this object in turn; letting go of them ends the cycle.

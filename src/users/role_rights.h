@@ -19,7 +19,7 @@ namespace korvane {
 // current graphs. The catalogue's id tells when a binding is stale. A table grants only what it
 // stores: an object it holds no map for, and a right its map holds no value for, are denied.
 class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, IReferenceHolder> {
-  public:
+public:
     // IRoleRights
     core::GUID roleId() override { return roleId_; }
     void setRoleId(const core::GUID& roleId) override;
@@ -44,10 +44,10 @@ class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, 
     void reportReferences(core::IUnknown* visitor, const core::GUID& kind) override;
     void renameReferences(core::IUnknown* visitor, const core::GUID& kind) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     static constexpr unsigned table_version = 1;
 
     core::GUID roleId_{};

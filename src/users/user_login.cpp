@@ -18,16 +18,14 @@ constexpr const char* unknown_user_hash =
 
 const char* unknown_user_password_hash() { return unknown_user_hash; }
 
-std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
-                                            core::wstring_view name, core::wstring_view password,
-                                            const core::SecurityId& account) {
+std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users, core::wstring_view name,
+                                            core::wstring_view password, const core::SecurityId& account) {
     if (!name.empty()) {
         const core::wstring wanted = core::to_upper(name);
         bool checked = false;
         for (const InfoBaseUser& user : users) {
             // The name is checked first: only the user named pays for a hash comparison.
-            if (!user.passwordLogin || user.id == builtin_user_id || core::to_upper(user.name) != wanted)
-                continue;
+            if (!user.passwordLogin || user.id == builtin_user_id || core::to_upper(user.name) != wanted) continue;
             if (user.passwordMatches(password)) return user;
             checked = true;
         }
@@ -41,8 +39,7 @@ std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& use
     }
     if (!core::equals_nocase(password, os_login_password)) return std::nullopt;
     for (const InfoBaseUser& user : users) {
-        if (user.osLogin && user.id != builtin_user_id && core::same_identity(user.osAccountSid, account))
-            return user;
+        if (user.osLogin && user.id != builtin_user_id && core::same_identity(user.osAccountSid, account)) return user;
     }
     return std::nullopt;
 }

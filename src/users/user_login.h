@@ -9,8 +9,7 @@
 namespace korvane {
 
 // The user an infobase without users admits, with full rights.
-inline constexpr core::GUID builtin_user_id =
-    core::make_guid("{071523A4-516F-4FCE-BA4B-0D11AB7A1893}");
+inline constexpr core::GUID builtin_user_id = core::make_guid("{071523A4-516F-4FCE-BA4B-0D11AB7A1893}");
 // The password that, with an empty name, asks for log-in as the account that runs the process.
 inline constexpr char16_t os_login_password[] = u"#OSLOGON#";
 
@@ -22,9 +21,8 @@ inline constexpr char16_t os_login_password[] = u"#OSLOGON#";
 // - no name and os_login_password (letter case ignored): the first user allowed to log in by
 //   account whose stored identity is `account` (an empty identity on either side matches nobody).
 // A stored record with builtin_user_id is never admitted: it would be taken for the built-in user.
-std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
-                                            core::wstring_view name, core::wstring_view password,
-                                            const core::SecurityId& account);
+std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users, core::wstring_view name,
+                                            core::wstring_view password, const core::SecurityId& account);
 
 // The hash that a log-in naming nobody checks its password against (made at the cost of the
 // hashes that saves make, so that both answers take the same time).

@@ -27,16 +27,14 @@ public:
                 // The infobase's refusal; another error (a wait for another thread's transaction
                 // that ran out) passes as it is.
                 if (e.kind() != IInfoBaseWriteLock::refusal_kind) throw;
-                throw UserMngrException(UserMngrException::write_lock_refused, {},
-                                        core::make_exception_object(e));
+                throw UserMngrException(UserMngrException::write_lock_refused, {}, core::make_exception_object(e));
             }
             return;
         }
         // Without an infobase, writers in a plain directory meet at an exclusive open of the
         // lock file; a holder that dies releases it with its process.
         if (store.onDisk()) {
-            lockFile_ = store.open(store.lockUrl(),
-                                   core::open_read | core::open_write | core::open_create);
+            lockFile_ = store.open(store.lockUrl(), core::open_read | core::open_write | core::open_create);
         }
     }
     ~WriteLockScope() {
@@ -89,8 +87,8 @@ void UserMngr::write(const InfoBaseUser& user) {
             throw UserMngrException(UserMngrException::duplicate_name, stored.name);
         }
     }
-    auto same = std::find_if(users.begin(), users.end(),
-                             [&](const InfoBaseUser& present) { return present.id == stored.id; });
+    auto same =
+        std::find_if(users.begin(), users.end(), [&](const InfoBaseUser& present) { return present.id == stored.id; });
     if (same != users.end()) {
         *same = std::move(stored);
     } else {
@@ -103,8 +101,8 @@ void UserMngr::remove(const core::GUID& id) {
     UsersFileStore file = store();
     WriteLockScope lock(infobase_, file);
     std::vector<InfoBaseUser> users = file.read();
-    auto found = std::find_if(users.begin(), users.end(),
-                              [&](const InfoBaseUser& present) { return present.id == id; });
+    auto found =
+        std::find_if(users.begin(), users.end(), [&](const InfoBaseUser& present) { return present.id == id; });
     if (found != users.end()) users.erase(found);
     // Rewritten even when nothing was removed: the file is always left in the current form.
     file.replace(users);

@@ -20,14 +20,11 @@ public:
     static constexpr int32_t reserved_id = 3;
 
     UserMngrException();
-    UserMngrException(int32_t code, const core::wstring& name,
-                      core::InterfacePtr<core::IExceptionObject> inner = {});
+    UserMngrException(int32_t code, const core::wstring& name, core::InterfacePtr<core::IExceptionObject> inner = {});
 
     int32_t code() const { return code_; }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<UserMngrException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<UserMngrException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<UserMngrException, core::Exception>(*this, e);
     }

@@ -1,8 +1,8 @@
 // Whether a logged-in user holds a right on a metadata object, the built-in user included.
 #pragma once
 
-#include "interfaces/rights.h"
 #include "interfaces/infobase_user.h"
+#include "interfaces/rights.h"
 
 namespace korvane {
 

@@ -89,8 +89,7 @@ std::vector<InfoBaseUser> UsersFile::decode(std::string_view bytes) {
         text = core::from_utf8(payload);
     } catch (const core::Exception& e) {
         throw core::ListStreamException(u"the users file is damaged: its text is not UTF-8",
-                                        core::ListStreamException::no_position,
-                                        core::make_exception_object(e));
+                                        core::ListStreamException::no_position, core::make_exception_object(e));
     }
     try {
         core::ListInStream in(mark_empty_items(text));

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/file.h"
 #include "interfaces/infobase_user.h"
+#include "platform/core/file.h"
 
 namespace korvane {
 

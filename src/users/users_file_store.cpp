@@ -30,18 +30,13 @@ auto retry_while_busy(const BusyFileRetry& retry, int busyCode, Step step) {
 
 }  // namespace
 
-UsersFileStore::UsersFileStore(core::URL fileUrl, BusyFileRetry retry)
-    : fileUrl_(std::move(fileUrl)), retry_(retry) {}
+UsersFileStore::UsersFileStore(core::URL fileUrl, BusyFileRetry retry) : fileUrl_(std::move(fileUrl)), retry_(retry) {}
 
 bool UsersFileStore::onDisk() const { return fileUrl_.isRelative() || fileUrl_.isFile(); }
 
-core::URL UsersFileStore::temporaryUrl() const {
-    return core::URL(fileUrl_.scheme(), fileUrl_.path() + u".tmp");
-}
+core::URL UsersFileStore::temporaryUrl() const { return core::URL(fileUrl_.scheme(), fileUrl_.path() + u".tmp"); }
 
-core::URL UsersFileStore::lockUrl() const {
-    return core::URL(fileUrl_.scheme(), fileUrl_.path() + u".lck");
-}
+core::URL UsersFileStore::lockUrl() const { return core::URL(fileUrl_.scheme(), fileUrl_.path() + u".lck"); }
 
 core::InterfacePtr<core::IFile> UsersFileStore::open(const core::URL& url, int mode) const {
     if (url.empty()) throw core::FileException(3, url.text());
@@ -77,8 +72,7 @@ void UsersFileStore::replaceOnDisk(const std::string& image) {
     core::URL temporary = temporaryUrl();
     {
         // A leftover from a writer that died is simply cut and reused.
-        core::InterfacePtr<core::IFile> file =
-            open(temporary, mode_read_write | core::open_create);
+        core::InterfacePtr<core::IFile> file = open(temporary, mode_read_write | core::open_create);
         UsersFile::writeAll(*file, image);
     }
     // The rename waits while a reader holds the old file open; readers are short.

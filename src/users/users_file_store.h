@@ -4,9 +4,9 @@
 #include <chrono>
 #include <vector>
 
+#include "interfaces/infobase_user.h"
 #include "platform/core/file.h"
 #include "platform/core/url.h"
-#include "interfaces/infobase_user.h"
 
 namespace korvane {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "address_reuse/reusing_allocator.h"
-#include "support/file_failure.h"
 #include "fakes/fake_metadata.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/infobase_service.h"
@@ -26,6 +25,7 @@
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/script_engine.h"
+#include "support/file_failure.h"
 
 namespace {
 
@@ -40,23 +40,22 @@ TEST(ReusingAllocator, AFreedBlockGoesToTheNextAllocationOfItsSizeAndAlignment) 
     void* freed = ::operator new(40);
     ::operator delete(freed);
     void* wider = ::operator new(48);
-    void* alignedSameSize = ::operator new(40, std::align_val_t{64});
+    void* alignedSameSize = ::operator new (40, std::align_val_t{64});
     void* next = ::operator new(40);
     EXPECT_EQ(next, freed);
     EXPECT_NE(wider, freed) << "another size";
     EXPECT_NE(alignedSameSize, freed) << "another alignment";
     EXPECT_EQ(reuse.reused(), 1u);
-    ::operator delete(alignedSameSize, std::align_val_t{64});
-    void* alignedAgain = ::operator new(40, std::align_val_t{64});
+    ::operator delete (alignedSameSize, std::align_val_t{64});
+    void* alignedAgain = ::operator new (40, std::align_val_t{64});
     EXPECT_EQ(alignedAgain, alignedSameSize);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(alignedAgain) % 64, 0u);
     for (void* block : {wider, next}) ::operator delete(block);
-    ::operator delete(alignedAgain, std::align_val_t{64});
+    ::operator delete (alignedAgain, std::align_val_t{64});
     EXPECT_EQ(reuse.kept(), 3u) << "kept until the reuse ends";
 }
 
 // --- engine storages mounted into the "k5srvr" scheme ---
-
 
 InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
     InterfacePtr<core::IFile> file;
@@ -114,7 +113,7 @@ TEST(MountedStorageAddresses, AKeptUrlOfAnUnmountedStorageNeverReachesTheNextOne
 // --- the module registry and the module loader ---
 
 class TextItem final : public core::Implements<IItemText> {
-  public:
+public:
     explicit TextItem(core::wstring text) : text_(std::move(text)) {}
     bool getText(core::TextManager&) override { return false; }
     bool getText(core::wstring& out) override {
@@ -122,27 +121,23 @@ class TextItem final : public core::Implements<IItemText> {
         return true;
     }
 
-  private:
+private:
     core::wstring text_;
 };
 
 // The content of a module property: the module's text under the compiled kind.
 class ModuleContent final : public core::Implements<IMDContent> {
-  public:
+public:
     explicit ModuleContent(core::wstring text) : item_(new TextItem(std::move(text))) {}
     void attach(IMDObject*, uint32_t) override {}
-    MDContentOut& loadObject(MDContentOut& out, const core::GUID&, bool*) override {
-        return out = nullptr;
-    }
+    MDContentOut& loadObject(MDContentOut& out, const core::GUID&, bool*) override { return out = nullptr; }
     bool saveObject() override { return true; }
     MDContentOut& readObject(MDContentOut& out, const core::GUID& kind) override {
         return out = kind == module_kind_compiled ? item_ : nullptr;
     }
     bool writeObject(core::IUnknown*) override { return true; }
     bool removeEntry() override { return true; }
-    InterfacePtr<core::IFile>& openEntry(InterfacePtr<core::IFile>& out) override {
-        return out = nullptr;
-    }
+    InterfacePtr<core::IFile>& openEntry(InterfacePtr<core::IFile>& out) override { return out = nullptr; }
     bool writeEntry(core::IFile* file) override {
         if (file != nullptr) file->release();
         return true;
@@ -152,12 +147,12 @@ class ModuleContent final : public core::Implements<IMDContent> {
     void setEntryVersion(const core::GUID&) override {}
     core::URL url() override { return core::URL(); }
 
-  private:
+private:
     InterfacePtr<core::IUnknown> item_;
 };
 
 class ModuleNode final : public korvane::testing::FakeMDNode {
-  public:
+public:
     void getPropertyById(const core::GUID& property, core::Value& out) override {
         out = property == module_property ? core::Value(static_cast<core::IUnknown*>(content.get())) : core::Value();
     }
@@ -165,17 +160,17 @@ class ModuleNode final : public korvane::testing::FakeMDNode {
 };
 
 class BaseUrlStorage final : public core::Implements<korvane::testing::ConfigStorageStub> {
-  public:
+public:
     explicit BaseUrlStorage(core::URL base) : base_(std::move(base)) {}
     core::URL baseUrl() override { return base_; }
 
-  private:
+private:
     core::URL base_;
 };
 
 // A configuration root read from the storage at `base`, which says when it is destroyed.
 class Configuration final : public korvane::testing::FakeMDRoot {
-  public:
+public:
     Configuration(const char16_t* base, bool* destroyed) : destroyed_(destroyed) {
         storage = InterfacePtr<IConfigStorage>(new BaseUrlStorage(core::URL::parse(base)));
     }
@@ -192,24 +187,24 @@ class Configuration final : public korvane::testing::FakeMDRoot {
         return InterfacePtr<IMDObject>(static_cast<IMDObject*>(node.get()));
     }
 
-  private:
+private:
     bool* destroyed_;
 };
 
 // An engine whose compiled modules keep their name and text and nothing of the module reference.
 class CompiledText final : public core::Implements<host::ICompiledModule> {
-  public:
+public:
     explicit CompiledText(core::wstring text) : text_(std::move(text)) {}
     core::wstring name() override { return u"module"; }
     core::wstring text() override { return text_; }
     InterfacePtr<core::IUnknown> moduleRef() override { return nullptr; }
 
-  private:
+private:
     core::wstring text_;
 };
 
 class TextEngine final : public core::Implements<host::IScriptEngine> {
-  public:
+public:
     void setModule(host::IScriptCallEvents*) override {}
     void reserved4() override {}
     void setMode(int32_t) override {}
@@ -240,7 +235,7 @@ class TextEngine final : public core::Implements<host::IScriptEngine> {
 const core::GUID common_module = core::make_guid("{4D300000-0000-0000-0000-00000000000A}");
 
 class ModuleAddresses : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         korvane::testing::register_fake_metadata(*process_);
@@ -283,8 +278,8 @@ class ModuleAddresses : public ::testing::Test {
 TEST_F(ModuleAddresses, ARootAtAReleasedRootsAddressGetsReferencesOfItsOwn) {
     bool firstDestroyed = false;
     auto first = configuration(u"file:///first/", &firstDestroyed);
-    IModuleRef* firstRef = registry_->getModuleRef(first->addModule(common_module, u"First").get(),
-                                                   &module_property, &module_kind_compiled);
+    IModuleRef* firstRef = registry_->getModuleRef(first->addModule(common_module, u"First").get(), &module_property,
+                                                   &module_kind_compiled);
     ASSERT_NE(firstRef, nullptr);
     EXPECT_EQ(core::to_utf8(firstRef->getURL().text()), "file:///first/");
     const void* firstAddress = first.get();
@@ -302,8 +297,8 @@ TEST_F(ModuleAddresses, ARootAtAReleasedRootsAddressGetsReferencesOfItsOwn) {
         ASSERT_EQ(static_cast<const void*>(second.get()), firstAddress)
             << "the next root is at the released one's address";
     }
-    IModuleRef* secondRef = registry_->getModuleRef(second->addModule(common_module, u"Second").get(),
-                                                    &module_property, &module_kind_compiled);
+    IModuleRef* secondRef = registry_->getModuleRef(second->addModule(common_module, u"Second").get(), &module_property,
+                                                    &module_kind_compiled);
     ASSERT_NE(secondRef, nullptr);
     EXPECT_NE(secondRef, firstRef) << "an entry of the released root was matched";
     EXPECT_EQ(core::to_utf8(secondRef->getURL().text()), "file:///second/");
@@ -319,9 +314,9 @@ TEST_F(ModuleAddresses, AReferenceAtACachedReferencesAddressGetsItsOwnModule) {
     InterfacePtr<host::IScriptEngine> engine(new TextEngine());
     auto first = configuration(u"file:///first/", nullptr);
     auto second = configuration(u"file:///second/", nullptr);
-    InterfacePtr<IModuleRef> firstRef = holds_->holdModuleRef(
-        first->addModule(common_module, u"Procedure First() EndProcedure").get(), &module_property,
-        &module_kind_compiled);
+    InterfacePtr<IModuleRef> firstRef =
+        holds_->holdModuleRef(first->addModule(common_module, u"Procedure First() EndProcedure").get(),
+                              &module_property, &module_kind_compiled);
     auto secondObject = second->addModule(common_module, u"Procedure Second() EndProcedure");
     ASSERT_TRUE(firstRef);
     auto compiled = loaded_module(*loader_, firstRef.get(), u"First", engine.get(), {}, true);

@@ -10,7 +10,7 @@ namespace reusing_allocator {
 
 // One at a time. When it ends, the blocks still kept are freed.
 class ReusedAddresses {
-  public:
+public:
     ReusedAddresses();
     ~ReusedAddresses();
     ReusedAddresses(const ReusedAddresses&) = delete;

@@ -1,8 +1,9 @@
 // The naming rules and the small entry forms of configuration folders.
+#include "cfgstore/config_entry_names.h"
+
 #include <gtest/gtest.h>
 
 #include "cfgstore/config_entry_formats.h"
-#include "cfgstore/config_entry_names.h"
 #include "platform/core/guid_text.h"
 
 using namespace korvane;
@@ -25,11 +26,11 @@ TEST(ConfigEntryNamesTest, StagedNames) {
 
 TEST(ConfigEntryNamesTest, SingleEntryNames) {
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"version", true},  {u"{8182374E-7600-47BF-974E-05F8E0432420}.0", true},
-        {u"", false},        {u".", false},
-        {u"..", false},      {u"../Config/version", false},
-        {u"a/b", false},     {u"a\\b", false},
-        {u"c:x", false},     {u"...", true},
+        {u"version", true}, {u"{8182374E-7600-47BF-974E-05F8E0432420}.0", true},
+        {u"", false},       {u".", false},
+        {u"..", false},     {u"../Config/version", false},
+        {u"a/b", false},    {u"a\\b", false},
+        {u"c:x", false},    {u"...", true},
     };
     for (const auto& [name, single] : cases) EXPECT_EQ(single, is_single_entry_name(name)) << core::to_utf8(name);
 }
@@ -142,9 +143,10 @@ TEST(ConfigEntryFormatsTest, RootAndDeletedRoundTrip) {
     NameMap<core::GUID> versions{{u"{00000001-0000-0000-0000-000000000001}", second}};
     core::ListOutStream out;
     write_root_stream(out, first, versions);
-    EXPECT_EQ(u"{1,00000001-0000-0000-0000-000000000001,1,\"{00000001-0000-0000-0000-000000000001}\","
-              u"00000002-0000-0000-0000-000000000002}",
-              out.text());
+    EXPECT_EQ(
+        u"{1,00000001-0000-0000-0000-000000000001,1,\"{00000001-0000-0000-0000-000000000001}\","
+        u"00000002-0000-0000-0000-000000000002}",
+        out.text());
     core::ListInStream in{out.text()};
     core::GUID id{};
     NameMap<core::GUID> read;

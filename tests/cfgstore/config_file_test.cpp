@@ -13,7 +13,7 @@ using namespace cfgstore_test;
 namespace {
 
 class ConfigFileTest : public ConfigStorageTest {
-  protected:
+protected:
     core::InterfacePtr<IConfigStorage> openFile(const core::URL& url, int32_t mode) {
         core::InterfacePtr<IConfigStorage> storage;
         core::current_service<IInfoBaseService>()->openConfigFileByURL(storage, url, mode);

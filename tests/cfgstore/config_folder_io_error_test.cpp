@@ -27,8 +27,9 @@ std::string io_error_sweep_step(const std::string& step, const std::string& cfg,
         ::setenv("KORVANE_CFGSTORE_CHILD_CONFIG", cfg.c_str(), 1);
         if (when == 0) ::execl(self.c_str(), "io-error-step", static_cast<char*>(nullptr));
         const std::string inject = "inject=lseek:error=EIO:when=" + std::to_string(when);
-        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                              "trace=lseek", "-e", inject.c_str(), self.c_str(), nullptr};
+        const char* args[] = {
+            strace.c_str(), "-f",          "-qq", "-o",           "/dev/null",  "-E",   "ASAN_OPTIONS=detect_leaks=0",
+            "-e",           "trace=lseek", "-e",  inject.c_str(), self.c_str(), nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
     });
     return child.readLine();
@@ -36,7 +37,8 @@ std::string io_error_sweep_step(const std::string& step, const std::string& cfg,
 
 // A sweep step of the crash child on `cfg` under strace with the given options (which calls are
 // traced, which fail); the step's report.
-std::string traced_sweep_step(const std::string& step, const std::string& cfg, const std::vector<std::string>& options) {
+std::string traced_sweep_step(const std::string& step, const std::string& cfg,
+                              const std::vector<std::string>& options) {
     const std::string strace = test_support::strace_path();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     test_support::ChildProcess child([&] {
@@ -54,7 +56,8 @@ std::string traced_sweep_step(const std::string& step, const std::string& cfg, c
 // The names of a folder, sorted, for a message.
 std::string folder_listing(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) text += name + " ";
@@ -73,14 +76,15 @@ std::string folder_listing(const std::filesystem::path& folder) {
 // commit started or as the marker was cleared (the commit now goes on under a marker of its own;
 // the clearing leaves the marker to the next writer).
 TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
-    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    if (test_support::strace_path().empty())
+        GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     struct Case {
         const char* name;
         const char* prefix;   // the steps' prefix: "" a folder, "two-" two folders, "file-" the one-file configuration
         const char* file;     // the storage's file or folder under the test's folder
         std::string failing;  // the path (under the test's folder) whose calls fail; "" for the one-file rename
         const char* calls;
-        const char* when;  // which of the calls fails ("1" the first, "2" the second...; "" every one)
+        const char* when;         // which of the calls fails ("1" the first, "2" the second...; "" every one)
         bool carryFails = false;  // the carry-over of the save folder's commit fails, naming the path
         bool notMade = false;     // the commit is not made (its marker never was): it fails, C1 stays
     };
@@ -145,12 +149,20 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
             for (std::string line; std::getline(in, line);)
                 if (line.find("rename(") != std::string::npos) ++renames;
             ASSERT_GT(renames, 2);
-            const int failing = std::string(c.name).find("without the marker") != std::string::npos ? renames : renames - 1;
-            options = {"-o", "/dev/null", "-e", "trace=rename", "-e",
-                       "inject=rename:error=EIO:when=" + std::to_string(failing)};
+            const int failing =
+                std::string(c.name).find("without the marker") != std::string::npos ? renames : renames - 1;
+            options = {"-o",           "/dev/null", "-e",
+                       "trace=rename", "-e",        "inject=rename:error=EIO:when=" + std::to_string(failing)};
         } else {
-            options = {"-o", "/dev/null", "-P", (dir / c.failing).string(), "-e", std::string("trace=") + c.calls, "-e",
-                       std::string("inject=") + c.calls + ":error=EIO" + (*c.when != 0 ? std::string(":when=") + c.when : "")};
+            options = {
+                "-o",
+                "/dev/null",
+                "-P",
+                (dir / c.failing).string(),
+                "-e",
+                std::string("trace=") + c.calls,
+                "-e",
+                std::string("inject=") + c.calls + ":error=EIO" + (*c.when != 0 ? std::string(":when=") + c.when : "")};
         }
         fresh();
         EXPECT_EQ(traced_sweep_step(prefix + "second", cfg, options),
@@ -161,7 +173,8 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
             // A writer's open finishes what the commit left: the new configuration, whole.
             EXPECT_EQ(io_error_sweep_step(prefix + "recover", cfg), expected);
             // (A save folder whose carry-over failed keeps its entries and list for the next one.)
-            for (const std::string& folder : two ? std::vector<std::string>{cfg, cfg + ".save"} : std::vector<std::string>{cfg})
+            for (const std::string& folder :
+                 two ? std::vector<std::string>{cfg, cfg + ".save"} : std::vector<std::string>{cfg})
                 for (const auto& entry : std::filesystem::directory_iterator(folder)) {
                     const std::string name = entry.path().filename().string();
                     EXPECT_TRUE(name != "commit" && name.find(".new") == std::string::npos &&
@@ -181,7 +194,8 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
 // written unpacked read the packed bytes as its text, found no tree and committed a new, empty
 // configuration over C1). Six runs of the child with its module: some 6 s.
 TEST(ConfigFolderIoErrors, AnEntryThatCannotBeReadIsNoUnpackedEntry) {
-    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    if (test_support::strace_path().empty())
+        GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     char pattern[] = "/tmp/cfgstore-io-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::filesystem::path dir = pattern;

@@ -19,7 +19,7 @@ namespace {
 using Names = std::set<std::string>;
 
 class ConfigCommitTest : public ConfigStorageTest {
-  protected:
+protected:
     // A committed configuration in the configuration folder, one-folder mode.
     core::GUID commitNewConfiguration(const std::vector<std::pair<const char16_t*, std::string>>& entries = {}) {
         auto storage = open(2);
@@ -172,7 +172,8 @@ TEST_F(ConfigCommitTest, TwoFolderDeletionReachesTheConfigurationFolder) {
 // and that is then deleted stays deleted: the configuration folder's copy must not come back.
 TEST_F(ConfigCommitTest, AnEntryDeletedFromBothFoldersDoesNotComeBack) {
     commitNewConfiguration({{u"old", "in the configuration folder"}});
-    commitInSaveFolder([](IConfigStorage* s) { s->writeEntry(relative(u"old"), memory_file("in the save folder").get()); });
+    commitInSaveFolder(
+        [](IConfigStorage* s) { s->writeEntry(relative(u"old"), memory_file("in the save folder").get()); });
     ASSERT_TRUE(listing(savePath()).count("old"));
     ASSERT_TRUE(listing(configPath()).count("old"));
     commitInSaveFolder([](IConfigStorage* s) { s->removeEntry(relative(u"old")); });
@@ -266,8 +267,7 @@ TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
     ASSERT_TRUE(language);
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 7);
-    auto text =
-        core::query_interface<ITextContent>(content->uncachedObject(CLSID_TextContent).get());
+    auto text = core::query_interface<ITextContent>(content->uncachedObject(CLSID_TextContent).get());
     ASSERT_TRUE(text);
     EXPECT_EQ(core::from_utf8(utf8), *text->text());
 }

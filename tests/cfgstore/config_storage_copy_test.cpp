@@ -15,7 +15,7 @@ using namespace cfgstore_test;
 namespace {
 
 class ConfigCopyTest : public ConfigStorageTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         std::filesystem::create_directories(dir_.path() / "Other");
@@ -310,10 +310,10 @@ TEST_F(ConfigCopyTest, TheOldestFormatHoldingAnIdTwiceIsRefused) {
         auto source = openOther(2);
         auto configuration = root(source.get());
         configurationId = configuration->id();
-        auto first = md_create_object(core::current_service<korvane::IMDService>().get(),
-                                      korvane::CLSID_MDCommonModule);
-        auto second = md_create_object(core::current_service<korvane::IMDService>().get(),
-                                       korvane::CLSID_MDCommonModule);
+        auto first =
+            md_create_object(core::current_service<korvane::IMDService>().get(), korvane::CLSID_MDCommonModule);
+        auto second =
+            md_create_object(core::current_service<korvane::IMDService>().get(), korvane::CLSID_MDCommonModule);
         configuration->addChild(first.get());
         configuration->addChild(second.get());
         second->detach();

@@ -23,7 +23,7 @@ using namespace cfgstore_test;
 namespace {
 
 class CrashSafetyTest : public ConfigStorageTest, public ::testing::WithParamInterface<bool> {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         make_first_configuration(configURL());
@@ -181,7 +181,7 @@ namespace {
 
 // The same run over the "k5srvr" "Config" storage of a real file infobase.
 class InfoBaseCrashTest : public ConfigStorageTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         service_ = core::current_service<IInfoBaseService>();
@@ -344,8 +344,8 @@ TEST_F(FailedCommitRetryTest, KilledInTheRetryLeavesOneOfTheTwo) {
     // gone before the deletion list was on disk), a list cut short or a staged copy cut short under
     // the marker, and the steps around them.
     const char* const points[] = {
-        "remove c2.new", "open deleted", "write deleted", "cut deleted", "move deleted.new", "open c1.new",
-        "write c1.new",  "remove commit", "move c1.new", "move c2.new", "remove c2",
+        "remove c2.new", "open deleted",  "write deleted", "cut deleted", "move deleted.new", "open c1.new",
+        "write c1.new",  "remove commit", "move c1.new",   "move c2.new", "remove c2",
     };
     for (const char* point : points) {
         SCOPED_TRACE(std::string("killed at ") + point);

@@ -2,8 +2,8 @@
 // deleted list, objects kept in entries, and what the storage leaves behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <vector>
@@ -30,24 +30,22 @@ constexpr core::GUID test_object_class = core::make_guid("{5E7A0001-0000-4000-80
 // An object kept in an entry as its bytes, which takes a site from the storage: a client that has
 // the storage's client interface with its one operation and nothing more.
 class TestContent final : public core::Implements<IFilePersistent, IConfigStorageClient> {
-  public:
+public:
     ~TestContent() override {
         if (site_) site_->detach();
     }
     void save(core::IFile* file) override { file->write(text.data(), static_cast<uint32_t>(text.size())); }
     void load(core::IFile* file) override { text = read_all(file); }
-    void setSite(IConfigStorageSite* site) override {
-        site_ = core::InterfacePtr<IConfigStorageSite>(site);
-    }
+    void setSite(IConfigStorageSite* site) override { site_ = core::InterfacePtr<IConfigStorageSite>(site); }
 
     std::string text;
 
-  private:
+private:
     core::InterfacePtr<IConfigStorageSite> site_;
 };
 
 class ConfigEntriesTest : public ConfigStorageTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         static const core::SCOM_ClassRecord record =
@@ -262,7 +260,7 @@ namespace {
 
 // The host's own texts for one test, so that an error is compared as a person reads it.
 class HostTextsEntriesTest : public ConfigEntriesTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigEntriesTest::SetUp();
         language_ = core::current_language();
@@ -307,7 +305,8 @@ TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
          core::to_utf8(configURL().text()) + "parents is damaged: invalid UTF-8 text at byte 0"},
         // An entry that begins with the packed form's mark but does not unpack (its file reads).
         {"a packed entry that does not unpack", [&] { writeRaw("versions", "\x89K5Z\r\n\x1a\nnot what was packed"); },
-         [&] { open(0); }, core::to_utf8(configURL().text()) + "versions is damaged: its packed content does not unpack"},
+         [&] { open(0); },
+         core::to_utf8(configURL().text()) + "versions is damaged: its packed content does not unpack"},
         {"the root stream",
          [&] {
              auto file = core::create_memory_file();

@@ -16,7 +16,7 @@ using namespace cfgstore_test;
 namespace {
 
 class InfoBaseConfigurationTest : public ConfigStorageTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         service_ = core::current_service<IInfoBaseService>();
@@ -127,8 +127,7 @@ TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
     auto content = process_->createObject<IMDContent>(CLSID_MDContent);
     content->attach(language.get(), 3);
     bool created = true;
-    auto loaded = core::query_interface<IItemText>(
-        content->cachedObject(CLSID_ItemStorageView, &created).get());
+    auto loaded = core::query_interface<IItemText>(content->cachedObject(CLSID_ItemStorageView, &created).get());
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(created);
     core::wstring back;

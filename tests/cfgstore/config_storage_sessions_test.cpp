@@ -3,12 +3,11 @@
 // commit that another process finishes, removed entries with staged copies, and copies from another
 // storage, all with real child processes where another session takes part.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -27,7 +26,7 @@ using namespace cfgstore_test;
 namespace {
 
 class ConfigSessionsTest : public ConfigStorageTest {
-  protected:
+protected:
     std::filesystem::path filePath() const { return dir_.path() / "one.cf"; }
     core::InterfacePtr<IConfigStorage> openFile(int32_t mode) {
         core::InterfacePtr<IConfigStorage> storage;
@@ -130,7 +129,8 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
     core::set_step_observer(nullptr);
     const int partsPerCycle = parts_written;
     ASSERT_GT(partsPerCycle, 10);
-    const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto cycle =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const uint64_t span = static_cast<uint64_t>(cycle.count()) + 1;
     std::mt19937_64 random(59);
     int last = 1;
@@ -246,14 +246,16 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         std::function<core::InterfacePtr<IConfigStorage>()> openWriter;
         core::URL named;  // the configuration the refusal names: the one the second writer opens
     } cases[] = {
-        {"folder", "folder", configPath(), [&] { return open(1); }, core::URL::fromNativePath(configPath().string() + "/")},
+        {"folder", "folder", configPath(), [&] { return open(1); },
+         core::URL::fromNativePath(configPath().string() + "/")},
         {"file", "file", filePath(), [&] { return openFile(1); }, core::URL::fromNativePath(filePath().string())},
         {"file through a symbolic link", "file", link, [&] { return openFile(1); },
          core::URL::fromNativePath(link.string())},
         {"folder through an alias storage", "alias", configPath(), [&] { return open(1); },
          alias_folder_url(configPath().string())},
         {"alias storage beside another", "alias", configPath(), aliasWriter, alias_folder_url(configPath().string())},
-        {"alias storage, then the folder", "folder", configPath(), aliasWriter, core::URL::fromNativePath(configPath().string() + "/")},
+        {"alias storage, then the folder", "folder", configPath(), aliasWriter,
+         core::URL::fromNativePath(configPath().string() + "/")},
         {"folder made by a creating open", "folder", fresh, [&] { return openAt(fresh, 2); },
          core::URL::fromNativePath(fresh.string() + "/")},
     };
@@ -357,7 +359,8 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
         bool failedCommit;  // the first save's commit fails half-way
     } cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.twoFolders ? "two folders" : "one folder") + (c.failedCommit ? ", failed commit" : ""));
+        SCOPED_TRACE(std::string(c.twoFolders ? "two folders" : "one folder") +
+                     (c.failedCommit ? ", failed commit" : ""));
         std::filesystem::remove_all(configPath());
         std::filesystem::remove_all(savePath());
         std::filesystem::create_directories(configPath());
@@ -434,7 +437,7 @@ TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
             EXPECT_TRUE(std::filesystem::exists(configPath() / "commit"));
         }
         storage->removeEntry(relative(u"c2"));
-    }  // the writer goes without saving its removal
+    }         // the writer goes without saving its removal
     open(1);  // the next writer finishes the pending commit
     auto reader = open(0);
     EXPECT_EQ("second", entry(reader.get(), u"c1"));

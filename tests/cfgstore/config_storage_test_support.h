@@ -40,7 +40,8 @@ inline std::string read_all(core::IFile* file) {
 inline std::set<std::string> listing(const std::filesystem::path& folder) {
     std::set<std::string> names;
     if (!std::filesystem::exists(folder)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -64,7 +65,7 @@ inline const std::string& private_temp_directory() {
 inline const bool private_temp_directory_set = !private_temp_directory().empty();
 
 class ConfigStorageTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_.path() / "Config");
         std::filesystem::create_directories(dir_.path() / "ConfigSave");

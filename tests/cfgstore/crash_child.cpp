@@ -14,11 +14,11 @@
 
 #include "interfaces/alias_file_storage.h"
 #include "interfaces/infobase.h"
-#include "interfaces/mounted_storage.h"
-#include "interfaces/url_scheme.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
+#include "interfaces/mounted_storage.h"
+#include "interfaces/url_scheme.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
@@ -66,9 +66,8 @@ core::URL to_target(const core::URL& url) {
 // A file of the forwarding scheme: its first write (a part of the content is there), every cut
 // and every flush count as changes.
 class CountingFile final : public core::Implements<core::IFile> {
-  public:
-    explicit CountingFile(core::InterfacePtr<core::IFile> inner)
-        : inner_(std::move(inner)), url_(inner_->url()) {}
+public:
+    explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)), url_(inner_->url()) {}
     core::URL url() override { return inner_->url(); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
@@ -86,7 +85,7 @@ class CountingFile final : public core::Implements<core::IFile> {
         inner_->setEndOfFile();
     }
 
-  private:
+private:
     core::InterfacePtr<core::IFile> inner_;
     core::URL url_;
     bool written_ = false;
@@ -94,14 +93,14 @@ class CountingFile final : public core::Implements<core::IFile> {
 
 // A held disk folder lock, released with the last reference.
 class HeldFolderLock final : public core::Implements<core::IUnknown> {
-  public:
+public:
     core::FolderLock lock;
 };
 
 // "crashfs://<scheme>:<path>": the file of that scheme and path, counting every change. Its
 // writers' lock is the disk folder's own; a scheme made with `lendsLock` false has none.
 class CountingScheme final : public core::Implements<core::IFileSystemScheme, core::IFolderWriterLock> {
-  public:
+public:
     explicit CountingScheme(const char16_t* name = scheme_name, bool lendsLock = true)
         : name_(name), lendsLock_(lendsLock) {}
     core::wstring schemeName() override { return name_; }
@@ -156,7 +155,7 @@ class CountingScheme final : public core::Implements<core::IFileSystemScheme, co
         core::current_file_system()->move(to_target(from), to_target(to));
     }
 
-  private:
+private:
     const core::wstring name_;
     const bool lendsLock_;
 };
@@ -182,15 +181,13 @@ std::string entry_text(korvane::IConfigStorage* storage, const char16_t* name) {
 }
 
 void add_language(korvane::IConfiguration* root, const char16_t* name) {
-    auto language = md_create_object(core::current_service<korvane::IMDService>().get(),
-                                     korvane::CLSID_MDLanguage);
+    auto language = md_create_object(core::current_service<korvane::IMDService>().get(), korvane::CLSID_MDLanguage);
     root->addChild(language.get());
     language->setName(name);
 }
 
 // C1 into C2: a rename, an addition, a changed entry and a removed entry, saved and committed.
-void make_second_configuration(const core::URL& config, const core::URL& save, bool twoFolders,
-                               bool carryOver = true) {
+void make_second_configuration(const core::URL& config, const core::URL& save, bool twoFolders, bool carryOver = true) {
     auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
     storage->open(config, 1, twoFolders ? 1 : 0, save);
     auto root = root_of(storage.get());
@@ -219,8 +216,8 @@ core::URL counting_url(const core::URL& url) { return core::URL(scheme_name, url
 void run_crash_child(const std::string& config, const std::string& save, bool twoFolders, int killAt) {
     changes = 0;
     kill_at = killAt;
-    core::current_file_system()->registerScheme(scheme_name,
-                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    core::current_file_system()->registerScheme(
+        scheme_name, core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     use_deterministic_ids(2);
     make_second_configuration(counting_url(folder_url(config)), counting_url(folder_url(save)), twoFolders);
     test_support::child_say("done " + std::to_string(changes));
@@ -230,8 +227,8 @@ void run_crash_child(const std::string& config, const std::string& save, bool tw
 void run_erase_child(const std::string& config, const std::string& save, int killAt) {
     changes = 0;
     kill_at = killAt;
-    core::current_file_system()->registerScheme(scheme_name,
-                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    core::current_file_system()->registerScheme(
+        scheme_name, core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
     storage->open(counting_url(folder_url(config)), 1, 1, counting_url(folder_url(save)));
     storage->eraseSave();
@@ -253,8 +250,8 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     auto storage = infoBase->configStorage();
     changes = 0;
     kill_at = killAt;
-    core::current_file_system()->registerScheme(scheme_name,
-                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    core::current_file_system()->registerScheme(
+        scheme_name, core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     use_deterministic_ids(2);
     make_second_configuration(counting_url(storage->configUrl()), counting_url(storage->saveUrl()), false);
     test_support::child_say("done " + std::to_string(changes));
@@ -268,8 +265,8 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
 // failure and "done" at the end.
 [[noreturn]] void run_failed_commit_child(const std::string& config, const std::string& killOn, bool stopThere) {
     changes = 0;
-    core::current_file_system()->registerScheme(scheme_name,
-                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    core::current_file_system()->registerScheme(
+        scheme_name, core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     use_deterministic_ids(3);
     auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
     storage->open(counting_url(folder_url(config)), 1, 0, core::URL());
@@ -308,7 +305,8 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
         core::InterfacePtr<korvane::IInfoBase> infoBase;
         if (kind == "infobase") {
             core::InterfacePtr<core::IUnknown> made;
-            made = core::current_service<korvane::IInfoBaseService>()->connect(u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
+            made = core::current_service<korvane::IInfoBaseService>()->connect(
+                u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
             infoBase = made.query<korvane::IInfoBase>();
             infoBase->logIn(u"", u"");
             infoBase->openConfiguration();
@@ -322,7 +320,8 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
             storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
             storage->open(alias_folder_url(path), 1, 0, core::URL());
         } else if (kind == "file") {
-            core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage, core::URL::fromNativePath(path), 1);
+            core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage,
+                                                                                    core::URL::fromNativePath(path), 1);
         } else {
             storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
             storage->open(folder_url(path), 1, 0, core::URL());
@@ -341,8 +340,8 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
 void run_one_file_step(const std::string& step, const std::string& path) {
     core::InterfacePtr<korvane::IConfigStorage> storage;
     const int32_t mode = step == "file-first" ? 2 : step == "file-second" ? 1 : 0;
-    core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(
-        storage, core::URL::fromNativePath(path), mode);
+    core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage, core::URL::fromNativePath(path),
+                                                                            mode);
     if (step == "file-describe") {
         test_support::child_say("c1 " + entry_text(storage.get(), u"c1") + " c2 " + entry_text(storage.get(), u"c2"));
         return;
@@ -359,11 +358,10 @@ void run_one_file_step(const std::string& step, const std::string& path) {
 
 // The steps a fault sweep runs one by one (each a process of its own) over a one-folder
 // configuration: "first" makes C1, "second" saves and commits C2 over it, "retry" commits C2 through
-// a commit that fails half-way and a retry ("retry-stop" ends after the failure), "describe" prints what a reader finds and "recover"
-// opens for writing (finishing or cleaning what a killed step left) and then prints the same.
-// With the prefix "two-" the same steps run in two-folder mode, the save folder beside the
-// configuration folder (its name and ".save"): "two-second" commits C2 into the save folder and
-// carries it over.
+// a commit that fails half-way and a retry ("retry-stop" ends after the failure), "describe" prints what a reader finds
+// and "recover" opens for writing (finishing or cleaning what a killed step left) and then prints the same. With the
+// prefix "two-" the same steps run in two-folder mode, the save folder beside the configuration folder (its name and
+// ".save"): "two-second" commits C2 into the save folder and carries it over.
 [[noreturn]] void run_sweep_step(std::string step, const std::string& folder) {
     int status = 0;
     try {
@@ -386,8 +384,9 @@ void run_one_file_step(const std::string& step, const std::string& path) {
             run_failed_commit_child(folder, "", step == "retry-stop");
         } else {
             if (step == "recover")
-                core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage)->open(
-                    url, 1, two ? 1 : 0, save);
+                core::current_process()
+                    ->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage)
+                    ->open(url, 1, two ? 1 : 0, save);
             auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
             storage->open(url, 0, two ? 1 : 0, save);
             std::string text = describe_configuration(storage.get());
@@ -478,7 +477,8 @@ std::string describe_configuration(korvane::IConfigStorage* storage) {
     for (const char16_t* name : {u"c1", u"c2", u""}) {
         const core::URL url = core::URL::parse(name, false);
         if (*name != 0) text += "entry " + core::to_utf8(name) + " " + entry_text(storage, name) + "\n";
-        text += "version " + core::to_utf8(name) + " " + core::to_utf8(core::to_string(storage->entryVersion(url))) + "\n";
+        text +=
+            "version " + core::to_utf8(name) + " " + core::to_utf8(core::to_string(storage->entryVersion(url))) + "\n";
     }
     return text;
 }
@@ -518,6 +518,7 @@ DescribingChild::DescribingChild(const std::string& config, const std::string& s
                {{config_variable, config}, {save_variable, save}, {two_folders_variable, twoFolders ? "1" : "0"}}) {}
 
 WriterChild::WriterChild(const std::string& kind, const std::string& path, const std::string& temporaryFolder)
-    : process_("cfgstore-writer-child", {{writer_variable, kind}, {config_variable, path}, {"TMPDIR", temporaryFolder}}) {}
+    : process_("cfgstore-writer-child",
+               {{writer_variable, kind}, {config_variable, path}, {"TMPDIR", temporaryFolder}}) {}
 
 }  // namespace cfgstore_test

@@ -41,11 +41,11 @@ void commit_second_configuration_to_save(const core::URL& config, const core::UR
 // A copy of this process (its module started) that erases the save folder of a two-folder storage
 // through the counting scheme. `killAt` 0 runs to the end.
 class EraseChild {
-  public:
+public:
     EraseChild(const std::string& config, const std::string& save, int killAt);
     std::string readLine() { return process_.readLine(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 
@@ -55,16 +55,16 @@ class EraseChild {
 // retry is killed at its first change `killOn` ("<change> <name prefix>": change "remove", "move",
 // "open", "write", "cut" or "flush"), if that comes; empty runs to the end.
 class FailedCommitChild {
-  public:
+public:
     FailedCommitChild(const std::string& config, const std::string& killOn, bool stopAfterFailure);
     std::string readLine() { return process_.readLine(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 
 class CrashChild {
-  public:
+public:
     // A copy of this process (its module started) that turns C1 into C2: with `twoFolders` C2 is
     // committed into the save folder and carried over into the configuration folder. `killAt` 0
     // runs to the end.
@@ -73,7 +73,7 @@ class CrashChild {
     std::string readLine() { return process_.readLine(); }
     void kill() { process_.kill(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 
@@ -81,38 +81,38 @@ class CrashChild {
 // of the directory (read only, logged in) and turns C1 into C2 in its "Config" storage through
 // the counting scheme, one-folder.
 class InfoBaseCrashChild {
-  public:
+public:
     InfoBaseCrashChild(const std::string& directory, int killAt);
     std::string readLine() { return process_.readLine(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 
 // This test program run again: it starts its own process and module, opens the folder read only
 // and reports describe_configuration with its lines joined by "|".
 class DescribingChild {
-  public:
+public:
     DescribingChild(const std::string& config, const std::string& save, bool twoFolders);
     std::string readLine() { return process_.readLine(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 
 // This test program run again with `temporaryFolder` as its TMPDIR: it starts its own process and
 // module, opens a configuration for writing (`kind` "folder" with the folder's path, "file" with
 // the path of a configuration kept in one file, "alias" with the path of a folder reached through an
-// alias storage, "nolock" with a folder's path reached through a scheme without a writers' lock, or "infobase" with the directory of a file
-// infobase whose own configuration it opens), reports "opened" or "error <text>", and keeps it
-// open until told to finish.
+// alias storage, "nolock" with a folder's path reached through a scheme without a writers' lock, or "infobase" with the
+// directory of a file infobase whose own configuration it opens), reports "opened" or "error <text>", and keeps it open
+// until told to finish.
 class WriterChild {
-  public:
+public:
     WriterChild(const std::string& kind, const std::string& path, const std::string& temporaryFolder);
     std::string readLine() { return process_.readLine(); }
     void kill() { process_.kill(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 

@@ -1,11 +1,12 @@
 // Item files: plain text, pictures and protected text kept in a container file, their saved record,
 // copies, and the two load-only faces.
+#include "interfaces/item_storage.h"
+
 #include <gtest/gtest.h>
 
 #include "cfgstore/config_storage_test_support.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/content_object.h"
-#include "interfaces/item_storage.h"
 #include "interfaces/object_id_index.h"
 #include "interfaces/stored_list.h"
 #include "platform/core/binary_data.h"
@@ -22,7 +23,7 @@ using namespace cfgstore_test;
 namespace {
 
 class ItemStorageTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     core::InterfacePtr<IItemStorage> newItem() { return process_->createObject<IItemStorage>(CLSID_ItemStorage); }
     core::InterfacePtr<core::IPicture> newPicture(const std::string& bytes) {
         auto picture = process_->createObject<core::IPicture>(core::CLSID_Picture);
@@ -237,8 +238,8 @@ TEST_F(ItemStorageTest, StoredKeyCountsAreBounded) {
         unsigned iterations;
         bool accepted;
     } cases[] = {
-        {8, 1000, true},          {64, 10000, true},     {8, 10001, false},
-        {8, 4000000000u, false},  {65, 1000, false},     {200000, 1000, false},
+        {8, 1000, true},         {64, 10000, true}, {8, 10001, false},
+        {8, 4000000000u, false}, {65, 1000, false}, {200000, 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.saltUnits) + " units, " + std::to_string(c.iterations) + " iterations");
@@ -337,7 +338,8 @@ TEST_F(ItemStorageTest, ClassesAreMadeByClassId) {
                  {CLSID_StoredList, core::ISerializableObject::iid}};
     for (const auto& c : cases) {
         core::InterfacePtr<core::IUnknown> object;
-        EXPECT_EQ(core::S_OK, process_->createObject(c.classId, c.iid, object.putVoid())) << core::to_utf8(core::to_string(c.classId));
+        EXPECT_EQ(core::S_OK, process_->createObject(c.classId, c.iid, object.putVoid()))
+            << core::to_utf8(core::to_string(c.classId));
         EXPECT_TRUE(object);
     }
 }

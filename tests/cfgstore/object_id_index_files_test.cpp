@@ -19,7 +19,7 @@ using namespace cfgstore_test;
 namespace {
 
 class ParentFilesTest : public ConfigStorageTest {
-  protected:
+protected:
     void SetUp() override {
         ConfigStorageTest::SetUp();
         std::filesystem::create_directories(dir_.path() / "Parent");
@@ -107,7 +107,7 @@ TEST_F(ParentFilesTest, PendingRecordTakesTheParentsConfigurationFile) {
 // configuration file made for the copy under the temporary folder goes with it.
 TEST_F(ParentFilesTest, AFailingCopyOfTheParentLeavesNoFileBehind) {
     class FailingParent final : public core::Implements<korvane::testing::ConfigStorageStub> {
-      public:
+    public:
         void copyTo(IConfigStorage*) override { throw core::FileException(8, u"parent"); }
     };
     const std::set<std::string> before = temporaryFiles();
@@ -206,10 +206,10 @@ TEST_F(ParentFilesTest, RecordsOfAParent) {
         << "the parent's own store is not in mode 1";
     bool created = false;
     MDContentOut parents;
-    auto parentStore = core::query_interface<IObjectIdIndex>(
-        core::query_interface<IConfigurationMainObject>(mainPart(parent.get()))
-            ->loadParentConfigurations(parents, CLSID_ObjectIdIndex, &created)
-            .get());
+    auto parentStore =
+        core::query_interface<IObjectIdIndex>(core::query_interface<IConfigurationMainObject>(mainPart(parent.get()))
+                                                  ->loadParentConfigurations(parents, CLSID_ObjectIdIndex, &created)
+                                                  .get());
     ASSERT_TRUE(parentStore);
     parentStore->setMode(1);
     EXPECT_FALSE(store_->findOutdatedRecord(parent.get(), modeIsOne, record, identity))

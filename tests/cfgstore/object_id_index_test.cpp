@@ -1,8 +1,9 @@
 // The parent-configuration record store without files: records, pairs, rule states, object maps
 // and the saved list.
+#include "cfgstore/object_id_index.h"
+
 #include <gtest/gtest.h>
 
-#include "cfgstore/object_id_index.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "support/vtable_slot.h"
@@ -18,9 +19,7 @@ const core::GUID b1 = core::make_guid("{B1000000-0000-4000-8000-000000000001}");
 const core::GUID b2 = core::make_guid("{B2000000-0000-4000-8000-000000000002}");
 const core::GUID unknown = core::make_guid("{0F000000-0000-4000-8000-0000000000FF}");
 
-core::InterfacePtr<ObjectIdIndex> new_store() {
-    return core::InterfacePtr<ObjectIdIndex>(new ObjectIdIndex());
-}
+core::InterfacePtr<ObjectIdIndex> new_store() { return core::InterfacePtr<ObjectIdIndex>(new ObjectIdIndex()); }
 
 core::wstring saved(const ObjectIdIndex& store) {
     core::ListOutStream out;
@@ -42,10 +41,14 @@ core::GUID add_record(ObjectIdIndex& store, const char16_t* name) {
 
 TEST(ObjectIdIndexSlots, OperationsSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
-        {slot_of(&IObjectIdIndex::mode), 3},           {slot_of(&IObjectIdIndex::recordInfo), 6},
-        {slot_of(&IObjectIdIndex::addRecord), 7},      {slot_of(&IObjectIdIndex::findRecordByVersion), 15},
-        {slot_of(&IObjectIdIndex::addPair), 16},       {slot_of(&IObjectIdIndex::stateByParentId), 22},
-        {slot_of(&IObjectIdIndex::sharedRuleSummary), 26}, {slot_of(&IObjectIdIndex::clearObjectMaps), 27},
+        {slot_of(&IObjectIdIndex::mode), 3},
+        {slot_of(&IObjectIdIndex::recordInfo), 6},
+        {slot_of(&IObjectIdIndex::addRecord), 7},
+        {slot_of(&IObjectIdIndex::findRecordByVersion), 15},
+        {slot_of(&IObjectIdIndex::addPair), 16},
+        {slot_of(&IObjectIdIndex::stateByParentId), 22},
+        {slot_of(&IObjectIdIndex::sharedRuleSummary), 26},
+        {slot_of(&IObjectIdIndex::clearObjectMaps), 27},
         {slot_of(&IObjectIdIndex::anyObjectFlag), 34},
     };
     for (const auto& [actual, expected] : cases) EXPECT_EQ(expected, actual);
@@ -209,8 +212,7 @@ TEST(ObjectIdIndexTest, ListVersions) {
         // version 0: the maps and the flag keep what they held
         {u"{0,1,0}", 5, false, true},
         // version 1: the numbers, the first occurrence winning
-        {u"{1,1,0,2,a1000000-0000-4000-8000-000000000001,9,a1000000-0000-4000-8000-000000000001,3}", 9, false,
-         true},
+        {u"{1,1,0,2,a1000000-0000-4000-8000-000000000001,9,a1000000-0000-4000-8000-000000000001,3}", 9, false, true},
         {u"{2,1,0,0,1}", -1, true, true},
         {u"{3,1,0,0,1,1,a2000000-0000-4000-8000-000000000002,0}", -1, true, false},
         // a newer writer's fields are skipped
@@ -252,10 +254,11 @@ TEST(ObjectIdIndexTest, LoadedRecordsAndTheirInfo) {
 
     // A pair repeated in a list: the first keeps the maps.
     const core::wstring keyText = core::ListOutStream::guidText(key);
-    load(*back, u"{3,0,1," + keyText + u",0,00000000-0000-0000-0000-000000000000,\"\",\"\",\"\",2,"
-                                       u"1,1,b1000000-0000-4000-8000-000000000001,a1000000-0000-4000-8000-000000000001,"
-                                       u"2,2,b1000000-0000-4000-8000-000000000001,a1000000-0000-4000-8000-000000000001,"
-                                       u"0,1,0}");
+    load(*back, u"{3,0,1," + keyText +
+                    u",0,00000000-0000-0000-0000-000000000000,\"\",\"\",\"\",2,"
+                    u"1,1,b1000000-0000-4000-8000-000000000001,a1000000-0000-4000-8000-000000000001,"
+                    u"2,2,b1000000-0000-4000-8000-000000000001,a1000000-0000-4000-8000-000000000001,"
+                    u"0,1,0}");
     core::GUID other;
     int32_t own = 0, shared = 0;
     ASSERT_TRUE(back->findByParentId(key, a1, other, own, shared));

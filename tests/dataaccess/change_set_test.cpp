@@ -33,16 +33,11 @@ TEST(ChangeSet, OperationsKeepTheirSlots) {
         size_t expected;
     };
     const Case cases[] = {
-        {"addAdded", slot_of(&IChangeSet::addAdded), 3},
-        {"addChanged", slot_of(&IChangeSet::addChanged), 4},
-        {"addDeleted", slot_of(&IChangeSet::addDeleted), 5},
-        {"addTable", slot_of(&IChangeSet::addTable), 6},
-        {"added", slot_of(&IChangeSet::added), 7},
-        {"changed", slot_of(&IChangeSet::changed), 8},
-        {"deleted", slot_of(&IChangeSet::deleted), 9},
-        {"tables", slot_of(&IChangeSet::tables), 10},
-        {"clear", slot_of(&IChangeSet::clear), 11},
-        {"isEmpty", slot_of(&IChangeSet::isEmpty), 12},
+        {"addAdded", slot_of(&IChangeSet::addAdded), 3},     {"addChanged", slot_of(&IChangeSet::addChanged), 4},
+        {"addDeleted", slot_of(&IChangeSet::addDeleted), 5}, {"addTable", slot_of(&IChangeSet::addTable), 6},
+        {"added", slot_of(&IChangeSet::added), 7},           {"changed", slot_of(&IChangeSet::changed), 8},
+        {"deleted", slot_of(&IChangeSet::deleted), 9},       {"tables", slot_of(&IChangeSet::tables), 10},
+        {"clear", slot_of(&IChangeSet::clear), 11},          {"isEmpty", slot_of(&IChangeSet::isEmpty), 12},
     };
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
 }
@@ -51,12 +46,9 @@ TEST(ChangeSet, The1025thReferenceOfATablePromotesIt) {
     auto set = ChangeSet::create();
     set->addAdded(changed_ref(9, 1));
     for (uint32_t i = 0; i < 1024; ++i) {
-        if (i % 3 == 0)
-            set->addAdded(changed_ref(7, i));
-        else if (i % 3 == 1)
-            set->addChanged(changed_ref(7, i));
-        else
-            set->addDeleted(changed_ref(7, 0));  // duplicates count too
+        if (i % 3 == 0) set->addAdded(changed_ref(7, i));
+        else if (i % 3 == 1) set->addChanged(changed_ref(7, i));
+        else set->addDeleted(changed_ref(7, 0));  // duplicates count too
     }
     EXPECT_TRUE(set->tables().empty());
     EXPECT_EQ(341u, set->changed().size());
@@ -135,7 +127,8 @@ TEST(ChangeSet, ALoadAddsToTheSet) {
         set->addAdded(changed_ref(1, 1));
         set->addDeleted(changed_ref(2, 2));
         set->addTable(3);
-        const core::wstring text = u"{1,5:000102030405060708090A0B0C0D0E0F},{0},{1,2:000102030405060708090A0B0C0D0E0F},{1,7}";
+        const core::wstring text =
+            u"{1,5:000102030405060708090A0B0C0D0E0F},{0},{1,2:000102030405060708090A0B0C0D0E0F},{1,7}";
         if (c.throughStorage) {
             auto file = core::create_memory_file();
             const std::string utf8 = "\xEF\xBB\xBF" + core::to_utf8(text);

@@ -138,20 +138,23 @@ TEST(DataAccessExceptions, ErrorTexts) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {false, 1, u"d", u"M418 - 'd'"}, {false, 1, u"", u"M418"},
-        {false, 2, u"x", u"M421 - 'x'"}, {false, 3, u"detail", u"M422"},
-        {false, 4, u"d", u""},           {false, 7, u"d", u""},
-        {true, 4, u"d", u"M419 - 'd'"},  {true, 5, u"d", u"M420 - 'd'"},
-        {true, 6, u"d", u"M502 - 'd'"},  {true, 1, u"d", u""},
+        {false, 1, u"d", u"M418 - 'd'"},
+        {false, 1, u"", u"M418"},
+        {false, 2, u"x", u"M421 - 'x'"},
+        {false, 3, u"detail", u"M422"},
+        {false, 4, u"d", u""},
+        {false, 7, u"d", u""},
+        {true, 4, u"d", u"M419 - 'd'"},
+        {true, 5, u"d", u"M420 - 'd'"},
+        {true, 6, u"d", u"M502 - 'd'"},
+        {true, 1, u"d", u""},
         {true, 7, u"d", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         core::wstring text = u"stale";
-        if (c.objectTexts)
-            object->text(text, c.code, c.detail);
-        else
-            data->text(text, c.code, c.detail);
+        if (c.objectTexts) object->text(text, c.code, c.detail);
+        else data->text(text, c.code, c.detail);
         EXPECT_EQ(text, c.text);
     }
 }

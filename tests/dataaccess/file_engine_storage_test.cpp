@@ -17,8 +17,8 @@ namespace {
 using namespace korvane;
 using korvane::testing::StorageFixture;
 
-PhysicalColumn stored_column(int32_t kind, const char16_t* name, int32_t length = 0,
-                             int32_t scale = 0, bool varying = false, bool nullable = false) {
+PhysicalColumn stored_column(int32_t kind, const char16_t* name, int32_t length = 0, int32_t scale = 0,
+                             bool varying = false, bool nullable = false) {
     PhysicalColumn c;
     c.kind = kind;
     c.name = name;
@@ -42,8 +42,8 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
     const struct {
         int32_t engineCode;
         int32_t kind;
-    } cases[] = {{34, 2}, {36, 1},  {40, 5},  {127, 5}, {128, 5}, {129, 5}, {52, 6}, {12, 1},
-                 {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {130, 4}, {131, 4}, {2, 4}};
+    } cases[] = {{34, 2}, {36, 1}, {40, 5}, {127, 5}, {128, 5}, {129, 5}, {52, 6},  {12, 1},
+                 {33, 4}, {35, 4}, {39, 4}, {41, 4},  {126, 4}, {130, 4}, {131, 4}, {2, 4}};
     for (const auto& c : cases) {
         try {
             map_engine_exception(lodrix::DatabaseException8(c.engineCode, u"engine text"));
@@ -114,8 +114,7 @@ TEST_F(FileEngineStorageTest, KeyColumnsGetRecordLocksAndAnIndexEach) {
     key.keyFlag = key.keyFlag2 = 1;
     storage_->createTable(u"_Goods", {key, stored_column(5, u"_Code", 9)});
     ASSERT_EQ(recorder_->definitions.size(), 1u);
-    EXPECT_EQ(recorder_->definitions[0],
-              u"_Goods (_IDRRef BINARY(16), _Code NCHAR(9) NOCASE) OPTIONS (RECORDLOCK ON)");
+    EXPECT_EQ(recorder_->definitions[0], u"_Goods (_IDRRef BINARY(16), _Code NCHAR(9) NOCASE) OPTIONS (RECORDLOCK ON)");
     auto goods = table(u"_Goods");
     ASSERT_TRUE(goods);
     EXPECT_TRUE(goods->isRecordLocked());
@@ -158,8 +157,7 @@ TEST_F(FileEngineStorageTest, NamesThatCouldChangeADefinitionNeverReachTheEngine
     const char16_t* badNames[] = {u"", u"T (X LOGICAL); DROP", u"a b", u"T,U", u"x)", u"##T"};
     for (const char16_t* name : badNames) {
         recorder_->definitions.clear();
-        EXPECT_EQ(error_kind([&] { storage_->createTable(name, {stored_column(2, u"F")}); }), 3)
-            << core::to_utf8(name);
+        EXPECT_EQ(error_kind([&] { storage_->createTable(name, {stored_column(2, u"F")}); }), 3) << core::to_utf8(name);
         EXPECT_EQ(error_kind([&] { storage_->createTable(u"T", {stored_column(2, name)}); }), 3);
         EXPECT_EQ(error_kind([&] { storage_->createIndex(name, u"T", 0, {u"F"}); }), 3);
         EXPECT_TRUE(recorder_->definitions.empty());
@@ -261,7 +259,8 @@ TEST_F(FileEngineStorageTest, LastNumberReadsTheBigEndianNumberOfTheLastRecordOf
     storage_->insertRecords(u"Numbers", rows.get(), true, {});
     EXPECT_EQ(storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"ByID", u"Numbers", id), 258u);
     EXPECT_EQ(storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"ByID", u"Numbers", other), 0u);
-    EXPECT_EQ(error_kind([&] { storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"NoIndex", u"Numbers", id); }), 3);
+    EXPECT_EQ(error_kind([&] { storage_->highestLineNumber(u"_OwnerRRef", u"_KeyField", u"NoIndex", u"Numbers", id); }),
+              3);
 }
 
 TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
@@ -280,14 +279,17 @@ TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
     storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(id));
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->recordExists());
-    storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(core::make_guid("{00000000-0000-0000-0000-000000000001}")));
+    storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference,
+                        core::to_storage_hex(core::make_guid("{00000000-0000-0000-0000-000000000001}")));
     EXPECT_FALSE(lock);
     // Lower-case digits are read; a text of fewer than 32 digits is refused.
     storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4e3782810076bf47974e05f8e0432420");
     EXPECT_TRUE(lock);
-    EXPECT_EQ(error_kind([&] { storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4E37"); }), 4);
+    EXPECT_EQ(
+        error_kind([&] { storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4E37"); }), 4);
     EXPECT_EQ(error_kind([&] {
-                  storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference, u"4E3782810076BF47974E05F8E043242Z");
+                  storage_->findByKey(lock, u"_Doc", u"_IDRRefIDX", u"_IDRRef", cell_reference,
+                                      u"4E3782810076BF47974E05F8E043242Z");
               }),
               4);
 }
@@ -318,7 +320,7 @@ TEST_F(FileEngineStorageTest, ExecuteReadsTheDataFilesOfTheRecordSetsItIsGiven) 
     storage_->findByKey(nearLock, u"_Near", u"_IDRRefIDX", u"_IDRRef", cell_reference, core::to_storage_hex(id));
     ASSERT_TRUE(farLock && nearLock);
     class ForeignRecordSet final : public core::Implements<IRecordLock> {
-      public:
+    public:
         bool recordExists() override { return true; }
     };
     const core::InterfacePtr<IRecordLock> foreign(new ForeignRecordSet());

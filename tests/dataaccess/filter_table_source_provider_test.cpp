@@ -2,7 +2,8 @@
 // the reference types that own its content attributes, its "Value" parameter and the condition
 // text written through the query context; the indexed attributes; the composite type of any
 // reference; the class in both provider categories.
-#include "fakes/md_object_stub.h"
+#include "dataaccess/filter_table_source_provider.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +11,9 @@
 
 #include "dataaccess/db_view_select_exception.h"
 #include "dataaccess/filter_condition_builder.h"
-#include "dataaccess/filter_table_source_provider.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
+#include "fakes/md_object_stub.h"
 #include "globalctx/literal_formatter.h"
 #include "interfaces/filter_condition.h"
 #include "module/module_object.h"
@@ -37,20 +38,20 @@ std::map<core::GUID, core::IUnknown*>& objects_by_id() {
 
 // The link a parent hands its child.
 class OwnerLink final : public core::Implements<IMDOwner> {
-  public:
+public:
     explicit OwnerLink(IMDObject* owner) : owner_(owner) {}
     IMDObject* owner() override { return owner_.get(); }
     bool validateChildProperty(IMDObject*, const core::GUID&, core::Value&, core::wstring&, bool) override {
         return true;
     }
 
-  private:
+private:
     core::InterfacePtr<IMDObject> owner_;
 };
 
 // A metadata object with an id and an owner; a reference type makes it a reference owner.
 class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDReferenceOwner> {
-  public:
+public:
     MDItem(const core::GUID& id, IMDObject* owner, const core::GUID& refType = {})
         : id_(id), link_(new OwnerLink(owner)), refType_(refType) {
         objects_by_id()[id] = static_cast<IMDObject*>(this);
@@ -61,29 +62,29 @@ class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>
     IMDOwner* getOwner() override { return link_.get(); }
     core::GUID referenceTypeId() override { return refType_; }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == IMDReferenceOwner::iid && core::is_null(refType_)) return nullptr;
         return Implements::findInterface(riid);
     }
 
-  private:
+private:
     core::GUID id_;
     core::InterfacePtr<OwnerLink> link_;
     core::GUID refType_;
 };
 
 class ContentItem : public core::Implements<IMDContentItem> {
-  public:
+public:
     explicit ContentItem(const core::GUID& attribute) : attribute_(attribute) {}
     const core::GUID* getId() override { return &attribute_; }
 
-  private:
+private:
     core::GUID attribute_;
 };
 
 class Criterion : public core::Implements<korvane::testing::FilterObjectStub, IMDOwnerNames> {
-  public:
+public:
     Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content) : name_(std::move(name)) {
         type_ = core::TypeDomainPattern(string_type);
         content_ = std::move(content);
@@ -95,19 +96,19 @@ class Criterion : public core::Implements<korvane::testing::FilterObjectStub, IM
     void presentation(core::wstring& out, int32_t) override { out = name_; }
     core::GUID objectId() override { return {}; }
 
-  private:
+private:
     core::wstring name_;
 };
 
 // A criterion whose class gives no name.
 class UnnamedClassCriterion final : public Criterion {
-  public:
+public:
     using Criterion::Criterion;
     core::wstring className(int32_t) override { return {}; }
 };
 
 class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? static_cast<int32_t>(criteria.size()) : 0;
@@ -121,7 +122,7 @@ class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMD
 };
 
 class Navigator : public core::Implements<korvane::testing::MDNavigatorStub> {
-  public:
+public:
     IMDObject* objectById(IMDObject*, const core::GUID& id) override {
         auto it = objects_by_id().find(id);
         return it == objects_by_id().end() ? nullptr : static_cast<IMDObject*>(it->second);
@@ -131,7 +132,7 @@ class Navigator : public core::Implements<korvane::testing::MDNavigatorStub> {
 // The query context's condition writer: "Ref IN (" + the value's literal + ")", nothing for an
 // Undefined value.
 class QueryContext : public core::Implements<IFilterCriterionIndex> {
-  public:
+public:
     void notify(core::IUnknown*, core::IUnknown*) override {}
     void findByCriterion(IMDObject*, const core::GenericValue&, core::Value&) override {}
     void buildQueryText(LiteralFormatter& formatter, IMDObject* criterion, const core::GenericValue& value) override {
@@ -145,19 +146,19 @@ class QueryContext : public core::Implements<IFilterCriterionIndex> {
 
 // The infobase hands the condition writer out as its component.
 class WriterInfoBase final : public korvane::testing::FakeInfoBase {
-  public:
+public:
     explicit WriterInfoBase(core::IUnknown* writer) : writer_(writer) {}
     core::InterfacePtr<core::IUnknown> component(const core::GUID& id) override {
         return id == CLSID_FilterCriterionIndex ? writer_ : nullptr;
     }
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> writer_;
 };
 
 // Another provider of the category: it contributes one reference type of its own.
 class OtherProvider : public core::Implements<ITableSourceProvider> {
-  public:
+public:
     static constexpr core::GUID clsid = core::make_guid("{6A000000-0000-0000-0000-0000000000F0}");
     void tableSources(core::IUnknown*, TableSourceList&) override {}
     void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
@@ -171,7 +172,7 @@ const core::CategoryMapEntry* other_provider_categories() {
 }
 
 class FilterTableSources : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         // The stand-in navigator first: the first registration of a class id stays.
@@ -183,10 +184,13 @@ class FilterTableSources : public ::testing::Test {
 
         // Goods (a reference type) owns a tabular part that owns attribute A1; Doc owns A2 directly;
         // A3 belongs to an object without a reference type anywhere up.
-        goods_ = core::InterfacePtr<MDItem>(new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000001}"), nullptr, goods_ref_type));
-        part_ = core::InterfacePtr<MDItem>(new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000002}"), goods_.get()));
+        goods_ = core::InterfacePtr<MDItem>(
+            new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000001}"), nullptr, goods_ref_type));
+        part_ = core::InterfacePtr<MDItem>(
+            new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000002}"), goods_.get()));
         a1_ = core::InterfacePtr<MDItem>(new MDItem(a1, part_.get()));
-        doc_ = core::InterfacePtr<MDItem>(new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000003}"), nullptr, doc_ref_type));
+        doc_ = core::InterfacePtr<MDItem>(
+            new MDItem(core::make_guid("{6B000000-0000-0000-0000-000000000003}"), nullptr, doc_ref_type));
         a2_ = core::InterfacePtr<MDItem>(new MDItem(a2, doc_.get()));
         a3_ = core::InterfacePtr<MDItem>(new MDItem(a3, nullptr));
         std::vector<core::InterfacePtr<core::IUnknown>> content = {
@@ -303,8 +307,8 @@ TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {
     core::InterfacePtr<WriterInfoBase> without_writer(new WriterInfoBase(nullptr));
     const std::vector<std::vector<core::GenericValue>> without = {{core::GenericValue()}, {}};
     // A value but no writer to be reached through the infobase.
-    for (core::IUnknown* queryContext : {static_cast<core::IUnknown*>(without_writer.get()),
-                                         static_cast<core::IUnknown*>(context.get())}) {
+    for (core::IUnknown* queryContext :
+         {static_cast<core::IUnknown*>(without_writer.get()), static_cast<core::IUnknown*>(context.get())}) {
         text = u"kept";
         EXPECT_THROW(query->sqlText(text, {core::GenericValue(core::Value(u"A-1"))}, {}, queryContext, ids, false),
                      DBViewSelectException);

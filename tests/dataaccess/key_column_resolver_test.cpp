@@ -1,7 +1,8 @@
 // Resolving the names of a keyset cursor's key columns against the schema.
+#include "dataaccess/key_column_resolver.h"
+
 #include <gtest/gtest.h>
 
-#include "dataaccess/key_column_resolver.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 #include "schema/schema_builders.h"
@@ -12,7 +13,7 @@ using namespace korvane::testing;
 namespace {
 
 class KeyColumnResolverTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         schema_ = DBSchema::create();
         auto t = make_table(u"T");

@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
 #include "dataaccess/keyset_cursor.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/class_record.h"
 #include "platform/core/locale.h"
@@ -27,7 +27,7 @@ using namespace korvane;
 namespace {
 
 class ComponentCursor : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         core::set_current_process(process_.get());
@@ -145,9 +145,9 @@ TEST_F(ComponentCursor, LastPageAndPreviousPage) {
 TEST_F(ComponentCursor, ARenameChainGivingTheNameToAnotherTableEndsTheCursor) {
     insert(10, 1);
     core::InterfacePtr<IRecordReader> ignored;
-    for (const char16_t* text : {u"CREATE TABLE Cc (FIELD ID REF SELF, FIELD A NUMERIC(10,0))",
-                                 u"INSERT INTO Cc (A) VALUES ((100), (101), (102), (103), (104))",
-                                 u"CREATE TABLE Other (FIELD ID REF SELF)"})
+    for (const char16_t* text :
+         {u"CREATE TABLE Cc (FIELD ID REF SELF, FIELD A NUMERIC(10,0))",
+          u"INSERT INTO Cc (A) VALUES ((100), (101), (102), (103), (104))", u"CREATE TABLE Other (FIELD ID REF SELF)"})
         db_->executeString(ignored, text);
     auto values = [](IRecordReader* page) {
         std::vector<int64_t> out;

@@ -18,8 +18,7 @@ using namespace korvane::testing;
 
 namespace {
 
-PhysicalColumn cursor_column(int32_t kind, const char16_t* name, int32_t length,
-                             bool nullable = false) {
+PhysicalColumn cursor_column(int32_t kind, const char16_t* name, int32_t length, bool nullable = false) {
     PhysicalColumn c;
     c.kind = kind;
     c.name = name;
@@ -29,7 +28,7 @@ PhysicalColumn cursor_column(int32_t kind, const char16_t* name, int32_t length,
 }
 
 class EngineCursor : public StorageFixture {
-  protected:
+protected:
     void SetUp() override {
         StorageFixture::SetUp();
         schema_ = DBSchema::create();
@@ -37,8 +36,7 @@ class EngineCursor : public StorageFixture {
         add_field(t.get(), u"A", {numeric_t(10, 0)}, true);
         add_field(t.get(), u"ID", {self_t()});
         schema_->addTable(t.get());
-        storage_->createTable(u"T",
-                              {cursor_column(3, u"A", 10, true), cursor_column(6, u"ID", 16)});
+        storage_->createTable(u"T", {cursor_column(3, u"A", 10, true), cursor_column(6, u"ID", 16)});
         // The index that serves the cursor's order, as the database keeps one for its keys.
         storage_->createIndex(u"ByA", u"T", 0, {u"A", u"ID"});
     }
@@ -49,10 +47,8 @@ class EngineCursor : public StorageFixture {
         rows->begin({u"A", u"ID"});
         for (int i = 0; i < count; ++i) {
             const int value = a(i);
-            if (value < 0)
-                rows->putNull();
-            else
-                rows->putNumeric(core::Numeric(static_cast<int64_t>(value)));
+            if (value < 0) rows->putNull();
+            else rows->putNumeric(core::Numeric(static_cast<int64_t>(value)));
             // Ids in an order unrelated to A: the bytes of a multiplied counter.
             uint8_t id[16] = {};
             const uint32_t mixed = static_cast<uint32_t>(i) * 2654435761u;
@@ -69,19 +65,17 @@ class EngineCursor : public StorageFixture {
     }
 
     // A cursor whose statements run on the engine; the result columns get the names given.
-    void open(const core::wstring& text, const std::vector<core::wstring>& names,
-              const std::vector<int32_t>& kinds, const std::vector<KeySpec>& keys) {
+    void open(const core::wstring& text, const std::vector<core::wstring>& names, const std::vector<int32_t>& kinds,
+              const std::vector<KeySpec>& keys) {
         database_ = core::InterfacePtr<FakeSelectDatabase>(new FakeSelectDatabase(
-            core::InterfacePtr<IDBSchema>(schema_.get()),
-            [this, names, kinds](const core::wstring& statement) {
+            core::InterfacePtr<IDBSchema>(schema_.get()), [this, names, kinds](const core::wstring& statement) {
                 core::InterfacePtr<IRecordReader> rows;
                 storage_->execute(rows, statement, kinds, {}, {});
                 auto named = RecordBuffer::create();
                 named->begin(names);
                 rows->reset();
                 while (rows->next()) {
-                    for (int32_t c = 0; c < rows->columnCount(); ++c)
-                        named->copyValue(rows.get(), c, 0);
+                    for (int32_t c = 0; c < rows->columnCount(); ++c) named->copyValue(rows.get(), c, 0);
                     named->endRow();
                 }
                 return core::InterfacePtr<IRecordReader>(named.get());
@@ -155,8 +149,7 @@ TEST_F(EngineCursor, WithoutTheRecordIdTiesAtAPageEndArePassedOver) {
 
 TEST_F(EngineCursor, LastPageAndBackwardPaging) {
     insert(10, [](int i) { return i + 1; });
-    open(u"SELECT T.A, T.ID FROM T WHERE T.A > 0", {u"T.A", u"T.ID"}, {cell_numeric, cell_binary},
-         {{0, 0}});
+    open(u"SELECT T.A, T.ID FROM T WHERE T.A > 0", {u"T.A", u"T.ID"}, {cell_numeric, cell_binary}, {{0, 0}});
     core::InterfacePtr<IRecordReader> page;
     cursor_->fetchLast(page, 3);
     ASSERT_TRUE(page);

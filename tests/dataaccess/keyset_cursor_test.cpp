@@ -1,11 +1,12 @@
 // The keyset cursor: its page statements, compared whole, against a scripted database component.
+#include "dataaccess/keyset_cursor.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <optional>
 
 #include "dataaccess/cursor_position.h"
-#include "dataaccess/keyset_cursor.h"
 #include "fakes/fake_select_database.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/numeric.h"
@@ -23,10 +24,8 @@ core::InterfacePtr<IRecordReader> number_rows(const std::vector<core::wstring>& 
     buffer->begin(names);
     for (const auto& row : rows) {
         for (const auto& value : row) {
-            if (value)
-                buffer->putNumeric(core::Numeric(static_cast<int64_t>(*value)));
-            else
-                buffer->putNull();
+            if (value) buffer->putNumeric(core::Numeric(static_cast<int64_t>(*value)));
+            else buffer->putNull();
         }
         buffer->endRow();
     }
@@ -39,10 +38,8 @@ std::vector<std::optional<int>> column_values(IRecordReader* rows, int32_t colum
     rows->reset();
     while (rows->next()) {
         core::Numeric n;
-        if (rows->getNumeric(column, n))
-            values.emplace_back(static_cast<int>(n.toInt64()));
-        else
-            values.emplace_back(std::nullopt);
+        if (rows->getNumeric(column, n)) values.emplace_back(static_cast<int>(n.toInt64()));
+        else values.emplace_back(std::nullopt);
     }
     return values;
 }
@@ -50,7 +47,7 @@ std::vector<std::optional<int>> column_values(IRecordReader* rows, int32_t colum
 // A schema with T (A NUMERIC nullable, B NUMERIC, ID REF SELF) and the cursor's database, whose
 // answers are given in order (the probe gets the column names and no rows).
 class ScriptedCursor : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         schema_ = DBSchema::create();
         auto t = make_table(u"T");
@@ -60,11 +57,10 @@ class ScriptedCursor : public ::testing::Test {
         schema_->addTable(t.get());
     }
 
-    void open(const core::wstring& text, const std::vector<core::wstring>& names,
-              const std::vector<KeySpec>& keys) {
+    void open(const core::wstring& text, const std::vector<core::wstring>& names, const std::vector<KeySpec>& keys) {
         names_ = names;
-        database_ = core::InterfacePtr<FakeSelectDatabase>(new FakeSelectDatabase(
-            core::InterfacePtr<IDBSchema>(schema_.get()), [this](const core::wstring&) {
+        database_ = core::InterfacePtr<FakeSelectDatabase>(
+            new FakeSelectDatabase(core::InterfacePtr<IDBSchema>(schema_.get()), [this](const core::wstring&) {
                 if (answers_.empty()) return number_rows(names_, {});
                 auto next = answers_.front();
                 answers_.pop_front();
@@ -113,8 +109,7 @@ TEST_F(ScriptedCursor, ThePredicateGoesBeforeTheStatementsOwnCondition) {
     keyset_->fetchNext(page, 1);
     ASSERT_EQ(statements().size(), 3u);
     EXPECT_EQ(statements()[1], u"SELECT TOP 1 T.A, T.B FROM T WHERE T.B <> 0\nORDER BY T.B ASC");
-    EXPECT_EQ(statements()[2],
-              u"SELECT TOP 1 T.A, T.B FROM T WHERE (T.B > 3) AND (T.B <> 0)\nORDER BY T.B ASC");
+    EXPECT_EQ(statements()[2], u"SELECT TOP 1 T.A, T.B FROM T WHERE (T.B > 3) AND (T.B <> 0)\nORDER BY T.B ASC");
 }
 
 TEST_F(ScriptedCursor, NullKeyValues) {
@@ -140,8 +135,7 @@ TEST_F(ScriptedCursor, NullKeyValues) {
     answer({{3}});
     keyset_->fetchFirst(page, 1);
     keyset_->fetchNext(page, 1);
-    EXPECT_EQ(statements().back(),
-              u"SELECT TOP 1 T.A FROM T\nWHERE T.A < 3 OR T.A IS NULL\nORDER BY T.A DESC");
+    EXPECT_EQ(statements().back(), u"SELECT TOP 1 T.A FROM T\nWHERE T.A < 3 OR T.A IS NULL\nORDER BY T.A DESC");
 }
 
 TEST_F(ScriptedCursor, PreviousFromTheSmallestValueKeepsThePage) {

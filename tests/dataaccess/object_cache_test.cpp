@@ -1,7 +1,8 @@
 // The object cache: capacity and eviction order, replacement, ageing, invalidation, and its clock.
+#include "dataaccess/object_cache.h"
+
 #include <gtest/gtest.h>
 
-#include "dataaccess/object_cache.h"
 #include "dataaccess/tick_stamp.h"
 
 namespace {
@@ -11,11 +12,11 @@ using korvane::ObjectCache;
 using korvane::TableRecordRef;
 
 class Entry final : public core::Implements<ICacheEntry> {
-  public:
+public:
     explicit Entry(TableRecordRef ref) : ref_(ref) {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
@@ -32,7 +33,7 @@ TableRecordRef cached_ref(uint32_t table, uint32_t n) {
 core::InterfacePtr<ICacheEntry> entry(TableRecordRef r) { return core::InterfacePtr<ICacheEntry>(new Entry(r)); }
 
 class ObjectCacheTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         cache_ = core::InterfacePtr<ObjectCache>(new ObjectCache());
         cache_->setTickSource([this] { return tick_; });

@@ -1,10 +1,11 @@
 // The object class registry's names of a descriptor: read up to the first empty one, and no further
 // than a bound, so that a descriptor that never answers an empty name ends the reading.
+#include "dataaccess/object_class_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dataaccess/object_class_registry.h"
 #include "interfaces/table_source.h"
 #include "platform/core/object.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // A descriptor that answers a name for every index below `count` ("N0", "N1", ...).
 class ManyNames final : public core::Implements<ITableSource> {
-  public:
+public:
     explicit ManyNames(int32_t count) : count_(count) {}
     core::wstring name(int32_t i) override {
         return i < count_ ? u"N" + core::ascii_to_wide(std::to_string(i)) : core::wstring();
@@ -27,7 +28,7 @@ class ManyNames final : public core::Implements<ITableSource> {
     IColumn* columnById(const core::CompositeID&) override { return nullptr; }
     const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override { return extra_; }
 
-  private:
+private:
     int32_t count_;
     ColumnList columns_;
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;

@@ -1,6 +1,8 @@
 // The object manager over real object caches, a fake registry, fake stored objects and a fake
 // database component: the caches through transactions, reloading, presentations and their
 // statement, cells to values and back, subscribers and code locks.
+#include "dataaccess/object_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "dataaccess/change_set.h"
 #include "dataaccess/object_cache.h"
-#include "dataaccess/object_manager.h"
 #include "fakes/fake_data_base.h"
 #include "fakes/fake_value_literal_codec.h"
 #include "fakes/marked_messages.h"
@@ -48,7 +49,7 @@ struct Store {
 Store* store = nullptr;
 
 class FakeStoredObject final : public core::Implements<IStoredObject, ICacheEntry> {
-  public:
+public:
     void setReference(const TableRecordRef& r, core::IUnknown*) override { ref_ = r; }
     void presentation(core::wstring& out) override { out = u"object " + text_; }
     void load() override {
@@ -61,25 +62,25 @@ class FakeStoredObject final : public core::Implements<IStoredObject, ICacheEntr
     bool exists() override { return exists_; }
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
     bool exists_ = false;
     core::wstring text_;
 };
 
 class FakeStoredRef final : public core::Implements<IStoredObjectRef> {
-  public:
+public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
 // A physical column with a fixed name.
 class NamedColumn final : public core::Implements<IColumn> {
-  public:
+public:
     explicit NamedColumn(core::wstring name) : name_(std::move(name)) {}
     core::wstring name(int32_t) override { return name_; }
     void presentation(core::wstring& out, int32_t) override { out = name_; }
@@ -88,13 +89,13 @@ class NamedColumn final : public core::Implements<IColumn> {
     const core::TypeDomainPattern& types() override { return types_; }
     void physicalName(core::wstring& out, IObjectNumbers*) override { out = name_; }
 
-  private:
+private:
     core::wstring name_;
     core::TypeDomainPattern types_;
 };
 
 class PresentationColumns final : public core::Implements<IRefColumn> {
-  public:
+public:
     core::wstring name(int32_t) override { return {}; }
     void presentation(core::wstring& out, int32_t) override { out.clear(); }
     core::IUnknown* owner() override { return nullptr; }
@@ -110,12 +111,12 @@ class PresentationColumns final : public core::Implements<IRefColumn> {
 
     ColumnList columns;
 
-  private:
+private:
     core::TypeDomainPattern types_;
 };
 
 class FakeObjectClass final : public core::Implements<IObjectClass> {
-  public:
+public:
     FakeObjectClass() {
         key_ = core::InterfacePtr<IColumn>(new NamedColumn(u"k"));
         holder_ = core::InterfacePtr<PresentationColumns>(new PresentationColumns());
@@ -134,13 +135,13 @@ class FakeObjectClass final : public core::Implements<IObjectClass> {
         for (const auto& v : values) out += (out.empty() ? u"" : u"/") + v.toText();
     }
 
-  private:
+private:
     core::InterfacePtr<IColumn> key_;
     core::InterfacePtr<PresentationColumns> holder_;
 };
 
 class FakeRegistry final : public core::Implements<IObjectClassRegistry> {
-  public:
+public:
     FakeRegistry() : goods_(new FakeObjectClass()) {}
     const TableSourceList& classes() override { return classes_; }
     ITableSource* classByMetadata(core::IUnknown*, int32_t) override { return nullptr; }
@@ -148,13 +149,13 @@ class FakeRegistry final : public core::Implements<IObjectClassRegistry> {
     IObjectClass* classByTableNumber(uint32_t n) override { return n == goods_table ? goods_.get() : nullptr; }
     uint32_t tableNumberByMetadataId(const core::GUID&) override { return 0; }
 
-  private:
+private:
     TableSourceList classes_;
     core::InterfacePtr<IObjectClass> goods_;
 };
 
 class FakeInfoBase final : public core::Implements<IInfoBaseWork> {
-  public:
+public:
     core::InterfacePtr<core::IUnknown> configurationRoot() override { return nullptr; }
     core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(database_.get()); }
     core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
@@ -165,7 +166,7 @@ class FakeInfoBase final : public core::Implements<IInfoBaseWork> {
 };
 
 class FakeCodeLocks final : public core::Implements<ICodeLocks> {
-  public:
+public:
     bool lockCode(const core::GUID&, const core::wstring& code) override {
         if (code == u"refused" || held.count(code)) return false;
         held.insert(code);
@@ -176,7 +177,7 @@ class FakeCodeLocks final : public core::Implements<ICodeLocks> {
 };
 
 class Subscriber final : public core::Implements<ITransactionSubscriber, IChangeSubscriber> {
-  public:
+public:
     void begun() override { log += u"b"; }
     void committed() override { log += u"c"; }
     void rolledBack() override { log += u"r"; }
@@ -189,7 +190,7 @@ class Subscriber final : public core::Implements<ITransactionSubscriber, IChange
 };
 
 class ObjectManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         store = &store_;
         process_ = core::SCOM_Process::create();
@@ -242,7 +243,7 @@ class ObjectManagerTest : public ::testing::Test {
 
 // A cache that counts the calls made of it.
 class CountingCache final : public core::Implements<IObjectCache> {
-  public:
+public:
     void entries(CacheEntryList&) override { ++calls; }
     void find(core::InterfacePtr<ICacheEntry>& out, const TableRecordRef&, int64_t&) override {
         ++calls;
@@ -395,9 +396,9 @@ TEST_F(ObjectManagerTest, PresentationStatementAndEntry) {
 TEST_F(ObjectManagerTest, ScalarCellsRoundTrip) {
     auto buffer = RecordBuffer::create();
     buffer->begin({u"a", u"b", u"c", u"d", u"e", u"f", u"g"});
-    const std::vector<core::Value> values = {core::Value::null(), core::Value(), core::Value(true),
-                                             core::Value(core::Numeric(12)), core::Value(u"text"),
-                                             core::Value(core::Date(2026, 1, 2, 3, 4, 5))};
+    const std::vector<core::Value> values = {core::Value::null(),  core::Value(),
+                                             core::Value(true),    core::Value(core::Numeric(12)),
+                                             core::Value(u"text"), core::Value(core::Date(2026, 1, 2, 3, 4, 5))};
     for (const auto& v : values) manager_->valueToColumn(v, buffer.get());
     core::InterfacePtr<IStoredObjectRef> reference(new FakeStoredRef());
     reference->setReference(managed_ref(goods_table, 1));
@@ -457,14 +458,8 @@ TEST_F(ObjectManagerTest, NestedLineNumbersFillGapsAndRefuseRowsThatCannotBeAllo
         std::vector<int32_t> filled;  // lines whose C1 was read (the rest are empty rows)
     };
     const Case cases[] = {
-        {{1, 2}, 2, {1, 2}},
-        {{1, 3}, 3, {1, 3}},
-        {{2}, 2, {2}},
-        {{3, 1}, 3, {1, 3}},
-        {{0}, -1, {}},
-        {{-1}, -1, {}},
-        {{2000000000}, -1, {}},
-        {{1 + (1 << 20) + 1}, -1, {}},
+        {{1, 2}, 2, {1, 2}}, {{1, 3}, 3, {1, 3}}, {{2}, 2, {2}},          {{3, 1}, 3, {1, 3}},
+        {{0}, -1, {}},       {{-1}, -1, {}},      {{2000000000}, -1, {}}, {{1 + (1 << 20) + 1}, -1, {}},
     };
     for (const Case& c : cases) {
         const std::string label = ::testing::PrintToString(c.lines);
@@ -496,8 +491,7 @@ TEST_F(ObjectManagerTest, NestedLineNumbersFillGapsAndRefuseRowsThatCannotBeAllo
         for (int32_t row = 0; row < c.rows; ++row) {
             const core::Value cell = table->getValueAt(row, 0);
             const bool filled = std::count(c.filled.begin(), c.filled.end(), row + 1) > 0;
-            if (filled)
-                EXPECT_EQ(cell, core::Value(core::Numeric(10 * (row + 1)))) << label << " row " << row;
+            if (filled) EXPECT_EQ(cell, core::Value(core::Numeric(10 * (row + 1)))) << label << " row " << row;
             else
                 EXPECT_FALSE(cell.getNumeric() && *cell.getNumeric() != core::Numeric(0))
                     << label << " row " << row << " holds a value nobody stored";

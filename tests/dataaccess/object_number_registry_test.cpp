@@ -96,8 +96,9 @@ TEST_F(ObjectNumberRegistryTest, SaveCommitLoadAndDiscard) {
 
 TEST_F(ObjectNumberRegistryTest, ReadsOlderAndNewerListsAndNeverReusesANumber) {
     // A stored counter below a number in use, and items this reader does not know.
-    writeMain("{1,{2,{11111111-0000-0000-0000-000000000001,\"P\",5,\"extra\"},"
-              "{22222222-0000-0000-0000-000000000002,\"Q\",2}},\"more\"}");
+    writeMain(
+        "{1,{2,{11111111-0000-0000-0000-000000000001,\"P\",5,\"extra\"},"
+        "{22222222-0000-0000-0000-000000000002,\"Q\",2}},\"more\"}");
     auto registry = open(true);
     EXPECT_EQ(name(*registry, id1, u"P"), u"P5");
     EXPECT_EQ(registry->lastNumber(), 5u);
@@ -110,8 +111,9 @@ TEST_F(ObjectNumberRegistryTest, ReadsOlderAndNewerListsAndNeverReusesANumber) {
 // older writer): the pairs added afterwards get names of their own, never the name of a stored
 // object, so no two objects ever share a table or field name.
 TEST_F(ObjectNumberRegistryTest, ACounterBehindTheStoredNumbersGivesNoStoredNameAgain) {
-    writeMain("{1,{2,{11111111-0000-0000-0000-000000000001,\"T\",3},"
-              "{22222222-0000-0000-0000-000000000002,\"T\",5}}}");
+    writeMain(
+        "{1,{2,{11111111-0000-0000-0000-000000000001,\"T\",3},"
+        "{22222222-0000-0000-0000-000000000002,\"T\",5}}}");
     auto registry = open(true);
     core::wstring added;
     for (uint8_t i = 1; i <= 4; ++i) {
@@ -126,9 +128,9 @@ TEST_F(ObjectNumberRegistryTest, ACounterBehindTheStoredNumbersGivesNoStoredName
 
 TEST_F(ObjectNumberRegistryTest, PurgeForgetsNamesTheSchemaNoLongerUses) {
     auto registry = open(true);
-    const core::wstring kept = name(*registry, id1, u"Goods");       // Goods1
-    const core::wstring field = name(*registry, id2, u"Fld");        // Fld2
-    const core::wstring gone = name(*registry, id3, u"Orders");      // Orders3
+    const core::wstring kept = name(*registry, id1, u"Goods");   // Goods1
+    const core::wstring field = name(*registry, id2, u"Fld");    // Fld2
+    const core::wstring gone = name(*registry, id3, u"Orders");  // Orders3
     const core::wstring root = name(*registry, core::null_guid, u"Root");
 
     auto schema = DBSchema::create();
@@ -154,12 +156,9 @@ TEST_F(ObjectNumberRegistryTest, PurgeForgetsNamesTheSchemaNoLongerUses) {
 
 TEST(ObjectNumberRegistryClass, CreatedByItsClassRecordPlainOrAggregated) {
     core::InterfacePtr<IObjectNumbers> plain;
-    EXPECT_EQ(core::create_instance<ObjectNumberRegistry>(nullptr, IObjectNumbers::iid,
-                                                          plain.putVoid()),
-              core::S_OK);
+    EXPECT_EQ(core::create_instance<ObjectNumberRegistry>(nullptr, IObjectNumbers::iid, plain.putVoid()), core::S_OK);
     EXPECT_TRUE(plain);
-    EXPECT_EQ(core::create_instance<ObjectNumberRegistry>(nullptr, IObjectNumbers::iid, nullptr),
-              core::E_POINTER);
+    EXPECT_EQ(core::create_instance<ObjectNumberRegistry>(nullptr, IObjectNumbers::iid, nullptr), core::E_POINTER);
 }
 
 }  // namespace

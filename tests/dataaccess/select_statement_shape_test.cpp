@@ -1,8 +1,9 @@
 // The analysis of a keyset cursor's statement: where the select list and the condition lie, TOP 0,
 // and the words that only look like clauses (in strings, comments, parentheses, longer names).
+#include "dataaccess/select_statement_shape.h"
+
 #include <gtest/gtest.h>
 
-#include "dataaccess/select_statement_shape.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 
@@ -20,40 +21,33 @@ struct ShapeCase {
 
 TEST(SelectStatementShape, FindsTheSelectListAndTheCondition) {
     const ShapeCase cases[] = {
-        {u"SELECT A FROM T WHERE B = 1", u"A FROM T WHERE B = 1", true, u"B = 1",
-         u"SELECT A FROM T WHERE B = 1"},
+        {u"SELECT A FROM T WHERE B = 1", u"A FROM T WHERE B = 1", true, u"B = 1", u"SELECT A FROM T WHERE B = 1"},
         {u"SELECT A FROM T", u"A FROM T", false, u"", u"SELECT A FROM T"},
         {u"select\tdistinct\ta\tfrom\tt\twhere\tb=1", u"a\tfrom\tt\twhere\tb=1", true, u"b=1",
          u"select\tdistinct\ta\tfrom\tt\twhere\tb=1"},
         // A WHERE inside a string, a comment or a subquery does not count.
-        {u"SELECT A FROM T WHERE S = \"x WHERE y\"\"\" AND B = 1", nullptr, true,
-         u"S = \"x WHERE y\"\"\" AND B = 1", nullptr},
+        {u"SELECT A FROM T WHERE S = \"x WHERE y\"\"\" AND B = 1", nullptr, true, u"S = \"x WHERE y\"\"\" AND B = 1",
+         nullptr},
         {u"SELECT (SELECT MAX(U.X) FROM U WHERE U.Y = 2) FROM T", nullptr, false, u"", nullptr},
         {u"SELECT \"WHERE\" FROM T", nullptr, false, u"", nullptr},
         {u"SELECT A -- WHERE x\nFROM T WHERE B IN (SELECT C FROM U WHERE D = 1)", nullptr, true,
          u"B IN (SELECT C FROM U WHERE D = 1)", nullptr},
         // A parenthesis inside a string or a comment of a subquery does not close it.
-        {u"SELECT (SELECT MAX(U.X) FROM U WHERE U.S = \")\") FROM T WHERE B = 1", nullptr, true,
-         u"B = 1", nullptr},
-        {u"SELECT (SELECT MAX(U.X) FROM U -- the largest X)\nWHERE U.Y = 2) FROM T", nullptr, false,
-         u"", nullptr},
+        {u"SELECT (SELECT MAX(U.X) FROM U WHERE U.S = \")\") FROM T WHERE B = 1", nullptr, true, u"B = 1", nullptr},
+        {u"SELECT (SELECT MAX(U.X) FROM U -- the largest X)\nWHERE U.Y = 2) FROM T", nullptr, false, u"", nullptr},
         // "--" inside a string starts no comment: the statement is kept whole.
-        {u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1", nullptr, true,
-         u"S = \"a -- b\" AND B = 1", u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1"},
+        {u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1", nullptr, true, u"S = \"a -- b\" AND B = 1",
+         u"SELECT A FROM T WHERE S = \"a -- b\" AND B = 1"},
         // A name that holds a clause word is one word: "_" and "#" belong to names.
         {u"SELECT T.WHERE_DATE FROM T", nullptr, false, u"", nullptr},
-        {u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0",
-         u"#Order.Sum FROM #Order WHERE #Order.Sum > 0", true, u"#Order.Sum > 0",
-         u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0"},
+        {u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0", u"#Order.Sum FROM #Order WHERE #Order.Sum > 0", true,
+         u"#Order.Sum > 0", u"SELECT #Order.Sum FROM #Order WHERE #Order.Sum > 0"},
         // HAVING is a word of the condition like any other.
-        {u"SELECT A FROM T WHERE B = 1 HAVING COUNT(*) > 1", nullptr, true, u"B = 1 HAVING COUNT(*) > 1",
-         nullptr},
+        {u"SELECT A FROM T WHERE B = 1 HAVING COUNT(*) > 1", nullptr, true, u"B = 1 HAVING COUNT(*) > 1", nullptr},
         // Trailing blanks and a trailing comment are not kept: nothing written after the text
         // can end up inside the comment.
-        {u"SELECT A FROM T WHERE B = 1 -- last\n  ", nullptr, true, u"B = 1",
-         u"SELECT A FROM T WHERE B = 1"},
-        {u"SELECT A FROM T WHERE B = 1 -- last", nullptr, true, u"B = 1",
-         u"SELECT A FROM T WHERE B = 1"},
+        {u"SELECT A FROM T WHERE B = 1 -- last\n  ", nullptr, true, u"B = 1", u"SELECT A FROM T WHERE B = 1"},
+        {u"SELECT A FROM T WHERE B = 1 -- last", nullptr, true, u"B = 1", u"SELECT A FROM T WHERE B = 1"},
         // ORDER or GROUP ends the scan: the text is kept up to and with that word.
         {u"SELECT A FROM T WHERE B = 1 ORDER BY A", nullptr, true, u"B = 1 ORDER",
          u"SELECT A FROM T WHERE B = 1 ORDER"},
@@ -72,8 +66,7 @@ TEST(SelectStatementShape, FindsTheSelectListAndTheCondition) {
         EXPECT_EQ(shape.hasWhere, c.hasWhere);
         EXPECT_FALSE(shape.hasTopZero);
         if (c.hasWhere) {
-            EXPECT_EQ(shape.text.substr(shape.conditionStart, shape.conditionEnd - shape.conditionStart),
-                      c.condition);
+            EXPECT_EQ(shape.text.substr(shape.conditionStart, shape.conditionEnd - shape.conditionStart), c.condition);
         }
         if (c.kept != nullptr) {
             EXPECT_EQ(shape.text, c.kept);

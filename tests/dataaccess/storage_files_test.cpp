@@ -24,16 +24,17 @@ TEST(FileMask, Cases) {
         const char16_t* mask;
         bool matches;
     } cases[] = {
-        {u"a.b.c", u"*.c", true},    {u"a.b.c", u"a.b.*", true}, {u"abc", u"abc.*", true},
-        {u"ab", u"abc", false},      {u"abc", u"*.*", true},     {u"a.txt", u"*.*", true},
-        {u"ABCdef", u"abc*", true},  {u"xabc", u"abc*", false},  {u"abc", u"a?c", true},
-        {u"abc", u"a?", false},      {u"a.b", u"a?b", true},    {u"a.b", u"a.b", true},
-        {u"file", u"*", true},       {u"", u"*", true},          {u"abc", u"", false},
-        {u"Привет.txt", u"пРИВЕТ.*", true},
+        {u"a.b.c", u"*.c", true},   {u"a.b.c", u"a.b.*", true},
+        {u"abc", u"abc.*", true},   {u"ab", u"abc", false},
+        {u"abc", u"*.*", true},     {u"a.txt", u"*.*", true},
+        {u"ABCdef", u"abc*", true}, {u"xabc", u"abc*", false},
+        {u"abc", u"a?c", true},     {u"abc", u"a?", false},
+        {u"a.b", u"a?b", true},     {u"a.b", u"a.b", true},
+        {u"file", u"*", true},      {u"", u"*", true},
+        {u"abc", u"", false},       {u"Привет.txt", u"пРИВЕТ.*", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(matchFileMask(c.name, c.mask), c.matches)
-            << core::to_utf8(c.name) << " / " << core::to_utf8(c.mask);
+        EXPECT_EQ(matchFileMask(c.name, c.mask), c.matches) << core::to_utf8(c.name) << " / " << core::to_utf8(c.mask);
 }
 
 class StorageFilesTest : public StorageFixture {
@@ -287,10 +288,8 @@ protected:
         for (int i = 1; i <= rows; ++i) {
             out.putBeginOfList();
             out.put(true);
-            if (i == bad)
-                out.put(u"bad");
-            else
-                out.put(core::Numeric(i));
+            if (i == bad) out.put(u"bad");
+            else out.put(core::Numeric(i));
             out.put(false);
             out.putEndOfList();
         }
@@ -366,8 +365,7 @@ TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     for (int32_t options : {0, 2}) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
         auto target = core::open_out_persistence_storage(file.get());
-        storage_->saveTableData(u"T", {cell_numeric, cell_string, cell_rowversion}, options,
-                            target.get());
+        storage_->saveTableData(u"T", {cell_numeric, cell_string, cell_rowversion}, options, target.get());
         core::close_persistence_storage(target.get());
         std::string bytes(static_cast<size_t>(file->size()), '\0');
         file->seek(0, core::seek_begin);
@@ -390,9 +388,8 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
             c.nullable = 1;
             return c;
         };
-        storage_->createTable(name, {col(6, u"G", 16), col(6, u"B", 0), col(6, u"K", 4),
-                                     col(5, u"S", 20, true), col(4, u"D", 0), col(2, u"L", 1),
-                                     col(3, u"N", 10), col(6, u"TC", 1)});
+        storage_->createTable(name, {col(6, u"G", 16), col(6, u"B", 0), col(6, u"K", 4), col(5, u"S", 20, true),
+                                     col(4, u"D", 0), col(2, u"L", 1), col(3, u"N", 10), col(6, u"TC", 1)});
     };
     make(u"R");
     make(u"R2");
@@ -414,8 +411,8 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
     rows->reset();
     storage_->insertRecords(u"R", rows.get(), true, {});
 
-    const std::vector<int32_t> kinds = {cell_guid,     cell_binary,   cell_bytes4k, cell_string,
-                                        cell_datetime, cell_boolean,  cell_numeric, cell_type_code};
+    const std::vector<int32_t> kinds = {cell_guid,     cell_binary,  cell_bytes4k, cell_string,
+                                        cell_datetime, cell_boolean, cell_numeric, cell_type_code};
     auto dumpOf = [&](const core::wstring& name) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
         auto target = core::open_out_persistence_storage(file.get());

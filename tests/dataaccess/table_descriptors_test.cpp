@@ -18,7 +18,7 @@ namespace {
 using namespace korvane;
 
 class Owner final : public core::Implements<IMDOwnerNames> {
-  public:
+public:
     core::wstring className(int32_t lang) override { return lang == 0 ? u"Catalog" : u"Справочник"; }
     core::wstring objectName() override { return u"Goods"; }
     void presentation(core::wstring& out, int32_t lang) override { out = lang == 0 ? u"Goods list" : u"Товары"; }
@@ -26,7 +26,7 @@ class Owner final : public core::Implements<IMDOwnerNames> {
 };
 
 class FixedObjectNumbers final : public core::Implements<IObjectNumbers> {
-  public:
+public:
     void init(const core::URL&, bool) override {}
     void nameOf(core::wstring& out, const core::GUID&, const core::wstring& purpose) override { out = purpose + u"12"; }
     uint32_t numberOf(const core::GUID&, const core::wstring&) override { return 12; }
@@ -107,7 +107,7 @@ TEST(ColumnDescriptors, ReferenceColumnKeepsNoPhysicalName) {
 // The referenced object presents a record from its presentation columns' values and turns a value
 // given in a filter into the value the query compares.
 class Target final : public core::Implements<IPresentationTarget> {
-  public:
+public:
     void presentationValue(core::Value& out, const std::vector<core::Value>& values) override {
         out = core::Value(static_cast<int32_t>(values.size()));
     }
@@ -176,7 +176,8 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
     core::InterfacePtr<ITableSource> source(static_cast<ITableNames*>(table.get()));
     EXPECT_FALSE(source.query<IObjectClass>());
     EXPECT_FALSE(source.query<ITableIds>());
-    const core::GUID ids[4] = {core::make_guid("{00000000-0000-0000-0000-0000000000A1}"), {},
+    const core::GUID ids[4] = {core::make_guid("{00000000-0000-0000-0000-0000000000A1}"),
+                               {},
                                core::make_guid("{00000000-0000-0000-0000-0000000000A3}"),
                                core::make_guid("{00000000-0000-0000-0000-0000000000A4}")};
     auto key = data_column(named(u"Ref", u"Ссылка", 1));
@@ -200,9 +201,9 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
 }
 
 class TextDelegate final : public core::Implements<IQuerySourceDelegate> {
-  public:
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&,
-                 core::IUnknown*, std::vector<core::CompositeID>& ids) override {
+public:
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
+                 std::vector<core::CompositeID>& ids) override {
         out = u"SELECT ID FROM X";
         ids.push_back(core::CompositeID(-2));
     }

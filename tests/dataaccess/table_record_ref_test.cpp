@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "schema/record_ref_list.h"
 #include "platform/core/guid_text.h"
+#include "schema/record_ref_list.h"
 
 using namespace korvane;
 
@@ -30,8 +30,7 @@ TEST(TableRecordRef, TextForms) {
 
 TEST(TableRecordRef, GuidBytesInStorageOrder) {
     constexpr core::GUID id = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
-    EXPECT_EQ(u"4E3782810076BF47974E05F8E0432420",
-              core::to_storage_hex(TableRecordRef(1, id).recordGuid()));
+    EXPECT_EQ(u"4E3782810076BF47974E05F8E0432420", core::to_storage_hex(TableRecordRef(1, id).recordGuid()));
     EXPECT_EQ(id, TableRecordRef(1, id).recordGuid());
 }
 

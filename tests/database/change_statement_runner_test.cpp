@@ -7,29 +7,29 @@
 #include <set>
 
 #include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/fake_date_converter.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
+#include "platform/core/messages.h"
+#include "record_reader_support.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
-#include "platform/core/messages.h"
 #include "schema/record_buffer.h"
-#include "record_reader_support.h"
 
 using namespace korvane;
+using korvane::testing::count_result;
 using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
-using korvane::testing::count_result;
 
 namespace {
 
 // Records every call; on SQL Server the batches too, one line per statement joined by "\n--\n".
 class ChangeEngine : public RecordingEngineConnection {
-  public:
+public:
     static core::InterfacePtr<ChangeEngine> create(int32_t kind) {
         core::InterfacePtr<ChangeEngine> e(new ChangeEngine());
         e->setKind(kind);
@@ -43,21 +43,18 @@ class ChangeEngine : public RecordingEngineConnection {
 
     // A statement answers its row count (countAnswer) unless a result is scripted.
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& columnKinds,
-                 const RecordSetList& recordSets,
+                 const std::vector<int32_t>& columnKinds, const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override {
         if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
         if (!recordSets.empty()) setsSent[text.substr(0, text.find(u'\n'))] = recordSets;
         RecordingEngineConnection::execute(out, text, columnKinds, recordSets, parameters);
         keepParameters(parameters);
     }
-    void runBatch(core::InterfacePtr<IRecordReader>& out,
-                      const std::vector<BatchStatement>& statements,
-                      const std::vector<EngineParameter>& parameters) override {
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& statements,
+                  const std::vector<EngineParameter>& parameters) override {
         core::wstring text;
         for (const auto& s : statements) text += (text.empty() ? u"" : u"\n--\n") + s.text;
-        if (!parameters.empty())
-            text += u", " + core::ascii_to_wide(std::to_string(parameters.size()));
+        if (!parameters.empty()) text += u", " + core::ascii_to_wide(std::to_string(parameters.size()));
         calls.push_back(u"executeBatch(" + text + u")");
         keepParameters(parameters);
         auto list = RecordBuffer::create();
@@ -84,10 +81,8 @@ class ChangeEngine : public RecordingEngineConnection {
     // left out).
     std::map<core::wstring, RecordSetList> setsSent;
 
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+protected:
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 };
 
 const core::wstring keyId1 = u"000102030405060708090A0B0C0D0E0F";
@@ -95,7 +90,7 @@ const core::wstring keyId1 = u"000102030405060708090A0B0C0D0E0F";
 // UUIDs 0001...0D0E then the running number of the UUID from 1: the record ids made from them are
 // "08090A0B0C0D0E" + that number + "07060504030201" + "00".
 class NumberedUuids final : public core::Implements<IUuidService> {
-  public:
+public:
     void createUuids(uint32_t count, uint8_t* slots) override {
         for (uint32_t i = 0; i < count; ++i) {
             uint8_t* slot = slots + 16 * static_cast<size_t>(i);
@@ -117,9 +112,8 @@ core::wstring made_id(int n) {
 struct Component {
     explicit Component(int32_t kind)
         : engine(ChangeEngine::create(kind)),
-          dates(kind == dbms_sql_server
-                    ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
-                    : core::make_object<FileDateConverter, IDateConverter>()),
+          dates(kind == dbms_sql_server ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
+                                        : core::make_object<FileDateConverter, IDateConverter>()),
           dialect(kind, dates.get(), 2000) {
         auto empty = DBSchema::create();
         engine->writeStoredObject(u"DBSchema", empty.get());
@@ -151,8 +145,7 @@ struct Component {
         return values;
     }
     // A statement with request parameters, each of the given bytes.
-    void runWith(const core::wstring& text,
-                 const std::map<core::wstring, std::vector<uint8_t>>& parameters) {
+    void runWith(const core::wstring& text, const std::map<core::wstring, std::vector<uint8_t>>& parameters) {
         LiteralTextBuffer statement;
         statement.append(text);
         for (const auto& [name, bytes] : parameters) {
@@ -163,13 +156,9 @@ struct Component {
         core::InterfacePtr<IRecordReader> result;
         db->executeStatement(result, statement);
     }
-    core::wstring ref(const core::wstring& id) const {
-        return core::ascii_to_wide(std::to_string(goods)) + u":" + id;
-    }
+    core::wstring ref(const core::wstring& id) const { return core::ascii_to_wide(std::to_string(goods)) + u":" + id; }
     // The statements sent (execute, executeBatch, dropTable), one entry each.
-    std::vector<core::wstring> sent() const {
-        return engine->callsOf({u"execute", u"executeBatch", u"dropTable"});
-    }
+    std::vector<core::wstring> sent() const { return engine->callsOf({u"execute", u"executeBatch", u"dropTable"}); }
 
     core::InterfacePtr<ChangeEngine> engine;
     core::InterfacePtr<IDateConverter> dates;
@@ -223,16 +212,17 @@ TEST(ChangePlans, OneRecordByKey) {
         {u"DELETE FROM Goods WHERE ID = {ref}",
          {u"execute(DELETE FROM _Goods\nFROM\n_Goods" + where + u", , 0)",
           u"execute(DELETE FROM _Goods_Lines\nFROM _Goods_Lines\nWHERE "
-          u"_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u", , 0)"},
+          u"_Goods_Lines._Goods_IDRRef = 0x" +
+              keyId1 + u", , 0)"},
          {u"executeBatch(DELETE FROM _Goods\nFROM\n_Goods WITH(REPEATABLEREAD)" + where +
           u"\n--\nDELETE FROM _Goods_Lines\nFROM _Goods_Lines WITH(REPEATABLEREAD)\nWHERE "
-          u"_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u")"}},
+          u"_Goods_Lines._Goods_IDRRef = 0x" +
+          keyId1 + u")"}},
         {u"UPDATE Goods SET N = N + 1 WHERE Goods.ID = {ref} AND N > 0",
-         {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + 1\nFROM\n_Goods" + where +
-          u" AND _Goods._N > 0, , 0)"},
+         {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + 1\nFROM\n_Goods" + where + u" AND _Goods._N > 0, , 0)"},
          {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + CAST(1 AS NUMERIC(1,0))\nFROM\n"
-          u"_Goods WITH(REPEATABLEREAD)" + where +
-          u" AND _Goods._N > CAST(0 AS NUMERIC(1,0)), , 0)"}},
+          u"_Goods WITH(REPEATABLEREAD)" +
+          where + u" AND _Goods._N > CAST(0 AS NUMERIC(1,0)), , 0)"}},
     });
 }
 
@@ -247,23 +237,25 @@ TEST(ChangePlans, SeveralRecordsThroughTheKeyTable) {
          {select + u"\nWHERE\n_Goods._N > 1, , 0)",
           u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines" + join +
               u"_Lines._Goods_IDRRef\n, , 0)",
-          u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join +
-              u"._IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
           u"dropTable(#K5TmpTable)"},
          {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)", keys,
           u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
-          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
-          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
-              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+          u"WITH(REPEATABLEREAD)" +
+              join +
+              u"_Lines._Goods_IDRRef\n\n--\n"
+              u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" +
+              join + u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
         {u"UPDATE Goods SET S = \"y\" WHERE N > 1",
          {select + u"\nWHERE\n_Goods._N > 1, , 0)",
           u"execute(UPDATE _Goods\nSET\n_S = CAST(N'y' AS NCHAR(10))\nFROM #K5TmpTable\n"
-          u"INNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
+          u"INNER JOIN _Goods" +
+              join + u"._IDRRef\n, , 0)",
           u"dropTable(#K5TmpTable)"},
          {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)", keys,
           u"executeBatch(UPDATE _Goods\nSET\n_S = CAST(N'y' AS NCHAR(10))\nFROM #K5TmpTable\n"
-          u"INNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
-              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+          u"INNER JOIN _Goods WITH(REPEATABLEREAD)" +
+              join + u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
     });
 }
 
@@ -274,16 +266,20 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
         u"DELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts{hint}\nINNER JOIN _Doc_Lines{hint} ON "
         u"_Doc_Lines._LineIDRRef = _Doc_Lines_Parts._Lines_LineIDRRef\nWHERE _Doc_Lines._Doc_IDRRef = 0x" +
         keyId1;
-    const core::wstring linesByKey = u"DELETE FROM _Doc_Lines\nFROM _Doc_Lines{hint}\nWHERE "
-                                     u"_Doc_Lines._Doc_IDRRef = 0x" + keyId1;
+    const core::wstring linesByKey =
+        u"DELETE FROM _Doc_Lines\nFROM _Doc_Lines{hint}\nWHERE "
+        u"_Doc_Lines._Doc_IDRRef = 0x" +
+        keyId1;
     const core::wstring partsByKeyTable =
         u"DELETE FROM _Doc_Lines_Parts\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{hint} ON "
         u"#K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\nINNER JOIN _Doc_Lines_Parts{hint} ON "
         u"_Doc_Lines._LineIDRRef = _Doc_Lines_Parts._Lines_LineIDRRef\n";
-    const core::wstring linesByKeyTable = u"DELETE FROM _Doc_Lines\nFROM #K5TmpTable\nINNER JOIN "
-                                          u"_Doc_Lines{hint} ON #K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\n";
-    const core::wstring docByKeyTable = u"DELETE FROM _Doc\nFROM #K5TmpTable\nINNER JOIN _Doc{hint} ON "
-                                        u"#K5TmpTable._IDRRef = _Doc._IDRRef\n";
+    const core::wstring linesByKeyTable =
+        u"DELETE FROM _Doc_Lines\nFROM #K5TmpTable\nINNER JOIN "
+        u"_Doc_Lines{hint} ON #K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+    const core::wstring docByKeyTable =
+        u"DELETE FROM _Doc\nFROM #K5TmpTable\nINNER JOIN _Doc{hint} ON "
+        u"#K5TmpTable._IDRRef = _Doc._IDRRef\n";
     auto hinted = [](core::wstring text, bool server) {
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
         for (size_t at = text.find(u"{hint}"); at != core::wstring::npos; at = text.find(u"{hint}"))
@@ -294,26 +290,28 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
-                      u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+            u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring doc =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
-        const core::wstring docByKey =
-            u"DELETE FROM _Doc\nFROM\n_Doc" + core::wstring(server ? u" WITH(REPEATABLEREAD)" : u"") +
-            u"\nWHERE\n_Doc._IDRRef = 0x" + keyId1;
+        const core::wstring docByKey = u"DELETE FROM _Doc\nFROM\n_Doc" +
+                                       core::wstring(server ? u" WITH(REPEATABLEREAD)" : u"") +
+                                       u"\nWHERE\n_Doc._IDRRef = 0x" + keyId1;
 
         component.engine->calls.clear();
         component.run(u"DELETE FROM Doc WHERE ID = " + doc);
         if (server) {
-            EXPECT_EQ(component.sent(), (std::vector<core::wstring>{
-                                            u"executeBatch(" + docByKey + u"\n--\n" + hinted(partsByKey, true) +
-                                            u"\n--\n" + hinted(linesByKey, true) + u")"}));
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{u"executeBatch(" + docByKey + u"\n--\n" + hinted(partsByKey, true) +
+                                                  u"\n--\n" + hinted(linesByKey, true) + u")"}));
         } else {
-            EXPECT_EQ(component.sent(), (std::vector<core::wstring>{u"execute(" + docByKey + u", , 0)",
-                                                                    u"execute(" + hinted(partsByKey, false) + u", , 0)",
-                                                                    u"execute(" + hinted(linesByKey, false) + u", , 0)"}));
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{u"execute(" + docByKey + u", , 0)",
+                                                  u"execute(" + hinted(partsByKey, false) + u", , 0)",
+                                                  u"execute(" + hinted(linesByKey, false) + u", , 0)"}));
         }
 
         component.engine->calls.clear();
@@ -324,16 +322,15 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
                       (std::vector<core::wstring>{
                           select + u" WITH(REPEATABLEREAD)\nWHERE\n_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)",
                           u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
-                          u"executeBatch(" + hinted(partsByKeyTable, true) + u"\n--\n" +
-                              hinted(linesByKeyTable, true) + u"\n--\n" + hinted(docByKeyTable, true) +
-                              u"\n--\nDROP TABLE #K5TmpTable\n)"}));
+                          u"executeBatch(" + hinted(partsByKeyTable, true) + u"\n--\n" + hinted(linesByKeyTable, true) +
+                              u"\n--\n" + hinted(docByKeyTable, true) + u"\n--\nDROP TABLE #K5TmpTable\n)"}));
         } else {
-            EXPECT_EQ(component.sent(),
-                      (std::vector<core::wstring>{select + u"\nWHERE\n_Doc._N > 1, , 0)",
-                                                  u"execute(" + hinted(partsByKeyTable, false) + u", , 0)",
-                                                  u"execute(" + hinted(linesByKeyTable, false) + u", , 0)",
-                                                  u"execute(" + hinted(docByKeyTable, false) + u", , 0)",
-                                                  u"dropTable(#K5TmpTable)"}));
+            EXPECT_EQ(
+                component.sent(),
+                (std::vector<core::wstring>{
+                    select + u"\nWHERE\n_Doc._N > 1, , 0)", u"execute(" + hinted(partsByKeyTable, false) + u", , 0)",
+                    u"execute(" + hinted(linesByKeyTable, false) + u", , 0)",
+                    u"execute(" + hinted(docByKeyTable, false) + u", , 0)", u"dropTable(#K5TmpTable)"}));
         }
     }
 }
@@ -348,8 +345,9 @@ TEST(ChangePlans, AnOwnerOfTheTargetIsUpdatedThroughTheKeyTable) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
-                      u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0)))");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
+            u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0)))");
         auto hinted = [server](core::wstring text) {
             const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
             for (size_t at = text.find(u"{h}"); at != core::wstring::npos; at = text.find(u"{h}"))
@@ -360,20 +358,23 @@ TEST(ChangePlans, AnOwnerOfTheTargetIsUpdatedThroughTheKeyTable) {
             const core::wstring one = server ? u"CAST(1 AS NUMERIC(1,0))" : u"1";
             for (size_t at = text.find(u"{1}"); at != core::wstring::npos; at = text.find(u"{1}"))
                 text.replace(at, 3, one);
-            const core::wstring two = server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))"
-                                             : u"CAST(2 AS NUMERIC(5,0))";
+            const core::wstring two =
+                server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(2 AS NUMERIC(5,0))";
             for (size_t at = text.find(u"{2}"); at != core::wstring::npos; at = text.find(u"{2}"))
                 text.replace(at, 3, two);
             return text;
         };
-        const core::wstring lines = u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
-                                    u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
-        const core::wstring owner = u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
-                                    u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
-                                    u"INNER JOIN _Doc{h} ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+        const core::wstring lines =
+            u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
+            u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
+        const core::wstring owner =
+            u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
+            u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
+            u"INNER JOIN _Doc{h} ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
         const core::wstring select = u"SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef";
-        const core::wstring where = u"\nINTO #K5TmpTable\nFROM _Doc_Lines _Doc_Lines_L{h}\nWHERE\n"
-                                    u"_Doc_Lines_L._Q > {0}";
+        const core::wstring where =
+            u"\nINTO #K5TmpTable\nFROM _Doc_Lines _Doc_Lines_L{h}\nWHERE\n"
+            u"_Doc_Lines_L._Q > {0}";
         const struct {
             const char16_t* statement;
             core::wstring select;                // into the key table
@@ -388,7 +389,8 @@ TEST(ChangePlans, AnOwnerOfTheTargetIsUpdatedThroughTheKeyTable) {
              {u"UPDATE _Doc_Lines\nSET\n_LineIDRRef = _Doc_Lines._LineIDRRef" + lines,
               u"UPDATE _Doc\nSET\n_N = f_1" + owner}},
             // The owner is assigned nothing: no statement for it.
-            {u"UPDATE L SET Q = 2 FROM Doc.Lines L WHERE L.Q > 0", select + where,
+            {u"UPDATE L SET Q = 2 FROM Doc.Lines L WHERE L.Q > 0",
+             select + where,
              {u"UPDATE _Doc_Lines\nSET\n_Q = {2}" + lines}},
         };
         for (const auto& c : cases) {
@@ -419,9 +421,10 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
-                      u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0))); "
-                      u"CREATE TABLE Lines (FIELD ID REF SELF)");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
+            u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0))); "
+            u"CREATE TABLE Lines (FIELD ID REF SELF)");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring ref =
@@ -429,16 +432,23 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
         component.engine->calls.clear();
         component.run(u"UPDATE L SET Q = 1, N = 2 FROM Doc.Lines L WHERE L.LineID = " + ref);
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
-        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
-        const core::wstring two = server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(2 AS NUMERIC(5,0))";
-        const core::wstring lines = u"UPDATE _Doc_Lines\nSET\n_Q = " + one + u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" +
-                                    hint + u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
-        const core::wstring doc = u"UPDATE _Doc\nSET\n_N = " + two + u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" + hint +
-                                  u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\nINNER JOIN _Doc" + hint +
-                                  u" ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
-        std::vector<core::wstring> expected{u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\n"
-                                            u"FROM _Doc_Lines _Doc_Lines_L" + hint + u"\nWHERE\n"
-                                            u"_Doc_Lines_L._LineIDRRef = 0x" + keyId1 + u", , 0)"};
+        const core::wstring one =
+            server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring two =
+            server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(2 AS NUMERIC(5,0))";
+        const core::wstring lines = u"UPDATE _Doc_Lines\nSET\n_Q = " + one +
+                                    u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" + hint +
+                                    u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
+        const core::wstring doc = u"UPDATE _Doc\nSET\n_N = " + two + u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" +
+                                  hint + u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\nINNER JOIN _Doc" +
+                                  hint + u" ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+        std::vector<core::wstring> expected{
+            u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\n"
+            u"FROM _Doc_Lines _Doc_Lines_L" +
+            hint +
+            u"\nWHERE\n"
+            u"_Doc_Lines_L._LineIDRRef = 0x" +
+            keyId1 + u", , 0)"};
         if (server) {
             expected.push_back(u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)");
             expected.push_back(u"executeBatch(" + lines + u"\n--\n" + doc + u"\n--\nDROP TABLE #K5TmpTable\n)");
@@ -498,9 +508,11 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
     } cases[] = {
         {u"UPDATE L SET Q = 1 FROM Doc.Lines L WHERE L.LineID = {line}",
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc_Lines _Doc_Lines_L\n"
-          u"WHERE\n" + line + u", , 0)"},
+          u"WHERE\n" +
+          line + u", , 0)"},
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line + u", , 0)"}},
+          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" +
+          line + u", , 0)"}},
         {u"DELETE FROM L FROM Doc.Lines L WHERE L.LineID = {line}",
          {u"execute(DELETE FROM _Doc_Lines_L\nFROM\n_Doc_Lines _Doc_Lines_L\nWHERE\n" + line + u", , 0)",
           u"execute(DELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts\nWHERE " + parts + u", , 0)"},
@@ -508,41 +520,50 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
           u"\n--\nDELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts{h}\nWHERE " + parts + u")"}},
         {u"UPDATE L SET Q = 1, (DELETE FROM Parts) FROM Doc.Lines L WHERE L.LineID = {line}",
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc_Lines _Doc_Lines_L\n"
-          u"WHERE\n" + line + u", , 0)",
+          u"WHERE\n" +
+              line + u", , 0)",
           u"execute(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts\nWHERE\n"
-          u"_Lines_Parts._Lines_LineIDRRef = 0x" + keyId1 + u", , 0)"},
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" +
+              keyId1 + u", , 0)"},
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line + u", , 0)",
+          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" +
+              line + u", , 0)",
           u"executeBatch(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts{h}\nWHERE\n"
-          u"_Lines_Parts._Lines_LineIDRRef = 0x" + keyId1 + u")"}},
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" +
+              keyId1 + u")"}},
         {u"UPDATE L SET Q = 1 FROM Doc.Lines L WHERE L.ID = {doc}",
          {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc\n"
           u"INNER JOIN _Doc_Lines _Doc_Lines_L\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
-          u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)",
+          u"_Doc._IDRRef = 0x" +
+              keyId1 + u", , 0)",
           u"execute(UPDATE _Doc_Lines\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM #K5TmpTable\n"
           u"INNER JOIN _Doc_Lines ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n, , 0)",
           u"dropTable(#K5TmpTable)"},
          {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\n"
           u"INNER JOIN _Doc_Lines _Doc_Lines_L{h}\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
-          u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)",
+          u"_Doc._IDRRef = 0x" +
+              keyId1 + u", , 0)",
           u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)",
           u"executeBatch(UPDATE _Doc_Lines\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\n"
           u"FROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
           u"\n--\nDROP TABLE #K5TmpTable\n)"}},
         {u"DELETE FROM L FROM Goods.Lines L WHERE L.ID = {goods}",
          {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods\nINNER JOIN _Goods_Lines _Goods_Lines_L\n"
-          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"},
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" +
+          keyId1 + u", , 0)"},
          {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods{h}\nINNER JOIN _Goods_Lines _Goods_Lines_L{h}\n"
-          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"}},
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" +
+          keyId1 + u", , 0)"}},
     };
     for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
         const bool server = kind == dbms_sql_server;
         Component component(kind);
         // Nested tables have no table number of their own: a reference constant named like the
         // nested table is one of a table of that name.
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
-                      u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0)))); "
-                      u"CREATE TABLE Lines (FIELD ID REF SELF)");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+            u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0)))); "
+            u"CREATE TABLE Lines (FIELD ID REF SELF)");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         auto ref = [&](const char16_t* table) {
@@ -551,8 +572,8 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
         for (const auto& c : cases) {
             SCOPED_TRACE(core::to_utf8(c.statement) + (server ? " (SQL Server)" : " (file engine)"));
             core::wstring text = c.statement;
-            for (const auto& [mark, table] : {std::pair{u"{line}", u"Lines"}, std::pair{u"{doc}", u"Doc"},
-                                              std::pair{u"{goods}", u"Goods"}})
+            for (const auto& [mark, table] :
+                 {std::pair{u"{line}", u"Lines"}, std::pair{u"{doc}", u"Doc"}, std::pair{u"{goods}", u"Goods"}})
                 if (size_t at = text.find(mark); at != core::wstring::npos)
                     text.replace(at, core::wstring(mark).size(), ref(table));
             component.engine->calls.clear();
@@ -602,9 +623,11 @@ TEST(ChangePlans, ADeleteWithMoreThanTheKeyGoesThroughTheKeyTable) {
          {select + u" WITH(REPEATABLEREAD)" + where + u"CAST(1 AS NUMERIC(1,0)), , 0)",
           u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
           u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
-          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
-          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
-              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+          u"WITH(REPEATABLEREAD)" +
+              join +
+              u"_Lines._Goods_IDRRef\n\n--\n"
+              u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" +
+              join + u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
     });
 }
 
@@ -623,9 +646,11 @@ TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
                    u"_Plain _Plain_P WITH(SERIALIZABLE)), , 0)",
           u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
           u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
-          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
-          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
-              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+          u"WITH(REPEATABLEREAD)" +
+              join +
+              u"_Lines._Goods_IDRRef\n\n--\n"
+              u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" +
+              join + u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
         {u"DELETE FROM Plain WHERE Plain.N IN (SELECT MAX(G.N) FROM Goods G)",
          {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N IN (SELECT\nMAX(_Goods_G._N) f_1\n"
           u"FROM\n_Goods _Goods_G), , 0)"},
@@ -637,8 +662,7 @@ TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
 TEST(ChangePlans, TheBatchResultHoldsTheRowsChanged) {
     Component component(dbms_file_engine);
     component.engine->countAnswer = 3;
-    EXPECT_EQ(component.run(u"DELETE FROM Plain; UPDATE Plain SET N = 1"),
-              (std::vector<int32_t>{3, 3}));
+    EXPECT_EQ(component.run(u"DELETE FROM Plain; UPDATE Plain SET N = 1"), (std::vector<int32_t>{3, 3}));
 }
 
 TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
@@ -650,9 +674,8 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
         for (uint8_t i = 0; i < 16; ++i) key.recordId[i] = i;
         const LockOwner other = 12345;
         ASSERT_EQ(component.locks->acquire(key, u"", other, false), lock_new);
-        for (const core::wstring& statement :
-             {u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(keyId1),
-              u"DELETE FROM Goods WHERE ID = " + component.ref(keyId1)}) {
+        for (const core::wstring& statement : {u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(keyId1),
+                                               u"DELETE FROM Goods WHERE ID = " + component.ref(keyId1)}) {
             SCOPED_TRACE(core::to_utf8(statement));
             try {
                 component.run(statement);
@@ -681,7 +704,7 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
 // keeps under the statement's lock key; nothing else carries any, and none go to SQL Server.
 TEST(ChangePlans, TheTargetsStatementCarriesTheRecordSetsOfItsLockKey) {
     class KeptRecordSet final : public core::Implements<IRecordLock> {
-      public:
+    public:
         bool recordExists() override { return true; }
     };
     struct Case {
@@ -692,8 +715,7 @@ TEST(ChangePlans, TheTargetsStatementCarriesTheRecordSetsOfItsLockKey) {
     const Case cases[] = {
         {"update by key", u"UPDATE Goods SET N = 1 WHERE Goods.ID = {ref} WITH LOCK KEY (\"k\")", u"UPDATE _Goods"},
         {"delete by key", u"DELETE FROM Goods WHERE ID = {ref} WITH LOCK KEY (\"k\")", u"DELETE FROM _Goods"},
-        {"update through the key table", u"UPDATE Goods SET N = 1 WHERE N > 1 WITH LOCK KEY (\"k\")",
-         u"UPDATE _Goods"},
+        {"update through the key table", u"UPDATE Goods SET N = 1 WHERE N > 1 WITH LOCK KEY (\"k\")", u"UPDATE _Goods"},
         {"another lock key", u"UPDATE Goods SET N = 1 WHERE Goods.ID = {other} WITH LOCK KEY (\"other\")", nullptr},
     };
     for (const Case& c : cases) {
@@ -726,18 +748,23 @@ TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
         {u"UPDATE Goods SET N = 1, (DELETE FROM Lines WHERE Q > 2), (UPDATE Lines SET Q = Q + 1) "
          u"WHERE Goods.ID = {ref}",
          {u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
-          u"_Goods._IDRRef" + key + u", , 0)",
-          u"execute(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines\nWHERE\n_Goods_Lines._Goods_IDRRef" +
-              key + u" AND\n(_Goods_Lines._Q > 2), , 0)",
+          u"_Goods._IDRRef" +
+              key + u", , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines\nWHERE\n_Goods_Lines._Goods_IDRRef" + key +
+              u" AND\n(_Goods_Lines._Q > 2), , 0)",
           u"execute(UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + 1\nFROM\n_Goods_Lines\nWHERE\n"
-          u"_Goods_Lines._Goods_IDRRef" + key + u", , 0)"},
+          u"_Goods_Lines._Goods_IDRRef" +
+              key + u", , 0)"},
          {u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-          u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef" + key + u", , 0)",
+          u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef" +
+              key + u", , 0)",
           u"executeBatch(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n"
-          u"_Goods_Lines._Goods_IDRRef" + key +
+          u"_Goods_Lines._Goods_IDRRef" +
+              key +
               u" AND\n(_Goods_Lines._Q > CAST(2 AS NUMERIC(1,0)))\n--\n"
               u"UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + CAST(1 AS NUMERIC(1,0))\nFROM\n"
-              u"_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n_Goods_Lines._Goods_IDRRef" + key + u")"}},
+              u"_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n_Goods_Lines._Goods_IDRRef" +
+              key + u")"}},
         // Through the key table: the dependents join it (on SQL Server before the batch).
         {u"UPDATE Goods SET S = \"z\", (DELETE FROM Lines) WHERE N > 1",
          {u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods\nWHERE\n"
@@ -768,8 +795,9 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING); "
-                      u"CREATE TABLE Blobs (FIELD Data BINARY(8) VARYING)");
+        component.run(
+            u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING); "
+            u"CREATE TABLE Blobs (FIELD Data BINARY(8) VARYING)");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring file =
@@ -780,16 +808,19 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
         component.runWith(u"UPDATE Files SET N = N + 1, Data = @P2 WHERE N > 1", {{u"P2", {7}}});
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
         const core::wstring one = server ? u"CAST(1 AS NUMERIC(1,0))" : u"1";
-        const core::wstring update = u"UPDATE _Files\nSET\n_N = f_1,\n_Data = CAST(? AS VARBINARY(8))\n"
-                                     u"FROM #K5TmpTable\nINNER JOIN _Files" + hint +
-                                     u" ON #K5TmpTable._IDRRef = _Files._IDRRef\n";
+        const core::wstring update =
+            u"UPDATE _Files\nSET\n_N = f_1,\n_Data = CAST(? AS VARBINARY(8))\n"
+            u"FROM #K5TmpTable\nINNER JOIN _Files" +
+            hint + u" ON #K5TmpTable._IDRRef = _Files._IDRRef\n";
         std::vector<core::wstring> expected{
             u"execute(UPDATE _Files\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Files" + hint +
                 u"\nWHERE\n_Files._IDRRef = 0x" + keyId1 + u", , 1)",
             core::wstring(u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs") +
                 (server ? u" WITH(SERIALIZABLE)" : u"") + u", , 1)",
-            u"execute(SELECT _Files._IDRRef _IDRRef,\n_Files._N + " + one + u" f_1\nINTO #K5TmpTable\n"
-                u"FROM _Files" + hint + u"\nWHERE\n_Files._N > " + one + u", , 0)"};
+            u"execute(SELECT _Files._IDRRef _IDRRef,\n_Files._N + " + one +
+                u" f_1\nINTO #K5TmpTable\n"
+                u"FROM _Files" +
+                hint + u"\nWHERE\n_Files._N > " + one + u", , 0)"};
         if (server) {
             expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
             expected.push_back(u"executeBatch(" + update + u"\n--\nDROP TABLE #K5TmpTable\n, 1)");
@@ -798,8 +829,7 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
             expected.push_back(u"dropTable(#K5TmpTable)");
         }
         EXPECT_EQ(component.sent(), expected);
-        EXPECT_EQ(component.engine->parameterBytes,
-                  (std::vector<std::vector<uint8_t>>{bytes, bytes, {7}}));
+        EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{bytes, bytes, {7}}));
     }
 }
 
@@ -810,21 +840,24 @@ TEST(ChangePlans, RequestParametersOfADependentUpdate) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Att (FIELD Data BINARY(8) VARYING))");
+        component.run(
+            u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Att (FIELD Data BINARY(8) VARYING))");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring ref =
             core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
-        component.runWith(u"UPDATE Docs SET N = 1, (UPDATE Att SET Data = @P) WHERE Docs.ID = " + ref, {{u"P", {9, 8}}});
+        component.runWith(u"UPDATE Docs SET N = 1, (UPDATE Att SET Data = @P) WHERE Docs.ID = " + ref,
+                          {{u"P", {9, 8}}});
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
-        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
-        const core::wstring dependent = u"UPDATE _Docs_Att\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Docs_Att" + hint +
-                                        u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + keyId1;
+        const core::wstring one =
+            server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring dependent = u"UPDATE _Docs_Att\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Docs_Att" +
+                                        hint + u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + keyId1;
         EXPECT_EQ(component.sent(),
                   (std::vector<core::wstring>{
-                      u"execute(UPDATE _Docs\nSET\n_N = " + one + u"\nFROM\n_Docs" + hint + u"\nWHERE\n_Docs._IDRRef = 0x" +
-                          keyId1 + u", , 0)",
+                      u"execute(UPDATE _Docs\nSET\n_N = " + one + u"\nFROM\n_Docs" + hint +
+                          u"\nWHERE\n_Docs._IDRRef = 0x" + keyId1 + u", , 0)",
                       server ? u"executeBatch(" + dependent + u", 1)" : u"execute(" + dependent + u", , 1)"}));
         EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{{9, 8}}));
     }
@@ -837,8 +870,9 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
-                      u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C NUMERIC(5,0)))))");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+            u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C NUMERIC(5,0)))))");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring doc =
@@ -861,36 +895,44 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
         // By key: the parts' notes, the parts, then the lines, each for the record's key.
         const std::vector<core::wstring> byKey{
             hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h},\n"
-                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + key + parts + u" AND\n" + notes +
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" +
+                   key + parts + u" AND\n" + notes + u" AND\n(_Doc_Lines._Q > {2})"),
+            hinted(u"DELETE FROM _Doc_Lines_Parts\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h}\nWHERE\n" + key + parts +
                    u" AND\n(_Doc_Lines._Q > {2})"),
-            hinted(u"DELETE FROM _Doc_Lines_Parts\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h}\nWHERE\n" + key +
-                   parts + u" AND\n(_Doc_Lines._Q > {2})"),
             hinted(u"DELETE FROM _Doc_Lines\nFROM\n_Doc_Lines{h}\nWHERE\n" + key + u"(_Doc_Lines._Q > {2})")};
         // Through the key table: the same, joined with it.
-        const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Doc_Lines{h}\nON #K5TmpTable._IDRRef = "
-                                     u"_Doc_Lines._Doc_IDRRef";
+        const core::wstring joined =
+            u"FROM #K5TmpTable{h}\nINNER JOIN _Doc_Lines{h}\nON #K5TmpTable._IDRRef = "
+            u"_Doc_Lines._Doc_IDRRef";
         const std::vector<core::wstring> viaKeys{
-            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\n" + joined + u",\n_Doc_Lines_Parts{h},\n"
-                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + parts + u" AND\n" + notes),
+            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\n" + joined +
+                   u",\n_Doc_Lines_Parts{h},\n"
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" +
+                   parts + u" AND\n" + notes),
             hinted(u"DELETE FROM _Doc_Lines_Parts\n" + joined + u",\n_Doc_Lines_Parts{h}\nWHERE\n" + parts),
             hinted(u"DELETE FROM _Doc_Lines\n" + joined)};
-        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring one =
+            server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
         const core::wstring update = u"UPDATE _Doc\nSET\n_N = " + one;
-        std::vector<core::wstring> expected{hinted(u"execute(" + update + u"\nFROM\n_Doc{h}\nWHERE\n_Doc._IDRRef = 0x" +
-                                                   keyId1 + u", , 0)")};
+        std::vector<core::wstring> expected{
+            hinted(u"execute(" + update + u"\nFROM\n_Doc{h}\nWHERE\n_Doc._IDRRef = 0x" + keyId1 + u", , 0)")};
         if (server) {
             expected.push_back(u"executeBatch(" + byKey[0] + u"\n--\n" + byKey[1] + u"\n--\n" + byKey[2] + u")");
-            expected.push_back(hinted(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\nWHERE\n"
-                                      u"_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)"));
+            expected.push_back(
+                hinted(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\nWHERE\n"
+                       u"_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)"));
             expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
             for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
-            expected.push_back(hinted(u"executeBatch(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc{h} ON "
+            expected.push_back(hinted(u"executeBatch(" + update +
+                                      u"\nFROM #K5TmpTable\nINNER JOIN _Doc{h} ON "
                                       u"#K5TmpTable._IDRRef = _Doc._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"));
         } else {
             for (const auto& text : byKey) expected.push_back(u"execute(" + text + u", , 0)");
-            expected.push_back(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc\nWHERE\n"
-                               u"_Doc._N > 1, , 0)");
-            expected.push_back(u"execute(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc ON "
+            expected.push_back(
+                u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc\nWHERE\n"
+                u"_Doc._N > 1, , 0)");
+            expected.push_back(u"execute(" + update +
+                               u"\nFROM #K5TmpTable\nINNER JOIN _Doc ON "
                                u"#K5TmpTable._IDRRef = _Doc._IDRRef\n, , 0)");
             for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
             expected.push_back(u"dropTable(#K5TmpTable)");
@@ -926,27 +968,31 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
                     text.replace(at, std::char_traits<char16_t>::length(mark), with);
             return text;
         };
-        const core::wstring inList = u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P{s}\n"
-                                     u"WHERE\n_Plain_P._S = N'x')";
-        const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}) "
-                                           u"AND _Goods_Lines._Q IN (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
+        const core::wstring inList =
+            u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P{s}\n"
+            u"WHERE\n_Plain_P._S = N'x')";
+        const core::wstring notInAndLess =
+            u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}) "
+            u"AND _Goods_Lines._Q IN (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
         const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u" AND\n(";
         const core::wstring byKeyDelete = u"DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines{h}\n" + key + inList + u")";
-        const core::wstring byKeyUpdate = u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key +
-                                          notInAndLess + u")";
-        const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Goods_Lines{h}\n"
-                                     u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef\nWHERE\n";
+        const core::wstring byKeyUpdate =
+            u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key + notInAndLess + u")";
+        const core::wstring joined =
+            u"FROM #K5TmpTable{h}\nINNER JOIN _Goods_Lines{h}\n"
+            u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef\nWHERE\n";
         const core::wstring update = u"UPDATE _Goods\nSET\n_N = {1}\n";
-        std::vector<core::wstring> expected{u"execute(" + update + u"FROM\n_Goods{h}\nWHERE\n_Goods._IDRRef = 0x" + keyId1 +
-                                            u", , 0)"};
+        std::vector<core::wstring> expected{u"execute(" + update + u"FROM\n_Goods{h}\nWHERE\n_Goods._IDRRef = 0x" +
+                                            keyId1 + u", , 0)"};
         if (server) {
             expected.push_back(u"executeBatch(" + byKeyDelete + u"\n--\n" + byKeyUpdate + u")");
         } else {
             expected.push_back(u"execute(" + byKeyDelete + u", , 0)");
             expected.push_back(u"execute(" + byKeyUpdate + u", , 0)");
         }
-        expected.push_back(u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods{h}\nWHERE\n"
-                           u"_Goods._N > {>1}, , 0)");
+        expected.push_back(
+            u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods{h}\nWHERE\n"
+            u"_Goods._N > {>1}, , 0)");
         const core::wstring viaKeysDelete = u"execute(DELETE FROM _Goods_Lines\n" + joined + inList + u", , 0)";
         const core::wstring viaKeysUpdate =
             u"execute(UPDATE _Goods_Lines\nSET\n_Q = {0}\n" + joined + notInAndLess + u", , 0)";
@@ -970,15 +1016,19 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
 
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
-    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
-                  u"Goods.ID = " + component.ref(keyId1));
+    component.run(
+        u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+        u"Goods.ID = " +
+        component.ref(keyId1));
     EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
               (std::vector<core::wstring>{u"insertRecords(_Goods_Lines, 2)"}));
     // Nothing is inserted when no record was changed.
     component.engine->countAnswer = 0;
     component.engine->calls.clear();
-    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
-                  u"Goods.ID = " + component.ref(keyId1));
+    component.run(
+        u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+        u"Goods.ID = " +
+        component.ref(keyId1));
     EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
 }
 
@@ -993,8 +1043,9 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
-                      u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
+        component.run(
+            u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+            u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring doc =
@@ -1003,27 +1054,32 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         component.run(insert + u"WHERE Doc.ID = " + doc);
         const core::wstring update =
             server ? u"execute(UPDATE _Doc\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-                     u"_Doc WITH(REPEATABLEREAD)\nWHERE\n_Doc._IDRRef = 0x" + keyId1 + u", , 0)"
+                     u"_Doc WITH(REPEATABLEREAD)\nWHERE\n_Doc._IDRRef = 0x" +
+                         keyId1 + u", , 0)"
                    : u"execute(UPDATE _Doc\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc\nWHERE\n"
-                     u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)";
+                     u"_Doc._IDRRef = 0x" +
+                         keyId1 + u", , 0)";
         if (server) {
-            EXPECT_EQ(component.sent(),
-                      (std::vector<core::wstring>{
-                          update,
-                          u"executeBatch(INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
-                              keyId1 + u",0x00000001,0x" + made_id(1) + u",20)\n--\n"
-                              u"INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
-                              keyId1 + u",0x00000002,0x" + made_id(2) + u",21)\n--\n"
-                              u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
-                              made_id(1) + u",0x00000001,1)\n--\n"
-                              u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
-                              made_id(1) + u",0x00000002,2))"}));
+            EXPECT_EQ(
+                component.sent(),
+                (std::vector<core::wstring>{
+                    update, u"executeBatch(INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
+                                keyId1 + u",0x00000001,0x" + made_id(1) +
+                                u",20)\n--\n"
+                                u"INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
+                                keyId1 + u",0x00000002,0x" + made_id(2) +
+                                u",21)\n--\n"
+                                u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
+                                made_id(1) +
+                                u",0x00000001,1)\n--\n"
+                                u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
+                                made_id(1) + u",0x00000002,2))"}));
             EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
         } else {
             EXPECT_EQ(component.sent(), std::vector<core::wstring>{update});
-            EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
-                      (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 2)",
-                                                  u"insertRecords(_Doc_Lines_Parts, 2)"}));
+            EXPECT_EQ(
+                component.engine->callsOf({u"insertRecords"}),
+                (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 2)", u"insertRecords(_Doc_Lines_Parts, 2)"}));
         }
         // Through the key table (two records): every record gets both lines and the parts of
         // its first line, by the bulk insert in both dialects.
@@ -1046,8 +1102,7 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         answers.push_back(keys());
         component.run(insert + u"WHERE N > 1");
         EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
-                  (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 4)",
-                                              u"insertRecords(_Doc_Lines_Parts, 4)"}));
+                  (std::vector<core::wstring>{u"insertRecords(_Doc_Lines, 4)", u"insertRecords(_Doc_Lines_Parts, 4)"}));
     }
 }
 
@@ -1111,13 +1166,17 @@ TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
         }
         component.engine->scriptedResults.push_back(
             core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(lines.get())));
-        component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (SELECT P.N FROM Plain P)) "
-                      u"WHERE Goods.ID = " + component.ref(keyId1));
+        component.run(
+            u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (SELECT P.N FROM Plain P)) "
+            u"WHERE Goods.ID = " +
+            component.ref(keyId1));
         const core::wstring update =
             server ? u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-                     u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"
+                     u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef = 0x" +
+                         keyId1 + u", , 0)"
                    : u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
-                     u"_Goods._IDRRef = 0x" + keyId1 + u", , 0)";
+                     u"_Goods._IDRRef = 0x" +
+                         keyId1 + u", , 0)";
         if (server) {
             EXPECT_EQ(component.sent(),
                       (std::vector<core::wstring>{
@@ -1127,9 +1186,8 @@ TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
                               keyId1 + u",0x00000002,5))"}));
             EXPECT_EQ(component.engine->callsOf({u"insertRecords"}), std::vector<core::wstring>{});
         } else {
-            EXPECT_EQ(component.sent(),
-                      (std::vector<core::wstring>{u"execute(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P, 3, 0)",
-                                                  update}));
+            EXPECT_EQ(component.sent(), (std::vector<core::wstring>{
+                                            u"execute(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P, 3, 0)", update}));
             EXPECT_EQ(component.engine->callsOf({u"insertRecords"}),
                       std::vector<core::wstring>{u"insertRecords(_Goods_Lines, 2)"});
         }
@@ -1160,8 +1218,9 @@ TEST(InsertSelect, TheSelectMustFitTheColumns) {
 TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
     Component component(dbms_file_engine);
     core::InterfacePtr<IRecordReader> result;
-    component.db->executeString(result, u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES "
-                                        u"((1, \"x\", ((5), (6))), (2, \"y\", ()))");
+    component.db->executeString(result,
+                                u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES "
+                                u"((1, \"x\", ((5), (6))), (2, \"y\", ()))");
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->next());
     core::InterfacePtr<IRecordReader> nested;
@@ -1215,8 +1274,8 @@ TEST(InsertRows, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
                 EXPECT_EQ(e.messageId(), 121);
             }
             if (c.inTransaction) component.db->rollbackTransaction();
-            EXPECT_EQ(component.engine->callsOf({u"execute", u"executeBatch", u"insertRecords", u"createTable",
-                                                 u"dropTable"}),
+            EXPECT_EQ(component.engine->callsOf(
+                          {u"execute", u"executeBatch", u"insertRecords", u"createTable", u"dropTable"}),
                       std::vector<core::wstring>{})
                 << "nothing is sent";
         }
@@ -1233,9 +1292,10 @@ TEST(ChangePlans, RequestParametersOfConditions) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING, "
-                      u"TABLE Att (FIELD AData BINARY(8) VARYING)); "
-                      u"CREATE TABLE Blobs (FIELD K NUMERIC(5,0), FIELD Data BINARY(8) VARYING)");
+        component.run(
+            u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING, "
+            u"TABLE Att (FIELD AData BINARY(8) VARYING)); "
+            u"CREATE TABLE Blobs (FIELD K NUMERIC(5,0), FIELD Data BINARY(8) VARYING)");
         core::InterfacePtr<IDBSchema> schema;
         component.db->currentSchema(schema);
         const core::wstring file =
@@ -1260,16 +1320,19 @@ TEST(ChangePlans, RequestParametersOfConditions) {
                 u"WHERE\n_Blobs._Data = ?, , 2)",
                 // More than the key in the condition: through the key table.
                 u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files WITH(REPEATABLEREAD)\nWHERE\n"
-                u"_Files._IDRRef = " + key + u" AND _Files._Data <> ?, , 1)",
+                u"_Files._IDRRef = " +
+                    key + u" AND _Files._Data <> ?, , 1)",
                 u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
                 u"executeBatch(DELETE FROM _Files_Att\nFROM #K5TmpTable\nINNER JOIN _Files_Att WITH(REPEATABLEREAD) ON "
                 u"#K5TmpTable._IDRRef = _Files_Att._Files_IDRRef\n\n--\nDELETE FROM _Files\nFROM #K5TmpTable\n"
                 u"INNER JOIN _Files WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Files._IDRRef\n\n--\n"
                 u"DROP TABLE #K5TmpTable\n)",
                 u"execute(UPDATE _Files\nSET\n_N = CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-                u"_Files WITH(REPEATABLEREAD)\nWHERE\n_Files._IDRRef = " + key + u" AND _Files._Data = ?, , 1)",
+                u"_Files WITH(REPEATABLEREAD)\nWHERE\n_Files._IDRRef = " +
+                    key + u" AND _Files._Data = ?, , 1)",
                 u"executeBatch(DELETE FROM _Files_Att\nFROM\n_Files_Att WITH(REPEATABLEREAD)\nWHERE\n"
-                u"_Files_Att._Files_IDRRef = " + key + u" AND\n(_Files_Att._AData = ?), 1)",
+                u"_Files_Att._Files_IDRRef = " +
+                    key + u" AND\n(_Files_Att._AData = ?), 1)",
                 u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files WITH(REPEATABLEREAD)\nWHERE\n"
                 u"_Files._Data = ? AND _Files._N <> CAST(3 AS NUMERIC(1,0)), , 1)",
                 u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
@@ -1288,7 +1351,8 @@ TEST(ChangePlans, RequestParametersOfConditions) {
                     key + u" AND _Files._Data <> ?, , 1)",
                 u"execute(DELETE FROM _Files_Att\nFROM #K5TmpTable\nINNER JOIN _Files_Att ON "
                 u"#K5TmpTable._IDRRef = _Files_Att._Files_IDRRef\n, , 0)",
-                u"execute(DELETE FROM _Files\nFROM #K5TmpTable\nINNER JOIN _Files ON #K5TmpTable._IDRRef = _Files._IDRRef\n, , 0)",
+                u"execute(DELETE FROM _Files\nFROM #K5TmpTable\nINNER JOIN _Files ON #K5TmpTable._IDRRef = "
+                u"_Files._IDRRef\n, , 0)",
                 u"dropTable(#K5TmpTable)",
                 u"execute(UPDATE _Files\nSET\n_N = CAST(2 AS NUMERIC(5,0))\nFROM\n_Files\nWHERE\n_Files._IDRRef = " +
                     key + u" AND _Files._Data = ?, , 1)",
@@ -1298,8 +1362,7 @@ TEST(ChangePlans, RequestParametersOfConditions) {
                 u"_Files._Data = ? AND _Files._N <> 3, , 1)",
                 u"execute(UPDATE _Files\nSET\n_N = CAST(3 AS NUMERIC(5,0))\nFROM #K5TmpTable\n"
                 u"INNER JOIN _Files ON #K5TmpTable._IDRRef = _Files._IDRRef\n, , 0)",
-                u"dropTable(#K5TmpTable)",
-                u"execute(DELETE FROM _Blobs\nFROM _Blobs\nWHERE\n_Blobs._K = 1, , 0)"};
+                u"dropTable(#K5TmpTable)", u"execute(DELETE FROM _Blobs\nFROM _Blobs\nWHERE\n_Blobs._K = 1, , 0)"};
         }
         EXPECT_EQ(component.sent(), expected);
         EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{b, a, a, b, a, a, b, b}));
@@ -1307,4 +1370,3 @@ TEST(ChangePlans, RequestParametersOfConditions) {
 }
 
 }  // namespace
-

@@ -60,8 +60,7 @@ struct OneMore : I {
     virtual void oneMore() {}
 };
 
-void check(const core::GUID& iid, const core::GUID& expectedIid, const ShapeCase* begin,
-           const ShapeCase* end) {
+void check(const core::GUID& iid, const core::GUID& expectedIid, const ShapeCase* begin, const ShapeCase* end) {
     EXPECT_EQ(iid, expectedIid) << begin->operation;
     for (const ShapeCase* c = begin; c != end; ++c) {
         EXPECT_EQ(c->slot, c->expected) << c->operation;
@@ -147,8 +146,7 @@ TEST(ComponentInterfaceShapes, EventLogInit) {
          shaped<void (I::*)(IEventLogFile*, IEventLogDictionary*, IInfoBase*)>(&I::attach)},
         {"refresh", slot_of(&I::refresh), 4, shaped<void (I::*)()>(&I::refresh)},
     };
-    check(I::iid, core::make_guid("{DE51F4A3-16CE-44B4-88CE-2A5EC711986B}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{DE51F4A3-16CE-44B4-88CE-2A5EC711986B}"), std::begin(cases), std::end(cases));
 }
 
 // What the log reads of the infobase: operations 19, 5, 6, 7 and 10.
@@ -160,13 +158,11 @@ TEST(ComponentInterfaceShapes, InfoBaseAsTheEventLogReadsIt) {
         {"hostName", slot_of(&I::hostName), 7, true},
         {"currentUser", slot_of(&I::currentUser), 10, true},
         {"logInfo", slot_of(&I::logInfo), 19, true},
-        {"openDatabase", slot_of(&I::openDatabase), 31,
-         shaped<void (I::*)(int32_t)>(&I::openDatabase)},
+        {"openDatabase", slot_of(&I::openDatabase), 31, shaped<void (I::*)(int32_t)>(&I::openDatabase)},
         {"closeDatabase", slot_of(&I::closeDatabase), 32, shaped<void (I::*)()>(&I::closeDatabase)},
         {"database", slot_of(&I::database), 40, true},
     };
-    check(I::iid, core::make_guid("{D1344594-BE0C-4135-BF15-753C1C75D554}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{D1344594-BE0C-4135-BF15-753C1C75D554}"), std::begin(cases), std::end(cases));
 }
 
 // The lock holder is an opaque 32-bit identity.
@@ -174,21 +170,15 @@ TEST(ComponentInterfaceShapes, ObjectLockTableOwners) {
     using I = IObjectLockTable;
     const ShapeCase cases[] = {
         {"acquire", slot_of(&I::acquire), 3,
-         shaped<int32_t (I::*)(const ObjectKey&, const core::wstring&, uint32_t, bool)>(
-             &I::acquire)},
+         shaped<int32_t (I::*)(const ObjectKey&, const core::wstring&, uint32_t, bool)>(&I::acquire)},
         {"release",
-         slot_of(static_cast<int32_t (I::*)(const ObjectKey&, const core::wstring&, LockOwner)>(
-             &I::release)),
-         5, std::is_same_v<LockOwner, uint32_t>},
-        {"releaseOwner", slot_of(&I::releaseOwner), 6,
-         shaped<void (I::*)(uint32_t)>(&I::releaseOwner)},
-        {"commitOwner", slot_of(&I::commitOwner), 10,
-         shaped<void (I::*)(uint32_t)>(&I::commitOwner)},
-        {"rollbackOwner", slot_of(&I::rollbackOwner), 11,
-         shaped<void (I::*)(uint32_t)>(&I::rollbackOwner)},
+         slot_of(static_cast<int32_t (I::*)(const ObjectKey&, const core::wstring&, LockOwner)>(&I::release)), 5,
+         std::is_same_v<LockOwner, uint32_t>},
+        {"releaseOwner", slot_of(&I::releaseOwner), 6, shaped<void (I::*)(uint32_t)>(&I::releaseOwner)},
+        {"commitOwner", slot_of(&I::commitOwner), 10, shaped<void (I::*)(uint32_t)>(&I::commitOwner)},
+        {"rollbackOwner", slot_of(&I::rollbackOwner), 11, shaped<void (I::*)(uint32_t)>(&I::rollbackOwner)},
     };
-    check(I::iid, core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}"), std::begin(cases), std::end(cases));
 }
 
 // Scopes answer an int; applying a record set answers nothing. The change tracker's operations
@@ -197,17 +187,14 @@ TEST(ComponentInterfaceShapes, DataBaseScopesRecordSetsAndTheTracker) {
     using B = IDataBase;
     using T = ITransactionListener;
     const ShapeCase cases[] = {
-        {"beginTransaction", slot_of(&B::beginTransaction), 9,
-         shaped<int32_t (B::*)()>(&B::beginTransaction)},
+        {"beginTransaction", slot_of(&B::beginTransaction), 9, shaped<int32_t (B::*)()>(&B::beginTransaction)},
         {"applyRecordSet", slot_of(&B::applyRecordSet), 13,
-         shaped<void (B::*)(const core::wstring&, IRecordReader*, core::IUnknown*)>(
-             &B::applyRecordSet)},
+         shaped<void (B::*)(const core::wstring&, IRecordReader*, core::IUnknown*)>(&B::applyRecordSet)},
         {"enterScope", slot_of(&B::enterScope), 19, shaped<int32_t (B::*)()>(&B::enterScope)},
         {"leaveScope", slot_of(&B::leaveScope), 20, shaped<int32_t (B::*)()>(&B::leaveScope)},
         {"ITransactionListener::begin", slot_of(&T::begin), 3, shaped<void (T::*)()>(&T::begin)},
     };
-    check(B::iid, core::make_guid("{705A97AB-0D31-4ACD-B46A-3A18DC4B814C}"), std::begin(cases),
-          std::end(cases));
+    check(B::iid, core::make_guid("{705A97AB-0D31-4ACD-B46A-3A18DC4B814C}"), std::begin(cases), std::end(cases));
     EXPECT_EQ(T::iid, core::make_guid("{DDFB25B6-6CBE-405A-AF9A-191FDC4B0C0A}"));
 }
 
@@ -221,11 +208,9 @@ TEST(ComponentInterfaceShapes, DumpTransfer) {
         {"writeDataBase", slot_of(&I::writeDataBase), 6,
          shaped<void (I::*)(IInfoBase*, core::IOutPersistenceStorage*)>(&I::writeDataBase)},
         {"readEntries", slot_of(&I::readEntries), 7,
-         shaped<void (I::*)(IInfoBase*, IEngineConnection*, core::IInPersistenceStorage*)>(
-             &I::readEntries)},
+         shaped<void (I::*)(IInfoBase*, IEngineConnection*, core::IInPersistenceStorage*)>(&I::readEntries)},
     };
-    check(I::iid, core::make_guid("{03D637C0-2939-4493-B8C5-A58141486467}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{03D637C0-2939-4493-B8C5-A58141486467}"), std::begin(cases), std::end(cases));
 }
 
 // A storage registers with the text of its base URL.
@@ -239,13 +224,11 @@ TEST(ComponentInterfaceShapes, UrlFileStorageAliases) {
         {"copy", slot_of(&I::copy), 7, true},
         {"move", slot_of(&I::move), 8, true},
         {"addStorage", slot_of(&I::addStorage), 9,
-         shaped<void (I::*)(const core::wstring&, const core::wstring&, IMountedStorage*)>(
-             &I::addStorage)},
+         shaped<void (I::*)(const core::wstring&, const core::wstring&, IMountedStorage*)>(&I::addStorage)},
         {"storageByName", slot_of(&I::storageByName), 10, true},
         {"removeStorage", slot_of(&I::removeStorage), 11, true},
     };
-    check(I::iid, core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}"), std::begin(cases), std::end(cases));
 }
 
 // Slots 7-11 put the item in an out argument given first.
@@ -258,13 +241,12 @@ TEST(ComponentInterfaceShapes, Order) {
         {"fixedContains", slot_of(&I::fixedContains), 5, true},
         {"count", slot_of(&I::count), 6, true},
         {"addByPath", slot_of(&I::addByPath), 7,
-         shaped<void (I::*)(Item, const core::wstring&, int32_t, const core::wstring&,
-                            const core::wstring&)>(&I::addByPath)},
+         shaped<void (I::*)(Item, const core::wstring&, int32_t, const core::wstring&, const core::wstring&)>(
+             &I::addByPath)},
         {"createByPath", slot_of(&I::createByPath), 8,
-         shaped<void (I::*)(Item, ICustomField*, const std::vector<core::wstring>&, int32_t,
-                            const core::wstring&, const core::wstring&)>(&I::createByPath)},
-        {"append", slot_of(&I::append), 9,
-         shaped<void (I::*)(Item, const core::CompositeID&, int32_t)>(&I::append)},
+         shaped<void (I::*)(Item, ICustomField*, const std::vector<core::wstring>&, int32_t, const core::wstring&,
+                            const core::wstring&)>(&I::createByPath)},
+        {"append", slot_of(&I::append), 9, shaped<void (I::*)(Item, const core::CompositeID&, int32_t)>(&I::append)},
         {"insertAt", slot_of(&I::insertAt), 10,
          shaped<void (I::*)(Item, int32_t, const core::CompositeID&, int32_t)>(&I::insertAt)},
         {"get", slot_of(&I::get), 11, shaped<void (I::*)(Item, int32_t)>(&I::get)},
@@ -278,8 +260,7 @@ TEST(ComponentInterfaceShapes, Order) {
         {"changePath", slot_of(&I::changePath), 19, true},
         {"move", slot_of(&I::move), 20, true},
     };
-    check(I::iid, core::make_guid("{C01A9414-C5BA-4E3F-A1E5-E7ED1670A4FF}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{C01A9414-C5BA-4E3F-A1E5-E7ED1670A4FF}"), std::begin(cases), std::end(cases));
 }
 
 // Slot 3 of a query source's delegate takes five arguments; the all-rows flag goes through an
@@ -288,14 +269,12 @@ TEST(ComponentInterfaceShapes, QuerySourceDelegate) {
     using I = IQuerySourceDelegate;
     const ShapeCase cases[] = {
         {"sqlText", slot_of(&I::sqlText), 3,
-         shaped<void (I::*)(core::wstring&, const std::vector<core::GenericValue>&,
-                            const ColumnList&, core::IUnknown*, std::vector<core::CompositeID>&)>(
-             &I::sqlText)},
+         shaped<void (I::*)(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
+                            std::vector<core::CompositeID>&)>(&I::sqlText)},
         {"columnIds", slot_of(&I::columnIds), 4, true},
         {"columnIdsFor", slot_of(&I::columnIdsFor), 5, true},
     };
-    check(I::iid, core::make_guid("{766F84A0-1175-4265-B5D2-07FCAB5E55F7}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{766F84A0-1175-4265-B5D2-07FCAB5E55F7}"), std::begin(cases), std::end(cases));
 }
 
 // The line-number service takes the nested table, its physical name, the owner's 16 bytes, the
@@ -304,14 +283,13 @@ TEST(ComponentInterfaceShapes, LineNumberService) {
     using I = ILineNumberService;
     const ShapeCase cases[] = {
         {"nextLineNumber", slot_of(&I::nextLineNumber), 3,
-         shaped<int32_t (I::*)(const DBTable*, const core::wstring&, const uint8_t(&)[16],
-                               DataBaseImpl*, int32_t)>(&I::nextLineNumber)},
+         shaped<int32_t (I::*)(const DBTable*, const core::wstring&, const uint8_t(&)[16], DataBaseImpl*, int32_t)>(
+             &I::nextLineNumber)},
         {"beginWrite", slot_of(&I::beginWrite), 4, true},
         {"endWrite", slot_of(&I::endWrite), 5, true},
         {"nextLineNumberInWrite", slot_of(&I::nextLineNumberInWrite), 6, true},
     };
-    check(I::iid, core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}"), std::begin(cases), std::end(cases));
 }
 
 // The rights catalogue in the order its own table gives (3-20) and no further; the operations the
@@ -350,11 +328,10 @@ TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
         {"findGroup", slot_of(&R::findGroup), 3,
          shaped<void (R::*)(core::InterfacePtr<G>&, const core::GUID&)>(&R::findGroup)},
         {"enterEntry", slot_of(&R::enterEntry), 4,
-         shaped<void (R::*)(core::InterfacePtr<N>&, const core::GUID&, const core::GUID&,
-                            const core::GUID&)>(&R::enterEntry)},
+         shaped<void (R::*)(core::InterfacePtr<N>&, const core::GUID&, const core::GUID&, const core::GUID&)>(
+             &R::enterEntry)},
     };
-    check(R::iid, core::make_guid("{79C21E42-F871-45E1-91B6-CA17F4C76F1A}"), std::begin(groups),
-          std::end(groups));
+    check(R::iid, core::make_guid("{79C21E42-F871-45E1-91B6-CA17F4C76F1A}"), std::begin(groups), std::end(groups));
     const ShapeCase graph[] = {
         {"key", slot_of(&G::key), 3, true},
         {"count", slot_of(&G::count), 4, true},
@@ -368,27 +345,25 @@ TEST(ComponentInterfaceShapes, RightsCatalogueGraphNodeAndCheck) {
         {"assign", slot_of(&G::assign), 12, true},
         {"(after the last)", slot_of(&OneMore<G>::oneMore), 13, true},
     };
-    check(G::iid, core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}"), std::begin(graph),
-          std::end(graph));
+    check(G::iid, core::make_guid("{DA90A18E-4FF2-4C0F-A532-0DE1E3962088}"), std::begin(graph), std::end(graph));
     using GC = IRightsGroupClass;
     const ShapeCase groupClass[] = {
         {"groupClass", slot_of(&GC::groupClass), 3, shaped<IMDClass* (GC::*)()>(&GC::groupClass)},
     };
-    check(GC::iid, core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}"),
-          std::begin(groupClass), std::end(groupClass));
+    check(GC::iid, core::make_guid("{4EB39CC0-9C0B-471A-BEDE-A4E7B5C3C6D3}"), std::begin(groupClass),
+          std::end(groupClass));
     const ShapeCase node[] = {
         {"id", slot_of(&N::id), 3, true},
         {"graph", slot_of(&N::graph), 4, true},
         {"rightsIn", slot_of(&N::rightsIn), 5, true},
     };
-    check(N::iid, core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}"), std::begin(node),
-          std::end(node));
+    check(N::iid, core::make_guid("{6C5708DF-7ACC-4188-8B27-2AA57A5E1AF4}"), std::begin(node), std::end(node));
     const ShapeCase rightsCheck[] = {
         {"clearRoleTables", slot_of(&K::clearRoleTables), 3, true},
         {"isAllowed", slot_of(&K::isAllowed), 4, true},
     };
-    check(K::iid, core::make_guid("{6947099F-9B21-4854-A846-C19CB7D9272C}"),
-          std::begin(rightsCheck), std::end(rightsCheck));
+    check(K::iid, core::make_guid("{6947099F-9B21-4854-A846-C19CB7D9272C}"), std::begin(rightsCheck),
+          std::end(rightsCheck));
 }
 
 // A profile object takes the URL text of its file.
@@ -397,8 +372,7 @@ TEST(ComponentInterfaceShapes, Profile) {
     const ShapeCase cases[] = {
         {"setURL", slot_of(&I::setURL), 3, shaped<void (I::*)(const core::wstring&)>(&I::setURL)},
     };
-    check(I::iid, core::make_guid("{9CD0CA00-5BC0-11D4-9418-008048DA11F9}"), std::begin(cases),
-          std::end(cases));
+    check(I::iid, core::make_guid("{9CD0CA00-5BC0-11D4-9418-008048DA11F9}"), std::begin(cases), std::end(cases));
     EXPECT_EQ(CLSID_Profile, core::make_guid("{9CD0CA02-5BC0-11D4-9418-008048DA11F9}"));
 }
 

@@ -1,17 +1,18 @@
 // The database component's dump and restore on the real file engine: column kinds and the order
 // of tables, a database with a table nested two levels deep and 10,000 rows moved into a fresh
 // database (same rows, same indexes), and damaged dumps that leave the target as it was.
+#include "database/dump/data_base_dump.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "database/dump/data_base_dump.h"
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/date.h"
@@ -31,7 +32,7 @@ namespace {
 
 // A database component over a data file of its own in a private folder.
 class Database {
-  public:
+public:
     Database() {
         std::string pattern = (std::filesystem::temp_directory_path() / "k5dump-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
@@ -124,11 +125,12 @@ class Database {
             buffer->endRow();
         }
         storage_->beginTransaction();
-        storage_->insertRecords(physicalName, core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get())).get(), true, {});
+        storage_->insertRecords(
+            physicalName, core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get())).get(), true, {});
         EXPECT_TRUE(storage_->commitTransaction());
     }
 
-  private:
+private:
     std::filesystem::path dir_;
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<FileEngineStorage> storage_;
@@ -151,26 +153,20 @@ core::GUID id_of(int table, int row) {
 // A value of the given column kind for a row; `id` fills the reference columns.
 void put_value(RecordBuffer& b, int row, int32_t code, const core::GUID& id) {
     switch (code) {
-        case cell_boolean:
-            b.putBoolean(row % 2 == 0);
-            return;
+        case cell_boolean: b.putBoolean(row % 2 == 0); return;
         case cell_numeric:
             b.putNumeric(core::Numeric::fromString(core::ascii_to_wide(std::to_string(row) + ".25")));
             return;
         case cell_datetime:
             b.putDateTime(core::Date(2000 + row % 20, 1 + row % 12, 1 + row % 28, row % 24, 5, 6));
             return;
-        case cell_string:
-            b.putString(core::ascii_to_wide("N" + std::to_string(row)));
-            return;
+        case cell_string: b.putString(core::ascii_to_wide("N" + std::to_string(row))); return;
         case cell_binary: {
             const uint8_t bytes[4] = {1, 2, static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)};
             b.putBinary(bytes);
             return;
         }
-        case cell_guid:
-            b.putGuid(id);
-            return;
+        case cell_guid: b.putGuid(id); return;
         case cell_bytes4k: {
             const uint8_t number[4] = {0, 0, static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)};
             b.putBytes4K(number);
@@ -181,11 +177,8 @@ void put_value(RecordBuffer& b, int row, int32_t code, const core::GUID& id) {
             b.putBytes4A(number);
             return;
         }
-        case cell_type_code:
-            b.putTypeCode(row % 2 == 0 ? 8 : 5);
-            return;
-        default:
-            b.putNull();
+        case cell_type_code: b.putTypeCode(row % 2 == 0 ? 8 : 5); return;
+        default: b.putNull();
     }
 }
 
@@ -207,19 +200,16 @@ void fill(Database& db, int docs) {
     IDBTable* lines = doc->tableByName(u"Lines");
     IDBTable* parts = lines->tableByName(u"Parts");
     IDBTable* cat = schema->tableByName(u"Cat");
-    db.insert(u"_Doc", doc, docs, [](RecordBuffer& b, int row, int, int32_t code) {
-        put_value(b, row, code, id_of(1, row));
-    });
+    db.insert(u"_Doc", doc, docs,
+              [](RecordBuffer& b, int row, int, int32_t code) { put_value(b, row, code, id_of(1, row)); });
     db.insert(u"_Doc_Lines", lines, 2 * docs, [](RecordBuffer& b, int row, int column, int32_t code) {
         // Column 0 is the owner, the line's own key is a reference too.
         put_value(b, row, code, column == 0 ? id_of(1, row / 2) : id_of(2, row));
     });
-    db.insert(u"_Doc_Lines_Parts", parts, 3 * docs / 2, [](RecordBuffer& b, int row, int, int32_t code) {
-        put_value(b, row, code, id_of(2, row));
-    });
-    db.insert(u"_Cat", cat, docs / 2, [](RecordBuffer& b, int row, int, int32_t code) {
-        put_value(b, row, code, id_of(3, row));
-    });
+    db.insert(u"_Doc_Lines_Parts", parts, 3 * docs / 2,
+              [](RecordBuffer& b, int row, int, int32_t code) { put_value(b, row, code, id_of(2, row)); });
+    db.insert(u"_Cat", cat, docs / 2,
+              [](RecordBuffer& b, int row, int, int32_t code) { put_value(b, row, code, id_of(3, row)); });
 }
 
 const core::wstring physical_tables[] = {u"_Doc", u"_Doc_Lines", u"_Doc_Lines_Parts", u"_Cat"};
@@ -231,8 +221,7 @@ TEST(DataBaseDumpOrder, ColumnKindsAndTheOrderOfTables) {
     auto schema = db.schema();
     IDBTable* any = schema->tableByName(u"Owners");
     EXPECT_EQ(columnTypeCodes(any->tableByName(u"Links")), (std::vector<int32_t>{10, 11, 12, 10}));
-    EXPECT_EQ(columnTypeCodes(schema->tableByName(u"Doc")),
-              (std::vector<int32_t>{10, 5, 3, 15, 5, 12, 10, 4}));
+    EXPECT_EQ(columnTypeCodes(schema->tableByName(u"Doc")), (std::vector<int32_t>{10, 5, 3, 15, 5, 12, 10, 4}));
 
     std::vector<core::wstring> names;
     for (const DumpedTable& entry : dumpOrder(schema.get()))
@@ -304,8 +293,7 @@ TEST(DataBaseDump, TenThousandRowsAndTheirIndexesMoveToAFreshDatabase) {
     // The same schema and the same rows, value for value and in the same order.
     EXPECT_EQ(target.dump(), dumped);
     ASSERT_NE(target.schema()->tableByName(u"Doc"), nullptr);
-    EXPECT_NE(target.schema()->tableByName(u"Doc")->tableByName(u"Lines")->tableByName(u"Parts"),
-              nullptr);
+    EXPECT_NE(target.schema()->tableByName(u"Doc")->tableByName(u"Lines")->tableByName(u"Parts"), nullptr);
     // The restored database takes statements.
     target.run(u"CREATE TABLE More (FIELD ID REF SELF)");
     EXPECT_TRUE(target.exists(u"_More"));
@@ -322,9 +310,10 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
     // Without binary columns the dump is a plain text that can be edited.
     Database source;
-    source.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Num STRING(10), FIELD Total NUMERIC(15,2), "
-               u"INDEX ByNum (Num), TABLE Lines (FIELD LineID REF SELF, FIELD Qty NUMERIC(10,2), "
-               u"TABLE Parts (FIELD Code STRING(8))))");
+    source.run(
+        u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Num STRING(10), FIELD Total NUMERIC(15,2), "
+        u"INDEX ByNum (Num), TABLE Lines (FIELD LineID REF SELF, FIELD Qty NUMERIC(10,2), "
+        u"TABLE Parts (FIELD Code STRING(8))))");
     source.run(cat_schema);
     auto schema = source.schema();
     IDBTable* doc = schema->tableByName(u"Doc");
@@ -336,7 +325,9 @@ TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
     source.insert(u"_Doc_Lines_Parts", doc->tableByName(u"Lines")->tableByName(u"Parts"), 40, put(2));
     source.insert(u"_Cat", schema->tableByName(u"Cat"), 40, put(3));
     const std::string good = source.dump();
-    ASSERT_EQ(good.find("\xFF" "K5BLOB"), std::string::npos);
+    ASSERT_EQ(good.find("\xFF"
+                        "K5BLOB"),
+              std::string::npos);
 
     struct Case {
         const char* what;
@@ -349,8 +340,7 @@ TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
         {"a table name that is no identifier", replaced(good, "\"Cat\"", "\"C t\"")},
         {"a number that is no number", replaced(good, "1.25}", "1.2x}")},
         // Read only when the earlier tables are in: the engine refuses the value.
-        {"a string longer than its column",
-         replaced(good, "\"N39       \"", "\"N39 is far too long\"")},
+        {"a string longer than its column", replaced(good, "\"N39       \"", "\"N39 is far too long\"")},
         {"rows missing", replaced(good, "}}}", "}}")},
         {"nothing", ""},
     };
@@ -380,7 +370,8 @@ TEST(DataBaseDump, ARestoreWhileGenerationsAreUnsettledIsRefusedAndChangesNothin
         const char* name;
         const char16_t* statements;
     } cases[] = {
-        {"a new generation built", u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING)"},
+        {"a new generation built",
+         u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING)"},
         {"an old generation kept",
          u"CREATE NEW GENERATION TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(40) VARYING); COMMIT NEW GENERATION"},
     };
@@ -442,9 +433,9 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
         } catch (const core::Exception& e) {
             ADD_FAILURE() << c.to << ": " << core::to_utf8(e.text());
         }
-        EXPECT_TRUE(engine->callsOf({u"beginTransaction", u"dropTable", u"writeStoredObject",
-                                     u"createTable", u"loadTableData"})
-                        .empty())
+        EXPECT_TRUE(
+            engine->callsOf({u"beginTransaction", u"dropTable", u"writeStoredObject", u"createTable", u"loadTableData"})
+                .empty())
             << c.to;
     }
 }
@@ -452,9 +443,9 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
 // A recording connection that passes over the rows of each table it is asked to load.
 // An index named failingIndex is refused once rows were loaded.
 class RowSkippingConnection final : public korvane::testing::RecordingEngineConnection {
-  public:
+public:
     void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
-                   const core::wstring& tableName) override {
+                       const core::wstring& tableName) override {
         RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
         storage->stream().skipItem();
         loaded = true;

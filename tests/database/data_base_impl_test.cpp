@@ -22,8 +22,8 @@
 namespace {
 
 using namespace korvane;
-using korvane::testing::FakeStatementSide;
 using korvane::testing::CountingEngineConnection;
+using korvane::testing::FakeStatementSide;
 
 class RecordingListener final : public core::Implements<ITransactionListener> {
 public:
@@ -136,8 +136,7 @@ TEST_F(DataBaseImplTest, StatementErrorsBreakOnlyInsideATransaction) {
     } cases[] = {{1, true}, {3, false}, {4, false}, {6, true}};
     for (const auto& c : cases) {
         db_->beginTransaction();
-        EXPECT_EQ(raised([&] { run(u"fail:" + core::ascii_to_wide(std::to_string(c.kind))); }),
-                  c.kind);
+        EXPECT_EQ(raised([&] { run(u"fail:" + core::ascii_to_wide(std::to_string(c.kind))); }), c.kind);
         EXPECT_TRUE(db_->isBroken());
         EXPECT_EQ(db_->brokenByScriptError(), c.forScriptAuthor) << c.kind;
         EXPECT_FALSE(db_->commitTransaction());

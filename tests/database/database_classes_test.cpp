@@ -27,8 +27,7 @@ TEST_F(DatabaseClasses, ServicesAreProcessWideAndTheCodecIsMadeByClassId) {
     EXPECT_NE(std::memcmp(slots, slots + 16, 16), 0);
 
     core::InterfacePtr<IValueLiteralCodec> codec;
-    ASSERT_EQ(core::S_OK, process_->createObject(CLSID_ValueLiteralCodec, IValueLiteralCodec::iid,
-                                                 codec.putVoid()));
+    ASSERT_EQ(core::S_OK, process_->createObject(CLSID_ValueLiteralCodec, IValueLiteralCodec::iid, codec.putVoid()));
     LiteralTextBuffer buffer;
     codec->writeString(buffer, u"a\"b");
     EXPECT_EQ(buffer.str(), u"\"a\"\"b\"");

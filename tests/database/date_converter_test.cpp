@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/fake_date_converter.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
@@ -17,16 +17,16 @@
 #include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
 #include "platform/core/numeric.h"
+#include "record_reader_support.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
-#include "record_reader_support.h"
 
 using namespace korvane;
-using korvane::testing::FakeDateConverter;
-using korvane::testing::RecordingEngineConnection;
 using korvane::testing::count_result;
+using korvane::testing::FakeDateConverter;
 using korvane::testing::reader_of;
+using korvane::testing::RecordingEngineConnection;
 
 namespace {
 
@@ -34,7 +34,7 @@ namespace {
 // "\n--\n"), answers SELECT statements with scripted rows and other statements with a count, and
 // keeps the dates of the rows handed to its bulk insert as 14 digits.
 class ServerEngine : public RecordingEngineConnection {
-  public:
+public:
     static core::InterfacePtr<ServerEngine> create() {
         core::InterfacePtr<ServerEngine> e(new ServerEngine());
         e->setKind(dbms_sql_server);
@@ -46,14 +46,13 @@ class ServerEngine : public RecordingEngineConnection {
     uint32_t addRef() override { return RecordingEngineConnection::addRef(); }
     uint32_t release() override { return RecordingEngineConnection::release(); }
 
-    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>&, const RecordSetList&,
-                 const std::vector<EngineParameter>&) override {
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, const std::vector<int32_t>&,
+                 const RecordSetList&, const std::vector<EngineParameter>&) override {
         texts.push_back(text);
         out = answer(text);
     }
     void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& statements,
-                      const std::vector<EngineParameter>&) override {
+                  const std::vector<EngineParameter>&) override {
         core::wstring text;
         auto list = RecordBuffer::create();
         list->begin({u""});
@@ -81,12 +80,10 @@ class ServerEngine : public RecordingEngineConnection {
     std::deque<core::InterfacePtr<IRecordReader>> selectAnswers;
     std::vector<core::wstring> insertedDates;
 
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+protected:
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 
-  private:
+private:
     core::InterfacePtr<IRecordReader> answer(const core::wstring& text) {
         if (text.rfind(u"SELECT", 0) != 0 || selectAnswers.empty()) return count_result(1);
         auto rows = std::move(selectAnswers.front());
@@ -222,10 +219,8 @@ TEST(DateConverter, SqlServerResultDatesPassTheConverter) {
     ServerComponent server(dates.get());
     server.engine->selectAnswers.push_back(server_row("1", core::Date(4004, 2, 29, 13, 30, 5)));
     server.engine->selectAnswers.push_back(server_row("2", core::Date(2001, 1, 1)));
-    EXPECT_EQ(server.select(u"SELECT D.N AS N, D.Made AS M FROM Docs D ORDER BY D.N"),
-              u"1|20040229133005");
-    EXPECT_EQ(server.select(u"SELECT D.N AS N, D.Made AS M FROM Docs D ORDER BY D.N"),
-              u"2|00010101000000")
+    EXPECT_EQ(server.select(u"SELECT D.N AS N, D.Made AS M FROM Docs D ORDER BY D.N"), u"1|20040229133005");
+    EXPECT_EQ(server.select(u"SELECT D.N AS N, D.Made AS M FROM Docs D ORDER BY D.N"), u"2|00010101000000")
         << "the server's empty date is the caller's empty date";
     EXPECT_EQ(dates->fromEngineCalls, 2);
 }
@@ -274,7 +269,7 @@ TEST(DateConverter, SqlServerWithoutAConverterRefusesEveryDate) {
 // The file engine's converter, as the file infobase gives it: dates are stored, found and read
 // back as they were written, the empty date included.
 class FileEngineDates : public ComponentTest {
-  protected:
+protected:
     IDateConverter* dates() override { return dates_.get(); }
 
     core::InterfacePtr<IDateConverter> dates_ = core::make_object<FileDateConverter, IDateConverter>();
@@ -305,7 +300,8 @@ TEST_F(FileEngineDates, DatesAreStoredAndReadAsTheyAre) {
               u"2|20050102000000;3|99991231235959");
     // The engine holds exactly what was written: its own literal finds the row.
     core::InterfacePtr<IRecordReader> out;
-    storage_->execute(out, u"SELECT COUNT(*) FROM _Docs WHERE _Made = {ts '2004-02-29 13:30:05'}", {cell_int32}, {}, {});
+    storage_->execute(out, u"SELECT COUNT(*) FROM _Docs WHERE _Made = {ts '2004-02-29 13:30:05'}", {cell_int32}, {},
+                      {});
     int32_t n = -1;
     ASSERT_TRUE(out && out->next() && out->getInt32(0, n));
     EXPECT_EQ(n, 1);

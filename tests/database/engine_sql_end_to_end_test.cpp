@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <string>
 
-#include "file_engine_test.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
 namespace {
 
 class EngineSqlEndToEnd : public ComponentTest {
-  protected:
+protected:
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -22,10 +22,16 @@ class EngineSqlEndToEnd : public ComponentTest {
             u"CREATE TABLE Links (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD R REF ANY NULL, "
             u"FIELD C (NUMERIC(5,0), REF ANY) NULL); "
             u"CREATE TABLE Fine (FIELD F NUMERIC(38,37))");
-        engineSql(u"INSERT INTO _Goods (_IDRRef, _Name, _Price)\n"
-                  u"SELECT 0x" + id(1) + u", N'apple', 10.10\n"
-                  u"UNION ALL\nSELECT 0x" + id(2) + u", N'pear', 0.05\n"
-                  u"UNION ALL\nSELECT 0x" + id(3) + u", N'plum', 0.01");
+        engineSql(
+            u"INSERT INTO _Goods (_IDRRef, _Name, _Price)\n"
+            u"SELECT 0x" +
+            id(1) +
+            u", N'apple', 10.10\n"
+            u"UNION ALL\nSELECT 0x" +
+            id(2) +
+            u", N'pear', 0.05\n"
+            u"UNION ALL\nSELECT 0x" +
+            id(3) + u", N'plum', 0.01");
         core::InterfacePtr<IDBSchema> schema;
         db_->currentSchema(schema);
         ASSERT_TRUE(schema);
@@ -33,8 +39,10 @@ class EngineSqlEndToEnd : public ComponentTest {
         links_ = number(schema->tableByName(u"Links")->tableNumber());
         // Links to goods, to another table and to nothing; C also holds a number.
         run(u"INSERT INTO Links (N, R, C) VALUES (1, " + goods_ + u":" + id(2) + u", " + goods_ + u":" + id(1) +
-            u"); INSERT INTO Links (N, R, C) VALUES (2, " + links_ + u":" + id(2) + u", 7); "
-            u"INSERT INTO Links (N, R, C) VALUES (3, " + goods_ + u":" + id(3) + u", " + links_ + u":" + id(1) +
+            u"); INSERT INTO Links (N, R, C) VALUES (2, " + links_ + u":" + id(2) +
+            u", 7); "
+            u"INSERT INTO Links (N, R, C) VALUES (3, " +
+            goods_ + u":" + id(3) + u", " + links_ + u":" + id(1) +
             u"); INSERT INTO Links (N, R, C) VALUES (4, NULL, NULL)");
     }
     // The record id 00...0n (n from 1 to 9) in hexadecimal digits.
@@ -196,8 +204,7 @@ TEST_F(EngineSqlEndToEnd, ASourceWhereAValueIsWantedIsRefused) {
         SCOPED_TRACE(core::to_utf8(statement));
         EXPECT_EQ(refusal(statement), 211);
     }
-    EXPECT_EQ(rows(u"SELECT G.Name, G.Price FROM Goods G ORDER BY G.Name"),
-              u"apple|10.1;pear|0.05;plum|0.01");
+    EXPECT_EQ(rows(u"SELECT G.Name, G.Price FROM Goods G ORDER BY G.Name"), u"apple|10.1;pear|0.05;plum|0.01");
 }
 
 // The target of SELECT ... INTO names a field after the field its item reads, a second mention of
@@ -277,8 +284,7 @@ TEST_F(EngineSqlEndToEnd, ASelectIntoTableReadsBackEveryItem) {
         {u"SELECT G.Price + 1 INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X", u"11.1"},
         {u"SELECT 1 INTO #T FROM Goods G WHERE G.Price > 1; SELECT * FROM #T X", u"1"},
         {u"SELECT IDENTITY, G.Name INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X", u"1|apple"},
-        {u"SELECT G.Name AS Nm, G.Name INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X",
-         u"apple|apple"},
+        {u"SELECT G.Name AS Nm, G.Name INTO #T FROM Goods G WHERE G.Price > 1; SELECT X.* FROM #T X", u"apple|apple"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.select));

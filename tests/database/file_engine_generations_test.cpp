@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "file_engine_test.h"
+#include "dataaccess/file_engine_storage.h"
 #include "database/data_base_impl.h"
+#include "database/run/batch_runner.h"
 #include "database/sql_statement_side.h"
 #include "database/structure/structure_manager.h"
-#include "database/run/batch_runner.h"
-#include "dataaccess/file_engine_storage.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "platform/core/locale.h"
 #include "platform/core/step_points.h"
 #include "platform/engine/interfaces.h"
@@ -26,7 +26,7 @@ using namespace korvane;
 namespace {
 
 class FileEngineGenerations : public FileEngineTest {
-  protected:
+protected:
     FileEngineGenerations() : FileEngineTest("en_US") {}
     void SetUp() override {
         FileEngineTest::SetUp();
@@ -136,10 +136,11 @@ TEST_F(FileEngineGenerations, AStatementFollowedByMoreLeavesTheDataFileAsItWas) 
     }
     run(u"CREATE TABLE X (FIELD A NUMERIC(5,0))");
     EXPECT_TRUE(exists(u"_X"));
-    EXPECT_EQ(storedSchema(), u"CREATE\n(\n"
-                              u"    TABLE Goods REF 1\n    (\n        FIELD ID (REF SELF)\n    ),\n"
-                              u"    TABLE X REF 2\n    (\n        FIELD A (NUMERIC(5,0))\n    )\n"
-                              u")\n");
+    EXPECT_EQ(storedSchema(),
+              u"CREATE\n(\n"
+              u"    TABLE Goods REF 1\n    (\n        FIELD ID (REF SELF)\n    ),\n"
+              u"    TABLE X REF 2\n    (\n        FIELD A (NUMERIC(5,0))\n    )\n"
+              u")\n");
 }
 
 }  // namespace
@@ -147,7 +148,6 @@ TEST_F(FileEngineGenerations, AStatementFollowedByMoreLeavesTheDataFileAsItWas) 
 namespace {
 
 const char* stop_step = nullptr;
-
 
 void stop_at(const char* step) {
     if (stop_step != nullptr && std::strcmp(step, stop_step) == 0) throw core::Exception(u"stopped");
@@ -160,11 +160,11 @@ enum class Layout { old_generation, new_generation };
 // REMOVE OLD GENERATION and RESTORE do with what was left.
 struct StoppedSwap {
     const char* step;
-    bool inRemoval;          // stopped inside REMOVE OLD GENERATION (else inside COMMIT)
-    int32_t generations;     // GET NGENERATIONS after the next open
-    int32_t refusal;         // the message of a CREATE then (0: allowed)
+    bool inRemoval;            // stopped inside REMOVE OLD GENERATION (else inside COMMIT)
+    int32_t generations;       // GET NGENERATIONS after the next open
+    int32_t refusal;           // the message of a CREATE then (0: allowed)
     int32_t removeOldRefusal;  // the message of REMOVE OLD GENERATION then (0: allowed)
-    Layout layout;           // after RESTORE (and REMOVE OLD GENERATION where it is allowed)
+    Layout layout;             // after RESTORE (and REMOVE OLD GENERATION where it is allowed)
 };
 // Shown by its step, so that the listed test names stay the same from build to build.
 void PrintTo(const StoppedSwap& c, std::ostream* out) { *out << c.step; }
@@ -182,7 +182,7 @@ const StoppedSwap stopped_swaps[] = {
 };
 
 class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamInterface<StoppedSwap> {
-  protected:
+protected:
     void TearDown() override {
         core::set_step_observer(nullptr);
         stop_step = nullptr;
@@ -215,10 +215,8 @@ class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamIn
         if (c.inRemoval) run(u"COMMIT NEW GENERATION");
         stop_step = c.step;
         core::set_step_observer(&stop_at);
-        if (c.inRemoval)
-            EXPECT_THROW(manager_->removeOldGeneration(nullptr, storage_.get()), core::Exception);
-        else
-            EXPECT_THROW(manager_->commitNewGeneration(nullptr, storage_.get()), core::Exception);
+        if (c.inRemoval) EXPECT_THROW(manager_->removeOldGeneration(nullptr, storage_.get()), core::Exception);
+        else EXPECT_THROW(manager_->commitNewGeneration(nullptr, storage_.get()), core::Exception);
     }
     int32_t generationsOf(SqlBatchRunner& runner) {
         core::WideStringStream get(u"GET NGENERATIONS");
@@ -275,8 +273,9 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
 
     expectLayout(c.layout);
     // The schema in force is the stored one: another restructuring runs on it.
-    EXPECT_EQ(errorAfterOpen(next, u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K BOOLEAN); "
-                                   u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"),
+    EXPECT_EQ(errorAfterOpen(next,
+                             u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K BOOLEAN); "
+                             u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"),
               0);
     EXPECT_FALSE(exists(u"_KeptOG"));
     EXPECT_TRUE(hasColumn(u"_Kept", u"_K"));

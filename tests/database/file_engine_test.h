@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "dataaccess/file_engine_storage.h"
 #include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
+#include "database/parser/token.h"
 #include "database/run/batch_runner.h"
 #include "database/run/select_handler.h"
 #include "database/sql_statement_side.h"
-#include "database/parser/token.h"
-#include "dataaccess/file_engine_storage.h"
+#include "database/structure/structure_manager.h"
 #include "infobase/file_date_converter.h"
 #include "interfaces/batch_report.h"
 #include "interfaces/record_set.h"
@@ -45,7 +45,7 @@ struct HostTextsInEnglish {
 };
 
 class FileEngineTest : public ::testing::Test {
-  protected:
+protected:
     explicit FileEngineTest(const char* locale = "ru_RU") : locale_(locale) {}
 
     void SetUp() override {
@@ -77,13 +77,13 @@ class FileEngineTest : public ::testing::Test {
     core::InterfacePtr<FileEngineStorage> storage_;
     core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
 
-  private:
+private:
     const char* locale_;
 };
 
 // Runs statement batches over the ground, SELECT through its handler.
 class SelectRunnerTest : public FileEngineTest {
-  protected:
+protected:
     void SetUp() override {
         FileEngineTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -175,7 +175,7 @@ inline core::wstring describe_columns(const std::vector<BatchResultColumn>& colu
 // Runs statement batches through a database component attached to the ground (with the date
 // converter that `dates()` gives, none unless a fixture says otherwise).
 class ComponentTest : public FileEngineTest {
-  protected:
+protected:
     void SetUp() override {
         FileEngineTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());

@@ -9,7 +9,7 @@ using korvane::testing::FileEngineComponent;
 namespace {
 
 class InsertSelectEndToEnd : public FileEngineComponent {
-  protected:
+protected:
     void SetUp() override {
         FileEngineComponent::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -25,10 +25,11 @@ class InsertSelectEndToEnd : public FileEngineComponent {
     }
     // The records of Goods as "N S" with their lines ":Q" in line order; records by N.
     core::wstring goods() {
-        auto rows = query(u"SELECT _Goods._N, _Goods._S, _Goods_Lines._Q FROM _Goods\n"
-                          u"LEFT JOIN _Goods_Lines ON _Goods_Lines._Goods_IDRRef = _Goods._IDRRef\n"
-                          u"ORDER BY _Goods._N, _Goods_Lines._KeyField",
-                          {cell_numeric, cell_string, cell_numeric});
+        auto rows = query(
+            u"SELECT _Goods._N, _Goods._S, _Goods_Lines._Q FROM _Goods\n"
+            u"LEFT JOIN _Goods_Lines ON _Goods_Lines._Goods_IDRRef = _Goods._IDRRef\n"
+            u"ORDER BY _Goods._N, _Goods_Lines._KeyField",
+            {cell_numeric, cell_string, cell_numeric});
         core::wstring out;
         core::wstring last;
         while (rows->next()) {
@@ -94,8 +95,7 @@ TEST_F(InsertSelectEndToEnd, ANestedTableTakesTheRowsOfASelect) {
         const char16_t* text;
         const char16_t* goods;
     } cases[] = {
-        {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES (1, \"a\", (SELECT P.N FROM Plain P WHERE P.N > 1))",
-         u"1 a:2:3"},
+        {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES (1, \"a\", (SELECT P.N FROM Plain P WHERE P.N > 1))", u"1 a:2:3"},
         {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES ((2, \"b\", ((7), (SELECT P.N * 10 FROM Plain P "
          u"WHERE P.N = 2), (8))), (3, \"c\", (SELECT P.N FROM Plain P WHERE P.N > 5)))",
          u"1 a:2:3;2 b:7:20:8;3 c"},

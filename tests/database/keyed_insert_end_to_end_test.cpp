@@ -10,7 +10,7 @@ using korvane::testing::FileEngineComponent;
 namespace {
 
 class KeyedInsertEndToEnd : public FileEngineComponent {
-  protected:
+protected:
     void SetUp() override {
         FileEngineComponent::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -22,13 +22,14 @@ class KeyedInsertEndToEnd : public FileEngineComponent {
     // Every stored part as "document name/line number/Q/part number/C", joined through the
     // owner columns, in that order; lines without parts as "document/line/Q".
     core::wstring stored() {
-        auto rows = query(u"SELECT _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines._Q, "
-                          u"_Doc_Lines_Parts._KeyField, _Doc_Lines_Parts._C\n"
-                          u"FROM _Doc INNER JOIN _Doc_Lines ON _Doc_Lines._Doc_IDRRef = _Doc._IDRRef\n"
-                          u"LEFT JOIN _Doc_Lines_Parts ON _Doc_Lines_Parts._Lines_LineIDRRef = "
-                          u"_Doc_Lines._LineIDRRef\n"
-                          u"ORDER BY _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines_Parts._KeyField",
-                          {cell_string, cell_bytes4k, cell_numeric, cell_bytes4k, cell_numeric});
+        auto rows = query(
+            u"SELECT _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines._Q, "
+            u"_Doc_Lines_Parts._KeyField, _Doc_Lines_Parts._C\n"
+            u"FROM _Doc INNER JOIN _Doc_Lines ON _Doc_Lines._Doc_IDRRef = _Doc._IDRRef\n"
+            u"LEFT JOIN _Doc_Lines_Parts ON _Doc_Lines_Parts._Lines_LineIDRRef = "
+            u"_Doc_Lines._LineIDRRef\n"
+            u"ORDER BY _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines_Parts._KeyField",
+            {cell_string, cell_bytes4k, cell_numeric, cell_bytes4k, cell_numeric});
         core::wstring out;
         while (rows->next()) {
             core::wstring name;
@@ -66,14 +67,17 @@ TEST_F(KeyedInsertEndToEnd, TheRowsOfEveryChangedRecordCarryTheirNestedRows) {
     // the parts of each new line are owned by that line alone.
     run(u"UPDATE Doc SET N = 7, (INSERT INTO Lines (Q, Parts.(C)) VALUES "
         u"((20, ((1), (2))), (21, ((3))))) WHERE Doc.N > 0");
-    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
-                        u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3");
+    EXPECT_EQ(stored(),
+              u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
+              u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3");
     EXPECT_EQ(count(u"_Doc_Lines_Parts"), 6);
     // By key: one document.
     run(u"UPDATE Doc SET N = 8, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((30, ((9))))) "
-        u"WHERE Doc.ID = " + docRef(u"b"));
-    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
-                        u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3;b/3/30/1/9");
+        u"WHERE Doc.ID = " +
+        docRef(u"b"));
+    EXPECT_EQ(stored(),
+              u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
+              u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3;b/3/30/1/9");
     // Every new line has an id of its own.
     auto ids = query(u"SELECT COUNT(DISTINCT _LineIDRRef) FROM _Doc_Lines", {cell_int32});
     int32_t distinct = 0;
@@ -90,8 +94,9 @@ TEST_F(KeyedInsertEndToEnd, TheRowsOfASelectBecomeThePartsOfEveryNewLine) {
     run(u"UPDATE Doc SET N = 7, (INSERT INTO Lines (Q, Parts.(C)) VALUES "
         u"((20, (SELECT S.C FROM Src S)), (21, ((1), (SELECT S.C + 10 FROM Src S WHERE S.C = 6), (2))))) "
         u"WHERE Doc.N > 0");
-    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/5;a/3/20/2/6;a/4/21/1/1;a/4/21/2/16;a/4/21/3/2;"
-                        u"b/1/20/1/5;b/1/20/2/6;b/2/21/1/1;b/2/21/2/16;b/2/21/3/2");
+    EXPECT_EQ(stored(),
+              u"a/1/10;a/2/11;a/3/20/1/5;a/3/20/2/6;a/4/21/1/1;a/4/21/2/16;a/4/21/3/2;"
+              u"b/1/20/1/5;b/1/20/2/6;b/2/21/1/1;b/2/21/2/16;b/2/21/3/2");
 }
 
 // The statements inside an UPDATE of a nested table write the tables nested in it, whose rows the
@@ -112,8 +117,9 @@ TEST_F(KeyedInsertEndToEnd, TheStatementsInsideAnUpdateOfLinesWriteTheTablesOfTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.dependent));
-        EXPECT_EQ(failure([&] { run(u"UPDATE L SET Q = 5, " + core::wstring(c.dependent) + u" FROM Doc.Lines AS L"); })
-                      .second,
+        EXPECT_EQ(failure([&] {
+                      run(u"UPDATE L SET Q = 5, " + core::wstring(c.dependent) + u" FROM Doc.Lines AS L");
+                  }).second,
                   c.message);
         EXPECT_EQ(stored(), c.stored != nullptr ? core::wstring(c.stored) : before);
         EXPECT_EQ(count(u"_Doc_Lines"), 2);

@@ -33,7 +33,8 @@ const bool tables_holder_child = [] {
     {
         lodrix::LockFile locks(std::string(file) + ".lck");
         bool held = true;
-        for (int64_t table = 1; table < 256; ++table) held = locks.tryLock(lodrix::LockFile::table_offset(table), true) && held;
+        for (int64_t table = 1; table < 256; ++table)
+            held = locks.tryLock(lodrix::LockFile::table_offset(table), true) && held;
         test_support::child_say(held ? "held" : "refused");
         test_support::child_wait_for_end();
     }
@@ -41,7 +42,7 @@ const bool tables_holder_child = [] {
 }();
 
 class LockEndToEnd : public FileEngineTest {
-  protected:
+protected:
     void SetUp() override {
         FileEngineTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());

@@ -27,7 +27,7 @@ using test_support::slot_of;
 namespace {
 
 class FoundRecord final : public core::Implements<IRecordLock> {
-  public:
+public:
     bool recordExists() override { return true; }
 };
 
@@ -35,13 +35,12 @@ class FoundRecord final : public core::Implements<IRecordLock> {
 // empty record set of its columns; stored objects live in memory; every key lookup finds its
 // record. Nothing but IEngineConnection is offered.
 class OutsideConnection final : public core::Implements<IEngineConnection> {
-  public:
+public:
     std::vector<std::string> calls;
     std::vector<core::wstring> texts;
 
     void createTable(const core::wstring&, const std::vector<PhysicalColumn>&) override { note("createTable"); }
-    void createIndex(const core::wstring&, const core::wstring&, int32_t,
-                     const std::vector<core::wstring>&) override {
+    void createIndex(const core::wstring&, const core::wstring&, int32_t, const std::vector<core::wstring>&) override {
         note("createIndex");
     }
     void dropTable(const core::wstring& name) override {
@@ -114,8 +113,8 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         answer->begin({u""});
         for (size_t i = 0; i < statements.size(); ++i) {
             texts.push_back(statements[i]);
-            answer->putTable(result(statements[i], i < columnKinds.size() ? columnKinds[i] : std::vector<int32_t>{})
-                                 .get());
+            answer->putTable(
+                result(statements[i], i < columnKinds.size() ? columnKinds[i] : std::vector<int32_t>{}).get());
             answer->endRow();
         }
         out = reader_of(answer);
@@ -128,8 +127,8 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
         out = result(text, columnKinds);
     }
     int32_t dbmsKind() override { return dbms_sql_server; }
-    uint32_t highestLineNumber(const core::wstring&, const core::wstring&, const core::wstring&,
-                               const core::wstring&, const uint8_t (&)[16]) override {
+    uint32_t highestLineNumber(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&,
+                               const uint8_t (&)[16]) override {
         note("highestLineNumber");
         return 0;
     }
@@ -153,10 +152,12 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
     }
     void setOption(int32_t) override { note("setOption"); }
     int32_t serverValue() override { return 0; }
-    void saveTableData(const core::wstring&, const std::vector<int32_t>&, int32_t, core::IOutPersistenceStorage*) override {
+    void saveTableData(const core::wstring&, const std::vector<int32_t>&, int32_t,
+                       core::IOutPersistenceStorage*) override {
         note("saveTableData");
     }
-    void loadTableData(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&, const core::wstring&) override {
+    void loadTableData(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&,
+                       const core::wstring&) override {
         note("loadTableData");
     }
     void noteChangedTables(const std::set<core::wstring>&) override { note("noteChangedTables"); }
@@ -174,7 +175,7 @@ class OutsideConnection final : public core::Implements<IEngineConnection> {
     }
     core::wstring locale;
 
-  private:
+private:
     void note(const char* name) { calls.emplace_back(name); }
     static core::InterfacePtr<IRecordReader> result(const core::wstring& text, const std::vector<int32_t>& kinds) {
         if (text.rfind(u"SELECT", 0) != 0) return count_result(1);
@@ -215,13 +216,14 @@ struct OutsideComponent {
 // whole, in order).
 TEST(OutsideConnection, EveryKindOfStatementRunsThroughTheConnectionsOperations) {
     OutsideComponent component;
-    const core::wstring ref = core::ascii_to_wide(std::to_string(component.goods)) + u":0102030405060708090A0B0C0D0E0F10";
+    const core::wstring ref =
+        core::ascii_to_wide(std::to_string(component.goods)) + u":0102030405060708090A0B0C0D0E0F10";
     using Calls = std::vector<std::string>;
     const Calls write = {"enterScope", "beginTransaction", "execute", "commitTransaction", "leaveScope"};
     const Calls schema = {"beginTransaction", "tableExists", "tableExists", "readStoredObject", "commitTransaction"};
     auto schemaChange = [](const char* operation) {
-        return Calls{"beginTransaction", "tableExists", "tableExists", "readStoredObject", operation, "writeStoredObject",
-                     "tableExists", "tableExists", "readStoredObject", "commitTransaction"};
+        return Calls{"beginTransaction",  "tableExists", "tableExists", "readStoredObject", operation,
+                     "writeStoredObject", "tableExists", "tableExists", "readStoredObject", "commitTransaction"};
     };
     struct Case {
         core::wstring statement;
@@ -306,7 +308,8 @@ TEST(OutsideConnection, EachOperationHasItsSlot) {
         {"leaveScope", slot_of(&C::leaveScope), 35},
         {"copyFile", slot_of(&C::copyFile), 36},
         {"moveFile", slot_of(&C::moveFile), 37},
-        {"setLocale(name, out)", slot_of(static_cast<void (C::*)(const std::string&, core::wstring&)>(&C::setLocale)), 38},
+        {"setLocale(name, out)", slot_of(static_cast<void (C::*)(const std::string&, core::wstring&)>(&C::setLocale)),
+         38},
     };
     for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected) << c.operation;
 }

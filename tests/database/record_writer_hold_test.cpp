@@ -8,7 +8,7 @@ using korvane::testing::FileEngineComponent;
 namespace {
 
 class RecordWriterHold : public FileEngineComponent {
-  protected:
+protected:
     void SetUp() override {
         FileEngineComponent::SetUp();
         run(u"CREATE TABLE Items (FIELD ID REF SELF, FIELD Name STRING(10), INDEX ByName (Name), "
@@ -30,8 +30,8 @@ class RecordWriterHold : public FileEngineComponent {
     }
     // Line numbers of the parts of one owner (by the first byte of its id), in order.
     std::vector<int> lines(uint8_t owner) {
-        auto stored = query(u"SELECT _Items_IDRRef, _KeyField FROM _Items_Parts ORDER BY _KeyField",
-                            {cell_guid, cell_bytes4k});
+        auto stored =
+            query(u"SELECT _Items_IDRRef, _KeyField FROM _Items_Parts ORDER BY _KeyField", {cell_guid, cell_bytes4k});
         std::vector<int> numbers;
         while (stored->next()) {
             core::GUID id;
@@ -127,8 +127,7 @@ TEST_F(RecordWriterHold, KeyedRowsContinueAfterTheOwnersLines) {
     std::vector<core::wstring> seen;
     SqlRecordWriter::KeyedRowsSink sink = [&](const core::wstring& name, IRecordReader* buffer) {
         seen.push_back(name);
-        EXPECT_EQ(buffer->columnNames(),
-                  (std::vector<core::wstring>{u"_Items_IDRRef", u"_KeyField", u"_Qty"}));
+        EXPECT_EQ(buffer->columnNames(), (std::vector<core::wstring>{u"_Items_IDRRef", u"_KeyField", u"_Qty"}));
         return buffer->rowCount();
     };
     EXPECT_EQ(side_->recordWriter().buildKeyedStatement(nested, *keys, *added, false, &sink), 4);

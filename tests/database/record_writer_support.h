@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "file_engine_test.h"
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
-#include "database/run/uuid_service.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/run/uuid_service.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
+#include "file_engine_test.h"
 #include "platform/core/locale.h"
 #include "platform/engine/interfaces.h"
 #include "schema/database_exception.h"
@@ -25,7 +25,7 @@ namespace korvane::testing {
 // Hands out UUIDs whose bytes tell the block and the slot: byte 0 the block (from 1), byte 1 the
 // slot, byte 15 0xEE.
 class CountingUuidService final : public core::Implements<IUuidService> {
-  public:
+public:
     void createUuids(uint32_t count, uint8_t* slots) override {
         ++blocks;
         for (uint32_t i = 0; i < count; ++i) {
@@ -40,7 +40,7 @@ class CountingUuidService final : public core::Implements<IUuidService> {
 };
 
 class FileEngineComponent : public FileEngineTest {
-  protected:
+protected:
     FileEngineComponent() : FileEngineTest("en_US") {}
     void SetUp() override {
         FileEngineTest::SetUp();
@@ -62,8 +62,7 @@ class FileEngineComponent : public FileEngineTest {
         db_->executeString(result, text);
     }
     // The rows of an engine SQL query, its columns read as the given kinds.
-    core::InterfacePtr<IRecordReader> query(const core::wstring& text,
-                                            const std::vector<int32_t>& kinds) {
+    core::InterfacePtr<IRecordReader> query(const core::wstring& text, const std::vector<int32_t>& kinds) {
         core::InterfacePtr<IRecordReader> out;
         storage_->execute(out, text, kinds, {}, {});
         return out;

@@ -1,11 +1,10 @@
 // The record writer on the real file engine: records written by table name with their ids taken
 // from the rows or generated, nested rows with owners and line numbers, the column matching checks,
 // the value checks, and the engine column descriptors of a plan.
-#include "record_writer_support.h"
-
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "platform/core/settings.h"
+#include "record_writer_support.h"
 #include "support/held_reader.h"
 
 using namespace korvane;
@@ -14,7 +13,7 @@ using korvane::testing::FileEngineComponent;
 namespace {
 
 class RecordWriter : public FileEngineComponent {
-  protected:
+protected:
     void SetUp() override {
         FileEngineComponent::SetUp();
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10), "
@@ -115,8 +114,7 @@ TEST_F(RecordWriter, AnIdTwiceIsRefusedAndNothingIsStored) {
     once->putReference(ref(goods, 9));
     once->endRow();
     apply(u"Goods", once.get());
-    EXPECT_EQ(failure([&] { apply(u"Goods", once.get()); }), std::make_pair(3, 426))
-        << "an id stored before";
+    EXPECT_EQ(failure([&] { apply(u"Goods", once.get()); }), std::make_pair(3, 426)) << "an id stored before";
     EXPECT_EQ(count(u"_Goods"), 1);
 }
 
@@ -182,8 +180,8 @@ TEST_F(RecordWriter, NestedRowsGetTheirOwnerAndLineNumbers) {
     source->putTable(lines().get());
     source->endRow();
     apply(u"Goods", source.get());
-    auto stored = query(u"SELECT _Goods_IDRRef, _KeyField, _Qty FROM _Goods_Lines",
-                        {cell_guid, cell_bytes4k, cell_numeric});
+    auto stored =
+        query(u"SELECT _Goods_IDRRef, _KeyField, _Qty FROM _Goods_Lines", {cell_guid, cell_bytes4k, cell_numeric});
     ASSERT_EQ(stored->rowCount(), 4);
     std::multiset<std::pair<uint8_t, uint8_t>> seen;  // {owner tag, line number}
     while (stored->next()) {
@@ -207,7 +205,11 @@ TEST_F(RecordWriter, ColumnsThatDoNotFitAreRefused) {
     };
     const std::vector<Case> cases = {
         // By position: the columns follow the fields, then the nested tables.
-        {{u"", u""}, [&](RecordBuffer& r) { r.putReference(ref(goods, 1)); r.putString(u"a"); },
+        {{u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putString(u"a");
+         },
          318},
         {{u"", u"", u"", u""},
          [&](RecordBuffer& r) {
@@ -261,8 +263,7 @@ TEST_F(RecordWriter, ColumnsThatDoNotFitAreRefused) {
         auto source = rows(c.names);
         c.row(*source);
         source->endRow();
-        EXPECT_EQ(failure([&] { apply(u"Goods", source.get()); }), std::make_pair(3, c.message))
-            << c.message;
+        EXPECT_EQ(failure([&] { apply(u"Goods", source.get()); }), std::make_pair(3, c.message)) << c.message;
     }
     EXPECT_EQ(count(u"_Goods"), 0);
 }
@@ -280,19 +281,17 @@ TEST_F(RecordWriter, ReferencesAndCompositeValuesAreChecked) {
     auto number = [](RecordBuffer& r) { r.putInt32(3); };
     const TableRecordRef none;
     EXPECT_EQ(write(ref(goods, 1), ref(orders, 1), number), std::make_pair(-1, -1));
-    EXPECT_EQ(write(none, none, [](RecordBuffer& r) { r.putString(u"abcdefg"); }),
-              std::make_pair(-1, -1))
+    EXPECT_EQ(write(none, none, [](RecordBuffer& r) { r.putString(u"abcdefg"); }), std::make_pair(-1, -1))
         << "the null reference goes anywhere";
-    EXPECT_EQ(write(ref(orders, 1), none, number), std::make_pair(3, 494))
-        << "REF(Goods) holds no reference to Orders";
+    EXPECT_EQ(write(ref(orders, 1), none, number), std::make_pair(3, 494)) << "REF(Goods) holds no reference to Orders";
     EXPECT_EQ(write(ref(goods, 1), ref(999, 1), number), std::make_pair(3, 329));
-    EXPECT_EQ(write(ref(goods, 1), none, [](RecordBuffer& r) { r.putBoolean(true); }),
-              std::make_pair(3, 494));
+    EXPECT_EQ(write(ref(goods, 1), none, [](RecordBuffer& r) { r.putBoolean(true); }), std::make_pair(3, 494));
     EXPECT_EQ(count(u"_Orders"), 2);
 
-    auto stored = query(u"SELECT _TargetTRef, _Amount_TYPE, _Amount_N, _Amount_S FROM _Orders "
-                        u"ORDER BY _Amount_TYPE",
-                        {cell_bytes4a, cell_type_code, cell_numeric, cell_string});
+    auto stored = query(
+        u"SELECT _TargetTRef, _Amount_TYPE, _Amount_N, _Amount_S FROM _Orders "
+        u"ORDER BY _Amount_TYPE",
+        {cell_bytes4a, cell_type_code, cell_numeric, cell_string});
     ASSERT_TRUE(stored->next());
     uint8_t table[4] = {};
     stored->getBytes4A(0, table);
@@ -385,17 +384,16 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
     SqlWritePlan plan;
     plan.addTables(schema->tableByName(u"Kinds"));
     side_->recordWriter().planStorageColumns(plan, 1, true);
-    EXPECT_EQ(SqlRecordWriter::engineColumnTypes(plan.target()),
-              (std::vector<EngineColumnType>{{10, 0, 0},
-                                             {3, 16, 3},
-                                             {5, -1, 0},
-                                             {5, 8, 0},
-                                             {4, 0, 0},
-                                             {2, 0, 0},
-                                             {2, 0, 0},
-                                             {15, 0, 0},
-                                             {2, 0, 0},
-                                             {5, 3, 0}}));
+    EXPECT_EQ(SqlRecordWriter::engineColumnTypes(plan.target()), (std::vector<EngineColumnType>{{10, 0, 0},
+                                                                                                {3, 16, 3},
+                                                                                                {5, -1, 0},
+                                                                                                {5, 8, 0},
+                                                                                                {4, 0, 0},
+                                                                                                {2, 0, 0},
+                                                                                                {2, 0, 0},
+                                                                                                {15, 0, 0},
+                                                                                                {2, 0, 0},
+                                                                                                {5, 3, 0}}));
     auto source = rows({u"N"});
     source->putInt32(7);
     source->endRow();
@@ -409,7 +407,7 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
 // conflict instead of passing for done; once the reader has gone the same write is stored.
 // The engine's lock wait made short before the data file is opened, for the life of the test.
 class RecordWriterShortWait : public RecordWriter {
-  protected:
+protected:
     RecordWriterShortWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
     ~RecordWriterShortWait() override { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
 };
@@ -420,8 +418,7 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
         std::function<void(IRecordReader*)> write;
     } cases[] = {
         {"applyRecordSet", [&](IRecordReader* source) { db_->applyRecordSet(u"Goods", source, nullptr); }},
-        {"applyRecordSetSimple",
-         [&](IRecordReader* source) { db_->applyRecordSetSimple(u"Goods", source); }},
+        {"applyRecordSetSimple", [&](IRecordReader* source) { db_->applyRecordSetSimple(u"Goods", source); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

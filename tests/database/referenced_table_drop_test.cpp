@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "file_engine_test.h"
-#include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t colour_rows = 3;
 
 class ReferencedTableDrop : public FileEngineTest {
-  protected:
+protected:
     ReferencedTableDrop() : FileEngineTest("en_US") {}
     void SetUp() override {
         FileEngineTest::SetUp();
@@ -159,19 +159,27 @@ TEST_F(ReferencedTableDrop, TheOrderOfTheStepsDoesNotMatter) {
     const Case cases[] = {
         {{u"DROP NEW GENERATION TABLE Colours",
           u"CREATE NEW GENERATION (TABLE Goods (FIELD ID REF SELF), TABLE Orders (FIELD ID REF SELF))"},
-         0, u""},
+         0,
+         u""},
         {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)",
           u"DROP NEW GENERATION TABLE Orders"},
-         0, u""},
+         0,
+         u""},
         {{u"CREATE NEW GENERATION TABLE Colours (FIELD Name STRING(10))",
           u"CREATE NEW GENERATION (TABLE Goods (FIELD ID REF SELF), TABLE Orders (FIELD ID REF SELF))"},
-         0, u""},
-        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Colours (FIELD ID REF SELF)"}, 0, u"", false},
-        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"}, 493,
+         0,
+         u""},
+        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Colours (FIELD ID REF SELF)"},
+         0,
+         u"",
+         false},
+        {{u"DROP NEW GENERATION TABLE Colours", u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"},
+         493,
          u"M493 Colours Shade Orders.Lines"},
         {{u"CREATE NEW GENERATION TABLE Colours (FIELD Name STRING(10))",
           u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"},
-         499, u"M499 Colours Shade Orders.Lines"},
+         499,
+         u"M499 Colours Shade Orders.Lines"},
     };
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {

@@ -5,9 +5,8 @@
 // before it returns to what the data file holds, and nothing more is said. Where the refused
 // commit is the caller's own answer (a batch that did not fail gets the lock conflict, a caller's
 // transaction a commit answered false) nothing more is owed.
-#include "record_writer_support.h"
-
 #include "platform/core/settings.h"
+#include "record_writer_support.h"
 #include "support/held_reader.h"
 
 // A named namespace: the folder's files are compiled together (unity build).
@@ -26,10 +25,8 @@ const char16_t* const finish = u"COMMIT NEW GENERATION; REMOVE OLD GENERATION";
 
 // The engine's lock wait made short before the data file is opened, for the life of the test.
 class RefusedBatchCommit : public FileEngineComponent {
-  protected:
-    RefusedBatchCommit() {
-        core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100));
-    }
+protected:
+    RefusedBatchCommit() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
     ~RefusedBatchCommit() override { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
     void SetUp() override {
         FileEngineComponent::SetUp();
@@ -80,42 +77,50 @@ TEST_F(RefusedBatchCommit, ARestructuringTheBatchBeganIsSaidLostOnce) {
     } cases[] = {
         {"a new generation begun in the batch",
          u"",
-         std::u16string(new_goods) + u"; " + failing, "286",
+         std::u16string(new_goods) + u"; " + failing,
+         "286",
          {{u"GET NGENERATIONS", lost}, {u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun and committed in the batch",
          u"",
-         std::u16string(new_goods) + u"; COMMIT NEW GENERATION; " + failing, "487",
+         std::u16string(new_goods) + u"; COMMIT NEW GENERATION; " + failing,
+         "487",
          {{u"REMOVE OLD GENERATION", lost}, {u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun, then removed in the batch",
          u"",
-         std::u16string(new_goods) + u"; REMOVE NEW GENERATION; " + failing, "367",
+         std::u16string(new_goods) + u"; REMOVE NEW GENERATION; " + failing,
+         "367",
          {{u"GET NGENERATIONS", "ok"}},
          ""},
         {"a new generation begun by a batch that did not fail: the refused commit is its failure",
          u"",
-         new_goods, "lock conflict",
+         new_goods,
+         "lock conflict",
          {{u"GET NGENERATIONS", "ok"}, {begun_again, "ok"}},
          ""},
         {"a new generation begun before, extended in the batch",
          new_goods,
-         std::u16string(new_kept) + u"; " + failing, "286",
+         std::u16string(new_kept) + u"; " + failing,
+         "286",
          {{u"GET NGENERATIONS", "ok"}, {finish, "ok"}},
          ""},
         {"a new generation begun before, committed in the batch",
          new_goods,
-         std::u16string(u"COMMIT NEW GENERATION; ") + failing, "487",
+         std::u16string(u"COMMIT NEW GENERATION; ") + failing,
+         "487",
          {{finish, "ok"}},
          ""},
         {"a new generation begun before, replaced by another in the batch",
          new_goods,
-         std::u16string(u"REMOVE NEW GENERATION; ") + new_kept + u"; " + failing, "286",
+         std::u16string(u"REMOVE NEW GENERATION; ") + new_kept + u"; " + failing,
+         "286",
          {{u"GET NGENERATIONS", "ok"}, {finish, "ok"}},
          ""},
         {"a committed generation whose old one the batch removed",
          std::u16string(new_goods) + u"; COMMIT NEW GENERATION",
-         std::u16string(u"REMOVE OLD GENERATION; ") + failing, "367",
+         std::u16string(u"REMOVE OLD GENERATION; ") + failing,
+         "367",
          {{u"REMOVE OLD GENERATION", "ok"}},
          ""},
     };

@@ -5,8 +5,8 @@
 
 #include "file_engine_test.h"
 #include "record_reader_support.h"
-#include "schema/record_buffer.h"
 #include "schema/database_exception.h"
+#include "schema/record_buffer.h"
 
 using namespace korvane;
 
@@ -15,7 +15,7 @@ namespace {
 struct RenameCase;
 
 class RenamedTables : public ComponentTest, public ::testing::WithParamInterface<RenameCase> {
-  protected:
+protected:
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -52,10 +52,11 @@ const RenameCase rename_cases[] = {
     {"two renames in a row", {u"RENAME TABLE Doc TO Items", u"RENAME TABLE Items TO Wares"}, u"Wares", u"Cc"},
     {"there and back", {u"RENAME TABLE Doc TO Items", u"RENAME TABLE Items TO Doc"}, u"Doc", u"Cc"},
     {"a chain in one statement", {u"RENAME (TABLE Doc TO Items, TABLE Cc TO Doc)"}, u"Items", u"Doc"},
-    {"a swap through a third name",
-     {u"RENAME (TABLE Doc TO Tmp, TABLE Cc TO Doc, TABLE Tmp TO Cc)"}, u"Cc", u"Doc"},
+    {"a swap through a third name", {u"RENAME (TABLE Doc TO Tmp, TABLE Cc TO Doc, TABLE Tmp TO Cc)"}, u"Cc", u"Doc"},
     {"a chain over batches",
-     {u"RENAME TABLE Doc TO Items; RENAME TABLE Cc TO Doc", u"RENAME TABLE Doc TO Other"}, u"Items", u"Other"},
+     {u"RENAME TABLE Doc TO Items; RENAME TABLE Cc TO Doc", u"RENAME TABLE Doc TO Other"},
+     u"Items",
+     u"Other"},
 };
 
 TEST_P(RenamedTables, NestedRowsStayReadableWritableAndSurviveANewGeneration) {
@@ -67,8 +68,8 @@ TEST_P(RenamedTables, NestedRowsStayReadableWritableAndSurviveANewGeneration) {
 
         // A new line of an existing document, and a new document with lines, under the new name.
         const core::wstring doc = c.docTable;
-        run(u"UPDATE " + doc + u" SET N = 1, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((12, ((120))))) WHERE " +
-            doc + u".N = 1");
+        run(u"UPDATE " + doc + u" SET N = 1, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((12, ((120))))) WHERE " + doc +
+            u".N = 1");
         run(u"INSERT INTO " + doc + u" (N, Lines.(Q)) VALUES ((3, ((30))))");
         const core::wstring grown = u"1|[10;11;12];2|[];3|[30] / 10|[100;101];11|[];12|[120];30|[]";
         EXPECT_EQ(docs(doc), grown);
@@ -79,11 +80,12 @@ TEST_P(RenamedTables, NestedRowsStayReadableWritableAndSurviveANewGeneration) {
 
         // A new generation of the renamed table: the rows written into it, its nested tables'
         // included, are there after the commit.
-        run(u"CREATE NEW GENERATION TABLE " + doc + u" (FIELD ID REF SELF, FIELD N NUMERIC(6,0), "
+        run(u"CREATE NEW GENERATION TABLE " + doc +
+            u" (FIELD ID REF SELF, FIELD N NUMERIC(6,0), "
             u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(6,0), TABLE Parts (FIELD C NUMERIC(6,0))))");
         run(u"SET GENERATION NEW; INSERT INTO " + doc + u" (N, Lines.(Q)) VALUES ((5, ((50))))");
-        run(u"UPDATE " + doc + u" SET N = 5, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((51, ((510))))) WHERE " +
-            doc + u".N = 5");
+        run(u"UPDATE " + doc + u" SET N = 5, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((51, ((510))))) WHERE " + doc +
+            u".N = 5");
         run(u"COMMIT NEW GENERATION; REMOVE OLD GENERATION");
         EXPECT_EQ(docs(doc), u"5|[50;51] / 50|[];51|[510]");
         EXPECT_EQ(others(c.otherTable), other_rows);
@@ -114,8 +116,9 @@ TEST_F(RenamedTables, NamesTooLongForAStoredNameAreRefusedWithTheLimit) {
     for (const Case& c : cases) {
         const core::wstring name(c.length, u'W');
         SCOPED_TRACE(std::to_string(c.length) + (c.nested ? " nested" : ""));
-        const core::wstring body = c.nested ? u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE L (FIELD Q NUMERIC(5,0)))"
-                                            : u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0))";
+        const core::wstring body = c.nested
+                                       ? u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE L (FIELD Q NUMERIC(5,0)))"
+                                       : u" (FIELD ID REF SELF, FIELD N NUMERIC(5,0))";
         for (const bool rename : {false, true}) {
             SCOPED_TRACE(rename ? "RENAME" : "CREATE");
             int32_t message = 0;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "file_engine_test.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "platform/core/file.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/step_points.h"
@@ -23,7 +23,7 @@ namespace {
 // inside a batch, after the batch looked at the data file and before its statement reaches the
 // engine.
 class DatesWithAHook : public FileDateConverter {
-  public:
+public:
     std::function<void()> beforeLiteral;
     void writeDateLiteral(core::wstring_view digits, core::wstring& out) override {
         if (beforeLiteral) {
@@ -40,8 +40,7 @@ void stop_at(const char* step) {
     if (stop_step != nullptr && std::string(step) == stop_step) throw core::Exception(u"stopped");
 }
 
-constexpr const char16_t* goods =
-    u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME)";
+constexpr const char16_t* goods = u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME)";
 constexpr const char16_t* goods_restructured =
     u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Made DATETIME, "
     u"FIELD B BOOLEAN)";
@@ -50,7 +49,7 @@ constexpr const char16_t* another_table = u"CREATE TABLE Other (FIELD ID REF SEL
 // The component under test on a connection of its own, and another component on a second
 // connection to the same data file (as another process has).
 class SchemaChangedFlag : public FileEngineTest {
-  public:
+public:
     using FileEngineTest::storage_;
     SchemaChangedFlag() : FileEngineTest("en_US") {}
     void SetUp() override {
@@ -114,17 +113,13 @@ class SchemaChangedFlag : public FileEngineTest {
                 db_->executeStatementCollect(result, statement, changes, schemaChanged);
                 break;
             }
-            case 1:
-                db_->executeRopeCollect(result, core::WideRope(text), changes, schemaChanged);
-                break;
+            case 1: db_->executeRopeCollect(result, core::WideRope(text), changes, schemaChanged); break;
             case 2: {
                 core::WideStringStream input(text);
                 db_->executeStreamCollect(result, input, changes, schemaChanged);
                 break;
             }
-            default:
-                db_->executeStringCollect(result, text, changes, schemaChanged);
-                break;
+            default: db_->executeStringCollect(result, text, changes, schemaChanged); break;
         }
         return schemaChanged;
     }
@@ -203,8 +198,7 @@ TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWi
         {"a table made by the batch", nothing, nothing, another_table, 1},
         {"a table dropped by a failing batch", nothing, nothing, u"DROP TABLE Goods; GET X", 1},
         {"the new generation chosen in a restructuring", restructuring, nothing, u"SET GENERATION NEW", 1},
-        {"the old generation chosen again in a restructuring", restructuring, nothing, u"SET GENERATION OLD",
-         0},
+        {"the old generation chosen again in a restructuring", restructuring, nothing, u"SET GENERATION OLD", 0},
         {"a new generation's table made while the old generation is seen", restructuring, nothing,
          u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF)", 0},
         {"attached again after another connection made a table", nothing,
@@ -256,15 +250,13 @@ TEST_F(SchemaChangedFlag, IsReportedOnceAfterEachChangeOfTheSchemaSeenAndNeverWi
              t.dates_->beforeLiteral = [&t] {
                  run(*t.other_, u"RENAME TABLE Goods TO Items; " + std::u16string(goods));
              };
-             EXPECT_EQ(t.refusal(u"SELECT G.Name AS Name FROM Goods G WHERE G.Made > DATETIME(2004,2,29)"),
-                       545);
+             EXPECT_EQ(t.refusal(u"SELECT G.Name AS Name FROM Goods G WHERE G.Made > DATETIME(2004,2,29)"), 545);
          },
          u"GET NGENERATIONS", 1},
         // Reported although the tables seen are those of the old generation before and after: the
         // generations leave their interrupted state.
         {"an interrupted commit undone by RESTORE", interrupted, nothing, u"RESTORE", 1},
-        {"an interrupted commit undone by REMOVE NEW GENERATION", interrupted, nothing,
-         u"REMOVE NEW GENERATION", 1},
+        {"an interrupted commit undone by REMOVE NEW GENERATION", interrupted, nothing, u"REMOVE NEW GENERATION", 1},
         {"the generations counted in an interrupted commit", interrupted, nothing, u"GET NGENERATIONS", 0},
     };
     int way = 0;

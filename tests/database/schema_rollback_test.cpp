@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "file_engine_test.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
 namespace {
 
 class SchemaRollback : public ComponentTest {
-  protected:
+protected:
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -56,7 +56,7 @@ TEST_F(SchemaRollback, TheLoadedSchemaFollowsTheRollback) {
              EXPECT_FALSE(knows(u"X"));
              EXPECT_NE(refusal(u"INSERT INTO X (N) VALUES (1)"), 0);
              EXPECT_EQ(refusal(u"CREATE TABLE X (FIELD ID REF SELF, FIELD N NUMERIC(5)); "
-                                 u"INSERT INTO X (N) VALUES (1)"),
+                               u"INSERT INTO X (N) VALUES (1)"),
                        0);
          }},
         {"a new generation committed", u"",

@@ -13,7 +13,7 @@ namespace {
 // Goods with names and stock; sales of goods (two without any: one NULL reference, one empty
 // reference) with amounts, a kind and lines of their own.
 class SelectCompiledForms : public ComponentTest {
-  protected:
+protected:
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -22,33 +22,37 @@ class SelectCompiledForms : public ComponentTest {
             u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods) NULL, "
             u"FIELD Amount NUMERIC(15,2), FIELD Kind NUMERIC(1,0) NULL, "
             u"TABLE Lines (FIELD Qty NUMERIC(10,0), FIELD Item REF(Goods)))");
-        engineSql(u"INSERT INTO _Goods (_IDRRef, _Name)\n"
-                  u"SELECT 0x00000000000000000000000000000001, N'Bolt'\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, N'Nut'\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000003, N'Washer'");
+        engineSql(
+            u"INSERT INTO _Goods (_IDRRef, _Name)\n"
+            u"SELECT 0x00000000000000000000000000000001, N'Bolt'\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000002, N'Nut'\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000003, N'Washer'");
         // The washer has no stock.
-        engineSql(u"INSERT INTO _Stock (_IDRRef, _GoodsRRef, _Qty)\n"
-                  u"SELECT 0x00000000000000000000000000000011, 0x00000000000000000000000000000001, 5\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000012, 0x00000000000000000000000000000002, 7");
-        engineSql(u"INSERT INTO _Sales (_IDRRef, _GoodsRRef, _Amount, _Kind)\n"
-                  u"SELECT 0x00000000000000000000000000000021, 0x00000000000000000000000000000001, 10.10, 1\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000022, 0x00000000000000000000000000000001, 0.20, 2\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000023, 0x00000000000000000000000000000002, 3.33, NULL\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000024, 0x00000000000000000000000000000003, 1.00, 3\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000025, NULL, 2.50, 1\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000026, 0x00000000000000000000000000000000, 0.05, 2");
-        engineSql(u"INSERT INTO _Sales_Lines (_Sales_IDRRef, _KeyField, _Qty, _ItemRRef)\n"
-                  u"SELECT 0x00000000000000000000000000000021, 0x00000001, 1, 0x00000000000000000000000000000002\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000021, 0x00000002, 2, 0x00000000000000000000000000000003\n"
-                  u"UNION ALL\n"
-                  u"SELECT 0x00000000000000000000000000000023, 0x00000001, 4, 0x00000000000000000000000000000001");
+        engineSql(
+            u"INSERT INTO _Stock (_IDRRef, _GoodsRRef, _Qty)\n"
+            u"SELECT 0x00000000000000000000000000000011, 0x00000000000000000000000000000001, 5\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000012, 0x00000000000000000000000000000002, 7");
+        engineSql(
+            u"INSERT INTO _Sales (_IDRRef, _GoodsRRef, _Amount, _Kind)\n"
+            u"SELECT 0x00000000000000000000000000000021, 0x00000000000000000000000000000001, 10.10, 1\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000022, 0x00000000000000000000000000000001, 0.20, 2\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000023, 0x00000000000000000000000000000002, 3.33, NULL\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000024, 0x00000000000000000000000000000003, 1.00, 3\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000025, NULL, 2.50, 1\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000026, 0x00000000000000000000000000000000, 0.05, 2");
+        engineSql(
+            u"INSERT INTO _Sales_Lines (_Sales_IDRRef, _KeyField, _Qty, _ItemRRef)\n"
+            u"SELECT 0x00000000000000000000000000000021, 0x00000001, 1, 0x00000000000000000000000000000002\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000021, 0x00000002, 2, 0x00000000000000000000000000000003\n"
+            u"UNION ALL\n"
+            u"SELECT 0x00000000000000000000000000000023, 0x00000001, 4, 0x00000000000000000000000000000001");
     }
 
     struct RowsCase {
@@ -107,8 +111,7 @@ TEST_F(SelectCompiledForms, SimpleCaseComparesItsOperandWithEachWhenValue) {
 // P LEFT JOIN Q INNER JOIN R ON (Q-R) ON (P-Q) keeps every P row; a P row whose Q has no R gets
 // neither Q nor R, as P LEFT JOIN (Q INNER JOIN R ON (Q-R)) ON (P-Q) gives it.
 TEST_F(SelectCompiledForms, JoinsNestedToTheRightGiveTheRowsOfTheParenthesisedForm) {
-    const char16_t* nestedRows =
-        u"0.05|NULL|NULL;0.2|Bolt|5;1|NULL|NULL;2.5|NULL|NULL;3.33|Nut|7;10.1|Bolt|5";
+    const char16_t* nestedRows = u"0.05|NULL|NULL;0.2|Bolt|5;1|NULL|NULL;2.5|NULL|NULL;3.33|Nut|7;10.1|Bolt|5";
     const RowsCase cases[] = {
         {u"SELECT S.Amount AS A, G.Name AS N, K.Qty AS Q FROM Sales S "
          u"LEFT JOIN Goods G INNER JOIN Stock K ON K.Goods = G.ID ON S.Goods = G.ID ORDER BY A",
@@ -138,8 +141,7 @@ TEST_F(SelectCompiledForms, JoinsNestedToTheRightGiveTheRowsOfTheParenthesisedFo
     };
     expectRows(std::begin(cases), std::end(cases));
     // A nested join left without the ON of its outer join.
-    EXPECT_EQ(refusal(u"SELECT S.Amount FROM Sales S LEFT JOIN Goods G INNER JOIN Stock K ON K.Goods = G.ID"),
-              204);
+    EXPECT_EQ(refusal(u"SELECT S.Amount FROM Sales S LEFT JOIN Goods G INNER JOIN Stock K ON K.Goods = G.ID"), 204);
 }
 
 // A reference joins at most one row: its columns are grouped, aggregated and made distinct like

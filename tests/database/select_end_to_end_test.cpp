@@ -5,43 +5,46 @@
 
 #include <filesystem>
 
-#include "file_engine_test.h"
-#include "database/structure/structure_manager.h"
+#include "dataaccess/file_engine_storage.h"
+#include "database/parser/token.h"
 #include "database/run/batch_runner.h"
 #include "database/run/select_handler.h"
-#include "dataaccess/file_engine_storage.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
+#include "platform/core/language.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
 #include "platform/engine/interfaces.h"
+#include "platform/host/message_table.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
-#include "database/parser/token.h"
-#include "platform/core/language.h"
-#include "platform/host/message_table.h"
 
 using namespace korvane;
 
 namespace {
 
 class SelectEndToEnd : public SelectRunnerTest {
-  protected:
+protected:
     void SetUp() override {
         SelectRunnerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0), "
             u"FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
             u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
-        engineSql(u"INSERT INTO _Goods (_IDRRef, _A, _Name, _Price)\n"
-                  u"SELECT 0x00000000000000000000000000000001, 1, N'яблоко', 10.10\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2, N'Ёж', 0.05\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3, N'арбуз', 1234567890123.45\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000004, 4, N'Банан', 0.01");
-        engineSql(u"INSERT INTO _Sales (_IDRRef, _ItemRRef, _Qty)\n"
-                  u"SELECT 0x00000000000000000000000000000011, 0x00000000000000000000000000000001, 0.10\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000012, 0x00000000000000000000000000000001, 0.20\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000013, 0x00000000000000000000000000000003, 9999999999999.99\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000014, 0x00000000000000000000000000000003, 0.01");
+        engineSql(
+            u"INSERT INTO _Goods (_IDRRef, _A, _Name, _Price)\n"
+            u"SELECT 0x00000000000000000000000000000001, 1, N'яблоко', 10.10\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2, N'Ёж', 0.05\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3, N'арбуз', 1234567890123.45\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000004, 4, N'Банан', 0.01");
+        engineSql(
+            u"INSERT INTO _Sales (_IDRRef, _ItemRRef, _Qty)\n"
+            u"SELECT 0x00000000000000000000000000000011, 0x00000000000000000000000000000001, 0.10\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000012, 0x00000000000000000000000000000001, 0.20\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000013, 0x00000000000000000000000000000003, "
+            u"9999999999999.99\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000014, 0x00000000000000000000000000000003, 0.01");
     }
 };
 
@@ -73,8 +76,10 @@ TEST_F(SelectEndToEnd, GroupedByAnExpressionInBrackets) {
         const char16_t* rows;  // null: refused with message 376
     };
     const Case cases[] = {
-        {u"SELECT A + 1 AS B, SUM(Price) AS S FROM Goods GROUP BY (A + 1) ORDER BY B", u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
-        {u"SELECT (A + 1) AS B, SUM(Price) AS S FROM Goods GROUP BY A + 1 ORDER BY B", u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
+        {u"SELECT A + 1 AS B, SUM(Price) AS S FROM Goods GROUP BY (A + 1) ORDER BY B",
+         u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
+        {u"SELECT (A + 1) AS B, SUM(Price) AS S FROM Goods GROUP BY A + 1 ORDER BY B",
+         u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
         {u"SELECT ((A + 1)) AS B, COUNT(*) AS C FROM Goods WHERE A < 3 GROUP BY ((A + 1)) ORDER BY B", u"2|1;3|1"},
         {u"SELECT A + 2 AS B, SUM(Price) AS S FROM Goods GROUP BY (A + 1)", nullptr},
     };
@@ -96,7 +101,8 @@ TEST_F(SelectEndToEnd, GroupedByAnExpressionInBrackets) {
 TEST_F(SelectEndToEnd, UnionPartsAreOneResult) {
     std::vector<core::wstring> names;
     EXPECT_EQ(rows(u"SELECT A AS N FROM Goods WHERE A < 3 UNION ALL SELECT A FROM Goods WHERE A > 3 "
-                   u"ORDER BY N DESC", &names),
+                   u"ORDER BY N DESC",
+                   &names),
               u"4;2;1");
     EXPECT_EQ(names, (std::vector<core::wstring>{u"N"}));
 }
@@ -136,8 +142,9 @@ TEST_F(SelectEndToEnd, AJoinReadsBothTables) {
 
 TEST_F(SelectEndToEnd, SelectIntoFillsATableTheBatchReadsAgain) {
     select_->setScopeDepth([] { return 1; });
-    auto batch = run(u"SELECT A, Name INTO #Cheap FROM Goods WHERE Price < 1; "
-                     u"SELECT C.Name FROM #Cheap C ORDER BY C.A");
+    auto batch =
+        run(u"SELECT A, Name INTO #Cheap FROM Goods WHERE Price < 1; "
+            u"SELECT C.Name FROM #Cheap C ORDER BY C.A");
     ASSERT_TRUE(batch->next());
     int32_t stored = 0;
     ASSERT_TRUE(batch->getInt32(0, stored));
@@ -156,10 +163,8 @@ TEST_F(SelectEndToEnd, SelectIntoFillsATableTheBatchReadsAgain) {
 
 TEST_F(SelectEndToEnd, DerivedTablesAreReadLikeTables) {
     EXPECT_EQ(rows(u"SELECT N FROM (SELECT A AS N FROM Goods WHERE A > 2) Q ORDER BY N"), u"3;4");
-    EXPECT_EQ(rows(u"SELECT Q.A, Q.Name FROM (SELECT TOP 1 A, Name FROM Goods ORDER BY A DESC) AS Q"),
-              u"4|Банан");
-    EXPECT_EQ(rows(u"SELECT SUM(Q.Qty) AS S FROM (SELECT S.Qty FROM Sales S WHERE S.Qty < 1) Q"),
-              u"0.31");
+    EXPECT_EQ(rows(u"SELECT Q.A, Q.Name FROM (SELECT TOP 1 A, Name FROM Goods ORDER BY A DESC) AS Q"), u"4|Банан");
+    EXPECT_EQ(rows(u"SELECT SUM(Q.Qty) AS S FROM (SELECT S.Qty FROM Sales S WHERE S.Qty < 1) Q"), u"0.31");
 }
 
 TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
@@ -203,26 +208,43 @@ TEST_F(SelectEndToEnd, ANamePathThatStopsShortOfAFieldIsNoArgument) {
         const char16_t* message;  // null: runs, giving `rows`
         const char16_t* rows = nullptr;
     } cases[] = {
-        {u"SELECT FLOOR(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
-        {u"SELECT COUNT(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
-        {u"SELECT COUNT(ALL S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
-        {u"SELECT COUNT(DISTINCT S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
-        {u"SELECT SUM(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
-        {u"SELECT MIN(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
-        {u"SELECT S.Qty FROM Sales S WHERE FLOOR(S) > 0", u"Error in the database statement\nThe argument Sales:S is not a field (pos=39)"},
-        {u"SELECT DATEADD(DAY, 1, S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=24)"},
-        {u"SELECT DATEPART(YEAR, S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
-        {u"SELECT SUBSTRING(S, 1, 2) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
-        {u"SELECT MAKEDATE(2024, S, 1) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
-        {u"SELECT CASE WHEN S.Qty > 1 THEN S END FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=34)"},
-        {u"SELECT CASE WHEN S.Qty > 1 THEN 1 ELSE S END FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
+        {u"SELECT FLOOR(S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
+        {u"SELECT COUNT(S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
+        {u"SELECT COUNT(ALL S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
+        {u"SELECT COUNT(DISTINCT S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT SUM(S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
+        {u"SELECT MIN(S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
+        {u"SELECT S.Qty FROM Sales S WHERE FLOOR(S) > 0",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=39)"},
+        {u"SELECT DATEADD(DAY, 1, S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=24)"},
+        {u"SELECT DATEPART(YEAR, S) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT SUBSTRING(S, 1, 2) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
+        {u"SELECT MAKEDATE(2024, S, 1) FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT CASE WHEN S.Qty > 1 THEN S END FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=34)"},
+        {u"SELECT CASE WHEN S.Qty > 1 THEN 1 ELSE S END FROM Sales S",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
         // CASE END reads; the engine refuses what it writes.
-        {u"SELECT CASE END FROM Sales S", u"Database engine error\nsyntax error: expected an expression, found 'FROM' at offset 8"},
+        {u"SELECT CASE END FROM Sales S",
+         u"Database engine error\nsyntax error: expected an expression, found 'FROM' at offset 8"},
         // The operands of comparisons, IN, IS and LIKE are values too: no condition on an alias
         // answers no rows.
-        {u"SELECT S.Qty FROM Sales S WHERE S = 1", u"Error in the database statement\nThe argument Sales:S is not a field (pos=37)"},
-        {u"SELECT S.Qty FROM Sales S WHERE S.Item IN (S)", u"Error in the database statement\nThe argument Sales:S is not a field (pos=45)"},
-        {u"SELECT S.Qty FROM Sales S WHERE S IS NULL", u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
+        {u"SELECT S.Qty FROM Sales S WHERE S = 1",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=37)"},
+        {u"SELECT S.Qty FROM Sales S WHERE S.Item IN (S)",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=45)"},
+        {u"SELECT S.Qty FROM Sales S WHERE S IS NULL",
+         u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
         // A CASE with only an ELSE is that value.
         {u"SELECT CASE S.Qty ELSE 7 END AS X FROM Sales S", nullptr, u"7;7;7;7"},
         {u"SELECT COUNT(DISTINCT S.Item) AS N FROM Sales S", nullptr, u"2"},

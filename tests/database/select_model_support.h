@@ -10,10 +10,8 @@
 namespace korvane::testing {
 
 // A query block with the given number of levels; level 0 holds the given filling text.
-inline SqlPtr<SqlQueryBlock> make_block(SqlStatementContext& context, size_t levels,
-                                        const core::wstring& name = u"",
-                                        const core::wstring& level0Text = u"",
-                                        int32_t usedFurtherLevels = 0) {
+inline SqlPtr<SqlQueryBlock> make_block(SqlStatementContext& context, size_t levels, const core::wstring& name = u"",
+                                        const core::wstring& level0Text = u"", int32_t usedFurtherLevels = 0) {
     SqlPtr<SqlQueryBlock> block(new SqlQueryBlock(nullptr, 1));
     block->name = name;
     block->usedFurtherLevels = usedFurtherLevels;
@@ -26,8 +24,8 @@ inline SqlPtr<SqlQueryBlock> make_block(SqlStatementContext& context, size_t lev
 }
 
 // An expression item of a type, at a select-list position.
-inline SqlPtr<SqlOutputItem> make_expr_item(SqlQueryLevel& level, const SqlType& type,
-                                            int32_t position, int32_t role = output_visible) {
+inline SqlPtr<SqlOutputItem> make_expr_item(SqlQueryLevel& level, const SqlType& type, int32_t position,
+                                            int32_t role = output_visible) {
     SqlPtr<SqlExpr> e(new SqlExpr());
     e->type = type;
     e->position = position;
@@ -36,9 +34,8 @@ inline SqlPtr<SqlOutputItem> make_expr_item(SqlQueryLevel& level, const SqlType&
     return item;
 }
 
-inline SqlPtr<SqlOutputItem> make_text_item(SqlQueryLevel& level, int32_t role,
-                                            const core::wstring& text, const core::wstring& alias,
-                                            int32_t valueType) {
+inline SqlPtr<SqlOutputItem> make_text_item(SqlQueryLevel& level, int32_t role, const core::wstring& text,
+                                            const core::wstring& alias, int32_t valueType) {
     SqlPtr<SqlTextItem> t(new SqlTextItem());
     t->text = text;
     t->alias = alias;

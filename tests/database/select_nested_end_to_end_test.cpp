@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "file_engine_test.h"
-#include "database/structure/structure_manager.h"
+#include "dataaccess/file_engine_storage.h"
+#include "database/parser/token.h"
 #include "database/run/batch_runner.h"
 #include "database/run/select_handler.h"
-#include "database/parser/token.h"
-#include "dataaccess/file_engine_storage.h"
+#include "database/structure/structure_manager.h"
+#include "file_engine_test.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
 #include "platform/engine/interfaces.h"
@@ -22,7 +22,7 @@ using namespace korvane;
 namespace {
 
 class SelectNestedEndToEnd : public SelectRunnerTest {
-  protected:
+protected:
     void SetUp() override {
         SelectRunnerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -30,16 +30,19 @@ class SelectNestedEndToEnd : public SelectRunnerTest {
             u"TABLE Lines (FIELD Qty NUMERIC(10,2), FIELD Item STRING(10) VARYING), "
             u"TABLE Notes (FIELD Text STRING(20) VARYING))");
         // Document 1 has two lines and a note, 2 one line, 3 none.
-        engineSql(u"INSERT INTO _Doc (_IDRRef, _No)\n"
-                  u"SELECT 0x00000000000000000000000000000001, 1\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3");
-        engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _Qty, _Item)\n"
-                  u"SELECT 0x00000000000000000000000000000001, 0x00000001, 1.50, N'гвозди'\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000001, 0x00000002, 2.25, N'доски'\n"
-                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 0x00000001, 10.00, N'краска'");
-        engineSql(u"INSERT INTO _Doc_Notes (_Doc_IDRRef, _KeyField, _Text)\n"
-                  u"SELECT 0x00000000000000000000000000000001, 0x00000001, N'срочно'");
+        engineSql(
+            u"INSERT INTO _Doc (_IDRRef, _No)\n"
+            u"SELECT 0x00000000000000000000000000000001, 1\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3");
+        engineSql(
+            u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _Qty, _Item)\n"
+            u"SELECT 0x00000000000000000000000000000001, 0x00000001, 1.50, N'гвозди'\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000001, 0x00000002, 2.25, N'доски'\n"
+            u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 0x00000001, 10.00, N'краска'");
+        engineSql(
+            u"INSERT INTO _Doc_Notes (_Doc_IDRRef, _KeyField, _Text)\n"
+            u"SELECT 0x00000000000000000000000000000001, 0x00000001, N'срочно'");
     }
 };
 
@@ -75,14 +78,18 @@ TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPer
          {u"Doc:D.ID", u"Doc:D.No", u"Doc:D.Lines", u"Doc:D.Notes"},
          u"?|1|[1.5|гвозди;2.25|доски]|[срочно];?|2|[10|краска]|[]"},  // "?": the reference
         {u"SELECT D.Lines.*, D.No FROM Doc D ORDER BY D.No",
-         {u"Doc:D.Lines", u"Doc:D.No"}, u"[1.5|гвозди;2.25|доски]|1;[10|краска]|2;[]|3"},
+         {u"Doc:D.Lines", u"Doc:D.No"},
+         u"[1.5|гвозди;2.25|доски]|1;[10|краска]|2;[]|3"},
         {u"SELECT D.No, D.Notes.*, D.Lines.(Qty) FROM Doc D ORDER BY D.No",
-         {u"Doc:D.No", u"Doc:D.Notes", u"Doc:D.Lines"}, u"1|[срочно]|[1.5;2.25];2|[]|[10];3|[]|[]"},
+         {u"Doc:D.No", u"Doc:D.Notes", u"Doc:D.Lines"},
+         u"1|[срочно]|[1.5;2.25];2|[]|[10];3|[]|[]"},
         // A nested table named without its fields is given whole, as its "*".
         {u"SELECT D.No, D.Lines FROM Doc D ORDER BY D.No",
-         {u"Doc:D.No", u"Doc:D.Lines"}, u"1|[1.5|гвозди;2.25|доски];2|[10|краска];3|[]"},
+         {u"Doc:D.No", u"Doc:D.Lines"},
+         u"1|[1.5|гвозди;2.25|доски];2|[10|краска];3|[]"},
         {u"SELECT D.Notes, D.No, D.Lines FROM Doc D WHERE D.No = 1",
-         {u"Doc:D.Notes", u"Doc:D.No", u"Doc:D.Lines"}, u"[срочно]|1|[1.5|гвозди;2.25|доски]"},
+         {u"Doc:D.Notes", u"Doc:D.No", u"Doc:D.Lines"},
+         u"[срочно]|1|[1.5|гвозди;2.25|доски]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.statement));
@@ -100,8 +107,7 @@ TEST_F(SelectNestedEndToEnd, TheBatchTellsTheTypesOfEachSelectsColumns) {
         u"SELECT SUM(L.Qty) AS Total FROM Doc.Lines L");
     const auto& columns = runner_->resultColumns();
     ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(describe_columns(columns[0]),
-              u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]");
+    EXPECT_EQ(describe_columns(columns[0]), u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]");
     EXPECT_EQ(describe_columns(columns[1]), u"Total 3/17/2");
 }
 
@@ -149,8 +155,8 @@ TEST_F(SelectNestedEndToEnd, ANestedTableWhereAValueIsWantedIsRefusedByItsPath) 
 }
 
 TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherOrder) {
-    for (const char16_t* statement : {u"SELECT SUM(D.No) AS S, D.Lines.Qty FROM Doc D",
-                                      u"SELECT D.Lines.Qty, SUM(D.No) AS S FROM Doc D"}) {
+    for (const char16_t* statement :
+         {u"SELECT SUM(D.No) AS S, D.Lines.Qty FROM Doc D", u"SELECT D.Lines.Qty, SUM(D.No) AS S FROM Doc D"}) {
         SCOPED_TRACE(core::to_utf8(statement));
         try {
             run(statement);
@@ -162,8 +168,7 @@ TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherO
 }
 
 TEST_F(SelectNestedEndToEnd, ASumOverTheLinesIsOneNestedRowPerMainRow) {
-    EXPECT_EQ(rows(u"SELECT D.No, SUM(D.Lines.Qty) AS Total FROM Doc D ORDER BY D.No"),
-              u"1|[3.75];2|[10];3|[NULL]");
+    EXPECT_EQ(rows(u"SELECT D.No, SUM(D.Lines.Qty) AS Total FROM Doc D ORDER BY D.No"), u"1|[3.75];2|[10];3|[NULL]");
 }
 
 TEST_F(SelectNestedEndToEnd, UnionPartsKeepTheirLinesApart) {
@@ -175,14 +180,12 @@ TEST_F(SelectNestedEndToEnd, UnionPartsKeepTheirLinesApart) {
 // A condition on the lines chooses the main rows that have such a line (an existence test
 // correlated with its owner) and, where the lines are selected, those lines alone.
 TEST_F(SelectNestedEndToEnd, AConditionOnTheLinesIsSplitBetweenTheLevels) {
-    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.Lines.Qty > 2 ORDER BY D.No"),
-              u"1|[2.25];2|[10]");
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.Lines.Qty > 2 ORDER BY D.No"), u"1|[2.25];2|[10]");
     EXPECT_EQ(rows(u"SELECT D.No, D.Lines.(Qty, Item) FROM Doc D WHERE D.No < 2 AND D.Lines.Qty > 2 "
                    u"ORDER BY D.No"),
               u"1|[2.25|доски]");
     EXPECT_EQ(rows(u"SELECT D.No FROM Doc D WHERE D.Lines.Qty > 5"), u"2");
-    EXPECT_EQ(rows(u"SELECT D.No, D.Notes.Text FROM Doc D WHERE D.Lines.Qty < 2 ORDER BY D.No"),
-              u"1|[срочно]");
+    EXPECT_EQ(rows(u"SELECT D.No, D.Notes.Text FROM Doc D WHERE D.Lines.Qty < 2 ORDER BY D.No"), u"1|[срочно]");
 }
 
 // Nested tables read every way a statement names them: a nested table in FROM with its owner's
@@ -238,7 +241,7 @@ namespace {
 
 // Lines with parts of their own: two documents, each with two lines, each line with its own parts.
 class SelectPartsEndToEnd : public SelectRunnerTest {
-  protected:
+protected:
     void SetUp() override {
         SelectRunnerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -253,8 +256,8 @@ class SelectPartsEndToEnd : public SelectRunnerTest {
             engineSql(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (" + id(u'D', d) + u", " + str(d) + u")");
             for (int l = 1; l <= 2; ++l) {
                 const int line = d * 10 + l;
-                engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (" +
-                          id(u'D', d) + u", 0x0000000" + str(l) + u", " + id(u'E', line) + u", " + str(line) + u")");
+                engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (" + id(u'D', d) +
+                          u", 0x0000000" + str(l) + u", " + id(u'E', line) + u", " + str(line) + u")");
                 for (int p = 1; p <= l; ++p)
                     engineSql(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (" +
                               id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line * 10 + p) + u")");

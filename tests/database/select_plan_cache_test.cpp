@@ -2,16 +2,17 @@
 // and planned once; every change of the schema, the generations or the parameters' types, in this
 // component or in another over the same structure manager, makes it planned again; the answers
 // are always those of the schema in force.
+#include "database/plan/select_plan_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "file_engine_test.h"
 #include "database/data_base_impl.h"
-#include "database/plan/select_plan_cache.h"
 #include "database/sql_statement_side.h"
+#include "file_engine_test.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 // Goods (key, Name, Code) with rows "one" (Code 0x0001) and "two" (0x0002), and Other (key).
 class SelectPlans : public FileEngineTest {
-  protected:
+protected:
     void SetUp() override {
         FileEngineTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -97,7 +98,8 @@ TEST_F(SelectPlans, ARepeatedTextIsReadAndPlannedOnce) {
     EXPECT_EQ(rows(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"two\""), u"two");
     EXPECT_EQ(planned(), 2u);
     for (int i = 0; i < 2; ++i) {
-        auto result = run(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"one\"; SELECT G.Name AS N FROM Goods G");
+        auto result =
+            run(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"one\"; SELECT G.Name AS N FROM Goods G");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->rowCount(), 2);
     }
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SchemaChange{u"Create", u"CREATE TABLE Third (FIELD ID REF SELF)"},
                       SchemaChange{u"Drop", u"DROP TABLE Other"},
                       SchemaChange{u"Rename", u"RENAME TABLE Other TO Another"},
-                      SchemaChange{u"NewGeneration", u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF, FIELD F BOOLEAN)"},
+                      SchemaChange{u"NewGeneration",
+                                   u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF, FIELD F BOOLEAN)"},
                       SchemaChange{u"Restructure",
                                    u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF, FIELD F BOOLEAN); "
                                    u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"},
@@ -231,7 +234,7 @@ TEST_F(SelectPlans, OtherUnitsInThePlacesOfTheDigitsAreReadWhole) {
     const core::wstring zeros(31, u'0');
     const core::wstring others[] = {
         zeros + u"g",      zeros + u"\u0131", zeros + u"\u0441", zeros + u"\u0130",
-        u"\u0131" + zeros, zeros + u" ",       zeros + u":",      zeros + u"\uFF11",
+        u"\u0131" + zeros, zeros + u" ",      zeros + u":",      zeros + u"\uFF11",
     };
     uint64_t read = 1;
     for (const core::wstring& digits : others) {
@@ -293,11 +296,10 @@ TEST_F(SelectPlans, TextsThatHoldTheReferenceOtherwiseArePlannedEachTime) {
     const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = ";
     const Pair pairs[] = {
         {"in the select list", u"SELECT " + one + byName, u"?|one", u"SELECT " + two + byName, u"?|one"},
-        {"two references", byRef + one + u" OR G.ID = " + two, u"one;two", byRef + two + u" OR G.ID = " + two,
-         u"two"},
+        {"two references", byRef + one + u" OR G.ID = " + two, u"one;two", byRef + two + u" OR G.ID = " + two, u"two"},
         {"the empty reference", byRef + empty, u"", byRef + one, u"one"},
-        {"the record named twice", byRef + one + u" AND G.ID = " + one, u"one",
-         byRef + two + u" AND G.ID = " + two, u"two"},
+        {"the record named twice", byRef + one + u" AND G.ID = " + one, u"one", byRef + two + u" AND G.ID = " + two,
+         u"two"},
     };
     uint64_t expected = 0;
     for (const Pair& pair : pairs) {
@@ -408,13 +410,26 @@ struct CacheStep {
 TEST(SelectPlanCacheBounds, TrialKeptAndStalePlans) {
     const CacheStep steps[] = {
         // Five texts on trial (room for 4): the first falls out; a second run keeps a text.
-        {'s', u"A", 1, false}, {'s', u"B", 1, false}, {'s', u"C", 1, false}, {'s', u"D", 1, false},
-        {'s', u"E", 1, false}, {'f', u"A", 1, false}, {'f', u"B", 1, true},  {'f', u"C", 1, true},
+        {'s', u"A", 1, false},
+        {'s', u"B", 1, false},
+        {'s', u"C", 1, false},
+        {'s', u"D", 1, false},
+        {'s', u"E", 1, false},
+        {'f', u"A", 1, false},
+        {'f', u"B", 1, true},
+        {'f', u"C", 1, true},
         // Room for 2 kept: D pushes out the least recently used (B); C, used again, stays.
-        {'f', u"C", 1, true},  {'f', u"D", 1, true},  {'f', u"B", 1, false}, {'f', u"C", 1, true},
-        {'f', u"E", 1, true},  {'f', u"D", 1, false},
+        {'f', u"C", 1, true},
+        {'f', u"D", 1, true},
+        {'f', u"B", 1, false},
+        {'f', u"C", 1, true},
+        {'f', u"E", 1, true},
+        {'f', u"D", 1, false},
         // A new schema version empties the cache.
-        {'s', u"F", 2, false}, {'f', u"C", 2, false}, {'f', u"E", 2, false}, {'f', u"F", 2, true},
+        {'s', u"F", 2, false},
+        {'f', u"C", 2, false},
+        {'f', u"E", 2, false},
+        {'f', u"F", 2, true},
     };
     SelectPlanCache cache(2);
     int n = 0;

@@ -1,8 +1,9 @@
 // Statement assembly of a SELECT from the clause texts of its query levels, and result column
 // names.
+#include "stmttext/select_text_assembly.h"
+
 #include <gtest/gtest.h>
 
-#include "stmttext/select_text_assembly.h"
 #include "select_model_support.h"
 
 using namespace korvane;
@@ -53,19 +54,15 @@ TEST(SelectTextAssembly, SkippedPartsContributeNothing) {
 TEST(SelectTextAssembly, FurtherLevelsGiveOneStatementPerUsedLevel) {
     SqlPtr<SqlStatementContext> context(new SqlStatementContext(nullptr));
     auto first = make_block(*context, 4, u"#K5TmpTable1", u"", 1);
-    setClauses(*first->levels[0], u"SELECT\na,\nIDENTITY (INT, 1, 1) f_1\nINTO #K5TmpTable1",
-               u"\nFROM\n_T T");
+    setClauses(*first->levels[0], u"SELECT\na,\nIDENTITY (INT, 1, 1) f_1\nINTO #K5TmpTable1", u"\nFROM\n_T T");
     setClauses(*first->levels[1], u"SELECT\nf_2,\nf_1", u"\nFROM #K5TmpTable1", u"\nORDER BY\nf_1");
     setClauses(*first->levels[2], u"SELECT\nL._Q f_3", u"\nFROM\n#K5TmpTable1\nINNER JOIN _T_L L");
     first->levels[2]->used = true;
     setClauses(*first->levels[3], u"SELECT\nunused", u"");
     assembleLevelTexts(*context);
-    EXPECT_EQ(first->levels[0]->statementText,
-              u"SELECT\na,\nIDENTITY (INT, 1, 1) f_1\nINTO #K5TmpTable1\nFROM\n_T T");
-    EXPECT_EQ(first->levels[1]->statementText,
-              u"SELECT\nf_2,\nf_1\nFROM #K5TmpTable1\nORDER BY\nf_1");
-    EXPECT_EQ(first->levels[2]->statementText,
-              u"SELECT\nL._Q f_3\nFROM\n#K5TmpTable1\nINNER JOIN _T_L L");
+    EXPECT_EQ(first->levels[0]->statementText, u"SELECT\na,\nIDENTITY (INT, 1, 1) f_1\nINTO #K5TmpTable1\nFROM\n_T T");
+    EXPECT_EQ(first->levels[1]->statementText, u"SELECT\nf_2,\nf_1\nFROM #K5TmpTable1\nORDER BY\nf_1");
+    EXPECT_EQ(first->levels[2]->statementText, u"SELECT\nL._Q f_3\nFROM\n#K5TmpTable1\nINNER JOIN _T_L L");
     EXPECT_EQ(first->levels[3]->statementText, u"");
 }
 

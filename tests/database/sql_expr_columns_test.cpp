@@ -1,12 +1,13 @@
 // The storage columns of an expression walked forward and backward: type columns, references to
 // one or any table, integral numbers, UNDEFINED without a column, and key references of derived
 // sources.
+#include "stmtmodel/sql_expr_columns.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "stmtmodel/field_types.h"
-#include "stmtmodel/sql_expr_columns.h"
 #include "stmtmodel/sql_source.h"
 
 using namespace korvane;
@@ -26,7 +27,8 @@ std::string walk(const SqlExpr& e, bool reverse, bool refAsOneColumn = false) {
         out += std::to_string(c.component) + ':' + std::to_string(c.code) + '@' + std::to_string(c.position);
         if (c.subColumn) out += '*';
     };
-    const int32_t visits = reverse ? forEachStorageColumnReverse(e, visit) : forEachStorageColumn(e, visit, refAsOneColumn);
+    const int32_t visits =
+        reverse ? forEachStorageColumnReverse(e, visit) : forEachStorageColumn(e, visit, refAsOneColumn);
     EXPECT_EQ(visits, static_cast<int32_t>(std::count(out.begin(), out.end(), '@')));
     return out;
 }
@@ -52,12 +54,21 @@ TEST(SqlExprColumns, WalksOverTheTypesColumns) {
         {{TypeOfT(sql_ref, 0, ref_table)}, 1, "0:10@0", "0:10@0", "0:10@0"},
         {{TypeOfT(sql_ref, 0, ref_any)}, 2, "0:12@0* 0:10@1", "0:13@0", "0:10@1 0:12@0*"},
         {{TypeOfT(sql_undefined)}, 1, "-1:15@0", "-1:15@0", "-1:15@0"},
-        {{TypeOfT(sql_undefined), TypeOfT(sql_numeric, 10), TypeOfT(sql_string, 5)}, 3, "-1:15@0 1:3@1 2:5@2", "-1:15@0 1:3@1 2:5@2",
+        {{TypeOfT(sql_undefined), TypeOfT(sql_numeric, 10), TypeOfT(sql_string, 5)},
+         3,
+         "-1:15@0 1:3@1 2:5@2",
+         "-1:15@0 1:3@1 2:5@2",
          "2:5@2 1:3@1 -1:15@0"},
-        {{TypeOfT(sql_numeric, 15), TypeOfT(sql_string, 10), TypeOfT(sql_ref, 0, ref_any)}, 5, "-1:15@0 0:3@1 1:5@2 2:12@3* 2:10@4",
-         "-1:15@0 0:3@1 1:5@2 2:13@3", "2:10@4 2:12@3* 1:5@2 0:3@1 -1:15@0"},
-        {{TypeOfT(sql_boolean), TypeOfT(sql_datetime), TypeOfT(sql_binary, 8), TypeOfT(sql_rowversion)}, 5,
-         "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4", "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4", "3:7@4 2:6@3 1:4@2 0:2@1 -1:15@0"},
+        {{TypeOfT(sql_numeric, 15), TypeOfT(sql_string, 10), TypeOfT(sql_ref, 0, ref_any)},
+         5,
+         "-1:15@0 0:3@1 1:5@2 2:12@3* 2:10@4",
+         "-1:15@0 0:3@1 1:5@2 2:13@3",
+         "2:10@4 2:12@3* 1:5@2 0:3@1 -1:15@0"},
+        {{TypeOfT(sql_boolean), TypeOfT(sql_datetime), TypeOfT(sql_binary, 8), TypeOfT(sql_rowversion)},
+         5,
+         "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4",
+         "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4",
+         "3:7@4 2:6@3 1:4@2 0:2@1 -1:15@0"},
     };
     for (const Case& c : cases) {
         SqlPtr<SqlExpr> e = column_of(c.type);
@@ -79,10 +90,8 @@ TEST(SqlExprColumns, KeyReferencesOfDerivedSourcesAreKeyColumns) {
     };
     const Case cases[] = {
         {0, false, false, false, "0:10@0"},  // a table's own key is a reference column
-        {1, false, false, false, "0:10@0"},
-        {2, false, true, false, "0:14@0"},
-        {3, false, true, true, "0:14@0* 0:14@1"},
-        {3, true, false, false, "0:10@0"},  // a constant is no column
+        {1, false, false, false, "0:10@0"},       {2, false, true, false, "0:14@0"},
+        {3, false, true, true, "0:14@0* 0:14@1"}, {3, true, false, false, "0:10@0"},  // a constant is no column
     };
     for (const Case& c : cases) {
         SqlPtr<SqlSource> leaf(new SqlSource(SqlSource::table_leaf));

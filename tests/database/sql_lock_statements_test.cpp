@@ -5,8 +5,8 @@
 #include <set>
 
 #include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
 #include "infobase/object_lock_table.h"
@@ -20,19 +20,16 @@ using korvane::testing::RecordingEngineConnection;
 namespace {
 
 class ExistingRecord final : public core::Implements<IRecordLock> {
-  public:
+public:
     bool recordExists() override { return true; }
 };
 
 // Records exist for the ids listed; a lookup of the id in `failing` fails.
 class KeyedEngine final : public RecordingEngineConnection {
-  public:
-    static core::InterfacePtr<KeyedEngine> make() {
-        return core::InterfacePtr<KeyedEngine>(new KeyedEngine());
-    }
-    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
-                   const core::wstring& keyText) override {
+public:
+    static core::InterfacePtr<KeyedEngine> make() { return core::InterfacePtr<KeyedEngine>(new KeyedEngine()); }
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName, const core::wstring& indexName,
+                   const core::wstring& keyColumn, int32_t valueKind, const core::wstring& keyText) override {
         RecordingEngineConnection::findByKey(out, tableName, indexName, keyColumn, valueKind, keyText);
         if (keyText == failing) throw DataBaseException(db_error_engine, u"lookup failed");
         if (existing.count(keyText) != 0) out = core::InterfacePtr<IRecordLock>(new ExistingRecord());
@@ -46,7 +43,7 @@ const core::wstring id2 = u"100102030405060708090A0B0C0D0E0F";
 const core::wstring id3 = u"200102030405060708090A0B0C0D0E0F";
 
 class LockStatements : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto empty = DBSchema::create();
         engine->writeStoredObject(u"DBSchema", empty.get());
@@ -55,8 +52,9 @@ class LockStatements : public ::testing::Test {
             ASSERT_EQ(db->attach(engine.get(), nullptr), 0);
             db->setTransactionListener(locks.get());
         }
-        run(first, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0)); "
-                   u"CREATE TABLE Plain (FIELD N NUMERIC(5,0))");
+        run(first,
+            u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0)); "
+            u"CREATE TABLE Plain (FIELD N NUMERIC(5,0))");
         core::InterfacePtr<IDBSchema> schema;
         first->currentSchema(schema);
         goods = schema->tableByName(u"Goods")->tableNumber();
@@ -64,8 +62,7 @@ class LockStatements : public ::testing::Test {
         engine->existing = {id1, id2};
         engine->calls.clear();
     }
-    static std::vector<int32_t> run(const core::InterfacePtr<DataBaseImpl>& db,
-                                    const core::wstring& text) {
+    static std::vector<int32_t> run(const core::InterfacePtr<DataBaseImpl>& db, const core::wstring& text) {
         core::InterfacePtr<IRecordReader> result;
         db->executeString(result, text);
         std::vector<int32_t> values;
@@ -79,8 +76,7 @@ class LockStatements : public ::testing::Test {
         return values;
     }
     // {kind, message id} of the batch's error; {-1, -1} when it runs.
-    static std::pair<int32_t, int32_t> failure(const core::InterfacePtr<DataBaseImpl>& db,
-                                               const core::wstring& text) {
+    static std::pair<int32_t, int32_t> failure(const core::InterfacePtr<DataBaseImpl>& db, const core::wstring& text) {
         try {
             run(db, text);
         } catch (const DataBaseException& e) {
@@ -94,9 +90,7 @@ class LockStatements : public ::testing::Test {
     core::wstring unlock(const core::wstring& id, const core::wstring& key = u"k") const {
         return u"UN" + lock(id, key);
     }
-    core::wstring ref(const core::wstring& id) const {
-        return core::ascii_to_wide(std::to_string(goods)) + u":" + id;
-    }
+    core::wstring ref(const core::wstring& id) const { return core::ascii_to_wide(std::to_string(goods)) + u":" + id; }
     bool locked(const core::wstring& id) const {
         TableRecordRef key;
         key.tableNumber = static_cast<uint32_t>(goods);
@@ -145,8 +139,7 @@ TEST_F(LockStatements, TheSameOwnerTwiceThenASecondOwnerIsRefused) {
     // The same owner under another lock key is refused too.
     EXPECT_EQ(failure(first, lock(id1, u"other")), std::make_pair(1, 450));
     // Counted locks go with as many UNLOCKs; then the record is free.
-    EXPECT_EQ(run(first, unlock(id1) + u"; " + unlock(id1) + u"; " + unlock(id1)),
-              (std::vector<int32_t>{1, 1, 0}));
+    EXPECT_EQ(run(first, unlock(id1) + u"; " + unlock(id1) + u"; " + unlock(id1)), (std::vector<int32_t>{1, 1, 0}));
     EXPECT_FALSE(locked(id1));
     EXPECT_EQ(run(second, lock(id1)), (std::vector<int32_t>{1}));
 }

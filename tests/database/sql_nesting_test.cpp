@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "stmtmodel/sql_expr_order.h"
 #include "database/parser/parse_support.h"
 #include "file_engine_test.h"
 #include "interfaces/statement_limits.h"
 #include "schema/database_exception.h"
+#include "stmtmodel/sql_expr_order.h"
 #include "support/small_stack.h"
 #include "support/test_shard.h"
 
@@ -67,8 +67,7 @@ const NestingKind kNestingKinds[] = {
      }},
     {"FROM subqueries",
      [](int d) {
-         return u"SELECT X.F FROM " + repeat(u"(SELECT X.F FROM ", d) + u"(SELECT U.F FROM U) X" +
-                repeat(u") X", d);
+         return u"SELECT X.F FROM " + repeat(u"(SELECT X.F FROM ", d) + u"(SELECT U.F FROM U) X" + repeat(u") X", d);
      }},
     {"joined sources",
      [](int d) {
@@ -80,8 +79,11 @@ const NestingKind kNestingKinds[] = {
     {"sources of a FROM list",
      [](int d) { return u"SELECT S0.F FROM U S0" + joined(d, u"", [](int i) { return u", U S" + number(i + 1); }); }},
     {"chained OR",
-     [](int d) { return u"SELECT T.A FROM T WHERE " + joined(d + 1, u" OR ", [](int i) { return u"T.F = " + number(i); }); }},
-    {"chained additions", [](int d) { return u"SELECT " + joined(d + 1, u" + ", [](int) { return u"T.A"; }) + u" FROM T"; }},
+     [](int d) {
+         return u"SELECT T.A FROM T WHERE " + joined(d + 1, u" OR ", [](int i) { return u"T.F = " + number(i); });
+     }},
+    {"chained additions",
+     [](int d) { return u"SELECT " + joined(d + 1, u" + ", [](int) { return u"T.A"; }) + u" FROM T"; }},
     {"unclosed parentheses", [](int d) { return u"SELECT T.A FROM T WHERE " + repeat(u"(", d); }},
 };
 
@@ -161,12 +163,15 @@ struct FlatList {
 
 const FlatList kFlatLists[] = {
     {"IN values",
-     [](int n) { return u"SELECT T.A FROM T WHERE T.A IN (" + joined(n, u", ", [](int i) { return number(i); }) + u")"; }},
+     [](int n) {
+         return u"SELECT T.A FROM T WHERE T.A IN (" + joined(n, u", ", [](int i) { return number(i); }) + u")";
+     }},
     {"select columns",
      [](int n) { return u"SELECT " + joined(n, u", ", [](int i) { return u"T.A + " + number(i); }) + u" FROM T"; }},
     {"ORs in parentheses",
      [](int n) {
-         return u"SELECT T.A FROM T WHERE " + joined(n, u" AND ", [](int i) { return u"(T.F = " + number(i) + u" OR T.B = 1)"; });
+         return u"SELECT T.A FROM T WHERE " +
+                joined(n, u" AND ", [](int i) { return u"(T.F = " + number(i) + u" OR T.B = 1)"; });
      }},
     {"grouped select columns",
      [](int n) {
@@ -191,7 +196,7 @@ TEST(SqlNesting, LongFlatListsAreReadWithWorkLinearInTheirLength) {
 
 // End to end on the file engine: every kind of nesting ends in rows or in the system's message.
 class NestingEndToEnd : public ComponentTest {
-  protected:
+protected:
     void SetUp() override {
         ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -262,7 +267,8 @@ TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirDetail) {
     // result columns, joined tables, UNION parts. The refusal is an engine error (kind 4) whose
     // detail, the engine's text, names the limit met.
     const char16_t* nested =
-        u"subqueries, derived tables, calls or brackets nested deeper than SQLite reads (SQLite: parser stack overflow)";
+        u"subqueries, derived tables, calls or brackets nested deeper than SQLite reads (SQLite: parser stack "
+        u"overflow)";
     const struct {
         core::wstring text;
         const char16_t* detail;
@@ -317,26 +323,37 @@ struct ChainCase {
 const ChainCase kChainCases[] = {
     {"+", [](int n) { return u"SELECT " + joined(n, u" + ", [](int) { return u"C.A"; }) + u" AS V FROM C"; },
      [](int n) { return number(3 * n / 2) + (n % 2 ? u".5" : u""); }},
-    {"-", [](int n) { return u"SELECT " + joined(n, u" - ", [](int i) { return i ? u"1" : u"C.A"; }) + u" AS V FROM C"; },
+    {"-",
+     [](int n) { return u"SELECT " + joined(n, u" - ", [](int i) { return i ? u"1" : u"C.A"; }) + u" AS V FROM C"; },
      [](int n) { return n == 2 ? u"0.5" : u"-" + number(n - 3) + u".5"; }},
     {"*",
-     [](int n) { return u"SELECT " + joined(n, u" * ", [](int i) { return i == 0 ? u"C.A" : i % 2 ? u"2" : u"0.5"; }) + u" AS V FROM C"; },
+     [](int n) {
+         return u"SELECT " + joined(n, u" * ", [](int i) { return i == 0  ? u"C.A"
+                                                                  : i % 2 ? u"2"
+                                                                          : u"0.5"; }) +
+                u" AS V FROM C";
+     },
      [](int n) { return n % 2 ? core::wstring(u"1.5") : core::wstring(u"3"); }},
     {"AND",
-     [](int n) { return u"SELECT C.S FROM C WHERE " + joined(n, u" AND ", [](int i) { return u"C.A > " + number(i % 2); }); },
+     [](int n) {
+         return u"SELECT C.S FROM C WHERE " + joined(n, u" AND ", [](int i) { return u"C.A > " + number(i % 2); });
+     },
      [](int) { return core::wstring(u"ab"); }},
     {"OR",
      [](int n) {
-         return u"SELECT C.S FROM C WHERE " + joined(n, u" OR ", [n](int i) { return u"C.A = " + number(i + 1 < n ? 2 + i : 1) + u".5"; });
+         return u"SELECT C.S FROM C WHERE " +
+                joined(n, u" OR ", [n](int i) { return u"C.A = " + number(i + 1 < n ? 2 + i : 1) + u".5"; });
      },
      [](int) { return core::wstring(u"ab"); }},
     {"string +",
-     [](int n) { return u"SELECT " + joined(n, u" + ", [](int i) { return i ? u"\"x\"" : u"C.S"; }) + u" AS V FROM C"; },
+     [](int n) {
+         return u"SELECT " + joined(n, u" + ", [](int i) { return i ? u"\"x\"" : u"C.S"; }) + u" AS V FROM C";
+     },
      [](int n) { return u"ab" + core::wstring(size_t(n - 1), u'x'); }},
 };
 
 class ChainsEndToEnd : public NestingEndToEnd {
-  protected:
+protected:
     void SetUp() override {
         NestingEndToEnd::SetUp();
         ASSERT_FALSE(HasFatalFailure());

@@ -1,10 +1,11 @@
 // The database component with its engine SQL statement side: batches through the component, a
 // failing batch inside a transaction, and the removal of an uncommitted new generation at detach.
+#include "database/sql_statement_side.h"
+
 #include <gtest/gtest.h>
 
 #include "database/data_base_impl.h"
 #include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
 #include "schema/database_exception.h"
@@ -17,7 +18,7 @@ using korvane::testing::RecordingEngineConnection;
 namespace {
 
 class ComponentBatches : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto empty = DBSchema::create();
         engine->writeStoredObject(u"DBSchema", empty.get());
@@ -69,8 +70,7 @@ TEST_F(ComponentBatches, SchemaChangesAreReportedAndTheSchemaIsSeen) {
     core::InterfacePtr<IRecordReader> result;
     core::InterfacePtr<IChangeSet> changes;
     uint8_t schemaChanged = 0;
-    db->executeStringCollect(result, u"CREATE TABLE Goods (FIELD ID REF SELF)", changes,
-                             schemaChanged);
+    db->executeStringCollect(result, u"CREATE TABLE Goods (FIELD ID REF SELF)", changes, schemaChanged);
     EXPECT_EQ(schemaChanged, 1);
     core::InterfacePtr<IDBSchema> schema;
     db->currentSchema(schema);
@@ -108,10 +108,11 @@ TEST_F(ComponentBatches, UpdateAndDeleteRunThroughTheComponent) {
     }
     run(u"DELETE FROM Plain");
     run(u"UPDATE Plain SET A = 5 WHERE Plain.A = 4");
-    EXPECT_EQ(engine->callsOf({u"execute"}),
-              (std::vector<core::wstring>{
-                  u"execute(DELETE FROM _Plain\nFROM _Plain, , 0)",
-                  u"execute(UPDATE _Plain\nSET\n_A = CAST(5 AS NUMERIC(10,0))\nFROM _Plain\nWHERE\n_Plain._A = 4, , 0)"}));
+    EXPECT_EQ(
+        engine->callsOf({u"execute"}),
+        (std::vector<core::wstring>{
+            u"execute(DELETE FROM _Plain\nFROM _Plain, , 0)",
+            u"execute(UPDATE _Plain\nSET\n_A = CAST(5 AS NUMERIC(10,0))\nFROM _Plain\nWHERE\n_Plain._A = 4, , 0)"}));
 }
 
 TEST_F(ComponentBatches, DetachRemovesAnUncommittedNewGeneration) {
@@ -121,8 +122,7 @@ TEST_F(ComponentBatches, DetachRemovesAnUncommittedNewGeneration) {
     engine->calls.clear();
     db->detach();
     EXPECT_FALSE(manager->storedNewSchema());
-    EXPECT_EQ(engine->callsOf({u"dropTable"}),
-              (std::vector<core::wstring>{u"dropTable(_TNG)"}))
+    EXPECT_EQ(engine->callsOf({u"dropTable"}), (std::vector<core::wstring>{u"dropTable(_TNG)"}))
         << "before a commit only the new copies are the generation's";
 }
 

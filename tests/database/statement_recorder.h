@@ -10,7 +10,7 @@ namespace korvane::testing {
 
 // Both connections: execute records its text, executeBatch its statements joined by blank lines.
 class StatementRecorder : public RecordingEngineConnection {
-  public:
+public:
     static core::InterfacePtr<StatementRecorder> create(int32_t kind) {
         core::InterfacePtr<StatementRecorder> c(new StatementRecorder());
         c->setKind(kind);
@@ -23,9 +23,8 @@ class StatementRecorder : public RecordingEngineConnection {
     uint32_t release() override { return RecordingEngineConnection::release(); }
 
     std::vector<core::wstring> texts;
-    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
-                 const std::vector<EngineParameter>& parameters) override {
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, const std::vector<int32_t>& kinds,
+                 const RecordSetList& sets, const std::vector<EngineParameter>& parameters) override {
         if (text.rfind(u"SELECT", 0) == 0) texts.push_back(text);
         keepParameters(parameters);
         RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
@@ -34,7 +33,7 @@ class StatementRecorder : public RecordingEngineConnection {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(empty.get()));
     }
     void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
-                      const std::vector<EngineParameter>& parameters) override {
+                  const std::vector<EngineParameter>& parameters) override {
         keepParameters(parameters);
         core::wstring text;
         auto answer = RecordBuffer::create();
@@ -50,11 +49,8 @@ class StatementRecorder : public RecordingEngineConnection {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(answer.get()));
     }
 
-
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+protected:
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 };
 
 }  // namespace korvane::testing

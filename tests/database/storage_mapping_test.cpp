@@ -1,17 +1,18 @@
 // Physical names: tables, nested tables, the columns of simple and composite fields, and the
 // generation suffixes decided by the change list.
+#include "stmttext/storage_mapping.h"
+
 #include <gtest/gtest.h>
 
+#include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
+#include "schema/db_field.h"
+#include "schema/db_table.h"
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_column_binding.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_source.h"
-#include "stmttext/storage_mapping.h"
-#include "fakes/marked_messages.h"
-#include "schema/database_exception.h"
-#include "schema/db_field.h"
-#include "schema/db_table.h"
 
 using namespace korvane;
 
@@ -96,8 +97,8 @@ TEST(StorageMapping, ColumnNames) {
         }
         return out;
     };
-    EXPECT_EQ(names(price.get()), (std::vector<core::wstring>{u"_Price_TYPE", u"_Price_N", u"_Price_S",
-                                                              u"_Price_RRRef", u"_Price_RTRef"}));
+    EXPECT_EQ(names(price.get()),
+              (std::vector<core::wstring>{u"_Price_TYPE", u"_Price_N", u"_Price_S", u"_Price_RRRef", u"_Price_RTRef"}));
     auto single = field(t.get(), u"Sum", {K(sql_numeric, 15)});
     core::wstring name;
     appendFieldColumnName(single.get(), 0, false, name);

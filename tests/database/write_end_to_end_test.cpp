@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "file_engine_test.h"
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "fakes/marked_messages.h"
+#include "file_engine_test.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
 #include "platform/engine/interfaces.h"
@@ -22,7 +22,7 @@ using namespace korvane;
 namespace {
 
 class WriteEndToEnd : public ComponentTest {
-  protected:
+protected:
     // A statement with request parameters, each of the given bytes.
     void runWith(const core::wstring& text, const core::wstring& name, std::vector<uint8_t> bytes) {
         LiteralTextBuffer statement;
@@ -78,7 +78,8 @@ TEST_F(WriteEndToEnd, InsertUpdateAndDeleteChangeTheStoredRows) {
 
 TEST_F(WriteEndToEnd, RolledBackInsertsLeaveNoRow) {
     run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20))");
-    for (const char16_t* insert : {u"INSERT INTO Goods (Name) VALUES (\"x\")", u"INSERT INTO Goods (Name) VALUES ((\"x\"))"}) {
+    for (const char16_t* insert :
+         {u"INSERT INTO Goods (Name) VALUES (\"x\")", u"INSERT INTO Goods (Name) VALUES ((\"x\"))"}) {
         SCOPED_TRACE(core::to_utf8(insert));
         db_->beginTransaction();
         run(insert);
@@ -159,8 +160,8 @@ TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
         u"INSERT INTO Blobs (K, Data) VALUES (1, 0x00)");
     const core::wstring files = u"SELECT _N, _Data FROM _Files ORDER BY _N";
 
-    runWith(u"UPDATE Files SET N = Files.N + Prices.P, Data = @P1 FROM Prices WHERE Prices.N = Files.N",
-            u"P1", {0x01, 0x02, 0xFE});
+    runWith(u"UPDATE Files SET N = Files.N + Prices.P, Data = @P1 FROM Prices WHERE Prices.N = Files.N", u"P1",
+            {0x01, 0x02, 0xFE});
     EXPECT_EQ(numberAndBytes(files), u"1|;22|0102FE;33|0102FE");
 
     core::InterfacePtr<IRecordReader> id;
@@ -192,7 +193,7 @@ TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
 // Doc (ID, N, Lines (LineID, Q, Parts (C))) with documents 1..3 (N = d), two lines each (Q 1 and
 // 2, line number 10d + Q) and two parts per line (C = the line number).
 class DocLinesEndToEnd : public WriteEndToEnd {
-  protected:
+protected:
     void SetUp() override {
         WriteEndToEnd::SetUp();
         ASSERT_FALSE(HasFatalFailure());
@@ -265,7 +266,8 @@ TEST_F(DocLinesEndToEnd, DependentStatementsSelectTheirLinesBySubqueries) {
         u"INSERT INTO Pick (N) VALUES (5)");
 
     run(u"UPDATE Doc SET N = 10, (DELETE FROM Lines WHERE Q IN (SELECT P.N FROM Pick P WHERE P.N < 5)) "
-        u"WHERE Doc.ID = " + doc1);
+        u"WHERE Doc.ID = " +
+        doc1);
     EXPECT_EQ(numbers(u"_Q", u"_Doc_Lines"), u"1;1;1;2;2");
     EXPECT_EQ(parts(), u"11;11;21;21;22;22;31;31;32;32");
 
@@ -362,15 +364,16 @@ TEST_F(WriteEndToEnd, ALineIsChangedByItsOwnKey) {
     ASSERT_EQ(parts(), u"11;11;12;12;21;21;22;22");
     EXPECT_EQ(rows(u"SELECT L.Q AS Q FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'E', 12))), u"12");
 
-    EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100 FROM Doc.Lines L WHERE L.LineID = " +
-                      ref(u"Lines", id(u'E', 12))), 1);
+    EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100 FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'E', 12))),
+              1);
     EXPECT_EQ(rows(lines), u"11;21;22;112");
     // The document's key is no line's.
     EXPECT_EQ(changed(u"UPDATE L SET Q = 0 FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'D', 1))), 0);
     EXPECT_EQ(rows(lines), u"11;21;22;112");
 
     EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100, (DELETE FROM Parts) FROM Doc.Lines L WHERE L.LineID = " +
-                      ref(u"Lines", id(u'E', 21))), 1);
+                      ref(u"Lines", id(u'E', 21))),
+              1);
     EXPECT_EQ(rows(lines), u"11;22;112;121");
     EXPECT_EQ(parts(), u"11;11;12;12;22;22");
 
@@ -435,10 +438,10 @@ TEST_F(WriteEndToEnd, AnInsertFollowedByMoreInsertsNothing) {
         u"CREATE TABLE Plain (FIELD N NUMERIC(5,0))");
     run(u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((1, ((5))))");
     const core::wstring stored = u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q";
-    for (const char16_t* statement : {u"INSERT INTO Doc (N) VALUES (2) Doc",
-                                      u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((3, ((6), (7)))) Doc",
-                                      u"INSERT INTO Plain (N) VALUES (SELECT D.N FROM Doc D) Plain",
-                                      u"INSERT INTO Doc (N) VALUES (SELECT D.N + 10 FROM Doc D) Doc"}) {
+    for (const char16_t* statement :
+         {u"INSERT INTO Doc (N) VALUES (2) Doc", u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((3, ((6), (7)))) Doc",
+          u"INSERT INTO Plain (N) VALUES (SELECT D.N FROM Doc D) Plain",
+          u"INSERT INTO Doc (N) VALUES (SELECT D.N + 10 FROM Doc D) Doc"}) {
         SCOPED_TRACE(core::to_utf8(statement));
         try {
             run(statement);
@@ -457,7 +460,8 @@ TEST_F(WriteEndToEnd, AnInsertFollowedByMoreInsertsNothing) {
 // NULL given to a field of several kinds stays NULL: the kind column is NULL, not the first kind's
 // empty value; a value of either kind reads back as given.
 TEST_F(WriteEndToEnd, NullInAFieldOfSeveralKindsStaysNull) {
-    run(u"CREATE TABLE Mixed (FIELD ID REF SELF, FIELD N NUMERIC(3,0), FIELD V (NUMERIC(10,2), STRING(10) VARYING) NULL)");
+    run(u"CREATE TABLE Mixed (FIELD ID REF SELF, FIELD N NUMERIC(3,0), FIELD V (NUMERIC(10,2), STRING(10) VARYING) "
+        u"NULL)");
     run(u"INSERT INTO Mixed (N, V) VALUES (1, NULL); INSERT INTO Mixed (N, V) VALUES (2, 5); "
         u"INSERT INTO Mixed (N, V) VALUES (3, \"x\")");
     EXPECT_EQ(rows(u"SELECT M.N AS N FROM Mixed M WHERE M.V IS NULL"), u"1");

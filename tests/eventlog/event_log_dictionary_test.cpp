@@ -41,15 +41,14 @@ TEST(EventLogDictionary, NumbersOfNamesAndNoNames) {
     auto file = open_log(dir.file("Z7k5.log"), id_a, log_open_shared);
     auto dictionary = dictionary_on(file.get());
     EventLogNumbers numbers;
-    dictionary->namesToNumbers({}, u"", u"", u"", {}, numbers.user, numbers.computer,
-                               numbers.application, numbers.event, numbers.metadata);
-    EXPECT_EQ(0u, numbers.user + numbers.computer + numbers.application + numbers.event +
-                      numbers.metadata);
+    dictionary->namesToNumbers({}, u"", u"", u"", {}, numbers.user, numbers.computer, numbers.application,
+                               numbers.event, numbers.metadata);
+    EXPECT_EQ(0u, numbers.user + numbers.computer + numbers.application + numbers.event + numbers.metadata);
     EXPECT_EQ("", read_all(stream_of(file.get(), 2).get()));  // nothing added, nothing written
 
     dictionary->numbersOf(user_1, u"A", u"App", u"E1", object_1, numbers);
-    dictionary->namesToNumbers({}, u"B", u"app", u"E2", {}, numbers.user, numbers.computer,
-                               numbers.application, numbers.event, numbers.metadata);
+    dictionary->namesToNumbers({}, u"B", u"app", u"E2", {}, numbers.user, numbers.computer, numbers.application,
+                               numbers.event, numbers.metadata);
     EXPECT_EQ(0u, numbers.user);
     EXPECT_EQ(2u, numbers.computer);
     EXPECT_EQ(1u, numbers.application);
@@ -110,9 +109,8 @@ TEST(EventLogDictionary, FilterNamesTheDictionaryDoesNotListSelectNothing) {
     names.applications = {u"Unknown"};
     names.metadata = {core::GUID{}};
     EventLogNumberSets sets;
-    dictionary->nameSetsToNumberSets(names.users, names.computers, names.applications,
-                                     names.events, names.metadata, sets.users, sets.computers,
-                                     sets.applications, sets.events, sets.metadata);
+    dictionary->nameSetsToNumberSets(names.users, names.computers, names.applications, names.events, names.metadata,
+                                     sets.users, sets.computers, sets.applications, sets.events, sets.metadata);
     EXPECT_EQ(std::set<uint32_t>{1}, sets.users);
     EXPECT_EQ((std::set<uint32_t>{0, 1}), sets.computers);
     EXPECT_TRUE(sets.applications.empty());
@@ -137,9 +135,7 @@ TEST(EventLogDictionary, NameThatCouldNotBeStoredIsNotKept) {
     auto dictionary = dictionary_on(file.get());
     EventLogNumbers numbers;
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_THROW(dictionary->numbersOf({}, u"PC2", u"", u"", {}, numbers),
-                     core::FileException)
-            << attempt;
+        EXPECT_THROW(dictionary->numbersOf({}, u"PC2", u"", u"", {}, numbers), core::FileException) << attempt;
     dictionary->numbersOf({}, u"pc1", u"", u"", {}, numbers);
     EXPECT_EQ(1u, numbers.computer);
 }

@@ -1,4 +1,6 @@
 // The paged log file: header, open modes, pages, streams, emptying and the lock between opens.
+#include "eventlog/event_log_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,11 +13,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "eventlog/event_log_file.h"
-#include "platform/core/file_system.h"
 #include "eventlog/log_mngr_exception.h"
 #include "eventlog_test_support.h"
 #include "fakes/marked_messages.h"
+#include "platform/core/file_system.h"
 
 namespace korvane::testing {
 namespace {
@@ -80,10 +81,8 @@ TEST(EventLogFile, ReadOnlyRefusesWhatIsNotALogOfThisInfobase) {
     for (const auto& c : cases) {
         TempFolder dir;
         std::string path = dir.file("Z7k5.log");
-        if (c.makeLogOfB)
-            open_log(path, id_b, log_open_exclusive);
-        else
-            write_bytes(path, c.content);
+        if (c.makeLogOfB) open_log(path, id_b, log_open_exclusive);
+        else write_bytes(path, c.content);
         auto before = file_bytes(path);
         try {
             open_log(path, id_a, log_open_read_only);
@@ -102,8 +101,8 @@ TEST(EventLogFile, IdsDecideWhetherAnExistingLogIsKept) {
         core::GUID given;
         bool kept;
     } cases[] = {
-        {{}, id_a, true},    // a log bound to no infobase serves any
-        {id_a, {}, true},    // an object opened for no infobase takes any log
+        {{}, id_a, true},  // a log bound to no infobase serves any
+        {id_a, {}, true},  // an object opened for no infobase takes any log
         {id_a, id_a, true},
         {id_b, id_a, false},  // another infobase's log is emptied and stamped
     };
@@ -235,7 +234,7 @@ TEST(EventLogStream, ReadsWritesAndSeeksAtTheEdges) {
         int origin;
         uint64_t position;
     } seeks[] = {{-5, core::seek_begin, 0}, {3, core::seek_begin, 3}, {-10, core::seek_current, 0},
-                 {-100, core::seek_end, 0}, {-2, core::seek_end, 4},   {7, 99, 4}};
+                 {-100, core::seek_end, 0}, {-2, core::seek_end, 4},  {7, 99, 4}};
     for (const auto& c : seeks) EXPECT_EQ(c.position, s->seek(c.offset, c.origin)) << c.offset;
 }
 
@@ -459,7 +458,6 @@ TEST(EventLogFile, LockHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(entered.load());
 }
-
 
 // A disk file of the log that counts the tries of its lock.
 class CountingLockFile final : public PassThroughLogFile {

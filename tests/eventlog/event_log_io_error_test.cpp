@@ -20,8 +20,7 @@ namespace {
 
 // One step of the sweep steps on the log, under strace failing the `when`th `call` on the log
 // file with EIO when `call` is given; the step's report ("" for none).
-std::string io_error_step(const std::string& step, const std::string& log, const std::string& call = {},
-                          int when = 0) {
+std::string io_error_step(const std::string& step, const std::string& log, const std::string& call = {}, int when = 0) {
     const std::string strace = test_support::strace_path();
     // strace runs this test program by its own name (/proc/self/exe would be strace itself).
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -31,8 +30,21 @@ std::string io_error_step(const std::string& step, const std::string& log, const
         if (call.empty()) ::execl("/proc/self/exe", "io-error-step", static_cast<char*>(nullptr));
         const std::string trace = "trace=" + call;
         const std::string inject = "inject=" + call + ":error=EIO:when=" + std::to_string(when);
-        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                              "-P", log.c_str(), "-e", trace.c_str(), "-e", inject.c_str(), self.c_str(), nullptr};
+        const char* args[] = {strace.c_str(),
+                              "-f",
+                              "-qq",
+                              "-o",
+                              "/dev/null",
+                              "-E",
+                              "ASAN_OPTIONS=detect_leaks=0",
+                              "-P",
+                              log.c_str(),
+                              "-e",
+                              trace.c_str(),
+                              "-e",
+                              inject.c_str(),
+                              self.c_str(),
+                              nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
     });
     return child.readLine();
@@ -47,8 +59,9 @@ int calls_made(const std::string& step, const std::string& log, const std::strin
         ::setenv("KORVANE_EVENTLOG_SWEEP", step.c_str(), 1);
         ::setenv("KORVANE_EVENTLOG_SWEEP_LOG", log.c_str(), 1);
         const std::string traced = "trace=" + call;
-        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", trace.c_str(), "-E", "ASAN_OPTIONS=detect_leaks=0",
-                              "-P", log.c_str(), "-e", traced.c_str(), self.c_str(), nullptr};
+        const char* args[] = {
+            strace.c_str(), "-f",        "-qq", "-o",           trace.c_str(), "-E",   "ASAN_OPTIONS=detect_leaks=0",
+            "-P",           log.c_str(), "-e",  traced.c_str(), self.c_str(),  nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
     });
     EXPECT_EQ(child.readLine(), "");
@@ -73,7 +86,8 @@ std::string read_comments(const std::string& log) {
     std::string read;
     try {
         TestLog opened(log);
-        for (const EventLogRecord& record : opened.all()) read += (read.empty() ? "" : ",") + core::to_utf8(record.comment);
+        for (const EventLogRecord& record : opened.all())
+            read += (read.empty() ? "" : ",") + core::to_utf8(record.comment);
     } catch (const core::Exception& e) {
         read = "error " + core::to_utf8(e.text());
     }
@@ -85,7 +99,8 @@ std::string read_comments(const std::string& log) {
 // append went through. With a seek answered by position 0 the header was written over and the
 // log read no record.
 TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
-    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    if (test_support::strace_path().empty())
+        GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     TempFolder folder;
     const std::string made = folder.file("made.log");
     const std::string log = folder.file("Z7k5.log");
@@ -117,7 +132,8 @@ TEST(EventLogIoErrors, AFailingSeekNeverWritesOverTheHeader) {
 // leaves unlisted are taken back by the next one; the dictionary is read at its next use). Before,
 // such a reduce answered an error while the log read the 20.
 TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
-    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    if (test_support::strace_path().empty())
+        GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     TempFolder folder;
     const std::string made = folder.file("made.log");
     const std::string log = folder.file("Z7k5.log");
@@ -165,7 +181,8 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
 // still lists them is written failed there with the pages listed twice; a failure after it
 // answered an error while the stream was cut.
 TEST(EventLogIoErrors, ACutWhoseWriteFailsNeverListsAFreePage) {
-    if (test_support::strace_path().empty()) GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
+    if (test_support::strace_path().empty())
+        GTEST_SKIP() << "strace is not installed: no system call can be made to fail";
     TempFolder folder;
     const std::string made = folder.file("made.log");
     const std::string log = folder.file("Z7k5.log");

@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "event_log_test_log.h"
-#include "page_census.h"
 #include "eventlog/log_file_layout.h"
 #include "fakes/marked_messages.h"
+#include "page_census.h"
 #include "platform/core/file_system.h"
 #include "support/child_process.h"
 
@@ -79,8 +79,10 @@ std::vector<core::wstring> write_days(TestLog& log) {
     for (int day = 1; day <= 4; ++day)
         for (int i = 0; i < 12; ++i) {
             EventLogRecord record = dated_record(day, 1 + i);
-            record.computer = core::ascii_to_wide("PC " + std::to_string(day) + "." + std::to_string(i) + std::string(90, 'c'));
-            record.comment = core::ascii_to_wide(std::to_string(day) + "." + std::to_string(i) + std::string(1500, 'x'));
+            record.computer =
+                core::ascii_to_wide("PC " + std::to_string(day) + "." + std::to_string(i) + std::string(90, 'c'));
+            record.comment =
+                core::ascii_to_wide(std::to_string(day) + "." + std::to_string(i) + std::string(1500, 'x'));
             comments.push_back(record.comment);
             log.append(record);
         }
@@ -129,9 +131,9 @@ TEST(EventLogSessions, TwoProcessesWithDifferentTemporaryFoldersAppendAndReduceT
     TempFolder childTemp;
     const std::string path = dir.file("Z7k5.log");
     { TestLog created(path); }
-    test_support::ChildProcess child("eventlog-churn-child", {{churn_variable, path},
-                                                              {"KORVANE_EVENTLOG_CHURN_SECONDS", "20"},
-                                                              {"TMPDIR", childTemp.path()}});
+    test_support::ChildProcess child(
+        "eventlog-churn-child",
+        {{churn_variable, path}, {"KORVANE_EVENTLOG_CHURN_SECONDS", "20"}, {"TMPDIR", childTemp.path()}});
     const std::string mine = churn(path, u"PARENT", 20);
     const std::string theirs = child.readLine();
     EXPECT_EQ(0u, mine.rfind("done ", 0)) << mine;
@@ -241,11 +243,9 @@ std::vector<core::wstring> from_day(const std::vector<core::wstring>& before, ch
 }
 
 const KillCase kill_cases[] = {
-    {"ReduceKeepingDays3And4",
-     [](TestLog& log) { log.log->reduce(1, core::Date(2026, 1, 2, 23, 0, 0), nullptr); },
+    {"ReduceKeepingDays3And4", [](TestLog& log) { log.log->reduce(1, core::Date(2026, 1, 2, 23, 0, 0), nullptr); },
      [](const std::vector<core::wstring>& before) { return from_day(before, u'3'); }},
-    {"ReduceOfTheWholeLog",
-     [](TestLog& log) { log.log->reduce(1, core::Date(), nullptr); },
+    {"ReduceOfTheWholeLog", [](TestLog& log) { log.log->reduce(1, core::Date(), nullptr); },
      [](const std::vector<core::wstring>&) { return std::vector<core::wstring>{}; }},
     {"ALongRecordNamingANewUser",
      [](TestLog& log) {
@@ -277,8 +277,7 @@ TEST(EventLogRepair, ALogThatAnOlderReduceLeftWithStreamsSharingPagesIsRepaired)
         before = write_days(log);
     }
     auto bytes = file_bytes(path);
-    std::memcpy(bytes.data() + (max_stream - 1) * descriptor_size, bytes.data() + descriptor_size,
-                2 * descriptor_size);
+    std::memcpy(bytes.data() + (max_stream - 1) * descriptor_size, bytes.data() + descriptor_size, 2 * descriptor_size);
     write_bytes(path, std::string(bytes.begin(), bytes.end()));
     // Stream 1: an index page and two data pages; stream 2: an index page and a data page.
     EXPECT_EQ(5u, take_census(path).listedTwice);
@@ -309,10 +308,8 @@ public:
             auto inBlock = static_cast<uint32_t>(position_ & (page_size - 1));
             uint32_t chunk = std::min(count - done, page_size - inBlock);
             auto it = blocks_.find(block);
-            if (it == blocks_.end())
-                std::memset(out + done, 0, chunk);
-            else
-                std::memcpy(out + done, it->second.data() + inBlock, chunk);
+            if (it == blocks_.end()) std::memset(out + done, 0, chunk);
+            else std::memcpy(out + done, it->second.data() + inBlock, chunk);
             done += chunk;
             position_ += chunk;
         }
@@ -326,8 +323,7 @@ public:
             auto inBlock = static_cast<uint32_t>(position_ & (page_size - 1));
             uint32_t chunk = std::min(count - done, page_size - inBlock);
             auto it = blocks_.find(block);
-            if (it != blocks_.end())
-                std::memcpy(it->second.data() + inBlock, in + done, chunk);
+            if (it != blocks_.end()) std::memcpy(it->second.data() + inBlock, in + done, chunk);
             else if (std::memcmp(in + done, zeros.data(), chunk) != 0)
                 std::memcpy(blocks_.emplace(block, zeros).first->second.data() + inBlock, in + done, chunk);
             done += chunk;
@@ -385,7 +381,7 @@ TEST(EventLogStreamIndex, AStreamPast16384DataPagesUsesItsSecondIndexPage) {
         auto stream = stream_of(log.get(), 1);
         write_string(stream.get(), "first");
         stream->seek(static_cast<int64_t>(boundary - 3), core::seek_begin);
-        write_string(stream.get(), "across");  // ends in data page 16,384
+        write_string(stream.get(), "across");                     // ends in data page 16,384
         write_string(stream.get(), std::string(page_size, 'y'));  // into data page 16,385
     }
     auto header = [&] {

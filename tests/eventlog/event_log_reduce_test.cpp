@@ -25,7 +25,7 @@ core::InterfacePtr<core::IFile> open_target(const std::string& path) {
 
 // A save target that fails: its writes beyond `writeLimit` bytes, or its flush.
 class FailingTarget final : public core::Implements<core::IFile> {
-  public:
+public:
     FailingTarget(uint64_t writeLimit, bool flushFails) : writeLimit_(writeLimit), flushFails_(flushFails) {}
     core::URL url() override { return inner_->url(); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
@@ -40,7 +40,7 @@ class FailingTarget final : public core::Implements<core::IFile> {
     uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
     void setEndOfFile() override { inner_->setEndOfFile(); }
 
-  private:
+private:
     core::InterfacePtr<core::IFile> inner_ = core::create_memory_file();
     uint64_t writeLimit_;
     bool flushFails_;
@@ -61,7 +61,8 @@ TEST(EventLogReduce, ASaveThatFailsLeavesTheLogWhole) {
         TempFolder dir;
         TestLog log(dir.file("Z7k5.log"));
         const core::wstring filler(400, u'x');
-        for (int i = 0; i < 200; ++i) log.append(dated_record(1 + i / 10, 12, filler + core::ascii_to_wide(std::to_string(i))));
+        for (int i = 0; i < 200; ++i)
+            log.append(dated_record(1 + i / 10, 12, filler + core::ascii_to_wide(std::to_string(i))));
         core::InterfacePtr<core::IFile> target(new FailingTarget(c.writeLimit, c.flushFails));
         EXPECT_THROW(log.log->reduce(1, core::Date(2026, 1, 9, 23, 0, 0), target.get()), core::FileException);
         EXPECT_EQ(200u, log.all().size()) << "the removed records are still in the log";
@@ -147,8 +148,7 @@ TEST(EventLogReduce, ReadOnlyLogIsNotReduced) {
     }
     TestLog reader(path, log_open_read_only);
     EXPECT_THROW(reader.log->reduce(1, core::Date(), nullptr), core::FileException);
-    EXPECT_THROW(reader.log->reduce(1, core::Date(2026, 1, 9, 0, 0, 0), nullptr),
-                 core::FileException);
+    EXPECT_THROW(reader.log->reduce(1, core::Date(2026, 1, 9, 0, 0, 0), nullptr), core::FileException);
     EXPECT_EQ(1u, reader.all().size());
 }
 

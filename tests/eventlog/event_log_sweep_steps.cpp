@@ -62,7 +62,8 @@ void run_step(const std::string& step, const std::string& path) {
         stream->setEndOfFile();
     } else {
         std::string text;
-        for (const EventLogRecord& record : log.all()) text += (text.empty() ? "" : ",") + core::to_utf8(record.comment);
+        for (const EventLogRecord& record : log.all())
+            text += (text.empty() ? "" : ",") + core::to_utf8(record.comment);
         test_support::child_say(text);
     }
 }

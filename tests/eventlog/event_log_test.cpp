@@ -46,8 +46,7 @@ TEST(EventRecordText, RecordIsElevenItemsWithNumbersForNames) {
     record.dataPresentation = u"forty-two";
     core::ListOutStream out;
     EventRecordText::write(out, record, *log.dictionary);
-    EXPECT_EQ(u"{20260105090000,7,1,1,1,1,1,\"say \"\"hi\"\" {}\",1,{\"N\",42},\"forty-two\"}",
-              out.text());
+    EXPECT_EQ(u"{20260105090000,7,1,1,1,1,1,\"say \"\"hi\"\" {}\",1,{\"N\",42},\"forty-two\"}", out.text());
 }
 
 TEST(EventRecordText, DataListsByKind) {
@@ -152,8 +151,7 @@ TEST(EventLog, LevelThresholdDecidesWhatIsWritten) {
         log.owner->threshold = c.threshold;
         log.init()->refresh();
         for (int level = 0; level < 4; ++level)
-            log.log->writeEvent({u"E", level}, core::ascii_to_wide(std::to_string(level)), {}, {},
-                                u"");
+            log.log->writeEvent({u"E", level}, core::ascii_to_wide(std::to_string(level)), {}, {}, u"");
         EXPECT_EQ(c.written, comments_of(log.all())) << c.threshold;
     }
 }
@@ -451,9 +449,7 @@ TEST(EventLog, AChildProcessAndThisOneWriteInTurn) {
                 own.log->writeEvent({u"Child", event_level_error}, u"c", {}, {}, u"");
                 // The child sees the parent's records, with the parent's computer name.
                 auto records = own.all();
-                char ok = records.size() == size_t(2 * (i + 1)) && records[0].computer == u"PC1"
-                              ? 'y'
-                              : 'n';
+                char ok = records.size() == size_t(2 * (i + 1)) && records[0].computer == u"PC1" ? 'y' : 'n';
                 if (write(toParent[1], &ok, 1) != 1) _exit(3);
             }
         } catch (...) {
@@ -523,8 +519,7 @@ TEST(EventLog, WriterKilledAnywhereLeavesAReadableLog) {
                 for (int i = 0;; ++i) {
                     // A new event id now and then, so that the dictionary is rewritten too.
                     core::wstring id = u"E" + core::ascii_to_wide(std::to_string(i % 50 == 0 ? i : 0));
-                    own.log->writeEvent({id, event_level_error}, core::wstring(i % 200, u'x'), {}, {},
-                                        u"");
+                    own.log->writeEvent({id, event_level_error}, core::wstring(i % 200, u'x'), {}, {}, u"");
                     char done = 'w';
                     if (write(toParent[1], &done, 1) != 1) _exit(3);
                 }

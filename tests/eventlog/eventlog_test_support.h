@@ -53,8 +53,7 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
 inline core::URL url_of(const std::string& path) { return core::URL::fromNativePath(path); }
 
 // A new log file object opened on `path`.
-inline core::InterfacePtr<IEventLogFile> open_log(const std::string& path, const core::GUID& id,
-                                                  int mode) {
+inline core::InterfacePtr<IEventLogFile> open_log(const std::string& path, const core::GUID& id, int mode) {
     auto opener = core::make_object<EventLogFile, IEventLogFileOpen>();
     opener->open(url_of(path), id, mode);
     return opener.query<IEventLogFile>();
@@ -84,8 +83,7 @@ class PassThroughLogFile : public core::Implements<core::IFile, core::IFileLock>
 public:
     explicit PassThroughLogFile(const std::string& path) {
         core::current_file_system()->open(
-            inner_, url_of(path),
-            core::open_read | core::open_write | core::open_share_read | core::open_share_write);
+            inner_, url_of(path), core::open_read | core::open_write | core::open_share_read | core::open_share_write);
         lock_ = inner_.query<core::IFileLock>();
     }
 

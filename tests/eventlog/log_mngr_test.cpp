@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "eventlog/log_mngr_exception.h"
-#include "infobase/infobase_names.h"
 #include "fakes/marked_messages.h"
+#include "infobase/infobase_names.h"
 #include "module/module_object.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/persistence_storage.h"
@@ -43,8 +43,7 @@ TEST(LogMngrException, TextByCodeAndTheSavedFormKeepsTheCode) {
     EXPECT_EQ(u"M600", LogMngrException(1).text());
     EXPECT_EQ(u"", LogMngrException(2).text());
     auto object = core::make_exception_object(LogMngrException(1));
-    EXPECT_EQ(LogMngrException::kind_id,
-              *core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(LogMngrException::kind_id, *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

@@ -39,7 +39,8 @@ inline PageCensus take_census(const std::string& path) {
         uint64_t pages = log_layout::data_pages_for(d.length);
         for (uint64_t i = 0; i < log_layout::index_pages_for(pages); ++i) {
             if (!use(d.index[i])) continue;
-            for (uint64_t k = 0; k < std::min<uint64_t>(pages - i * log_layout::index_entries, log_layout::index_entries); ++k)
+            for (uint64_t k = 0;
+                 k < std::min<uint64_t>(pages - i * log_layout::index_entries, log_layout::index_entries); ++k)
                 use(log_layout::get_u32(bytes.data() + (uint64_t(d.index[i]) << log_layout::page_shift) + k * 4));
         }
     }

@@ -9,7 +9,7 @@
 namespace korvane::testing {
 
 class ConfigStorageStub : public IConfigStorage {
-  public:
+public:
     void open(const core::URL&, int32_t, int32_t, const core::URL&) override {}
     ConfigStorageVersion version() override { return {2, 0}; }
     void writeVersion() override {}

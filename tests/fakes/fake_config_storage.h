@@ -19,19 +19,19 @@
 #include "fakes/config_storage_stub.h"
 #include "fakes/fake_md_values.h"
 #include "fakes/text_storages.h"
-#include "interfaces/rights.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
+#include "interfaces/rights.h"
 #include "module/module_object.h"
 #include "module/startup_routines.h"
-#include "platform/core/list_out_stream.h"
 #include "platform/core/class_record.h"
-#include "platform/core/guid_text.h"
 #include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
-#include "platform/core/serializable_object.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
 #include "platform/core/text.h"
 #include "users/role_rights.h"
 
@@ -123,7 +123,7 @@ inline void grant_scripted_rights(IConfiguration* root) {
 }
 
 class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
-  public:
+public:
     ~FakeConfigStorage() override {
         if (root_) root_->setContentStorage(nullptr);
         if (scripted_) scripted_->setContentStorage(nullptr);
@@ -155,9 +155,8 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
     }
     void saveObject(const core::URL& url) override {
         auto found = contents_.find(entry_name(url));
-        auto persist = found != contents_.end()
-                           ? core::query_interface<core::ISerializableObject>(found->second.get())
-                           : nullptr;
+        auto persist =
+            found != contents_.end() ? core::query_interface<core::ISerializableObject>(found->second.get()) : nullptr;
         if (persist) write(entry_name(url), [&](core::IOutPersistenceStorage* out) { persist->save(out); });
     }
     bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
@@ -178,7 +177,7 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
         saveSeparately(korvane::md_object_of(root));
     }
 
-  private:
+private:
     // The kept root, else the saved one (then kept), else one built anew from the script, whose
     // roles' tables grant the script's triples.
     core::InterfacePtr<IConfiguration> root() {
@@ -195,16 +194,14 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
 
     // A content object of the class, loaded from the entry when there is one; null without an
     // entry when `entryNeeded`.
-    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& name, const core::GUID& classId,
-                                                   bool* created, bool entryNeeded) {
+    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& name, const core::GUID& classId, bool* created,
+                                                   bool entryNeeded) {
         const bool present = exists(name);
         if (entryNeeded && !present) return nullptr;
         auto object = core::current_process()->createObject<core::IUnknown>(classId);
         auto persist = core::query_interface<core::ISerializableObject>(object.get());
-        if (persist && present)
-            persist->load(reader(name).get());
-        else if (created != nullptr)
-            *created = true;
+        if (persist && present) persist->load(reader(name).get());
+        else if (created != nullptr) *created = true;
         return object;
     }
 
@@ -275,7 +272,7 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
 };
 
 class FakeProfile final : public core::Implements<IProfile> {
-  public:
+public:
     void setURL(const core::wstring& url) override {
         FakeConfiguration::state().calls.push_back("profile " + core::to_utf8(url));
     }
@@ -292,13 +289,18 @@ inline void register_fake_configuration(core::SCOM_Process& process) {
     };
     for (const core::SCOM_ClassRecord& record : records) process.registerClass(record);
     const core::GUID metadata_classes[] = {
-        CLSID_MDService, CLSID_EnumValueFactory, CLSID_ConfigurationObject, CLSID_MDNavigator,
+        CLSID_MDService,
+        CLSID_EnumValueFactory,
+        CLSID_ConfigurationObject,
+        CLSID_MDNavigator,
         core::make_guid("{0CF54644-AD66-4A67-98EF-4B6682E2FFD0}"),  // the rights catalogue
         core::make_guid("{B1053249-ABE6-11D4-9434-004095E12FC7}"),  // the main part's object
         core::make_guid("{B1053247-ABE6-11D4-9434-004095E12FC7}"),  // its descriptor
         core::make_guid("{B1053248-ABE6-11D4-9434-004095E12FC7}"),  // Language's descriptor
         core::make_guid("{B105324A-ABE6-11D4-9434-004095E12FC7}"),  // Language's object
-        CLSID_MDContent, CLSID_MDObjectRefFactory, CLSID_MDObjectRefListFactory,
+        CLSID_MDContent,
+        CLSID_MDObjectRefFactory,
+        CLSID_MDObjectRefListFactory,
         CLSID_RoleRights,  // a Role's content
     };
     for (const core::SCOM_ClassRecord* record : module_object().records())

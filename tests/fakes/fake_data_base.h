@@ -11,21 +11,16 @@
 namespace fakes {
 
 class FakeDataBase final : public core::Implements<korvane::IDataBase> {
-  public:
+public:
     int32_t openMode() override { return 0; }
-    void currentSchema(core::InterfacePtr<korvane::IDBSchema>& out) override {
-        out = schemaToAnswer;
-    }
+    void currentSchema(core::InterfacePtr<korvane::IDBSchema>& out) override { out = schemaToAnswer; }
     void executeStatement(core::InterfacePtr<korvane::IRecordReader>& out,
                           const korvane::LiteralTextBuffer& statement) override {
         statements.push_back(statement.str());
         out = rowsToAnswer;
         if (out) out->reset();
     }
-    void executeRope(core::InterfacePtr<korvane::IRecordReader>& out,
-                     const core::WideRope&) override {
-        out = nullptr;
-    }
+    void executeRope(core::InterfacePtr<korvane::IRecordReader>& out, const core::WideRope&) override { out = nullptr; }
     void executeStream(core::InterfacePtr<korvane::IRecordReader>& out, core::WideInputStream&) override {
         out = nullptr;
     }
@@ -41,8 +36,7 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
     int32_t beginHold() override { return 0; }
     int32_t endHold() override { return 0; }
     void applyRecordSetSimple(const core::wstring&, korvane::IRecordReader*) override {}
-    void openCursorOnStatement(core::InterfacePtr<korvane::IKeysetCursor>& out,
-                               const korvane::LiteralTextBuffer&,
+    void openCursorOnStatement(core::InterfacePtr<korvane::IKeysetCursor>& out, const korvane::LiteralTextBuffer&,
                                const std::vector<korvane::KeySpec>&) override {
         out = nullptr;
     }
@@ -53,8 +47,7 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
     int32_t enterScope() override { return 0; }
     int32_t leaveScope() override { return 0; }
     int32_t scopeCount() override { return 0; }
-    void executeStatementCollect(core::InterfacePtr<korvane::IRecordReader>& out,
-                                 const korvane::LiteralTextBuffer&,
+    void executeStatementCollect(core::InterfacePtr<korvane::IRecordReader>& out, const korvane::LiteralTextBuffer&,
                                  core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
@@ -62,9 +55,8 @@ class FakeDataBase final : public core::Implements<korvane::IDataBase> {
                             core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
-    void executeStreamCollect(core::InterfacePtr<korvane::IRecordReader>& out,
-                              core::WideInputStream&, core::InterfacePtr<korvane::IChangeSet>&,
-                              uint8_t&) override {
+    void executeStreamCollect(core::InterfacePtr<korvane::IRecordReader>& out, core::WideInputStream&,
+                              core::InterfacePtr<korvane::IChangeSet>&, uint8_t&) override {
         out = nullptr;
     }
     void executeStringCollect(core::InterfacePtr<korvane::IRecordReader>& out, const core::wstring&,

@@ -14,7 +14,7 @@
 namespace korvane::testing {
 
 class FakeDateConverter : public core::Implements<IDateConverter> {
-  public:
+public:
     static core::InterfacePtr<FakeDateConverter> create(int yearOffset) {
         core::InterfacePtr<FakeDateConverter> c(new FakeDateConverter());
         c->yearOffset_ = yearOffset;
@@ -34,11 +34,11 @@ class FakeDateConverter : public core::Implements<IDateConverter> {
         if (d.size() != 14 || !std::all_of(d.begin(), d.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
             throw DataBaseException(db_error_internal, u"Not a date literal");
         auto part = [&](size_t at, size_t n) { return core::wstring(d.substr(at, n)); };
-        core::wstring rest = part(4, 2) + u"-" + part(6, 2) + u" " + part(8, 2) + u":" + part(10, 2) + u":" + part(12, 2);
+        core::wstring rest =
+            part(4, 2) + u"-" + part(6, 2) + u" " + part(8, 2) + u":" + part(10, 2) + u":" + part(12, 2);
         int year = std::stoi(std::string(d.begin(), d.begin() + 4)) + yearOffset_;
         std::string y = std::to_string(year);
-        while (y.size() < 4)
-            y.insert(y.begin(), '0');
+        while (y.size() < 4) y.insert(y.begin(), '0');
         out += u"CONVERT(DATETIME, '" + core::wstring(y.begin(), y.end()) + u"-" + rest + u"', 120)";
     }
 
@@ -46,7 +46,7 @@ class FakeDateConverter : public core::Implements<IDateConverter> {
     int toEngineCalls = 0;
     int literalCalls = 0;
 
-  private:
+private:
     FakeDateConverter() = default;
     int yearOffset_ = 0;
 };

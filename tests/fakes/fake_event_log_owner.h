@@ -8,7 +8,7 @@
 namespace korvane::testing {
 
 class FakeEventLogOwner final : public InfoBaseStandIn {
-  public:
+public:
     core::GUID infobaseId{};
     int threshold = 0;
     uint32_t session = 1;

@@ -2,9 +2,9 @@
 // whose Role children each hand out a stored rights table.
 #pragma once
 
-#include "fakes/md_object_stub.h"
 #include <map>
 
+#include "fakes/md_object_stub.h"
 #include "interfaces/md_object.h"
 #include "interfaces/rights.h"
 #include "platform/core/object.h"
@@ -13,11 +13,10 @@
 namespace korvane::testing {
 
 class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
-  public:
+public:
     IMDObject* findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     // Like the Role object: the stored table (or a new one), stamped with the role's id.
-    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
-                                            bool uncached) override {
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) override {
         ++opened;
         core::InterfacePtr<IRoleRights> table = uncached ? makeTable() : stored;
         if (table) table->setRoleId(id);
@@ -26,9 +25,7 @@ class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
     bool saveContent() override { return true; }
     MDListOut& subsystems(MDListOut& out) override { return out = nullptr; }
     void setSubsystems(IMDRefList*) override {}
-    core::InterfacePtr<IRoleRights> makeTable() {
-        return core::make_object<RoleRights, IRoleRights>();
-    }
+    core::InterfacePtr<IRoleRights> makeTable() { return core::make_object<RoleRights, IRoleRights>(); }
 
     core::GUID id{};
     core::InterfacePtr<IRoleRights> stored;
@@ -37,7 +34,7 @@ class FakeMDRole : public core::Implements<MDObjectStub<IRoleObject>> {
 
 // Answers findChild for Role objects only, as the catalogue asks.
 class FakeMDConfiguration : public core::Implements<MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         if (classId != CLSID_MDRole) return nullptr;
         auto found = roles.find(id);

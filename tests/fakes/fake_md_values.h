@@ -42,7 +42,7 @@ inline std::vector<core::GUID> ref_ids(IMDRefList* list) {
 // A configuration storage of contents: objects by entry name, entries as list texts. Its calls are
 // recorded as "load <entry> <class>", "read <entry> <class>", "save <entry>".
 class RecordingContentStore final : public core::Implements<ConfigStorageStub> {
-  public:
+public:
     std::map<core::wstring, core::wstring> entries;
     std::vector<std::string> calls;
 
@@ -64,15 +64,15 @@ class RecordingContentStore final : public core::Implements<ConfigStorageStub> {
         const core::wstring key = entry_name(url);
         calls.push_back("save " + core::to_utf8(key));
         auto cached = cache_.find(key);
-        auto persist = cached != cache_.end() ? core::query_interface<core::ISerializableObject>(cached->second.get())
-                                              : nullptr;
+        auto persist =
+            cached != cache_.end() ? core::query_interface<core::ISerializableObject>(cached->second.get()) : nullptr;
         if (!persist) return;
         auto out = out_storage();
         persist->save(out.get());
         entries[key] = out->text();
     }
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> make(const core::wstring& key, const core::GUID& classId, bool* created) {
         auto object = core::current_process()->createObject<core::IUnknown>(classId);
         auto entry = entries.find(key);

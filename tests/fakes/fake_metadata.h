@@ -3,13 +3,13 @@
 // factory and the message-output service. Until the metadata folders land.
 #pragma once
 
-#include "fakes/config_storage_stub.h"
-#include "fakes/md_object_stub.h"
 #include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fakes/config_storage_stub.h"
+#include "fakes/md_object_stub.h"
 #include "globalctx/shared_routines.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
@@ -22,7 +22,7 @@ namespace korvane::testing {
 
 // A metadata object with an id, an owner (not counted) and children.
 class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDObject* findChild(const core::GUID&, const core::GUID& id) override {
         for (auto& child : children)
             if (child->id() == id) return child.get();
@@ -49,7 +49,7 @@ class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
 class EmptyStorage final : public core::Implements<ConfigStorageStub> {};
 
 class FakeMDRoot : public core::Implements<ConfigurationStub, MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
     }
@@ -65,12 +65,16 @@ class FakeMDRoot : public core::Implements<ConfigurationStub, MDObjectStub<IMDOb
 
 // The navigation service: counts its live instances; walks FakeMDNode trees.
 class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
-  public:
-    FakeMDNavigator() { ++live; ++made; }
+public:
+    FakeMDNavigator() {
+        ++live;
+        ++made;
+    }
     ~FakeMDNavigator() override { --live; }
 
     int32_t childPosition(IMDObject*, const core::GUID&, const core::GUID&) override { return -1; }
-    core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t, bool, std::string_view, bool, bool) override {
+    core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t, bool, std::string_view, bool,
+                            bool) override {
         auto* node = dynamic_cast<FakeMDNode*>(object);
         out = node != nullptr ? node->fullNameText : core::wstring();
         return out;
@@ -94,7 +98,7 @@ class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
     static inline std::atomic<int> made{0};
     static inline std::vector<FakeMDRoot*> roots;  // the roots the navigator knows
 
-  private:
+private:
     static IConfiguration* rootOfTree(FakeMDNode* top) {
         for (FakeMDRoot* root : roots)
             if (root->tree.get() == top) return root;
@@ -111,7 +115,7 @@ class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
 
 // The metadata service with the enumerations a test registers.
 class FakeMDService : public core::Implements<MDServiceStub> {
-  public:
+public:
     const MDPropertyInfo* findProperty(const core::GUID& id) override {
         for (const MDPropertyInfo& p : properties)
             if (p.id == id) return &p;
@@ -132,7 +136,7 @@ class FakeMDService : public core::Implements<MDServiceStub> {
 
 // The value factory: an enumeration value is given as the name (English) of its value record.
 class FakeEnumValueFactory : public core::Implements<IEnumValueFactory> {
-  public:
+public:
     FakeEnumValueFactory() { ++live; }
     ~FakeEnumValueFactory() override { --live; }
     core::Value& create(core::Value& out, const core::GUID& typeId, const void* data) override {
@@ -150,7 +154,7 @@ class FakeEnumValueFactory : public core::Implements<IEnumValueFactory> {
 
 // The message-output service: records "status:text".
 class FakeMessageOutput : public core::Implements<IMessageOutput> {
-  public:
+public:
     void message(const char16_t* text, int32_t status) override {
         messages.push_back(std::to_string(status) + ":" + core::to_utf8(text ? text : u""));
     }
@@ -158,8 +162,7 @@ class FakeMessageOutput : public core::Implements<IMessageOutput> {
 };
 
 inline constexpr core::GUID CLSID_FakeMDService = core::make_guid("{5F0C3A10-2B7E-4E61-9D04-7A1B3C5D9E01}");
-inline constexpr core::GUID CLSID_FakeMessageOutput =
-    core::make_guid("{5F0C3A11-2B7E-4E61-9D04-7A1B3C5D9E01}");
+inline constexpr core::GUID CLSID_FakeMessageOutput = core::make_guid("{5F0C3A11-2B7E-4E61-9D04-7A1B3C5D9E01}");
 
 // Registers the navigator and the value factory (by the system's class ids) and the two services
 // (by their categories) with `process`.
@@ -167,8 +170,8 @@ inline void register_fake_metadata(core::SCOM_Process& process) {
     static const core::SCOM_ClassRecord records[] = {
         core::make_class_record(CLSID_MDNavigator, &core::create_instance<FakeMDNavigator>),
         core::make_class_record(CLSID_EnumValueFactory, &core::create_instance<FakeEnumValueFactory>),
-        core::make_class_record(CLSID_FakeMDService, &core::create_instance<FakeMDService>,
-                                core::class_kind_service, &IMDService::iid),
+        core::make_class_record(CLSID_FakeMDService, &core::create_instance<FakeMDService>, core::class_kind_service,
+                                &IMDService::iid),
         core::make_class_record(CLSID_FakeMessageOutput, &core::create_instance<FakeMessageOutput>,
                                 core::class_kind_service, &IMessageOutput::iid),
     };

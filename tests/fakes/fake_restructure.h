@@ -25,7 +25,7 @@ namespace korvane::testing {
 
 // A metadata item: id, name, type, index setting and children by class.
 class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> {
-  public:
+public:
     static core::InterfacePtr<FakeMDItem> make(const core::GUID& id, core::wstring name = {},
                                                core::TypeDomainPattern type = {}) {
         core::InterfacePtr<FakeMDItem> item(new FakeMDItem());
@@ -45,9 +45,7 @@ class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> 
         return nullptr;
     }
     const core::GUID* getId() override { return &id_; }
-    int32_t childCount(const core::GUID& classId) override {
-        return static_cast<int32_t>(children_[classId].size());
-    }
+    int32_t childCount(const core::GUID& classId) override { return static_cast<int32_t>(children_[classId].size()); }
     IMDObject* child(const core::GUID& classId, int32_t position) override {
         auto& list = children_[classId];
         if (position < 0 || static_cast<size_t>(position) >= list.size()) return nullptr;
@@ -59,7 +57,7 @@ class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> 
 
     int32_t indexSetting_ = 0;
 
-  private:
+private:
     core::GUID id_{};
     core::wstring name_;
     std::map<core::GUID, std::vector<core::InterfacePtr<FakeMDItem>>> children_;
@@ -67,7 +65,7 @@ class FakeMDItem : public core::Implements<MDTypedObjectStub<IAttributeObject>> 
 
 // A table object: a table source with its object class (the id), physical name and value ids.
 class FakeTableObject : public core::Implements<ITableNames, IObjectClass, ITableIds> {
-  public:
+public:
     FakeTableObject(const core::GUID& id, core::wstring name, std::vector<core::GUID> values)
         : id_(id), name_(std::move(name)), values_(std::move(values)) {}
     // ITableSource and ITableNames
@@ -92,7 +90,7 @@ class FakeTableObject : public core::Implements<ITableNames, IObjectClass, ITabl
     // ITableIds
     const std::vector<core::GUID>& ids() override { return values_; }
 
-  private:
+private:
     core::GUID id_;
     core::wstring name_;
     std::vector<core::GUID> values_;
@@ -118,11 +116,12 @@ struct FakeTableCatalogue {
 };
 
 class FakeTableProvider : public core::Implements<ITableSourceProvider, IIndexedAttributeCollector> {
-  public:
+public:
     // The catalogue is keyed by the configuration's IMDObject.
     static IMDObject* key(core::IUnknown* configuration) {
         IMDObject* object = nullptr;
-        if (configuration != nullptr && configuration->queryInterface(IMDObject::iid, reinterpret_cast<void**>(&object)) == core::S_OK)
+        if (configuration != nullptr &&
+            configuration->queryInterface(IMDObject::iid, reinterpret_cast<void**>(&object)) == core::S_OK)
             object->release();
         return object;
     }
@@ -144,7 +143,7 @@ class FakeTableProvider : public core::Implements<ITableSourceProvider, IIndexed
 // A database component that records each statement text and answers scripted results in order
 // (an empty queue answers null); "GET NGENERATIONS" answers `generations`.
 class RecordingDataBase : public core::Implements<IDataBase> {
-  public:
+public:
     std::vector<core::wstring> statements;
     int32_t generations = 1;
     core::InterfacePtr<IDBSchema> schemaInForce = core::InterfacePtr<IDBSchema>(DBSchema::create().get());
@@ -162,17 +161,13 @@ class RecordingDataBase : public core::Implements<IDataBase> {
         out = nullptr;
         if (text == u"GET NGENERATIONS") out = generationsResult();
     }
-    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {
-        unused();
-    }
+    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { unused(); }
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { unused(); }
     int32_t beginTransaction() override { unused(); }
     bool commitTransaction() override { unused(); }
     void rollbackTransaction() override { unused(); }
     int32_t transactionDepth() override { return 0; }
-    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
-        unused();
-    }
+    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override { unused(); }
     int32_t beginHold() override { unused(); }
     int32_t endHold() override { unused(); }
     void applyRecordSetSimple(const core::wstring&, IRecordReader*) override { unused(); }
@@ -180,8 +175,7 @@ class RecordingDataBase : public core::Implements<IDataBase> {
                                const std::vector<KeySpec>&) override {
         unused();
     }
-    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                    const std::vector<KeySpec>&) override {
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&, const std::vector<KeySpec>&) override {
         unused();
     }
     int32_t enterScope() override { unused(); }
@@ -191,21 +185,21 @@ class RecordingDataBase : public core::Implements<IDataBase> {
                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {
         unused();
     }
-    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&, core::InterfacePtr<IChangeSet>&,
+                            uint8_t&) override {
         unused();
     }
     void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
                               core::InterfacePtr<IChangeSet>&, uint8_t&) override {
         unused();
     }
-    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&,
-                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&, core::InterfacePtr<IChangeSet>&,
+                              uint8_t&) override {
         unused();
     }
     void takeChangeSet(core::InterfacePtr<IChangeSet>&) override { unused(); }
 
-  private:
+private:
     [[noreturn]] static void unused() { throw core::Exception(u"not used by the restructuring"); }
     core::InterfacePtr<IRecordReader> generationsResult() {
         core::InterfacePtr<IRecordWriter> rows;
@@ -221,7 +215,7 @@ class RecordingDataBase : public core::Implements<IDataBase> {
 
 // An infobase whose database component is a recording one, opened and closed on request.
 class FakeInfoBase : public InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<RecordingDataBase> db{new RecordingDataBase()};
     core::InterfacePtr<IObjectNumbers> numbers;
     bool open = false;

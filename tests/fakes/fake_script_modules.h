@@ -22,8 +22,10 @@ inline void note(const std::string& call) { FakeConfiguration::state().calls.pus
 
 class FakeApplicationModuleObject final
     : public core::Implements<IApplicationModuleObject, IApplicationModuleBind, host::IScriptCallEvents> {
-  public:
-    void setInfoBase(core::IUnknown* infoBase) override { note(infoBase ? "module.setInfoBase" : "module.setInfoBase null"); }
+public:
+    void setInfoBase(core::IUnknown* infoBase) override {
+        note(infoBase ? "module.setInfoBase" : "module.setInfoBase null");
+    }
     int32_t transactionDepth() override { return 0; }
     void setDelegate(core::IUnknown*) override {}
     core::InterfacePtr<core::IUnknown> getDelegate() override { return nullptr; }
@@ -37,7 +39,7 @@ class FakeApplicationModuleObject final
 
 // A module reference that knows the text it stands for: "<object name>/<property kind>".
 class FakeModuleRef final : public core::Implements<IModuleRef> {
-  public:
+public:
     const core::URL& getURL() override { return url_; }
     const core::GUID& getObjectId() override { return id_; }
     const core::GUID& getPropertyId() override { return id_; }
@@ -45,7 +47,7 @@ class FakeModuleRef final : public core::Implements<IModuleRef> {
     int32_t compare(IModuleRef* other) override { return other == this ? 0 : 1; }
     std::string source;
 
-  private:
+private:
     core::URL url_;
     core::GUID id_{};
 };
@@ -60,29 +62,25 @@ inline core::InterfacePtr<core::IUnknown> fake_instance() {
 }
 
 class FakeModuleLoader final : public core::Implements<IModuleLoader> {
-  public:
+public:
     void getOrCreateModule(core::InterfacePtr<host::ICompiledModule>& out, IModuleRef*, const core::wstring&,
-                                                                host::IScriptEngine*,
-                                                                const std::vector<core::IContextDefBase*>&,
-                                                                bool) override {
+                           host::IScriptEngine*, const std::vector<core::IContextDefBase*>&, bool) override {
         out = nullptr;
     }
     void createModuleInstance(core::InterfacePtr<core::IUnknown>& out, IModuleRef* module, const core::wstring& name,
-                                                            host::IScriptEngine* engine,
-                                                            const std::vector<core::IContext*>& contexts,
-                                                            bool useCache) override {
+                              host::IScriptEngine* engine, const std::vector<core::IContext*>& contexts,
+                              bool useCache) override {
         note("loader.start " + source_of(module) + " " + core::to_utf8(name) + (engine ? " context" : " null") + " " +
              std::to_string(contexts.size()) + (useCache ? " cached" : ""));
         out = fake_instance();
     }
     void initializeModules(core::InterfacePtr<host::ICompiledModuleSet>& out, const std::vector<IModuleRef*>&,
-                                                                   const std::vector<core::wstring>&,
-                                                                   host::IScriptEngine*, bool) override {
+                           const std::vector<core::wstring>&, host::IScriptEngine*, bool) override {
         out = nullptr;
     }
     void createModulesInstance(core::InterfacePtr<core::IUnknown>& out, const std::vector<IModuleRef*>& modules,
-                                                             const std::vector<core::wstring>& names,
-                                                             host::IScriptEngine* engine, bool useCache) override {
+                               const std::vector<core::wstring>& names, host::IScriptEngine* engine,
+                               bool useCache) override {
         std::string text = "loader.common";
         for (size_t i = 0; i < modules.size(); ++i) text += " " + source_of(modules[i]) + "=" + core::to_utf8(names[i]);
         note(text + (engine ? " context" : " null") + (useCache ? " cached" : ""));
@@ -93,7 +91,7 @@ class FakeModuleLoader final : public core::Implements<IModuleLoader> {
 
 // Hands out references named "<name>/<property's kind>" and names "<name>-en" / "<name>-ru".
 class FakeModuleRegistry final : public core::Implements<IModuleRegistry> {
-  public:
+public:
     IModuleRef* getModuleRef(IMDObject* object, const core::GUID* property, const core::GUID*) override {
         auto module = core::make_object<FakeModuleRef, IModuleRef>();
         static_cast<FakeModuleRef*>(module.get())->source = nameOf(object) + "/" + propertyName(*property);
@@ -110,7 +108,7 @@ class FakeModuleRegistry final : public core::Implements<IModuleRegistry> {
     }
     void forgetConfiguration(IMDObject*) override {}
 
-  private:
+private:
     static std::string nameOf(IMDObject* object) { return object ? core::to_utf8(object->name()) : std::string("?"); }
     static std::string propertyName(const core::GUID& property) {
         if (property == client_application_module_property) return "client";

@@ -16,7 +16,7 @@
 namespace korvane::testing {
 
 class FakeSelectDatabase final : public core::Implements<IDataBase> {
-  public:
+public:
     using Answer = std::function<core::InterfacePtr<IRecordReader>(const core::wstring& text)>;
 
     FakeSelectDatabase(core::InterfacePtr<IDBSchema> schema, Answer answer)
@@ -79,17 +79,13 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     void failNextReleases(int32_t count) { releaseFailures_ = count; }
     int32_t acquireCalls = 0;
     int32_t releaseCalls = 0;
-    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override {
-        refuse();
-    }
+    void executeRope(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { refuse(); }
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { refuse(); }
     int32_t beginTransaction() override { return 0; }
     bool commitTransaction() override { return true; }
     void rollbackTransaction() override {}
     int32_t transactionDepth() override { return 0; }
-    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override {
-        refuse();
-    }
+    void applyRecordSet(const core::wstring&, IRecordReader*, core::IUnknown*) override { refuse(); }
     int32_t beginHold() override { return 0; }
     int32_t endHold() override { return 0; }
     void applyRecordSetSimple(const core::wstring&, IRecordReader*) override { refuse(); }
@@ -97,8 +93,7 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
                                const std::vector<KeySpec>&) override {
         refuse();
     }
-    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                    const std::vector<KeySpec>&) override {
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&, const std::vector<KeySpec>&) override {
         refuse();
     }
     int32_t enterScope() override {
@@ -122,8 +117,8 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {
         refuse();
     }
-    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&, core::InterfacePtr<IChangeSet>&,
+                            uint8_t&) override {
         refuse();
     }
     void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
@@ -136,10 +131,8 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     }
     void takeChangeSet(core::InterfacePtr<IChangeSet>& out) override { out = nullptr; }
 
-  private:
-    [[noreturn]] static void refuse() {
-        throw DataBaseException(db_error_internal, u"not part of the fake");
-    }
+private:
+    [[noreturn]] static void refuse() { throw DataBaseException(db_error_internal, u"not part of the fake"); }
 
     core::InterfacePtr<IDBSchema> schema_;
     Answer answer_;
@@ -153,7 +146,7 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
 // An infobase whose database component is a FakeSelectDatabase; its right check grants every
 // right while `readable` is set, none otherwise.
 class SelectDatabaseInfoBase final : public InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<FakeSelectDatabase> db;
     bool readable = false;
     bool hasRight(const core::GUID&, const core::GUID&) override { return readable; }

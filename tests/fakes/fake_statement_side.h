@@ -22,17 +22,14 @@ public:
     int restructuringLeaves = 0;
     core::wstring lastOpenedTable;
 
-    core::InterfacePtr<IRecordReader> runStatements(
-        core::WideInputStream& input, const LiteralTextBuffer*) override {
+    core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input, const LiteralTextBuffer*) override {
         core::wstring text;
-        for (int c = input.get(); c != core::WideInputStream::kEnd; c = input.get())
-            text += static_cast<char16_t>(c);
+        for (int c = input.get(); c != core::WideInputStream::kEnd; c = input.get()) text += static_cast<char16_t>(c);
         ++batches;
         act(text);
         return nullptr;
     }
-    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
-                                                       IRecordReader*, core::IUnknown*,
+    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName, IRecordReader*, core::IUnknown*,
                                                        int32_t) override {
         lastOpenedTable = tableName;
         act(tableName);
@@ -52,8 +49,7 @@ private:
         if (text.rfind(u"add:", 0) == 0)
             database_.recordAdded(TableRecordRef(std::stoul(core::to_utf8(text.substr(4))),
                                                  core::make_guid("{00000000-0000-0000-0000-000000000001}")));
-        if (text.rfind(u"change:", 0) == 0)
-            database_.recordTableChange(std::stoul(core::to_utf8(text.substr(7))));
+        if (text.rfind(u"change:", 0) == 0) database_.recordTableChange(std::stoul(core::to_utf8(text.substr(7))));
     }
 
     DataBaseImpl& database_;

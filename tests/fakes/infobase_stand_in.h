@@ -15,7 +15,7 @@ namespace korvane::testing {
 // The operations of an infobase with inert answers, so that a stand-in overrides only the ones its
 // test reaches (a restructuring: the database component's; an event log: its identity).
 class InfoBaseStandIn : public core::Implements<IInfoBase> {
-  public:
+public:
     core::wstring connectionString() const override { return {}; }
     int32_t openMode() const override { return 0; }
     int32_t connectionId() const override { return 0; }

@@ -12,8 +12,7 @@ namespace korvane::testing {
 inline const char16_t* marked_message(unsigned id, int /*language*/) {
     static const std::map<unsigned, core::wstring> texts = [] {
         std::map<unsigned, core::wstring> table;
-        for (unsigned i = 1; i < 6000; ++i)
-            table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
+        for (unsigned i = 1; i < 6000; ++i) table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
         table[249] = u"M249 %s";
         table[273] = u"M273 %s %s";
         table[281] = u"M281 %s";

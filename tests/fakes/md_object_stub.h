@@ -13,7 +13,7 @@ namespace korvane::testing {
 
 // A class descriptor of one class id and nothing else, held by value by its owner (not counted).
 class MDClassStub : public IMDClass {
-  public:
+public:
     explicit MDClassStub(const core::GUID& id = {}) : id_(id) {}
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         if (out == nullptr) return core::E_POINTER;
@@ -38,7 +38,7 @@ class MDClassStub : public IMDClass {
     void categories(std::vector<core::GUID>& out) override { out.clear(); }
     core::GUID secondId() override { return {}; }
 
-  private:
+private:
     core::GUID id_;
     core::wstring empty_;
 };
@@ -46,7 +46,7 @@ class MDClassStub : public IMDClass {
 // The operations of IMDObject from getClass to setModified, which IConfiguration has too.
 template <class Itf>
 class MDObjectCommonStub : public Itf {
-  public:
+public:
     IMDClass* getClass() override { return nullptr; }
     int32_t getNumber() override { return 0; }
     const core::GUID* getId() override { return &noId_; }
@@ -58,9 +58,7 @@ class MDObjectCommonStub : public Itf {
     void detach() override {}
     void getPropertyById(const core::GUID&, core::Value&) override {}
     bool setPropertyById(const core::GUID&, const core::Value&) override { return false; }
-    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override {
-        return false;
-    }
+    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override { return false; }
     void getProperty(int32_t, core::Value&) override {}
     bool setProperty(int32_t, const core::Value&) override { return false; }
     bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
@@ -76,14 +74,14 @@ class MDObjectCommonStub : public Itf {
     bool isModified() override { return false; }
     void setModified(bool) override {}
 
-  private:
+private:
     core::GUID noId_{};
 };
 
 // The operations of IMDObject for an interface that extends it.
 template <class Itf>
 class MDObjectStub : public MDObjectCommonStub<Itf> {
-  public:
+public:
     core::wstring name() override { return {}; }
     void synonym(core::wstring& out, std::string_view) override { out.clear(); }
     core::ILocalString* synonymObject() override { return nullptr; }
@@ -106,7 +104,7 @@ class MDObjectStub : public MDObjectCommonStub<Itf> {
 // qualifier operations answering defaults and changing nothing.
 template <class Itf>
 class MDTypedObjectStub : public MDObjectStub<Itf> {
-  public:
+public:
     uint32_t getLength() override { return 0; }
     int32_t getAllowedLength() override { return 1; }
     uint32_t getFractionDigits() override { return 0; }
@@ -125,7 +123,7 @@ class MDTypedObjectStub : public MDObjectStub<Itf> {
 
 // A reference list over the objects given (each item the object as a value).
 class RefListStub final : public core::Implements<IMDRefList> {
-  public:
+public:
     explicit RefListStub(std::vector<core::InterfacePtr<core::IUnknown>> items) : items_(std::move(items)) {}
     uint32_t count() override { return static_cast<uint32_t>(items_.size()); }
     void item(core::Value& out, uint32_t index) override {
@@ -136,17 +134,15 @@ class RefListStub final : public core::Implements<IMDRefList> {
         for (uint32_t i = 0; i < count(); ++i) out.push_back(itemAt(i));
     }
 
-  private:
+private:
     std::vector<core::InterfacePtr<core::IUnknown>> items_;
 };
 
 // The filter operations over a held type and Content (`content_`, the list's items); the other
 // operations answer null ids and change nothing.
 class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
-  public:
-    MDListOut& content(MDListOut& out) override {
-        return out = MDListOut(new RefListStub(content_));
-    }
+public:
+    MDListOut& content(MDListOut& out) override { return out = MDListOut(new RefListStub(content_)); }
     void setContent(IMDRefList*) override {}
     MDListOut& subsystems(MDListOut& out) override { return out = nullptr; }
     void setSubsystems(IMDRefList*) override {}
@@ -159,13 +155,13 @@ class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
 
     std::vector<core::InterfacePtr<core::IUnknown>> content_;
 
-  private:
+private:
     core::GUID none_{};
 };
 
 // The root's own operations.
 class ConfigurationStub : public MDObjectCommonStub<IConfiguration> {
-  public:
+public:
     void registerObject(IMDObject*) override {}
     void unregisterObject(IMDObject*) override {}
     MDObjectOut& findObject(MDObjectOut& out, const core::GUID&) override { return out = nullptr; }
@@ -191,7 +187,7 @@ class ConfigurationStub : public MDObjectCommonStub<IConfiguration> {
 
 // The main part's own operations.
 class ConfigurationMainStub : public MDObjectStub<IConfigurationMainObject> {
-  public:
+public:
     core::wstring& password(core::wstring& out) override { return out = {}; }
     int32_t builtInLanguageVariant() override { return 1; }
     core::ILocalString* detailedInformation() override { return nullptr; }
@@ -210,12 +206,9 @@ class ConfigurationMainStub : public MDObjectStub<IConfigurationMainObject> {
     void setDefaultLanguage(const core::GUID&) override {}
     void setDefaultInerface(const core::GUID&) override {}
     void setDefaultRole(const core::GUID&) override {}
-    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID&, bool*) override {
-        return out = nullptr;
-    }
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID&, bool*) override { return out = nullptr; }
     bool saveApplicationModule() override { return true; }
-    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID&,
-                                               bool*) override {
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID&, bool*) override {
         return out = nullptr;
     }
     bool saveExternalConnectionModule() override { return true; }
@@ -228,13 +221,13 @@ class ConfigurationMainStub : public MDObjectStub<IConfigurationMainObject> {
     }
     bool saveParentConfigurations() override { return true; }
 
-  private:
+private:
     core::GUID none_{};
 };
 
 // The navigation service's operations.
 class MDNavigatorStub : public IMDNavigator {
-  public:
+public:
     core::wstring& fullName(core::wstring& out, IMDObject*, int32_t, bool, std::string_view, bool, bool) override {
         out.clear();
         return out;
@@ -268,7 +261,7 @@ class MDNavigatorStub : public IMDNavigator {
 
 // The metadata service's operations.
 class MDServiceStub : public IMDService {
-  public:
+public:
     void registerProperty(MDPropertyInfo*) override {}
     const MDPropertyInfo* findProperty(const core::GUID&) override { return nullptr; }
     void registerEnum(MDEnumInfo*) override {}
@@ -277,9 +270,7 @@ class MDServiceStub : public IMDService {
     IMDClass* findClass(const core::GUID&) override { return nullptr; }
     void classes(std::vector<IMDClass*>&) override {}
     void enumIds(std::vector<core::GUID>& out) override { out.clear(); }
-    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID&) override {
-        out = nullptr;
-    }
+    void createObject(core::InterfacePtr<IMDObject>& out, const core::GUID&) override { out = nullptr; }
     void addConfigurationPart(const core::GUID&, uint32_t) override {}
     void classesOfCategory(const core::GUID&, std::vector<IMDClass*>& out) override { out.clear(); }
     bool hasContent(const core::GUID&) override { return false; }

@@ -13,7 +13,7 @@
 namespace korvane::testing {
 
 class RecordingConfigStorage final : public core::Implements<ConfigStorageStub> {
-  public:
+public:
     // What the storage answers.
     core::InterfacePtr<core::IUnknown> object;  // loadObject, readObject
     bool created = false;                       // loadObject's flag
@@ -24,7 +24,7 @@ class RecordingConfigStorage final : public core::Implements<ConfigStorageStub> 
     std::vector<std::string> calls;
 
     core::InterfacePtr<core::IUnknown> loadObject(const core::URL& name, const core::GUID& classId,
-                                                 bool* createdFlag) override {
+                                                  bool* createdFlag) override {
         record("loadObject", name, {text(classId), createdFlag != nullptr ? "flag" : "no flag"});
         if (createdFlag != nullptr) *createdFlag = created;
         return object;
@@ -57,7 +57,7 @@ class RecordingConfigStorage final : public core::Implements<ConfigStorageStub> 
         record("setEntryVersion", name, {text(value)});
     }
 
-  private:
+private:
     static std::string text(const core::GUID& id) { return core::to_utf8(core::to_string(id)); }
     void record(const char* operation, const core::URL& name, const std::vector<std::string>& arguments) {
         std::string call = std::string(operation) + "(" + core::to_utf8(name.text());

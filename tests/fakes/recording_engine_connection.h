@@ -19,7 +19,7 @@
 namespace korvane::testing {
 
 class RecordingEngineConnection : public core::Implements<IEngineConnection> {
-  public:
+public:
     static core::InterfacePtr<RecordingEngineConnection> create(int32_t kind = 0) {
         core::InterfacePtr<RecordingEngineConnection> c(new RecordingEngineConnection());
         c->kind_ = kind;
@@ -35,8 +35,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         std::vector<core::wstring> out;
         for (const auto& line : calls)
             for (auto name : names)
-                if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
-                    line[name.size()] == u'(')
+                if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == u'(')
                     out.push_back(line);
         return out;
     }
@@ -108,8 +107,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         core::close_persistence_storage(storage.get());
         return true;
     }
-    bool readFile(const core::wstring& tableName, const core::wstring& fileName,
-                  StoredFileContent&) override {
+    bool readFile(const core::wstring& tableName, const core::wstring& fileName, StoredFileContent&) override {
         record(u"readFile", {tableName, fileName});
         return false;
     }
@@ -120,21 +118,18 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
                      const std::vector<core::wstring>&) override {
         record(u"removeFiles", {tableName, mask});
     }
-    void listFiles(const core::wstring& tableName, const core::wstring& mask,
-                   std::vector<StoredFileEntry>&) override {
+    void listFiles(const core::wstring& tableName, const core::wstring& mask, std::vector<StoredFileEntry>&) override {
         record(u"listFiles", {tableName, mask});
     }
-    void setFileProperty(const core::wstring& tableName, const core::wstring& fileName, int32_t which,
-                         const void*, uint32_t) override {
+    void setFileProperty(const core::wstring& tableName, const core::wstring& fileName, int32_t which, const void*,
+                         uint32_t) override {
         record(u"setFileProperty", {tableName, fileName, number(which)});
     }
     bool hasLocale(const std::string& localeName) override {
         record(u"hasLocale", {core::ascii_to_wide(localeName)});
         return true;
     }
-    void setLocale(const std::string& localeName) override {
-        record(u"setLocale", {core::ascii_to_wide(localeName)});
-    }
+    void setLocale(const std::string& localeName) override { record(u"setLocale", {core::ascii_to_wide(localeName)}); }
     void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<core::wstring>& statements,
                       const std::vector<std::vector<int32_t>>& columnKinds, const RecordSetList&,
                       const std::vector<EngineParameter>& parameters) final {
@@ -181,20 +176,19 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
                        const std::vector<EngineColumnType>&) override {
         record(u"insertRecords", {tableName, number(rows != nullptr ? rows->rowCount() : 0)});
     }
-    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
-                   const core::wstring& indexName, const core::wstring& keyColumn, int32_t valueKind,
-                   const core::wstring& keyText) override {
+    void findByKey(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName, const core::wstring& indexName,
+                   const core::wstring& keyColumn, int32_t valueKind, const core::wstring& keyText) override {
         record(u"findByKey", {tableName, indexName, keyColumn, number(valueKind), keyText});
         out = nullptr;
     }
     void setOption(int32_t value) override { record(u"setOption", {number(value)}); }
     int32_t serverValue() override { return kind_ == 1 ? 2000 : 0; }
     void saveTableData(const core::wstring& tableName, const std::vector<int32_t>&, int32_t options,
-                   core::IOutPersistenceStorage*) override {
+                       core::IOutPersistenceStorage*) override {
         record(u"saveTableData", {tableName, number(options)});
     }
     void loadTableData(core::IInPersistenceStorage*, int32_t options, const std::vector<int32_t>&,
-                   const core::wstring& tableName) override {
+                       const core::wstring& tableName) override {
         record(u"loadTableData", {tableName, number(options)});
     }
     void noteChangedTables(const std::set<core::wstring>& names) override {
@@ -204,12 +198,12 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     }
     void enterScope() override { record(u"enterScope", {}); }
     void leaveScope() override { record(u"leaveScope", {}); }
-    void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
-                  const core::wstring& targetTable, const core::wstring& targetName) override {
+    void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName, const core::wstring& targetTable,
+                  const core::wstring& targetName) override {
         record(u"copyFile", {sourceTable, sourceName, targetTable, targetName});
     }
-    void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
-                  const core::wstring& targetTable, const core::wstring& targetName) override {
+    void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName, const core::wstring& targetTable,
+                  const core::wstring& targetName) override {
         record(u"moveFile", {sourceTable, sourceName, targetTable, targetName});
     }
     void setLocale(const std::string& localeName, core::wstring& out) override {
@@ -220,7 +214,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
     // The bytes of every stream parameter that a subclass kept (keepParameters), in order.
     std::vector<std::vector<uint8_t>> parameterBytes;
 
-  protected:
+protected:
     void keepParameters(const std::vector<EngineParameter>& parameters) {
         for (const EngineParameter& p : parameters) {
             auto file = core::query_interface<core::IFile>(p.stream.get());
@@ -235,7 +229,7 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         }
     }
 
-  private:
+private:
     static core::wstring number(int32_t v) { return core::ascii_to_wide(std::to_string(v)); }
     void record(core::wstring_view name, std::initializer_list<core::wstring> args) {
         core::wstring line(name);

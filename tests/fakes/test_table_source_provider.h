@@ -19,8 +19,7 @@
 
 namespace korvane::testing {
 
-inline constexpr core::GUID CLSID_TestTableSourceProvider =
-    core::make_guid("{7E5A1C32-9B0D-4F6E-8A21-3C4D5E6F7081}");
+inline constexpr core::GUID CLSID_TestTableSourceProvider = core::make_guid("{7E5A1C32-9B0D-4F6E-8A21-3C4D5E6F7081}");
 
 struct TestTableSources {
     TableSourceList tables;
@@ -41,7 +40,7 @@ struct TestTableSources {
 };
 
 class TestTableSourceProvider final : public core::Implements<ITableSourceProvider> {
-  public:
+public:
     void tableSources(core::IUnknown*, TableSourceList& out) override {
         for (const auto& table : TestTableSources::state().tables) out.push_back(table);
     }
@@ -162,9 +161,9 @@ inline const core::CategoryMapEntry* test_provider_categories() {
 }
 
 inline void register_test_table_source_provider(core::SCOM_Process& process) {
-    static const core::SCOM_ClassRecord record = core::make_class_record(
-        CLSID_TestTableSourceProvider, &core::create_instance<TestTableSourceProvider>, 0, nullptr, nullptr,
-        &test_provider_categories);
+    static const core::SCOM_ClassRecord record =
+        core::make_class_record(CLSID_TestTableSourceProvider, &core::create_instance<TestTableSourceProvider>, 0,
+                                nullptr, nullptr, &test_provider_categories);
     process.registerClass(record);
 }
 

@@ -41,20 +41,20 @@ inline std::string literal(uint32_t table, uint8_t last) {
 }
 
 class TestRef final : public core::Implements<IRefValue> {
-  public:
+public:
     explicit TestRef(TableRecordRef r) : ref_(r) {}
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
 inline core::Value ref_value(TableRecordRef r) { return core::Value(core::InterfacePtr<IRefValue>(new TestRef(r))); }
 
 class TestStored final : public core::Implements<IStoredObject> {
-  public:
+public:
     TestStored(TableRecordRef r, std::vector<TableRecordRef>* removed) : ref_(r), removed_(removed) {}
     void setReference(const TableRecordRef& r, core::IUnknown*) override { ref_ = r; }
     void presentation(core::wstring& out) override { out.clear(); }
@@ -66,13 +66,13 @@ class TestStored final : public core::Implements<IStoredObject> {
     bool exists() override { return true; }
     bool fail = false;
 
-  private:
+private:
     TableRecordRef ref_;
     std::vector<TableRecordRef>* removed_;
 };
 
 class DataModel final : public core::Implements<IObjectManager> {
-  public:
+public:
     TableSourceList tables;
     std::map<uint32_t, core::InterfacePtr<ITableSource>> byNumber;
     std::set<TableRecordRef> unreachable;
@@ -113,7 +113,9 @@ class DataModel final : public core::Implements<IObjectManager> {
     void removeSubscriber(ITransactionSubscriber*) override {}
     void addChangeSubscriber(IChangeSubscriber*) override {}
     void removeChangeSubscriber(IChangeSubscriber*) override {}
-    void acquireCodeLock(core::InterfacePtr<ICodeLock>& out, const core::GUID&, const core::wstring&) override { out = nullptr; }
+    void acquireCodeLock(core::InterfacePtr<ICodeLock>& out, const core::GUID&, const core::wstring&) override {
+        out = nullptr;
+    }
 };
 
 inline core::InterfacePtr<IColumn> column(const core::wstring& physical, const core::GUID& type) {
@@ -121,8 +123,8 @@ inline core::InterfacePtr<IColumn> column(const core::wstring& physical, const c
 }
 
 // An object table: key _IDRRef, deletion mark _Marked, then the fields.
-inline core::InterfacePtr<ITableSource> object_table(const core::wstring& physical, const core::GUID& type, const core::GUID& md,
-                                        ColumnList fields) {
+inline core::InterfacePtr<ITableSource> object_table(const core::wstring& physical, const core::GUID& type,
+                                                     const core::GUID& md, ColumnList fields) {
     auto key = column(u"_IDRRef", type);
     auto mark = make_data_column(column_setup(u"_Marked", u"_Marked", u"_Marked", core::TypeDomainPattern()));
     ColumnList columns{key, mark};
@@ -135,8 +137,8 @@ inline core::InterfacePtr<ITableSource> object_table(const core::wstring& physic
 }
 
 // A record table without a reference of its own.
-inline core::InterfacePtr<ITableSource> record_table(const core::wstring& physical, const core::GUID& md, ColumnList fields,
-                                                     const core::wstring& presentation = {}) {
+inline core::InterfacePtr<ITableSource> record_table(const core::wstring& physical, const core::GUID& md,
+                                                     ColumnList fields, const core::wstring& presentation = {}) {
     core::InterfacePtr<core::IUnknown> owner(static_cast<IMDObject*>(new MDItem(md, physical)));
     return make_table_with_columns(physical, physical, core::GUID{}, fields, nullptr, owner.get(), {}, presentation);
 }
@@ -145,7 +147,8 @@ inline core::InterfacePtr<ITableSource> record_table(const core::wstring& physic
 inline core::InterfacePtr<IRecordReader> rows(std::vector<std::vector<TableRecordRef>> lines) {
     auto buffer = RecordBuffer::create();
     std::vector<core::wstring> names;
-    for (size_t i = 0; i < (lines.empty() ? 1 : lines[0].size()); ++i) names.push_back(u"C" + core::ascii_to_wide(std::to_string(i)));
+    for (size_t i = 0; i < (lines.empty() ? 1 : lines[0].size()); ++i)
+        names.push_back(u"C" + core::ascii_to_wide(std::to_string(i)));
     buffer->begin(names);
     for (const auto& line : lines) {
         for (const TableRecordRef& r : line) buffer->putReference(r);

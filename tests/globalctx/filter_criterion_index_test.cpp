@@ -1,5 +1,7 @@
 // The filter-criterion index over described tables (statement texts compared whole, found
 // references in row order) and the type-domain service's empty values and notifications.
+#include "globalctx/filter_criterion_index.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "fakes/marked_messages.h"
 #include "fakes/md_object_stub.h"
 #include "globalctx/described_tables.h"
-#include "globalctx/filter_criterion_index.h"
 #include "globalctx/literal_formatter.h"
 #include "globalctx/script_infobase.h"
 #include "interfaces/type_domain_service.h"
@@ -35,22 +36,22 @@ const GUID attr5 = make_guid("{7E000000-0000-4000-8000-000000000005}");
 const GUID attr7 = make_guid("{7E000000-0000-4000-8000-000000000007}");
 
 class ContentItem final : public Implements<IMDContentItem> {
-  public:
+public:
     explicit ContentItem(GUID id) : id_(id) {}
     const GUID* getId() override { return &id_; }
 
-  private:
+private:
     GUID id_;
 };
 
 class Criterion final : public Implements<korvane::testing::FilterObjectStub> {
-  public:
+public:
     Criterion(GUID id, const std::vector<GUID>& content) : id_(id) {
         for (const GUID& item : content) content_.emplace_back(static_cast<IMDContentItem*>(new ContentItem(item)));
     }
     const GUID* getId() override { return &id_; }
 
-  private:
+private:
     GUID id_;
 };
 
@@ -63,14 +64,14 @@ InterfacePtr<IColumn> attribute(const wstring& physical, const GUID& attributeId
 }
 
 class FilterCriterionIndexTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
         module_object().registerAll(process_.get());
         infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
-        configuration_->filters.push_back(InterfacePtr<IMDObject>(
-            static_cast<IMDObject*>(new Criterion(other_criterion_id, {attr5}))));
+        configuration_->filters.push_back(
+            InterfacePtr<IMDObject>(static_cast<IMDObject*>(new Criterion(other_criterion_id, {attr5}))));
         configuration_->filters.push_back(InterfacePtr<IMDObject>(
             static_cast<IMDObject*>(new Criterion(criterion_id, {attr2, attr4, attr5, attr7}))));
         infoBase_->storage->root = InterfacePtr<IConfiguration>(static_cast<IConfiguration*>(configuration_.get()));
@@ -160,7 +161,7 @@ TEST_F(FilterCriterionIndexTest, FindByCriterionFillsListsAndArrays) {
 // A notification source as the host builds it: operation 4 is a slot of the object itself, which
 // answers no id for it.
 class HostNotificationSource final : public Implements<INotificationSource> {
-  public:
+public:
     void reservedSlot3() override {}
     InterfacePtr<IUnknown> infoBase() override {
         ++asked;
@@ -168,7 +169,7 @@ class HostNotificationSource final : public Implements<INotificationSource> {
     }
     int asked = 0;
 
-  protected:
+protected:
     void* findInterface(const GUID& riid) override {
         if (riid == INotificationSource::iid) return nullptr;
         return Implements::findInterface(riid);
@@ -198,12 +199,48 @@ TEST_F(FilterCriterionIndexTest, EmptyValues) {
         bool empty;
     } cases[] = {
         {"Undefined", TypedValue(), true},
-        {"0 as Number(10,2)", [&] { TypedValue v(number); v = Value(0); return v; }(), true},
-        {"0.01", [&] { TypedValue v(number); v = Value(Numeric::fromString(u"0.01")); return v; }(), false},
-        {"empty string", [] { TypedValue v{TypeDomainPattern(string_type)}; v = Value(u""); return v; }(), true},
-        {"a", [] { TypedValue v{TypeDomainPattern(string_type)}; v = Value(u"a"); return v; }(), false},
-        {"null reference", [] { TypedValue v; v = ref_value(TableRecordRef(12, GUID{})); return v; }(), true},
-        {"reference", [] { TypedValue v; v = ref_value(ref(12, 1)); return v; }(), false},
+        {"0 as Number(10,2)",
+         [&] {
+             TypedValue v(number);
+             v = Value(0);
+             return v;
+         }(),
+         true},
+        {"0.01",
+         [&] {
+             TypedValue v(number);
+             v = Value(Numeric::fromString(u"0.01"));
+             return v;
+         }(),
+         false},
+        {"empty string",
+         [] {
+             TypedValue v{TypeDomainPattern(string_type)};
+             v = Value(u"");
+             return v;
+         }(),
+         true},
+        {"a",
+         [] {
+             TypedValue v{TypeDomainPattern(string_type)};
+             v = Value(u"a");
+             return v;
+         }(),
+         false},
+        {"null reference",
+         [] {
+             TypedValue v;
+             v = ref_value(TableRecordRef(12, GUID{}));
+             return v;
+         }(),
+         true},
+        {"reference",
+         [] {
+             TypedValue v;
+             v = ref_value(ref(12, 1));
+             return v;
+         }(),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

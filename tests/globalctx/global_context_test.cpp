@@ -1,8 +1,9 @@
 // The global context on a small infobase double: a recording database component, a depth-giving
 // application-module object, a configuration with roles, a rights catalogue and a main part, a
 // recording event log, and the module's real classes (definition, enumerations, rights catalogue).
-#include <gtest/gtest.h>
+#include "globalctx/global_context.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,40 +13,39 @@
 #include <vector>
 
 #include "fakes/fake_metadata.h"
-#include "support/definition_text.h"
-#include "support/type_text.h"
-#include "globalctx/script_infobase.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
-#include "globalctx/global_context.h"
+#include "globalctx/module_ref.h"
+#include "globalctx/script_infobase.h"
 #include "globalctx/system_enumerations.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_user.h"
-#include "globalctx/module_ref.h"
 #include "interfaces/md_script_object.h"
 #include "interfaces/record_set.h"
 #include "interfaces/right_descriptor.h"
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
 #include "module/module_object.h"
-#include "platform/host/process_bootstrap.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/guid_text.h"
-#include "platform/core/local_string.h"
-#include "platform/core/serializable_object.h"
-#include "platform/core/url.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
+#include "platform/core/local_string.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
 #include "platform/core/text.h"
 #include "platform/core/type_value.h"
+#include "platform/core/url.h"
 #include "platform/core/value_array.h"
 #include "platform/host/host_services.h"
+#include "platform/host/process_bootstrap.h"
+#include "support/definition_text.h"
+#include "support/type_text.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ const GUID catalog_id = make_guid("{6A0B7C11-0000-4000-8000-0000000000CA}");
 const GUID exclusive_mode_right = make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
 
 class GlobalContextTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
@@ -211,8 +211,8 @@ TEST_F(GlobalContextTest, CommitAndRollbackNeedATransactionOfTheCall) {
         int32_t depth;
         std::string error;
         std::vector<wstring> statements;
-        int32_t level = 0;     // the component's open transactions
-        bool commits = true;   // what the component's commit answers
+        int32_t level = 0;    // the component's open transactions
+        bool commits = true;  // what the component's commit answers
     } cases[] = {
         {kCommit, 0, "M417", {}},
         {kCommit, -1, "M417", {}},
@@ -251,8 +251,8 @@ TEST_F(GlobalContextTest, WriteLogEventRecords) {
     EXPECT_EQ(parameterReport(kWriteLogEvent, {u" \t"}), "value 0");
     EXPECT_EQ(parameterReport(kWriteLogEvent, {u"E", 2}), "type 1");
     call(kWriteLogEvent, {u"E"});
-    call(kWriteLogEvent, {u"Test.Event", enumValue(event_log_level_enumeration, 2), mdValue(catalog_id, u"Goods"),
-                          Value(7), u"note"});
+    call(kWriteLogEvent,
+         {u"Test.Event", enumValue(event_log_level_enumeration, 2), mdValue(catalog_id, u"Goods"), Value(7), u"note"});
     call(kWriteLogEvent, {u"F", Value(), Value(5)});
     const auto& events = infoBase_->log->events;
     ASSERT_EQ(events.size(), 3u);
@@ -418,9 +418,9 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
 // no constructor.
 TEST_F(GlobalContextTest, MetadataTypesAreTheirWholeTable) {
     std::string actual;
-    for (const GUID& id : {make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}"),
-                           make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}"),
-                           make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}")}) {
+    for (const GUID& id :
+         {make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}"), make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}"),
+          make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}")}) {
         auto type = process_->createObject<IType>(id);
         ASSERT_TRUE(type) << to_utf8(to_string(id));
         actual += korvane_test::type_text(*type) + "\n";
@@ -533,7 +533,7 @@ TEST_F(GlobalContextTest, ValueObjectsToStringsAndBack) {
 
 // A class that saves itself, registered under the record buffer's id: no value class.
 class CountedBuffer final : public Implements<ISerializableObject> {
-  public:
+public:
     CountedBuffer() { ++made; }
     const GUID* classId() override { return &CLSID_RecordBuffer; }
     void save(IOutPersistenceStorage*) override {}

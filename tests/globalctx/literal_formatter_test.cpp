@@ -1,10 +1,11 @@
 // The literal formatter over a fake value-literal codec.
+#include "globalctx/literal_formatter.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "fakes/fake_value_literal_codec.h"
-#include "globalctx/literal_formatter.h"
 #include "platform/core/scom_process.h"
 
 namespace {
@@ -19,8 +20,8 @@ protected:
     }
     void TearDown() override { set_current_process(nullptr); }
     void registerCodec() {
-        static const SCOM_ClassRecord record = make_class_record(
-            korvane::CLSID_ValueLiteralCodec, &create_instance<fakes::FakeValueLiteralCodec>);
+        static const SCOM_ClassRecord record =
+            make_class_record(korvane::CLSID_ValueLiteralCodec, &create_instance<fakes::FakeValueLiteralCodec>);
         ASSERT_EQ(process_->registerClass(record), S_OK);
     }
     InterfacePtr<SCOM_Process> process_;

@@ -19,7 +19,7 @@ const core::GUID unknown_id = core::make_guid("{10000000-0000-0000-0000-00000000
 const core::GUID enum_type = core::make_guid("{20000000-0000-0000-0000-000000000001}");
 
 class MetadataAccessorsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         core::set_current_process(process_.get());

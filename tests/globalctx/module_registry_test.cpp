@@ -1,6 +1,8 @@
 // Module references, the module registry and the module loader: one reference per object,
 // property and configuration; module texts read from a property's content; compiled modules and
 // sets cached by reference; every failure a BSLModuleInitException.
+#include "globalctx/module_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 
 #include "fakes/fake_metadata.h"
 #include "globalctx/module_ref.h"
-#include "globalctx/module_registry.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/script_modules.h"
 #include "module/module_object.h"
@@ -51,7 +52,7 @@ const GUID other_content = make_guid("{4D000000-0000-0000-0000-0000000000DD}");
 
 // A content item: a text, or a picture (the prepared image).
 class TextItem final : public Implements<IItemText> {
-  public:
+public:
     explicit TextItem(wstring text) : text_(std::move(text)) {}
     bool getText(TextManager&) override { return false; }
     bool getText(wstring& out) override {
@@ -59,22 +60,20 @@ class TextItem final : public Implements<IItemText> {
         return true;
     }
 
-  private:
+private:
     wstring text_;
 };
 
 class PictureItem final : public Implements<IItemPicture> {
-  public:
+public:
     InterfacePtr<IPicture> getPicture() override { return current_process()->createObject<IPicture>(CLSID_Picture); }
 };
 
 // The content of a module property: the item kept under one content id.
 class ModuleContent final : public Implements<IMDContent> {
-  public:
+public:
     void attach(IMDObject*, uint32_t) override {}
-    MDContentOut& loadObject(MDContentOut& out, const GUID&, bool*) override {
-        return out = nullptr;
-    }
+    MDContentOut& loadObject(MDContentOut& out, const GUID&, bool*) override { return out = nullptr; }
     bool saveObject() override { return true; }
     MDContentOut& readObject(MDContentOut& out, const GUID& classId) override {
         if (onRead) onRead();
@@ -97,7 +96,7 @@ class ModuleContent final : public Implements<IMDContent> {
 
 // A metadata object whose Module property holds a content (or nothing).
 class ModuleNode final : public FakeMDNode {
-  public:
+public:
     void getPropertyById(const GUID& property, Value& out) override {
         out = property == module_property && content ? Value(static_cast<IUnknown*>(content.get())) : Value();
     }
@@ -113,7 +112,7 @@ InterfacePtr<IModuleRef> make_ref(const GUID& object, const GUID& property, cons
 }
 
 class ModuleRegistryTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         korvane::testing::register_fake_metadata(*process_);
@@ -175,8 +174,8 @@ class ModuleRegistryTest : public ::testing::Test {
     }
     static size_t engineCalls(const std::string& prefix) {
         const auto calls = host::recorded_calls();
-        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(),
-                                                 [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+        return static_cast<size_t>(
+            std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
     // The text of the BSLModuleInitException the call raises; "" for none.
     template <class Call>
@@ -209,8 +208,10 @@ TEST(ModuleRefTest, ComparesByObjectPropertyAndUrlButNotContent) {
     };
     const Case cases[] = {
         {make_ref(lower, module_property, module_kind_compiled), make_ref(lower, module_property, other_content), 0},
-        {make_ref(lower, module_property, module_kind_compiled), make_ref(higher, module_property, module_kind_compiled), -1},
-        {make_ref(higher, module_property, module_kind_compiled), make_ref(lower, module_property, module_kind_compiled), 1},
+        {make_ref(lower, module_property, module_kind_compiled),
+         make_ref(higher, module_property, module_kind_compiled), -1},
+        {make_ref(higher, module_property, module_kind_compiled),
+         make_ref(lower, module_property, module_kind_compiled), 1},
         {make_ref(lower, module_property, module_kind_compiled, u"file:///CFG"),
          make_ref(lower, module_property, module_kind_compiled, u"file:///cfg"), 0},
         {make_ref(lower, lower, module_kind_compiled), make_ref(lower, higher, module_kind_compiled), -1},
@@ -336,7 +337,8 @@ TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHol
         }
         registry_->forgetConfiguration(root.get());
         FakeMDNavigator::roots.pop_back();
-        for (const auto& ref : held) EXPECT_EQ(ref->getObjectId().Data2, object_a.Data2) << "a holder's reference stays";
+        for (const auto& ref : held)
+            EXPECT_EQ(ref->getObjectId().Data2, object_a.Data2) << "a holder's reference stays";
     };
     countedCycle(0);
     const int32_t living = living_object_count();
@@ -356,7 +358,7 @@ TEST_F(ModuleRegistryTest, ReferencesOfForgottenConfigurationsGoWithTheirLastHol
 // after the registry's lock, never under it (the debug build's lock-order check stops the process
 // otherwise).
 class CatalogueRoot final : public FakeMDRoot {
-  public:
+public:
     ~CatalogueRoot() override {
         core::RankedMutex catalogue(core::LockRank::rights_catalogue);
         const std::lock_guard taken(catalogue);
@@ -597,8 +599,7 @@ TEST_F(ModuleRegistryTest, AMissingModuleIsAnInitErrorWithItsName) {
     };
     for (const Case& c : cases) {
         host::clear_recorded_calls();
-        EXPECT_EQ(initError([&] { loaded_module(*loader_, c.module, c.name, engine_.get(), {}, true); }),
-                  c.message);
+        EXPECT_EQ(initError([&] { loaded_module(*loader_, c.module, c.name, engine_.get(), {}, true); }), c.message);
         EXPECT_EQ(initError([&] { loaded_module_instance(*loader_, c.module, c.name, engine_.get(), {}, true); }),
                   c.message);
         EXPECT_EQ(engineCalls("engine."), 0u);
@@ -624,10 +625,14 @@ TEST_F(ModuleRegistryTest, SetsAreCachedByTheirReferencesInOrder) {
 TEST_F(ModuleRegistryTest, TheFirstMissingModuleOfASetStopsItBeforeTheEngine) {
     host::clear_recorded_calls();
     const std::vector<IModuleRef*> modules = {refOf(a_.get()), refOf(b_.get()), refOf(object(object_plain))};
-    EXPECT_EQ(initError([&] { loaded_module_set(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
+    EXPECT_EQ(initError([&] {
+                  loaded_module_set(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true);
+              }),
               "Module Third not found");
     EXPECT_EQ(engineCalls("engine."), 0u);
-    EXPECT_EQ(initError([&] { loaded_modules_instance(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true); }),
+    EXPECT_EQ(initError([&] {
+                  loaded_modules_instance(*loader_, modules, {u"A", u"B", u"Third"}, engine_.get(), true);
+              }),
               "Module Third not found");
     EXPECT_THROW(loaded_module_set(*loader_, modules, {u"A"}, engine_.get(), true), Exception) << "a name per module";
 }

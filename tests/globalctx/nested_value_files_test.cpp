@@ -35,7 +35,7 @@ Value nested(int levels) {
 }
 
 class NestedValueFilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { process_ = host::start_process(); }
     void TearDown() override { host::stop_process(*process_); }
     InterfacePtr<SCOM_Process> process_;

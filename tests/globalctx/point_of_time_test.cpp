@@ -1,11 +1,11 @@
 // PointOfTime: construction, order, equality, its script face and its stored form.
+#include "globalctx/point_of_time.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/definition_text.h"
-#include "globalctx/point_of_time.h"
 #include "globalctx/value_serialization.h"
 #include "module/module_object.h"
 #include "platform/core/generic_value.h"
@@ -17,10 +17,11 @@
 #include "platform/core/parameter_exception.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
-#include "platform/core/text.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/text.h"
 #include "platform/core/value_class.h"
 #include "platform/host/process_bootstrap.h"
+#include "support/definition_text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int plain_created = 0;
 
 // A reference value that saves itself: {table number, id}.
 class StoredRef final : public Implements<IRefValue, ISerializableObject> {
-  public:
+public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
@@ -47,13 +48,13 @@ class StoredRef final : public Implements<IRefValue, ISerializableObject> {
         ref_ = TableRecordRef(table, storage->stream().getGUID());
     }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
 // A serializable class that is no value class.
 class Plain final : public Implements<ISerializableObject> {
-  public:
+public:
     Plain() { ++plain_created; }
     const GUID* classId() override { return &plain_class; }
     void save(IOutPersistenceStorage*) override {}
@@ -68,7 +69,7 @@ TableRecordRef ref_with_bytes(uint32_t table, uint8_t first, uint8_t last = 0) {
 }
 
 class PointOfTimeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         module_object().registerAll(process_.get());
@@ -97,8 +98,8 @@ class PointOfTimeTest : public ::testing::Test {
     }
     InterfacePtr<IType> type_;
     InterfacePtr<SCOM_Process> process_;
-    const SCOM_ClassRecord stored_ref_record_ = make_class_record(
-        stored_ref_class, &create_instance<StoredRef>, 0, nullptr, nullptr, &value_class_category_map);
+    const SCOM_ClassRecord stored_ref_record_ = make_class_record(stored_ref_class, &create_instance<StoredRef>, 0,
+                                                                  nullptr, nullptr, &value_class_category_map);
     const SCOM_ClassRecord plain_record_ = make_class_record(plain_class, &create_instance<Plain>);
 };
 
@@ -140,7 +141,8 @@ TEST_F(PointOfTimeTest, ConstructorAndScriptFace) {
         EXPECT_EQ(out, Value(day));
         EXPECT_FALSE(context->getPropVal(2, out));
         EXPECT_FALSE(context->setPropVal(0, out));
-        EXPECT_EQ(korvane_test::definition_text(*context), "P0 Date/Дата r\nP1 Ref/Ссылка r\nM0 Compare/Сравнить 1 ret\n");
+        EXPECT_EQ(korvane_test::definition_text(*context),
+                  "P0 Date/Дата r\nP1 Ref/Ссылка r\nM0 Compare/Сравнить 1 ret\n");
     }
     const struct {
         std::vector<Value> params;
@@ -195,7 +197,8 @@ TEST_F(PointOfTimeTest, StoredReferencesAreTakenOnlyFromValueClasses) {
         bool hasRef;
     } cases[] = {
         {"null GUID", u"00000000-0000-0000-0000-000000000000", false},
-        {"value class, extra items", u"7F000000-0000-4000-8000-0000000000AA,12,01000000-0000-0000-0000-000000000000,\"x\"", true},
+        {"value class, extra items",
+         u"7F000000-0000-4000-8000-0000000000AA,12,01000000-0000-0000-0000-000000000000,\"x\"", true},
         {"no value class", u"7F000000-0000-4000-8000-0000000000BB", false},
     };
     for (const auto& c : cases) {

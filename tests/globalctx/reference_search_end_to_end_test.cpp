@@ -25,17 +25,17 @@
 #include "interfaces/infobase_service.h"
 #include "interfaces/query.h"
 #include "interfaces/query_description.h"
-#include "interfaces/rights.h"
 #include "interfaces/record_set.h"
-#include "interfaces/reference_search.h"
 #include "interfaces/ref_value.h"
+#include "interfaces/reference_search.h"
+#include "interfaces/rights.h"
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/object_value_core.h"
-#include "platform/core/type_ids.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/type_ids.h"
 #include "platform/core/value_array.h"
 #include "platform/core/value_list.h"
 #include "platform/core/value_table_interfaces.h"
@@ -70,19 +70,19 @@ core::InterfacePtr<IDataBase> current_database() {
 
 // A reference value of the test's tables (a value object, as the search hands such values out).
 class TestReference final : public core::Implements<IRefValue, core::ObjectValueCore> {
-  public:
+public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
 // A stored object of the test's tables: it exists while its row does, and removing it deletes the
 // row through the current infobase's database component.
 class TestStoredObject final : public core::Implements<IStoredObject> {
-  public:
+public:
     void setReference(const TableRecordRef& r, core::IUnknown*) override { ref_ = r; }
     void presentation(core::wstring& out) override { out = ref_.toText(); }
     void load() override {
@@ -93,7 +93,7 @@ class TestStoredObject final : public core::Implements<IStoredObject> {
     void remove() override { run(u"DELETE "); }
     bool exists() override { return exists_; }
 
-  private:
+private:
     // `verb` then "key FROM table WHERE key = L" (DELETE takes no column list).
     core::InterfacePtr<IRecordReader> run(const core::wstring& verb) {
         auto found = stored_tables().find(ref_.tableNumber);
@@ -114,7 +114,7 @@ class TestStoredObject final : public core::Implements<IStoredObject> {
 
 // The data value of a Stock record: made by the table's owner aspect from the record's quantity.
 class StockRecordValue final : public core::Implements<IRecordDataValue> {
-  public:
+public:
     void dataValue(core::Value& out, const std::vector<core::Value>& values) override {
         out = core::Value(u"Stock of " + (values.empty() ? core::wstring() : values[0].toText()));
     }
@@ -128,7 +128,8 @@ const core::SCOM_ClassRecord stored_record =
 core::InterfacePtr<IColumn> field(const core::wstring& name, const core::TypeDomainPattern& types,
                                   const core::GUID& attribute = {}) {
     core::InterfacePtr<core::IUnknown> owner;
-    if (!core::is_null(attribute)) owner = core::InterfacePtr<core::IUnknown>(static_cast<IMDObject*>(new MDItem(attribute, name)));
+    if (!core::is_null(attribute))
+        owner = core::InterfacePtr<core::IUnknown>(static_cast<IMDObject*>(new MDItem(attribute, name)));
     return korvane::testing::make_data_column(korvane::testing::column_setup(name, name, name, types, owner.get()));
 }
 
@@ -140,8 +141,8 @@ core::TypeDomainPattern string_of(uint32_t length) {
 
 // An object table: key ID, deletion mark Marked, then the fields; references made and objects
 // loaded through the test's classes.
-core::InterfacePtr<ITableSource> loaded_object_table(const core::wstring& name, const core::GUID& type, const core::GUID& md,
-                                              ColumnList fields) {
+core::InterfacePtr<ITableSource> loaded_object_table(const core::wstring& name, const core::GUID& type,
+                                                     const core::GUID& md, ColumnList fields) {
     auto key = field(u"ID", core::TypeDomainPattern(type));
     auto mark = field(u"Marked", core::TypeDomainPattern(core::type_id_boolean));
     ColumnList columns{key, mark};
@@ -154,7 +155,7 @@ core::InterfacePtr<ITableSource> loaded_object_table(const core::wstring& name, 
 }
 
 class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         korvane::testing::TestTableSources::state().clear();
@@ -191,8 +192,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* criterion = metadata_test::add_named(service(), korvane::md_object_of(&root),
-                                                            CLSID_MDFilterCriterion, u"ByName");
+            IMDObject* criterion =
+                metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDFilterCriterion, u"ByName");
             auto filter = core::query_interface<IFilterObject>(criterion);
             filter->setType(string_of(20));
             core::Value name, note;
@@ -218,11 +219,14 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
             u"INSERT INTO Goods (Marked, Code, Name) VALUES (FALSE, 3, \"Tea\"); "
             u"INSERT INTO Goods (Marked, Code, Name) VALUES (TRUE, 4, \"Salt\")");
         for (int code = 1; code <= 4; ++code) goods_.push_back(idOf(u"Goods", code));
-        run(u"INSERT INTO Orders (Marked, Code, Item, Note) VALUES (TRUE, 1, " + literal(g(1)) + u", \"x\"); "
+        run(u"INSERT INTO Orders (Marked, Code, Item, Note) VALUES (TRUE, 1, " + literal(g(1)) +
+            u", \"x\"); "
             u"INSERT INTO Orders (Marked, Code, Item, Note) VALUES (FALSE, 2, NULL, \"Tea\"); "
-            u"UPDATE Orders SET Marked = FALSE, (INSERT INTO Lines (LineItem) VALUES ((" + literal(g(4)) +
+            u"UPDATE Orders SET Marked = FALSE, (INSERT INTO Lines (LineItem) VALUES ((" +
+            literal(g(4)) +
             u"))) WHERE Orders.Code = 2; "
-            u"INSERT INTO Stock (Item, Qty) VALUES (" + literal(g(2)) + u", 5)");
+            u"INSERT INTO Stock (Item, Qty) VALUES (" +
+            literal(g(2)) + u", 5)");
         for (int code = 1; code <= 2; ++code) orders_.push_back(idOf(u"Orders", code));
 
         auto lines = korvane::testing::make_nested_table(
@@ -240,8 +244,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         korvane::testing::TestTableSources::state().tables = {
             loaded_object_table(u"Goods", type_goods, md_goods, {field(u"Name", string_of(20), attribute_goods_name)}),
             loaded_object_table(u"Orders", type_orders, md_orders,
-                         {field(u"Item", core::TypeDomainPattern(type_goods)),
-                          field(u"Note", string_of(20), attribute_orders_note), lines}),
+                                {field(u"Item", core::TypeDomainPattern(type_goods)),
+                                 field(u"Note", string_of(20), attribute_orders_note), lines}),
             stock,
         };
         infoBase_->openObjectManager();
@@ -261,7 +265,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
     TableRecordRef g(size_t n) const { return n >= 1 && n <= goods_.size() ? goods_[n - 1] : TableRecordRef(); }
     TableRecordRef o(size_t n) const { return n >= 1 && n <= orders_.size() ? orders_[n - 1] : TableRecordRef(); }
     TableRecordRef idOf(const core::wstring& table, int code) {
-        std::vector<TableRecordRef> found = keys(table, u" WHERE T.Code = " + core::ascii_to_wide(std::to_string(code)));
+        std::vector<TableRecordRef> found =
+            keys(table, u" WHERE T.Code = " + core::ascii_to_wide(std::to_string(code)));
         EXPECT_EQ(found.size(), 1u) << core::to_utf8(table) << " " << code;
         return found.empty() ? TableRecordRef() : found.front();
     }
@@ -305,7 +310,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
     // The references of a table's rows (in the order of their codes).
     std::vector<TableRecordRef> keys(const core::wstring& table, const core::wstring& where = {}) {
         std::vector<TableRecordRef> out;
-        core::InterfacePtr<IRecordReader> batch = run(u"SELECT T.ID FROM " + table + u" T" + where + u" ORDER BY T.Code");
+        core::InterfacePtr<IRecordReader> batch =
+            run(u"SELECT T.ID FROM " + table + u" T" + where + u" ORDER BY T.Code");
         core::InterfacePtr<IRecordReader> result;
         if (!batch || !batch->next() || !batch->getTable(0, result) || !result) return out;
         while (result->next()) {
@@ -326,8 +332,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
             orders->detach();
             orders->setId(md_orders);
             orders->attach();
-            IMDObject* role = metadata_test::add_named(service(), korvane::md_object_of(&root),
-                                                       CLSID_MDRole, u"Nobody");
+            IMDObject* role =
+                metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDRole, u"Nobody");
             roleId = role->id();
             core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(roleId);
         });
@@ -370,7 +376,8 @@ TEST_F(ReferenceSearchEndToEndTest, ScriptsFindAndDeleteWhatNothingElseRefersTo)
     EXPECT_EQ(markedRefs, expected);
 
     // The rows that refer to g1, g2 and g4: an order's field, a stock record, an order's line.
-    core::Value found = metadata_test::call_method(global_.get(), u"FindByRef", {core::Value(array({g(1), g(2), g(4)}))});
+    core::Value found =
+        metadata_test::call_method(global_.get(), u"FindByRef", {core::Value(array({g(1), g(2), g(4)}))});
     using Pairs = std::vector<std::pair<TableRecordRef, TableRecordRef>>;
     EXPECT_EQ(rows(found.getObject<core::IValueTableBase>().get()),
               (Pairs{{g(1), o(1)}, {g(2), TableRecordRef()}, {g(4), o(2)}}));
@@ -442,8 +449,9 @@ TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRow
 
     LiteralFormatter expected;
     index->buildQueryText(expected, criterion.get(), core::Value(u"Tea"));
-    EXPECT_EQ(core::to_utf8(expected.text()),
-              " SELECT ID FROM Goods WHERE Goods.Name = \"Tea\" UNION ALL SELECT ID FROM Orders WHERE Orders.Note = \"Tea\"");
+    EXPECT_EQ(
+        core::to_utf8(expected.text()),
+        " SELECT ID FROM Goods WHERE Goods.Name = \"Tea\" UNION ALL SELECT ID FROM Orders WHERE Orders.Note = \"Tea\"");
     core::InterfacePtr<FilterConditionBuilder> builder(new FilterConditionBuilder(criterion.get()));
     core::wstring text;
     std::vector<core::CompositeID> columnIds;
@@ -566,7 +574,8 @@ TEST_F(ReferenceSearchEndToEndTest, RightsAreCheckedFromEightThreads) {
             for (int round = 0; round < rounds; ++round) {
                 worker.allowed += infoBase_->hasRight(md_orders, right_ids::view) ? 1 : 0;
                 worker.refused += infoBase_->hasRight(md_orders, right_ids::read) ? 0 : 1;
-                for (const auto& bookmark : bookmarks) worker.allowed += worker.search->canViewLine(view.get(), bookmark.get()) ? 1 : 0;
+                for (const auto& bookmark : bookmarks)
+                    worker.allowed += worker.search->canViewLine(view.get(), bookmark.get()) ? 1 : 0;
                 try {
                     QueryDescription description;
                     worker.query->compile(description, nullptr);

@@ -1,5 +1,7 @@
 // The reference search over described tables and a scripted database component: the statements
 // it writes (compared whole), what it finds, which objects it keeps, and what it deletes.
+#include "globalctx/reference_search.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,9 +12,8 @@
 #include "fakes/fake_metadata.h"
 #include "fakes/marked_messages.h"
 #include "fakes/test_table_source_provider.h"
-#include "globalctx/global_context.h"
-#include "globalctx/reference_search.h"
 #include "globalctx/described_tables.h"
+#include "globalctx/global_context.h"
 #include "globalctx/script_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_service.h"
@@ -21,13 +22,13 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
-#include "platform/host/host_services.h"
-#include "platform/host/process_bootstrap.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
 #include "platform/core/value_array.h"
 #include "platform/core/value_table_interfaces.h"
+#include "platform/host/host_services.h"
+#include "platform/host/process_bootstrap.h"
 #include "schema/database_exception.h"
 #include "schema/record_buffer.h"
 
@@ -38,7 +39,7 @@ using namespace korvane;
 using namespace korvane::testing;
 
 class ReferenceSearchTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
@@ -103,7 +104,8 @@ class ReferenceSearchTest : public ::testing::Test {
                                        {column(u"_Fld7", type_ref12)});
         model_->add(3, object_table(u"_Document3", type_doc3, md_doc3,
                                     {column(u"_Fld5", type_ref12), column(u"_Fld6", type_doc3), lines}));
-        model_->add(0, record_table(u"_InfoReg4", md_reg4, {column(u"_Fld8", type_ref12), column(u"_Fld9", type_ref12)}));
+        model_->add(0,
+                    record_table(u"_InfoReg4", md_reg4, {column(u"_Fld8", type_ref12), column(u"_Fld9", type_ref12)}));
         model_->add(13, object_table(u"_Reference13", type_ref13, md_ref13, {}));
     }
 
@@ -140,8 +142,8 @@ TEST_F(ReferenceSearchTest, OneStatementPerReferringTable) {
     const std::string l = literal(12, 1);
     EXPECT_EQ(statements(),
               (std::vector<std::string>{
-                  "SELECT _IDRRef, _Fld5, _Lines._Fld7 FROM _Document3 WHERE (_Fld5 IN (" + l + ")) OR (_Lines._Fld7 IN (" +
-                      l + "))",
+                  "SELECT _IDRRef, _Fld5, _Lines._Fld7 FROM _Document3 WHERE (_Fld5 IN (" + l +
+                      ")) OR (_Lines._Fld7 IN (" + l + "))",
                   "SELECT _Fld8, _Fld9 FROM _InfoReg4 WHERE (_Fld8 IN (" + l + "))OR (_Fld9 IN (" + l + "))"}));
 
     // Objects of three tables take three passes; an empty set runs nothing.
@@ -188,7 +190,9 @@ TEST_F(ReferenceSearchTest, ObjectsKeptOnlyWhenEverythingReferringGoesToo) {
 TEST_F(ReferenceSearchTest, RowsOfTablesTheUserMayNotViewHideTheirData) {
     describeTables();
     const TableRecordRef a = ref(12, 1), b = ref(3, 1);
-    infoBase_->rightRule = [](const GUID& object, const GUID& right) { return !(right == right_ids::view && object == md_doc3); };
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) {
+        return !(right == right_ids::view && object == md_doc3);
+    };
     answers_ = {{"_Fld5 IN", rows({{b, a, TableRecordRef()}})}};
     auto s = search();
     s->setObjects(array({a}).get());
@@ -209,11 +213,12 @@ TEST_F(ReferenceSearchTest, RowsOfTablesTheUserMayNotViewHideTheirData) {
 // A record table's owner aspect hands out the maker of a record's data value; it gets the row's
 // values of the aspect's fields, and what it makes is the Data of the found-references table.
 class RecordKeyMaker final : public Implements<IRecordDataValue> {
-  public:
+public:
     std::vector<std::vector<TableRecordRef>> calls;
     void dataValue(Value& out, const std::vector<Value>& values) override {
         std::vector<TableRecordRef> refs;
-        for (const Value& v : values) refs.push_back(v.getObject<IRefValue>() ? v.getObject<IRefValue>()->reference() : TableRecordRef());
+        for (const Value& v : values)
+            refs.push_back(v.getObject<IRefValue>() ? v.getObject<IRefValue>()->reference() : TableRecordRef());
         calls.push_back(refs);
         out = Value(u"record " + ascii_to_wide(std::to_string(calls.size())));
     }
@@ -249,7 +254,9 @@ TEST_F(ReferenceSearchTest, RecordRowsOfAnAspectTableCarryTheirDataValue) {
         s->setObjects(array({a}).get());
         s->searchReferences(false, true);
         const std::string l = literal(12, 1);
-        EXPECT_EQ(statements(), (std::vector<std::string>{"SELECT _Fld10, _Fld11, _Fld12 FROM _InfoReg5 WHERE (_Fld10 IN (" + l + "))"}));
+        EXPECT_EQ(
+            statements(),
+            (std::vector<std::string>{"SELECT _Fld10, _Fld11, _Fld12 FROM _InfoReg5 WHERE (_Fld10 IN (" + l + "))"}));
         ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
         using Calls = std::vector<std::vector<TableRecordRef>>;
         EXPECT_EQ(maker->calls, (c.maker ? Calls{{period, place}} : Calls{}));
@@ -300,16 +307,41 @@ TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTh
         std::vector<Entry> entries;
         bool aKept;
     } cases[] = {
-        {"two fields hold the object: two entries, the first owned", false, false, all, {a, a, other, c},
-         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants Constant.B", md_b, 0, Value()}}, false},
-        {"one field holds it: one entry, owned by the key's object", false, false, all, {other, a, other, c},
-         {{"Constants Constant.B", md_b, 1, Value()}}, true},
-        {"a field whose id names no object keeps the table's", false, false, all, {other, other, a, c},
-         {{"Constants ", md_consts, 1, Value()}}, true},
-        {"the View check leaves out a field the user may not view", true, true, viewable, {a, a, c},
-         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants ", md_consts, 0, Value()}}, false},
-        {"without the check such a field blocks and shows no data", false, true, all,
-         {other, a, other, TableRecordRef()}, {{"Constants Constant.B", md_b, 0, Value(u"M512")}}, false},
+        {"two fields hold the object: two entries, the first owned",
+         false,
+         false,
+         all,
+         {a, a, other, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants Constant.B", md_b, 0, Value()}},
+         false},
+        {"one field holds it: one entry, owned by the key's object",
+         false,
+         false,
+         all,
+         {other, a, other, c},
+         {{"Constants Constant.B", md_b, 1, Value()}},
+         true},
+        {"a field whose id names no object keeps the table's",
+         false,
+         false,
+         all,
+         {other, other, a, c},
+         {{"Constants ", md_consts, 1, Value()}},
+         true},
+        {"the View check leaves out a field the user may not view",
+         true,
+         true,
+         viewable,
+         {a, a, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants ", md_consts, 0, Value()}},
+         false},
+        {"without the check such a field blocks and shows no data",
+         false,
+         true,
+         all,
+         {other, a, other, TableRecordRef()},
+         {{"Constants Constant.B", md_b, 0, Value(u"M512")}},
+         false},
     };
     InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
     root->tree->add(md_a)->fullNameText = u"Constant.A";
@@ -433,7 +465,8 @@ TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
     ASSERT_EQ(s->objects()[0]->objectRefs.size(), 1u);
     EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, s->objects()[1].get());
     ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
-    EXPECT_EQ(s->objects()[0]->recordRefs[0].record->owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
+    EXPECT_EQ(s->objects()[0]->recordRefs[0].record->owners,
+              (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
 
     s->setObjects(array({a}).get());
     ASSERT_EQ(s->objects().size(), 1u);
@@ -481,7 +514,8 @@ TEST_F(ReferenceSearchTest, ExclusiveModeSwitch) {
 TEST_F(ReferenceSearchTest, GlobalContextFindsAndDeletes) {
     describeTables();
     const TableRecordRef a = ref(12, 1), blocked = ref(12, 2), outside = ref(3, 9);
-    answers_ = {{"FROM _Reference12 WHERE _Marked=", rows({{a}, {blocked}})}, {"_Fld5 IN", rows({{outside, blocked, TableRecordRef()}})}};
+    answers_ = {{"FROM _Reference12 WHERE _Marked=", rows({{a}, {blocked}})},
+                {"_Fld5 IN", rows({{outside, blocked, TableRecordRef()}})}};
     auto context = process_->createObject<IContext>(CLSID_GlobalContext);
     ASSERT_TRUE(context);
     context.query<host::IGlobalContextInit>()->attach(static_cast<IInfoBase*>(infoBase_.get()));
@@ -525,7 +559,9 @@ TEST_F(ReferenceSearchTest, GlobalContextFindsAndDeletes) {
 TEST_F(ReferenceSearchTest, ViewsShowTheSetAndTheReferencesOfTheCurrentObject) {
     describeTables();
     const TableRecordRef a = ref(12, 1), k = ref(3, 1), c = ref(12, 2), d = ref(12, 3), outside = ref(3, 9);
-    infoBase_->rightRule = [](const GUID& object, const GUID& right) { return !(right == right_ids::view && object == md_doc3); };
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) {
+        return !(right == right_ids::view && object == md_doc3);
+    };
     answers_ = {{"_Fld6 IN", rows({{outside, k}})}};  // k is kept: referenced from outside the set
     auto s = search();
     s->setObjects(array({a, k, c, d}).get());

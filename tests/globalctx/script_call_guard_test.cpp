@@ -1,12 +1,13 @@
 // The script call guard: transaction levels noted on entry and rolled back on leave, the depth it
 // tells, the delegate and the observer.
+#include "globalctx/script_call_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "globalctx/script_infobase.h"
-#include "globalctx/script_call_guard.h"
 #include "module/module_object.h"
 #include "platform/core/scom_process.h"
 
@@ -19,7 +20,7 @@ using namespace korvane::testing;
 std::vector<std::string> observed;
 
 class RecordingEvents final : public Implements<host::IScriptCallEvents> {
-  public:
+public:
     void event3(uint32_t v) override { observed.push_back("3:" + std::to_string(v)); }
     void enter(uint32_t v) override { observed.push_back("4:" + std::to_string(v)); }
     void event5(uint32_t v) override { observed.push_back("5:" + std::to_string(v)); }
@@ -29,7 +30,7 @@ class RecordingEvents final : public Implements<host::IScriptCallEvents> {
 };
 
 class Observer final : public Implements<IScriptCallObserver> {
-  public:
+public:
     wstring enterCall() override {
         ++entered;
         return u"call " + ascii_to_wide(std::to_string(entered));
@@ -43,7 +44,7 @@ const CategoryMapEntry observer_categories[] = {{category_implemented, &IScriptC
 const CategoryMapEntry* observer_category_map() { return observer_categories; }
 
 class ScriptCallGuardTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         observed.clear();
         Observer::entered = 0;
@@ -73,7 +74,7 @@ class ScriptCallGuardTest : public ::testing::Test {
 
 TEST_F(ScriptCallGuardTest, LeavingRollsBackWhatTheCallLeftOpen) {
     makeGuard();
-    db().level = 1;  // the caller's transaction
+    db().level = 1;                            // the caller's transaction
     EXPECT_EQ(depth_->transactionDepth(), 1);  // no call: the database's own level
     guard_->enter(7);
     EXPECT_EQ(depth_->transactionDepth(), 0);
@@ -129,14 +130,15 @@ TEST_F(ScriptCallGuardTest, AFailedRollbackStillPopsTheFrame) {
 }
 
 TEST_F(ScriptCallGuardTest, EventsReachTheDelegateAndTheObserver) {
-    const SCOM_ClassRecord record = make_class_record(observer_class, &create_instance<Observer>, 0, nullptr, nullptr,
-                                                      &observer_category_map);
+    const SCOM_ClassRecord record =
+        make_class_record(observer_class, &create_instance<Observer>, 0, nullptr, nullptr, &observer_category_map);
     process_->registerClass(record);
     makeGuard();
     guard_->event3(1);  // without a delegate: nothing
     InterfacePtr<RecordingEvents> delegate(new RecordingEvents());
     depth_->setDelegate(static_cast<host::IScriptCallEvents*>(delegate.get()));
-    EXPECT_EQ(depth_->getDelegate().get(), static_cast<IUnknown*>(static_cast<host::IScriptCallEvents*>(delegate.get())));
+    EXPECT_EQ(depth_->getDelegate().get(),
+              static_cast<IUnknown*>(static_cast<host::IScriptCallEvents*>(delegate.get())));
     guard_->event3(3);
     guard_->enter(4);
     guard_->event5(5);

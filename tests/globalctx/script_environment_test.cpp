@@ -9,11 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
-#include <mutex>
-#include <regex>
 
 #include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
@@ -46,7 +46,7 @@ void write_text(IMDObject* object, const core::GUID& property, const core::wstri
 }
 
 class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         host::register_recording_stand_ins(*process_, false, false);
@@ -69,13 +69,14 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
         writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        IMDObject* object = metadata_test::add_named(service(), korvane::md_object_of(root.get()),
-                                                     CLSID_MDCommonModule, u"Common");
+        IMDObject* object =
+            metadata_test::add_named(service(), korvane::md_object_of(root.get()), CLSID_MDCommonModule, u"Common");
         auto common = core::query_interface<IMDCommonModule>(object);
         common->setServer(true);
         write_text(object, module_property, u"Procedure Common() EndProcedure");
         ASSERT_TRUE(root->findPart(CLSID_MDMainPart));
-        write_text(root->findPart(CLSID_MDMainPart), client_application_module_property, u"Procedure OnStart() EndProcedure");
+        write_text(root->findPart(CLSID_MDMainPart), client_application_module_property,
+                   u"Procedure OnStart() EndProcedure");
         writer->saveAll(true);
         writer->commitNew();
         infoBase_->closeConfiguration();
@@ -174,7 +175,8 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     {
         core::wstring name;
         EXPECT_EQ(registry->getModuleName(name, main, &client_application_module_property, 1), u"МодульПриложения");
-        EXPECT_EQ(core::to_utf8(registry->getModuleName(name, common.get(), &module_property, 0)), "CommonModule.Common")
+        EXPECT_EQ(core::to_utf8(registry->getModuleName(name, common.get(), &module_property, 0)),
+                  "CommonModule.Common")
             << "a common module: its full name";
     }
 
@@ -364,4 +366,3 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideResetsOfTheConfigurat
 }
 
 }  // namespace
-

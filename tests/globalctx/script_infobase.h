@@ -33,10 +33,8 @@ inline core::InterfacePtr<IRecordReader> copy_of(IRecordReader& rows) {
     while (rows.next()) {
         for (int32_t c = 0; c < rows.columnCount(); ++c) {
             TableRecordRef ref;
-            if (rows.typeKind(c) == cell_reference && rows.getReference(c, ref))
-                copy->putReference(ref);
-            else
-                copy->putNull();
+            if (rows.typeKind(c) == cell_reference && rows.getReference(c, ref)) copy->putReference(ref);
+            else copy->putNull();
         }
         copy->endRow();
     }
@@ -45,11 +43,11 @@ inline core::InterfacePtr<IRecordReader> copy_of(IRecordReader& rows) {
 
 // A database component that records transaction calls and answers a lock mode.
 class TransactionsDataBase final : public RecordingDataBase {
-  public:
+public:
     int32_t lockMode = 1;
     int32_t level = 0;
     std::function<void()> onRollback;  // may throw
-    bool commits = true;                // what commitTransaction answers (false: refused, rolled back)
+    bool commits = true;               // what commitTransaction answers (false: refused, rolled back)
     int32_t openMode() override { return lockMode; }
     int32_t beginTransaction() override {
         statements.push_back(u"begin");
@@ -86,7 +84,7 @@ class TransactionsDataBase final : public RecordingDataBase {
 };
 
 class DepthObject final : public core::Implements<IApplicationModuleObject> {
-  public:
+public:
     int32_t depth = 0;
     int32_t transactionDepth() override { return depth; }
     void setDelegate(core::IUnknown*) override {}
@@ -94,24 +92,24 @@ class DepthObject final : public core::Implements<IApplicationModuleObject> {
 };
 
 class MDItem final : public core::Implements<MDObjectStub<IMDObject>> {
-  public:
+public:
     MDItem(core::GUID id, core::wstring name) : id_(id), name_(std::move(name)) {}
     const core::GUID* getId() override { return &id_; }
     core::wstring name() override { return name_; }
 
-  private:
+private:
     core::GUID id_;
     core::wstring name_;
 };
 
 class MainPart final : public core::Implements<ConfigurationMainStub> {
-  public:
+public:
     core::GUID role{};
     const core::GUID* defaultRole() override { return &role; }
 };
 
 class Configuration final : public core::Implements<ConfigurationStub, MDObjectStub<IMDObject>> {
-  public:
+public:
     std::vector<core::InterfacePtr<IMDObject>> roles;
     std::vector<core::InterfacePtr<IMDObject>> filters;
     std::vector<core::InterfacePtr<IMDObject>>* childrenOf(const core::GUID& classId) {
@@ -133,21 +131,22 @@ class Configuration final : public core::Implements<ConfigurationStub, MDObjectS
         return (*list)[static_cast<size_t>(position)].get();
     }
     IMDObject* findPart(const core::GUID& classId) override {
-        return classId == CLSID_MDMainPart ? reinterpret_cast<IMDObject*>(static_cast<IConfigurationMainObject*>(main.get()))
-                                           : nullptr;
+        return classId == CLSID_MDMainPart
+                   ? reinterpret_cast<IMDObject*>(static_cast<IConfigurationMainObject*>(main.get()))
+                   : nullptr;
     }
     IRightsCatalogue* rightsTable() override { return rights.get(); }
 };
 
 class Storage final : public core::Implements<ConfigStorageStub> {
-  public:
+public:
     core::InterfacePtr<IConfiguration> root;
     core::InterfacePtr<IConfiguration> metadata() override { return root; }
 };
 
 // A metadata object as scripts hold it.
 class ScriptMDObject final : public core::Implements<IMDScriptObject> {
-  public:
+public:
     core::InterfacePtr<IMDObject> object;
     void bind(core::IUnknown*, IMDObject* o) override { object = core::InterfacePtr<IMDObject>(o); }
     IMDObject* boundObject() override { return object.get(); }
@@ -163,11 +162,12 @@ struct LoggedEvent {
 };
 
 class RecordingEventLog final : public core::Implements<IEventLog> {
-  public:
+public:
     std::vector<LoggedEvent> events;
-    void writeEvent(const EventLogEventId& event, const core::wstring& comment, const core::GUID& metadata, const core::Value& data,
-                    const core::wstring& presentation) override {
-        events.push_back({core::to_utf8(event.id), event.level, core::to_utf8(comment), metadata, data, core::to_utf8(presentation)});
+    void writeEvent(const EventLogEventId& event, const core::wstring& comment, const core::GUID& metadata,
+                    const core::Value& data, const core::wstring& presentation) override {
+        events.push_back({core::to_utf8(event.id), event.level, core::to_utf8(comment), metadata, data,
+                          core::to_utf8(presentation)});
     }
     uint64_t readForward(uint64_t, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override { return 0; }
     uint64_t readBackward(uint64_t, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
@@ -180,7 +180,7 @@ class RecordingEventLog final : public core::Implements<IEventLog> {
 };
 
 class ScriptInfoBase final : public InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<TransactionsDataBase> db{new TransactionsDataBase()};
     core::InterfacePtr<DepthObject> depth{new DepthObject()};
     core::InterfacePtr<Storage> storage{new Storage()};
@@ -202,8 +202,12 @@ class ScriptInfoBase final : public InfoBaseStandIn {
     void closeDatabase() override {}
     core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
     core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-    core::InterfacePtr<core::IUnknown> module() const override { return core::InterfacePtr<core::IUnknown>(depth.get()); }
-    core::InterfacePtr<IConfigStorage> configStorage() const override { return core::InterfacePtr<IConfigStorage>(storage.get()); }
+    core::InterfacePtr<core::IUnknown> module() const override {
+        return core::InterfacePtr<core::IUnknown>(depth.get());
+    }
+    core::InterfacePtr<IConfigStorage> configStorage() const override {
+        return core::InterfacePtr<IConfigStorage>(storage.get());
+    }
     core::InterfacePtr<IEventLog> eventLog() const override { return core::InterfacePtr<IEventLog>(log.get()); }
     bool currentUser(InfoBaseUser& out) const override {
         if (!user) return false;

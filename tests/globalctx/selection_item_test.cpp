@@ -1,16 +1,17 @@
 // SelectionItem: the row snapshot, values put in by field id, and its script face.
+#include "globalctx/selection_item.h"
+
 #include <gtest/gtest.h>
 
 #include "globalctx/described_tables.h"
-#include "globalctx/selection_item.h"
 #include "module/module_object.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
-#include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
 #include "support/definition_text.h"
 #include "support/type_text.h"
-#include "platform/host/process_bootstrap.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using namespace korvane;
 using namespace korvane::testing;
 
 class SelectionItemTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         module_object().registerAll(process_.get());

@@ -1,7 +1,8 @@
 // Shared routines of the global context.
+#include "globalctx/shared_routines.h"
+
 #include <gtest/gtest.h>
 
-#include "globalctx/shared_routines.h"
 #include "schema/database_exception.h"
 
 namespace {
@@ -12,8 +13,8 @@ TEST(SharedRoutinesTest, ContextErrorsAreKindsZeroToTwoAndFiveToSeven) {
     const struct {
         int32_t kind;
         bool context;
-    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {5, true},
-                 {6, true}, {7, true}, {8, false}, {-1, false}};
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false},
+                 {5, true}, {6, true}, {7, true}, {8, false}, {-1, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(is_context_error(c.kind), c.context) << c.kind;
         EXPECT_EQ(DataBaseException(c.kind, u"detail").isForScriptAuthor(), c.context) << c.kind;

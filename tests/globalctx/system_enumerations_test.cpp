@@ -1,21 +1,22 @@
 // The system enumerations and Bound, created by class id as the module's callers do.
+#include "globalctx/system_enumerations.h"
+
 #include <gtest/gtest.h>
 
+#include "fakes/marked_messages.h"
 #include "globalctx/bound.h"
-#include "globalctx/system_enumerations.h"
 #include "module/module_object.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
-#include "platform/core/guid_text.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
 #include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
+#include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type.h"
-#include "fakes/marked_messages.h"
-#include "platform/core/messages.h"
 #include "support/definition_text.h"
 #include "support/type_text.h"
 
@@ -81,9 +82,9 @@ TEST_F(ModuleClassesTest, EnumerationsHaveTheirValuesInListOrder) {
 TEST_F(ModuleClassesTest, EveryEnumerationIsItsWholeTable) {
     auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
     std::string actual;
-    for (const EnumerationDef* def : {&query_result_iteration_enumeration, &select_record_type_enumeration,
-                                      &message_status_enumeration, &event_log_level_enumeration,
-                                      &bound_type_enumeration}) {
+    for (const EnumerationDef* def :
+         {&query_result_iteration_enumeration, &select_record_type_enumeration, &message_status_enumeration,
+          &event_log_level_enumeration, &bound_type_enumeration}) {
         InterfacePtr<IType> type = process_->createObject<IType>(def->valueTypeId);
         InterfacePtr<IType> factoryType = process_->createObject<IType>(def->factoryTypeId);
         InterfacePtr<IEnumValFactory> f = factory(*def);
@@ -97,7 +98,8 @@ TEST_F(ModuleClassesTest, EveryEnumerationIsItsWholeTable) {
         ASSERT_EQ(static_cast<int32_t>(values.size()), context->getNProps());
         for (int32_t i = 0; i < context->getNProps(); ++i) {
             actual += "  " + text(context->getPropName(i, 0)) + "/" + text(context->getPropName(i, 1)) + " " +
-                      std::to_string(enum_ordinal(values[static_cast<size_t>(i)], def->valueTypeId).value_or(-1)) + "\n";
+                      std::to_string(enum_ordinal(values[static_cast<size_t>(i)], def->valueTypeId).value_or(-1)) +
+                      "\n";
         }
     }
     EXPECT_EQ(actual,
@@ -151,8 +153,7 @@ TEST_F(ModuleClassesTest, CreatorsRefuseANullOutPointer) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->createInstance(nullptr, IUnknown::iid, nullptr), E_POINTER);
     }
-    EXPECT_EQ(process_->classRecord(CLSID_BoundTypeObject)->createInstance(nullptr, IUnknown::iid, nullptr),
-              E_POINTER);
+    EXPECT_EQ(process_->classRecord(CLSID_BoundTypeObject)->createInstance(nullptr, IUnknown::iid, nullptr), E_POINTER);
 }
 
 class BoundTest : public ModuleClassesTest {

@@ -1,4 +1,6 @@
 // Values to persistent text and back, in memory and in files, through the platform's storages.
+#include "globalctx/value_serialization.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -14,10 +16,9 @@
 #include <iterator>
 #include <thread>
 
-#include "globalctx/value_serialization.h"
 #include "infobase/infobase_test_support.h"
-#include "platform/core/step_points.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/step_points.h"
 #include "platform/core/text.h"
 #include "platform/host/process_bootstrap.h"
 #include "support/child_process.h"
@@ -51,7 +52,8 @@ const bool value_tool_ran = [] {
             } else {
                 const std::string text = to_utf8(back.toText());
                 const bool one = !text.empty() && text.find_first_not_of(text[0]) == std::string::npos;
-                answer = one ? std::string(1, text[0]) + " " + std::to_string(text.size()) : "mixed " + std::to_string(text.size());
+                answer = one ? std::string(1, text[0]) + " " + std::to_string(text.size())
+                             : "mixed " + std::to_string(text.size());
             }
         }
     } catch (const core::Exception& e) {
@@ -64,14 +66,15 @@ const bool value_tool_ran = [] {
 }();
 
 class ValueSerializationTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { process_ = host::start_process(); }
     void TearDown() override { host::stop_process(*process_); }
     InterfacePtr<SCOM_Process> process_;
 };
 
 TEST_F(ValueSerializationTest, TextRoundTrips) {
-    for (const Value& value : {Value(u"Привет"), Value(12), Value(true), Value(), Value(u""), Value(Date(2024, 2, 29))}) {
+    for (const Value& value :
+         {Value(u"Привет"), Value(12), Value(true), Value(), Value(u""), Value(Date(2024, 2, 29))}) {
         SCOPED_TRACE(to_utf8(value.toText()));
         wstring text;
         value_to_string_internal(value, text);
@@ -156,7 +159,9 @@ TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
             _exit(0);
         });
         ASSERT_EQ("held", holder.readLine());
-        EXPECT_EQ("false", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", path}, {"KORVANE_VALUE_LETTER", "b"},
+        EXPECT_EQ("false", run_value_tool({{"KORVANE_VALUE_TOOL", "write"},
+                                           {"KORVANE_VALUE_FILE", path},
+                                           {"KORVANE_VALUE_LETTER", "b"},
                                            {"KORVANE_VALUE_SIZE", "10"}},
                                           tmp.path()));
         holder.finish();
@@ -176,8 +181,9 @@ TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
         std::ifstream in(pipe, std::ios::binary);
         got.assign(std::istreambuf_iterator<char>(in), {});
     });
-    EXPECT_EQ("true", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", pipe}, {"KORVANE_VALUE_SIZE", "3"}},
-                                     tmp.path()));
+    EXPECT_EQ("true", run_value_tool(
+                          {{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", pipe}, {"KORVANE_VALUE_SIZE", "3"}},
+                          tmp.path()));
     const int twin = ::open(dir.file("pipe-twin").c_str(), O_WRONLY | O_NONBLOCK);
     if (twin >= 0) ::close(twin);
     reader.join();
@@ -209,8 +215,10 @@ TEST_F(ValueSerializationTest, AFileWithOtherHardLinksIsWrittenThroughItsOpen) {
         if (c.twin) {
             ASSERT_EQ(0, ::link(path.c_str(), twin.c_str()));
         }
-        EXPECT_EQ("true", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", path},
-                                          {"KORVANE_VALUE_LETTER", "b"}, {"KORVANE_VALUE_SIZE", "3"}},
+        EXPECT_EQ("true", run_value_tool({{"KORVANE_VALUE_TOOL", "write"},
+                                          {"KORVANE_VALUE_FILE", path},
+                                          {"KORVANE_VALUE_LETTER", "b"},
+                                          {"KORVANE_VALUE_SIZE", "3"}},
                                          tmp.path()));
         for (const std::string& name : c.twin ? std::vector<std::string>{path, twin} : std::vector<std::string>{path}) {
             EXPECT_EQ("b 3", run_value_tool({{"KORVANE_VALUE_TOOL", "read"}, {"KORVANE_VALUE_FILE", name}}, tmp.path()))
@@ -279,7 +287,8 @@ TEST_F(ValueSerializationTest, TwoWritersOfOneValueEachLeaveItWhole) {
         auto b = writer(link, "b", tmpB);
         EXPECT_EQ("true", a->readLine());
         EXPECT_EQ("true", b->readLine());
-        const std::string read = run_value_tool({{"KORVANE_VALUE_TOOL", "read"}, {"KORVANE_VALUE_FILE", path}}, tmpA.path());
+        const std::string read =
+            run_value_tool({{"KORVANE_VALUE_TOOL", "read"}, {"KORVANE_VALUE_FILE", path}}, tmpA.path());
         EXPECT_TRUE(read == "a 2000000" || read == "b 2000000") << read;
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));

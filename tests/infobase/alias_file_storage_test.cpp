@@ -1,5 +1,7 @@
 // Alias file storages over a temporary folder: shared real files, open modes, listings, paths kept
 // under the base folder, copies and moves within alias storages and between storage kinds.
+#include "infobase/alias_file_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,23 +12,22 @@
 #include <thread>
 
 #include "dataaccess/file_engine_storage.h"
-#include "infobase/url_file_storage_aliases.h"
-#include "infobase/alias_file_storage.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
-#include "module/module_instance.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "infobase_test_support.h"
 #include "interfaces/engine_file_storage.h"
-#include "support/file_failure.h"
-#include "support/watched_threads.h"
-#include "storage_test_data_file.h"
 #include "interfaces/url_scheme.h"
+#include "module/module_instance.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
-#include "schema/database_exception.h"
 #include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
+#include "storage_test_data_file.h"
+#include "support/file_failure.h"
+#include "support/watched_threads.h"
 
 using namespace korvane;
 
@@ -63,7 +64,7 @@ std::string read_handle(IStorageFileHandle& handle) {
 
 // An alias storage of its own name over a temporary folder, mounted into "k5srvr".
 class AliasFolder {
-  public:
+public:
     explicit AliasFolder(const core::wstring& storageName, const core::URL* base = nullptr) {
         storage_ = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
         storage_->init(u"Alias", u"A1", storageName, base != nullptr ? *base : dir_.url());
@@ -83,7 +84,7 @@ class AliasFolder {
         return handle;
     }
 
-  private:
+private:
     infobase_test::TempDir dir_;
     core::InterfacePtr<IAliasFileStorageInit> storage_;
     core::InterfacePtr<IMountedStorage> mounted_;
@@ -129,7 +130,7 @@ TEST(AliasFileStorage, OpensOfOnePathShareOneRealFileReopenedAsTheOpensChange) {
 
 // The "file" scheme under another name, whose opens for writing fail while `refuseWrites` is set.
 class WriteRefusingScheme final : public core::Implements<core::IFileSystemScheme> {
-  public:
+public:
     static constexpr const char16_t* name = u"k5refuse";
     bool refuseWrites = false;
 
@@ -154,7 +155,7 @@ class WriteRefusingScheme final : public core::Implements<core::IFileSystemSchem
     void copy(const core::URL& from, const core::URL& to) override { disk()->copy(onDisk(from), onDisk(to)); }
     void move(const core::URL& from, const core::URL& to) override { disk()->move(onDisk(from), onDisk(to)); }
 
-  private:
+private:
     static core::IFileSystem* disk() { return core::current_file_system(); }
     static core::URL onDisk(const core::URL& url) { return core::URL(u"file", url.path()); }
 };
@@ -193,8 +194,8 @@ TEST(AliasFileStorage, OpenModes) {
         int code;
         const char* after;  // the file's text after the open ("old" before it)
     } cases[] = {
-        {8, 0, "old"},  {24, 0, "old"}, {16, 0, ""}, {18, 0, ""}, {26, 0, ""}, {17, 0, "old"},
-        {1, 8, "old"},  {2, 8, "old"},  {9, 8, "old"}, {25, 8, "old"},
+        {8, 0, "old"},  {24, 0, "old"}, {16, 0, ""},   {18, 0, ""},   {26, 0, ""},
+        {17, 0, "old"}, {1, 8, "old"},  {2, 8, "old"}, {9, 8, "old"}, {25, 8, "old"},
     };
     for (const auto& c : cases) {
         put_disk_text(alias.file("m.txt"), "old");
@@ -300,7 +301,8 @@ TEST(AliasFileStorage, TheBaseIsRegisteredAsGiven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
-        EXPECT_EQ(test_support::file_failure_of([&] { storage->init(u"Alias", u"A1", c.storageName, c.base); }).first, 0);
+        EXPECT_EQ(test_support::file_failure_of([&] { storage->init(u"Alias", u"A1", c.storageName, c.base); }).first,
+                  0);
         EXPECT_EQ(infobase_test::storage_base(*url_file_storage_aliases(), c.storageName).text(), c.base.text());
         storages.push_back(storage);
     }
@@ -314,7 +316,7 @@ TEST(AliasFileStorage, AnInitTheStoragesEndCouldNotUndoIsRefused) {
     infobase_test::TempDir dir;
     const struct {
         const char* name;
-        const char16_t* first;   // nullptr: no first init
+        const char16_t* first;  // nullptr: no first init
         const char16_t* second;
     } cases[] = {
         {"a second init", u"AliasFirstName", u"AliasSecondName"},
@@ -335,7 +337,7 @@ TEST(AliasFileStorage, AnInitTheStoragesEndCouldNotUndoIsRefused) {
 }
 
 class StorageTransfers : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { files = mount_database_storage(data.adapter(), u"Files"); }
     void TearDown() override { unmount_database_storage(files); }
 
@@ -385,10 +387,8 @@ TEST_F(StorageTransfers, BetweenEngineAndAliasStoragesFileToFile) {
         EXPECT_EQ(entry->modificationTime(), modified);
         entry = nullptr;
 
-        if (c.moving)
-            fs->move(source, target);
-        else
-            fs->copy(source, target);
+        if (c.moving) fs->move(source, target);
+        else fs->copy(source, target);
 
         core::InterfacePtr<core::IFile> copied;
         fs->open(copied, target, 8 | 256);
@@ -418,10 +418,8 @@ TEST_F(StorageTransfers, AStorageNameNoRegistryKnowsNamesTheDestinationPath) {
     put_disk_text(alias.file("a.txt"), "a");
     for (const bool moving : {false, true}) {
         try {
-            if (moving)
-                alias.storage().move(u"a.txt", u"dest.txt", u"NoSuchStorage");
-            else
-                alias.storage().copy(u"a.txt", u"dest.txt", u"NoSuchStorage");
+            if (moving) alias.storage().move(u"a.txt", u"dest.txt", u"NoSuchStorage");
+            else alias.storage().copy(u"a.txt", u"dest.txt", u"NoSuchStorage");
             ADD_FAILURE() << "no error";
         } catch (const core::FileException& e) {
             EXPECT_EQ(e.code(), 2);
@@ -444,10 +442,8 @@ TEST(StorageTransfersOfTwoDataFiles, TheDestinationIsTheStorageTheUrlNames) {
             fs->open(file, firstFiles.combine(u"f.txt"), 18);
             file->write("first", 5);
         }
-        if (moving)
-            fs->move(firstFiles.combine(u"f.txt"), secondParams.combine(u"g.txt"));
-        else
-            fs->copy(firstFiles.combine(u"f.txt"), secondParams.combine(u"g.txt"));
+        if (moving) fs->move(firstFiles.combine(u"f.txt"), secondParams.combine(u"g.txt"));
+        else fs->copy(firstFiles.combine(u"f.txt"), secondParams.combine(u"g.txt"));
         EXPECT_EQ(second.stored(u"Params", u"g.txt"), "first");
         EXPECT_EQ(first.stored(u"Params", u"g.txt"), "<none>");
         EXPECT_EQ(first.stored(u"Files", u"f.txt"), moving ? "<none>" : "first");
@@ -636,7 +632,8 @@ TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
     fs->find(rows, files, u"*");
     ASSERT_TRUE(rows);
     int count = 0;
-    for (bool more = true; more; more = rows->next()) count += core::equals_nocase(rows->url().baseName(), u"report.txt");
+    for (bool more = true; more; more = rows->next())
+        count += core::equals_nocase(rows->url().baseName(), u"report.txt");
     EXPECT_EQ(count, 1) << "one row whatever the letter case";
 }
 

@@ -30,7 +30,7 @@ int open_descriptors() {
 }
 
 class ConnectionDescriptors : public test_support::StartedModuleTest {
-  protected:
+protected:
     core::InterfacePtr<FileInfoBase> connect(bool create) {
         auto infoBase = InfoBaseService::connectFile(
             u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";" + (create ? u"Locale=en_US" : u""), create ? 2 : 0,
@@ -60,7 +60,8 @@ TEST_F(ConnectionDescriptors, TwoHundredConnectionsOpenedAndClosedUnderADescript
                 again->closeDatabase();
                 again->closeConfiguration();
             } catch (const core::Exception& e) {
-                test_support::child_say("failed at connection " + std::to_string(i + 1) + ": " + core::to_utf8(e.text()));
+                test_support::child_say("failed at connection " + std::to_string(i + 1) + ": " +
+                                        core::to_utf8(e.text()));
                 _exit(0);
             }
         }

@@ -21,7 +21,7 @@ TEST(ErrorMessage, TextsByCode) {
         int32_t code;
         core::wstring expected;
     } cases[] = {
-        {0, u"M522"}, {4, u"M4967"}, {10, u"M3"}, {25, u"M4990"}, {42, u"M408"},
+        {0, u"M522"}, {4, u"M4967"}, {10, u"M3"}, {25, u"M4990"},   {42, u"M408"},
         {50, u"M93"}, {51, u""},     {-1, u""},   {INT32_MIN, u""},
     };
     for (const auto& c : cases) {

@@ -51,27 +51,39 @@ using test_support::slot_of;
 
 TEST(InfoBaseSlots, EachOperationSitsAtItsSlot) {
     const std::vector<std::pair<size_t, size_t>> cases = {
-        {slot_of(&IInfoBase::connectionString), 3},  {slot_of(&IInfoBase::currentUser), 10},
-        {slot_of(&IInfoBase::hasRight), 11},         {slot_of(&IInfoBase::userLanguageCode), 12},
-        {slot_of(&IInfoBase::activeUsers), 13},      {slot_of(&IInfoBase::infoBaseProfile), 14},
-        {slot_of(&IInfoBase::userProfile), 15},      {slot_of(&IInfoBase::infoBaseLocale), 16},
-        {slot_of(&IInfoBase::userMngr), 38},         {slot_of(&IInfoBase::configStorage), 39},
-        {slot_of(&IInfoBase::database), 40},         {slot_of(&IInfoBase::moduleLoader), 45},
-        {slot_of(&IInfoBase::module), 46},           {slot_of(&IInfoBase::globalContext), 47},
-        {slot_of(&IInfoBase::attachComponent), 48},  {slot_of(&IInfoBase::component), 50},
-        {slot_of(&IInfoBase::filesStorageURL), 53},  {slot_of(&IInfoBase::dump), 54},
-        {slot_of(&IInfoBase::restore), 55},          {slot_of(&IInfoBaseOpen::open), 3},
-        {slot_of(&IInfoBaseService::connect), 3},    {slot_of(&IInfoBaseService::openConfigFile), 4},
+        {slot_of(&IInfoBase::connectionString), 3},
+        {slot_of(&IInfoBase::currentUser), 10},
+        {slot_of(&IInfoBase::hasRight), 11},
+        {slot_of(&IInfoBase::userLanguageCode), 12},
+        {slot_of(&IInfoBase::activeUsers), 13},
+        {slot_of(&IInfoBase::infoBaseProfile), 14},
+        {slot_of(&IInfoBase::userProfile), 15},
+        {slot_of(&IInfoBase::infoBaseLocale), 16},
+        {slot_of(&IInfoBase::userMngr), 38},
+        {slot_of(&IInfoBase::configStorage), 39},
+        {slot_of(&IInfoBase::database), 40},
+        {slot_of(&IInfoBase::moduleLoader), 45},
+        {slot_of(&IInfoBase::module), 46},
+        {slot_of(&IInfoBase::globalContext), 47},
+        {slot_of(&IInfoBase::attachComponent), 48},
+        {slot_of(&IInfoBase::component), 50},
+        {slot_of(&IInfoBase::filesStorageURL), 53},
+        {slot_of(&IInfoBase::dump), 54},
+        {slot_of(&IInfoBase::restore), 55},
+        {slot_of(&IInfoBaseOpen::open), 3},
+        {slot_of(&IInfoBaseService::connect), 3},
+        {slot_of(&IInfoBaseService::openConfigFile), 4},
         {slot_of(&IInfoBaseService::openConfigFileByURL), 5},
         {slot_of(&IInfoBaseService::storageScheme), 8},
-        {slot_of(&IInfoBaseService::makeLocale), 9}, {slot_of(&IInfoBaseService::errorText), 14},
+        {slot_of(&IInfoBaseService::makeLocale), 9},
+        {slot_of(&IInfoBaseService::errorText), 14},
     };
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].second, cases[i].first) << "case " << i;
 }
 
 // A process with the fake configuration storage and profile classes and the host's stand-ins.
 class ConfigurationTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         core::register_message_table(&korvane::testing::marked_message);
@@ -181,8 +193,8 @@ TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationH
         infoBase->openConfiguration();
         // The kept manager is handed out as it is: none before a reload.
         EXPECT_FALSE(infoBase->userMngr());
-        const std::vector<std::function<void()>> operations = {
-            [&] { infoBase->reloadUserMngr(); }, [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+        const std::vector<std::function<void()>> operations = {[&] { infoBase->reloadUserMngr(); },
+                                                               [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
         for (size_t i = 0; i < operations.size(); ++i) {
             if (c.administrator) {
                 EXPECT_NO_THROW(operations[i]()) << core::to_utf8(c.user) << " operation " << i;
@@ -274,8 +286,7 @@ TEST_F(ConfigurationTest, WithoutTheHostsProfileClassTheModulesProfilesAreMade) 
     auto own = core::query_interface<IProfile>(infoBase->userProfile().get());
     ASSERT_TRUE(common);
     ASSERT_TRUE(own);
-    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"))
-        << "the profile file is made";
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl")) << "the profile file is made";
     EXPECT_TRUE(calls().empty()) << "no profile of the host's";
     const std::string commonURL = core::to_utf8(static_cast<ProfileObject*>(common.get())->url());
     const std::string ownURL = core::to_utf8(static_cast<ProfileObject*>(own.get())->url());
@@ -307,7 +318,7 @@ TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {
 
 // A per-infobase component whose start fails while the attempts before it are not used up.
 class StartingComponent final : public core::Implements<host::IInfoBaseAttach> {
-  public:
+public:
     static constexpr core::GUID classId = core::make_guid("{6A0B1C52-2F3E-4D7A-9C11-5E8F0D2B7A41}");
     static inline int failuresLeft = 0;
     static inline int starts = 0;
@@ -394,22 +405,19 @@ TEST_F(ConfigurationTest, ConfigurationFileIsMountedForTheStoragesLife) {
 // A configuration storage that writes an entry into its folder when it goes, as a storage that
 // still holds changes does.
 class WritesWhenReleased final : public core::Implements<korvane::testing::ConfigStorageStub> {
-  public:
+public:
     ~WritesWhenReleased() override {
         try {
             core::InterfacePtr<core::IFile> file;
-            core::current_file_system()->open(file, config_.combine(u"last"),
-                                              core::open_write | core::open_create);
+            core::current_file_system()->open(file, config_.combine(u"last"), core::open_write | core::open_create);
             if (file) file->write("kept", 4);
         } catch (const core::Exception&) {
             // The folder is gone: the write is lost, which the test sees in the file.
         }
     }
-    void open(const core::URL& config, int32_t, int32_t, const core::URL&) override {
-        config_ = config;
-    }
+    void open(const core::URL& config, int32_t, int32_t, const core::URL&) override { config_ = config; }
 
-  private:
+private:
     core::URL config_;
 };
 
@@ -446,9 +454,7 @@ TEST_F(ConfigurationTest, WhatTheStorageWritesAtItsReleaseLandsInTheFile) {
 
 TEST_F(ConfigurationTest, ConfigurationFileFailures) {
     // A file that holds something other than a container cannot be mounted.
-    {
-        std::ofstream(dir_.file("bad.cf")) << "not a container";
-    }
+    { std::ofstream(dir_.file("bad.cf")) << "not a container"; }
     try {
         InfoBaseService::openConfigFileByURL(core::URL::fromNativePath(dir_.file("bad.cf")), 0);
         ADD_FAILURE() << "no error";
@@ -513,9 +519,10 @@ TEST(ServerInfoBase, OpensThroughTheClientComponent) {
         refusal = e.text();
     }
     // The host's own table is installed by the process: the text of 65, a line feed, that of 711.
-    EXPECT_EQ(u"The infobase is not specified or cannot be opened\n"
-              u"The object made for the connection does not answer the infobase interface",
-              refusal);
+    EXPECT_EQ(
+        u"The infobase is not specified or cannot be opened\n"
+        u"The object made for the connection does not answer the infobase interface",
+        refusal);
     EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"client.open Srvr=\"s\";Ref=\"r\"; 2 Z7K5"}));
     // What the client component answers is answered by the stub.
     auto stub = core::make_object<ServerInfoBase, IInfoBaseOpen>();
@@ -594,9 +601,7 @@ TEST(DataFileConversion, OnlyModeOneWithCnvFileTriesAndNothingIsLost) {
     InfoBaseService::connectFile(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     const std::string dataFile = dir.file("ib/Z7k5.z7d");
     const std::string foreign(4096, 'x');
-    {
-        std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << foreign;
-    }
+    { std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << foreign; }
     const std::pair<int32_t, const char16_t*> cases[] = {{0, u""}, {1, u""}, {1, u"CnvFile=\"\";"}};
     for (const auto& [mode, rest] : cases) {
         EXPECT_EQ(6, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("ib"), rest), mode, u""); }))
@@ -615,7 +620,7 @@ using korvane::testing::FakeConfiguration;
 // A process with the fake configuration, the fake script modules and the host's stand-ins with
 // their global extension.
 class ScriptModulesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         core::register_message_table(&korvane::testing::marked_message);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
-#include "infobase/file_infobase.h"
 #include "infobase_test_support.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
@@ -79,7 +79,8 @@ TEST(FileInfoBaseRefusals, EveryRefusalOfADamagedDataFileNamesTheFile) {
         damages.push_back({"header byte " + std::to_string(at) + " inverted", bytes});
     }
     for (const size_t size : {size_t{1}, size_t{100}, pageSize, 2 * pageSize, whole.size() / 2, whole.size() - 1})
-        damages.push_back({"cut to " + std::to_string(size), std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))});
+        damages.push_back({"cut to " + std::to_string(size),
+                           std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))});
     int refused = 0;
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -100,7 +101,7 @@ TEST(FileInfoBaseRefusals, EveryRefusalOfADamagedDataFileNamesTheFile) {
 // An infobase made and opened once, so that its temporary database exists, with the engine's lock
 // wait made short for the life of the test.
 class TemporaryDatabaseLocks : public ::testing::Test {
-  protected:
+protected:
     TemporaryDatabaseLocks() {
         core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100));
         InfoBaseService::connectFile(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;

@@ -12,15 +12,15 @@
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
-#include "module/module_instance.h"
-#include "interfaces/db_schema.h"
-#include "platform/core/serializable_object.h"
 #include "infobase/params_files.h"
 #include "infobase_child.h"
 #include "infobase_test_support.h"
+#include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
+#include "module/module_instance.h"
 #include "platform/core/messages.h"
 #include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
 #include "users/user_mngr.h"
 
 using namespace korvane;
@@ -79,7 +79,8 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
         int32_t code;
     } bad[] = {{u"Locale=\"  \"", 2}, {u"", 2}, {u"Locale=xx_NOPE", 2}};
     for (const auto& c : bad) {
-        EXPECT_EQ(c.code, error_code([&] { InfoBaseService::connectFile(file_string(dir.file("bad"), c.rest), 2, u""); }))
+        EXPECT_EQ(c.code,
+                  error_code([&] { InfoBaseService::connectFile(file_string(dir.file("bad"), c.rest), 2, u""); }))
             << core::to_utf8(c.rest);
         EXPECT_FALSE(std::filesystem::exists(dir.file("bad/Z7k5.cgr")));
     }

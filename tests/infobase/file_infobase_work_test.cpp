@@ -161,7 +161,7 @@ TEST(FileInfoBaseWork, MaintenanceRunsUnderExclusiveMode) {
 // An event log that notes, for each event it is told to write, which work objects the watched
 // infobase still has at that moment.
 class WatchingEventLog final : public core::Implements<IEventLogInit, IEventLog> {
-  public:
+public:
     static inline FileInfoBase* watched = nullptr;
     static inline std::vector<std::string> written;
 
@@ -224,13 +224,13 @@ LogFailure log_failure = LogFailure::file_error;
 
 // A dictionary whose word list cannot be loaded.
 class FailingDictionary final : public core::Implements<IEventLogDictionaryInit> {
-  public:
+public:
     void attach(IEventLogFile*) override { fail_as_the_log(); }
 };
 
 // An event log that refuses to record anything.
 class RefusingEventLog final : public core::Implements<IEventLogInit, IEventLog> {
-  public:
+public:
     void attach(IEventLogFile*, IEventLogDictionary*, IInfoBase*) override {}
     void refresh() override {}
     void writeEvent(const EventLogEventId&, const core::wstring&, const core::GUID&, const core::Value&,
@@ -307,7 +307,7 @@ TEST(FileInfoBaseWork, NoSessionRunsUnrecordedWithoutBeingTold) {
 }
 
 class ScriptEnvironmentTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         // The host's message table would replace the marked texts the other tests of this program read.
@@ -326,9 +326,9 @@ TEST_F(ScriptEnvironmentTest, ExternalConnectionSymbolsAndTheGlobalExtensions) {
     infobase_test::TempDir dir;
     auto infoBase = open_logged_in(dir);
     EXPECT_EQ(18, error_code([&] {
-        auto other = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
-        other->openScriptEnvironment(1);
-    }));
+                  auto other = InfoBaseService::connectFile(file_string(dir.file("ib")), 0, u"");
+                  other->openScriptEnvironment(1);
+              }));
     host::clear_recorded_calls();
     infoBase->openScriptEnvironment(1);
     const auto calls = host::recorded_calls();

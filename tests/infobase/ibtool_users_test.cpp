@@ -1,7 +1,7 @@
 // "ibtool users" and log-in with a password, run as separate processes on a real file infobase;
 // the password is then looked for in the stored users file and in the bytes of every file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,14 +83,15 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
 
     // A user's own name selects the user's records in the log (none are written at the new
     // infobase's log setting).
-    const auto own = tool({"--user", "Анна", "--password-stdin", "--format", "csv", "log", ib, "--user", "АННА"},
-                          password + "\n");
+    const auto own =
+        tool({"--user", "Анна", "--password-stdin", "--format", "csv", "log", ib, "--user", "АННА"}, password + "\n");
     EXPECT_EQ(own.status, 0) << own.err;
-    EXPECT_EQ(own.out, "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n");
+    EXPECT_EQ(own.out,
+              "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n");
 
     const std::string refused = "Log-in to the infobase failed\nWrong user name or password\n";
-    const auto wrong = tool({"--user", "Анна", "--password-stdin", "sql", ib, "SELECT COUNT(*) AS N FROM Goods G"},
-                            "wrong\n");
+    const auto wrong =
+        tool({"--user", "Анна", "--password-stdin", "sql", ib, "SELECT COUNT(*) AS N FROM Goods G"}, "wrong\n");
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err, refused);
@@ -118,8 +119,7 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
         if (!entry.is_regular_file()) continue;
         ++files;
         const std::string bytes = bytes_of(entry.path());
-        for (const std::string& form : password_forms())
-            EXPECT_EQ(bytes.find(form), std::string::npos) << entry.path();
+        for (const std::string& form : password_forms()) EXPECT_EQ(bytes.find(form), std::string::npos) << entry.path();
     }
     EXPECT_GE(files, 2u);
 }
@@ -196,7 +196,7 @@ TEST(IbtoolUsers, ANameThatFitsAnotherUserIsRefused) {
 // An ibtool child whose standard input the test writes when it chooses; its standard error goes to
 // a file.
 class HeldTool {
-  public:
+public:
     HeldTool(const std::vector<std::string>& args, const std::string& errorFile) : errorFile_(errorFile) {
         int input[2];
         if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
@@ -257,7 +257,7 @@ class HeldTool {
     }
     std::string err() const { return bytes_of(errorFile_); }
 
-  private:
+private:
     std::string errorFile_;
     pid_t pid_ = -1;
     int in_ = -1;

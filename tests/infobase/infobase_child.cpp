@@ -101,8 +101,8 @@ void temp_churn(const std::string& directory) {
 
 void open_infobase(const std::string& directory) {
     try {
-        auto infoBase = korvane::InfoBaseService::connectFile(
-            u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"Z7K5");
+        auto infoBase =
+            korvane::InfoBaseService::connectFile(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"Z7K5");
         child_say("ok");
         child_wait_for_end();
     } catch (const korvane::InfoBaseException& e) {
@@ -124,8 +124,8 @@ void rewrite_list(const std::string& directory) {
     for (int round = 0;; ++round) {
         const int k = round % InfoBaseChild::rewritten_count;
         const core::wstring name = u"E" + core::from_utf8(std::to_string(k) + "-" + std::to_string(round));
-        list->putInfoBase({name, u"File=\"/ib" + core::from_utf8(std::to_string(k)) + u"\"",
-                           InfoBaseChild::rewritten_id(k)});
+        list->putInfoBase(
+            {name, u"File=\"/ib" + core::from_utf8(std::to_string(k)) + u"\"", InfoBaseChild::rewritten_id(k)});
         if (round == 0) child_say("ok");
     }
 }
@@ -185,20 +185,13 @@ const bool child_started = [] {
 
 const char* action_name(InfoBaseChild::Action action) {
     switch (action) {
-        case InfoBaseChild::Action::temp_session:
-            return "temp_session";
-        case InfoBaseChild::Action::temp_churn:
-            return "temp_churn";
-        case InfoBaseChild::Action::temp_stamps:
-            return "temp_stamps";
-        case InfoBaseChild::Action::temp_whole_session:
-            return "temp_whole_session";
-        case InfoBaseChild::Action::open_infobase:
-            return "open_infobase";
-        case InfoBaseChild::Action::hold_infobase_lock:
-            return "hold_infobase_lock";
-        case InfoBaseChild::Action::rewrite_list:
-            return "rewrite_list";
+        case InfoBaseChild::Action::temp_session: return "temp_session";
+        case InfoBaseChild::Action::temp_churn: return "temp_churn";
+        case InfoBaseChild::Action::temp_stamps: return "temp_stamps";
+        case InfoBaseChild::Action::temp_whole_session: return "temp_whole_session";
+        case InfoBaseChild::Action::open_infobase: return "open_infobase";
+        case InfoBaseChild::Action::hold_infobase_lock: return "hold_infobase_lock";
+        case InfoBaseChild::Action::rewrite_list: return "rewrite_list";
     }
     return "";
 }

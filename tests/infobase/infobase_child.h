@@ -11,7 +11,7 @@
 namespace infobase_test {
 
 class InfoBaseChild {
-  public:
+public:
     enum class Action {
         // Opens the temporary database of the directory and registers a connection; then, for
         // every line it is given, reads the live connections, takes an operative timestamp and a
@@ -58,7 +58,7 @@ class InfoBaseChild {
     // Kills the child at once (SIGKILL) and waits for it.
     void kill() { process_.kill(); }
 
-  private:
+private:
     test_support::ChildProcess process_;
 };
 

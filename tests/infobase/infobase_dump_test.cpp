@@ -38,10 +38,10 @@ using namespace korvane;
 namespace {
 
 class InfoBaseDump : public test_support::StartedModuleTest {
-  protected:
+protected:
     core::InterfacePtr<FileInfoBase> create(const std::string& name) {
-        auto infoBase = InfoBaseService::connectFile(
-            u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
+        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US",
+                                                     2, u"Config");
         infoBase->logIn(u"", u"");
         return infoBase;
     }
@@ -121,7 +121,8 @@ class InfoBaseDump : public test_support::StartedModuleTest {
         }
         IEngineConnection* storage = infoBase->storage();
         storage->beginTransaction();
-        storage->insertRecords(u"_Goods", core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())).get(), true, {});
+        storage->insertRecords(
+            u"_Goods", core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())).get(), true, {});
         storage->commitTransaction();
         storage->createFile(u"Files", u"picture.bin");
         const char content[] = "pixels";
@@ -179,8 +180,7 @@ TEST_F(InfoBaseDump, ADumpLeavesTheSessionsOpenDatabaseComponentOpen) {
     ASSERT_TRUE(database);
     auto dumpFile = file("dump.dt");
     source->dump(dumpFile.get());
-    EXPECT_EQ(source->database().get(), database.get())
-        << "the session's component is still the infobase's";
+    EXPECT_EQ(source->database().get(), database.get()) << "the session's component is still the infobase's";
     EXPECT_EQ(goodsCount(*database), 100);
     database = nullptr;
     source->closeDatabase();
@@ -305,8 +305,8 @@ TEST_F(InfoBaseDump, ADamagedDatabaseEntryKeepsTheOldContent) {
 }
 
 TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
-    auto infoBase = InfoBaseService::connectFile(
-        u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";Locale=en_US", 2, u"Config");
+    auto infoBase =
+        InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";Locale=en_US", 2, u"Config");
     auto output = file("out.dt");
     EXPECT_EQ(code_of([&] { infoBase->dump(output.get()); }), 18);
     EXPECT_EQ(code_of([&] { infoBase->restore(output.get()); }), 18);
@@ -401,10 +401,10 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
     database = nullptr;
     target->closeDatabase();
     target = nullptr;
-    const hosttest::ChildResult fresh =
-        hosttest::run_child(IBTOOL_PATH, {"--format", "csv", "sql", dir_.file("target"),
-                                          "SELECT COUNT(*) AS N FROM Goods G, More M WHERE 1 = 1"},
-                            {}, {"LC_ALL=C", "LANG=C"});
+    const hosttest::ChildResult fresh = hosttest::run_child(
+        IBTOOL_PATH,
+        {"--format", "csv", "sql", dir_.file("target"), "SELECT COUNT(*) AS N FROM Goods G, More M WHERE 1 = 1"}, {},
+        {"LC_ALL=C", "LANG=C"});
     EXPECT_EQ(fresh.status, 0) << fresh.err;
     EXPECT_EQ(fresh.out, "N\r\n0\r\n");
     const hosttest::ChildResult goods = hosttest::run_child(
@@ -524,7 +524,8 @@ TEST_F(InfoBaseDump, ARestoreSwapsTheDataFileWhileNoOtherProcessCanOpenIt) {
         }
         if (!loggedIn(*target)) target->logIn(u"", u"");
         const bool replaced = !target->storage()->tableExists(u"_Marker");
-        EXPECT_EQ(failed, !replaced) << "a restore that replaced the file must not fail, nor one that failed replace it";
+        EXPECT_EQ(failed, !replaced)
+            << "a restore that replaced the file must not fail, nor one that failed replace it";
         if (replaced) {
             ++restored;
             EXPECT_EQ(count(*target, u"_Goods"), 100);

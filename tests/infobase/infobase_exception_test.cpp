@@ -20,8 +20,7 @@ TEST(InfoBaseException, TextByCode) {
         core::wstring argument;
         core::wstring expected;
     } cases[] = {
-        {26, u"arg", u"M90\narg"}, {27, u"arg", u""},     {0, u"arg", u""},
-        {1, u"", u"M65"},          {12, u"x", u"M76\nx"},
+        {26, u"arg", u"M90\narg"}, {27, u"arg", u""}, {0, u"arg", u""}, {1, u"", u"M65"}, {12, u"x", u"M76\nx"},
     };
     for (const auto& c : cases) {
         InfoBaseException e(c.code, c.argument);
@@ -109,8 +108,7 @@ TEST(InfoBaseExceptionObject, FreshObjectRaisesCodeZero) {
 TEST(InfoBaseExceptionObject, SavedAndLoadedKeepsCodeTextAndInner) {
     InfoBaseException original = toInfoBaseException(12, core::FileException(6, u"file:///lock"));
     auto object = core::make_exception_object(original);
-    EXPECT_EQ(InfoBaseException::kind_id,
-              *core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(InfoBaseException::kind_id, *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();

@@ -1,19 +1,18 @@
 // The file infobase through its main interface IInfoBase, as the host and the other subsystems
 // reach it: the connection facts, the nested modes, log-in and the database component.
-#include "interfaces/infobase.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "interfaces/active_user.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "interfaces/infobase_params.h"
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
-#include "platform/core/result.h"
+#include "interfaces/active_user.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase_user.h"
+#include "platform/core/result.h"
 
 using namespace korvane;
 

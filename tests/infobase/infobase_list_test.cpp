@@ -29,7 +29,7 @@ constexpr core::GUID id_b = core::make_guid("{00000000-0000-0000-0000-0000000000
 constexpr core::GUID id_c = core::make_guid("{00000000-0000-0000-0000-00000000000C}");
 
 class InfoBaseListTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         appData_ = dir_.path() / "app";
         core::current_settings()->set(u"Dir/AppData", core::null_guid,
@@ -207,8 +207,14 @@ TEST_F(InfoBaseListTest, ADamagedListIsNeverRewritten) {
         {"not a list", "ib.lst of another program", u"Brace list error: a list was expected (at position 0)"},
     };
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"put", [&] { list_->putInfoBase({u"C", u"File=\"/c\"", id_c}); }},
-        {"put of a listed id", [&] { list_->putInfoBase({u"A", u"File=\"/a2\"", id_a}); }},
+        {"put",
+         [&] {
+             list_->putInfoBase({u"C", u"File=\"/c\"", id_c});
+         }},
+        {"put of a listed id",
+         [&] {
+             list_->putInfoBase({u"A", u"File=\"/a2\"", id_a});
+         }},
         {"remove", [&] { list_->removeInfoBase(id_a); }},
     };
     // The error passes on as the brace-list error it is: no infobase code, since code 3 tells the
@@ -264,8 +270,7 @@ TEST_F(InfoBaseListTest, HoldersInThisProcess) {
 TEST_F(InfoBaseListTest, AHolderInAnotherProcessKeepsTheInfoBase) {
     list_->putInfoBase({u"Shared", u"File=\"/shared\"", infobase_test::InfoBaseChild::listed_id});
     {
-        infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::hold_infobase_lock,
-                                           appData_.string());
+        infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::hold_infobase_lock, appData_.string());
         ASSERT_EQ("ok", child.readLine());
         const core::GUID id = infobase_test::InfoBaseChild::listed_id;
         EXPECT_EQ(4, errorCode([&] { list_->removeInfoBase(id); }));

@@ -17,8 +17,7 @@ TEST(InfoBaseNames, StandardEventsAreDistinctAndOnlyPerformErrorIsLevelThree) {
     for (const StandardEvent& event : standard_events) {
         ids.insert(event.id);
         messages.insert(event.presentationMessage);
-        EXPECT_EQ(event.level, core::wstring_view(event.id) == u"_$PerformError$_" ? 3 : 1)
-            << core::to_utf8(event.id);
+        EXPECT_EQ(event.level, core::wstring_view(event.id) == u"_$PerformError$_" ? 3 : 1) << core::to_utf8(event.id);
     }
     EXPECT_EQ(ids.size(), 14u);
     EXPECT_EQ(messages.size(), 14u);
@@ -31,8 +30,12 @@ TEST(InfoBaseNames, ApplicationPresentations) {
         const char16_t* id;
         const char16_t* presentation;
     } cases[] = {
-        {u"Z7K5", u"M539"},         {u"Config", u"M538"}, {u"COMConnection", u"M540"},
-        {u"config", u"config"},     {u"z7k5", u"z7k5"},   {u"Other", u"Other"},
+        {u"Z7K5", u"M539"},
+        {u"Config", u"M538"},
+        {u"COMConnection", u"M540"},
+        {u"config", u"config"},
+        {u"z7k5", u"z7k5"},
+        {u"Other", u"Other"},
         {u"", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(application_presentation(c.id), c.presentation);
@@ -41,8 +44,7 @@ TEST(InfoBaseNames, ApplicationPresentations) {
 TEST(InfoBaseNames, CompilationSymbolsPutTheKindFirstAndServerLast) {
     using V = std::vector<core::wstring>;
     EXPECT_EQ(compilation_symbols(0), (V{u"Client", u"Клиент", u"Server", u"Сервер"}));
-    EXPECT_EQ(compilation_symbols(1),
-              (V{u"ExternalConnection", u"ВнешнееСоединение", u"Server", u"Сервер"}));
+    EXPECT_EQ(compilation_symbols(1), (V{u"ExternalConnection", u"ВнешнееСоединение", u"Server", u"Сервер"}));
     EXPECT_EQ(compilation_symbols(7), (V{u"Server", u"Сервер"}));
 }
 

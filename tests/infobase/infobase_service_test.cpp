@@ -1,7 +1,6 @@
 // Connection strings of the infobase service: the short form, the connection and creation forms,
 // and the read-back of what is written.
 #include "infobase/infobase_service.h"
-#include "infobase_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
+#include "infobase_test_support.h"
 #include "platform/core/params_string.h"
 
 using namespace korvane;
@@ -37,8 +37,7 @@ TEST(InfoBaseService, ShortConnectionString) {
 }
 
 TEST(InfoBaseService, CreationForm) {
-    const core::wstring server =
-        u"Locale=ru_RU;SQLUID=sa;Srvr=s;Ref=r;SQLSrvr=q;SQLDB=d;Usr=u;Other=x;";
+    const core::wstring server = u"Locale=ru_RU;SQLUID=sa;Srvr=s;Ref=r;SQLSrvr=q;SQLDB=d;Usr=u;Other=x;";
     const struct {
         const char16_t* extra;
         const char16_t* expected;  // null: InfoBaseException 2
@@ -47,8 +46,9 @@ TEST(InfoBaseService, CreationForm) {
         {u"SQLYOffs=2000;SQLPwd=;",
          u"Srvr=\"s\";Ref=\"r\";SQLSrvr=\"q\";SQLDB=\"d\";SQLUID=\"sa\";SQLPwd=\"\";SQLYOffs=2000;"
          u"Locale=\"ru_RU\";"},
-        {u"SQLYOffs=0", u"Srvr=\"s\";Ref=\"r\";SQLSrvr=\"q\";SQLDB=\"d\";SQLUID=\"sa\";SQLYOffs=0;"
-                        u"Locale=\"ru_RU\";"},
+        {u"SQLYOffs=0",
+         u"Srvr=\"s\";Ref=\"r\";SQLSrvr=\"q\";SQLDB=\"d\";SQLUID=\"sa\";SQLYOffs=0;"
+         u"Locale=\"ru_RU\";"},
         {u"SQLYOffs=1999", nullptr},
         {u"SQLYOffs=abc", nullptr},
         {u"SQLYOffs=\"2000;X=1\"", nullptr},
@@ -77,8 +77,7 @@ TEST(InfoBaseService, CreationForm) {
 
 TEST(InfoBaseService, ConnectionFormReadsBack) {
     EXPECT_EQ(u"File=\"f\";", InfoBaseService::makeConnectionString(u"File=f;Locale=x", false));
-    EXPECT_EQ(u"Srvr=\"s\";Ref=\"r\";Usr=\"\";",
-              InfoBaseService::makeConnectionString(u"Usr=;Ref=r;Srvr=s", false));
+    EXPECT_EQ(u"Srvr=\"s\";Ref=\"r\";Usr=\"\";", InfoBaseService::makeConnectionString(u"Usr=;Ref=r;Srvr=s", false));
 
     // A user name or password that looks like more parameters stays one value.
     core::BasicParamsString input;

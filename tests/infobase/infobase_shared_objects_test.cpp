@@ -37,7 +37,7 @@ constexpr int sharing_users = 7;
 constexpr int sharing_closes = 200;
 
 class InfoBaseSharedObjectsTest : public ::test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         InfoBaseService::connectFile(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
@@ -58,7 +58,9 @@ class InfoBaseSharedObjectsTest : public ::test_support::StartedModuleTest {
         infoBase_ = nullptr;
         StartedModuleTest::TearDown();
     }
-    core::InterfacePtr<FileInfoBase> connect() { return InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u""); }
+    core::InterfacePtr<FileInfoBase> connect() {
+        return InfoBaseService::connectFile(file_string(dir_.file("ib")), 0, u"");
+    }
 
     static void onThreads(std::vector<std::function<void()>> works) {
         test_support::run_on_threads(std::move(works), sharing_patience);
@@ -99,14 +101,12 @@ TEST_F(InfoBaseSharedObjectsTest, AWorkObjectClosedOnOneThreadStaysWholeForItsUs
              ib.openConfiguration();
              ib.resetConfiguration();
          }},
-        {"the database component beside its close",
-         [](FileInfoBase& ib) { ib.database(); },
+        {"the database component beside its close", [](FileInfoBase& ib) { ib.database(); },
          [](FileInfoBase& ib) {
              ib.closeDatabase();
              ib.openDatabase(0);
          }},
-        {"the object manager beside its close",
-         [](FileInfoBase& ib) { ib.objectManager(); },
+        {"the object manager beside its close", [](FileInfoBase& ib) { ib.objectManager(); },
          [](FileInfoBase& ib) {
              ib.closeObjectManager();
              ib.openObjectManager();

@@ -1,13 +1,13 @@
 // Helpers of the infobase tests: a fresh folder per test, connection strings, error codes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "infobase/infobase_exception.h"
 #include "interfaces/alias_file_storage.h"
@@ -20,7 +20,7 @@ namespace infobase_test {
 
 // A fresh folder per test, removed afterwards (tests run in parallel).
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "infobase-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
@@ -39,7 +39,7 @@ class TempDir {
     // The folder's "file" URL, ending in a separator.
     core::URL url() const { return core::URL::fromNativePath(path_.string() + "/"); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -50,8 +50,8 @@ inline core::wstring file_string(const std::string& directory, const char16_t* r
 
 // Creates a file infobase in `directory` (locale en_US) and opens it through `service`, logged in
 // without a user name, with its configuration and database open; null when it does not open.
-inline core::InterfacePtr<korvane::IInfoBase> open_new_file_infobase(
-    korvane::IInfoBaseService& service, const std::string& directory) {
+inline core::InterfacePtr<korvane::IInfoBase> open_new_file_infobase(korvane::IInfoBaseService& service,
+                                                                     const std::string& directory) {
     core::InterfacePtr<core::IUnknown> made;
     made = service.connect(file_string(directory, u"Locale=en_US"), 2, u"Config");
     made = nullptr;

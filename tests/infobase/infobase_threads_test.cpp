@@ -17,10 +17,10 @@
 #include "infobase/infobase_service.h"
 #include "infobase/params_files.h"
 #include "infobase_test_support.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/user_mngr.h"
-#include "interfaces/config_storage.h"
 #include "platform/core/file.h"
 #include "platform/core/messages.h"
 #include "platform/core/settings.h"
@@ -205,31 +205,25 @@ TEST_F(InfoBaseThreadsTest, AnotherThreadsStatementsWaitForTheTransactionsEnd) {
                 written.set_value();
                 // Time for the other thread to reach the component while the transaction is open.
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (c.firstCommits)
-                    database_->commitTransaction();
-                else
-                    database_->rollbackTransaction();
+                if (c.firstCommits) database_->commitTransaction();
+                else database_->rollbackTransaction();
             },
             [&] {
                 writtenSeen.wait();
                 depthSeen = database_->transactionDepth();
                 switch (c.other) {
-                case Other::commits:
-                case Other::rollsBack:
-                    database_->beginTransaction();
-                    for (int step = 0; step < 2; ++step) insert(second, step);
-                    if (c.other == Other::commits)
-                        database_->commitTransaction();
-                    else
-                        database_->rollbackTransaction();
-                    break;
-                case Other::writesAlone:
-                    insert(second, 0);
-                    insert(second, 1);
-                    break;
-                case Other::counts:
-                    countSeen = rowsOf(first);
-                    break;
+                    case Other::commits:
+                    case Other::rollsBack:
+                        database_->beginTransaction();
+                        for (int step = 0; step < 2; ++step) insert(second, step);
+                        if (c.other == Other::commits) database_->commitTransaction();
+                        else database_->rollbackTransaction();
+                        break;
+                    case Other::writesAlone:
+                        insert(second, 0);
+                        insert(second, 1);
+                        break;
+                    case Other::counts: countSeen = rowsOf(first); break;
                 }
             },
         });
@@ -295,19 +289,21 @@ TEST_F(InfoBaseThreadsTest, TransactionsStatementsAndUserListsRunTogether) {
         }
         writing = false;
     });
-    for (int lister = 0; lister < 2; ++lister) works.push_back([&, lister] {
-        try {
-            while (writing || listings < 6) {
-                if (infoBase_->userNames() != std::vector<core::wstring>{u"ivan"}) throw std::runtime_error("users");
-                if (infoBase_->activeUsers().size() != 1) throw std::runtime_error("live connections");
-                if (ParamsFiles(params).readLocaleInfo(nullptr).localeName != "en_US")
-                    throw std::runtime_error("locale.inf");
-                ++listings;
+    for (int lister = 0; lister < 2; ++lister)
+        works.push_back([&, lister] {
+            try {
+                while (writing || listings < 6) {
+                    if (infoBase_->userNames() != std::vector<core::wstring>{u"ivan"})
+                        throw std::runtime_error("users");
+                    if (infoBase_->activeUsers().size() != 1) throw std::runtime_error("live connections");
+                    if (ParamsFiles(params).readLocaleInfo(nullptr).localeName != "en_US")
+                        throw std::runtime_error("locale.inf");
+                    ++listings;
+                }
+            } catch (const std::exception& e) {
+                failures[plain_writer + 1 + lister] = e.what();
             }
-        } catch (const std::exception& e) {
-            failures[plain_writer + 1 + lister] = e.what();
-        }
-    });
+        });
     onThreads(std::move(works));
     for (const std::string& failure : failures) EXPECT_EQ(failure, "");
     for (int t = 0; t <= plain_writer; ++t) EXPECT_EQ(rowsOf(t), committed[t]) << "worker " << t;
@@ -583,8 +579,10 @@ TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
     const std::string thread = std::to_string(holder);
     EXPECT_EQ(statementFailure, "The database is held by an open transaction of another thread (thread " + thread +
                                     ") longer than the lock wait allows; try again when it ends");
-    EXPECT_EQ(writeFailure, "File Params\\users.usr cannot be written: the data file is held by an open transaction of "
-                            "another thread (thread " + thread + ") longer than the lock wait allows; try again when it ends");
+    EXPECT_EQ(writeFailure,
+              "File Params\\users.usr cannot be written: the data file is held by an open transaction of "
+              "another thread (thread " +
+                  thread + ") longer than the lock wait allows; try again when it ends");
     core::register_message_table(marked);
     EXPECT_EQ(rowsOf(95), 1);
     EXPECT_EQ(rowsOf(96), 0);
@@ -650,8 +648,7 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                         std::vector<core::wstring> names;
                         for (const InfoBaseUser& user : infoBase_->userMngr()->readAll()) names.push_back(user.name);
                         ownerRead = joined(names);
-                    } else
-                        ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
+                    } else ownerRead = core::to_utf8(ParamsFiles(params).readLocaleInfo(nullptr).trueName);
                 } else {
                     writeEndedSeen.wait();
                 }
@@ -661,10 +658,8 @@ TEST_F(InfoBaseThreadsTest, AFilesWriterWaitsForATransactionBeforeTheFilesLocks)
                 begunSeen.wait();
                 locale.trueName = u"round" + number(round);
                 writeFailure = failureOf([&] {
-                    if (c.user)
-                        writeUser(u"writer" + number(round), 100 + round);
-                    else
-                        ParamsFiles(params).writeLocaleInfo(locale);
+                    if (c.user) writeUser(u"writer" + number(round), 100 + round);
+                    else ParamsFiles(params).writeLocaleInfo(locale);
                 });
                 writeEnded.set_value();
             },

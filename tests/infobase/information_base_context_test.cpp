@@ -1,11 +1,12 @@
 // The infobase's combined script context: precedence of later contexts, whole members hidden,
 // forwarding by number, and the fixed answers out of range.
+#include "infobase/information_base_context.h"
+
 #include <gtest/gtest.h>
 
-#include "infobase/information_base_context.h"
 #include "module/module_instance.h"
-#include "platform/core/itype.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/itype.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using korvane::InformationBaseContext;
 // A script context with named properties and methods; property values are the context's tag and
 // the index, and calls are recorded.
 class FakeContext final : public core::Implements<core::IContext> {
-  public:
+public:
     struct Names {
         const char16_t* english;
         const char16_t* russian;
@@ -56,7 +57,7 @@ class FakeContext final : public core::Implements<core::IContext> {
     // name by `language == 0` does.
     bool answersEveryLanguage = false;
 
-  private:
+private:
     const char16_t* name(const std::vector<Names>& list, int32_t i, int32_t lang) const {
         if (i < 0 || static_cast<size_t>(i) >= list.size()) return nullptr;
         if (lang == 0) return list[i].english;
@@ -74,7 +75,7 @@ core::InterfacePtr<FakeContext> context(int32_t tag, std::vector<FakeContext::Na
 }
 
 class InformationBaseContextTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { object_ = core::InterfacePtr<InformationBaseContext>(new InformationBaseContext()); }
     void add(std::initializer_list<core::InterfacePtr<FakeContext>> list) {
         korvane::ContextList contexts;

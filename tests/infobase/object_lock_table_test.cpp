@@ -23,8 +23,7 @@ ObjectKey key(uint32_t table, uint8_t last) {
 // A record lock whose record exists while `exists` says so; it counts its references.
 class FakeRecordLock final : public core::Implements<IRecordLock> {
 public:
-    explicit FakeRecordLock(bool exists, IObjectLockTable* callBack = nullptr)
-        : exists_(exists), callBack_(callBack) {}
+    explicit FakeRecordLock(bool exists, IObjectLockTable* callBack = nullptr) : exists_(exists), callBack_(callBack) {}
     bool recordExists() override {
         ++asked;
         // A holder's object may call the table while it is asked.

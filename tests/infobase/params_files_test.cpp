@@ -121,13 +121,21 @@ TEST(ParamsFiles, AFileHeldByAnotherOpenIsWaitedForUntilItIsLetGo) {
         std::function<void()> call;
         std::function<void()> check;
     } cases[] = {
-        {"read locale.inf", u"locale.inf",
-         [&] { EXPECT_EQ(stored, files.readLocaleInfo(data_locale)); }, [] {}},
-        {"read log.inf", u"log.inf", [&] { EXPECT_EQ((LogInfo{some_id, 7}), files.readLogInfo()); }, [] {}},
+        {"read locale.inf", u"locale.inf", [&] { EXPECT_EQ(stored, files.readLocaleInfo(data_locale)); }, [] {}},
+        {"read log.inf", u"log.inf",
+         [&] {
+             EXPECT_EQ((LogInfo{some_id, 7}), files.readLogInfo());
+         },
+         [] {}},
         {"write locale.inf", u"locale.inf", [&] { files.writeLocaleInfo(next); },
          [&] { EXPECT_EQ(next, files.readLocaleInfo(data_locale)); }},
-        {"write log.inf", u"log.inf", [&] { files.writeLogInfo(LogInfo{some_id, 8}); },
-         [&] { EXPECT_EQ((LogInfo{some_id, 8}), files.readLogInfo()); }},
+        {"write log.inf", u"log.inf",
+         [&] {
+             files.writeLogInfo(LogInfo{some_id, 8});
+         },
+         [&] {
+             EXPECT_EQ((LogInfo{some_id, 8}), files.readLogInfo());
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,8 +30,8 @@ using namespace korvane;
 namespace {
 
 constexpr const char* hand_out_step = registry_handed_out_step;
-constexpr int32_t hand_out_mode = storage_mode_read | storage_mode_write | storage_mode_share_read |
-                                  storage_mode_share_write;
+constexpr int32_t hand_out_mode =
+    storage_mode_read | storage_mode_write | storage_mode_share_read | storage_mode_share_write;
 
 // The one thread held at the step, once, until the other thread's close has ended.
 struct StepHold {
@@ -55,7 +55,7 @@ void hold_at_hand_out(const char* step) {
 }
 
 class ObserverSet {
-  public:
+public:
     explicit ObserverSet(StepHold& hold) {
         step_hold = &hold;
         core::set_step_observer(&hold_at_hand_out);
@@ -70,40 +70,39 @@ class ObserverSet {
 // another thread runs `lastClose`; then what `use` makes of the object handed out ("null": none).
 template <class T>
 std::string used_after_last_close(const std::function<core::InterfacePtr<T>()>& handOut,
-                                  const std::function<void()>& lastClose,
-                                  const std::function<std::string(T&)>& use) {
+                                  const std::function<void()>& lastClose, const std::function<std::string(T&)>& use) {
     StepHold hold;
     std::string answer = "not run";
     bool held = false;
     {
         const ObserverSet observer(hold);
-        test_support::run_on_threads(
-            {[&] {
-                 hold.thread = std::this_thread::get_id();
-                 core::InterfacePtr<T> handed;
-                 try {
-                     handed = handOut();
-                 } catch (...) {
-                     if (hold.reach()) hold.atStep.count_down();
-                     throw;
-                 }
-                 // Not held at the step: the other thread is let go all the same, and the case fails.
-                 held = !hold.reach();
-                 if (!held) hold.atStep.count_down();
-                 hold.closed.wait();
-                 answer = handed ? use(*handed) : "null";
-             },
-             [&] {
-                 hold.atStep.wait();
-                 try {
-                     lastClose();
-                 } catch (...) {
-                     hold.closed.count_down();
-                     throw;
-                 }
-                 hold.closed.count_down();
-             }},
-            std::chrono::seconds(120));
+        test_support::run_on_threads({[&] {
+                                          hold.thread = std::this_thread::get_id();
+                                          core::InterfacePtr<T> handed;
+                                          try {
+                                              handed = handOut();
+                                          } catch (...) {
+                                              if (hold.reach()) hold.atStep.count_down();
+                                              throw;
+                                          }
+                                          // Not held at the step: the other thread is let go all the same, and the case
+                                          // fails.
+                                          held = !hold.reach();
+                                          if (!held) hold.atStep.count_down();
+                                          hold.closed.wait();
+                                          answer = handed ? use(*handed) : "null";
+                                      },
+                                      [&] {
+                                          hold.atStep.wait();
+                                          try {
+                                              lastClose();
+                                          } catch (...) {
+                                              hold.closed.count_down();
+                                              throw;
+                                          }
+                                          hold.closed.count_down();
+                                      }},
+                                     std::chrono::seconds(120));
     }
     EXPECT_TRUE(held) << "the hand-out passed no step " << hand_out_step;
     return answer;
@@ -129,7 +128,8 @@ struct HandOutCase {
 };
 
 const HandOutCase hand_out_cases[] = {
-    {"a data-file storage's shared file found open, then closed for the last time", [] {
+    {"a data-file storage's shared file found open, then closed for the last time",
+     [] {
          infobase_test::DataFile data;
          const auto registry = url_file_storage();
          IEngineConnection& engine = *data.adapter();
@@ -143,8 +143,10 @@ const HandOutCase hand_out_cases[] = {
              [](ISharedEngineFile& file) { return core::to_utf8(file.path()) + " " + hand_out_text(file); });
          return used + ", stored " + data.stored(u"Params", u"kept.txt") +
                 (registry->findOpen(u"kept.txt", u"Params", engine) ? ", open" : ", forgotten");
-     }, "kept.txt kept bytes, stored kept bytes, forgotten"},
-    {"an alias storages' shared file found open, then closed for the last time", [] {
+     },
+     "kept.txt kept bytes, stored kept bytes, forgotten"},
+    {"an alias storages' shared file found open, then closed for the last time",
+     [] {
          infobase_test::TempDir dir;
          std::ofstream(dir.path() / "kept.txt", std::ios::binary) << "";
          const auto registry = url_file_storage_aliases();
@@ -154,34 +156,36 @@ const HandOutCase hand_out_cases[] = {
              opened->writeAt(0, "kept bytes", 10);
          }
          const std::string used = used_after_last_close<ISharedAliasFile>(
-             [&] { return registry->findOpen(real); },
-             [&] { registry->close(real, hand_out_mode); },
+             [&] { return registry->findOpen(real); }, [&] { registry->close(real, hand_out_mode); },
              [](ISharedAliasFile& file) { return core::to_utf8(file.path()) + " " + hand_out_text(file); });
          return used + ", on disk " + hand_out_disk_text(dir.path() / "kept.txt") +
                 (registry->findOpen(real) ? ", open" : ", forgotten");
-     }, "kept.txt kept bytes, on disk kept bytes, forgotten"},
-    {"an engine storage found by name, then released by its other holder", [] {
+     },
+     "kept.txt kept bytes, on disk kept bytes, forgotten"},
+    {"an engine storage found by name, then released by its other holder",
+     [] {
          infobase_test::DataFile data;
          auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
          storage->init(u"Lodrix", u"HandedOut", u"HandedOut", data.adapter());
          const auto registry = url_file_storage();
          const std::string used = used_after_last_close<IMountedStorage>(
-             [&] { return registry->storageByName(u"handedout"); },
-             [&] { storage = nullptr; },
+             [&] { return registry->storageByName(u"handedout"); }, [&] { storage = nullptr; },
              [](IMountedStorage& found) { return core::to_utf8(found.key()); });
          return used + (registry->storageByName(u"HandedOut") ? ", listed" : ", gone");
-     }, "Lodrix/HandedOut/HandedOut, gone"},
-    {"an alias storage found by name, then released by its other holder", [] {
+     },
+     "Lodrix/HandedOut/HandedOut, gone"},
+    {"an alias storage found by name, then released by its other holder",
+     [] {
          infobase_test::TempDir dir;
          auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
          storage->init(u"Alias", u"H1", u"HandedOutAlias", dir.url());
          const auto registry = url_file_storage_aliases();
          const std::string used = used_after_last_close<IMountedStorage>(
-             [&] { return registry->storageByName(u"handedoutalias"); },
-             [&] { storage = nullptr; },
+             [&] { return registry->storageByName(u"handedoutalias"); }, [&] { storage = nullptr; },
              [](IMountedStorage& found) { return core::to_utf8(found.key()); });
          return used + (registry->storageByName(u"HandedOutAlias") ? ", listed" : ", gone");
-     }, "Alias/H1/HandedOutAlias, gone"},
+     },
+     "Alias/H1/HandedOutAlias, gone"},
 };
 
 TEST(RegistryHandOuts, OutliveAnotherThreadsLastCloseRightAfterTheRegistryLetsGo) {

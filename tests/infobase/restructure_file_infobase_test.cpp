@@ -61,7 +61,7 @@ core::wstring registry_name(IObjectNumbers* numbers, const core::GUID& id, const
 
 // Defines the catalog's table with the registry's field names and carries its rows over.
 class CatalogParticipant : public core::Implements<IRestructureParticipant> {
-  public:
+public:
     static constexpr core::GUID clsid = core::make_guid("{5B0C1E20-7A3D-4E11-9C2B-00000000C0DE}");
 
     void attach(IMDObject* newConfiguration, IMDObject* oldConfiguration, IRestructureContext* context) override {
@@ -85,7 +85,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
     }
     void beforeCommit(int32_t) override {}
 
-  private:
+private:
     void convertRows() {
         IEngineConnection* storage = CatalogRun::instance().infobase->storage();
         auto numbers = context_->infobase()->objectNumbers();
@@ -122,10 +122,8 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
         while (old->next()) {
             rows->copyValue(old.get(), 0, 0);
             for (size_t i = 0; i < attributes.size(); ++i) {
-                if (oldColumns[i] < 0)
-                    context_->writeDefaultValue(attributes[i].get(), rows.get(), comparisons[i]);
-                else
-                    context_->convertValue(attributes[i].get(), old.get(), oldColumns[i], rows.get(), comparisons[i]);
+                if (oldColumns[i] < 0) context_->writeDefaultValue(attributes[i].get(), rows.get(), comparisons[i]);
+                else context_->convertValue(attributes[i].get(), old.get(), oldColumns[i], rows.get(), comparisons[i]);
             }
             rows->endRow();
         }
@@ -140,31 +138,30 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
 };
 
 const core::CategoryMapEntry* participant_categories() {
-    static const core::CategoryMapEntry map[] = {
-        {core::category_implemented, &IRestructureParticipant::iid}, {0, nullptr}};
+    static const core::CategoryMapEntry map[] = {{core::category_implemented, &IRestructureParticipant::iid},
+                                                 {0, nullptr}};
     return map;
 }
 const core::CategoryMapEntry* provider_categories() {
-    static const core::CategoryMapEntry map[] = {
-        {core::category_implemented, &ITableSourceProvider::iid},
-        {core::category_implemented, &IIndexedAttributeCollector::iid},
-        {0, nullptr}};
+    static const core::CategoryMapEntry map[] = {{core::category_implemented, &ITableSourceProvider::iid},
+                                                 {core::category_implemented, &IIndexedAttributeCollector::iid},
+                                                 {0, nullptr}};
     return map;
 }
 
 class RestructureFileInfoBase : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = host::start_process();
         // The module's classes, as a host that loaded it has them (the statement translator too).
         for (const core::SCOM_ClassRecord* record : module_object().records()) process_->registerClass(*record);
         core::register_message_table(&marked_message);
-        static const core::SCOM_ClassRecord provider = core::make_class_record(
-            FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr, nullptr,
-            &provider_categories);
-        static const core::SCOM_ClassRecord participant = core::make_class_record(
-            CatalogParticipant::clsid, &core::create_instance<CatalogParticipant>, 1, nullptr, nullptr,
-            &participant_categories);
+        static const core::SCOM_ClassRecord provider =
+            core::make_class_record(FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr,
+                                    nullptr, &provider_categories);
+        static const core::SCOM_ClassRecord participant =
+            core::make_class_record(CatalogParticipant::clsid, &core::create_instance<CatalogParticipant>, 1, nullptr,
+                                    nullptr, &participant_categories);
         process_->registerClass(provider);
         process_->registerClass(participant);
         FakeTableCatalogue::instance() = {};
@@ -175,7 +172,8 @@ class RestructureFileInfoBase : public ::testing::Test {
         host::stop_process(*process_);
     }
     // Runs one restructuring from `before` to `after` and finishes it as committed.
-    bool restructure(FileInfoBase& infoBase, IMDObject* after, IMDObject* before, std::vector<RestructureMessage>& log) {
+    bool restructure(FileInfoBase& infoBase, IMDObject* after, IMDObject* before,
+                     std::vector<RestructureMessage>& log) {
         core::InterfacePtr<Restructurer> driver(new Restructurer());
         driver->initialize(after, before, &infoBase, 0);
         const bool result = driver->restructure(log);
@@ -267,16 +265,15 @@ TEST_F(RestructureFileInfoBase, TheCatalogIsMadeThenConvertedByTheRegistrysNames
     ASSERT_NE(goods->fieldByName(price), nullptr);
     EXPECT_EQ(goods->fieldByName(price)->type()[0].length, 5);
 
-    auto rows = select(*other, u"SELECT G." + price + u" AS P, G." + flag + u" AS F FROM " + table +
-                                   u" G ORDER BY G." + price);
+    auto rows =
+        select(*other, u"SELECT G." + price + u" AS P, G." + flag + u" AS F FROM " + table + u" G ORDER BY G." + price);
     ASSERT_TRUE(rows);
     core::TypedValue narrowed(number(5, 2));
     narrowed.assign(core::Value(core::Numeric::fromString(u"12345.67")));
     std::vector<core::Numeric> expected{core::Numeric::fromString(u"1.25"), core::Numeric::fromString(u"2.5"),
                                         *narrowed.value().getNumeric()};
-    std::sort(expected.begin(), expected.end(), [](const core::Numeric& a, const core::Numeric& b) {
-        return core::Numeric::compare(a, b) < 0;
-    });
+    std::sort(expected.begin(), expected.end(),
+              [](const core::Numeric& a, const core::Numeric& b) { return core::Numeric::compare(a, b) < 0; });
     ASSERT_EQ(rows->rowCount(), 3);
     for (const core::Numeric& value : expected) {
         ASSERT_TRUE(rows->next());

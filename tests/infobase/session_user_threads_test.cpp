@@ -31,7 +31,7 @@ constexpr int log_in_rounds = 8;
 constexpr int reader_threads = 3;
 
 class SessionUserThreadsTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     infobase_test::TempDir dir_;
 };
 
@@ -65,8 +65,7 @@ TEST_F(SessionUserThreadsTest, ReadersSeeNobodyOrAWholeUserWhileTheSessionChange
     const core::URL dumpURL = core::URL::fromNativePath(dir_.file("users.dt"));
     {
         core::InterfacePtr<core::IFile> out;
-        core::current_file_system()->open(out, dumpURL,
-                                          core::open_read | core::open_write | core::open_create);
+        core::current_file_system()->open(out, dumpURL, core::open_read | core::open_write | core::open_create);
         infoBase->dump(out.get());
     }
 
@@ -75,8 +74,7 @@ TEST_F(SessionUserThreadsTest, ReadersSeeNobodyOrAWholeUserWhileTheSessionChange
     std::atomic<long> reads{0};
     const auto whole = [&](const InfoBaseUser& seen) {
         if (seen.id == core::GUID{}) return seen.name.empty() && seen.fullName.empty();
-        if (seen.id == builtin.id)
-            return seen.name == builtin.name && seen.fullName == builtin.fullName;
+        if (seen.id == builtin.id) return seen.name == builtin.name && seen.fullName == builtin.fullName;
         return seen.id == clerk.id && seen.name == clerk.name && seen.fullName == clerk.fullName;
     };
     std::vector<std::function<void()>> works;
@@ -88,8 +86,7 @@ TEST_F(SessionUserThreadsTest, ReadersSeeNobodyOrAWholeUserWhileTheSessionChange
                 if (someone != (seen.id != core::GUID{}) || !whole(seen)) ++torn;
                 // The checks that read the user answer or say that nobody is logged in.
                 for (const auto& check : std::vector<std::function<void()>>{
-                         [&] { infoBase->hasRight(builtin.id, builtin.id); },
-                         [&] { infoBase->userLanguageCode(); }}) {
+                         [&] { infoBase->hasRight(builtin.id, builtin.id); }, [&] { infoBase->userLanguageCode(); }}) {
                     const int32_t code = infobase_test::error_code(check);
                     if (code != 0 && code != 18) ++torn;
                 }

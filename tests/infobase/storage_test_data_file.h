@@ -15,7 +15,7 @@ using korvane::StoredFileContent;
 
 // A data file of its own with the files tables "Params" and "Files", reached through an adapter.
 class DataFile {
-  public:
+public:
     DataFile() {
         engine_ = lodrix::create_database();
         engine_->create(core::from_utf8(dir_.file("Z7k5.z7d")), core::Locale("en_US"));
@@ -38,7 +38,7 @@ class DataFile {
         return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
     }
 
-  private:
+private:
     TempDir dir_;
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<FileEngineStorage> adapter_;

@@ -138,8 +138,7 @@ TEST(TempDatabase, TextsLongerThanTheirColumnsAreKeptCut) {
 
 TEST(TempDatabase, RowOfAKilledProcessIsRemoved) {
     infobase_test::TempDir dir;
-    infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::temp_session,
-                                       dir.path().string());
+    infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::temp_session, dir.path().string());
     ASSERT_EQ("ok 1", child.readLine());
     auto own = connect(dir, u"parent");
     EXPECT_EQ(2, own->connectionId());
@@ -181,8 +180,8 @@ TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsa
         const char* call;
         int n;
     };
-    const Kill kills[] = {{"pwrite64", 1}, {"pwrite64", 2}, {"pwrite64", 5}, {"pwrite64", 12},
-                          {"pwrite64", 24}, {"unlink", 1}, {"unlink", 3}};
+    const Kill kills[] = {{"pwrite64", 1},  {"pwrite64", 2}, {"pwrite64", 5}, {"pwrite64", 12},
+                          {"pwrite64", 24}, {"unlink", 1},   {"unlink", 3}};
     infobase_test::TempDir dir;
     InfoBaseChild holder(InfoBaseChild::Action::temp_session, dir.path().string());
     ASSERT_EQ("ok 1", holder.readLine());
@@ -212,9 +211,7 @@ TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsa
 }
 
 // The second of a stamp: stamps are told apart by the second.
-uint64_t second_of(const core::Date& stamp) {
-    return stamp.ticks() / core::Date::ticks_per_second;
-}
+uint64_t second_of(const core::Date& stamp) { return stamp.ticks() / core::Date::ticks_per_second; }
 
 // Writes the stored stamp of the temporary database.
 void store_stamp(TempDatabase& temp, const core::Date& stamp) {
@@ -223,9 +220,10 @@ void store_stamp(TempDatabase& temp, const core::Date& stamp) {
     core::InterfacePtr<lodrix::ICursor> cursor;
     table->openCursor(cursor);
     core::Date value = stamp;
-    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                          [&](lodrix::IRecordExchange* x, bool) { x->date(0, value, nullptr); }))
-                          .get());
+    cursor->setBinder(
+        core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder([&](lodrix::IRecordExchange* x, bool) {
+            x->date(0, value, nullptr);
+        })).get());
     ASSERT_TRUE(cursor->first());
     value = stamp;
     cursor->post(nullptr);
@@ -302,8 +300,7 @@ TEST(TempDatabase, StampsOfSeveralProcessesAtOnceNeverShareASecond) {
     auto mine = connect(dir, u"parent");
     std::vector<std::unique_ptr<InfoBaseChild>> children;
     for (int i = 0; i < 4; ++i) {
-        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_stamps,
-                                                           dir.path().string()));
+        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_stamps, dir.path().string()));
         ASSERT_EQ("ready", children.back()->readLine());
     }
     std::vector<uint64_t> seconds;
@@ -385,8 +382,7 @@ TEST(TempDatabase, ACodeLockWhoseCommitAReaderHoldsOffIsNotHeld) {
     auto lockers = two_lockers(dir);
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(dir.file("Z7k5tmp.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_FALSE(lockers.mine->lockCode(object_id, u"R-1"));
     EXPECT_EQ(0u, lockers.mine->heldCount());
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
@@ -439,8 +435,7 @@ TEST(TempDatabase, CodesLongerThanTheirColumnAreLockedToo) {
     auto lockers = two_lockers(dir);
     auto& mine = lockers.mine;
     auto& theirs = lockers.theirs;
-    for (const core::wstring& code :
-         {core::wstring(256, u'c'), core::wstring(257, u'c'), core::wstring(1000, u'c')}) {
+    for (const core::wstring& code : {core::wstring(256, u'c'), core::wstring(257, u'c'), core::wstring(1000, u'c')}) {
         EXPECT_TRUE(mine->lockCode(object_id, code)) << code.size();
         EXPECT_FALSE(theirs->lockCode(object_id, code)) << code.size();
         mine->unlockCode(object_id, code);
@@ -455,7 +450,9 @@ TEST(TempDatabase, WorkOnAClosedDatabaseNamesTheFile) {
     TempDatabase temp(dir.url());
     const std::string expected = "M90\n" + dir.file("Z7k5tmp.z7d") + ": the file is not open";
     const std::function<void()> works[] = {
-        [&] { temp.registerSession({0, u"one", u"Z7K5"}); },
+        [&] {
+            temp.registerSession({0, u"one", u"Z7K5"});
+        },
         [&] { temp.activeUsers(); },
         [&] { temp.operativeTimestamp(); },
     };
@@ -492,8 +489,7 @@ TEST(TempDatabase, ATurnFileThatCannotBeOpenedIsSaidToBeSo) {
         }
         _exit(0);
     });
-    EXPECT_EQ("M90|M581 " + dir.file("Z7k5tmp.z7d") + " access denied: file://" + turn,
-              other.readLine());
+    EXPECT_EQ("M90|M581 " + dir.file("Z7k5tmp.z7d") + " access denied: file://" + turn, other.readLine());
 }
 
 // A session of root (with the tool's umask, 077) in the folder of another account that ends

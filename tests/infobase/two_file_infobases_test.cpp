@@ -18,11 +18,11 @@ using namespace korvane;
 namespace {
 
 class TwoFileInfoBases : public test_support::StartedModuleTest {
-  protected:
+protected:
     // A new infobase in the folder `name`, logged in, with its database open.
     core::InterfacePtr<FileInfoBase> create(const std::string& name) {
-        auto infoBase = InfoBaseService::connectFile(
-            u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
+        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US",
+                                                     2, u"Config");
         infoBase->logIn(u"", u"");
         infoBase->openDatabase(0);
         return infoBase;
@@ -88,7 +88,8 @@ TEST_F(TwoFileInfoBases, EachComponentWorksOnItsOwnDataFileAndStoresOnlyItsOwnTa
         EXPECT_EQ(tableNames(*first), std::vector<core::wstring>{u"Goods"});
         EXPECT_EQ(tableNames(*second), (std::vector<core::wstring>{u"Orders", u"Clients"}));
         // Both data files number their first table alike.
-        EXPECT_EQ(reference(*first, u"Goods", first_id).substr(0, 2), reference(*second, u"Orders", first_id).substr(0, 2));
+        EXPECT_EQ(reference(*first, u"Goods", first_id).substr(0, 2),
+                  reference(*second, u"Orders", first_id).substr(0, 2));
 
         const core::wstring good = reference(*first, u"Goods", first_id);
         const core::wstring order = reference(*second, u"Orders", second_id);
@@ -129,7 +130,8 @@ TEST_F(TwoFileInfoBases, ClosingOneKeepsTheOtherOnItsOwnSchema) {
         first->closeDatabase();
     }
     EXPECT_EQ(tableNames(*second), std::vector<core::wstring>{u"Orders"});
-    run(*second, u"INSERT INTO Orders (Link, Note) VALUES (" + reference(*second, u"Orders", second_id) + u", \"late\")");
+    run(*second,
+        u"INSERT INTO Orders (Link, Note) VALUES (" + reference(*second, u"Orders", second_id) + u", \"late\")");
     EXPECT_EQ(single(*second, u"SELECT Note FROM Orders WHERE Link = " + reference(*second, u"Orders", second_id)),
               u"late");
     auto third = create("third");

@@ -1,6 +1,8 @@
 // The registry of alias storages as a component class: the alias storages' registry, and what each
 // of its operations does (a table of cases over two folders of its own); its class and category are
 // tested with the engine registry's.
+#include "infobase/url_file_storage_aliases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +11,12 @@
 #include <functional>
 #include <string>
 
-#include "infobase/url_file_storage_aliases.h"
 #include "infobase_test_support.h"
 #include "interfaces/alias_file_storage.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/mutex.h"
-#include "infobase_test_support.h"
 #include "support/started_module.h"
 
 using namespace korvane;
@@ -69,8 +69,7 @@ core::InterfacePtr<IMountedStorage> unregistered_storage() {
 // Two folders registered as the storages "First" and "Second" of a registry of its own.
 struct AliasFolders {
     infobase_test::TempDir first, second;
-    core::InterfacePtr<IMountedStorage> firstStorage = unregistered_storage(),
-                                        secondStorage = unregistered_storage();
+    core::InterfacePtr<IMountedStorage> firstStorage = unregistered_storage(), secondStorage = unregistered_storage();
     std::filesystem::path in(const infobase_test::TempDir& dir, const char* name) const { return dir.path() / name; }
 };
 
@@ -85,7 +84,8 @@ core::URL real_of(const infobase_test::TempDir& dir, const char* name) {
 }
 
 const AliasesOperationCase aliases_operation_cases[] = {
-    {"opens of one real file share it until the last close", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+    {"opens of one real file share it until the last close",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "s.txt"), "");
          auto a = r.open(real_of(f.first, "s.txt"), 792, u"s.txt");
          auto b = r.open(real_of(f.first, "s.txt"), 776, u"s.txt");
@@ -93,65 +93,103 @@ const AliasesOperationCase aliases_operation_cases[] = {
          char text[3] = {};
          b->readAt(0, text, 3);
          std::string answer = std::string(a == b ? "same " : "other ") + std::string(text, 3) + " " +
-                              core::to_utf8(a->path()) + (a->modificationTime() == core::Date() ? " no time" : " a time");
+                              core::to_utf8(a->path()) +
+                              (a->modificationTime() == core::Date() ? " no time" : " a time");
          r.close(real_of(f.first, "s.txt"), 792);
          answer += r.findOpen(real_of(f.first, "s.txt")) ? " open" : " closed";
          r.close(real_of(f.first, "s.txt"), 776);
          answer += r.findOpen(real_of(f.first, "s.txt")) ? " open " : " closed ";
          return answer + aliases_disk_text(f.in(f.first, "s.txt"));
-     }, "same abc s.txt a time open closed abc"},
-    {"an open that the other opens do not allow", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "same abc s.txt a time open closed abc"},
+    {"an open that the other opens do not allow",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "w.txt"), "");
          r.open(real_of(f.first, "w.txt"), 16, u"w.txt");
-         const std::string answer = aliases_outcome([&] { r.open(real_of(f.first, "w.txt"), 264, u"w.txt"); return "open"; });
+         const std::string answer = aliases_outcome([&] {
+             r.open(real_of(f.first, "w.txt"), 264, u"w.txt");
+             return "open";
+         });
          r.close(real_of(f.first, "w.txt"), 16);
          return answer;
-     }, "code 5 w.txt"},
-    {"a copy between the storages' folders by name", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "code 5 w.txt"},
+    {"a copy between the storages' folders by name",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "x.txt"), "copied");
          r.copy(u"x.txt", u"y.txt", u"first", u"SECOND");
          return aliases_disk_text(f.in(f.first, "x.txt")) + " " + aliases_disk_text(f.in(f.second, "y.txt"));
-     }, "copied copied"},
-    {"a copy to a storage name no one has", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "copied copied"},
+    {"a copy to a storage name no one has",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "x.txt"), "copied");
-         return aliases_outcome([&] { r.copy(u"x.txt", u"y.txt", u"First", u"Third"); return "copied"; });
-     }, "code 2 Third/y.txt"},
-    {"a copy from a path that leaves the base folder", [](IUrlFileStorageAliases& r, AliasFolders&) {
-         return aliases_outcome([&] { r.copy(u"../x.txt", u"y.txt", u"First", u"Second"); return "copied"; });
-     }, "code 4 ../x.txt"},
-    {"a copy onto a destination open without write sharing", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+         return aliases_outcome([&] {
+             r.copy(u"x.txt", u"y.txt", u"First", u"Third");
+             return "copied";
+         });
+     },
+     "code 2 Third/y.txt"},
+    {"a copy from a path that leaves the base folder",
+     [](IUrlFileStorageAliases& r, AliasFolders&) {
+         return aliases_outcome([&] {
+             r.copy(u"../x.txt", u"y.txt", u"First", u"Second");
+             return "copied";
+         });
+     },
+     "code 4 ../x.txt"},
+    {"a copy onto a destination open without write sharing",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "x.txt"), "new");
          aliases_put_text(f.in(f.second, "y.txt"), "old");
          r.open(real_of(f.second, "y.txt"), 8 | 256, u"y.txt");
-         const std::string answer = aliases_outcome([&] { r.copy(u"x.txt", u"y.txt", u"First", u"Second"); return "copied"; });
+         const std::string answer = aliases_outcome([&] {
+             r.copy(u"x.txt", u"y.txt", u"First", u"Second");
+             return "copied";
+         });
          r.close(real_of(f.second, "y.txt"), 8 | 256);
          return answer + " " + aliases_disk_text(f.in(f.second, "y.txt"));
-     }, "code 5 y.txt old"},
-    {"a move while the source is open at all, then closed", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "code 5 y.txt old"},
+    {"a move while the source is open at all, then closed",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "m.txt"), "moved");
          r.open(real_of(f.first, "m.txt"), 8 | 256 | 512, u"m.txt");
-         const std::string open = aliases_outcome([&] { r.move(u"m.txt", u"n.txt", u"First", u"Second"); return "moved"; });
+         const std::string open = aliases_outcome([&] {
+             r.move(u"m.txt", u"n.txt", u"First", u"Second");
+             return "moved";
+         });
          r.close(real_of(f.first, "m.txt"), 8 | 256 | 512);
-         const std::string closed = aliases_outcome([&] { r.move(u"m.txt", u"n.txt", u"First", u"Second"); return "moved"; });
+         const std::string closed = aliases_outcome([&] {
+             r.move(u"m.txt", u"n.txt", u"First", u"Second");
+             return "moved";
+         });
          return open + ", " + closed + " " + aliases_disk_text(f.in(f.first, "m.txt")) + " " +
                 aliases_disk_text(f.in(f.second, "n.txt"));
-     }, "code 5 m.txt, moved <none> moved"},
-    {"a remove of the base combined with the path", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "code 5 m.txt, moved <none> moved"},
+    {"a remove of the base combined with the path",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          aliases_put_text(f.in(f.first, "gone.txt"), "x");
          aliases_put_text(f.in(f.first, "kept.txt"), "y");
          r.remove(u"gone.txt", nullptr, f.first.url());
          return aliases_disk_text(f.in(f.first, "gone.txt")) + " " + aliases_disk_text(f.in(f.first, "kept.txt"));
-     }, "<none> y"},
-    {"a name registered again keeps its first base", [](IUrlFileStorageAliases& r, AliasFolders& f) {
+     },
+     "<none> y"},
+    {"a name registered again keeps its first base",
+     [](IUrlFileStorageAliases& r, AliasFolders& f) {
          const auto other = unregistered_storage();
          r.addStorage(u"FIRST", f.second.url().text(), other.get());
-         std::string answer = infobase_test::storage_base(r, u"first").text() == f.first.url().text() ? "first base" : "second base";
+         std::string answer =
+             infobase_test::storage_base(r, u"first").text() == f.first.url().text() ? "first base" : "second base";
          const IMountedStorage* lowest = std::min(other.get(), f.firstStorage.get());
          answer += r.storageByName(u"First").get() == lowest ? ", lowest storage" : ", other storage";
          r.removeStorage(u"First", other.get());
          return answer;
-     }, "first base, lowest storage"},
-    {"storages by name, until the last one goes", [](IUrlFileStorageAliases& r, AliasFolders&) {
+     },
+     "first base, lowest storage"},
+    {"storages by name, until the last one goes",
+     [](IUrlFileStorageAliases& r, AliasFolders&) {
          const auto held = unregistered_storage();
          IMountedStorage* storage = held.get();
          r.addStorage(u"Gone", u"file:///tmp/", storage);
@@ -160,7 +198,8 @@ const AliasesOperationCase aliases_operation_cases[] = {
          answer += !r.storageByName(u"Gone") ? ", null" : ", left";
          answer += infobase_test::storage_base(r, u"Gone").empty() ? ", no base" : ", a base";
          return answer;
-     }, "found, null, no base"},
+     },
+     "found, null, no base"},
 };
 
 TEST(UrlFileStorageAliasesOperations, DoWhatEachOperationPromises) {

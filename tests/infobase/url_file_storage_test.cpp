@@ -1,6 +1,8 @@
 // The registry of open files of the data files' storages as a component class: found by its class
 // id and category, made only as part of an aggregate, the storages' registry, and what each of its
 // operations does (a table of cases over a data file of its own).
+#include "infobase/url_file_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "infobase/database_storage_mount.h"
-#include "infobase/url_file_storage.h"
 #include "infobase/url_file_storage_aliases.h"
 #include "interfaces/alias_file_storage.h"
 #include "interfaces/engine_connection.h"
@@ -144,10 +145,13 @@ struct OperationCase {
 IEngineConnection& engine(DataFile& data) { return *data.adapter(); }
 
 const OperationCase operation_cases[] = {
-    {"an open of a missing file without create", [](IUrlFileStorage& r, DataFile& d) {
+    {"an open of a missing file without create",
+     [](IUrlFileStorage& r, DataFile& d) {
          return outcome([&] { return r.open(u"none.txt", false, 8, engine(d), u"Params") ? "open" : "null"; });
-     }, "code 1 none.txt"},
-    {"two opens in different letter case share one copy", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "code 1 none.txt"},
+    {"two opens in different letter case share one copy",
+     [](IUrlFileStorage& r, DataFile& d) {
          auto a = r.open(u"Case.txt", true, 16 | 256 | 512, engine(d), u"Params");
          auto b = r.open(u"CASE.TXT", false, 8 | 256 | 512, engine(d), u"params");
          put(*a, "shared");
@@ -155,8 +159,10 @@ const OperationCase operation_cases[] = {
          r.close(u"Case.txt", u"Params", 16 | 256 | 512, engine(d));
          r.close(u"CASE.TXT", u"params", 8 | 256 | 512, engine(d));
          return answer + " " + d.stored(u"Params", u"case.txt");
-     }, "same shared shared"},
-    {"names differing only in letter case are one stored file, also while open", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "same shared shared"},
+    {"names differing only in letter case are one stored file, also while open",
+     [](IUrlFileStorage& r, DataFile& d) {
          const std::string first = "first", other = "other";
          d.adapter()->createFile(u"Params", u"Doc.txt");
          d.adapter()->setFileProperty(u"Params", u"Doc.txt", file_property_content, first.data(),
@@ -175,20 +181,32 @@ const OperationCase operation_cases[] = {
          std::string listed;
          for (const StoredFileEntry& e : entries) listed += core::to_utf8(e.name) + ";";
          return listed + " " + d.stored(u"Params", u"Doc.txt") + " " + d.stored(u"Params", u"DOC.TXT");
-     }, "Doc.txt; second second"},
-    {"a reader 264 after a writer 16 that shares nothing", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "Doc.txt; second second"},
+    {"a reader 264 after a writer 16 that shares nothing",
+     [](IUrlFileStorage& r, DataFile& d) {
          r.open(u"w.txt", true, 16, engine(d), u"Params");
-         const std::string answer = outcome([&] { r.open(u"w.txt", false, 264, engine(d), u"Params"); return "open"; });
+         const std::string answer = outcome([&] {
+             r.open(u"w.txt", false, 264, engine(d), u"Params");
+             return "open";
+         });
          r.close(u"w.txt", u"Params", 16, engine(d));
          return answer;
-     }, "code 5 w.txt"},
-    {"a read-only file opened for writing", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "code 5 w.txt"},
+    {"a read-only file opened for writing",
+     [](IUrlFileStorage& r, DataFile& d) {
          d.adapter()->createFile(u"Params", u"ro.txt");
          const uint32_t readOnly = 1;
          d.adapter()->setFileProperty(u"Params", u"ro.txt", file_property_attributes, &readOnly, sizeof readOnly);
-         return outcome([&] { r.open(u"ro.txt", false, 24, engine(d), u"Params"); return "open"; });
-     }, "code 4 ro.txt"},
-    {"written back once, at the close of the last open", [](IUrlFileStorage& r, DataFile& d) {
+         return outcome([&] {
+             r.open(u"ro.txt", false, 24, engine(d), u"Params");
+             return "open";
+         });
+     },
+     "code 4 ro.txt"},
+    {"written back once, at the close of the last open",
+     [](IUrlFileStorage& r, DataFile& d) {
          auto a = r.open(u"once.txt", true, 16 | 256 | 512, engine(d), u"Params");
          r.open(u"once.txt", false, 8 | 256 | 512, engine(d), u"Params");
          put(*a, "new");
@@ -197,17 +215,30 @@ const OperationCase operation_cases[] = {
          r.close(u"once.txt", u"Params", 8 | 256 | 512, engine(d));
          return "[" + before + "] [" + d.stored(u"Params", u"once.txt") + "] " +
                 (r.findOpen(u"once.txt", u"Params", engine(d)) ? "open" : "forgotten");
-     }, "[] [new] forgotten"},
-    {"a rename of an open source or destination", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "[] [new] forgotten"},
+    {"a rename of an open source or destination",
+     [](IUrlFileStorage& r, DataFile& d) {
          r.open(u"src.txt", true, 16, engine(d), u"Params");
          d.adapter()->createFile(u"Params", u"other.txt");
-         const std::string source = outcome([&] { r.rename(u"src.txt", u"b.txt", u"Params", u"Files", engine(d)); return "renamed"; });
-         const std::string target = outcome([&] { r.rename(u"other.txt", u"src.txt", u"Params", u"Params", engine(d)); return "renamed"; });
+         const std::string source = outcome([&] {
+             r.rename(u"src.txt", u"b.txt", u"Params", u"Files", engine(d));
+             return "renamed";
+         });
+         const std::string target = outcome([&] {
+             r.rename(u"other.txt", u"src.txt", u"Params", u"Params", engine(d));
+             return "renamed";
+         });
          r.close(u"src.txt", u"Params", 16, engine(d));
-         const std::string closed = outcome([&] { r.rename(u"src.txt", u"b.txt", u"Params", u"Files", engine(d)); return "renamed"; });
+         const std::string closed = outcome([&] {
+             r.rename(u"src.txt", u"b.txt", u"Params", u"Files", engine(d));
+             return "renamed";
+         });
          return source + ", " + target + ", " + closed + " " + d.stored(u"Files", u"b.txt");
-     }, "code 5 src.txt, code 5 src.txt, renamed "},
-    {"a copy of an open source onto an open destination", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "code 5 src.txt, code 5 src.txt, renamed "},
+    {"a copy of an open source onto an open destination",
+     [](IUrlFileStorage& r, DataFile& d) {
          auto from = r.open(u"from.txt", true, 16 | 256 | 512, engine(d), u"Params");
          auto to = r.open(u"to.txt", true, 16 | 256 | 512, engine(d), u"Files");
          put(*from, "copied");
@@ -216,22 +247,34 @@ const OperationCase operation_cases[] = {
          r.close(u"to.txt", u"Files", 16 | 256 | 512, engine(d));
          r.close(u"from.txt", u"Params", 16 | 256 | 512, engine(d));
          return seen + " " + d.stored(u"Files", u"to.txt");
-     }, "copied copied"},
-    {"a copy onto a destination opened without write sharing", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "copied copied"},
+    {"a copy onto a destination opened without write sharing",
+     [](IUrlFileStorage& r, DataFile& d) {
          d.adapter()->createFile(u"Params", u"c.txt");
          r.open(u"locked.txt", true, 16 | 256, engine(d), u"Files");
-         const std::string answer = outcome([&] { r.copy(u"c.txt", u"locked.txt", u"Params", u"Files", engine(d)); return "copied"; });
+         const std::string answer = outcome([&] {
+             r.copy(u"c.txt", u"locked.txt", u"Params", u"Files", engine(d));
+             return "copied";
+         });
          r.close(u"locked.txt", u"Files", 16 | 256, engine(d));
          return answer;
-     }, "code 5 locked.txt"},
-    {"removing files spares the open ones", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "code 5 locked.txt"},
+    {"removing files spares the open ones",
+     [](IUrlFileStorage& r, DataFile& d) {
          d.adapter()->createFile(u"Files", u"gone.txt");
          r.open(u"kept.txt", true, 16, engine(d), u"Files");
-         const std::string answer = outcome([&] { r.removeFiles(u"*", u"Files", engine(d)); return "removed"; });
+         const std::string answer = outcome([&] {
+             r.removeFiles(u"*", u"Files", engine(d));
+             return "removed";
+         });
          r.close(u"kept.txt", u"Files", 16, engine(d));
          return answer + " " + d.stored(u"Files", u"gone.txt") + " " + d.stored(u"Files", u"kept.txt");
-     }, "code 4 kept.txt <none> "},
-    {"storages by name, until the last one goes", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "code 4 kept.txt <none> "},
+    {"storages by name, until the last one goes",
+     [](IUrlFileStorage& r, DataFile& d) {
          // Storages over the data file (the registry asks each for it when it is added); their own
          // set-up adds them, and adding one again changes nothing.
          const auto one = create_module_instance<IMountedStorage>(CLSID_EngineFileStorage);
@@ -250,8 +293,10 @@ const OperationCase operation_cases[] = {
          answer += !r.storageByName(u"Named") ? "null " : "left ";
          answer += knows_storage(r, u"Named", engine(d)) ? "known" : "unknown";
          return answer;
-     }, "lowest next known null unknown"},
-    {"storages of one name over two data files, each under the data file it answers", [](IUrlFileStorage& r, DataFile& d) {
+     },
+     "lowest next known null unknown"},
+    {"storages of one name over two data files, each under the data file it answers",
+     [](IUrlFileStorage& r, DataFile& d) {
          DataFile other;
          auto mine = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
          auto theirs = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
@@ -265,7 +310,8 @@ const OperationCase operation_cases[] = {
          answer += ", " + known(d) + " " + known(other);
          mine = nullptr;
          return answer + ", " + known(d);
-     }, "known known, known unknown, unknown"},
+     },
+     "known known, known unknown, unknown"},
 };
 
 TEST(UrlFileStorageOperations, DoWhatEachOperationPromises) {

@@ -1,6 +1,8 @@
 // The "k5srvr" scheme and the engine file storages mounted into it: the classes made by id, the
 // storage ids and URLs, open modes and sharing, writing back at the last close, letter case of
 // keys, two data files in one process, and the registration of the scheme only when none is.
+#include "infobase/url_scheme.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,28 +13,26 @@
 #include "infobase/database_storage_mount.h"
 #include "infobase/engine_file_storage.h"
 #include "infobase/file_infobase.h"
-#include "infobase/params_files.h"
 #include "infobase/infobase_service.h"
+#include "infobase/params_files.h"
 #include "infobase/url_file_storage.h"
-#include "module/module_instance.h"
-#include "infobase/url_scheme.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
-#include "platform/core/temp_file.h"
 #include "infobase_test_support.h"
-#include "storage_test_data_file.h"
-#include "support/file_failure.h"
+#include "module/module_instance.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
 #include "platform/core/mutex.h"
+#include "platform/core/temp_file.h"
 #include "platform/engine/interfaces.h"
 #include "platform/host/message_table.h"
+#include "storage_test_data_file.h"
+#include "support/file_failure.h"
 
 using namespace korvane;
 
 namespace {
-
 
 core::InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
     core::InterfacePtr<core::IFile> file;
@@ -59,7 +59,7 @@ std::string read_url_text(const core::URL& url) { return read_all(*open_url(url,
 using infobase_test::DataFile;
 
 class MountedStorages : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         params = mount_database_storage(data.adapter(), u"Params");
         files = mount_database_storage(data.adapter(), u"Files");
@@ -147,7 +147,8 @@ TEST(UrlSchemeClasses, TheFileObjectAndTheIteratorHaveClassRecords) {
     EXPECT_EQ(asFile, asAlias) << "one operation table";
     for (void* p : {asFile, asAlias}) static_cast<core::IUnknown*>(p)->release();
     char byte = 0;
-    EXPECT_EQ(test_support::file_failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8) << "opens nothing";
+    EXPECT_EQ(test_support::file_failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8)
+        << "opens nothing";
 
     auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
     ASSERT_TRUE(iterator);
@@ -301,7 +302,8 @@ TEST_F(MountedStorages, OperationsOnAStorageThatIsNoLongerMountedSayItIsNotOpen)
     }
     core::register_message_table(before);
     EXPECT_EQ(read_url_text(open), "kept") << "the file of the open storage stays where it was";
-    EXPECT_EQ(test_support::file_failure_of([&] { read_url_text(params.combine(u"c.txt")); }).first, 1) << "nothing was copied";
+    EXPECT_EQ(test_support::file_failure_of([&] { read_url_text(params.combine(u"c.txt")); }).first, 1)
+        << "nothing was copied";
 }
 
 TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
@@ -328,10 +330,9 @@ TEST_F(MountedStorages, OpenModes) {
         int code;            // of the open
         const char* after;   // the file after writing "xy"
     } cases[] = {
-        {8, nullptr, 1, nullptr},    {24, nullptr, 1, nullptr}, {10, "abc", 8, nullptr},
-        {4, "abc", 8, nullptr},      {16, "abc", 0, "xy"},      {18, nullptr, 0, "xy"},
-        {26, "abc", 0, "xy"},        {17, "abc", 0, "abcxy"},   {17, nullptr, 0, "xy"},
-        {24, "abc", 0, "xyc"},       {24 | 768, "abc", 0, "xyc"},
+        {8, nullptr, 1, nullptr}, {24, nullptr, 1, nullptr}, {10, "abc", 8, nullptr},     {4, "abc", 8, nullptr},
+        {16, "abc", 0, "xy"},     {18, nullptr, 0, "xy"},    {26, "abc", 0, "xy"},        {17, "abc", 0, "abcxy"},
+        {17, nullptr, 0, "xy"},   {24, "abc", 0, "xyc"},     {24 | 768, "abc", 0, "xyc"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -360,7 +361,8 @@ TEST_F(MountedStorages, AFileOpenedForReadingRefusesChanges) {
     } cases[] = {
         {"a write", [](core::IFile& file) { file.write("X", 1); }},
         {"a cut", [](core::IFile& file) { file.setEndOfFile(); }},
-        {"a cut after a seek", [](core::IFile& file) {
+        {"a cut after a seek",
+         [](core::IFile& file) {
              file.seek(1, core::seek_begin);
              file.setEndOfFile();
          }},
@@ -376,7 +378,8 @@ TEST_F(MountedStorages, AFileOpenedForReadingRefusesChanges) {
 }
 
 // A position before the start of a file is refused (code 8, naming the file by its URL in the
-// scheme's lower-case form) from each origin; the position stays, so the next write lands where it would have and the file stays whole.
+// scheme's lower-case form) from each origin; the position stays, so the next write lands where it would have and the
+// file stays whole.
 TEST_F(MountedStorages, APositionBeforeTheStartOfAFileIsRefused) {
     const core::URL url = params.combine(u"seek.txt");
     write_url_text(url, "abc");
@@ -407,17 +410,18 @@ TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
         int first, second;
         int code;
     } cases[] = {
-        {24, 8 | 256, 5},               // the first forbids reading
-        {8, 8 | 256, 5},                // the first forbids reading
-        {8 | 256, 8 | 256, 0},          //
-        {8 | 256, 8, 5},                // the second forbids what the first does
-        {16 | 256, 16 | 256, 5},        // the first forbids writing
-        {24 | 768, 8 | 256 | 512, 0},   //
-        {8 | 256 | 512, 24 | 768, 0},   //
+        {24, 8 | 256, 5},              // the first forbids reading
+        {8, 8 | 256, 5},               // the first forbids reading
+        {8 | 256, 8 | 256, 0},         //
+        {8 | 256, 8, 5},               // the second forbids what the first does
+        {16 | 256, 16 | 256, 5},       // the first forbids writing
+        {24 | 768, 8 | 256 | 512, 0},  //
+        {8 | 256 | 512, 24 | 768, 0},  //
     };
     for (const auto& c : cases) {
         auto first = open_url(url, c.first);
-        EXPECT_EQ(test_support::file_failure_of([&] { open_url(url, c.second); }).first, c.code) << c.first << " " << c.second;
+        EXPECT_EQ(test_support::file_failure_of([&] { open_url(url, c.second); }).first, c.code)
+            << c.first << " " << c.second;
     }
 
     write_url_text(url, "base");  // the opens for writing above cut it
@@ -445,8 +449,7 @@ TEST_F(MountedStorages, KeysIgnoreLetterCaseAndFilesAndListingsUseTheLowerCaseKe
     const core::wstring upper = core::to_upper(params.path());
     const core::URL shouted(u"k5srvr", upper + u"Case.txt");
     EXPECT_EQ(read_url_text(shouted), "c");
-    EXPECT_EQ(open_url(shouted, 8 | 256)->url().text(),
-              u"k5srvr://" + core::to_lower(params.path()) + u"Case.txt")
+    EXPECT_EQ(open_url(shouted, 8 | 256)->url().text(), u"k5srvr://" + core::to_lower(params.path()) + u"Case.txt")
         << "a file's own URL has the lower-case key";
 
     core::InterfacePtr<core::IFileIterator> found;
@@ -474,7 +477,8 @@ TEST_F(MountedStorages, FilesMoveBetweenTheStoragesOfOneDataFile) {
 
     {
         auto open = open_url(files.combine(u"m2.txt"), 8 | 256);
-        const auto [code, url] = test_support::file_failure_of([&] { fs->move(files.combine(u"m2.txt"), params.combine(u"m.txt")); });
+        const auto [code, url] =
+            test_support::file_failure_of([&] { fs->move(files.combine(u"m2.txt"), params.combine(u"m.txt")); });
         EXPECT_EQ(code, 5) << "an open file is not renamed";
         EXPECT_EQ(url, core::to_utf8(files.combine(u"m2.txt").text()));
         EXPECT_EQ(test_support::file_failure_of([&] { fs->remove(files, u"m2*"); }).first, 4) << "nor removed";
@@ -522,8 +526,10 @@ TEST(MountedStoragesOfTwoDataFiles, EachDataFileKeepsItsOwnFiles) {
 
 TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnParams) {
     infobase_test::TempDir dir;
-    auto english = InfoBaseService::connectFile(infobase_test::file_string(dir.file("en"), u"Locale=en_US"), 2, u"Config");
-    auto russian = InfoBaseService::connectFile(infobase_test::file_string(dir.file("ru"), u"Locale=ru_RU"), 2, u"Config");
+    auto english =
+        InfoBaseService::connectFile(infobase_test::file_string(dir.file("en"), u"Locale=en_US"), 2, u"Config");
+    auto russian =
+        InfoBaseService::connectFile(infobase_test::file_string(dir.file("ru"), u"Locale=ru_RU"), 2, u"Config");
     EXPECT_NE(english->paramsStorageURL().text(), russian->paramsStorageURL().text());
     EXPECT_EQ(ParamsFiles(english->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "en_US");
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
@@ -536,7 +542,7 @@ TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnPara
 
 // Puts back whatever was registered under "k5srvr" before the test.
 class SchemeRegistration : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         saved = core::current_file_system()->getScheme(u"k5srvr");
         core::current_file_system()->revokeScheme(u"k5srvr");

@@ -36,9 +36,9 @@ static_assert(std::is_same_v<decltype(&IEventLog::getDictionaryLists),
 
 // ---- metadata objects: children without a reference, extraction through an out argument ----
 
-static_assert(std::is_same_v<decltype(&IMDObject::findChild),
-                             IMDObject* (IMDObject::*)(const core::GUID&, const core::GUID&)>,
-              "IMDObject slot 19 findChild (class, id) -> the child, no reference added");
+static_assert(
+    std::is_same_v<decltype(&IMDObject::findChild), IMDObject* (IMDObject::*)(const core::GUID&, const core::GUID&)>,
+    "IMDObject slot 19 findChild (class, id) -> the child, no reference added");
 static_assert(std::is_same_v<decltype(&IMDObject::child), IMDObject* (IMDObject::*)(const core::GUID&, int32_t)>,
               "IMDObject slot 20 child (class, index) -> the child, no reference added");
 static_assert(std::is_same_v<decltype(&IMDObject::extractChild),
@@ -48,9 +48,9 @@ static_assert(std::is_same_v<decltype(&IMDObject::extractChild),
 static_assert(std::is_same_v<decltype(&IConfiguration::findChild),
                              IMDObject* (IConfiguration::*)(const core::GUID&, const core::GUID&)>,
               "IConfiguration slot 19 findChild");
-static_assert(std::is_same_v<decltype(&IConfiguration::child),
-                             IMDObject* (IConfiguration::*)(const core::GUID&, int32_t)>,
-              "IConfiguration slot 20 child");
+static_assert(
+    std::is_same_v<decltype(&IConfiguration::child), IMDObject* (IConfiguration::*)(const core::GUID&, int32_t)>,
+    "IConfiguration slot 20 child");
 static_assert(std::is_same_v<decltype(&IConfiguration::extractChild),
                              void (IConfiguration::*)(ObjectOut&, const core::GUID&, const core::GUID&)>,
               "IConfiguration slot 25 extractChild");

@@ -71,27 +71,33 @@
 #include "platform/core/serializable_object.h"
 #include "platform/core/value_table_interfaces.h"
 
-
 using namespace korvane;
 
 namespace {
 
 #define OPERATION_TYPE(I, op, ...) static_assert(std::is_same_v<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
 // An overloaded operation: the overload of that type exists.
-#define OVERLOAD_TYPE(I, op, ...) static_assert(std::is_same_v<decltype(static_cast<__VA_ARGS__>(&I::op)), __VA_ARGS__>, #I "::" #op)
-
+#define OVERLOAD_TYPE(I, op, ...) \
+    static_assert(std::is_same_v<decltype(static_cast<__VA_ARGS__>(&I::op)), __VA_ARGS__>, #I "::" #op)
 
 // Infobase and its services.
 
 // IInfoBaseService
-OPERATION_TYPE(IInfoBaseService, connect, core::InterfacePtr<IInfoBase> (IInfoBaseService::*)(const core::wstring&, int32_t, const core::wstring&));
-OPERATION_TYPE(IInfoBaseService, openConfigFile, void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, core::IFile*, int32_t));
-OPERATION_TYPE(IInfoBaseService, openConfigFileByURL, void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, const core::URL&, int32_t));
-OPERATION_TYPE(IInfoBaseService, makeConnectionString, void (IInfoBaseService::*)(core::wstring&, const core::wstring&, bool));
-OPERATION_TYPE(IInfoBaseService, makeShortConnectionString, void (IInfoBaseService::*)(core::wstring&, const core::wstring&));
+OPERATION_TYPE(IInfoBaseService, connect,
+               core::InterfacePtr<IInfoBase> (IInfoBaseService::*)(const core::wstring&, int32_t,
+                                                                   const core::wstring&));
+OPERATION_TYPE(IInfoBaseService, openConfigFile,
+               void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, core::IFile*, int32_t));
+OPERATION_TYPE(IInfoBaseService, openConfigFileByURL,
+               void (IInfoBaseService::*)(core::InterfacePtr<IConfigStorage>&, const core::URL&, int32_t));
+OPERATION_TYPE(IInfoBaseService, makeConnectionString,
+               void (IInfoBaseService::*)(core::wstring&, const core::wstring&, bool));
+OPERATION_TYPE(IInfoBaseService, makeShortConnectionString,
+               void (IInfoBaseService::*)(core::wstring&, const core::wstring&));
 OPERATION_TYPE(IInfoBaseService, storageScheme, core::InterfacePtr<IUrlScheme> (IInfoBaseService::*)());
 OPERATION_TYPE(IInfoBaseService, makeLocale, void (IInfoBaseService::*)(core::Locale&, const InfoBaseParams&));
-OPERATION_TYPE(IInfoBaseService, applicationPresentation, void (IInfoBaseService::*)(core::wstring&, const core::wstring&));
+OPERATION_TYPE(IInfoBaseService, applicationPresentation,
+               void (IInfoBaseService::*)(core::wstring&, const core::wstring&));
 OPERATION_TYPE(IInfoBaseService, computerName, void (IInfoBaseService::*)(core::wstring&));
 OPERATION_TYPE(IInfoBaseService, setCurrentInfoBase, void (IInfoBaseService::*)(IInfoBase*));
 OPERATION_TYPE(IInfoBaseService, currentInfoBase, core::InterfacePtr<IInfoBase> (IInfoBaseService::*)());
@@ -153,12 +159,15 @@ OPERATION_TYPE(IInfoBase, dump, void (IInfoBase::*)(core::IFile*));
 OPERATION_TYPE(IInfoBase, restore, void (IInfoBase::*)(core::IFile*));
 
 // IObjectLockTable
-OPERATION_TYPE(IObjectLockTable, acquire, int32_t (IObjectLockTable::*)(const TableRecordRef&, const core::wstring&, uint32_t, bool));
+OPERATION_TYPE(IObjectLockTable, acquire,
+               int32_t (IObjectLockTable::*)(const TableRecordRef&, const core::wstring&, uint32_t, bool));
 OPERATION_TYPE(IObjectLockTable, setObject, void (IObjectLockTable::*)(const TableRecordRef&, IRecordLock*));
-OVERLOAD_TYPE(IObjectLockTable, release, int32_t (IObjectLockTable::*)(const TableRecordRef&, const core::wstring&, uint32_t));
+OVERLOAD_TYPE(IObjectLockTable, release,
+              int32_t (IObjectLockTable::*)(const TableRecordRef&, const core::wstring&, uint32_t));
 OPERATION_TYPE(IObjectLockTable, releaseOwner, void (IObjectLockTable::*)(uint32_t));
 OPERATION_TYPE(IObjectLockTable, dropObject, void (IObjectLockTable::*)(const TableRecordRef&));
-OPERATION_TYPE(IObjectLockTable, collectObjects, void (IObjectLockTable::*)(const core::wstring&, std::vector<core::InterfacePtr<IRecordLock>>&));
+OPERATION_TYPE(IObjectLockTable, collectObjects,
+               void (IObjectLockTable::*)(const core::wstring&, std::vector<core::InterfacePtr<IRecordLock>>&));
 OPERATION_TYPE(IObjectLockTable, validateTable, void (IObjectLockTable::*)(uint32_t));
 OPERATION_TYPE(IObjectLockTable, commitOwner, void (IObjectLockTable::*)(uint32_t));
 OPERATION_TYPE(IObjectLockTable, rollbackOwner, void (IObjectLockTable::*)(uint32_t));
@@ -173,7 +182,8 @@ OPERATION_TYPE(IInfoBaseList, infoBaseDirectory, core::URL (IInfoBaseList::*)(co
 OPERATION_TYPE(IInfoBaseList, lockInfoBase, core::InterfacePtr<IInfoBaseLock> (IInfoBaseList::*)(const core::GUID&));
 
 // IContextComposite
-OPERATION_TYPE(IContextComposite, addContexts, void (IContextComposite::*)(const std::vector<core::InterfacePtr<core::IContext>>&));
+OPERATION_TYPE(IContextComposite, addContexts,
+               void (IContextComposite::*)(const std::vector<core::InterfacePtr<core::IContext>>&));
 OPERATION_TYPE(IContextComposite, clearContexts, void (IContextComposite::*)());
 
 // IExternalConnectionMessages
@@ -200,22 +210,35 @@ OPERATION_TYPE(IRestructureContext, dropNewGenerationTable, void (IRestructureCo
 OPERATION_TYPE(IRestructureContext, checkInterrupted, bool (IRestructureContext::*)());
 OPERATION_TYPE(IRestructureContext, addMessage, void (IRestructureContext::*)(const RestructureMessage&));
 OPERATION_TYPE(IRestructureContext, reportObject, void (IRestructureContext::*)(int32_t, IMDObject*));
-OPERATION_TYPE(IRestructureContext, writeAttributeFields, int32_t (IRestructureContext::*)(IMDObject*, const core::GUID&, IGenerationWriter*));
-OPERATION_TYPE(IRestructureContext, writeTabularParts, int32_t (IRestructureContext::*)(IMDObject*, const core::GUID&, IGenerationWriter*));
-OPERATION_TYPE(IRestructureContext, compareField, bool (IRestructureContext::*)(IMDObject*, IMDObject*, FieldComparison*));
-OPERATION_TYPE(IRestructureContext, compareChildren, bool (IRestructureContext::*)(IMDObject*, IMDObject*, const core::GUID&, std::vector<std::vector<FieldComparison>>&));
-OPERATION_TYPE(IRestructureContext, writeDefaultValue, void (IRestructureContext::*)(IMDObject*, IRecordWriter*, const FieldComparison&));
+OPERATION_TYPE(IRestructureContext, writeAttributeFields,
+               int32_t (IRestructureContext::*)(IMDObject*, const core::GUID&, IGenerationWriter*));
+OPERATION_TYPE(IRestructureContext, writeTabularParts,
+               int32_t (IRestructureContext::*)(IMDObject*, const core::GUID&, IGenerationWriter*));
+OPERATION_TYPE(IRestructureContext, compareField,
+               bool (IRestructureContext::*)(IMDObject*, IMDObject*, FieldComparison*));
+OPERATION_TYPE(IRestructureContext, compareChildren,
+               bool (IRestructureContext::*)(IMDObject*, IMDObject*, const core::GUID&,
+                                             std::vector<std::vector<FieldComparison>>&));
+OPERATION_TYPE(IRestructureContext, writeDefaultValue,
+               void (IRestructureContext::*)(IMDObject*, IRecordWriter*, const FieldComparison&));
 OPERATION_TYPE(IRestructureContext, appendDefaultLiteral, void (IRestructureContext::*)(IMDObject*, LiteralFormatter&));
-OPERATION_TYPE(IRestructureContext, convertValue, void (IRestructureContext::*)(IMDObject*, IRecordReader*, int32_t, IRecordWriter*, const FieldComparison&));
-OPERATION_TYPE(IRestructureContext, convertTabularRows, void (IRestructureContext::*)(IMDObject*, IMDObject*, IRecordReader*, int32_t, IRecordWriter*, const std::vector<FieldComparison>&));
+OPERATION_TYPE(IRestructureContext, convertValue,
+               void (IRestructureContext::*)(IMDObject*, IRecordReader*, int32_t, IRecordWriter*,
+                                             const FieldComparison&));
+OPERATION_TYPE(IRestructureContext, convertTabularRows,
+               void (IRestructureContext::*)(IMDObject*, IMDObject*, IRecordReader*, int32_t, IRecordWriter*,
+                                             const std::vector<FieldComparison>&));
 OPERATION_TYPE(IRestructureContext, isIndexedAttribute, bool (IRestructureContext::*)(IMDObject*));
 OPERATION_TYPE(IRestructureContext, typeIdForNumber, core::GUID& (IRestructureContext::*)(core::GUID&, uint32_t));
 OPERATION_TYPE(IRestructureContext, numberForTypeId, uint32_t (IRestructureContext::*)(const core::GUID&));
-OPERATION_TYPE(IRestructureContext, tableNameForTypeId, core::wstring& (IRestructureContext::*)(core::wstring&, const core::GUID&));
-OPERATION_TYPE(IRestructureContext, valuesEqual, bool (IRestructureContext::*)(IRecordReader*, int32_t, IRecordReader*, int32_t));
+OPERATION_TYPE(IRestructureContext, tableNameForTypeId,
+               core::wstring& (IRestructureContext::*)(core::wstring&, const core::GUID&));
+OPERATION_TYPE(IRestructureContext, valuesEqual,
+               bool (IRestructureContext::*)(IRecordReader*, int32_t, IRecordReader*, int32_t));
 
 // IRestructureParticipant
-OPERATION_TYPE(IRestructureParticipant, attach, void (IRestructureParticipant::*)(IMDObject*, IMDObject*, IRestructureContext*));
+OPERATION_TYPE(IRestructureParticipant, attach,
+               void (IRestructureParticipant::*)(IMDObject*, IMDObject*, IRestructureContext*));
 OPERATION_TYPE(IRestructureParticipant, writeDefinitions, void (IRestructureParticipant::*)(LiteralFormatter&));
 OPERATION_TYPE(IRestructureParticipant, afterCreate, void (IRestructureParticipant::*)());
 OPERATION_TYPE(IRestructureParticipant, beforeCommit, void (IRestructureParticipant::*)(int32_t));
@@ -224,20 +247,28 @@ OPERATION_TYPE(IRestructureParticipant, beforeCommit, void (IRestructureParticip
 OPERATION_TYPE(IGenerationWriter, formatter, LiteralFormatter& (IGenerationWriter::*)());
 OPERATION_TYPE(IGenerationWriter, begin, void (IGenerationWriter::*)());
 OPERATION_TYPE(IGenerationWriter, end, void (IGenerationWriter::*)());
-OPERATION_TYPE(IGenerationWriter, beginTable, void (IGenerationWriter::*)(const core::wstring&, int32_t, bool, const core::wstring&));
+OPERATION_TYPE(IGenerationWriter, beginTable,
+               void (IGenerationWriter::*)(const core::wstring&, int32_t, bool, const core::wstring&));
 OPERATION_TYPE(IGenerationWriter, endTable, void (IGenerationWriter::*)(const core::wstring&));
-OPERATION_TYPE(IGenerationWriter, refField, void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, bool, const core::wstring&));
+OPERATION_TYPE(IGenerationWriter, refField,
+               void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, bool, const core::wstring&));
 OPERATION_TYPE(IGenerationWriter, versionField, void (IGenerationWriter::*)());
-OPERATION_TYPE(IGenerationWriter, field, void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IGenerationWriter, index, void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, bool, const core::wstring&));
+OPERATION_TYPE(IGenerationWriter, field,
+               void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IGenerationWriter, index,
+               void (IGenerationWriter::*)(const core::wstring&, const core::wstring&, bool, const core::wstring&));
 
 // ITableSourceProvider
-OPERATION_TYPE(ITableSourceProvider, tableSources, void (ITableSourceProvider::*)(core::IUnknown*, std::vector<core::InterfacePtr<ITableSource>>&));
-OPERATION_TYPE(ITableSourceProvider, compositeTypes, void (ITableSourceProvider::*)(core::IUnknown*, std::vector<ITableSourceProvider::CompositeType>&));
-OPERATION_TYPE(ITableSourceProvider, addReferenceTypes, void (ITableSourceProvider::*)(core::IUnknown*, core::TypeDomainPattern&));
+OPERATION_TYPE(ITableSourceProvider, tableSources,
+               void (ITableSourceProvider::*)(core::IUnknown*, std::vector<core::InterfacePtr<ITableSource>>&));
+OPERATION_TYPE(ITableSourceProvider, compositeTypes,
+               void (ITableSourceProvider::*)(core::IUnknown*, std::vector<ITableSourceProvider::CompositeType>&));
+OPERATION_TYPE(ITableSourceProvider, addReferenceTypes,
+               void (ITableSourceProvider::*)(core::IUnknown*, core::TypeDomainPattern&));
 
 // IIndexedAttributeCollector
-OPERATION_TYPE(IIndexedAttributeCollector, collect, void (IIndexedAttributeCollector::*)(IMDObject*, std::unordered_set<core::GUID, GuidHash>&));
+OPERATION_TYPE(IIndexedAttributeCollector, collect,
+               void (IIndexedAttributeCollector::*)(IMDObject*, std::unordered_set<core::GUID, GuidHash>&));
 
 // Database and engine.
 
@@ -253,9 +284,11 @@ OPERATION_TYPE(IDataBaseSetup, setLocale, void (IDataBaseSetup::*)(const char*))
 // IDataBase
 OPERATION_TYPE(IDataBase, openMode, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, currentSchema, void (IDataBase::*)(core::InterfacePtr<IDBSchema>&));
-OPERATION_TYPE(IDataBase, executeStatement, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&));
+OPERATION_TYPE(IDataBase, executeStatement,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&));
 OPERATION_TYPE(IDataBase, executeRope, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::WideRope&));
-OPERATION_TYPE(IDataBase, executeStream, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, core::WideInputStream&));
+OPERATION_TYPE(IDataBase, executeStream,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, core::WideInputStream&));
 OPERATION_TYPE(IDataBase, executeString, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::wstring&));
 OPERATION_TYPE(IDataBase, beginTransaction, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, commitTransaction, bool (IDataBase::*)());
@@ -265,15 +298,27 @@ OPERATION_TYPE(IDataBase, applyRecordSet, void (IDataBase::*)(const core::wstrin
 OPERATION_TYPE(IDataBase, beginHold, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, endHold, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, applyRecordSetSimple, void (IDataBase::*)(const core::wstring&, IRecordReader*));
-OPERATION_TYPE(IDataBase, openCursorOnStatement, void (IDataBase::*)(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&, const std::vector<KeySpec>&));
-OPERATION_TYPE(IDataBase, openCursor, void (IDataBase::*)(core::InterfacePtr<IKeysetCursor>&, const core::wstring&, const std::vector<KeySpec>&));
+OPERATION_TYPE(IDataBase, openCursorOnStatement,
+               void (IDataBase::*)(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
+                                   const std::vector<KeySpec>&));
+OPERATION_TYPE(IDataBase, openCursor,
+               void (IDataBase::*)(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
+                                   const std::vector<KeySpec>&));
 OPERATION_TYPE(IDataBase, enterScope, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, leaveScope, int32_t (IDataBase::*)());
 OPERATION_TYPE(IDataBase, scopeCount, int32_t (IDataBase::*)());
-OPERATION_TYPE(IDataBase, executeStatementCollect, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&, core::InterfacePtr<IChangeSet>&, unsigned char&));
-OPERATION_TYPE(IDataBase, executeRopeCollect, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::WideRope&, core::InterfacePtr<IChangeSet>&, unsigned char&));
-OPERATION_TYPE(IDataBase, executeStreamCollect, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, core::WideInputStream&, core::InterfacePtr<IChangeSet>&, unsigned char&));
-OPERATION_TYPE(IDataBase, executeStringCollect, void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::wstring&, core::InterfacePtr<IChangeSet>&, unsigned char&));
+OPERATION_TYPE(IDataBase, executeStatementCollect,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
+                                   core::InterfacePtr<IChangeSet>&, unsigned char&));
+OPERATION_TYPE(IDataBase, executeRopeCollect,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
+                                   core::InterfacePtr<IChangeSet>&, unsigned char&));
+OPERATION_TYPE(IDataBase, executeStreamCollect,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
+                                   core::InterfacePtr<IChangeSet>&, unsigned char&));
+OPERATION_TYPE(IDataBase, executeStringCollect,
+               void (IDataBase::*)(core::InterfacePtr<IRecordReader>&, const core::wstring&,
+                                   core::InterfacePtr<IChangeSet>&, unsigned char&));
 OPERATION_TYPE(IDataBase, takeChangeSet, void (IDataBase::*)(core::InterfacePtr<IChangeSet>&));
 
 // ITransactionListener
@@ -285,51 +330,86 @@ OPERATION_TYPE(ITransactionListener, applyChanges, void (ITransactionListener::*
 // IDateConverter
 OPERATION_TYPE(IDateConverter, dateFromEngine, void (IDateConverter::*)(const core::Date&, core::Date&));
 OPERATION_TYPE(IDateConverter, dateToEngine, void (IDateConverter::*)(const core::Date&, core::Date&));
-OPERATION_TYPE(IDateConverter, writeDateLiteral, void (IDateConverter::*)(std::basic_string_view<char16_t>, core::wstring&));
+OPERATION_TYPE(IDateConverter, writeDateLiteral,
+               void (IDateConverter::*)(std::basic_string_view<char16_t>, core::wstring&));
 
 // IEngineConnection
-OPERATION_TYPE(IEngineConnection, createTable, void (IEngineConnection::*)(const core::wstring&, const std::vector<PhysicalColumn>&));
-OPERATION_TYPE(IEngineConnection, createIndex, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, int32_t, const std::vector<core::wstring>&));
+OPERATION_TYPE(IEngineConnection, createTable,
+               void (IEngineConnection::*)(const core::wstring&, const std::vector<PhysicalColumn>&));
+OPERATION_TYPE(IEngineConnection, createIndex,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&, int32_t,
+                                           const std::vector<core::wstring>&));
 OPERATION_TYPE(IEngineConnection, dropTable, void (IEngineConnection::*)(const core::wstring&));
 OPERATION_TYPE(IEngineConnection, dropIndex, void (IEngineConnection::*)(const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IEngineConnection, renameTable, void (IEngineConnection::*)(const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IEngineConnection, resetTable, void (IEngineConnection::*)(const core::wstring&));
 OPERATION_TYPE(IEngineConnection, tableExists, bool (IEngineConnection::*)(const core::wstring&));
-OPERATION_TYPE(IEngineConnection, writeStoredObject, void (IEngineConnection::*)(const core::wstring&, core::ISerializableObject*));
-OPERATION_TYPE(IEngineConnection, readStoredObject, bool (IEngineConnection::*)(const core::wstring&, core::ISerializableObject*));
-OPERATION_TYPE(IEngineConnection, readFile, bool (IEngineConnection::*)(const core::wstring&, const core::wstring&, StoredFileContent&));
+OPERATION_TYPE(IEngineConnection, writeStoredObject,
+               void (IEngineConnection::*)(const core::wstring&, core::ISerializableObject*));
+OPERATION_TYPE(IEngineConnection, readStoredObject,
+               bool (IEngineConnection::*)(const core::wstring&, core::ISerializableObject*));
+OPERATION_TYPE(IEngineConnection, readFile,
+               bool (IEngineConnection::*)(const core::wstring&, const core::wstring&, StoredFileContent&));
 OPERATION_TYPE(IEngineConnection, createFile, void (IEngineConnection::*)(const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IEngineConnection, removeFiles, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, const std::vector<core::wstring>&));
-OPERATION_TYPE(IEngineConnection, listFiles, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, std::vector<StoredFileEntry>&));
-OPERATION_TYPE(IEngineConnection, setFileProperty, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, int32_t, const void*, uint32_t));
+OPERATION_TYPE(IEngineConnection, removeFiles,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&,
+                                           const std::vector<core::wstring>&));
+OPERATION_TYPE(IEngineConnection, listFiles,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&, std::vector<StoredFileEntry>&));
+OPERATION_TYPE(IEngineConnection, setFileProperty,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&, int32_t, const void*, uint32_t));
 OPERATION_TYPE(IEngineConnection, hasLocale, bool (IEngineConnection::*)(const std::string&));
 OVERLOAD_TYPE(IEngineConnection, setLocale, void (IEngineConnection::*)(const std::string&));
-OPERATION_TYPE(IEngineConnection, executeBatch, void (IEngineConnection::*)(core::InterfacePtr<IRecordReader>&, const std::vector<core::wstring>&, const std::vector<std::vector<int32_t>>&, const std::vector<core::InterfacePtr<IRecordLock>>&, const std::vector<EngineParameter>&));
-OPERATION_TYPE(IEngineConnection, execute, void (IEngineConnection::*)(core::InterfacePtr<IRecordReader>&, const core::wstring&, const std::vector<int32_t>&, const std::vector<core::InterfacePtr<IRecordLock>>&, const std::vector<EngineParameter>&));
+OPERATION_TYPE(IEngineConnection, executeBatch,
+               void (IEngineConnection::*)(core::InterfacePtr<IRecordReader>&, const std::vector<core::wstring>&,
+                                           const std::vector<std::vector<int32_t>>&,
+                                           const std::vector<core::InterfacePtr<IRecordLock>>&,
+                                           const std::vector<EngineParameter>&));
+OPERATION_TYPE(IEngineConnection, execute,
+               void (IEngineConnection::*)(core::InterfacePtr<IRecordReader>&, const core::wstring&,
+                                           const std::vector<int32_t>&,
+                                           const std::vector<core::InterfacePtr<IRecordLock>>&,
+                                           const std::vector<EngineParameter>&));
 OPERATION_TYPE(IEngineConnection, dbmsKind, int32_t (IEngineConnection::*)());
-OPERATION_TYPE(IEngineConnection, highestLineNumber, uint32_t (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&, const unsigned char (&)[16]));
+OPERATION_TYPE(IEngineConnection, highestLineNumber,
+               uint32_t (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                               const core::wstring&, const unsigned char (&)[16]));
 OPERATION_TYPE(IEngineConnection, beginTransaction, bool (IEngineConnection::*)());
 OPERATION_TYPE(IEngineConnection, commitTransaction, bool (IEngineConnection::*)());
 OPERATION_TYPE(IEngineConnection, rollbackTransaction, void (IEngineConnection::*)());
 OPERATION_TYPE(IEngineConnection, canHold, bool (IEngineConnection::*)());
-OPERATION_TYPE(IEngineConnection, insertRecords, void (IEngineConnection::*)(const core::wstring&, IRecordReader*, bool, const std::vector<EngineColumnType>&));
-OPERATION_TYPE(IEngineConnection, findByKey, void (IEngineConnection::*)(core::InterfacePtr<IRecordLock>&, const core::wstring&, const core::wstring&, const core::wstring&, int32_t, const core::wstring&));
+OPERATION_TYPE(IEngineConnection, insertRecords,
+               void (IEngineConnection::*)(const core::wstring&, IRecordReader*, bool,
+                                           const std::vector<EngineColumnType>&));
+OPERATION_TYPE(IEngineConnection, findByKey,
+               void (IEngineConnection::*)(core::InterfacePtr<IRecordLock>&, const core::wstring&, const core::wstring&,
+                                           const core::wstring&, int32_t, const core::wstring&));
 OPERATION_TYPE(IEngineConnection, setOption, void (IEngineConnection::*)(int32_t));
 OPERATION_TYPE(IEngineConnection, serverValue, int32_t (IEngineConnection::*)());
-OPERATION_TYPE(IEngineConnection, saveTableData, void (IEngineConnection::*)(const core::wstring&, const std::vector<int32_t>&, int32_t, core::IOutPersistenceStorage*));
-OPERATION_TYPE(IEngineConnection, loadTableData, void (IEngineConnection::*)(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&, const core::wstring&));
+OPERATION_TYPE(IEngineConnection, saveTableData,
+               void (IEngineConnection::*)(const core::wstring&, const std::vector<int32_t>&, int32_t,
+                                           core::IOutPersistenceStorage*));
+OPERATION_TYPE(IEngineConnection, loadTableData,
+               void (IEngineConnection::*)(core::IInPersistenceStorage*, int32_t, const std::vector<int32_t>&,
+                                           const core::wstring&));
 OPERATION_TYPE(IEngineConnection, noteChangedTables, void (IEngineConnection::*)(const std::set<core::wstring>&));
 OPERATION_TYPE(IEngineConnection, enterScope, void (IEngineConnection::*)());
 OPERATION_TYPE(IEngineConnection, leaveScope, void (IEngineConnection::*)());
-OPERATION_TYPE(IEngineConnection, copyFile, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IEngineConnection, moveFile, void (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IEngineConnection, copyFile,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                           const core::wstring&));
+OPERATION_TYPE(IEngineConnection, moveFile,
+               void (IEngineConnection::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                           const core::wstring&));
 OVERLOAD_TYPE(IEngineConnection, setLocale, void (IEngineConnection::*)(const std::string&, core::wstring&));
 
 // IObjectNumbers
 OPERATION_TYPE(IObjectNumbers, init, void (IObjectNumbers::*)(const core::URL&, bool));
-OPERATION_TYPE(IObjectNumbers, nameOf, void (IObjectNumbers::*)(core::wstring&, const core::GUID&, const core::wstring&));
+OPERATION_TYPE(IObjectNumbers, nameOf,
+               void (IObjectNumbers::*)(core::wstring&, const core::GUID&, const core::wstring&));
 OPERATION_TYPE(IObjectNumbers, numberOf, uint32_t (IObjectNumbers::*)(const core::GUID&, const core::wstring&));
-OPERATION_TYPE(IObjectNumbers, entryOf, void (IObjectNumbers::*)(ObjectNumberEntry&, const core::GUID&, const core::wstring&));
+OPERATION_TYPE(IObjectNumbers, entryOf,
+               void (IObjectNumbers::*)(ObjectNumberEntry&, const core::GUID&, const core::wstring&));
 OPERATION_TYPE(IObjectNumbers, emptyList, void (IObjectNumbers::*)(std::vector<ObjectNumberEntry>&, int32_t));
 OPERATION_TYPE(IObjectNumbers, purge, void (IObjectNumbers::*)(IDBSchema*));
 OPERATION_TYPE(IObjectNumbers, save, void (IObjectNumbers::*)());
@@ -349,8 +429,10 @@ OPERATION_TYPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectN
 
 // IQueryContext
 OPERATION_TYPE(IQueryContext, findTable, ITableSource* (IQueryContext::*)(std::basic_string_view<char16_t>));
-OPERATION_TYPE(IQueryContext, tablesOfType, void (IQueryContext::*)(const core::GUID&, std::vector<core::InterfacePtr<ITableNames>>&));
-OPERATION_TYPE(IQueryContext, substituteTypes, void (IQueryContext::*)(const core::TypeDomainPattern&, core::TypeDomainPattern&));
+OPERATION_TYPE(IQueryContext, tablesOfType,
+               void (IQueryContext::*)(const core::GUID&, std::vector<core::InterfacePtr<ITableNames>>&));
+OPERATION_TYPE(IQueryContext, substituteTypes,
+               void (IQueryContext::*)(const core::TypeDomainPattern&, core::TypeDomainPattern&));
 
 // Users and rights.
 
@@ -369,10 +451,13 @@ OPERATION_TYPE(IRightsCatalogue, addRight, void (IRightsCatalogue::*)(const Righ
 OPERATION_TYPE(IRightsCatalogue, addRights, void (IRightsCatalogue::*)(const RightDescriptor*, int32_t));
 OPERATION_TYPE(IRightsCatalogue, getRight, RightDescriptor (IRightsCatalogue::*)(const core::GUID&));
 OPERATION_TYPE(IRightsCatalogue, rightIds, void (IRightsCatalogue::*)(std::vector<core::GUID>&));
-OPERATION_TYPE(IRightsCatalogue, createGraph, core::InterfacePtr<IRightsGraph> (IRightsCatalogue::*)(const core::GUID&));
+OPERATION_TYPE(IRightsCatalogue, createGraph,
+               core::InterfacePtr<IRightsGraph> (IRightsCatalogue::*)(const core::GUID&));
 OPERATION_TYPE(IRightsCatalogue, attachRoleTable, void (IRightsCatalogue::*)(IRoleRights*));
 OPERATION_TYPE(IRightsCatalogue, roleTable, core::InterfacePtr<IRoleRights> (IRightsCatalogue::*)(const core::GUID&));
-OPERATION_TYPE(IRightsCatalogue, addNode, core::InterfacePtr<IRightsNode> (IRightsCatalogue::*)(const core::GUID&, const core::GUID&, const core::GUID&));
+OPERATION_TYPE(IRightsCatalogue, addNode,
+               core::InterfacePtr<IRightsNode> (IRightsCatalogue::*)(const core::GUID&, const core::GUID&,
+                                                                     const core::GUID&));
 OPERATION_TYPE(IRightsCatalogue, removeNode, void (IRightsCatalogue::*)(const core::GUID&));
 OPERATION_TYPE(IRightsCatalogue, node, core::InterfacePtr<IRightsNode> (IRightsCatalogue::*)(const core::GUID&));
 OPERATION_TYPE(IRightsCatalogue, rootNodes, void (IRightsCatalogue::*)(std::vector<core::GUID>&));
@@ -384,11 +469,14 @@ OPERATION_TYPE(IRightsCatalogue, newId, void (IRightsCatalogue::*)());
 
 // IRightsGroups
 OPERATION_TYPE(IRightsGroups, findGroup, void (IRightsGroups::*)(core::InterfacePtr<IRightsGraph>&, const core::GUID&));
-OPERATION_TYPE(IRightsGroups, enterEntry, void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&, const core::GUID&, const core::GUID&));
+OPERATION_TYPE(IRightsGroups, enterEntry,
+               void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&, const core::GUID&,
+                                       const core::GUID&));
 
 // IRightsCheck
 OPERATION_TYPE(IRightsCheck, clearRoleTables, void (IRightsCheck::*)());
-OPERATION_TYPE(IRightsCheck, isAllowed, bool (IRightsCheck::*)(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&));
+OPERATION_TYPE(IRightsCheck, isAllowed,
+               bool (IRightsCheck::*)(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&));
 
 // IRightsGraph
 OPERATION_TYPE(IRightsGraph, key, core::GUID (IRightsGraph::*)());
@@ -400,7 +488,8 @@ OPERATION_TYPE(IRightsGraph, add, void (IRightsGraph::*)(const core::GUID&, cons
 OPERATION_TYPE(IRightsGraph, roots, void (IRightsGraph::*)(std::vector<core::GUID>&));
 OPERATION_TYPE(IRightsGraph, children, void (IRightsGraph::*)(const core::GUID&, std::vector<core::GUID>&));
 OPERATION_TYPE(IRightsGraph, parents, void (IRightsGraph::*)(const core::GUID&, std::vector<core::GUID>&));
-OPERATION_TYPE(IRightsGraph, assign, void (IRightsGraph::*)(const std::vector<core::GUID>&, const std::multimap<int32_t, int32_t>&));
+OPERATION_TYPE(IRightsGraph, assign,
+               void (IRightsGraph::*)(const std::vector<core::GUID>&, const std::multimap<int32_t, int32_t>&));
 
 // IRightsGroupClass
 OPERATION_TYPE(IRightsGroupClass, groupClass, IMDClass* (IRightsGroupClass::*)());
@@ -444,7 +533,8 @@ OPERATION_TYPE(core::IContextDefBase, getMethodName, const char16_t* (core::ICon
 OPERATION_TYPE(core::IContextDefBase, getNParams, int32_t (core::IContextDefBase::*)(int32_t));
 OPERATION_TYPE(core::IContextDefBase, isParamIn, bool (core::IContextDefBase::*)(int32_t, int32_t));
 OPERATION_TYPE(core::IContextDefBase, isParamOut, bool (core::IContextDefBase::*)(int32_t, int32_t));
-OPERATION_TYPE(core::IContextDefBase, getParamDefValue, bool (core::IContextDefBase::*)(int32_t, int32_t, core::GenericValue*));
+OPERATION_TYPE(core::IContextDefBase, getParamDefValue,
+               bool (core::IContextDefBase::*)(int32_t, int32_t, core::GenericValue*));
 OPERATION_TYPE(core::IContextDefBase, hasRetVal, bool (core::IContextDefBase::*)(int32_t));
 OPERATION_TYPE(core::IContextDefBase, findMethod, int32_t (core::IContextDefBase::*)(std::basic_string_view<char16_t>));
 
@@ -459,42 +549,53 @@ OPERATION_TYPE(core::IContext, getMethodName, const char16_t* (core::IContextDef
 OPERATION_TYPE(core::IContext, getNParams, int32_t (core::IContextDefBase::*)(int32_t));
 OPERATION_TYPE(core::IContext, isParamIn, bool (core::IContextDefBase::*)(int32_t, int32_t));
 OPERATION_TYPE(core::IContext, isParamOut, bool (core::IContextDefBase::*)(int32_t, int32_t));
-OPERATION_TYPE(core::IContext, getParamDefValue, bool (core::IContextDefBase::*)(int32_t, int32_t, core::GenericValue*));
+OPERATION_TYPE(core::IContext, getParamDefValue,
+               bool (core::IContextDefBase::*)(int32_t, int32_t, core::GenericValue*));
 OPERATION_TYPE(core::IContext, hasRetVal, bool (core::IContextDefBase::*)(int32_t));
 OPERATION_TYPE(core::IContext, findMethod, int32_t (core::IContextDefBase::*)(std::basic_string_view<char16_t>));
 OPERATION_TYPE(core::IContext, getContextDef, core::IContextDefBase* (core::IContext::*)());
 OPERATION_TYPE(core::IContext, getPropVal, bool (core::IContext::*)(int32_t, core::GenericValue&));
 OPERATION_TYPE(core::IContext, setPropVal, bool (core::IContext::*)(int32_t, const core::GenericValue&));
-OPERATION_TYPE(core::IContext, call, bool (core::IContext::*)(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&));
+OPERATION_TYPE(core::IContext, call,
+               bool (core::IContext::*)(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&));
 
 // core::IContextDefExt
 OPERATION_TYPE(core::IContextDefExt, isCollection, bool (core::IContextDefExt::*)());
 OPERATION_TYPE(core::IContextDefExt, getElementInfo, void (core::IContextDefExt::*)(core::ContextValueInfo&));
 OPERATION_TYPE(core::IContextDefExt, reserved5, bool (core::IContextDefExt::*)());
 OPERATION_TYPE(core::IContextDefExt, getPropInfo, bool (core::IContextDefExt::*)(int32_t, core::ContextValueInfo&));
-OPERATION_TYPE(core::IContextDefExt, getMethodReturnInfo, bool (core::IContextDefExt::*)(int32_t, core::ContextValueInfo&));
+OPERATION_TYPE(core::IContextDefExt, getMethodReturnInfo,
+               bool (core::IContextDefExt::*)(int32_t, core::ContextValueInfo&));
 OPERATION_TYPE(core::IContextDefExt, reserved8, bool (core::IContextDefExt::*)(int32_t, void**));
 OPERATION_TYPE(core::IContextDefExt, reserved9, void (core::IContextDefExt::*)(void**));
 OPERATION_TYPE(core::IContextDefExt, reserved10, bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
 OPERATION_TYPE(core::IContextDefExt, reserved11, bool (core::IContextDefExt::*)(int32_t));
 OPERATION_TYPE(core::IContextDefExt, getPropType, bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
-OPERATION_TYPE(core::IContextDefExt, getMethodReturnType, bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
+OPERATION_TYPE(core::IContextDefExt, getMethodReturnType,
+               bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
 OPERATION_TYPE(core::IContextDefExt, reserved14, bool (core::IContextDefExt::*)(int32_t, void**));
-OPERATION_TYPE(core::IContextDefExt, getPropEnumType, bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
+OPERATION_TYPE(core::IContextDefExt, getPropEnumType,
+               bool (core::IContextDefExt::*)(int32_t, core::TypeDomainPattern&));
 OPERATION_TYPE(core::IContextDefExt, reserved16, bool (core::IContextDefExt::*)(int32_t));
 
 // core::IK5DataSourceEdit
 OPERATION_TYPE(core::IK5DataSourceEdit, getSourceType, int32_t (core::IK5DataSource::*)());
-OPERATION_TYPE(core::IK5DataSourceEdit, getLineInfo, bool (core::IK5DataSource::*)(core::IK5Bookmark*, core::LineInfo&));
-OPERATION_TYPE(core::IK5DataSourceEdit, getCellValue, bool (core::IK5DataSource::*)(core::IK5Bookmark*, int32_t, core::GenericValue&));
-OPERATION_TYPE(core::IK5DataSourceEdit, getLinkedBookmark, core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSource::*)(core::IK5Bookmark*, core::LinkType));
+OPERATION_TYPE(core::IK5DataSourceEdit, getLineInfo,
+               bool (core::IK5DataSource::*)(core::IK5Bookmark*, core::LineInfo&));
+OPERATION_TYPE(core::IK5DataSourceEdit, getCellValue,
+               bool (core::IK5DataSource::*)(core::IK5Bookmark*, int32_t, core::GenericValue&));
+OPERATION_TYPE(core::IK5DataSourceEdit, getLinkedBookmark,
+               core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSource::*)(core::IK5Bookmark*, core::LinkType));
 OPERATION_TYPE(core::IK5DataSourceEdit, setPageSize, bool (core::IK5DataSource::*)(int32_t));
-OPERATION_TYPE(core::IK5DataSourceEdit, addLine, core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
+OPERATION_TYPE(core::IK5DataSourceEdit, addLine,
+               core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
 OPERATION_TYPE(core::IK5DataSourceEdit, startEditLine, bool (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
-OPERATION_TYPE(core::IK5DataSourceEdit, finishEditLine, core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
+OPERATION_TYPE(core::IK5DataSourceEdit, finishEditLine,
+               core::InterfacePtr<core::IK5Bookmark> (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
 OPERATION_TYPE(core::IK5DataSourceEdit, cancelEditLine, bool (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
 OPERATION_TYPE(core::IK5DataSourceEdit, deleteLine, bool (core::IK5DataSourceEdit::*)(core::IK5Bookmark*));
-OPERATION_TYPE(core::IK5DataSourceEdit, setCellValue, bool (core::IK5DataSourceEdit::*)(core::IK5Bookmark*, int32_t, const core::GenericValue&));
+OPERATION_TYPE(core::IK5DataSourceEdit, setCellValue,
+               bool (core::IK5DataSourceEdit::*)(core::IK5Bookmark*, int32_t, const core::GenericValue&));
 
 // core::IType
 OPERATION_TYPE(core::IType, getTypeCode, int32_t (core::IType::*)());
@@ -522,11 +623,15 @@ OPERATION_TYPE(IReferenceSearch, setViewFlags, void (IReferenceSearch::*)(bool, 
 OPERATION_TYPE(IReferenceSearch, selectAll, void (IReferenceSearch::*)());
 OPERATION_TYPE(IReferenceSearch, deselectAll, void (IReferenceSearch::*)());
 OPERATION_TYPE(IReferenceSearch, setCurrentObject, void (IReferenceSearch::*)(core::IK5Bookmark*));
-OPERATION_TYPE(IReferenceSearch, setCurrentObjectByLine, void (IReferenceSearch::*)(core::IK5DataSource*, core::IK5Bookmark*));
+OPERATION_TYPE(IReferenceSearch, setCurrentObjectByLine,
+               void (IReferenceSearch::*)(core::IK5DataSource*, core::IK5Bookmark*));
 OPERATION_TYPE(IReferenceSearch, getReferenceSource, core::InterfacePtr<core::IK5DataSource> (IReferenceSearch::*)());
-OPERATION_TYPE(IReferenceSearch, objectRefValue, core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5Bookmark*));
-OPERATION_TYPE(IReferenceSearch, objectRefValueByLine, core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5DataSource*, core::IK5Bookmark*));
-OPERATION_TYPE(IReferenceSearch, referenceRefValue, core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5Bookmark*));
+OPERATION_TYPE(IReferenceSearch, objectRefValue,
+               core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5Bookmark*));
+OPERATION_TYPE(IReferenceSearch, objectRefValueByLine,
+               core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5DataSource*, core::IK5Bookmark*));
+OPERATION_TYPE(IReferenceSearch, referenceRefValue,
+               core::InterfacePtr<core::IValue> (IReferenceSearch::*)(core::IK5Bookmark*));
 OPERATION_TYPE(IReferenceSearch, deleteMarked, bool (IReferenceSearch::*)(int32_t*, int32_t*));
 OPERATION_TYPE(IReferenceSearch, isObjectReference, bool (IReferenceSearch::*)(core::IK5Bookmark*));
 OPERATION_TYPE(IReferenceSearch, canViewReference, bool (IReferenceSearch::*)(core::IK5Bookmark*));
@@ -545,7 +650,8 @@ OPERATION_TYPE(IReferenceSearch, setExclusiveMode, bool (IReferenceSearch::*)(bo
 OPERATION_TYPE(IReferenceSearch, getCounts, void (IReferenceSearch::*)(int32_t*, int32_t*, int32_t*));
 OPERATION_TYPE(IReferenceSearch, getReferenceCounts, void (IReferenceSearch::*)(int32_t*, int32_t*));
 OPERATION_TYPE(IReferenceSearch, getApproxLinesCnt, int32_t (IReferenceSearch::*)(core::IK5Bookmark*));
-OPERATION_TYPE(IReferenceSearch, getLineByScrollPos, core::InterfacePtr<core::IK5Bookmark> (IReferenceSearch::*)(double, core::IK5Bookmark*));
+OPERATION_TYPE(IReferenceSearch, getLineByScrollPos,
+               core::InterfacePtr<core::IK5Bookmark> (IReferenceSearch::*)(double, core::IK5Bookmark*));
 OPERATION_TYPE(IReferenceSearch, getScrollPos, double (IReferenceSearch::*)(core::IK5Bookmark*, core::IK5Bookmark*));
 
 // IPointOfTime
@@ -555,8 +661,10 @@ OPERATION_TYPE(IPointOfTime, ref, IRefValue* (IPointOfTime::*)());
 OPERATION_TYPE(IPointOfTime, compare, int32_t (IPointOfTime::*)(IPointOfTime*));
 
 // ISelectionItemValues
-OPERATION_TYPE(ISelectionItemValues, setValueById, void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
-OPERATION_TYPE(ISelectionItemValues, getValueById, void (ISelectionItemValues::*)(const core::CompositeID&, core::GenericValue&));
+OPERATION_TYPE(ISelectionItemValues, setValueById,
+               void (ISelectionItemValues::*)(const core::CompositeID&, const core::GenericValue&));
+OPERATION_TYPE(ISelectionItemValues, getValueById,
+               void (ISelectionItemValues::*)(const core::CompositeID&, core::GenericValue&));
 OPERATION_TYPE(ISelectionItemValues, reserved5, bool (ISelectionItemValues::*)());
 OPERATION_TYPE(ISelectionItemValues, reserved6, bool (ISelectionItemValues::*)());
 
@@ -603,9 +711,14 @@ OPERATION_TYPE(IFilterItem, getKeyName, core::wstring (IFilterItem::*)());
 // IFilter
 OPERATION_TYPE(IFilter, setListSource, void (IFilter::*)(ITableSource*));
 OPERATION_TYPE(IFilter, count, int32_t (IFilter::*)());
-OPERATION_TYPE(IFilter, addItemByPath, core::InterfacePtr<IFilterItem> (IFilter::*)(const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IFilter, addItemForField, core::InterfacePtr<IFilterItem> (IFilter::*)(ICustomField*, const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IFilter, addItemForObject, core::InterfacePtr<IFilterItem> (IFilter::*)(IMDObject*, const std::vector<FilterEntry>&));
+OPERATION_TYPE(IFilter, addItemByPath,
+               core::InterfacePtr<IFilterItem> (IFilter::*)(const core::wstring&, const core::wstring&,
+                                                            const core::wstring&));
+OPERATION_TYPE(IFilter, addItemForField,
+               core::InterfacePtr<IFilterItem> (IFilter::*)(ICustomField*, const core::wstring&, const core::wstring&,
+                                                            const core::wstring&));
+OPERATION_TYPE(IFilter, addItemForObject,
+               core::InterfacePtr<IFilterItem> (IFilter::*)(IMDObject*, const std::vector<FilterEntry>&));
 OPERATION_TYPE(IFilter, addItemById, core::InterfacePtr<IFilterItem> (IFilter::*)(const core::CompositeID&));
 OPERATION_TYPE(IFilter, setItemPath, void (IFilter::*)(IFilterItem*, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IFilter, findItem, core::InterfacePtr<IFilterItem> (IFilter::*)(const core::CompositeID&));
@@ -640,10 +753,15 @@ OPERATION_TYPE(IOrder, setDataSource, void (IOrder::*)(ITableSource*));
 OPERATION_TYPE(IOrder, setFixedItems, void (IOrder::*)(const std::vector<core::CompositeID>&));
 OPERATION_TYPE(IOrder, fixedContains, bool (IOrder::*)(const core::CompositeID&));
 OPERATION_TYPE(IOrder, count, int32_t (IOrder::*)());
-OPERATION_TYPE(IOrder, addByPath, void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, const core::wstring&, int32_t, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IOrder, createByPath, void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, ICustomField*, const std::vector<core::wstring>&, int32_t, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IOrder, addByPath,
+               void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, const core::wstring&, int32_t, const core::wstring&,
+                                const core::wstring&));
+OPERATION_TYPE(IOrder, createByPath,
+               void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, ICustomField*, const std::vector<core::wstring>&,
+                                int32_t, const core::wstring&, const core::wstring&));
 OPERATION_TYPE(IOrder, append, void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, const core::CompositeID&, int32_t));
-OPERATION_TYPE(IOrder, insertAt, void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, int32_t, const core::CompositeID&, int32_t));
+OPERATION_TYPE(IOrder, insertAt,
+               void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, int32_t, const core::CompositeID&, int32_t));
 OPERATION_TYPE(IOrder, get, void (IOrder::*)(core::InterfacePtr<IOrderingItem>&, int32_t));
 OPERATION_TYPE(IOrder, removeAt, void (IOrder::*)(int32_t));
 OPERATION_TYPE(IOrder, clearUserItems, void (IOrder::*)());
@@ -668,22 +786,29 @@ OPERATION_TYPE(IFilterItemControl, setEnabled, void (IItemControl::*)(bool));
 OPERATION_TYPE(IFilterItemControl, isEnabled, bool (IItemControl::*)());
 
 // IOrderSetting
-OPERATION_TYPE(IOrderSetting, addControl, void (IItemControls::*)(const core::wstring&, const core::wstring&, IItemControl*, const core::CompositeID&));
+OPERATION_TYPE(IOrderSetting, addControl,
+               void (IItemControls::*)(const core::wstring&, const core::wstring&, IItemControl*,
+                                       const core::CompositeID&));
 OPERATION_TYPE(IOrderSetting, controlCount, int32_t (IItemControls::*)());
 OPERATION_TYPE(IOrderSetting, controlAt, core::InterfacePtr<IItemControl> (IItemControls::*)(int32_t));
 OPERATION_TYPE(IOrderSetting, indexOfControl, int32_t (IItemControls::*)(IItemControl*));
 OPERATION_TYPE(IOrderSetting, findById, core::InterfacePtr<IItemControl> (IItemControls::*)(const core::CompositeID&));
-OPERATION_TYPE(IOrderSetting, findByName, core::InterfacePtr<IItemControl> (IItemControls::*)(std::basic_string_view<char16_t>));
+OPERATION_TYPE(IOrderSetting, findByName,
+               core::InterfacePtr<IItemControl> (IItemControls::*)(std::basic_string_view<char16_t>));
 OPERATION_TYPE(IOrderSetting, removeControl, void (IItemControls::*)(IItemControl*));
 OPERATION_TYPE(IOrderSetting, clearControls, void (IItemControls::*)());
 
 // IFilterSettings
-OPERATION_TYPE(IFilterSettings, addControl, void (IItemControls::*)(const core::wstring&, const core::wstring&, IItemControl*, const core::CompositeID&));
+OPERATION_TYPE(IFilterSettings, addControl,
+               void (IItemControls::*)(const core::wstring&, const core::wstring&, IItemControl*,
+                                       const core::CompositeID&));
 OPERATION_TYPE(IFilterSettings, controlCount, int32_t (IItemControls::*)());
 OPERATION_TYPE(IFilterSettings, controlAt, core::InterfacePtr<IItemControl> (IItemControls::*)(int32_t));
 OPERATION_TYPE(IFilterSettings, indexOfControl, int32_t (IItemControls::*)(IItemControl*));
-OPERATION_TYPE(IFilterSettings, findById, core::InterfacePtr<IItemControl> (IItemControls::*)(const core::CompositeID&));
-OPERATION_TYPE(IFilterSettings, findByName, core::InterfacePtr<IItemControl> (IItemControls::*)(std::basic_string_view<char16_t>));
+OPERATION_TYPE(IFilterSettings, findById,
+               core::InterfacePtr<IItemControl> (IItemControls::*)(const core::CompositeID&));
+OPERATION_TYPE(IFilterSettings, findByName,
+               core::InterfacePtr<IItemControl> (IItemControls::*)(std::basic_string_view<char16_t>));
 OPERATION_TYPE(IFilterSettings, removeControl, void (IItemControls::*)(IItemControl*));
 OPERATION_TYPE(IFilterSettings, clearControls, void (IItemControls::*)());
 
@@ -711,7 +836,8 @@ OPERATION_TYPE(ICustomFields, insert, void (ICustomFields::*)(ICustomField*, uin
 OPERATION_TYPE(ICustomFields, count, int32_t (ICustomFields::*)());
 OPERATION_TYPE(ICustomFields, get, core::InterfacePtr<ICustomField> (ICustomFields::*)(int32_t));
 OPERATION_TYPE(ICustomFields, indexOf, int32_t (ICustomFields::*)(ICustomField*));
-OPERATION_TYPE(ICustomFields, find, core::InterfacePtr<ICustomField> (ICustomFields::*)(std::basic_string_view<char16_t>));
+OPERATION_TYPE(ICustomFields, find,
+               core::InterfacePtr<ICustomField> (ICustomFields::*)(std::basic_string_view<char16_t>));
 OPERATION_TYPE(ICustomFields, remove, void (ICustomFields::*)(ICustomField*));
 OPERATION_TYPE(ICustomFields, clear, void (ICustomFields::*)());
 OPERATION_TYPE(ICustomFields, move, void (ICustomFields::*)(ICustomField*, int32_t));
@@ -722,8 +848,10 @@ OPERATION_TYPE(IRowChangeTracker, detach, void (IRowChangeTracker::*)());
 OPERATION_TYPE(IRowChangeTracker, reset, void (IRowChangeTracker::*)());
 OPERATION_TYPE(IRowChangeTracker, markAllChanged, void (IRowChangeTracker::*)());
 OPERATION_TYPE(IRowChangeTracker, isAllChanged, bool (IRowChangeTracker::*)());
-OPERATION_TYPE(IRowChangeTracker, addedRows, const std::vector<core::InterfacePtr<core::IValueTableRow>>& (IRowChangeTracker::*)());
-OPERATION_TYPE(IRowChangeTracker, reportedRows, const std::vector<core::InterfacePtr<core::IValueTableRow>>& (IRowChangeTracker::*)());
+OPERATION_TYPE(IRowChangeTracker, addedRows,
+               const std::vector<core::InterfacePtr<core::IValueTableRow>>& (IRowChangeTracker::*)());
+OPERATION_TYPE(IRowChangeTracker, reportedRows,
+               const std::vector<core::InterfacePtr<core::IValueTableRow>>& (IRowChangeTracker::*)());
 OPERATION_TYPE(IRowChangeTracker, hasChanges, bool (IRowChangeTracker::*)());
 
 // Record sets and cursors.
@@ -792,7 +920,8 @@ OPERATION_TYPE(IRecordRowAccess, prefetchRow, void (IRecordRowAccess::*)(int32_t
 OPERATION_TYPE(IRecordRowAccess, referenceAt, bool (IRecordRowAccess::*)(int32_t, int32_t, TableRecordRef&));
 
 // IKeysetCursorOpen
-OPERATION_TYPE(IKeysetCursorOpen, open, void (IKeysetCursorOpen::*)(const core::wstring&, const std::vector<KeySpec>&, IDataBase*));
+OPERATION_TYPE(IKeysetCursorOpen, open,
+               void (IKeysetCursorOpen::*)(const core::wstring&, const std::vector<KeySpec>&, IDataBase*));
 
 // IKeysetCursor
 OPERATION_TYPE(IKeysetCursor, fetchFirst, void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, uint32_t));
@@ -801,8 +930,10 @@ OPERATION_TYPE(IKeysetCursor, fetchNext, void (IKeysetCursor::*)(core::Interface
 OPERATION_TYPE(IKeysetCursor, fetchPrevious, void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, uint32_t));
 OPERATION_TYPE(IKeysetCursor, fetchCurrent, void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, uint32_t));
 OPERATION_TYPE(IKeysetCursor, currentPosition, void (IKeysetCursor::*)(core::InterfacePtr<ICursorPosition>&));
-OPERATION_TYPE(IKeysetCursor, fetchFromPosition, void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, ICursorPosition*, uint32_t));
-OPERATION_TYPE(IKeysetCursor, fetchToPosition, void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, ICursorPosition*, uint32_t));
+OPERATION_TYPE(IKeysetCursor, fetchFromPosition,
+               void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, ICursorPosition*, uint32_t));
+OPERATION_TYPE(IKeysetCursor, fetchToPosition,
+               void (IKeysetCursor::*)(core::InterfacePtr<IRecordReader>&, ICursorPosition*, uint32_t));
 
 // ICursorPosition
 OPERATION_TYPE(ICursorPosition, descriptors, const std::vector<KeySpec>& (ICursorPosition::*)() const);
@@ -811,7 +942,8 @@ OPERATION_TYPE(ICursorPosition, addFromReader, void (ICursorPosition::*)(int32_t
 OPERATION_TYPE(ICursorPosition, addReference, void (ICursorPosition::*)(int32_t, int32_t, const TableRecordRef&));
 OPERATION_TYPE(ICursorPosition, addBinary, void (ICursorPosition::*)(int32_t, int32_t, std::span<const unsigned char>));
 OPERATION_TYPE(ICursorPosition, addDateTime, void (ICursorPosition::*)(int32_t, int32_t, const core::Date&));
-OPERATION_TYPE(ICursorPosition, addString, void (ICursorPosition::*)(int32_t, int32_t, std::basic_string_view<char16_t>));
+OPERATION_TYPE(ICursorPosition, addString,
+               void (ICursorPosition::*)(int32_t, int32_t, std::basic_string_view<char16_t>));
 OPERATION_TYPE(ICursorPosition, addNumeric, void (ICursorPosition::*)(int32_t, int32_t, const core::Numeric&));
 OPERATION_TYPE(ICursorPosition, addBoolean, void (ICursorPosition::*)(int32_t, int32_t, bool));
 OPERATION_TYPE(ICursorPosition, addNull, void (ICursorPosition::*)(int32_t, int32_t));
@@ -858,9 +990,18 @@ OPERATION_TYPE(IEventLogStream, generation, uint64_t (IEventLogStream::*)());
 OPERATION_TYPE(IEventLogDictionaryInit, attach, void (IEventLogDictionaryInit::*)(IEventLogFile*));
 
 // IEventLogDictionary
-OPERATION_TYPE(IEventLogDictionary, namesToNumbers, void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&, const core::wstring&, const core::GUID&, uint32_t&, uint32_t&, uint32_t&, uint32_t&, uint32_t&));
-OPERATION_TYPE(IEventLogDictionary, numbersToNames, void (IEventLogDictionary::*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, core::GUID&, core::wstring&, core::wstring&, core::wstring&, core::GUID&));
-OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets, void (IEventLogDictionary::*)(const std::set<core::GUID>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::wstring>&, const std::set<core::GUID>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&));
+OPERATION_TYPE(IEventLogDictionary, namesToNumbers,
+               void (IEventLogDictionary::*)(const core::GUID&, const core::wstring&, const core::wstring&,
+                                             const core::wstring&, const core::GUID&, uint32_t&, uint32_t&, uint32_t&,
+                                             uint32_t&, uint32_t&));
+OPERATION_TYPE(IEventLogDictionary, numbersToNames,
+               void (IEventLogDictionary::*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, core::GUID&,
+                                             core::wstring&, core::wstring&, core::wstring&, core::GUID&));
+OPERATION_TYPE(IEventLogDictionary, nameSetsToNumberSets,
+               void (IEventLogDictionary::*)(const std::set<core::GUID>&, const std::set<core::wstring>&,
+                                             const std::set<core::wstring>&, const std::set<core::wstring>&,
+                                             const std::set<core::GUID>&, std::set<uint32_t>&, std::set<uint32_t>&,
+                                             std::set<uint32_t>&, std::set<uint32_t>&, std::set<uint32_t>&));
 // getLists: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IEventLogDictionary, reload, void (IEventLogDictionary::*)());
 
@@ -869,9 +1010,13 @@ OPERATION_TYPE(IEventLogInit, attach, void (IEventLogInit::*)(IEventLogFile*, IE
 OPERATION_TYPE(IEventLogInit, refresh, void (IEventLogInit::*)());
 
 // IEventLog
-OPERATION_TYPE(IEventLog, writeEvent, void (IEventLog::*)(const EventLogEventId&, const core::wstring&, const core::GUID&, const core::Value&, const core::wstring&));
-OPERATION_TYPE(IEventLog, readForward, uint64_t (IEventLog::*)(uint64_t, uint32_t, const EventLogFilter&, std::vector<EventLogRecord>&));
-OPERATION_TYPE(IEventLog, readBackward, uint64_t (IEventLog::*)(uint64_t, uint32_t, const EventLogFilter&, std::vector<EventLogRecord>&));
+OPERATION_TYPE(IEventLog, writeEvent,
+               void (IEventLog::*)(const EventLogEventId&, const core::wstring&, const core::GUID&, const core::Value&,
+                                   const core::wstring&));
+OPERATION_TYPE(IEventLog, readForward,
+               uint64_t (IEventLog::*)(uint64_t, uint32_t, const EventLogFilter&, std::vector<EventLogRecord>&));
+OPERATION_TYPE(IEventLog, readBackward,
+               uint64_t (IEventLog::*)(uint64_t, uint32_t, const EventLogFilter&, std::vector<EventLogRecord>&));
 // getDictionaryLists: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IEventLog, reduce, void (IEventLog::*)(int32_t, const core::Date&, core::IFile*));
 OPERATION_TYPE(IEventLog, extract, void (IEventLog::*)(const EventLogFilter&, core::IFile*));
@@ -884,28 +1029,44 @@ OPERATION_TYPE(ILogMngr, errorText, void (ILogMngr::*)(core::wstring&, int32_t))
 // Script modules.
 
 // IModuleRegistry
-OPERATION_TYPE(IModuleRegistry, getModuleRef, IModuleRef* (IModuleRegistry::*)(IMDObject*, const core::GUID*, const core::GUID*));
-OPERATION_TYPE(IModuleRegistry, getModuleName, core::wstring& (IModuleRegistry::*)(core::wstring&, IMDObject*, const core::GUID*, int32_t));
-OPERATION_TYPE(IModuleRegistry, getModuleInfo, host::ModuleInfo& (IModuleRegistry::*)(host::ModuleInfo&, IModuleRef*, const core::wstring&));
+OPERATION_TYPE(IModuleRegistry, getModuleRef,
+               IModuleRef* (IModuleRegistry::*)(IMDObject*, const core::GUID*, const core::GUID*));
+OPERATION_TYPE(IModuleRegistry, getModuleName,
+               core::wstring& (IModuleRegistry::*)(core::wstring&, IMDObject*, const core::GUID*, int32_t));
+OPERATION_TYPE(IModuleRegistry, getModuleInfo,
+               host::ModuleInfo& (IModuleRegistry::*)(host::ModuleInfo&, IModuleRef*, const core::wstring&));
 OPERATION_TYPE(IModuleRegistry, forgetConfiguration, void (IModuleRegistry::*)(IMDObject*));
 
 // IModuleLoader
-OPERATION_TYPE(IModuleLoader, getOrCreateModule, void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*, const core::wstring&, host::IScriptEngine*, const std::vector<core::IContextDefBase*>&, bool));
-OPERATION_TYPE(IModuleLoader, createModuleInstance, void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*, const core::wstring&, host::IScriptEngine*, const std::vector<core::IContext*>&, bool));
-OPERATION_TYPE(IModuleLoader, initializeModules, void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&, const std::vector<IModuleRef*>&, const std::vector<core::wstring>&, host::IScriptEngine*, bool));
-OPERATION_TYPE(IModuleLoader, createModulesInstance, void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, const std::vector<IModuleRef*>&, const std::vector<core::wstring>&, host::IScriptEngine*, bool));
+OPERATION_TYPE(IModuleLoader, getOrCreateModule,
+               void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*, const core::wstring&,
+                                       host::IScriptEngine*, const std::vector<core::IContextDefBase*>&, bool));
+OPERATION_TYPE(IModuleLoader, createModuleInstance,
+               void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*, const core::wstring&,
+                                       host::IScriptEngine*, const std::vector<core::IContext*>&, bool));
+OPERATION_TYPE(IModuleLoader, initializeModules,
+               void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&, const std::vector<IModuleRef*>&,
+                                       const std::vector<core::wstring>&, host::IScriptEngine*, bool));
+OPERATION_TYPE(IModuleLoader, createModulesInstance,
+               void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, const std::vector<IModuleRef*>&,
+                                       const std::vector<core::wstring>&, host::IScriptEngine*, bool));
 OPERATION_TYPE(IModuleLoader, clearModuleCache, void (IModuleLoader::*)());
 
 // Mounted storage.
 
 // IMountedStorage
-OPERATION_TYPE(IMountedStorage, open, void (IMountedStorage::*)(core::InterfacePtr<IStorageFileHandle>&, const core::wstring&, int32_t));
-OPERATION_TYPE(IMountedStorage, find, void (IMountedStorage::*)(core::InterfacePtr<IStorageAttributeSetter>&, const core::wstring&, const char16_t*, std::vector<StorageFileRecord>&));
+OPERATION_TYPE(IMountedStorage, open,
+               void (IMountedStorage::*)(core::InterfacePtr<IStorageFileHandle>&, const core::wstring&, int32_t));
+OPERATION_TYPE(IMountedStorage, find,
+               void (IMountedStorage::*)(core::InterfacePtr<IStorageAttributeSetter>&, const core::wstring&,
+                                         const char16_t*, std::vector<StorageFileRecord>&));
 OPERATION_TYPE(IMountedStorage, createFolder, void (IMountedStorage::*)(const core::wstring&));
 OPERATION_TYPE(IMountedStorage, remove, void (IMountedStorage::*)(const core::wstring&, const char16_t*));
 OPERATION_TYPE(IMountedStorage, key, core::wstring (IMountedStorage::*)());
-OPERATION_TYPE(IMountedStorage, copy, void (IMountedStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IMountedStorage, move, void (IMountedStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IMountedStorage, copy,
+               void (IMountedStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IMountedStorage, move,
+               void (IMountedStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&));
 
 // IStorageFileHandle
 OPERATION_TYPE(IStorageFileHandle, path, core::wstring (IStorageItem::*)());
@@ -916,9 +1077,12 @@ OPERATION_TYPE(IStorageFileHandle, size, uint64_t (IStorageFileHandle::*)());
 OPERATION_TYPE(IStorageFileHandle, flush, void (IStorageFileHandle::*)());
 
 // IStorageAttributeSetter
-OPERATION_TYPE(IStorageAttributeSetter, setCreationTime, bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
-OPERATION_TYPE(IStorageAttributeSetter, setModificationTime, bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
-OPERATION_TYPE(IStorageAttributeSetter, setAttributes, bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
+OPERATION_TYPE(IStorageAttributeSetter, setCreationTime,
+               bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
+OPERATION_TYPE(IStorageAttributeSetter, setModificationTime,
+               bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
+OPERATION_TYPE(IStorageAttributeSetter, setAttributes,
+               bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
 
 // IUrlScheme
 OPERATION_TYPE(IUrlScheme, schemeName, core::wstring (core::IFileSystemScheme::*)());
@@ -927,8 +1091,11 @@ OPERATION_TYPE(IUrlScheme, parseURL, bool (core::IFileSystemScheme::*)(const cor
 OPERATION_TYPE(IUrlScheme, normalizeURL, void (core::IFileSystemScheme::*)(core::URL&));
 OPERATION_TYPE(IUrlScheme, equal, bool (core::IFileSystemScheme::*)(const core::URL&, const core::URL&));
 OPERATION_TYPE(IUrlScheme, escape, core::wstring (core::IFileSystemScheme::*)(const core::wstring&));
-OPERATION_TYPE(IUrlScheme, open, void (core::IFileSystemScheme::*)(core::InterfacePtr<core::IFile>&, const core::URL&, int32_t));
-OPERATION_TYPE(IUrlScheme, find, void (core::IFileSystemScheme::*)(core::InterfacePtr<core::IFileIterator>&, const core::URL&, const char16_t*));
+OPERATION_TYPE(IUrlScheme, open,
+               void (core::IFileSystemScheme::*)(core::InterfacePtr<core::IFile>&, const core::URL&, int32_t));
+OPERATION_TYPE(IUrlScheme, find,
+               void (core::IFileSystemScheme::*)(core::InterfacePtr<core::IFileIterator>&, const core::URL&,
+                                                 const char16_t*));
 OPERATION_TYPE(IUrlScheme, createFolder, void (core::IFileSystemScheme::*)(const core::URL&));
 OPERATION_TYPE(IUrlScheme, remove, void (core::IFileSystemScheme::*)(const core::URL&, const char16_t*));
 OPERATION_TYPE(IUrlScheme, copy, void (core::IFileSystemScheme::*)(const core::URL&, const core::URL&));
@@ -957,7 +1124,9 @@ OPERATION_TYPE(IMDClass, secondId, core::GUID (IMDClass::*)());
 
 // IMDTreePersist
 OPERATION_TYPE(IMDTreePersist, saveTree, void (IMDTreePersist::*)(core::IOutPersistenceStorage*));
-OPERATION_TYPE(IMDTreePersist, loadTree, void (IMDTreePersist::*)(core::IInPersistenceStorage*, std::vector<std::pair<core::GUID, std::vector<core::GUID>>>&));
+OPERATION_TYPE(IMDTreePersist, loadTree,
+               void (IMDTreePersist::*)(core::IInPersistenceStorage*,
+                                        std::vector<std::pair<core::GUID, std::vector<core::GUID>>>&));
 
 // IStoredList
 OPERATION_TYPE(IStoredList, addEntry, void (IStoredList::*)(const StoredListEntry&));
@@ -983,31 +1152,48 @@ OVERLOAD_TYPE(IItemStorage, setText, void (IItemStorage::*)(core::TextManager&))
 OVERLOAD_TYPE(IItemStorage, setText, void (IItemStorage::*)(const core::wstring&));
 OPERATION_TYPE(IItemStorage, setPicture, void (IItemStorage::*)(core::IPicture*));
 OPERATION_TYPE(IItemStorage, removeImage, void (IItemStorage::*)());
-OVERLOAD_TYPE(IItemStorage, setProtectedText, void (IItemStorage::*)(uint32_t, const core::wstring&, core::TextManager&, core::IPicture*));
-OVERLOAD_TYPE(IItemStorage, setProtectedText, void (IItemStorage::*)(uint32_t, const core::wstring&, const core::wstring&, core::IPicture*));
+OVERLOAD_TYPE(IItemStorage, setProtectedText,
+              void (IItemStorage::*)(uint32_t, const core::wstring&, core::TextManager&, core::IPicture*));
+OVERLOAD_TYPE(IItemStorage, setProtectedText,
+              void (IItemStorage::*)(uint32_t, const core::wstring&, const core::wstring&, core::IPicture*));
 
 // IObjectIdIndex
 OPERATION_TYPE(IObjectIdIndex, mode, int32_t (IObjectIdIndex::*)());
 OPERATION_TYPE(IObjectIdIndex, setMode, void (IObjectIdIndex::*)(int32_t));
 OPERATION_TYPE(IObjectIdIndex, count, int32_t (IObjectIdIndex::*)());
 OPERATION_TYPE(IObjectIdIndex, recordInfo, void (IObjectIdIndex::*)(int32_t, ParentConfigurationInfo&));
-OPERATION_TYPE(IObjectIdIndex, addRecord, bool (IObjectIdIndex::*)(int32_t, const core::URL&, IConfigStorage*, const ConfigurationIdentity&, core::GUID&));
-OPERATION_TYPE(IObjectIdIndex, updateRecord, bool (IObjectIdIndex::*)(const core::GUID&, const ConfigurationIdentity&, const core::URL&, IConfigStorage*));
+OPERATION_TYPE(IObjectIdIndex, addRecord,
+               bool (IObjectIdIndex::*)(int32_t, const core::URL&, IConfigStorage*, const ConfigurationIdentity&,
+                                        core::GUID&));
+OPERATION_TYPE(IObjectIdIndex, updateRecord,
+               bool (IObjectIdIndex::*)(const core::GUID&, const ConfigurationIdentity&, const core::URL&,
+                                        IConfigStorage*));
 OPERATION_TYPE(IObjectIdIndex, storePendingFile, bool (IObjectIdIndex::*)(IConfigStorage*, IConfigStorage*));
-OPERATION_TYPE(IObjectIdIndex, extractFile, bool (IObjectIdIndex::*)(const core::GUID&, const core::URL&, IConfigStorage*));
-OPERATION_TYPE(IObjectIdIndex, replaceFile, bool (IObjectIdIndex::*)(const core::GUID&, const core::URL&, IConfigStorage*));
+OPERATION_TYPE(IObjectIdIndex, extractFile,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::URL&, IConfigStorage*));
+OPERATION_TYPE(IObjectIdIndex, replaceFile,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::URL&, IConfigStorage*));
 OPERATION_TYPE(IObjectIdIndex, removeRecord, bool (IObjectIdIndex::*)(const core::GUID&, IConfigStorage*));
 OPERATION_TYPE(IObjectIdIndex, hasRecordFor, bool (IObjectIdIndex::*)(IConfigStorage*));
-OPERATION_TYPE(IObjectIdIndex, findOutdatedRecord, bool (IObjectIdIndex::*)(IConfigStorage*, bool&, ParentConfigurationInfo&, ConfigurationIdentity&));
-OPERATION_TYPE(IObjectIdIndex, findRecordByVersion, bool (IObjectIdIndex::*)(const std::vector<core::GUID>&, bool&, ParentConfigurationInfo&));
-OPERATION_TYPE(IObjectIdIndex, addPair, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, const core::GUID&, int32_t, int32_t));
+OPERATION_TYPE(IObjectIdIndex, findOutdatedRecord,
+               bool (IObjectIdIndex::*)(IConfigStorage*, bool&, ParentConfigurationInfo&, ConfigurationIdentity&));
+OPERATION_TYPE(IObjectIdIndex, findRecordByVersion,
+               bool (IObjectIdIndex::*)(const std::vector<core::GUID>&, bool&, ParentConfigurationInfo&));
+OPERATION_TYPE(IObjectIdIndex, addPair,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, const core::GUID&, int32_t, int32_t));
 OPERATION_TYPE(IObjectIdIndex, removePair, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&));
-OPERATION_TYPE(IObjectIdIndex, findByParentId, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, core::GUID&, int32_t&, int32_t&));
-OPERATION_TYPE(IObjectIdIndex, findByObjectId, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, core::GUID&, int32_t&, int32_t&));
-OPERATION_TYPE(IObjectIdIndex, setRulesByParentId, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t, int32_t));
-OPERATION_TYPE(IObjectIdIndex, setRulesByObjectId, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t, int32_t));
-OPERATION_TYPE(IObjectIdIndex, stateByParentId, int32_t (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t));
-OPERATION_TYPE(IObjectIdIndex, stateByObjectId, int32_t (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t));
+OPERATION_TYPE(IObjectIdIndex, findByParentId,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, core::GUID&, int32_t&, int32_t&));
+OPERATION_TYPE(IObjectIdIndex, findByObjectId,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, core::GUID&, int32_t&, int32_t&));
+OPERATION_TYPE(IObjectIdIndex, setRulesByParentId,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t, int32_t));
+OPERATION_TYPE(IObjectIdIndex, setRulesByObjectId,
+               bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t, int32_t));
+OPERATION_TYPE(IObjectIdIndex, stateByParentId,
+               int32_t (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t));
+OPERATION_TYPE(IObjectIdIndex, stateByObjectId,
+               int32_t (IObjectIdIndex::*)(const core::GUID&, const core::GUID&, int32_t));
 OPERATION_TYPE(IObjectIdIndex, noOtherSharedRuleZero, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&));
 OPERATION_TYPE(IObjectIdIndex, allOtherSharedRuleTwo, bool (IObjectIdIndex::*)(const core::GUID&, const core::GUID&));
 OPERATION_TYPE(IObjectIdIndex, sharedRuleSummary, int32_t (IObjectIdIndex::*)(const core::GUID&));
@@ -1023,65 +1209,98 @@ OPERATION_TYPE(IObjectIdIndex, anyObjectFlag, bool (IObjectIdIndex::*)());
 // Dump storages and literals.
 
 // IDumpTransfer
-OPERATION_TYPE(IDumpTransfer, writeInsertValues, int32_t (IDumpTransfer::*)(const core::wstring&, IRecordReader*, core::WideRope&, std::__cxx11::list<DumpParameter>&));
-OPERATION_TYPE(IDumpTransfer, writeInsertTemplate, int32_t (IDumpTransfer::*)(const core::wstring&, IRecordReader*, core::WideRope&));
-OPERATION_TYPE(IDumpTransfer, writeFolder, void (IDumpTransfer::*)(const core::wstring&, IEngineConnection*, core::IOutPersistenceStorage*));
+OPERATION_TYPE(IDumpTransfer, writeInsertValues,
+               int32_t (IDumpTransfer::*)(const core::wstring&, IRecordReader*, core::WideRope&,
+                                          std::__cxx11::list<DumpParameter>&));
+OPERATION_TYPE(IDumpTransfer, writeInsertTemplate,
+               int32_t (IDumpTransfer::*)(const core::wstring&, IRecordReader*, core::WideRope&));
+OPERATION_TYPE(IDumpTransfer, writeFolder,
+               void (IDumpTransfer::*)(const core::wstring&, IEngineConnection*, core::IOutPersistenceStorage*));
 OPERATION_TYPE(IDumpTransfer, writeDataBase, void (IDumpTransfer::*)(IInfoBase*, core::IOutPersistenceStorage*));
-OPERATION_TYPE(IDumpTransfer, readEntries, void (IDumpTransfer::*)(IInfoBase*, IEngineConnection*, core::IInPersistenceStorage*));
+OPERATION_TYPE(IDumpTransfer, readEntries,
+               void (IDumpTransfer::*)(IInfoBase*, IEngineConnection*, core::IInPersistenceStorage*));
 
 // IUrlFileStorage
 // open: checked in interface_shapes_changed_test.cpp.
-OPERATION_TYPE(IUrlFileStorage, close, void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, int32_t, IEngineConnection&));
+OPERATION_TYPE(IUrlFileStorage, close,
+               void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, int32_t, IEngineConnection&));
 // findOpen: checked in interface_shapes_changed_test.cpp.
-OPERATION_TYPE(IUrlFileStorage, removeFiles, void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, IEngineConnection&));
-OPERATION_TYPE(IUrlFileStorage, copy, void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&, IEngineConnection&));
-OPERATION_TYPE(IUrlFileStorage, rename, void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&, IEngineConnection&));
+OPERATION_TYPE(IUrlFileStorage, removeFiles,
+               void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, IEngineConnection&));
+OPERATION_TYPE(IUrlFileStorage, copy,
+               void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                         const core::wstring&, IEngineConnection&));
+OPERATION_TYPE(IUrlFileStorage, rename,
+               void (IUrlFileStorage::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                         const core::wstring&, IEngineConnection&));
 // addStorage: checked in interface_shapes_changed_test.cpp.
 // storageByName: checked in interface_shapes_changed_test.cpp.
 // removeStorage: checked in interface_shapes_changed_test.cpp.
 
 // IUrlFileStorageLookup
-OPERATION_TYPE(IUrlFileStorageLookup, knowsStorage, bool (IUrlFileStorageLookup::*)(const core::wstring&, IEngineConnection&));
+OPERATION_TYPE(IUrlFileStorageLookup, knowsStorage,
+               bool (IUrlFileStorageLookup::*)(const core::wstring&, IEngineConnection&));
 
 // IUrlFileStorageAliases
-OPERATION_TYPE(IUrlFileStorageAliases, open, ISharedAliasFile* (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, open,
+               ISharedAliasFile* (IUrlFileStorageAliases::*)(const core::URL&, int32_t, const core::wstring&));
 OPERATION_TYPE(IUrlFileStorageAliases, close, void (IUrlFileStorageAliases::*)(const core::URL&, int32_t));
 // Kept counted, where the table hands the file out without a reference: another thread's last close
 // may free it as soon as the registry's lock is let go, so the caller gets a reference taken under
 // the lock (RegistryHandOuts.OutliveAnotherThreadsLastCloseRightAfterTheRegistryLetsGo).
-OPERATION_TYPE(IUrlFileStorageAliases, findOpen, core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&));
-OPERATION_TYPE(IUrlFileStorageAliases, remove, void (IUrlFileStorageAliases::*)(const core::wstring&, const char16_t*, const core::URL&));
-OPERATION_TYPE(IUrlFileStorageAliases, copy, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IUrlFileStorageAliases, move, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IUrlFileStorageAliases, addStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, IMountedStorage*));
+OPERATION_TYPE(IUrlFileStorageAliases, findOpen,
+               core::InterfacePtr<ISharedAliasFile> (IUrlFileStorageAliases::*)(const core::URL&));
+OPERATION_TYPE(IUrlFileStorageAliases, remove,
+               void (IUrlFileStorageAliases::*)(const core::wstring&, const char16_t*, const core::URL&));
+OPERATION_TYPE(IUrlFileStorageAliases, copy,
+               void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                                const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, move,
+               void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                                const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, addStorage,
+               void (IUrlFileStorageAliases::*)(const core::wstring&, const core::wstring&, IMountedStorage*));
 // Kept counted, as findOpen: the storage's last holder may release it on another thread as soon as
 // the registry's lock is let go (the same test).
-OPERATION_TYPE(IUrlFileStorageAliases, storageByName, core::InterfacePtr<IMountedStorage> (IUrlFileStorageAliases::*)(const core::wstring&));
-OPERATION_TYPE(IUrlFileStorageAliases, removeStorage, void (IUrlFileStorageAliases::*)(const core::wstring&, IMountedStorage*));
+OPERATION_TYPE(IUrlFileStorageAliases, storageByName,
+               core::InterfacePtr<IMountedStorage> (IUrlFileStorageAliases::*)(const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliases, removeStorage,
+               void (IUrlFileStorageAliases::*)(const core::wstring&, IMountedStorage*));
 
 // IUrlFileStorageAliasTransfer
-OPERATION_TYPE(IUrlFileStorageAliasTransfer, storageBase, core::URL (IUrlFileStorageAliasTransfer::*)(const core::wstring&));
-OPERATION_TYPE(IUrlFileStorageAliasTransfer, copyFile, void (IUrlFileStorageAliasTransfer::*)(const core::URL&, const core::URL&, const core::wstring&, const core::wstring&));
-OPERATION_TYPE(IUrlFileStorageAliasTransfer, moveFile, void (IUrlFileStorageAliasTransfer::*)(const core::URL&, const core::URL&, const core::wstring&, const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliasTransfer, storageBase,
+               core::URL (IUrlFileStorageAliasTransfer::*)(const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliasTransfer, copyFile,
+               void (IUrlFileStorageAliasTransfer::*)(const core::URL&, const core::URL&, const core::wstring&,
+                                                      const core::wstring&));
+OPERATION_TYPE(IUrlFileStorageAliasTransfer, moveFile,
+               void (IUrlFileStorageAliasTransfer::*)(const core::URL&, const core::URL&, const core::wstring&,
+                                                      const core::wstring&));
 
 // IValueLiteralCodec
 OPERATION_TYPE(IValueLiteralCodec, writeNull, void (IValueLiteralCodec::*)(LiteralTextBuffer&));
 OPERATION_TYPE(IValueLiteralCodec, writeUndefined, void (IValueLiteralCodec::*)(LiteralTextBuffer&));
 OPERATION_TYPE(IValueLiteralCodec, writeValue, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const core::Value&));
-OPERATION_TYPE(IValueLiteralCodec, writeReference, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const TableRecordRef&));
+OPERATION_TYPE(IValueLiteralCodec, writeReference,
+               void (IValueLiteralCodec::*)(LiteralTextBuffer&, const TableRecordRef&));
 OPERATION_TYPE(IValueLiteralCodec, writeBinaryStream, void (IValueLiteralCodec::*)(LiteralTextBuffer&, core::IFile*));
-OPERATION_TYPE(IValueLiteralCodec, writeBinary, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const unsigned char*, uint32_t));
+OPERATION_TYPE(IValueLiteralCodec, writeBinary,
+               void (IValueLiteralCodec::*)(LiteralTextBuffer&, const unsigned char*, uint32_t));
 OPERATION_TYPE(IValueLiteralCodec, writeDate, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const core::Date&));
-OPERATION_TYPE(IValueLiteralCodec, writeStringN, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const char16_t*, int32_t));
+OPERATION_TYPE(IValueLiteralCodec, writeStringN,
+               void (IValueLiteralCodec::*)(LiteralTextBuffer&, const char16_t*, int32_t));
 OPERATION_TYPE(IValueLiteralCodec, writeString, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const char16_t*));
-OPERATION_TYPE(IValueLiteralCodec, writeNumeric, void (IValueLiteralCodec::*)(LiteralTextBuffer&, const core::Numeric&));
+OPERATION_TYPE(IValueLiteralCodec, writeNumeric,
+               void (IValueLiteralCodec::*)(LiteralTextBuffer&, const core::Numeric&));
 OPERATION_TYPE(IValueLiteralCodec, writeUInt64, void (IValueLiteralCodec::*)(LiteralTextBuffer&, uint64_t));
 OPERATION_TYPE(IValueLiteralCodec, writeInt64, void (IValueLiteralCodec::*)(LiteralTextBuffer&, int64_t));
 OPERATION_TYPE(IValueLiteralCodec, writeUInt32, void (IValueLiteralCodec::*)(LiteralTextBuffer&, uint32_t));
 OPERATION_TYPE(IValueLiteralCodec, writeInt32, void (IValueLiteralCodec::*)(LiteralTextBuffer&, int32_t));
 OPERATION_TYPE(IValueLiteralCodec, writeBoolean, void (IValueLiteralCodec::*)(LiteralTextBuffer&, bool));
-OPERATION_TYPE(IValueLiteralCodec, save, void (IValueLiteralCodec::*)(const LiteralTextBuffer&, core::IOutPersistenceStorage*));
-OPERATION_TYPE(IValueLiteralCodec, load, void (IValueLiteralCodec::*)(LiteralTextBuffer&, core::IInPersistenceStorage*));
+OPERATION_TYPE(IValueLiteralCodec, save,
+               void (IValueLiteralCodec::*)(const LiteralTextBuffer&, core::IOutPersistenceStorage*));
+OPERATION_TYPE(IValueLiteralCodec, load,
+               void (IValueLiteralCodec::*)(LiteralTextBuffer&, core::IInPersistenceStorage*));
 
 // Small service interfaces.
 
@@ -1113,10 +1332,16 @@ OPERATION_TYPE(core::IEnumValFactory, getValues, void (core::IEnumValFactory::*)
 // Configuration checkers.
 
 // IConfigChecker
-OPERATION_TYPE(IConfigChecker, check, void (IConfigChecker::*)(IMDObject*, const std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash>*, std::vector<CheckError>*));
+OPERATION_TYPE(IConfigChecker, check,
+               void (IConfigChecker::*)(
+                   IMDObject*, const std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash>*,
+                   std::vector<CheckError>*));
 
 // IPathChecker
-OPERATION_TYPE(IPathChecker, check, void (IConfigChecker::*)(IMDObject*, const std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash>*, std::vector<CheckError>*));
+OPERATION_TYPE(IPathChecker, check,
+               void (IConfigChecker::*)(
+                   IMDObject*, const std::unordered_map<core::GUID, core::InterfacePtr<IMDObject>, core::GuidHash>*,
+                   std::vector<CheckError>*));
 OPERATION_TYPE(IPathChecker, classId, core::GUID (IPathChecker::*)());
 OPERATION_TYPE(IPathChecker, reserved5, void (IPathChecker::*)(core::IUnknown*, core::IUnknown*));
 OPERATION_TYPE(IPathChecker, reserved6, void (IPathChecker::*)(core::IUnknown*, core::IUnknown*));
@@ -1132,7 +1357,8 @@ OPERATION_TYPE(ISelfCheck, check, void (ISelfCheck::*)(std::vector<CheckError>*)
 // Metadata services.
 
 // IMDValueFactory
-OPERATION_TYPE(IMDValueFactory, createValue, void (IMDValueFactory::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
+OPERATION_TYPE(IMDValueFactory, createValue,
+               void (IMDValueFactory::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
 
 // IMDRightsProvider
 OPERATION_TYPE(IMDRightsProvider, registerRights, void (IMDRightsProvider::*)(IRightsCatalogue*, const core::GUID&));
@@ -1140,8 +1366,10 @@ OPERATION_TYPE(IMDRightsProvider, registerRights, void (IMDRightsProvider::*)(IR
 // IMDLinkIndex
 OPERATION_TYPE(IMDLinkIndex, rebuild, void (IMDLinkIndex::*)(IMDObject*));
 OPERATION_TYPE(IMDLinkIndex, clear, void (IMDLinkIndex::*)());
-OPERATION_TYPE(IMDLinkIndex, basedOnThis, void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
-OPERATION_TYPE(IMDLinkIndex, basedOnList, void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+OPERATION_TYPE(IMDLinkIndex, basedOnThis,
+               void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+OPERATION_TYPE(IMDLinkIndex, basedOnList,
+               void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
 OPERATION_TYPE(IMDLinkIndex, usersOf, void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
 
 // IRightsNode
@@ -1158,7 +1386,8 @@ OPERATION_TYPE(IResultGrouping, descriptionWord, int32_t (IResultGrouping::*)())
 OPERATION_TYPE(IResultGrouping, extraColumnCount, int32_t (IResultGrouping::*)());
 OPERATION_TYPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));
 OPERATION_TYPE(IResultGrouping, extraColumnInfo, void (IResultGrouping::*)(int32_t, ResultColumnDescription&));
-OPERATION_TYPE(IResultGrouping, childHandles, void (IResultGrouping::*)(core::IUnknown*, std::vector<core::InterfacePtr<core::IUnknown>>&));
+OPERATION_TYPE(IResultGrouping, childHandles,
+               void (IResultGrouping::*)(core::IUnknown*, std::vector<core::InterfacePtr<core::IUnknown>>&));
 OPERATION_TYPE(IResultGrouping, keyValues, core::InterfacePtr<core::IUnknown> (IResultGrouping::*)(core::IUnknown*));
 OPERATION_TYPE(IResultGrouping, handleByKey, core::InterfacePtr<core::IUnknown> (IResultGrouping::*)(core::IUnknown*));
 OPERATION_TYPE(IResultGrouping, valueAtHandle, bool (IResultGrouping::*)(core::IUnknown*, core::Value&));
@@ -1224,16 +1453,22 @@ OPERATION_TYPE(ICompositeColumn, subColumnById, IColumn* (ICompositeColumn::*)(c
 // Shared files and storage set up.
 
 // IAliasFileStorageInit
-OPERATION_TYPE(IAliasFileStorageInit, init, void (IAliasFileStorageInit::*)(const core::wstring&, const core::wstring&, const core::wstring&, const core::URL&));
+OPERATION_TYPE(IAliasFileStorageInit, init,
+               void (IAliasFileStorageInit::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                               const core::URL&));
 
 // IEngineFileStorageInit
-OPERATION_TYPE(IEngineFileStorageInit, init, void (IEngineFileStorageInit::*)(const core::wstring&, const core::wstring&, const core::wstring&, IEngineConnection*));
+OPERATION_TYPE(IEngineFileStorageInit, init,
+               void (IEngineFileStorageInit::*)(const core::wstring&, const core::wstring&, const core::wstring&,
+                                                IEngineConnection*));
 
 // IEngineFileStorageLock
 OPERATION_TYPE(IEngineFileStorageLock, setWritersLockPath, void (IEngineFileStorageLock::*)(const std::string&));
 
 // IUrlSchemeIteratorInit
-OPERATION_TYPE(IUrlSchemeIteratorInit, init, bool (IUrlSchemeIteratorInit::*)(const core::wstring&, IStorageAttributeSetter*, const std::vector<StorageFileRecord>&));
+OPERATION_TYPE(IUrlSchemeIteratorInit, init,
+               bool (IUrlSchemeIteratorInit::*)(const core::wstring&, IStorageAttributeSetter*,
+                                                const std::vector<StorageFileRecord>&));
 
 // ISharedAliasFile
 OPERATION_TYPE(ISharedAliasFile, path, core::wstring (IStorageItem::*)());
@@ -1286,7 +1521,8 @@ OPERATION_TYPE(IMDObject, attach, void (IMDObject::*)());
 OPERATION_TYPE(IMDObject, detach, void (IMDObject::*)());
 OPERATION_TYPE(IMDObject, getPropertyById, void (IMDObject::*)(const core::GUID&, core::Value&));
 OPERATION_TYPE(IMDObject, setPropertyById, bool (IMDObject::*)(const core::GUID&, const core::Value&));
-OPERATION_TYPE(IMDObject, checkPropertyById, bool (IMDObject::*)(const core::GUID&, core::Value&, core::wstring&, bool));
+OPERATION_TYPE(IMDObject, checkPropertyById,
+               bool (IMDObject::*)(const core::GUID&, core::Value&, core::wstring&, bool));
 OPERATION_TYPE(IMDObject, getProperty, void (IMDObject::*)(int32_t, core::Value&));
 OPERATION_TYPE(IMDObject, setProperty, bool (IMDObject::*)(int32_t, const core::Value&));
 OPERATION_TYPE(IMDObject, checkProperty, bool (IMDObject::*)(int32_t, core::Value&, core::wstring&, bool));
@@ -1328,10 +1564,12 @@ OPERATION_TYPE(IConfiguration, isModified, bool (IConfiguration::*)());
 OPERATION_TYPE(IConfiguration, setModified, void (IConfiguration::*)(bool));
 OPERATION_TYPE(IConfiguration, registerObject, void (IConfiguration::*)(IMDObject*));
 OPERATION_TYPE(IConfiguration, unregisterObject, void (IConfiguration::*)(IMDObject*));
-OPERATION_TYPE(IConfiguration, findObject, core::InterfacePtr<IMDObject>& (IConfiguration::*)(core::InterfacePtr<IMDObject>&, const core::GUID&));
+OPERATION_TYPE(IConfiguration, findObject,
+               core::InterfacePtr<IMDObject>& (IConfiguration::*)(core::InterfacePtr<IMDObject>&, const core::GUID&));
 OPERATION_TYPE(IConfiguration, registerTypeOwner, void (IConfiguration::*)(IMDTypeProvider*));
 OPERATION_TYPE(IConfiguration, unregisterTypeOwner, void (IConfiguration::*)(IMDTypeProvider*));
-OPERATION_TYPE(IConfiguration, typeOwner, core::InterfacePtr<IMDObject>& (IConfiguration::*)(core::InterfacePtr<IMDObject>&, const core::GUID&));
+OPERATION_TYPE(IConfiguration, typeOwner,
+               core::InterfacePtr<IMDObject>& (IConfiguration::*)(core::InterfacePtr<IMDObject>&, const core::GUID&));
 OPERATION_TYPE(IConfiguration, partCount, int32_t (IConfiguration::*)());
 OPERATION_TYPE(IConfiguration, part, IMDObject* (IConfiguration::*)(int32_t));
 OPERATION_TYPE(IConfiguration, findPart, IMDObject* (IConfiguration::*)(const core::GUID&));
@@ -1344,14 +1582,19 @@ OPERATION_TYPE(IConfiguration, setNextRoot, void (IConfiguration::*)(int32_t));
 OPERATION_TYPE(IConfiguration, builtInLanguageVariant, int32_t (IConfiguration::*)());
 OPERATION_TYPE(IConfiguration, defaultStyleId, core::GUID (IConfiguration::*)());
 OPERATION_TYPE(IConfiguration, defaultLanguageId, core::GUID (IConfiguration::*)());
-OPERATION_TYPE(IConfiguration, findStyle, core::InterfacePtr<core::IUnknown>& (IConfiguration::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
+OPERATION_TYPE(IConfiguration, findStyle,
+               core::InterfacePtr<core::IUnknown>& (IConfiguration::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                       const core::GUID&));
 
 // IMDCommonModule
 OPERATION_TYPE(IMDCommonModule, getClass, IMDClass* (IMDObject::*)());
 OPERATION_TYPE(IMDCommonModule, setComment, void (IMDObject::*)(const core::wstring&));
-OPERATION_TYPE(IMDCommonModule, subsystems, core::InterfacePtr<IMDRefList>& (IMDCommonModule::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IMDCommonModule, subsystems,
+               core::InterfacePtr<IMDRefList>& (IMDCommonModule::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IMDCommonModule, setSubsystems, void (IMDCommonModule::*)(IMDRefList*));
-OPERATION_TYPE(IMDCommonModule, loadContent, core::InterfacePtr<core::IUnknown>& (IMDCommonModule::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
+OPERATION_TYPE(IMDCommonModule, loadContent,
+               core::InterfacePtr<core::IUnknown>& (IMDCommonModule::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                        const core::GUID&));
 OPERATION_TYPE(IMDCommonModule, saveContent, bool (IMDCommonModule::*)());
 OPERATION_TYPE(IMDCommonModule, client, bool (IMDCommonModule::*)());
 OPERATION_TYPE(IMDCommonModule, setClient, void (IMDCommonModule::*)(bool));
@@ -1363,55 +1606,76 @@ OPERATION_TYPE(IMDCommonModule, setExternalConnection, void (IMDCommonModule::*)
 // IMDTemplateObject
 OPERATION_TYPE(IMDTemplateObject, getClass, IMDClass* (IMDObject::*)());
 OPERATION_TYPE(IMDTemplateObject, templateType, int32_t (IMDTemplateObject::*)());
-OPERATION_TYPE(IMDTemplateObject, loadContent, core::InterfacePtr<core::IUnknown>& (IMDTemplateObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
-OPERATION_TYPE(IMDTemplateObject, loadContentUncached, core::InterfacePtr<core::IUnknown>& (IMDTemplateObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
+OPERATION_TYPE(IMDTemplateObject, loadContent,
+               core::InterfacePtr<core::IUnknown>& (IMDTemplateObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                          const core::GUID&, bool*));
+OPERATION_TYPE(IMDTemplateObject, loadContentUncached,
+               core::InterfacePtr<core::IUnknown>& (IMDTemplateObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                          const core::GUID&));
 OPERATION_TYPE(IMDTemplateObject, saveContent, bool (IMDTemplateObject::*)());
 
 // ICommonTemplateObject
-OPERATION_TYPE(ICommonTemplateObject, subsystems, core::InterfacePtr<IMDRefList>& (ICommonTemplateObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(ICommonTemplateObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (ICommonTemplateObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(ICommonTemplateObject, setSubsystems, void (ICommonTemplateObject::*)(IMDRefList*));
 
 // IInterfaceObject
 OPERATION_TYPE(IInterfaceObject, getClass, IMDClass* (IMDObject::*)());
-OPERATION_TYPE(IInterfaceObject, loadContent, core::InterfacePtr<core::IUnknown>& (IInterfaceObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IInterfaceObject, loadContent,
+               core::InterfacePtr<core::IUnknown>& (IInterfaceObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                         const core::GUID&, bool*));
 OPERATION_TYPE(IInterfaceObject, saveContent, bool (IInterfaceObject::*)());
 OPERATION_TYPE(IInterfaceObject, nonSwitchable, unsigned char (IInterfaceObject::*)());
 OPERATION_TYPE(IInterfaceObject, setNonSwitchable, void (IInterfaceObject::*)(unsigned char));
-OPERATION_TYPE(IInterfaceObject, subsystems, core::InterfacePtr<IMDRefList>& (IInterfaceObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IInterfaceObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (IInterfaceObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IInterfaceObject, setSubsystems, void (IInterfaceObject::*)(IMDRefList*));
 
 // IStyleElementObject
 OPERATION_TYPE(IStyleElementObject, getClass, IMDClass* (IMDObject::*)());
 OPERATION_TYPE(IStyleElementObject, elementType, int32_t (IStyleElementObject::*)());
 OPERATION_TYPE(IStyleElementObject, setElementType, void (IStyleElementObject::*)(int32_t));
-OPERATION_TYPE(IStyleElementObject, subsystems, core::InterfacePtr<IMDRefList>& (IStyleElementObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IStyleElementObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (IStyleElementObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IStyleElementObject, setSubsystems, void (IStyleElementObject::*)(IMDRefList*));
 
 // IStyleObject
 OPERATION_TYPE(IStyleObject, getClass, IMDClass* (IMDObject::*)());
-OPERATION_TYPE(IStyleObject, loadContent, core::InterfacePtr<core::IUnknown>& (IStyleObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IStyleObject, loadContent,
+               core::InterfacePtr<core::IUnknown>& (IStyleObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                     const core::GUID&, bool*));
 OPERATION_TYPE(IStyleObject, saveContent, bool (IStyleObject::*)());
-OPERATION_TYPE(IStyleObject, loadContentUncached, core::InterfacePtr<core::IUnknown>& (IStyleObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
-OPERATION_TYPE(IStyleObject, subsystems, core::InterfacePtr<IMDRefList>& (IStyleObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IStyleObject, loadContentUncached,
+               core::InterfacePtr<core::IUnknown>& (IStyleObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                     const core::GUID&));
+OPERATION_TYPE(IStyleObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (IStyleObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IStyleObject, setSubsystems, void (IStyleObject::*)(IMDRefList*));
 
 // ICommonPictureObject
 OPERATION_TYPE(ICommonPictureObject, getClass, IMDClass* (IMDObject::*)());
-OPERATION_TYPE(ICommonPictureObject, loadContent, core::InterfacePtr<core::IUnknown>& (ICommonPictureObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(ICommonPictureObject, loadContent,
+               core::InterfacePtr<core::IUnknown>& (ICommonPictureObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                             const core::GUID&, bool*));
 OPERATION_TYPE(ICommonPictureObject, saveContent, bool (ICommonPictureObject::*)());
-OPERATION_TYPE(ICommonPictureObject, subsystems, core::InterfacePtr<IMDRefList>& (ICommonPictureObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(ICommonPictureObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (ICommonPictureObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(ICommonPictureObject, setSubsystems, void (ICommonPictureObject::*)(IMDRefList*));
 
 // IRoleObject
 OPERATION_TYPE(IRoleObject, getClass, IMDClass* (IMDObject::*)());
-OPERATION_TYPE(IRoleObject, rights, core::InterfacePtr<IRoleRights>& (IRoleObject::*)(core::InterfacePtr<IRoleRights>&, bool));
+OPERATION_TYPE(IRoleObject, rights,
+               core::InterfacePtr<IRoleRights>& (IRoleObject::*)(core::InterfacePtr<IRoleRights>&, bool));
 OPERATION_TYPE(IRoleObject, saveContent, bool (IRoleObject::*)());
-OPERATION_TYPE(IRoleObject, subsystems, core::InterfacePtr<IMDRefList>& (IRoleObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IRoleObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (IRoleObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IRoleObject, setSubsystems, void (IRoleObject::*)(IMDRefList*));
 
 // IFormObject
 OPERATION_TYPE(IFormObject, getClass, IMDClass* (IMDObject::*)());
-OPERATION_TYPE(IFormObject, loadContent, core::InterfacePtr<core::IUnknown>& (IFormObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IFormObject, loadContent,
+               core::InterfacePtr<core::IUnknown>& (IFormObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                    const core::GUID&, bool*));
 OPERATION_TYPE(IFormObject, saveContent, bool (IFormObject::*)());
 
 // IMDTypedObject
@@ -1421,9 +1685,11 @@ OPERATION_TYPE(IMDTypedObject, getType, const core::TypeDomainPattern& (IMDTyped
 OPERATION_TYPE(IMDTypedObject, setType, void (IMDTypedObject::*)(const core::TypeDomainPattern&));
 
 // IFilterObject
-OPERATION_TYPE(IFilterObject, content, core::InterfacePtr<IMDRefList>& (IFilterObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IFilterObject, content,
+               core::InterfacePtr<IMDRefList>& (IFilterObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IFilterObject, setContent, void (IFilterObject::*)(IMDRefList*));
-OPERATION_TYPE(IFilterObject, subsystems, core::InterfacePtr<IMDRefList>& (IFilterObject::*)(core::InterfacePtr<IMDRefList>&));
+OPERATION_TYPE(IFilterObject, subsystems,
+               core::InterfacePtr<IMDRefList>& (IFilterObject::*)(core::InterfacePtr<IMDRefList>&));
 OPERATION_TYPE(IFilterObject, setSubsystems, void (IFilterObject::*)(IMDRefList*));
 OPERATION_TYPE(IFilterObject, defaultForm, const core::GUID* (IFilterObject::*)());
 OPERATION_TYPE(IFilterObject, setDefaultForm, void (IFilterObject::*)(const core::GUID&));
@@ -1438,29 +1704,38 @@ OPERATION_TYPE(IConfigurationMainObject, password, core::wstring& (IConfiguratio
 OPERATION_TYPE(IConfigurationMainObject, builtInLanguageVariant, int32_t (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, detailedInformation, core::ILocalString* (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, briefInformation, core::ILocalString* (IConfigurationMainObject::*)());
-OPERATION_TYPE(IConfigurationMainObject, logo, core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&));
-OPERATION_TYPE(IConfigurationMainObject, splash, core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&));
+OPERATION_TYPE(IConfigurationMainObject, logo,
+               core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&));
+OPERATION_TYPE(IConfigurationMainObject, splash,
+               core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&));
 OPERATION_TYPE(IConfigurationMainObject, defaultStyle, const core::GUID* (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, defaultLanguage, const core::GUID* (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, defaultInerface, const core::GUID* (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, defaultRole, const core::GUID* (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, setPassword, void (IConfigurationMainObject::*)(const core::wstring&));
 OPERATION_TYPE(IConfigurationMainObject, setBuiltInLanguageVariant, void (IConfigurationMainObject::*)(int32_t));
-OPERATION_TYPE(IConfigurationMainObject, setDetailedInformation, void (IConfigurationMainObject::*)(core::ILocalString*));
+OPERATION_TYPE(IConfigurationMainObject, setDetailedInformation,
+               void (IConfigurationMainObject::*)(core::ILocalString*));
 OPERATION_TYPE(IConfigurationMainObject, setBriefInformation, void (IConfigurationMainObject::*)(core::ILocalString*));
 OPERATION_TYPE(IConfigurationMainObject, setDefaultStyle, void (IConfigurationMainObject::*)(const core::GUID&));
 OPERATION_TYPE(IConfigurationMainObject, setDefaultLanguage, void (IConfigurationMainObject::*)(const core::GUID&));
 OPERATION_TYPE(IConfigurationMainObject, setDefaultInerface, void (IConfigurationMainObject::*)(const core::GUID&));
 OPERATION_TYPE(IConfigurationMainObject, setDefaultRole, void (IConfigurationMainObject::*)(const core::GUID&));
-OPERATION_TYPE(IConfigurationMainObject, loadApplicationModule, core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IConfigurationMainObject, loadApplicationModule,
+               core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                                 const core::GUID&, bool*));
 OPERATION_TYPE(IConfigurationMainObject, saveApplicationModule, bool (IConfigurationMainObject::*)());
-OPERATION_TYPE(IConfigurationMainObject, loadExternalConnectionModule, core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IConfigurationMainObject, loadExternalConnectionModule,
+               core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                                 const core::GUID&, bool*));
 OPERATION_TYPE(IConfigurationMainObject, saveExternalConnectionModule, bool (IConfigurationMainObject::*)());
 OPERATION_TYPE(IConfigurationMainObject, vendor, core::wstring& (IConfigurationMainObject::*)(core::wstring&));
 OPERATION_TYPE(IConfigurationMainObject, setVendor, void (IConfigurationMainObject::*)(const core::wstring&));
 OPERATION_TYPE(IConfigurationMainObject, version, core::wstring& (IConfigurationMainObject::*)(core::wstring&));
 OPERATION_TYPE(IConfigurationMainObject, setVersion, void (IConfigurationMainObject::*)(const core::wstring&));
-OPERATION_TYPE(IConfigurationMainObject, loadParentConfigurations, core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IConfigurationMainObject, loadParentConfigurations,
+               core::InterfacePtr<core::IUnknown>& (IConfigurationMainObject::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                                 const core::GUID&, bool*));
 OPERATION_TYPE(IConfigurationMainObject, saveParentConfigurations, bool (IConfigurationMainObject::*)());
 
 // ILanguageObject
@@ -1479,12 +1754,17 @@ OPERATION_TYPE(ITabularPartObject, typeId3, const core::GUID* (ITabularPartObjec
 
 // IMDContent
 OPERATION_TYPE(IMDContent, attach, void (IMDContent::*)(IMDObject*, uint32_t));
-OPERATION_TYPE(IMDContent, loadObject, core::InterfacePtr<core::IUnknown>& (IMDContent::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&, bool*));
+OPERATION_TYPE(IMDContent, loadObject,
+               core::InterfacePtr<core::IUnknown>& (IMDContent::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                   const core::GUID&, bool*));
 OPERATION_TYPE(IMDContent, saveObject, bool (IMDContent::*)());
-OPERATION_TYPE(IMDContent, readObject, core::InterfacePtr<core::IUnknown>& (IMDContent::*)(core::InterfacePtr<core::IUnknown>&, const core::GUID&));
+OPERATION_TYPE(IMDContent, readObject,
+               core::InterfacePtr<core::IUnknown>& (IMDContent::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                   const core::GUID&));
 OPERATION_TYPE(IMDContent, writeObject, bool (IMDContent::*)(core::IUnknown*));
 OPERATION_TYPE(IMDContent, removeEntry, bool (IMDContent::*)());
-OPERATION_TYPE(IMDContent, openEntry, core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&));
+OPERATION_TYPE(IMDContent, openEntry,
+               core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&));
 OPERATION_TYPE(IMDContent, writeEntry, bool (IMDContent::*)(core::IFile*));
 OPERATION_TYPE(IMDContent, entryExists, bool (IMDContent::*)());
 OPERATION_TYPE(IMDContent, entryVersion, core::GUID (IMDContent::*)());
@@ -1516,9 +1796,11 @@ OPERATION_TYPE(IConfigStorage, setBaseUrl, void (IConfigStorage::*)(const core::
 OPERATION_TYPE(IConfigStorage, baseUrl, core::URL (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, configUrl, core::URL (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, saveUrl, core::URL (IConfigStorage::*)());
-OPERATION_TYPE(IConfigStorage, loadObject, core::InterfacePtr<core::IUnknown> (IConfigStorage::*)(const core::URL&, const core::GUID&, bool*));
+OPERATION_TYPE(IConfigStorage, loadObject,
+               core::InterfacePtr<core::IUnknown> (IConfigStorage::*)(const core::URL&, const core::GUID&, bool*));
 OPERATION_TYPE(IConfigStorage, saveObject, void (IConfigStorage::*)(const core::URL&));
-OPERATION_TYPE(IConfigStorage, readObject, core::InterfacePtr<core::IUnknown> (IConfigStorage::*)(const core::URL&, const core::GUID&));
+OPERATION_TYPE(IConfigStorage, readObject,
+               core::InterfacePtr<core::IUnknown> (IConfigStorage::*)(const core::URL&, const core::GUID&));
 OPERATION_TYPE(IConfigStorage, writeObject, void (IConfigStorage::*)(const core::URL&, core::IUnknown*));
 OPERATION_TYPE(IConfigStorage, removeEntry, void (IConfigStorage::*)(const core::URL&));
 OPERATION_TYPE(IConfigStorage, entryExists, bool (IConfigStorage::*)(const core::URL&));
@@ -1555,13 +1837,22 @@ OPERATION_TYPE(IConfigStorage, eraseSave, void (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, noEraseSaveMarker, bool (IConfigStorage::*)());
 OPERATION_TYPE(IConfigStorage, entryVersion, core::GUID (IConfigStorage::*)(const core::URL&));
 OPERATION_TYPE(IConfigStorage, setEntryVersion, void (IConfigStorage::*)(const core::URL&, const core::GUID&));
-OPERATION_TYPE(IConfigStorage, entryVersions, std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual> (IConfigStorage::*)());
-OPERATION_TYPE(IConfigStorage, setEntryVersions, void (IConfigStorage::*)(const std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual>&));
+OPERATION_TYPE(
+    IConfigStorage, entryVersions,
+    std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual> (IConfigStorage::*)());
+OPERATION_TYPE(IConfigStorage, setEntryVersions,
+               void (IConfigStorage::*)(
+                   const std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual>&));
 OPERATION_TYPE(IConfigStorage, streamVersion, core::GUID (IConfigStorage::*)(const core::URL&));
 OPERATION_TYPE(IConfigStorage, setStreamVersion, void (IConfigStorage::*)(const core::URL&, const core::GUID&));
-OPERATION_TYPE(IConfigStorage, streamVersions, std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual> (IConfigStorage::*)());
-OPERATION_TYPE(IConfigStorage, setStreamVersions, void (IConfigStorage::*)(const std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual>&));
-OPERATION_TYPE(IConfigStorage, checkRight, bool (IConfigStorage::*)(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&));
+OPERATION_TYPE(
+    IConfigStorage, streamVersions,
+    std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual> (IConfigStorage::*)());
+OPERATION_TYPE(IConfigStorage, setStreamVersions,
+               void (IConfigStorage::*)(
+                   const std::unordered_map<core::wstring, core::GUID, core::NoCaseHash, core::NoCaseEqual>&));
+OPERATION_TYPE(IConfigStorage, checkRight,
+               bool (IConfigStorage::*)(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&));
 OPERATION_TYPE(IConfigStorage, upgradeFormat, bool (IConfigStorage::*)());
 
 // IConfigStorageReadable
@@ -1618,18 +1909,30 @@ OPERATION_TYPE(IMDService, classesOfCategory, void (IMDService::*)(const core::G
 OPERATION_TYPE(IMDService, hasContent, bool (IMDService::*)(const core::GUID&));
 
 // IMDNavigator
-OPERATION_TYPE(IMDNavigator, fullName, core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, int32_t, bool, std::basic_string_view<char>, bool, bool));
-OPERATION_TYPE(IMDNavigator, fullNameById, core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, const core::GUID&, int32_t, bool, std::basic_string_view<char>, bool, bool));
-OPERATION_TYPE(IMDNavigator, childByName, IMDObject* (IMDNavigator::*)(IMDObject*, const core::wstring&, const core::GUID&));
+OPERATION_TYPE(IMDNavigator, fullName,
+               core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, int32_t, bool, std::basic_string_view<char>,
+                                                bool, bool));
+OPERATION_TYPE(IMDNavigator, fullNameById,
+               core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, const core::GUID&, int32_t, bool,
+                                                std::basic_string_view<char>, bool, bool));
+OPERATION_TYPE(IMDNavigator, childByName,
+               IMDObject* (IMDNavigator::*)(IMDObject*, const core::wstring&, const core::GUID&));
 OPERATION_TYPE(IMDNavigator, rootOf, IConfiguration* (IMDNavigator::*)(IMDObject*));
-OPERATION_TYPE(IMDNavigator, childPosition, int32_t (IMDNavigator::*)(IMDObject*, const core::GUID&, const core::GUID&));
+OPERATION_TYPE(IMDNavigator, childPosition,
+               int32_t (IMDNavigator::*)(IMDObject*, const core::GUID&, const core::GUID&));
 OPERATION_TYPE(IMDNavigator, objectById, IMDObject* (IMDNavigator::*)(IMDObject*, const core::GUID&));
 OPERATION_TYPE(IMDNavigator, inSubsystems, bool (IMDNavigator::*)(IMDObject*, const std::set<core::GUID>&, bool));
-OPERATION_TYPE(IMDNavigator, collectReferrers, void (IMDNavigator::*)(IMDObject*, std::set<core::GUID>&, const core::GUID&, const std::map<core::GUID, std::vector<core::GUID>>&));
-OPERATION_TYPE(IMDNavigator, createScriptObject, core::InterfacePtr<core::IUnknown>& (IMDNavigator::*)(core::InterfacePtr<core::IUnknown>&, core::IUnknown*, IMDObject*));
+OPERATION_TYPE(IMDNavigator, collectReferrers,
+               void (IMDNavigator::*)(IMDObject*, std::set<core::GUID>&, const core::GUID&,
+                                      const std::map<core::GUID, std::vector<core::GUID>>&));
+OPERATION_TYPE(IMDNavigator, createScriptObject,
+               core::InterfacePtr<core::IUnknown>& (IMDNavigator::*)(core::InterfacePtr<core::IUnknown>&,
+                                                                     core::IUnknown*, IMDObject*));
 OPERATION_TYPE(IMDNavigator, kindText, core::wstring& (IMDNavigator::*)(core::wstring&, const int32_t*));
-OPERATION_TYPE(IMDNavigator, objectsOfClass, void (IMDNavigator::*)(std::vector<IMDObject*>&, IMDObject*, const core::GUID&));
-OPERATION_TYPE(IMDNavigator, presentationIn, core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, const core::wstring&));
+OPERATION_TYPE(IMDNavigator, objectsOfClass,
+               void (IMDNavigator::*)(std::vector<IMDObject*>&, IMDObject*, const core::GUID&));
+OPERATION_TYPE(IMDNavigator, presentationIn,
+               core::wstring& (IMDNavigator::*)(core::wstring&, IMDObject*, const core::wstring&));
 
 // IMDReferenceOwner
 OPERATION_TYPE(IMDReferenceOwner, referenceTypeId, core::GUID (IMDReferenceOwner::*)());
@@ -1658,7 +1961,9 @@ OPERATION_TYPE(IQuery, execute, void (IQuery::*)(core::InterfacePtr<core::IUnkno
 OPERATION_TYPE(IQuery, setParameter, void (IQuery::*)(const core::wstring&, const core::Value&));
 OPERATION_TYPE(IQuery, compile, void (IQuery::*)(QueryDescription&, QueryDescriptionLists*));
 OPERATION_TYPE(IQuery, compileExpression, void (IQuery::*)(core::Value&, const core::wstring&, bool, int32_t));
-OPERATION_TYPE(IQuery, parseParameters, void (IQuery::*)(core::Value&, core::IUnknown*, const std::vector<core::wstring>&, std::vector<core::Value>&));
+OPERATION_TYPE(IQuery, parseParameters,
+               void (IQuery::*)(core::Value&, core::IUnknown*, const std::vector<core::wstring>&,
+                                std::vector<core::Value>&));
 OPERATION_TYPE(IQuery, sourceParameter, void (IQuery::*)(core::IUnknown*, int32_t, core::Value&));
 OPERATION_TYPE(IQuery, setOption, void (IQuery::*)(int32_t));
 
@@ -1697,7 +2002,8 @@ OPERATION_TYPE(IQuerySourceInfo, parameterValues, void (IQuerySourceInfo::*)(std
 OPERATION_TYPE(IQuerySourceInfo, sectionId, int32_t (IQuerySourceInfo::*)());
 
 // IQuerySourceSections
-OPERATION_TYPE(IQuerySourceSections, sectionTexts, void (IQuerySourceSections::*)(std::vector<std::vector<core::wstring>>&));
+OPERATION_TYPE(IQuerySourceSections, sectionTexts,
+               void (IQuerySourceSections::*)(std::vector<std::vector<core::wstring>>&));
 
 // IRefValue
 OPERATION_TYPE(IRefValue, reference, TableRecordRef (IRefValue::*)());

@@ -94,20 +94,14 @@ struct InterfaceTable {
 };
 
 // An operation by its name in the table.
-#define OP(I, op, expected)            \
-    OperationRow {                     \
-#op, slot_of(&I::op), expected \
-    }
+#define OP(I, op, expected) \
+    OperationRow { #op, slot_of(&I::op), expected }
 // An operation the table names otherwise than the header does (the label gives both).
-#define OP_AS(I, label, member, expected)    \
-    OperationRow {                           \
-        label, slot_of(&I::member), expected \
-    }
+#define OP_AS(I, label, member, expected) \
+    OperationRow { label, slot_of(&I::member), expected }
 // An overloaded operation, picked by its type.
-#define OP_CAST(I, label, type, member, expected)               \
-    OperationRow {                                              \
-        label, slot_of(static_cast<type>(&I::member)), expected \
-    }
+#define OP_CAST(I, label, type, member, expected) \
+    OperationRow { label, slot_of(static_cast<type>(&I::member)), expected }
 
 // A class that adds one operation to I: that operation takes the slot right after I's last, so its
 // row holds where I's table ends (a caller built to the table must find nothing beyond it).
@@ -115,10 +109,8 @@ template <class I>
 struct OneMore : I {
     virtual void oneMore() {}
 };
-#define END(I, lastSlot)                                                       \
-    OperationRow {                                                             \
-        "(after the last slot)", slot_of(&OneMore<I>::oneMore), (lastSlot) + 1 \
-    }
+#define END(I, lastSlot) \
+    OperationRow { "(after the last slot)", slot_of(&OneMore<I>::oneMore), (lastSlot) + 1 }
 
 void check(const std::vector<InterfaceTable>& tables) {
     for (const InterfaceTable& table : tables) {
@@ -126,8 +118,7 @@ void check(const std::vector<InterfaceTable>& tables) {
         if (table.expectedIid) {
             EXPECT_EQ(*table.iid, *table.expectedIid);
         }
-        for (const OperationRow& row : table.rows)
-            EXPECT_EQ(row.slot, row.expected) << row.operation;
+        for (const OperationRow& row : table.rows) EXPECT_EQ(row.slot, row.expected) << row.operation;
     }
 }
 
@@ -211,23 +202,22 @@ TEST(InterfaceSlots, InfobaseAndItsServices) {
                            OP(IInfoBase, restore, 55),
                        }},
         // Object lock table.
-        InterfaceTable{"IObjectLockTable",
-                       &IObjectLockTable::iid,
-                       core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}"),
-                       {
-                           OP(IObjectLockTable, acquire, 3),
-                           OP(IObjectLockTable, setObject, 4),
-                           OP_CAST(IObjectLockTable, "release",
-                                   int32_t(IObjectLockTable::*)(const ObjectKey&,
-                                                                const core::wstring&, LockOwner),
-                                   release, 5),
-                           OP(IObjectLockTable, releaseOwner, 6),
-                           OP(IObjectLockTable, dropObject, 7),
-                           OP(IObjectLockTable, collectObjects, 8),
-                           OP(IObjectLockTable, validateTable, 9),
-                           OP(IObjectLockTable, commitOwner, 10),
-                           OP(IObjectLockTable, rollbackOwner, 11),
-                       }},
+        InterfaceTable{
+            "IObjectLockTable",
+            &IObjectLockTable::iid,
+            core::make_guid("{C9EB5DAE-E904-4AF1-8AB8-30FF461477D4}"),
+            {
+                OP(IObjectLockTable, acquire, 3),
+                OP(IObjectLockTable, setObject, 4),
+                OP_CAST(IObjectLockTable, "release",
+                        int32_t(IObjectLockTable::*)(const ObjectKey&, const core::wstring&, LockOwner), release, 5),
+                OP(IObjectLockTable, releaseOwner, 6),
+                OP(IObjectLockTable, dropObject, 7),
+                OP(IObjectLockTable, collectObjects, 8),
+                OP(IObjectLockTable, validateTable, 9),
+                OP(IObjectLockTable, commitOwner, 10),
+                OP(IObjectLockTable, rollbackOwner, 11),
+            }},
         // Infobase list and lock files.
         InterfaceTable{"IInfoBaseList",
                        &IInfoBaseList::iid,
@@ -442,8 +432,7 @@ TEST(InterfaceSlots, DatabaseAndEngine) {
                 OP(IEngineConnection, listFiles, 15),
                 OP(IEngineConnection, setFileProperty, 16),
                 OP(IEngineConnection, hasLocale, 17),
-                OP_CAST(IEngineConnection, "setLocale",
-                        void(IEngineConnection::*)(const std::string&), setLocale, 18),
+                OP_CAST(IEngineConnection, "setLocale", void(IEngineConnection::*)(const std::string&), setLocale, 18),
                 OP_AS(IEngineConnection, "openReader (executeBatch)", executeBatch, 19),
                 OP(IEngineConnection, execute, 20),
                 OP(IEngineConnection, dbmsKind, 21),
@@ -464,8 +453,7 @@ TEST(InterfaceSlots, DatabaseAndEngine) {
                 OP(IEngineConnection, copyFile, 36),
                 OP(IEngineConnection, moveFile, 37),
                 OP_CAST(IEngineConnection, "localeData (setLocale with an out text)",
-                        void(IEngineConnection::*)(const std::string&, core::wstring&), setLocale,
-                        38),
+                        void(IEngineConnection::*)(const std::string&, core::wstring&), setLocale, 38),
             }},
         // Object-number registry.
         InterfaceTable{"IObjectNumbers",
@@ -704,8 +692,7 @@ TEST(InterfaceSlots, ScriptObjects) {
                 OP(core::IContextDefExt, getPropType, 12),
                 OP(core::IContextDefExt, getMethodReturnType, 13),
                 OP_AS(core::IContextDefExt, "(clears the pointer it is given)", reserved14, 14),
-                OP_AS(core::IContextDefExt, "(element type of an enumeration property)",
-                      getPropEnumType, 15),
+                OP_AS(core::IContextDefExt, "(element type of an enumeration property)", getPropEnumType, 15),
                 OP_AS(core::IContextDefExt, "(no information: false)", reserved16, 16),
             }},
         // Reference search views.
@@ -818,51 +805,49 @@ TEST(InterfaceSlots, GlobalContextObjects) {
 TEST(InterfaceSlots, ListSettings) {
     check({
         // Filter item.
-        InterfaceTable{
-            "IFilterItem",
-            &IFilterItem::iid,
-            core::make_guid("{E0F8F1BC-A212-4C62-8F93-3798673EB317}"),
-            {
-                OP(IFilterItem, setField, 3),
-                OP(IFilterItem, getField, 4),
-                OP(IFilterItem, setMetadataObject, 5),
-                OP(IFilterItem, getMetadataObject, 6),
-                OP(IFilterItem, setStoredId, 7),
-                OP(IFilterItem, getStoredId, 8),
-                OP(IFilterItem, setEntries, 9),
-                OP(IFilterItem, getEntries, 10),
-                OP(IFilterItem, getValueType, 11),
-                OP(IFilterItem, setValueType, 12),
-                OP(IFilterItem, setPresentation, 13),
-                OP(IFilterItem, getPresentation, 14),
-                OP(IFilterItem, getValue, 15),
-                OP(IFilterItem, setValue, 16),
-                OP(IFilterItem, getValueFrom, 17),
-                OP(IFilterItem, setValueFrom, 18),
-                OP(IFilterItem, getValueTo, 19),
-                OP(IFilterItem, setValueTo, 20),
-                OP(IFilterItem, getComparisonType, 21),
-                OP(IFilterItem, setComparisonType, 22),
-                OP(IFilterItem, getUse, 23),
-                OP(IFilterItem, setUse, 24),
-                OP(IFilterItem, getReadOnly, 25),
-                OP(IFilterItem, setReadOnly, 26),
-                OP(IFilterItem, getConditionChangeable, 27),
-                OP(IFilterItem, setConditionChangeable, 28),
-                OP(IFilterItem, conditionText, 29),
-                OP(IFilterItem, getDataId, 30),
-                OP_CAST(IFilterItem, "setNames (const core::wstring&, const core::wstring&)",
-                        void(IFilterItem::*)(const core::wstring&, const core::wstring&), setNames,
-                        31),
-                OP_CAST(IFilterItem, "setNames (const char16_t*, const char16_t*)",
-                        void(IFilterItem::*)(const char16_t*, const char16_t*), setNames, 32),
-                OP(IFilterItem, getName, 33),
-                OP(IFilterItem, setValueChecker, 34),
-                OP(IFilterItem, getValueChecker, 35),
-                OP(IFilterItem, setValueOnly, 36),
-                OP(IFilterItem, setKeyName, 37),
-                OP(IFilterItem, getKeyName, 38),
-            }},
+        InterfaceTable{"IFilterItem",
+                       &IFilterItem::iid,
+                       core::make_guid("{E0F8F1BC-A212-4C62-8F93-3798673EB317}"),
+                       {
+                           OP(IFilterItem, setField, 3),
+                           OP(IFilterItem, getField, 4),
+                           OP(IFilterItem, setMetadataObject, 5),
+                           OP(IFilterItem, getMetadataObject, 6),
+                           OP(IFilterItem, setStoredId, 7),
+                           OP(IFilterItem, getStoredId, 8),
+                           OP(IFilterItem, setEntries, 9),
+                           OP(IFilterItem, getEntries, 10),
+                           OP(IFilterItem, getValueType, 11),
+                           OP(IFilterItem, setValueType, 12),
+                           OP(IFilterItem, setPresentation, 13),
+                           OP(IFilterItem, getPresentation, 14),
+                           OP(IFilterItem, getValue, 15),
+                           OP(IFilterItem, setValue, 16),
+                           OP(IFilterItem, getValueFrom, 17),
+                           OP(IFilterItem, setValueFrom, 18),
+                           OP(IFilterItem, getValueTo, 19),
+                           OP(IFilterItem, setValueTo, 20),
+                           OP(IFilterItem, getComparisonType, 21),
+                           OP(IFilterItem, setComparisonType, 22),
+                           OP(IFilterItem, getUse, 23),
+                           OP(IFilterItem, setUse, 24),
+                           OP(IFilterItem, getReadOnly, 25),
+                           OP(IFilterItem, setReadOnly, 26),
+                           OP(IFilterItem, getConditionChangeable, 27),
+                           OP(IFilterItem, setConditionChangeable, 28),
+                           OP(IFilterItem, conditionText, 29),
+                           OP(IFilterItem, getDataId, 30),
+                           OP_CAST(IFilterItem, "setNames (const core::wstring&, const core::wstring&)",
+                                   void(IFilterItem::*)(const core::wstring&, const core::wstring&), setNames, 31),
+                           OP_CAST(IFilterItem, "setNames (const char16_t*, const char16_t*)",
+                                   void(IFilterItem::*)(const char16_t*, const char16_t*), setNames, 32),
+                           OP(IFilterItem, getName, 33),
+                           OP(IFilterItem, setValueChecker, 34),
+                           OP(IFilterItem, getValueChecker, 35),
+                           OP(IFilterItem, setValueOnly, 36),
+                           OP(IFilterItem, setKeyName, 37),
+                           OP(IFilterItem, getKeyName, 38),
+                       }},
         // Filter.
         InterfaceTable{"IFilter",
                        &IFilter::iid,
@@ -887,29 +872,27 @@ TEST(InterfaceSlots, ListSettings) {
                            OP(IFilter, isComplete, 19),
                        }},
         // Ordering item.
-        InterfaceTable{
-            "IOrderingItem",
-            &IOrderingItem::iid,
-            core::make_guid("{46A6230F-975C-4B1E-B9A9-719B5AA25A26}"),
-            {
-                OP(IOrderingItem, setField, 3),
-                OP(IOrderingItem, getField, 4),
-                OP(IOrderingItem, getDirection, 5),
-                OP(IOrderingItem, setDirection, 6),
-                OP(IOrderingItem, setStoredId, 7),
-                OP(IOrderingItem, getStoredId, 8),
-                OP(IOrderingItem, setPresentation, 9),
-                OP(IOrderingItem, getPresentation, 10),
-                OP_CAST(IOrderingItem, "setNames (const core::wstring&, const core::wstring&)",
-                        void(IOrderingItem::*)(const core::wstring&, const core::wstring&),
-                        setNames, 11),
-                OP_CAST(IOrderingItem, "setNames (const char16_t*, const char16_t*)",
-                        void(IOrderingItem::*)(const char16_t*, const char16_t*), setNames, 12),
-                OP(IOrderingItem, getName, 13),
-                OP(IOrderingItem, setPath, 14),
-                OP(IOrderingItem, getPath, 15),
-                OP(IOrderingItem, getDataId, 16),
-            }},
+        InterfaceTable{"IOrderingItem",
+                       &IOrderingItem::iid,
+                       core::make_guid("{46A6230F-975C-4B1E-B9A9-719B5AA25A26}"),
+                       {
+                           OP(IOrderingItem, setField, 3),
+                           OP(IOrderingItem, getField, 4),
+                           OP(IOrderingItem, getDirection, 5),
+                           OP(IOrderingItem, setDirection, 6),
+                           OP(IOrderingItem, setStoredId, 7),
+                           OP(IOrderingItem, getStoredId, 8),
+                           OP(IOrderingItem, setPresentation, 9),
+                           OP(IOrderingItem, getPresentation, 10),
+                           OP_CAST(IOrderingItem, "setNames (const core::wstring&, const core::wstring&)",
+                                   void(IOrderingItem::*)(const core::wstring&, const core::wstring&), setNames, 11),
+                           OP_CAST(IOrderingItem, "setNames (const char16_t*, const char16_t*)",
+                                   void(IOrderingItem::*)(const char16_t*, const char16_t*), setNames, 12),
+                           OP(IOrderingItem, getName, 13),
+                           OP(IOrderingItem, setPath, 14),
+                           OP(IOrderingItem, getPath, 15),
+                           OP(IOrderingItem, getDataId, 16),
+                       }},
         // Order.
         InterfaceTable{"IOrder",
                        &IOrder::iid,
@@ -1037,25 +1020,24 @@ TEST(InterfaceSlots, ListSettings) {
 TEST(InterfaceSlots, RecordSetsAndCursors) {
     check({
         // Record buffer: the writer.
-        InterfaceTable{
-            "IRecordWriter",
-            &IRecordWriter::iid,
-            core::make_guid("{1B4E7EFE-F7BD-4B9D-99EB-08ECFE4AB851}"),
-            {
-                OP(IRecordWriter, shareArena, 3),     OP(IRecordWriter, begin, 4),
-                OP(IRecordWriter, putNull, 5),        OP(IRecordWriter, putUndefined, 6),
-                OP(IRecordWriter, copyValue, 7),      OP(IRecordWriter, putUInt32, 8),
-                OP(IRecordWriter, putInt32, 9),       OP(IRecordWriter, putBinaryData, 10),
-                OP(IRecordWriter, putTable, 11),      OP(IRecordWriter, putReference, 12),
-                OP(IRecordWriter, putStream, 13),     OP(IRecordWriter, putBinary, 14),
-                OP(IRecordWriter, putString, 15),     OP(IRecordWriter, putDateTime, 16),
-                OP(IRecordWriter, putNumeric, 17),    OP(IRecordWriter, putBoolean, 18),
-                OP(IRecordWriter, endRow, 19),        OP(IRecordWriter, reverseRows, 20),
-                OP(IRecordWriter, setValue, 21),      OP(IRecordWriter, putTypeCode, 22),
-                OP(IRecordWriter, putInt4C, 23),      OP(IRecordWriter, putBytes4A, 24),
-                OP(IRecordWriter, putBytes4K, 25),    OP(IRecordWriter, putGuid, 26),
-                OP(IRecordWriter, putRowVersion, 27),
-            }},
+        InterfaceTable{"IRecordWriter",
+                       &IRecordWriter::iid,
+                       core::make_guid("{1B4E7EFE-F7BD-4B9D-99EB-08ECFE4AB851}"),
+                       {
+                           OP(IRecordWriter, shareArena, 3),     OP(IRecordWriter, begin, 4),
+                           OP(IRecordWriter, putNull, 5),        OP(IRecordWriter, putUndefined, 6),
+                           OP(IRecordWriter, copyValue, 7),      OP(IRecordWriter, putUInt32, 8),
+                           OP(IRecordWriter, putInt32, 9),       OP(IRecordWriter, putBinaryData, 10),
+                           OP(IRecordWriter, putTable, 11),      OP(IRecordWriter, putReference, 12),
+                           OP(IRecordWriter, putStream, 13),     OP(IRecordWriter, putBinary, 14),
+                           OP(IRecordWriter, putString, 15),     OP(IRecordWriter, putDateTime, 16),
+                           OP(IRecordWriter, putNumeric, 17),    OP(IRecordWriter, putBoolean, 18),
+                           OP(IRecordWriter, endRow, 19),        OP(IRecordWriter, reverseRows, 20),
+                           OP(IRecordWriter, setValue, 21),      OP(IRecordWriter, putTypeCode, 22),
+                           OP(IRecordWriter, putInt4C, 23),      OP(IRecordWriter, putBytes4A, 24),
+                           OP(IRecordWriter, putBytes4K, 25),    OP(IRecordWriter, putGuid, 26),
+                           OP(IRecordWriter, putRowVersion, 27),
+                       }},
         // Record buffer: the reader.
         InterfaceTable{"IRecordReader",
                        &IRecordReader::iid,
@@ -1382,40 +1364,34 @@ TEST(InterfaceSlots, MetadataDescriptorsAndStores) {
                            OP(IStoredList, getHeader, 10),
                        }},
         // Item storage of texts and pictures.
-        InterfaceTable{"IItemStorage",
-                       &IItemStorage::iid,
-                       core::make_guid("{F5126122-CE45-4736-ACCC-A2C03DCA11BF}"),
-                       {
-                           OP(IItemStorage, kind, 3),
-                           OP(IItemStorage, protectionVersion, 4),
-                           OP_CAST(IItemStorage, "getText (text manager)",
-                                   bool(IItemStorage::*)(core::TextManager&), getText, 5),
-                           OP_CAST(IItemStorage, "getText (wide string)",
-                                   bool(IItemStorage::*)(core::wstring&), getText, 6),
-                           OP_CAST(IItemStorage, "getProtectedText (text manager)",
-                                   bool(IItemStorage::*)(const core::wstring&, core::TextManager&),
-                                   getProtectedText, 7),
-                           OP_CAST(IItemStorage, "getProtectedText (wide string)",
-                                   bool(IItemStorage::*)(const core::wstring&, core::wstring&),
-                                   getProtectedText, 8),
-                           OP(IItemStorage, hasImage, 9),
-                           OP(IItemStorage, getPicture, 10),
-                           OP(IItemStorage, getPictureFile, 11),
-                           OP_CAST(IItemStorage, "setText (text manager)",
-                                   void(IItemStorage::*)(core::TextManager&), setText, 12),
-                           OP_CAST(IItemStorage, "setText (wide string)",
-                                   void(IItemStorage::*)(const core::wstring&), setText, 13),
-                           OP(IItemStorage, setPicture, 14),
-                           OP(IItemStorage, removeImage, 15),
-                           OP_CAST(IItemStorage, "setProtectedText (text manager)",
-                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
-                                                         core::TextManager&, core::IPicture*),
-                                   setProtectedText, 16),
-                           OP_CAST(IItemStorage, "setProtectedText (wide string)",
-                                   void(IItemStorage::*)(uint32_t, const core::wstring&,
-                                                         const core::wstring&, core::IPicture*),
-                                   setProtectedText, 17),
-                       }},
+        InterfaceTable{
+            "IItemStorage",
+            &IItemStorage::iid,
+            core::make_guid("{F5126122-CE45-4736-ACCC-A2C03DCA11BF}"),
+            {
+                OP(IItemStorage, kind, 3),
+                OP(IItemStorage, protectionVersion, 4),
+                OP_CAST(IItemStorage, "getText (text manager)", bool(IItemStorage::*)(core::TextManager&), getText, 5),
+                OP_CAST(IItemStorage, "getText (wide string)", bool(IItemStorage::*)(core::wstring&), getText, 6),
+                OP_CAST(IItemStorage, "getProtectedText (text manager)",
+                        bool(IItemStorage::*)(const core::wstring&, core::TextManager&), getProtectedText, 7),
+                OP_CAST(IItemStorage, "getProtectedText (wide string)",
+                        bool(IItemStorage::*)(const core::wstring&, core::wstring&), getProtectedText, 8),
+                OP(IItemStorage, hasImage, 9),
+                OP(IItemStorage, getPicture, 10),
+                OP(IItemStorage, getPictureFile, 11),
+                OP_CAST(IItemStorage, "setText (text manager)", void(IItemStorage::*)(core::TextManager&), setText, 12),
+                OP_CAST(IItemStorage, "setText (wide string)", void(IItemStorage::*)(const core::wstring&), setText,
+                        13),
+                OP(IItemStorage, setPicture, 14),
+                OP(IItemStorage, removeImage, 15),
+                OP_CAST(IItemStorage, "setProtectedText (text manager)",
+                        void(IItemStorage::*)(uint32_t, const core::wstring&, core::TextManager&, core::IPicture*),
+                        setProtectedText, 16),
+                OP_CAST(IItemStorage, "setProtectedText (wide string)",
+                        void(IItemStorage::*)(uint32_t, const core::wstring&, const core::wstring&, core::IPicture*),
+                        setProtectedText, 17),
+            }},
         // Parent-configuration record store.
         InterfaceTable{"IObjectIdIndex",
                        &IObjectIdIndex::iid,
@@ -1777,27 +1753,25 @@ TEST(InterfaceSlots, TableSourcesAndColumns) {
                            OP_AS(IDataColumn, "(the second compound id)", secondId, 11),
                        }},
         // Reference columns: the column slots, then their own.
-        InterfaceTable{
-            "IRefColumn",
-            &IRefColumn::iid,
-            core::make_guid("{EA50A1DB-B047-4307-B452-D65C692D7BF9}"),
-            {
-                OP_AS(IRefColumn, "(the presentation columns)", presentationColumns, 9),
-                OP_AS(IRefColumn, "(first flag)", firstFlag, 10),
-                OP_AS(IRefColumn, "(second flag)", secondFlag, 11),
-                OP_AS(IRefColumn, "(forwarded to the target's slot 3)", presentationValue, 12),
-                OP_AS(IRefColumn, "(forwarded to the target's slot 4)", comparisonValue, 13),
-            }},
+        InterfaceTable{"IRefColumn",
+                       &IRefColumn::iid,
+                       core::make_guid("{EA50A1DB-B047-4307-B452-D65C692D7BF9}"),
+                       {
+                           OP_AS(IRefColumn, "(the presentation columns)", presentationColumns, 9),
+                           OP_AS(IRefColumn, "(first flag)", firstFlag, 10),
+                           OP_AS(IRefColumn, "(second flag)", secondFlag, 11),
+                           OP_AS(IRefColumn, "(forwarded to the target's slot 3)", presentationValue, 12),
+                           OP_AS(IRefColumn, "(forwarded to the target's slot 4)", comparisonValue, 13),
+                       }},
         // Composite columns: the column slots, then their own.
-        InterfaceTable{
-            "ICompositeColumn",
-            &ICompositeColumn::iid,
-            core::make_guid("{58A0839A-7F98-45A8-8EE6-4C0AF0BA72E0}"),
-            {
-                OP_AS(ICompositeColumn, "(the sub-columns)", subColumns, 9),
-                OP_AS(ICompositeColumn, "(sub-column by name)", subColumnByName, 10),
-                OP_AS(ICompositeColumn, "(sub-column by compound id)", subColumnById, 11),
-            }},
+        InterfaceTable{"ICompositeColumn",
+                       &ICompositeColumn::iid,
+                       core::make_guid("{58A0839A-7F98-45A8-8EE6-4C0AF0BA72E0}"),
+                       {
+                           OP_AS(ICompositeColumn, "(the sub-columns)", subColumns, 9),
+                           OP_AS(ICompositeColumn, "(sub-column by name)", subColumnByName, 10),
+                           OP_AS(ICompositeColumn, "(sub-column by compound id)", subColumnById, 11),
+                       }},
     });
 }
 
@@ -1947,15 +1921,14 @@ TEST(InterfaceSlots, MetadataObjectTables) {
                            OP(IMDObject, setSynonymObject, 36),
                            OP(IMDObject, setComment, 37),
                        }},
-        InterfaceTable{
-            "core::ISerializableObject (IMDPersist)",
-            &core::ISerializableObject::iid,
-            core::make_guid("{45B81B41-9540-11D4-9427-008048DA11F9}"),
-            {
-                OP_AS(core::ISerializableObject, "getClassId (header: classId)", classId, 3),
-                OP(core::ISerializableObject, save, 4),
-                OP(core::ISerializableObject, load, 5),
-            }},
+        InterfaceTable{"core::ISerializableObject (IMDPersist)",
+                       &core::ISerializableObject::iid,
+                       core::make_guid("{45B81B41-9540-11D4-9427-008048DA11F9}"),
+                       {
+                           OP_AS(core::ISerializableObject, "getClassId (header: classId)", classId, 3),
+                           OP(core::ISerializableObject, save, 4),
+                           OP(core::ISerializableObject, load, 5),
+                       }},
         // The root: IMDObject's operations to setModified, then its own from 29.
         InterfaceTable{"IConfiguration",
                        &IConfiguration::iid,
@@ -2362,31 +2335,29 @@ TEST(InterfaceSlots, MetadataServiceAndNavigation) {
                            OP(IMDService, classesOfCategory, 13),
                            OP(IMDService, hasContent, 14),
                        }},
-        InterfaceTable{
-            "IMDNavigator",
-            &IMDNavigator::iid,
-            core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}"),
-            {
-                OP(IMDNavigator, fullName, 3),
-                OP(IMDNavigator, fullNameById, 4),
-                OP(IMDNavigator, childByName, 5),
-                OP(IMDNavigator, rootOf, 6),
-                OP_AS(IMDNavigator, "indexOfChild (header: childPosition)", childPosition, 7),
-                OP(IMDNavigator, objectById, 8),
-                OP(IMDNavigator, inSubsystems, 9),
-                OP(IMDNavigator, collectReferrers, 10),
-                OP(IMDNavigator, createScriptObject, 11),
-                OP(IMDNavigator, kindText, 12),
-                OP(IMDNavigator, objectsOfClass, 13),
-                OP(IMDNavigator, presentationIn, 14),
-            }},
+        InterfaceTable{"IMDNavigator",
+                       &IMDNavigator::iid,
+                       core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}"),
+                       {
+                           OP(IMDNavigator, fullName, 3),
+                           OP(IMDNavigator, fullNameById, 4),
+                           OP(IMDNavigator, childByName, 5),
+                           OP(IMDNavigator, rootOf, 6),
+                           OP_AS(IMDNavigator, "indexOfChild (header: childPosition)", childPosition, 7),
+                           OP(IMDNavigator, objectById, 8),
+                           OP(IMDNavigator, inSubsystems, 9),
+                           OP(IMDNavigator, collectReferrers, 10),
+                           OP(IMDNavigator, createScriptObject, 11),
+                           OP(IMDNavigator, kindText, 12),
+                           OP(IMDNavigator, objectsOfClass, 13),
+                           OP(IMDNavigator, presentationIn, 14),
+                       }},
         // An owner with a reference type of its own.
         InterfaceTable{"IMDReferenceOwner",
                        &IMDReferenceOwner::iid,
                        core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}"),
                        {
-                           OP_AS(IMDReferenceOwner, "operation 3 (header: referenceTypeId)",
-                                 referenceTypeId, 3),
+                           OP_AS(IMDReferenceOwner, "operation 3 (header: referenceTypeId)", referenceTypeId, 3),
                        }},
         InterfaceTable{"IEnumValue",
                        &IEnumValue::iid,
@@ -2469,13 +2440,12 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
                        {
                            OP(core::IPersistenceStorageAttach, attach, 3),
                        }},
-        InterfaceTable{
-            "ICustomFieldSink",
-            &ICustomFieldSink::iid,
-            core::make_guid("{D6318FA5-5CED-4F49-ABEE-E4F6A4B14D51}"),
-            {
-                OP_AS(ICustomFieldSink, "operation 3 (header: fieldChanged)", fieldChanged, 3),
-            }},
+        InterfaceTable{"ICustomFieldSink",
+                       &ICustomFieldSink::iid,
+                       core::make_guid("{D6318FA5-5CED-4F49-ABEE-E4F6A4B14D51}"),
+                       {
+                           OP_AS(ICustomFieldSink, "operation 3 (header: fieldChanged)", fieldChanged, 3),
+                       }},
         InterfaceTable{"ICustomFieldsSink",
                        &ICustomFieldsSink::iid,
                        core::make_guid("{11E04EBE-88B6-4AA7-8A02-D32D4268A119}"),
@@ -2530,63 +2500,47 @@ TEST(InterfaceSlots, FilesPersistenceAndSmallTables) {
     });
 }
 
-static_assert(
-    std::is_same_v<decltype(&core::IFile::read), uint32_t (core::IFile::*)(void*, uint32_t)>);
-static_assert(
-    std::is_same_v<decltype(&core::IFile::write), void (core::IFile::*)(const void*, uint32_t)>);
-static_assert(
-    std::is_same_v<decltype(&core::IFile::seek), uint64_t (core::IFile::*)(int64_t, int32_t)>);
+static_assert(std::is_same_v<decltype(&core::IFile::read), uint32_t (core::IFile::*)(void*, uint32_t)>);
+static_assert(std::is_same_v<decltype(&core::IFile::write), void (core::IFile::*)(const void*, uint32_t)>);
+static_assert(std::is_same_v<decltype(&core::IFile::seek), uint64_t (core::IFile::*)(int64_t, int32_t)>);
 static_assert(std::is_same_v<decltype(&core::IPersistenceStorageAttach::attach),
                              void (core::IPersistenceStorageAttach::*)(core::IFile*)>);
 static_assert(std::is_same_v<decltype(&IRefValue::reference), TableRecordRef (IRefValue::*)()>);
-static_assert(std::is_same_v<decltype(&ITypeDomainService::isEmptyValue),
-                             bool (ITypeDomainService::*)(const core::TypedValue&)>);
 static_assert(
-    std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
+    std::is_same_v<decltype(&ITypeDomainService::isEmptyValue), bool (ITypeDomainService::*)(const core::TypedValue&)>);
+static_assert(std::is_same_v<decltype(&IQuerySourceInfo::sectionId), int32_t (IQuerySourceInfo::*)()>);
 
 // The metadata tables' out arguments and pointer results.
-static_assert(std::is_same_v<decltype(&core::ISerializableObject::classId),
-                             const core::GUID* (core::ISerializableObject::*)()>);
-static_assert(std::is_same_v<decltype(&IEnumValue::typeId), const core::GUID* (IEnumValue::*)()>);
-static_assert(std::is_same_v<decltype(&IMDObjectRefValue::getId),
-                             const core::GUID* (IMDObjectRefValue::*)()>);
 static_assert(
-    std::is_same_v<decltype(&IMDService::createObject),
-                   void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
-static_assert(std::is_same_v<decltype(&IMDTypeProvider::typeId),
-                             core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
+    std::is_same_v<decltype(&core::ISerializableObject::classId), const core::GUID* (core::ISerializableObject::*)()>);
+static_assert(std::is_same_v<decltype(&IEnumValue::typeId), const core::GUID* (IEnumValue::*)()>);
+static_assert(std::is_same_v<decltype(&IMDObjectRefValue::getId), const core::GUID* (IMDObjectRefValue::*)()>);
+static_assert(std::is_same_v<decltype(&IMDService::createObject),
+                             void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
+static_assert(
+    std::is_same_v<decltype(&IMDTypeProvider::typeId), core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
 static_assert(std::is_same_v<decltype(&IConfigurationMainObject::logo),
                              MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
+static_assert(std::is_same_v<decltype(&IFilterObject::content), MDListOut& (IFilterObject::*)(MDListOut&)>);
+static_assert(std::is_same_v<decltype(&IStyleObject::loadContent),
+                             MDContentOut& (IStyleObject::*)(MDContentOut&, const core::GUID&, bool*)>);
+static_assert(std::is_same_v<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDObject::*)(MDListOut&)> ||
+              std::is_same_v<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDCommonModule::*)(MDListOut&)>);
+static_assert(std::is_same_v<decltype(&IMDContent::openEntry),
+                             core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
+static_assert(std::is_same_v<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
 static_assert(
-    std::is_same_v<decltype(&IFilterObject::content), MDListOut& (IFilterObject::*)(MDListOut&)>);
-static_assert(
-    std::is_same_v<decltype(&IStyleObject::loadContent),
-                   MDContentOut& (IStyleObject::*)(MDContentOut&, const core::GUID&, bool*)>);
-static_assert(
-    std::is_same_v<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDObject::*)(MDListOut&)> ||
-    std::is_same_v<decltype(&IMDCommonModule::subsystems),
-                   MDListOut& (IMDCommonModule::*)(MDListOut&)>);
-static_assert(std::is_same_v<
-              decltype(&IMDContent::openEntry),
-              core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
-static_assert(
-    std::is_same_v<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
-static_assert(std::is_same_v<decltype(&IConfigStorageClient::setSite),
-                             void (IConfigStorageClient::*)(IConfigStorageSite*)>);
-static_assert(
-    std::is_same_v<decltype(&ITextContent::text), const core::wstring* (ITextContent::*)()>);
-static_assert(
-    std::is_same_v<decltype(&IFilePersistent::load), void (IFilePersistent::*)(core::IFile*)>);
+    std::is_same_v<decltype(&IConfigStorageClient::setSite), void (IConfigStorageClient::*)(IConfigStorageSite*)>);
+static_assert(std::is_same_v<decltype(&ITextContent::text), const core::wstring* (ITextContent::*)()>);
+static_assert(std::is_same_v<decltype(&IFilePersistent::load), void (IFilePersistent::*)(core::IFile*)>);
 static_assert(std::is_same_v<decltype(&IConfiguration::findObject),
                              MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
 static_assert(std::is_same_v<decltype(&IConfiguration::typeOwner),
                              MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
 static_assert(std::is_same_v<decltype(&IConfiguration::findStyle),
                              MDContentOut& (IConfiguration::*)(MDContentOut&, const core::GUID&)>);
-static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> &&
-              std::is_base_of_v<IMDObject, IRoleObject> &&
-              std::is_base_of_v<IMDObject, IFilterObject> &&
-              !std::is_base_of_v<IMDObject, IConfiguration>);
+static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> && std::is_base_of_v<IMDObject, IRoleObject> &&
+              std::is_base_of_v<IMDObject, IFilterObject> && !std::is_base_of_v<IMDObject, IConfiguration>);
 
 // Argument and result shapes where the tables give the types: the member pointer's type is the one
 // the table describes (a wide string pointer is `const char16_t*`, a 32-bit value `int32_t` or
@@ -2599,17 +2553,14 @@ constexpr bool shaped = std::is_same_v<Member, Expected>;
 SHAPE(IMessageOutput, message, void (IMessageOutput::*)(const char16_t*, int32_t));
 // Every result of the module loader comes through an out pointer that receives one reference.
 SHAPE(IModuleLoader, getOrCreateModule,
-      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*,
-                              const core::wstring&, host::IScriptEngine*,
-                              const std::vector<core::IContextDefBase*>&, bool));
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModule>&, IModuleRef*, const core::wstring&,
+                              host::IScriptEngine*, const std::vector<core::IContextDefBase*>&, bool));
 SHAPE(IModuleLoader, createModuleInstance,
-      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*,
-                              const core::wstring&, host::IScriptEngine*,
-                              const std::vector<core::IContext*>&, bool));
+      void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, IModuleRef*, const core::wstring&,
+                              host::IScriptEngine*, const std::vector<core::IContext*>&, bool));
 SHAPE(IModuleLoader, initializeModules,
-      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&,
-                              const std::vector<IModuleRef*>&, const std::vector<core::wstring>&,
-                              host::IScriptEngine*, bool));
+      void (IModuleLoader::*)(core::InterfacePtr<host::ICompiledModuleSet>&, const std::vector<IModuleRef*>&,
+                              const std::vector<core::wstring>&, host::IScriptEngine*, bool));
 SHAPE(IModuleLoader, createModulesInstance,
       void (IModuleLoader::*)(core::InterfacePtr<core::IUnknown>&, const std::vector<IModuleRef*>&,
                               const std::vector<core::wstring>&, host::IScriptEngine*, bool));
@@ -2625,8 +2576,7 @@ SHAPE(IStorageFileHandle, size, uint64_t (IStorageFileHandle::*)());
 SHAPE(IMountedStorage, key, core::wstring (IMountedStorage::*)());
 SHAPE(IStorageAttributeSetter, setCreationTime,
       bool (IStorageAttributeSetter::*)(const core::wstring&, const core::Date&));
-SHAPE(IStorageAttributeSetter, setAttributes,
-      bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
+SHAPE(IStorageAttributeSetter, setAttributes, bool (IStorageAttributeSetter::*)(const core::wstring&, uint32_t));
 SHAPE(core::IFile, url, core::URL (core::IFile::*)());
 SHAPE(core::IFileIterator, url, core::URL (core::IFileIterator::*)());
 SHAPE(core::IFileIterator, creationTime, core::Date (core::IFileIterator::*)());
@@ -2648,11 +2598,10 @@ SHAPE(IRecordReader, next, bool (IRecordReader::*)());
 SHAPE(IRecordReader, typeKind, int32_t (IRecordReader::*)(int32_t));
 SHAPE(IRightsNode, id, core::GUID (IRightsNode::*)());
 SHAPE(IRightsNode, graph, IRightsGraph* (IRightsNode::*)());
-SHAPE(IRightsGroups, findGroup,
-      void (IRightsGroups::*)(core::InterfacePtr<IRightsGraph>&, const core::GUID&));
+SHAPE(IRightsGroups, findGroup, void (IRightsGroups::*)(core::InterfacePtr<IRightsGraph>&, const core::GUID&));
 SHAPE(IRightsGroups, enterEntry,
-      void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&,
-                              const core::GUID&, const core::GUID&));
+      void (IRightsGroups::*)(core::InterfacePtr<IRightsNode>&, const core::GUID&, const core::GUID&,
+                              const core::GUID&));
 SHAPE(IRightsGroupClass, groupClass, IMDClass* (IRightsGroupClass::*)());
 SHAPE(IResultGrouping, groupingKey, int32_t (IResultGrouping::*)());
 SHAPE(IResultGrouping, extraColumnIndex, int32_t (IResultGrouping::*)(int32_t));
@@ -2663,8 +2612,7 @@ SHAPE(core::IEnumValFactory, getValues, void (core::IEnumValFactory::*)(std::vec
 SHAPE(IColumn, presentation, void (IColumn::*)(core::wstring&, int32_t));
 SHAPE(IColumn, physicalName, void (IColumn::*)(core::wstring&, IObjectNumbers*));
 SHAPE(ITableNames, physicalName, void (ITableNames::*)(core::wstring&, IObjectNumbers*));
-SHAPE(IMDLinkIndex, basedOnThis,
-      void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
+SHAPE(IMDLinkIndex, basedOnThis, void (IMDLinkIndex::*)(IMDObject*, std::vector<core::InterfacePtr<IMDObject>>&));
 // The common getId, the root's included, and the main part's default ids point to the stored GUID.
 SHAPE(IMDObject, getId, const core::GUID* (IMDObject::*)());
 SHAPE(IConfiguration, getId, const core::GUID* (IConfiguration::*)());

@@ -16,9 +16,7 @@ namespace {
 constexpr std::string_view may_include_prefix = "May include:";
 constexpr std::string_view stages_prefix = "Stages:";
 
-bool is_platform(const std::string& folder) {
-    return folder.rfind("platform/", 0) == 0;
-}
+bool is_platform(const std::string& folder) { return folder.rfind("platform/", 0) == 0; }
 
 bool is_source_file(const fs::path& path) {
     static const std::set<std::string> extensions{".h", ".hpp", ".inl", ".cpp", ".cc", ".c"};
@@ -61,8 +59,7 @@ std::string joined(const std::vector<std::string>& folders) {
 
 // The comma-separated items of a README's line that starts with `prefix` (blanks and backticks
 // dropped); no value when the README has no such line.
-std::optional<std::vector<std::string>> listed_line(std::string_view readme,
-                                                    std::string_view prefix) {
+std::optional<std::vector<std::string>> listed_line(std::string_view readme, std::string_view prefix) {
     std::istringstream text{std::string(readme)};
     std::string line;
     while (std::getline(text, line)) {
@@ -83,8 +80,7 @@ std::map<std::string, std::vector<std::string>> declared_stages(const fs::path& 
     std::map<std::string, std::vector<std::string>> stages;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
         if (!entry.is_regular_file() || entry.path().filename() != "README.md") continue;
-        const std::string folder =
-            fs::relative(entry.path().parent_path(), src).generic_string();
+        const std::string folder = fs::relative(entry.path().parent_path(), src).generic_string();
         if (std::optional<std::vector<std::string>> list = stage_list(read_text(entry.path())))
             for (const std::string& stage : *list) stages[folder].push_back(folder + "/" + stage);
     }
@@ -99,8 +95,7 @@ struct IncludeLine {
 };
 
 std::string where(const IncludeLine& include) {
-    return include.file + ":" + std::to_string(include.line) + ": #include \"" + include.path +
-           "\"";
+    return include.file + ":" + std::to_string(include.line) + ": #include \"" + include.path + "\"";
 }
 
 // The path of an include line ("#include "a/b.h"" or with angle brackets), else no value.
@@ -109,8 +104,7 @@ std::optional<std::string> included_path(std::string_view line) {
     if (at == std::string_view::npos || line[at] != '#') return std::nullopt;
     at = line.find_first_not_of(" \t", at + 1);
     constexpr std::string_view directive = "include";
-    if (at == std::string_view::npos || line.substr(at, directive.size()) != directive)
-        return std::nullopt;
+    if (at == std::string_view::npos || line.substr(at, directive.size()) != directive) return std::nullopt;
     at = line.find_first_not_of(" \t", at + directive.size());
     if (at == std::string_view::npos || (line[at] != '"' && line[at] != '<')) return std::nullopt;
     const size_t end = line.find(line[at] == '"' ? '"' : '>', at + 1);
@@ -119,8 +113,7 @@ std::optional<std::string> included_path(std::string_view line) {
 }
 
 // The folders of the tree, each with the include lines of its files, in path order.
-std::map<std::string, std::vector<IncludeLine>> scan_tree(const fs::path& src,
-                                                          const std::set<std::string>& layered,
+std::map<std::string, std::vector<IncludeLine>> scan_tree(const fs::path& src, const std::set<std::string>& layered,
                                                           const std::set<std::string>& stages) {
     std::map<std::string, std::vector<IncludeLine>> folders;
     std::vector<fs::path> files;
@@ -182,8 +175,7 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
             stage_places[list[place]] = {parent, place};
             stage_names.insert(list[place]);
         }
-    const std::map<std::string, std::vector<IncludeLine>> folders =
-        scan_tree(src, layered, stage_names);
+    const std::map<std::string, std::vector<IncludeLine>> folders = scan_tree(src, layered, stage_names);
     // Why `folder` may not reach `other`: `other` is the folder that declares `folder` a stage,
     // or a later stage of it. Empty when it may.
     auto against_stages = [&](const std::string& folder, const std::string& other) {
@@ -192,13 +184,10 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
         const auto& [parent, index] = place->second;
         const std::vector<std::string>& order = stages.at(parent);
         std::string line = "src/" + parent + "/README.md, Stages: ";
-        for (size_t i = 0; i < order.size(); ++i)
-            line += (i == 0 ? "" : ", ") + order[i].substr(parent.size() + 1);
-        if (other == parent)
-            return folder + " is a stage of " + other + " and stands below it (" + line + ")";
+        for (size_t i = 0; i < order.size(); ++i) line += (i == 0 ? "" : ", ") + order[i].substr(parent.size() + 1);
+        if (other == parent) return folder + " is a stage of " + other + " and stands below it (" + line + ")";
         auto later = stage_places.find(other);
-        if (later != stage_places.end() && later->second.first == parent &&
-            later->second.second > index)
+        if (later != stage_places.end() && later->second.first == parent && later->second.second > index)
             return other + " is a later stage than " + folder + " (" + line + ")";
         return std::string();
     };
@@ -212,27 +201,23 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
     std::map<std::string, std::vector<std::string>> lists;
     for (const auto& [folder, includes] : folders) {
         const std::string readme = "src/" + folder + "/README.md";
-        const std::optional<std::vector<std::string>> list =
-            may_include_list(read_text(src / folder / "README.md"));
+        const std::optional<std::vector<std::string>> list = may_include_list(read_text(src / folder / "README.md"));
         if (!list) {
-            findings.push_back(readme + ": no line \"May include: …\" naming the folders that " +
-                               folder + " may include (relative to src/, comma-separated)");
+            findings.push_back(readme + ": no line \"May include: …\" naming the folders that " + folder +
+                               " may include (relative to src/, comma-separated)");
             continue;
         }
         for (const std::string& allowed : *list) {
             if (folders.count(allowed) == 0)
-                findings.push_back(readme + ": \"May include:\" names " + allowed +
-                                   ", which is no folder of src/");
+                findings.push_back(readme + ": \"May include:\" names " + allowed + ", which is no folder of src/");
             else if (folder == "interfaces" && !is_platform(allowed))
                 findings.push_back(
-                    readme +
-                    ": interfaces may include only the platform's folders, but its list names " +
-                    allowed);
+                    readme + ": interfaces may include only the platform's folders, but its list names " + allowed);
             else if (is_platform(folder) && !is_platform(allowed) &&
                      !(folder == "platform/host" && allowed == "interfaces"))
                 findings.push_back(readme + ": " + folder + " may include only platform folders" +
-                                   (folder == "platform/host" ? " and interfaces" : "") +
-                                   ", but its list names " + allowed);
+                                   (folder == "platform/host" ? " and interfaces" : "") + ", but its list names " +
+                                   allowed);
             else if (std::string why = against_stages(folder, allowed); !why.empty())
                 findings.push_back(readme + ": \"May include:\" names " + allowed + ": " + why);
         }
@@ -243,9 +228,8 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
             auto back = lists.find(other);
             if (other > folder && back != lists.end() &&
                 std::find(back->second.begin(), back->second.end(), folder) != back->second.end())
-                findings.push_back("src/" + folder + "/README.md and src/" + other +
-                                   "/README.md: " + folder + " and " + other +
-                                   " each list the other in \"May include:\"");
+                findings.push_back("src/" + folder + "/README.md and src/" + other + "/README.md: " + folder + " and " +
+                                   other + " each list the other in \"May include:\"");
         }
 
     // Every include of another folder of the tree, against the including folder's list.
@@ -256,28 +240,25 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
             if (target.empty() || target == folder || folders.count(target) == 0) continue;
             first_include.emplace(std::make_pair(folder, target), &include);
             if (folder == "interfaces" && !is_platform(target))
-                findings.push_back(where(include) +
-                                   ": interfaces includes only the platform's folders and itself");
+                findings.push_back(where(include) + ": interfaces includes only the platform's folders and itself");
             else if (is_platform(folder) && !is_platform(target) &&
                      !(folder == "platform/host" && target == "interfaces"))
-                findings.push_back(where(include) + ": " + folder +
-                                   " reaches the module only through interfaces");
+                findings.push_back(where(include) + ": " + folder + " reaches the module only through interfaces");
             if (std::string why = against_stages(folder, target); !why.empty())
                 findings.push_back(where(include) + ": " + why);
             auto list = lists.find(folder);
             if (list == lists.end()) continue;  // already reported: the folder has no list
             if (std::find(list->second.begin(), list->second.end(), target) == list->second.end())
-                findings.push_back(where(include) + ": " + target + " is outside the list of " +
-                                   folder + " (src/" + folder +
-                                   "/README.md, May include: " + joined(list->second) + ")");
+                findings.push_back(where(include) + ": " + target + " is outside the list of " + folder + " (src/" +
+                                   folder + "/README.md, May include: " + joined(list->second) + ")");
         }
     }
     for (const auto& [edge, include] : first_include) {
         const auto& [from, to] = edge;
         auto back = first_include.find({to, from});
         if (from < to && back != first_include.end())
-            findings.push_back(from + " and " + to + " include each other: " + where(*include) +
-                               " and " + where(*back->second));
+            findings.push_back(from + " and " + to + " include each other: " + where(*include) + " and " +
+                               where(*back->second));
     }
     return findings;
 }

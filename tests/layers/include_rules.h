@@ -17,8 +17,7 @@ namespace korvane::testing {
 // ("database/sql_expr.h" -> "database", "platform/core/guid.h" -> "platform/core"); a stage of
 // that folder (`stages`, as "database/parser") when the path lies in one. Empty for a path
 // without a folder.
-std::string include_folder(std::string_view path,
-                           const std::set<std::string>& layered = {"platform"},
+std::string include_folder(std::string_view path, const std::set<std::string>& layered = {"platform"},
                            const std::set<std::string>& stages = {});
 
 // The folders of a README's "May include:" line (comma-separated, blanks and backticks dropped);

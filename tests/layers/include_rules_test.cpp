@@ -40,10 +40,8 @@ TEST(IncludeRulesTest, FolderOfAnIncludePath) {
     EXPECT_EQ(include_folder("database/parser/lexer.h", {"platform"}, stages), "database/parser");
     EXPECT_EQ(include_folder("database/plan/planner.h", {"platform"}, stages), "database");
     EXPECT_EQ(include_folder("database/parser.h", {"platform"}, stages), "database");
-    EXPECT_EQ(include_folder("query/compiler/passes/a.h", {"platform", "query"}, stages),
-              "query/compiler/passes");
-    EXPECT_EQ(include_folder("query/compiler/passes.h", {"platform", "query"}, stages),
-              "query/compiler");
+    EXPECT_EQ(include_folder("query/compiler/passes/a.h", {"platform", "query"}, stages), "query/compiler/passes");
+    EXPECT_EQ(include_folder("query/compiler/passes.h", {"platform", "query"}, stages), "query/compiler");
 }
 
 TEST(IncludeRulesTest, ReadsTheMayIncludeLine) {
@@ -66,7 +64,7 @@ TEST(IncludeRulesTest, ReadsTheMayIncludeLine) {
 
 // A tree of files under a fresh directory, removed at the end.
 class SourceTree {
-  public:
+public:
     explicit SourceTree(const std::map<std::string, std::string>& files) {
         static int count = 0;
         root_ = fs::path(::testing::TempDir()) /
@@ -82,7 +80,7 @@ class SourceTree {
     }
     const fs::path& root() const { return root_; }
 
-  private:
+private:
     fs::path root_;
 };
 
@@ -105,14 +103,10 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
     } cases[] = {
         {"layers that point one way",
          {{"schema/README.md", "May include: interfaces, platform/core\n"},
-          {"schema/db_table.h",
-           "#include \"interfaces/record_set.h\"\n#include \"db_field.h\"\n#include <vector>\n"},
-          {"database/README.md",
-           "Uses the schema.\n\nMay include: interfaces, platform/core, schema\n"},
-          {"database/sql_expr.cpp",
-           "#include \"database/sql_expr.h\"\n#include \"schema/db_table.h\"\n"},
-          {"database/sql_expr.h",
-           "#pragma once\n#include <gtest/gtest.h>\n#include \"third/party.h\"\n"}},
+          {"schema/db_table.h", "#include \"interfaces/record_set.h\"\n#include \"db_field.h\"\n#include <vector>\n"},
+          {"database/README.md", "Uses the schema.\n\nMay include: interfaces, platform/core, schema\n"},
+          {"database/sql_expr.cpp", "#include \"database/sql_expr.h\"\n#include \"schema/db_table.h\"\n"},
+          {"database/sql_expr.h", "#pragma once\n#include <gtest/gtest.h>\n#include \"third/party.h\"\n"}},
          {}},
         {"an include outside the folder's list",
          {{"schema/README.md", "May include: interfaces, platform/core\n"},
@@ -151,8 +145,7 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
           {"database/runner.cpp", "#include \"stmttext/writer.h\"\n"},
           {"stmttext/README.md", "May include: platform/core\n"},
           {"stmttext/writer.h", "#pragma once\n"},
-          {"stmttext/writer.cpp",
-           "#include \"stmttext/writer.h\"\n#include \"database/sql_expr.h\"\n"}},
+          {"stmttext/writer.cpp", "#include \"stmttext/writer.h\"\n#include \"database/sql_expr.h\"\n"}},
          {"src/stmttext/writer.cpp:2: #include \"database/sql_expr.h\": database is outside the "
           "list of stmttext "
           "(src/stmttext/README.md, May include: platform/core)",
@@ -199,8 +192,7 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
          {{"query/nodes/README.md", "May include: platform/core\n"},
           {"query/nodes/node.h", "\n"},
           {"query/compiler/README.md", "May include: interfaces, query/nodes\n"},
-          {"query/compiler/compiler.cpp",
-           "#include \"query/nodes/node.h\"\n#include \"metadata/core/md.h\"\n"},
+          {"query/compiler/compiler.cpp", "#include \"query/nodes/node.h\"\n#include \"metadata/core/md.h\"\n"},
           {"metadata/core/README.md", "May include: interfaces\n"},
           {"metadata/core/md.h", "\n"}},
          {"src/query/compiler/compiler.cpp:2: #include \"metadata/core/md.h\": metadata/core is "
@@ -208,8 +200,7 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
           "of query/compiler (src/query/compiler/README.md, May include: interfaces, "
           "query/nodes)"}},
         {"stages that point one way",
-         {{"database/README.md",
-           "Stages: parser, run\n\nMay include: interfaces, database/parser, database/run\n"},
+         {{"database/README.md", "Stages: parser, run\n\nMay include: interfaces, database/parser, database/run\n"},
           {"database/component.cpp", "#include \"database/run/runner.h\"\n"},
           {"database/parser/README.md", "May include: interfaces\n"},
           {"database/parser/lexer.h", "#include \"interfaces/record_set.h\"\n"},
@@ -217,14 +208,12 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
           {"database/run/runner.h", "#include \"database/parser/lexer.h\"\n"}},
          {}},
         {"a stage that reaches a later stage or its folder",
-         {{"database/README.md",
-           "Stages: parser, run\n\nMay include: database/parser, database/run\n"},
+         {{"database/README.md", "Stages: parser, run\n\nMay include: database/parser, database/run\n"},
           {"database/component.h", "\n"},
           {"database/parser/README.md", "May include: database/run\n"},
           {"database/parser/lexer.h", "#include \"database/run/runner.h\"\n"},
           {"database/run/README.md", "May include: database/parser\n"},
-          {"database/run/runner.h",
-           "#include \"database/parser/lexer.h\"\n#include \"database/component.h\"\n"}},
+          {"database/run/runner.h", "#include \"database/parser/lexer.h\"\n#include \"database/component.h\"\n"}},
          {"src/database/parser/README.md: \"May include:\" names database/run: database/run is a "
           "later stage than database/parser (src/database/README.md, Stages: parser, run)",
           "src/database/parser/README.md and src/database/run/README.md: database/parser and "
@@ -244,8 +233,7 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
           {"database/parser/lexer.h", "\n"}},
          {"src/database/README.md: \"Stages:\" names database/plan, which is no folder of src/"}},
         {"a platform layer listing the interfaces",
-         {{"platform/engine/README.md", "May include: platform/core, interfaces\n"},
-          {"platform/engine/x.h", "\n"}},
+         {{"platform/engine/README.md", "May include: platform/core, interfaces\n"}, {"platform/engine/x.h", "\n"}},
          {"src/platform/engine/README.md: platform/engine may include only platform folders, but "
           "its list names "
           "interfaces"}},

@@ -1,7 +1,8 @@
 // The ComparisonType enumeration, created by class id as the global context and filter items do.
+#include "listsettings/comparison_type.h"
+
 #include <gtest/gtest.h>
 
-#include "listsettings/comparison_type.h"
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
@@ -57,7 +58,7 @@ TEST_F(ComparisonTypeTest, ValuesArePresentedByTheirMessages) {
     const struct {
         int32_t ordinal;
         unsigned message;
-    } cases[] = {{comparison_equal, 703}, {comparison_less, 603},   {comparison_greater_or_equal, 707},
+    } cases[] = {{comparison_equal, 703},   {comparison_less, 603},    {comparison_greater_or_equal, 707},
                  {comparison_interval, 99}, {comparison_contain, 103}, {comparison_not_in_list_by_hierarchy, 111}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ordinal);

@@ -1,5 +1,7 @@
 // Custom fields: the script collection's methods and name map, the field's flags, and filters
 // that make items from them.
+#include "listsettings/custom_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_service.h"
 #include "listsettings/custom_field.h"
-#include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/module_process_fixture.h"
@@ -30,7 +31,9 @@ protected:
         InterfacePtr<ICustomFields> fields = process_->createObject<ICustomFields>(CLSID_CustomFields);
         return InterfacePtr<CustomFieldsObject>(static_cast<CustomFieldsObject*>(fields.get()));
     }
-    static IContext& script(CustomFieldsObject& fields) { return static_cast<IContext&>(static_cast<ContextCore&>(fields)); }
+    static IContext& script(CustomFieldsObject& fields) {
+        return static_cast<IContext&>(static_cast<ContextCore&>(fields));
+    }
     Value call(CustomFieldsObject& fields, int32_t method, std::vector<Value> args) {
         return korvane_test::script_call(script(fields), method, std::move(args));
     }
@@ -107,11 +110,11 @@ TEST_F(CustomFieldsTest, NamesAndPathsOfFieldsWithEnglishNamesOnly) {
     parent->setNames(u"Owner", nullptr);
     parent->addChild(field.get());
     field->setNames(u"Code", u"Код");
-    field->setNames(u"", nullptr);         // an empty English text leaves the English name
-    field->setNames(nullptr, u"");         // and an empty Russian one the Russian name
+    field->setNames(u"", nullptr);  // an empty English text leaves the English name
+    field->setNames(nullptr, u"");  // and an empty Russian one the Russian name
     EXPECT_EQ(field->getName(0), u"Code");
     EXPECT_EQ(field->getName(1), u"Код");
-    field->setNames(u"Number", nullptr);   // English only: the Russian name stays
+    field->setNames(u"Number", nullptr);  // English only: the Russian name stays
     EXPECT_EQ(field->getName(1), u"Код");
     InterfacePtr<ICustomField> english = CustomFieldObject::create();
     english->setNames(u"Date", nullptr);
@@ -217,7 +220,7 @@ TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     for (ICustomField* f : {amount.get(), hidden.get(), codes.get()}) available->insert(f, uint32_t(-1));
     amount->setFlags(custom_field_in_filter);
 
-    EXPECT_FALSE(filter->addItemByPath(u"Hidden", u"", u""));  // not for filters
+    EXPECT_FALSE(filter->addItemByPath(u"Hidden", u"", u""));      // not for filters
     EXPECT_FALSE(filter->addItemByPath(u"Amount.Sub", u"", u""));  // no path below a field
     InterfacePtr<IFilterItem> item = filter->addItemByPath(u"Amount", u"", u"");
     ASSERT_TRUE(item);
@@ -291,12 +294,8 @@ TEST_F(CustomFieldsTest, AnItemForAListFieldHoldsAValueListAndComparesEqual) {
         InterfacePtr<IFilterItem> item;
         int32_t comparison = comparison_equal;  // a new item's
         switch (c.way) {
-            case Way::by_path:
-                item = filter->addItemByPath(u"Codes", u"", u"");
-                break;
-            case Way::for_field:
-                item = filter->addItemForField(codes.get(), u"", u"", u"");
-                break;
+            case Way::by_path: item = filter->addItemByPath(u"Codes", u"", u""); break;
+            case Way::for_field: item = filter->addItemForField(codes.get(), u"", u"", u""); break;
             case Way::rebound:
                 // A rebound item keeps the comparison it had.
                 item = filter->addItemByPath(u"Plain", u"", u"");
@@ -321,7 +320,8 @@ TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {
     const GUID ref = make_guid("{5A5A5A5A-0000-1111-2222-333344445555}");
     auto sourceWith = [](const char16_t* name, const TypeDomainPattern& type) {
         InterfacePtr<ITableNames> source = make_object<korvane_test::FakeListSource, ITableNames>();
-        static_cast<korvane_test::FakeListSource*>(source.get())->columns_.push_back(korvane_test::FakeColumn::make(name, type));
+        static_cast<korvane_test::FakeListSource*>(source.get())
+            ->columns_.push_back(korvane_test::FakeColumn::make(name, type));
         return source;
     };
     TypeDomainPattern text(type_id_string);
@@ -475,8 +475,8 @@ TEST_F(CustomFieldsTest, ADeepFieldTreeTakesNoStackForEachLevel) {
     const GUID ref = make_guid("{7B7B7B7B-0000-1111-2222-333344445555}");
     InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
     InterfacePtr<ITableNames> source = make_object<korvane_test::FakeListSource, ITableNames>();
-    static_cast<korvane_test::FakeListSource*>(source.get())->columns_.push_back(
-        korvane_test::FakeColumn::make(u"Parent", TypeDomainPattern(ref)));
+    static_cast<korvane_test::FakeListSource*>(source.get())
+        ->columns_.push_back(korvane_test::FakeColumn::make(u"Parent", TypeDomainPattern(ref)));
     static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources.emplace_back(ref, source);
 
     korvane::testing::run_on_stack(256 * 1024, [&] {

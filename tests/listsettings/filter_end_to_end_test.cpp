@@ -34,7 +34,8 @@ protected:
             u"INSERT INTO Doc (Name, Made, N) VALUES (\"%_\", DATETIME(2004,2,29), 4); "
             u"INSERT INTO Doc (Name, Made, N) VALUES (\"z%_\", DATETIME(2004,2,29,12,0,0), 5)");
         ColumnList columns = {
-            korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Имя", u"Name", string_of(20), nullptr, 1)),
+            korvane::testing::make_data_column(
+                korvane::testing::column_setup(u"Name", u"Имя", u"Name", string_of(20), nullptr, 1)),
             korvane::testing::make_data_column(
                 korvane::testing::column_setup(u"Made", u"Дата", u"Made", TypeDomainPattern(type_id_date), nullptr, 2)),
             korvane::testing::make_data_column(
@@ -75,7 +76,8 @@ TEST_F(FilterEndToEndTest, DateIntervalLiterals) {
     InterfacePtr<IFilterItem> item = add(*filter, u"Made", comparison_interval_including_lower_bound);
     item->setValueFrom(Value(Date(2004, 2, 29)));
     item->setValueTo(Value(Date(2004, 3, 1)));
-    EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Made>=DATETIME(2004,2,29) AND Doc.Made<DATETIME(2004,3,1))");
+    EXPECT_EQ(filter->conditionText(0, u"Doc").text(),
+              u"(Doc.Made>=DATETIME(2004,2,29) AND Doc.Made<DATETIME(2004,3,1))");
     filter->setListSource(nullptr);
 }
 

@@ -1,11 +1,12 @@
 // Filter items: allowed comparison kinds, list conversion, notifications and the script face.
+#include "listsettings/filter_item.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "listsettings/comparison_type.h"
 #include "listsettings/filter.h"
-#include "listsettings/filter_item.h"
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "listsettings/module_process_fixture.h"
@@ -48,7 +49,9 @@ protected:
     Value comparisonValue(int32_t kind) {
         return process_->createObject<IEnumValFactory>(CLSID_ComparisonTypeFactory)->getValue(kind);
     }
-    static IContext& script(FilterItem& item) { return static_cast<IContext&>(static_cast<ContextDefExternBase&>(item)); }
+    static IContext& script(FilterItem& item) {
+        return static_cast<IContext&>(static_cast<ContextDefExternBase&>(item));
+    }
 };
 
 TEST_F(FilterItemTest, AllowedKindsByType) {

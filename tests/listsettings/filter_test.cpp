@@ -1,16 +1,18 @@
 // Filters: the script methods, taking over another filter's conditions, and the filter block.
+#include "listsettings/filter.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "fakes/text_storages.h"
 #include "globalctx/literal_formatter.h"
-#include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
@@ -18,7 +20,6 @@
 #include "platform/core/type_ids.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value_list.h"
-#include "platform/core/data_source_interfaces.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ TEST_F(FilterTest, AddFindDeleteAndMoveByScript) {
     addNamed(*filter, u"B");
     EXPECT_EQ(call(*filter, filter_method_count, {}), Value(2));
     EXPECT_TRUE(call(*filter, filter_method_find, {Value(u"Z")}).isUndefined());
-    EXPECT_EQ(call(*filter, filter_method_find, {Value(u"bru")}), Value(static_cast<IFilterItem*>(filter->items()[1].get())));
+    EXPECT_EQ(call(*filter, filter_method_find, {Value(u"bru")}),
+              Value(static_cast<IFilterItem*>(filter->items()[1].get())));
     EXPECT_EQ(script(*filter).findProp(u"a"), 0);
     EXPECT_EQ(wstring(script(*filter).getPropName(1, 1)), u"BRu");
     EXPECT_EQ(script(*filter).getPropName(1, 2), nullptr);
@@ -156,7 +158,8 @@ TEST_F(FilterTest, AssignFromSurvivesASinkThatRemovesItems) {
 TEST_F(FilterTest, ResetSurvivesASinkThatRemovesItems) {
     InterfacePtr<Filter> filter = Filter::create();
     for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setUse(true);
-    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, [&] { filter->removeAll(); });
+    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid,
+                              [&] { filter->removeAll(); });
     call(*filter, filter_method_reset, {});  // A's change makes the sink remove every item
     EXPECT_EQ(filter->count(), 0);
 }
@@ -224,9 +227,10 @@ TEST_F(FilterTest, BlockRoundTripsItemsAndValueLists) {
 }
 
 TEST_F(FilterTest, OlderAndLaterBlocksLoad) {
-    const wstring head = u"{0,00000000-0000-0000-0000-000000000000,0,1,{{0,00000000-0000-0000-0000-000000000000,"
-                         u"{3,0},{3,0},{3,5},0,true,{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},"
-                         u"{3}},\"N\",\"N\",\"NRu\",";
+    const wstring head =
+        u"{0,00000000-0000-0000-0000-000000000000,0,1,{{0,00000000-0000-0000-0000-000000000000,"
+        u"{3,0},{3,0},{3,5},0,true,{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},"
+        u"{3}},\"N\",\"N\",\"NRu\",";
     const struct {
         const char* what;
         wstring block;
@@ -234,8 +238,8 @@ TEST_F(FilterTest, OlderAndLaterBlocksLoad) {
     } cases[] = {
         {"version 0", head + u"0}}}", u"N"},
         {"version 1", u"{1" + head.substr(2) + u"\"Shown\",0}}}", u"Shown"},
-        {"later version with more items",
-         u"{7" + head.substr(2) + u"\"Shown\",0,\"extra\",{1}},{\"more\"}},42}", u"Shown"},
+        {"later version with more items", u"{7" + head.substr(2) + u"\"Shown\",0,\"extra\",{1}},{\"more\"}},42}",
+         u"Shown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,10 +258,11 @@ TEST_F(FilterTest, OlderAndLaterBlocksLoad) {
 
 TEST_F(FilterTest, ABlockWhoseValueIsNoValueClassIsRefused) {
     // The value of the only item names the record buffer, which no stored value may create.
-    const wstring block = u"{2,00000000-0000-0000-0000-000000000000,0,1,{{0,00000000-0000-0000-0000-000000000000,"
-                          u"{100,8182374E-7600-47BF-974E-05F8E0432420,{0}},{0},{0},0,true,"
-                          u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"N\",\"N\",\"N\","
-                          u"\"N\",0}}}";
+    const wstring block =
+        u"{2,00000000-0000-0000-0000-000000000000,0,1,{{0,00000000-0000-0000-0000-000000000000,"
+        u"{100,8182374E-7600-47BF-974E-05F8E0432420,{0}},{0},{0},0,true,"
+        u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"N\",\"N\",\"N\","
+        u"\"N\",0}}}";
     InterfacePtr<Filter> loaded = Filter::create();
     try {
         loaded->load(in_storage(block).get());
@@ -277,8 +282,8 @@ TEST_F(FilterTest, BlockWithoutListSourceLoadsIntoAFilterThatHasOne) {
     filter->save(out.get());
 
     auto source = make_object<FakeListSource, ITableNames>();
-    static_cast<FakeListSource*>(source.get())->columns_.push_back(
-        FakeColumn::make(u"Other", TypeDomainPattern(type_id_number), CompositeID(9)));
+    static_cast<FakeListSource*>(source.get())
+        ->columns_.push_back(FakeColumn::make(u"Other", TypeDomainPattern(type_id_number), CompositeID(9)));
     InterfacePtr<Filter> loaded = Filter::create();
     loaded->setListSource(source.get());
     loaded->load(in_storage(out->text()).get());
@@ -290,8 +295,8 @@ TEST_F(FilterTest, BlockWithoutListSourceLoadsIntoAFilterThatHasOne) {
 
 TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
     auto source = make_object<FakeListSource, ITableNames>();
-    static_cast<FakeListSource*>(source.get())->columns_.push_back(
-        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    static_cast<FakeListSource*>(source.get())
+        ->columns_.push_back(FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
     InterfacePtr<Filter> filter = Filter::create();
     filter->setListSource(source.get());
     InterfacePtr<IFilterItem> bound = filter->addItemById(CompositeID(9));
@@ -317,8 +322,8 @@ TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
 
 TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemAndWritesItsFieldAlone) {
     auto source = make_object<FakeListSource, ITableNames>();
-    static_cast<FakeListSource*>(source.get())->columns_.push_back(
-        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    static_cast<FakeListSource*>(source.get())
+        ->columns_.push_back(FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
     const auto item = [](const wstring& kind, const wstring& value) {
         return u"{9,00000000-0000-0000-0000-000000000000,{3," + value + u"},{3,0},{3,0}," + kind +
                u",true,{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"A\",\"Amount\",\"Amount\","
@@ -343,11 +348,13 @@ TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemAndWritesItsFieldAlon
 
 TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
     auto source = make_object<FakeListSource, ITableNames>();
-    static_cast<FakeListSource*>(source.get())->columns_.push_back(
-        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    static_cast<FakeListSource*>(source.get())
+        ->columns_.push_back(FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
     const auto item = [](const wstring& field, const wstring& names) {
-        return u"{" + field + u",00000000-0000-0000-0000-000000000000,{3,5},{3,0},{3,0},4,true,"
-               u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}}," + names + u",3}";
+        return u"{" + field +
+               u",00000000-0000-0000-0000-000000000000,{3,5},{3,0},{3,0},4,true,"
+               u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}}," +
+               names + u",3}";
     };
     const wstring head = u"{2,00000000-0000-0000-0000-000000000000,0,";
     const wstring gone = item(u"8", u"\"K\",\"N0\",\"N1\",\"Shown\"");
@@ -361,8 +368,10 @@ TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
          head + u"2,{" + gone + u",{8,00000000-0000-0000-0000-000000000000,{3,5}}}}",
          {"N0 N1 Shown 3 unbound"},
          true},
-        {"a count beyond the items is a damaged block", head + u"4294967295,{" + gone + u"}}",
-         {"N0 N1 Shown 3 unbound"}, true},
+        {"a count beyond the items is a damaged block",
+         head + u"4294967295,{" + gone + u"}}",
+         {"N0 N1 Shown 3 unbound"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,7 +417,8 @@ TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     EXPECT_EQ(name1, u"Значение");
     EXPECT_EQ(type, TypeDomainPattern({type_id_number, type_id_value_list}));
     EXPECT_FALSE(described.describe(CompositeID(-7), name0, name1, type));
-    InterfacePtr<IPropertyDescriptions> general = process_->createObject<IPropertyDescriptions>(CLSID_FilterItemDescriptor);
+    InterfacePtr<IPropertyDescriptions> general =
+        process_->createObject<IPropertyDescriptions>(CLSID_FilterItemDescriptor);
     ASSERT_TRUE(general);
     ASSERT_TRUE(general->describe(CompositeID(filter_item_value_to), name0, name1, type));
     EXPECT_TRUE(type.isEmpty());
@@ -430,7 +440,8 @@ TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
                      {-1e12, a.get()},
                      {std::numeric_limits<double>::quiet_NaN(), a.get()}};
     for (const auto& p : positions)
-        EXPECT_EQ(filter->getLineByScrollPos(p.position, nullptr).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
+        EXPECT_EQ(filter->getLineByScrollPos(p.position, nullptr).get(), static_cast<IK5Bookmark*>(p.expected))
+            << p.position;
     EXPECT_EQ(filter->getScrollPos(b.get(), nullptr), 0.5);
     EXPECT_EQ(filter->getLinkedBookmark(b.get(), LinkType::Next).get(),
               static_cast<IK5Bookmark*>(filter->items()[2].get()));

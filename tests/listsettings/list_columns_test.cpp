@@ -168,7 +168,8 @@ TEST_F(ListColumnsTest, KeptColumnOutlivesItsSource) {
         auto source = make_object<FakeColumnSource, IListColumnSource>();
         auto other = make_object<FakeColumnSource, IListColumnSource>();
         columns.query<IColumnSourceHolder>()->setColumnSource(source.get());
-        InterfacePtr<IContext> column = call(*columns, u"Add", {Value(u"Amount"), Value(true)}).valueObject().query<IContext>();
+        InterfacePtr<IContext> column =
+            call(*columns, u"Add", {Value(u"Amount"), Value(true)}).valueObject().query<IContext>();
         ASSERT_TRUE(column);
         switch (parting) {
             case Parting::detached: columns.query<IColumnSourceHolder>()->clearColumnSource(); break;

@@ -14,9 +14,9 @@
 #include "platform/core/itype.h"
 #include "platform/core/key_and_value.h"
 #include "platform/core/language.h"
-#include "platform/core/wstring.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_table_ds.h"
+#include "platform/core/wstring.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
         GUID settings;
         GUID sink;
         bool hasGet;
-    } sides[] = {{CLSID_FilterSettings, IFilterSettingsSink::iid, true}, {CLSID_OrderSetting, IOrderSettingSink::iid, false}};
+    } sides[] = {{CLSID_FilterSettings, IFilterSettingsSink::iid, true},
+                 {CLSID_OrderSetting, IOrderSettingSink::iid, false}};
     for (const auto& side : sides) {
         SCOPED_TRACE(side.hasGet);
         InterfacePtr<IContext> settings = process_->createObject<IContext>(side.settings);
@@ -213,8 +214,8 @@ TEST_F(ListSettingsClassesTest, PairsByKeyAreMadeByTheProcess) {
     const struct {
         GUID collection;
         Value secondOfAdd;
-    } collections[] = {{CLSID_FilterSettings, Value(true)}, {CLSID_OrderSetting, Value(true)},
-                       {CLSID_CustomFields, Value(u"")}};
+    } collections[] = {
+        {CLSID_FilterSettings, Value(true)}, {CLSID_OrderSetting, Value(true)}, {CLSID_CustomFields, Value(u"")}};
     for (const auto& c : collections) {
         SCOPED_TRACE(&c - collections);
         InterfacePtr<IContext> settings = process_->createObject<IContext>(c.collection);
@@ -245,7 +246,9 @@ public:
     void setEnabled(bool) override {}
     bool isEnabled() override { return true; }
     void changed() {
-        this->connectionPoint(EntrySinkItf::iid)->template fire<EntrySinkItf>([](EntrySinkItf* s) { s->controlChanged(); });
+        this->connectionPoint(EntrySinkItf::iid)->template fire<EntrySinkItf>([](EntrySinkItf* s) {
+            s->controlChanged();
+        });
     }
     size_t listeners() const { return this->connectionPoint(EntrySinkItf::iid)->sinkCount(); }
 };
@@ -257,7 +260,7 @@ void check_entries_follow_their_controls(SCOM_Process& process, const GUID& sett
     using Control = EventfulControl<ControlItf, EntrySinkItf>;
     const struct {
         const char* name;
-        bool clear;  // removed by clearControls, else by removeControl
+        bool clear;    // removed by clearControls, else by removeControl
         bool release;  // the collection released instead
     } ways[] = {{"removeControl", false, false}, {"clearControls", true, false}, {"released", false, true}};
     for (const auto& way : ways) {

@@ -86,7 +86,9 @@ public:
         for (auto& [id, source] : sources)
             if (id == typeId) out.push_back(source);
     }
-    void substituteTypes(const core::TypeDomainPattern& pattern, core::TypeDomainPattern& out) override { out = pattern; }
+    void substituteTypes(const core::TypeDomainPattern& pattern, core::TypeDomainPattern& out) override {
+        out = pattern;
+    }
 
     std::vector<std::pair<core::GUID, core::InterfacePtr<korvane::ITableNames>>> sources;
 

@@ -1,7 +1,8 @@
 // Shared functions of the list settings.
+#include "listsettings/list_settings_functions.h"
+
 #include <gtest/gtest.h>
 
-#include "listsettings/list_settings_functions.h"
 #include "platform/core/type_ids.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // sees it.
 #include <gtest/gtest.h>
 
-#include "support/definition_text.h"
 #include "interfaces/list_settings.h"
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/itype.h"
+#include "support/definition_text.h"
 
 namespace {
 

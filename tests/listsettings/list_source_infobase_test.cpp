@@ -27,7 +27,7 @@ namespace {
 using korvane_test::save_and_load;
 
 class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         metadata_test::connect_file_infobase(dir_.file("ib"), 2) = nullptr;
@@ -36,11 +36,10 @@ class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
         metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-            IMDObject* goods = metadata_test::add_named(service(), korvane::md_object_of(&root),
-                                                        CLSID_MDFilterCriterion, u"Goods");
+            IMDObject* goods =
+                metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDFilterCriterion, u"Goods");
             core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
-            metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDSubsystem,
-                                     u"Sales");
+            metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDSubsystem, u"Sales");
         });
         root_ = core::query_interface<IMDObject>(infoBase_->configStorage()->metadata().get());
         ASSERT_TRUE(root_);

@@ -31,15 +31,15 @@ struct IndexedCase {
     const char* after;
 };
 const IndexedCase indexed_cases[] = {
-    {0, "ABC"},    {1, "ACB"},     {-1, "BAC"},   {2, "ABC"},     {3, ""},       {-3, ""},
-    {far32, ""},   {-far32, ""},   {far63, ""},   {-far63, ""},
+    {0, "ABC"}, {1, "ACB"},  {-1, "BAC"},  {2, "ABC"},  {3, ""},
+    {-3, ""},   {far32, ""}, {-far32, ""}, {far63, ""}, {-far63, ""},
 };
 
 // The names after CustomFields Move of field C (index 2 of A, B, C) by the offset: the field goes
 // to index 2 - offset, clamped to 0 .. 2.
 const IndexedCase field_cases[] = {
-    {0, "ABC"},      {1, "ACB"},     {-1, "ABC"},   {3, "CAB"},      {-3, "ABC"},
-    {far32, "CAB"},  {-far32, "ABC"}, {far63, "CAB"}, {-far63, "ABC"},
+    {0, "ABC"},     {1, "ACB"},      {-1, "ABC"},    {3, "CAB"},      {-3, "ABC"},
+    {far32, "CAB"}, {-far32, "ABC"}, {far63, "CAB"}, {-far63, "ABC"},
 };
 
 class MoveOffsetsTest : public korvane_test::ModuleProcessTest {};
@@ -126,7 +126,8 @@ TEST_F(MoveOffsetsTest, CustomFieldsMove) {
         auto& fields = *static_cast<CustomFieldsObject*>(made.get());
         IContext& script = static_cast<IContext&>(static_cast<ContextCore&>(fields));
         Value last;
-        for (const char16_t* name : {u"A", u"B", u"C"}) last = korvane_test::script_call(script, add_m, {Value(name), Value(u"")});
+        for (const char16_t* name : {u"A", u"B", u"C"})
+            last = korvane_test::script_call(script, add_m, {Value(name), Value(u"")});
         korvane_test::script_call(script, move_m, {last, Value(c.offset)});
         std::string names;
         for (int32_t i = 0; i < fields.count(); ++i) names += to_utf8(fields.get(i)->getName(0));

@@ -1,12 +1,13 @@
 // Orders: the text form of Set, free and bound mode, fixed items, paths below a field, and the
 // order block.
+#include "listsettings/order.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/text_storages.h"
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/module_process_fixture.h"
-#include "listsettings/order.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/data_source_interfaces.h"
 #include "platform/core/enum_val_interfaces.h"
@@ -53,7 +54,9 @@ protected:
         s->columns_.push_back(FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(3)));
         return s;
     }
-    static IContext& script(OrderObject& order) { return static_cast<IContext&>(static_cast<ContextDefExternBase&>(order)); }
+    static IContext& script(OrderObject& order) {
+        return static_cast<IContext&>(static_cast<ContextDefExternBase&>(order));
+    }
     Value call(OrderObject& order, int32_t method, std::vector<Value> args) {
         return korvane_test::script_call(script(order), method, std::move(args));
     }
@@ -139,7 +142,7 @@ TEST_F(OrderTest, BoundModeAndFixedItems) {
 
 // Counts the changes an order tells of.
 class CountingOrderSink final : public core::Implements<IOrderSink> {
-  public:
+public:
     void orderChanged() override { ++changes; }
     int changes = 0;
 };
@@ -201,16 +204,14 @@ TEST_F(OrderTest, UserItemsAsLines) {
     InterfacePtr<IK5Bookmark> second = lines.getLinkedBookmark(first.get(), LinkType::Next);
     EXPECT_EQ(second.get(), static_cast<IK5Bookmark*>(order->userItems()[1].get()));
     EXPECT_FALSE(lines.getLinkedBookmark(second.get(), LinkType::Next));
-    EXPECT_FALSE(
-        lines.getLinkedBookmark(order->itemAt(0).query<IK5Bookmark>().get(), LinkType::Same))
+    EXPECT_FALSE(lines.getLinkedBookmark(order->itemAt(0).query<IK5Bookmark>().get(), LinkType::Same))
         << "a fixed item is no line";
     LineInfo info;
     ASSERT_TRUE(lines.getLineInfo(second.get(), info));
     EXPECT_EQ(info.bookmark.get(), second.get()) << "the line information carries the line's bookmark";
     EXPECT_FALSE(info.parent);
     EXPECT_EQ(lines.finishEditLine(second.get()).get(), second.get());
-    EXPECT_FALSE(lines.finishEditLine(order->itemAt(0).query<IK5Bookmark>().get()))
-        << "a fixed item is no line";
+    EXPECT_FALSE(lines.finishEditLine(order->itemAt(0).query<IK5Bookmark>().get())) << "a fixed item is no line";
     EXPECT_FALSE(lines.setPageSize(10));
     InterfacePtr<IK5Bookmark> added = lines.addLine(nullptr);
     ASSERT_TRUE(added);
@@ -224,7 +225,8 @@ TEST_F(OrderTest, UserItemsAsLines) {
 TEST_F(OrderTest, AddAPathBelowAField) {
     InterfacePtr<OrderObject> order = freeOrder();
     InterfacePtr<ITableNames> target = make_object<FakeListSource, ITableNames>();
-    static_cast<FakeListSource*>(target.get())->columns_.push_back(FakeColumn::make(u"B", TypeDomainPattern(type_id_string)));
+    static_cast<FakeListSource*>(target.get())
+        ->columns_.push_back(FakeColumn::make(u"B", TypeDomainPattern(type_id_string)));
     InterfacePtr<IQueryContext> fields = make_object<FakeTypeFields, IQueryContext>();
     static_cast<FakeTypeFields*>(fields.get())->sources.emplace_back(ref_type, target);
     order->setTypeFields(fields.get());
@@ -346,9 +348,10 @@ TEST_F(OrderTest, StoredBlocksAsTheyLoad) {
             wstring presentation;
             item->getPresentation(presentation, 0);
             const CompositeID id = item->getDataId();
-            got.push_back(to_utf8(item->getName(0)) + " " + std::to_string(item->getDirection()) + " " +
-                          to_utf8(item->getPath()) + " " + to_utf8(presentation) + " " +
-                          (item->getField() ? std::to_string(id.number()) : std::to_string(item->getStoredId().number())));
+            got.push_back(
+                to_utf8(item->getName(0)) + " " + std::to_string(item->getDirection()) + " " +
+                to_utf8(item->getPath()) + " " + to_utf8(presentation) + " " +
+                (item->getField() ? std::to_string(id.number()) : std::to_string(item->getStoredId().number())));
             EXPECT_EQ(item->owner(), order.get());
         }
         EXPECT_EQ(got, c.expected);

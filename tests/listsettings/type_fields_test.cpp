@@ -1,5 +1,7 @@
 // Paths below a value type: resolution through self-referencing and composite types, with
 // thousands of segments, in work that grows with the path's length (not with its branchings).
+#include "listsettings/type_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/module_process_fixture.h"
-#include "listsettings/type_fields.h"
 #include "platform/core/type_ids.h"
 
 namespace {

@@ -29,7 +29,7 @@ using korvane::testing::out_storage;
 
 // A started module: the metadata service with the configuration root, its main part and Language.
 class MetadataTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     korvane::IMDService* service() {
         service_ = core::current_service<korvane::IMDService>();
         return service_.get();
@@ -44,9 +44,7 @@ class MetadataTest : public test_support::StartedModuleTest {
     // The saved text of a root holding a chain of `levels` (at least 1) subsystems, each under
     // the one before: the text of a root with a chain of two, the first one's opening repeated.
     core::wstring subsystemChainText(int32_t levels) {
-        const auto first = [](korvane::IMDObject* parent) {
-            return parent->child(korvane::CLSID_MDSubsystem, 0);
-        };
+        const auto first = [](korvane::IMDObject* parent) { return parent->child(korvane::CLSID_MDSubsystem, 0); };
         const auto saved = [](korvane::IMDObject* object) {
             auto storage = out_storage();
             core::query_interface<core::ISerializableObject>(object)->save(storage.get());
@@ -86,7 +84,7 @@ class MetadataTest : public test_support::StartedModuleTest {
         StartedModuleTest::TearDown();
     }
 
-  private:
+private:
     core::InterfacePtr<korvane::IMDService> service_;
 };
 
@@ -103,7 +101,8 @@ inline korvane::IMDObject* add_named(korvane::IMDService* service, korvane::IMDO
 
 // Calls the script method of that name (either language) with the arguments; the result, undefined
 // for a procedure. Fails the test when there is no such method or the call answers false.
-inline core::Value call_method(core::IContext* context, const core::wstring& method, std::vector<core::Value> args = {}) {
+inline core::Value call_method(core::IContext* context, const core::wstring& method,
+                               std::vector<core::Value> args = {}) {
     const int32_t index = context->findMethod(method);
     EXPECT_GE(index, 0) << core::to_utf8(method);
     std::vector<core::GenericValue> values(args.begin(), args.end());
@@ -125,7 +124,8 @@ inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::s
 
 // Opens the configuration storage of an infobase with an open configuration for writing, lets
 // `fill` add to its root, saves and commits, and opens the infobase's configuration again.
-inline void save_configuration(korvane::IInfoBase* infoBase, const std::function<void(korvane::IConfiguration&)>& fill) {
+inline void save_configuration(korvane::IInfoBase* infoBase,
+                               const std::function<void(korvane::IConfiguration&)>& fill) {
     auto writer = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
     ASSERT_TRUE(writer);
     writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
@@ -141,10 +141,11 @@ inline void save_configuration(korvane::IInfoBase* infoBase, const std::function
 
 // A started module, and roots whose content store records what it is asked.
 class ValuesTest : public MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
-        store_ = core::InterfacePtr<korvane::testing::RecordingContentStore>(new korvane::testing::RecordingContentStore());
+        store_ =
+            core::InterfacePtr<korvane::testing::RecordingContentStore>(new korvane::testing::RecordingContentStore());
     }
     void TearDown() override {
         store_ = nullptr;
@@ -164,7 +165,7 @@ class ValuesTest : public MetadataTest {
     }
     korvane::testing::RecordingContentStore& store() { return *store_; }
 
-  private:
+private:
     core::InterfacePtr<korvane::testing::RecordingContentStore> store_;
 };
 

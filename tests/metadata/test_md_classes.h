@@ -26,10 +26,10 @@ inline constexpr core::GUID owner_reference_type = core::make_guid("{6A1D0001-00
 
 // An object of a test class; BasedOn (ordinal 3) holds a reference list.
 class TestMDObject : public korvane::MDObject {
-  public:
+public:
     explicit TestMDObject(const core::GUID& classId) : MDObject(classId, test_object_component) {}
 
-  protected:
+protected:
     bool getClassProperty(int32_t ordinal, core::Value& out) override {
         if (ordinal != 3) return false;
         out = core::Value(basedOn_);
@@ -43,17 +43,17 @@ class TestMDObject : public korvane::MDObject {
         return true;
     }
 
-  private:
+private:
     core::InterfacePtr<korvane::IMDRefList> basedOn_;
 };
 
 // The part: its children see the root as their parent.
 class TestPartObject final : public TestMDObject {
-  public:
+public:
     TestPartObject() : TestMDObject(test_part_class) {}
     void initNew() override { initNewData(); }
 
-  protected:
+protected:
     korvane::IMDObject* ownerSeenByChildren() override {
         korvane::IMDObject* root = ownerObject().get();
         return root != nullptr ? root : static_cast<korvane::IMDObject*>(this);
@@ -61,14 +61,14 @@ class TestPartObject final : public TestMDObject {
 };
 
 class TestIdSetObject final : public TestMDObject, public korvane::IMDIdSetSource {
-  public:
+public:
     TestIdSetObject() : TestMDObject(id_set_class) {}
     KORVANE_MD_OBJECT_UNKNOWN
     void collectIds(std::set<core::GUID>& out) override { out.insert(ids.begin(), ids.end()); }
 
     std::set<core::GUID> ids;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == korvane::IMDIdSetSource::iid) return static_cast<korvane::IMDIdSetSource*>(this);
         return MDObject::findInterface(riid);
@@ -77,12 +77,12 @@ class TestIdSetObject final : public TestMDObject, public korvane::IMDIdSetSourc
 
 // An owner of tabular parts.
 class TestOwnerObject final : public TestMDObject, public korvane::IMDReferenceOwner {
-  public:
+public:
     TestOwnerObject() : TestMDObject(owner_class) {}
     KORVANE_MD_OBJECT_UNKNOWN
     core::GUID referenceTypeId() override { return owner_reference_type; }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == korvane::IMDReferenceOwner::iid) return static_cast<korvane::IMDReferenceOwner*>(this);
         return MDObject::findInterface(riid);
@@ -91,11 +91,11 @@ class TestOwnerObject final : public TestMDObject, public korvane::IMDReferenceO
 
 // The part of the owners: its children see the root as their parent.
 class TestOwnerPartObject final : public TestMDObject {
-  public:
+public:
     TestOwnerPartObject() : TestMDObject(owner_part_class) {}
     void initNew() override { initNewData(); }
 
-  protected:
+protected:
     korvane::IMDObject* ownerSeenByChildren() override {
         korvane::IMDObject* root = ownerObject().get();
         return root != nullptr ? root : static_cast<korvane::IMDObject*>(this);
@@ -103,7 +103,7 @@ class TestOwnerPartObject final : public TestMDObject {
 };
 
 class TestMDClass final : public korvane::MDClass {
-  public:
+public:
     TestMDClass(const core::GUID& classId, std::initializer_list<core::GUID> children,
                 std::initializer_list<core::GUID> categories) {
         info_.classId = classId;
@@ -114,16 +114,11 @@ class TestMDClass final : public korvane::MDClass {
     }
     korvane::MDObjectOut& createObject(korvane::MDObjectOut& out) override {
         korvane::MDObject* object = nullptr;
-        if (info_.classId == test_part_class)
-            object = new TestPartObject();
-        else if (info_.classId == owner_part_class)
-            object = new TestOwnerPartObject();
-        else if (info_.classId == owner_class)
-            object = new TestOwnerObject();
-        else if (info_.classId == id_set_class)
-            object = new TestIdSetObject();
-        else
-            object = new TestMDObject(info_.classId);
+        if (info_.classId == test_part_class) object = new TestPartObject();
+        else if (info_.classId == owner_part_class) object = new TestOwnerPartObject();
+        else if (info_.classId == owner_class) object = new TestOwnerObject();
+        else if (info_.classId == id_set_class) object = new TestIdSetObject();
+        else object = new TestMDObject(info_.classId);
         out = core::InterfacePtr<korvane::IMDObject>(static_cast<korvane::IMDObject*>(object));
         return out;
     }

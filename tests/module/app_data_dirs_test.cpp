@@ -12,12 +12,9 @@ namespace {
 
 class FixedFolders : public core::SpecialFolders {
 public:
-    FixedFolders(std::optional<std::string> user, std::optional<std::string> common,
-                 std::string system)
+    FixedFolders(std::optional<std::string> user, std::optional<std::string> common, std::string system)
         : user_(std::move(user)), common_(std::move(common)), system_(std::move(system)) {}
-    std::optional<std::string> applicationData(bool common) override {
-        return common ? common_ : user_;
-    }
+    std::optional<std::string> applicationData(bool common) override { return common ? common_ : user_; }
     std::string systemDirectory() override { return system_; }
 
 private:
@@ -28,8 +25,7 @@ private:
 class AppDataDirsTest : public ::testing::Test {
 protected:
     void TearDown() override { core::set_special_folders(nullptr); }
-    void use(std::optional<std::string> user, std::optional<std::string> common,
-             std::string system = "/sys") {
+    void use(std::optional<std::string> user, std::optional<std::string> common, std::string system = "/sys") {
         core::set_special_folders(
             std::make_shared<FixedFolders>(std::move(user), std::move(common), std::move(system)));
     }
@@ -42,8 +38,7 @@ TEST_F(AppDataDirsTest, MakerSubfolderFollowsExactlyOneSeparator) {
         const char16_t* expectedUser;
         const char16_t* expectedCommon;
     } cases[] = {
-        {"/home/u/.local/share", "/var/lib", "/sys", u"/home/u/.local/share/Z7/Z7k5/",
-         u"/var/lib/Z7/Z7k5/"},
+        {"/home/u/.local/share", "/var/lib", "/sys", u"/home/u/.local/share/Z7/Z7k5/", u"/var/lib/Z7/Z7k5/"},
         {"/home/u/", "/var/lib\\", "/sys", u"/home/u/Z7/Z7k5/", u"/var/lib\\Z7/Z7k5/"},
         // The provider cannot tell the folder (or gives nothing usable): the system directory.
         {std::nullopt, std::nullopt, "/tmp", u"/tmp/Application Data/Z7/Z7k5/",

@@ -9,14 +9,14 @@
 
 #include "fakes/infobase_stand_in.h"
 #include "interfaces/error_message.h"
+#include "interfaces/infobase.h"
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_params.h"
-#include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
-#include "platform/core/text.h"
 #include "interfaces/infobase_user.h"
 #include "platform/core/mutex.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/text.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -113,10 +113,8 @@ TEST_F(InfoBaseServiceClass, TheListServiceAndTheErrorTextClasses) {
         const core::SCOM_ClassRecord* record = process_->classRecord(r.classId);
         ASSERT_NE(nullptr, record);
         EXPECT_EQ(r.kind, record->kind);
-        if (r.category == nullptr)
-            EXPECT_EQ(nullptr, record->category);
-        else
-            EXPECT_EQ(*r.category, *record->category);
+        if (r.category == nullptr) EXPECT_EQ(nullptr, record->category);
+        else EXPECT_EQ(*r.category, *record->category);
     }
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(core::E_FAIL, process_->createObject(korvane::CLSID_InfoBaseList, korvane::IInfoBaseList::iid, &out));
@@ -127,8 +125,8 @@ TEST_F(InfoBaseServiceClass, TheListServiceAndTheErrorTextClasses) {
     EXPECT_EQ(first.get(), second.get());
 
     core::InterfacePtr<korvane::IErrorMessage> messages;
-    ASSERT_EQ(core::S_OK, process_->createObject(korvane::CLSID_ErrorMessage, korvane::IErrorMessage::iid,
-                                                 messages.putVoid()));
+    ASSERT_EQ(core::S_OK,
+              process_->createObject(korvane::CLSID_ErrorMessage, korvane::IErrorMessage::iid, messages.putVoid()));
     core::wstring text = u"stale";
     EXPECT_EQ(u"", messages->messageText(text, 51));
 }

@@ -33,8 +33,8 @@ const CategoryMapEntry probe_categories[] = {{category_implemented, &category_pr
 const CategoryMapEntry* probe_category_map() { return probe_categories; }
 
 // Pushed on the module's list by this program's static initialisers, after the module's own.
-const korvane::ClassRegistrar first{make_class_record(
-    clsid_first, &create_instance<Probe>, 0, nullptr, &first_class_names, &probe_category_map)};
+const korvane::ClassRegistrar first{
+    make_class_record(clsid_first, &create_instance<Probe>, 0, nullptr, &first_class_names, &probe_category_map)};
 const korvane::ClassRegistrar second{
     make_class_record(clsid_second, &create_instance<Probe>, 1, nullptr, nullptr, &probe_category_map)};
 const korvane::ClassRegistrar service{
@@ -73,12 +73,10 @@ TEST_F(ScomMainTest, ModeZeroRegistersTheListInOrderAndModeOneRevokesIt) {
     ASSERT_GE(registered.size(), 3u);
     EXPECT_EQ(std::vector<GUID>(registered.end() - 3, registered.end()),
               (std::vector<GUID>{clsid_first, clsid_second, clsid_service}));
-    EXPECT_EQ(process_->classesOfCategory(category_probe),
-              (std::vector<GUID>{clsid_first, clsid_second}));
+    EXPECT_EQ(process_->classesOfCategory(category_probe), (std::vector<GUID>{clsid_first, clsid_second}));
     EXPECT_TRUE(process_->createObject<IProbe>(clsid_first));
     InterfacePtr<IProbe> byName;
-    EXPECT_EQ(process_->createObjectByName(u"Probe.First", nullptr, IProbe::iid, byName.putVoid()),
-              S_OK);
+    EXPECT_EQ(process_->createObjectByName(u"Probe.First", nullptr, IProbe::iid, byName.putVoid()), S_OK);
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(process_->createObject(clsid_service, IProbe::iid, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
@@ -165,8 +163,10 @@ TEST(ModuleClassRecords, EveryFunctionIsThereAndAnswersNullForNothing) {
         {"error message object", make_guid("{23C6689B-83B3-4B62-B267-30222FE29284}"), {}, 0},
         {"object lock table", make_guid("{C98C9E48-D18F-4660-B31D-28A3440C0D69}"), {}, 0},
         {"infobase list", make_guid("{D8D0F67C-F851-4355-A7A9-83838298E5E6}"), {}, 0},
-        {"infobase context type", make_guid("{196EE22E-2B72-4A7F-B29E-48D3ECBE9477}"),
-         {u"InformationBaseContext", u"КонтекстИнформационнойБазы"}, 1},
+        {"infobase context type",
+         make_guid("{196EE22E-2B72-4A7F-B29E-48D3ECBE9477}"),
+         {u"InformationBaseContext", u"КонтекстИнформационнойБазы"},
+         1},
         {"infobase context", make_guid("{6808F4FB-9D9A-4639-A567-DFE0C453AE18}"), {}, 0},
         {"this program's unnamed class", clsid_second, {}, 1},
         {"this program's service", clsid_service, {}, 0},
@@ -181,15 +181,13 @@ TEST(ModuleClassRecords, EveryFunctionIsThereAndAnswersNullForNothing) {
         ASSERT_NE(record->className, nullptr);
         ASSERT_NE(record->categoryMap, nullptr);
         std::vector<std::u16string> names;
-        for (const char16_t* const* n = record->className(); n != nullptr && *n != nullptr; ++n)
-            names.emplace_back(*n);
+        for (const char16_t* const* n = record->className(); n != nullptr && *n != nullptr; ++n) names.emplace_back(*n);
         EXPECT_EQ(names, c.names);
         if (c.names.empty()) {
             EXPECT_EQ(record->className(), nullptr);
         }
         size_t categories = 0;
-        for (const CategoryMapEntry* e = record->categoryMap(); e != nullptr && e->type != 0; ++e)
-            ++categories;
+        for (const CategoryMapEntry* e = record->categoryMap(); e != nullptr && e->type != 0; ++e) ++categories;
         EXPECT_EQ(categories, c.categories);
         if (c.categories == 0) {
             EXPECT_EQ(record->categoryMap(), nullptr);

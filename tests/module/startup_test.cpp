@@ -31,13 +31,11 @@ Seen g_seen;
 
 class RecordingLogMngr : public core::Implements<ILogMngr> {
 public:
-    void registerPresentation(const core::wstring& eventId,
-                              const core::wstring& presentation) override {
+    void registerPresentation(const core::wstring& eventId, const core::wstring& presentation) override {
         if (g_seen.presentations.empty()) {
             core::ISettings* settings = core::current_settings();
             g_seen.appDataAtFirstCall = settings->get(korvane::setting_dir_app_data).stringOrEmpty();
-            g_seen.commonAppDataAtFirstCall =
-                settings->get(korvane::setting_dir_common_app_data).stringOrEmpty();
+            g_seen.commonAppDataAtFirstCall = settings->get(korvane::setting_dir_common_app_data).stringOrEmpty();
             g_seen.moduleClassesRegisteredAtFirstCall =
                 core::current_process()->isRegistered(korvane::InfoBaseException::kind_id);
         }
@@ -77,9 +75,8 @@ protected:
         return settings->get(name).stringOrEmpty();
     }
 
-    const core::SCOM_ClassRecord logRecord_ =
-        core::make_class_record(clsid_recording_log, &core::create_aggregate_only<RecordingLogMngr>,
-                                core::class_kind_service, &ILogMngr::iid);
+    const core::SCOM_ClassRecord logRecord_ = core::make_class_record(
+        clsid_recording_log, &core::create_aggregate_only<RecordingLogMngr>, core::class_kind_service, &ILogMngr::iid);
     core::InterfacePtr<core::SCOM_Process> process_;
     std::unique_ptr<host::ModuleLibrary> module_;
 };

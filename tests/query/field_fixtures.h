@@ -30,12 +30,13 @@ inline core::TypeDomainPattern string_type(uint32_t length) {
 
 // A data column of type Number named `name` in both languages.
 inline core::InterfacePtr<IColumn> number_column(const core::wstring& name) {
-    return korvane::testing::make_data_column(korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
+    return korvane::testing::make_data_column(
+        korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
 }
 
 // The tables of the type ids, and by full name.
 class FakeQueryContext final : public core::Implements<IQueryContext> {
-  public:
+public:
     const TableSourceList& classes() override { return all; }
     ITableSource* findTable(core::wstring_view name) override {
         for (const auto& table : all)
@@ -70,39 +71,48 @@ struct Tables {
         order = korvane::testing::make_table_with_columns(
             u"Order", u"Order", order_type,
             {make_data_column(column_setup(u"Number", u"Номер", u"Number", string_type(10)))});
-        c = korvane::testing::make_table_with_columns(u"C", u"C", c_type,
-                                             {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
+        c = korvane::testing::make_table_with_columns(
+            u"C", u"C", c_type, {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
         a = korvane::testing::make_table_with_columns(
             u"A", u"A", a_type,
             {make_data_column(column_setup(u"Name", u"Наименование", u"Name", string_type(20))),
-             make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number))),
+             make_data_column(
+                 column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Owner", u"Владелец", u"Owner", core::TypeDomainPattern(a_type)))});
-        amountParts = {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
-                       make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))};
+        amountParts = {make_data_column(
+                           column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
+                       make_data_column(column_setup(u"Value", u"Значение", u"AmountValue",
+                                                     core::TypeDomainPattern(core::type_id_number)))};
         b = korvane::testing::make_table_with_columns(
             u"B", u"B", b_type,
             {make_data_column(column_setup(u"Owner", u"Владелец", u"Owner", core::TypeDomainPattern(c_type))),
-             korvane::testing::make_composite_value(column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
-                                           amountParts)});
+             korvane::testing::make_composite_value(
+                 column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
+                 amountParts)});
         items = korvane::testing::make_nested_table(
             column_setup(u"Items", u"Товары", u"Items", {}),
-            {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
-             make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
-        flag = make_data_column(column_setup(u"Flag", u"Флаг", u"Flag", core::TypeDomainPattern(core::type_id_boolean)), true);
-        document = make_data_column(column_setup(u"Document", u"Документ", u"Document",
-                                                 core::TypeDomainPattern({invoice_type, order_type})));
+            {make_data_column(
+                 column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
+             make_data_column(
+                 column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
+        flag = make_data_column(column_setup(u"Flag", u"Флаг", u"Flag", core::TypeDomainPattern(core::type_id_boolean)),
+                                true);
+        document = make_data_column(
+            column_setup(u"Document", u"Документ", u"Document", core::TypeDomainPattern({invoice_type, order_type})));
         ref = make_data_column(column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern({a_type, b_type})));
         t = korvane::testing::make_table_with_columns(
             u"T", u"TT", t_type,
             {make_data_column(column_setup(u"Customer", u"Покупатель", u"Customer", core::TypeDomainPattern(a_type))),
              document, ref, flag,
-             make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
+             make_data_column(
+                 column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
              items});
         goods = korvane::testing::make_table_with_columns(
             u"Goods", u"Goods", {},
             {make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
-             make_data_column(column_setup(u"Item", u"Товар", u"Item", core::TypeDomainPattern(core::type_id_number)))});
+             make_data_column(
+                 column_setup(u"Item", u"Товар", u"Item", core::TypeDomainPattern(core::type_id_number)))});
         context = core::InterfacePtr<FakeQueryContext>(new FakeQueryContext());
         context->add(invoice_type, invoice);
         context->add(order_type, order);

@@ -20,7 +20,7 @@ using namespace korvane;
 
 namespace {
 class FixedPosition : public core::Implements<IStatementPosition> {
-  public:
+public:
     void positionText(core::wstring& out) override { out = u" (pos=17)"; }
 };
 }  // namespace
@@ -37,8 +37,7 @@ TEST(DataBaseException, TextByKind) {
     };
     for (const auto& c : cases) {
         DataBaseException e(c.kind, detail);
-        core::wstring expected =
-            c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
+        core::wstring expected = c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
         if (c.showsDetail) expected += u"\n" + detail;
         EXPECT_EQ(expected, e.text()) << "kind " << c.kind;
         EXPECT_EQ(DataBaseException::kind_id, e.kind());
@@ -66,10 +65,8 @@ TEST(DataBaseException, RaiseHelpersFormatByIdAndAppendThePosition) {
         core::wstring detail;
     } cases[] = {
         {"no arguments", [&] { raise_db_error(position.get(), 259); }, 259, u"M259 (pos=17)"},
-        {"one argument", [&] { raise_db_error1(position.get(), 310, u"Goods"); }, 310,
-         u"M310 Goods (pos=17)"},
-        {"two arguments", [&] { raise_db_error_fmt(nullptr, 275, u"Name", u"A, A.B"); }, 275,
-         u"M275 Name at A, A.B"},
+        {"one argument", [&] { raise_db_error1(position.get(), 310, u"Goods"); }, 310, u"M310 Goods (pos=17)"},
+        {"two arguments", [&] { raise_db_error_fmt(nullptr, 275, u"Name", u"A, A.B"); }, 275, u"M275 Name at A, A.B"},
     };
     for (const auto& c : cases) {
         try {
@@ -97,7 +94,6 @@ TEST(DataBaseException, ArgumentsAreNeverFormats) {
         EXPECT_EQ(u"M423 only a name  ", e.detail());
     }
 }
-
 
 TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
     auto inner = core::make_exception_object(DataBaseException(2, u"engine text"));

@@ -151,11 +151,11 @@ TEST(DBSchema, RemoveAndRenameKeepReferencesTrue) {
     add_field(orders.get(), u"Item", {ref_t(u"Goods")});
     auto other = keyed_table(u"Other");
     add_field(other.get(), u"Item", {ref_t(u"goods")});
-    ASSERT_EQ(0, schema->createTables(nullptr,
-                                      {core::InterfacePtr<IDBTable>(goods.get()),
-                                       core::InterfacePtr<IDBTable>(orders.get()),
-                                       core::InterfacePtr<IDBTable>(other.get())},
-                                      0, {}));
+    ASSERT_EQ(
+        0, schema->createTables(nullptr,
+                                {core::InterfacePtr<IDBTable>(goods.get()), core::InterfacePtr<IDBTable>(orders.get()),
+                                 core::InterfacePtr<IDBTable>(other.get())},
+                                0, {}));
     EXPECT_TRUE(schema->renameTable(nullptr, u"Goods", u"goods", 0));
     EXPECT_EQ(u"Goods", goods->name());
     EXPECT_FALSE(schema->renameTable(nullptr, u"Missing", u"X", 0));

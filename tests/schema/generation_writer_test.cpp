@@ -1,11 +1,12 @@
 // The writer of new-generation definitions and the type texts of field layouts.
+#include "schema/generation_writer.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/type_ids.h"
-#include "schema/generation_writer.h"
+#include "restructure_test_support.h"
 #include "schema/restructurer.h"
 #include "schema/storage_model.h"
-#include "restructure_test_support.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -156,14 +157,15 @@ TEST_F(GenerationWriterTest, AttributeFieldsAndTabularParts) {
 
     const core::GUID part_class = core::make_guid("{D3624077-1010-45F0-A596-77ADD399D777}");
     auto object = FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000001}"), u"Goods");
-    object->add(CLSID_MDAttribute, FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000002}"),
-                                                   u"Price", number(10, 2)));
-    auto& part = object->add(part_class, FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000003}"), u"Lines"));
+    object->add(CLSID_MDAttribute,
+                FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000002}"), u"Price", number(10, 2)));
+    auto& part =
+        object->add(part_class, FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000003}"), u"Lines"));
     auto& qty = part.add(CLSID_MDAttribute, FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000004}"),
-                                                           u"Qty", number(5, 0)));
+                                                             u"Qty", number(5, 0)));
     qty.indexSetting_ = 1;
-    part.add(CLSID_MDAttribute, FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000005}"),
-                                                 u"Note", string(0, true)));
+    part.add(CLSID_MDAttribute,
+             FakeMDItem::make(core::make_guid("{00000000-0000-0000-0000-000000000005}"), u"Note", string(0, true)));
 
     core::InterfacePtr<GenerationWriter> writer(new GenerationWriter());
     writer->begin();

@@ -42,8 +42,7 @@ TEST(KindLetters, ValueKindsRoundTrip) {
 
 TEST(KindLetters, TypeKindOfValueKind) {
     const int32_t expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 6, 3, 6, 0};
-    for (int32_t kind = 0; kind < 20; ++kind)
-        EXPECT_EQ(expected[kind], typeKindOfValueKind(kind)) << kind;
+    for (int32_t kind = 0; kind < 20; ++kind) EXPECT_EQ(expected[kind], typeKindOfValueKind(kind)) << kind;
 }
 
 TEST(KindLetters, LeadingNumbers) {

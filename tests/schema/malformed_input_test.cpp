@@ -62,8 +62,8 @@ std::vector<Text> damaged(const Text& valid) {
     std::mt19937 random(7);
     for (int i = 0; i < 3000; ++i) {
         Text changed = valid;
-        changed[random() % changed.size()] = static_cast<typename Text::value_type>(
-            replacements[random() % (sizeof replacements - 1)]);
+        changed[random() % changed.size()] =
+            static_cast<typename Text::value_type>(replacements[random() % (sizeof replacements - 1)]);
         variants.push_back(changed);
     }
     return variants;

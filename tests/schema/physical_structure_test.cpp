@@ -10,13 +10,11 @@ using namespace korvane::testing;
 
 namespace {
 
-std::string u8(const core::wstring& s) {
-    return core::to_utf8(s);
-}
+std::string u8(const core::wstring& s) { return core::to_utf8(s); }
 
 // Records the calls on the physical structure as lines of text.
 class RecordingTarget : public PhysicalStructureTarget {
-  public:
+public:
     std::string log;
 
     void createTable(const PhysicalTable& table) override {
@@ -31,8 +29,7 @@ class RecordingTarget : public PhysicalStructureTarget {
         log += "\n";
     }
     void createIndex(const PhysicalIndex& index) override {
-        log += "index " + u8(index.name) + " on " + u8(index.tableName) + " flags " +
-               std::to_string(index.flags) + ":";
+        log += "index " + u8(index.name) + " on " + u8(index.tableName) + " flags " + std::to_string(index.flags) + ":";
         for (const auto& c : index.columns) log += " " + u8(c);
         log += "\n";
     }
@@ -78,8 +75,7 @@ TEST(PhysicalStructure, CreatesNestedTablesWithKeyIndexInBothGenerations) {
         auto schema = DBSchema::create();
         RecordingTarget target;
         auto goods = goods_with_prices();
-        ASSERT_EQ(0, schema->createTables(&target, {core::InterfacePtr<IDBTable>(goods.get())},
-                                          c.generation, {}));
+        ASSERT_EQ(0, schema->createTables(&target, {core::InterfacePtr<IDBTable>(goods.get())}, c.generation, {}));
         EXPECT_EQ(c.expected, target.log) << "generation " << c.generation;
         EXPECT_EQ(1, goods->tableNumber());
     }
@@ -117,12 +113,10 @@ TEST(PhysicalStructure, ColumnPositionsCountEveryPhysicalColumn) {
     add_field(prices, u"Last", {boolean_t()});
     buildPhysicalColumns(prices);
     std::vector<int32_t> built;
-    for (const auto& f : prices->fields())
-        built.push_back(DBField::from(f.get())->columnPosition());
+    for (const auto& f : prices->fields()) built.push_back(DBField::from(f.get())->columnPosition());
     prices->setColumnPositions();
     std::vector<int32_t> loaded;
-    for (const auto& f : prices->fields())
-        loaded.push_back(DBField::from(f.get())->columnPosition());
+    for (const auto& f : prices->fields()) loaded.push_back(DBField::from(f.get())->columnPosition());
     EXPECT_EQ((std::vector<int32_t>{2, 3, 7}), built);
     EXPECT_EQ(built, loaded);
 }
@@ -136,12 +130,10 @@ TEST(PhysicalStructure, IndexVariantsEnumerateFirstFieldFastest) {
     build_physical_names(table.get(), {}, 0, indexes);
     std::string names;
     for (const auto& index : indexes) names += u8(index.name) + " ";
-    EXPECT_EQ("_T_AB_NL _T_AB_SL _T_AB_RL _T_AB_NT _T_AB_ST _T_AB_RT _T_AB_NR _T_AB_SR _T_AB_RR ",
-              names);
+    EXPECT_EQ("_T_AB_NL _T_AB_SL _T_AB_RL _T_AB_NT _T_AB_ST _T_AB_RT _T_AB_NR _T_AB_SR _T_AB_RR ", names);
     ASSERT_EQ(9u, indexes.size());
-    EXPECT_EQ(
-        (std::vector<core::wstring>{u"_A_TYPE", u"_A_RRRef", u"_B_TYPE", u"_B_RTRef", u"_B_RRRef"}),
-        indexes[8].columns);
+    EXPECT_EQ((std::vector<core::wstring>{u"_A_TYPE", u"_A_RRRef", u"_B_TYPE", u"_B_RTRef", u"_B_RRRef"}),
+              indexes[8].columns);
     for (const auto& index : indexes) EXPECT_EQ(index_unique, index.flags);
 }
 
@@ -174,9 +166,8 @@ TEST(PhysicalStructure, UndefinedOnlyFieldIndexesItsTypeColumn) {
 TEST(PhysicalStructure, VariantCapShortensIndexesAndDropsEmptyOnes) {
     // Every field has 6 defined alternatives. Two-field indexes make 36 variants each; the third
     // field of I1 would make 216 and is left out.
-    std::initializer_list<SqlTypeComponent> wide = {undefined_t(), boolean_t(), numeric_t(1, 0),
-                                                    datetime_t(),  string_t(1), binary_t(1),
-                                                    ref_t(u"X")};
+    std::initializer_list<SqlTypeComponent> wide = {undefined_t(), boolean_t(), numeric_t(1, 0), datetime_t(),
+                                                    string_t(1),   binary_t(1), ref_t(u"X")};
     auto table = make_table(u"T");
     for (const char16_t* name : {u"A", u"B", u"C"}) add_field(table.get(), name, wide);
     add_index(table.get(), u"I1", {u"A", u"B", u"C"});
@@ -193,8 +184,7 @@ TEST(PhysicalStructure, VariantCapShortensIndexesAndDropsEmptyOnes) {
     // makes no index at all (not one without columns).
     auto many = make_table(u"M");
     add_field(many.get(), u"A", wide);
-    for (int i = 0; i < 22; ++i)
-        add_index(many.get(), u"I" + core::ascii_to_wide(std::to_string(i)), {u"A"});
+    for (int i = 0; i < 22; ++i) add_index(many.get(), u"I" + core::ascii_to_wide(std::to_string(i)), {u"A"});
     indexes.clear();
     build_physical_names(many.get(), {}, 0, indexes);
     EXPECT_EQ(126u, indexes.size());

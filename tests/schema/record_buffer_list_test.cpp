@@ -8,8 +8,8 @@
 #include "platform/core/date.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
-#include "schema/record_buffer.h"
 #include "record_buffer_support.h"
+#include "schema/record_buffer.h"
 
 using namespace korvane;
 using korvane::testing::begun;
@@ -50,7 +50,7 @@ core::InterfacePtr<RecordBuffer> load_from_file(core::IFile* file) {
 
 // A storage that keeps the list text and the binary objects for inspection.
 class InspectingStorage : public core::Implements<core::IOutPersistenceStorage> {
-  public:
+public:
     core::ListOutStream& stream() override { return out_; }
     core::InterfacePtr<core::IFile> newBinaryObject() override {
         objects.push_back(core::create_memory_file());
@@ -59,7 +59,7 @@ class InspectingStorage : public core::Implements<core::IOutPersistenceStorage> 
     const core::wstring& text() const { return out_.text(); }
     std::vector<core::InterfacePtr<core::IFile>> objects;
 
-  private:
+private:
     core::ListOutStream out_;
 };
 
@@ -213,10 +213,11 @@ TEST(RecordBufferList, BinaryDataIsKeptByTheValueLiteralCodec) {
     buffer->putBinaryData(streamed);
     buffer->endRow();
     Saved saved = inspect(buffer.get());
-    EXPECT_EQ(u"{\"T\",3,1,\"S\",\"D\","
-              u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1,"
-              u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1}",
-              saved.text);
+    EXPECT_EQ(
+        u"{\"T\",3,1,\"S\",\"D\","
+        u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1,"
+        u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1}",
+        saved.text);
     EXPECT_EQ(saved.binaries, (std::vector<std::vector<uint8_t>>{{9, 8, 7}, {'x', 'y'}}));
     EXPECT_EQ(stream->position(), 1u) << "the stream's position is kept";
 
@@ -255,8 +256,7 @@ TEST(RecordBufferList, MalformedListsKeepTheTableThatWasThere) {
         {"bad date", u"{\"T\",2,1,\"S\",\"A\",\"D\",2004}"},
         {"bad row version", u"{\"T\",2,1,\"S\",\"A\",\"V\",0102}"},
         {"trimmed string longer than declared", u"{\"T\",2,1,\"S\",\"A\",\"SC\",1,\"abc\"}"},
-        {"reference with 31 digits",
-         u"{\"T\",2,1,\"S\",\"A\",\"R\",5:000102030405060708090A0B0C0D0E0}"},
+        {"reference with 31 digits", u"{\"T\",2,1,\"S\",\"A\",\"R\",5:000102030405060708090A0B0C0D0E0}"},
         {"not a table", u"{\"S\",\"x\"}"},
     };
     for (const auto& c : cases) {

@@ -14,9 +14,9 @@
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/numeric.h"
+#include "record_buffer_support.h"
 #include "schema/database_exception.h"
 #include "schema/kind_letters.h"
-#include "record_buffer_support.h"
 
 using namespace korvane;
 using korvane::testing::begun;
@@ -135,9 +135,8 @@ TEST(RecordBuffer, TrimmedStringsAndBinariesReadBackPadded) {
         bool trimmed;
         core::wstring readBack;
     } strings[] = {
-        {u"ab  ", 0, false, u"ab  "},    {u"ab   ", 0, true, u"ab   "},
-        {u"abcdef", 3, false, u"abc"},   {u"a", 3, false, u"a  "},
-        {u"a", 10, true, u"a         "}, {u"", 0, false, u""},
+        {u"ab  ", 0, false, u"ab  "}, {u"ab   ", 0, true, u"ab   "},   {u"abcdef", 3, false, u"abc"},
+        {u"a", 3, false, u"a  "},     {u"a", 10, true, u"a         "}, {u"", 0, false, u""},
     };
     for (const auto& c : strings) {
         auto source = begun({u"S"});
@@ -220,7 +219,8 @@ TEST(RecordBuffer, ReferenceAtReadsACellWithoutMovingThePosition) {
         int32_t row, column;
         int32_t table;  // -1: no reference
     };
-    const Case cases[] = {{0, 0, 5}, {1, 1, 6}, {0, 1, -1}, {1, 0, -1}, {2, 0, -1}, {-1, 0, -1}, {0, 2, -1}, {0, -1, -1}};
+    const Case cases[] = {{0, 0, 5},  {1, 1, 6},   {0, 1, -1}, {1, 0, -1},
+                          {2, 0, -1}, {-1, 0, -1}, {0, 2, -1}, {0, -1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
         TableRecordRef out;
@@ -542,8 +542,8 @@ TEST(RecordBuffer, ReverseRows) {
 
 TEST(RecordBuffer, AnswersBothInterfaceIds) {
     auto buffer = RecordBuffer::create();
-    for (const core::GUID& iid : {IRecordReader::iid, IRecordReader::iid_alias, IRecordWriter::iid,
-                                  IRecordWriter::iid_alias}) {
+    for (const core::GUID& iid :
+         {IRecordReader::iid, IRecordReader::iid_alias, IRecordWriter::iid, IRecordWriter::iid_alias}) {
         void* out = nullptr;
         EXPECT_EQ(core::S_OK, buffer->queryInterface(iid, &out));
         static_cast<core::IUnknown*>(out)->release();
@@ -553,8 +553,14 @@ TEST(RecordBuffer, AnswersBothInterfaceIds) {
 // Numerics and dates read back as their text form would: a numeric with the fewest decimals, wide
 // or not, a date to the second; copies, literals, lengths and the integer getters agree.
 TEST(RecordBuffer, NumericsAndDatesReadBackAsTheirTextWould) {
-    const char* numbers[] = {"123.45", "1.50", "-120.0", "0.000", "-0.5", "9223372036854775807",
-                             "92233720368547758.080", "-12345678901234567890123.4567890123456",
+    const char* numbers[] = {"123.45",
+                             "1.50",
+                             "-120.0",
+                             "0.000",
+                             "-0.5",
+                             "9223372036854775807",
+                             "92233720368547758.080",
+                             "-12345678901234567890123.4567890123456",
                              "0.00000000000000000000000000000000000001"};
     auto buffer = begun({u"N", u"D"});
     for (const char* text : numbers) {
@@ -756,10 +762,10 @@ TEST(RecordBuffer, ReversingRowsWhileARowIsOpenKeepsWritingThatRow) {
     buffer->putInt32(4);
     buffer->endRow();
     EXPECT_EQ(179, message_of([&] {
-        buffer->putInt32(5);
-        buffer->putInt32(6);
-        buffer->putInt32(7);
-    }));
+                  buffer->putInt32(5);
+                  buffer->putInt32(6);
+                  buffer->putInt32(7);
+              }));
     const int32_t expected[][2] = {{3, 4}, {1, 2}};
     for (int32_t row = 0; row < 2; ++row) {
         ASSERT_TRUE(buffer->seek(row));
@@ -820,7 +826,7 @@ namespace {
 // A reader of another class over a record set: every operation is passed on, so a copy from it
 // must go through the getters.
 class ForwardingReader : public core::Implements<IRecordReader> {
-  public:
+public:
     explicit ForwardingReader(IRecordReader* inner) : inner_(inner) {}
     int32_t rowCount() override { return inner_->rowCount(); }
     int32_t columnCount() override { return inner_->columnCount(); }
@@ -860,7 +866,7 @@ class ForwardingReader : public core::Implements<IRecordReader> {
         return inner_->getRowVersion(c, low, high);
     }
 
-  private:
+private:
     core::InterfacePtr<IRecordReader> inner_;
 };
 
@@ -878,7 +884,8 @@ std::string cell_text(IRecordReader* r, int32_t c) {
     int32_t value = 0;
     if (r->getInt4C(c, value) || r->getTypeCode(c, value)) out += std::to_string(value);
     BinaryDataRef data;
-    if (r->getBinaryData(c, data) && data.data != nullptr) out += std::string(reinterpret_cast<const char*>(data.data), data.size);
+    if (r->getBinaryData(c, data) && data.data != nullptr)
+        out += std::string(reinterpret_cast<const char*>(data.data), data.size);
     core::InterfacePtr<IRecordReader> nested;
     if (r->getTable(c, nested)) {
         while (nested->next())
@@ -908,7 +915,11 @@ TEST(RecordBuffer, CopyFromAnotherReaderKeepsEveryKind) {
         {"date", [](RecordBuffer* b) { b->putDateTime(core::Date(2024, 2, 29, 13, 14, 15)); },
          "4:DATETIME(2024,2,29,13,14,15)"},
         {"string", [](RecordBuffer* b) { b->putString(u"text  "); }, "5:\"text  \""},
-        {"binary", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{0xAB, 0, 1}); }, "6:0xAB0001"},
+        {"binary",
+         [](RecordBuffer* b) {
+             b->putBinary(std::vector<uint8_t>{0xAB, 0, 1});
+         },
+         "6:0xAB0001"},
         {"row version", [](RecordBuffer* b) { b->putRowVersion(1, 2); }, ""},
         {"reference", [&](RecordBuffer* b) { b->putReference(TableRecordRef(12, id)); }, ""},
         {"guid", [&](RecordBuffer* b) { b->putGuid(id); }, ""},
@@ -955,7 +966,7 @@ namespace {
 // A reader of another class whose one cell holds a table `levels` deep: each level one row
 // whose cell is the next level's table, the last a Null.
 class DeepReader : public ForwardingReader {
-  public:
+public:
     explicit DeepReader(int levels) : ForwardingReader(null_row().get()), levels_(levels) {}
     int32_t typeKind(int32_t c) override { return levels_ > 0 ? cell_table : ForwardingReader::typeKind(c); }
     int32_t valueKind(int32_t c) override { return typeKind(c); }
@@ -965,7 +976,7 @@ class DeepReader : public ForwardingReader {
         return true;
     }
 
-  private:
+private:
     static core::InterfacePtr<RecordBuffer> null_row() {
         auto row = begun({u"T"});
         row->putNull();
@@ -999,7 +1010,8 @@ TEST(RecordBuffer, TablesNestedTooDeeplyAreRefused) {
         int levels;
         bool refused;
     };
-    const Case cases[] = {{"at the bound", limit, false}, {"one beyond", limit + 1, true}, {"far beyond", 100000, true}};
+    const Case cases[] = {
+        {"at the bound", limit, false}, {"one beyond", limit + 1, true}, {"far beyond", 100000, true}};
     for (const Case& c : cases) {
         const std::function<void(RecordBuffer*)> ways[] = {
             [&](RecordBuffer* b) {

@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstring>
 
+#include "fakes/marked_messages.h"
 #include "globalctx/literal_formatter.h"
 #include "platform/core/date.h"
 #include "platform/core/guid_text.h"
-#include "fakes/marked_messages.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
+#include "restructure_test_support.h"
 #include "schema/record_buffer.h"
 #include "schema/restructurer.h"
-#include "restructure_test_support.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -44,14 +43,18 @@ TableRecordRef ref_to_value(uint32_t table, const core::GUID& value) {
 }
 
 class ConversionTest : public RestructureProcess {
-  protected:
+protected:
     void SetUp() override {
         RestructureProcess::SetUp();
         auto& catalogue = FakeTableCatalogue::instance();
-        catalogue.tables[newConfig.get()] = {{goods_id, u"Goods", {}}, {colours_id, u"Colours", {red}},
-                                             {sizes_id, u"Sizes", {}}, {shelves_id, u"Shelves", {}}};
-        catalogue.tables[oldConfig.get()] = {{goods_id, u"Goods", {}}, {colours_id, u"Colours", {red, distinct_bytes_green}},
-                                             {sizes_id, u"Sizes", {}}, {shelves_id, u"Shelves", {}}};
+        catalogue.tables[newConfig.get()] = {{goods_id, u"Goods", {}},
+                                             {colours_id, u"Colours", {red}},
+                                             {sizes_id, u"Sizes", {}},
+                                             {shelves_id, u"Shelves", {}}};
+        catalogue.tables[oldConfig.get()] = {{goods_id, u"Goods", {}},
+                                             {colours_id, u"Colours", {red, distinct_bytes_green}},
+                                             {sizes_id, u"Sizes", {}},
+                                             {shelves_id, u"Shelves", {}}};
         auto schema = DBSchema::create();
         for (auto [name, number] : {std::pair{u"Goods", 12}, {u"Colours", 13}, {u"Sizes", 14}, {u"Shelves", 15}}) {
             auto t = DBTable::create();
@@ -109,10 +112,10 @@ TEST_F(ConversionTest, WhichFieldsNeedConversion) {
          "single reference to any reference"},
         {core::TypeDomainPattern({goods_id, colours_id, core::type_id_boolean}),
          core::TypeDomainPattern({goods_id, colours_id}), true, "a boolean added"},
-        {core::TypeDomainPattern({goods_id, shelves_id, sizes_id}),
-         core::TypeDomainPattern({goods_id, shelves_id}), false, "one more reference type"},
-        {core::TypeDomainPattern({goods_id, shelves_id}),
-         core::TypeDomainPattern({goods_id, shelves_id, sizes_id}), true, "a reference type lost"},
+        {core::TypeDomainPattern({goods_id, shelves_id, sizes_id}), core::TypeDomainPattern({goods_id, shelves_id}),
+         false, "one more reference type"},
+        {core::TypeDomainPattern({goods_id, shelves_id}), core::TypeDomainPattern({goods_id, shelves_id, sizes_id}),
+         true, "a reference type lost"},
         {core::TypeDomainPattern({colours_id}), core::TypeDomainPattern({colours_id}), true,
          "a reference to a table that lost values"},
         {core::TypeDomainPattern({goods_id}), core::TypeDomainPattern({goods_id}), false, "same reference"},
@@ -258,8 +261,8 @@ TEST_F(ConversionTest, TabularRowsKeepTheirLineNumbers) {
     auto newPart = FakeMDItem::make({}, u"Lines");
     newPart->add(CLSID_MDAttribute, FakeMDItem::make(qty, u"Qty", number(15, 3)));
     newPart->add(CLSID_MDAttribute, FakeMDItem::make(fresh, u"Flag", core::TypeDomainPattern(core::type_id_boolean)));
-    const std::vector<FieldComparison> comparisons = {
-        comparison(number(15, 3)), comparison(core::TypeDomainPattern(core::type_id_boolean))};
+    const std::vector<FieldComparison> comparisons = {comparison(number(15, 3)),
+                                                      comparison(core::TypeDomainPattern(core::type_id_boolean))};
 
     auto lines = rows(3);
     for (int line : {1, 2, 5}) {
@@ -320,8 +323,11 @@ TEST_F(ConversionTest, ValuesTheNewTypeAdmitsAreCarriedOver) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"binary into binary", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{1, 2, 3}); }, binary,
-         "6:0x010203"},
+        {"binary into binary",
+         [](RecordBuffer* b) {
+             b->putBinary(std::vector<uint8_t>{1, 2, 3});
+         },
+         binary, "6:0x010203"},
         {"binary into binary or string", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{0xFF}); },
          core::TypeDomainPattern({core::type_id_binary_data, core::type_id_string}), "6:0xFF"},
         {"binary data into binary",
@@ -360,8 +366,7 @@ TEST_F(ConversionTest, ValuesTheNewTypeAdmitsAreCarriedOver) {
 TEST_F(ConversionTest, NarrowedValuesAreWrittenAsTheConversionGivesThem) {
     registerParticipant();
     auto price = FakeMDItem::make(field_id, u"Price", number(5, 2));
-    auto weight = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000002}"), u"Weight",
-                                   number(15, 3));
+    auto weight = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000002}"), u"Weight", number(15, 3));
     core::TypeDomainPattern code(core::type_id_string);
     code.setStringQualifiers({3, false});
     auto name = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000003}"), u"Code", code);
@@ -386,7 +391,8 @@ TEST_F(ConversionTest, NarrowedValuesAreWrittenAsTheConversionGivesThem) {
             context->convertValue(name.get(), old.get(), 2, converted.get(), toCode);
             converted->endRow();
         }
-        while (converted->next()) written.push_back(converted_text(converted.get(), 0) + " " + converted_text(converted.get(), 2));
+        while (converted->next())
+            written.push_back(converted_text(converted.get(), 0) + " " + converted_text(converted.get(), 2));
     };
     driver->initialize(newConfig.get(), oldConfig.get(), infobase.get(), 0);
     std::vector<RestructureMessage> log;
@@ -424,20 +430,24 @@ TEST_F(ConversionTest, LossesAcrossKindsAddNothingToTheLog) {
         std::vector<core::wstring> notices;
     };
     const Case cases[] = {
-        {"dates with a time into a date-only field", date(1),
+        {"dates with a time into a date-only field",
+         date(1),
          {[](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6, 7, 8, 9)); },
           [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6)); },
           [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 7, 0, 0, 1)); }},
          {}},
-        {"numbers into a short string", short_string,
+        {"numbers into a short string",
+         short_string,
          {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); },
           [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"123")); },
           [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"-12")); }},
          {}},
-        {"numbers into a long string", long_string,
+        {"numbers into a long string",
+         long_string,
          {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); }},
          {}},
-        {"strings into a number", number(10, 2),
+        {"strings into a number",
+         number(10, 2),
          {[](RecordBuffer* b) { b->putString(u"abc"); }, [](RecordBuffer* b) { b->putString(u"12.5"); },
           [](RecordBuffer* b) { b->putString(u"0"); }, [](RecordBuffer* b) { b->putString(u"   "); },
           [](RecordBuffer* b) { b->putString(u"1x"); }, [](RecordBuffer* b) { b->putString(u"1.234"); }},
@@ -505,17 +515,37 @@ TEST_F(ConversionTest, CompareChildren) {
     };
     const Case cases[] = {
         {"same part", object({{qty, number(10, 2)}}), object({{qty, number(10, 2)}}), false, false, {{0, 0, 10}}},
-        {"new part: its row left empty", object({{qty, number(10, 2)}, {note, number(3, 0)}}), object({}, false),
-         false, true, {}},
+        {"new part: its row left empty",
+         object({{qty, number(10, 2)}, {note, number(3, 0)}}),
+         object({}, false),
+         false,
+         true,
+         {}},
         {"no old object: the row left empty", object({{qty, number(10, 2)}}), {}, true, true, {}},
         {"part removed", object({}, false), object({{qty, number(10, 2)}}), false, true, {}},
-        {"attribute widened", object({{qty, number(15, 2)}}), object({{qty, number(10, 2)}}), false, true,
+        {"attribute widened",
+         object({{qty, number(15, 2)}}),
+         object({{qty, number(10, 2)}}),
+         false,
+         true,
          {{1, 0, 15}}},
-        {"attribute added", object({{qty, number(10, 2)}, {note, number(3, 0)}}),
-         object({{qty, number(10, 2)}}), false, true, {{0, 0, 10}, {0, 1, 3}}},
-        {"attribute removed", object({{qty, number(10, 2)}}), object({{qty, number(10, 2)}, {note, number(3, 0)}}),
-         false, true, {{0, 0, 10}}},
-        {"index setting changed", object({{qty, number(10, 2), 1}}), object({{qty, number(10, 2)}}), false, true,
+        {"attribute added",
+         object({{qty, number(10, 2)}, {note, number(3, 0)}}),
+         object({{qty, number(10, 2)}}),
+         false,
+         true,
+         {{0, 0, 10}, {0, 1, 3}}},
+        {"attribute removed",
+         object({{qty, number(10, 2)}}),
+         object({{qty, number(10, 2)}, {note, number(3, 0)}}),
+         false,
+         true,
+         {{0, 0, 10}}},
+        {"index setting changed",
+         object({{qty, number(10, 2), 1}}),
+         object({{qty, number(10, 2)}}),
+         false,
+         true,
          {{0, 0, 10}}},
     };
     for (const Case& c : cases) {
@@ -607,4 +637,3 @@ TEST_F(ConversionTest, ConversionErrorsStopTheRestructuringWithAMessage) {
 }
 
 }  // namespace
-

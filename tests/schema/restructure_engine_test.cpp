@@ -11,18 +11,18 @@
 #include <filesystem>
 #include <string>
 
-#include "database/data_base_impl.h"
-#include "database/structure/structure_manager.h"
-#include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "database/structure/structure_manager.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
 #include "platform/engine/interfaces.h"
+#include "restructure_test_support.h"
 #include "schema/generation_writer.h"
 #include "schema/record_buffer.h"
 #include "schema/restructurer.h"
-#include "restructure_test_support.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -40,13 +40,11 @@ const core::GUID new_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000004
 // An infobase over one data file: the file engine, the file-engine storage and a database
 // component with the engine SQL statement side, opened and closed on request.
 class EngineInfoBase : public InfoBaseStandIn {
-  public:
+public:
     EngineInfoBase(const std::string& path, bool create) {
         engine_ = lodrix::create_database();
-        if (create)
-            engine_->create(core::from_utf8(path), core::Locale("en_US"));
-        else
-            engine_->open(core::from_utf8(path), 4, 0);
+        if (create) engine_->create(core::from_utf8(path), core::Locale("en_US"));
+        else engine_->open(core::from_utf8(path), 4, 0);
         storage_ = FileEngineStorage::create();
         storage_->setEngineConnection(engine_.get());
         if (create) {
@@ -78,7 +76,7 @@ class EngineInfoBase : public InfoBaseStandIn {
     core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
     FileEngineStorage* storage() { return storage_.get(); }
 
-  private:
+private:
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<FileEngineStorage> storage_;
     core::InterfacePtr<DBStructureManager> manager_;
@@ -98,7 +96,8 @@ struct Configurations {
         oldGoods.add(CLSID_MDAttribute, FakeMDItem::make(old_id, u"Memo", text));
         auto& newGoods = after->add(catalog_class, FakeMDItem::make(engine_goods_id, u"Goods"));
         newGoods.add(CLSID_MDAttribute, FakeMDItem::make(price_id, u"Price", number(15, 3)));
-        newGoods.add(CLSID_MDAttribute, FakeMDItem::make(new_id, u"Flag", core::TypeDomainPattern(core::type_id_boolean)));
+        newGoods.add(CLSID_MDAttribute,
+                     FakeMDItem::make(new_id, u"Flag", core::TypeDomainPattern(core::type_id_boolean)));
         auto& catalogue = FakeTableCatalogue::instance();
         catalogue.tables[before.get()] = {{engine_goods_id, u"Goods", {}}};
         catalogue.tables[after.get()] = {{engine_goods_id, u"Goods", {}}};
@@ -119,7 +118,7 @@ struct CatalogRun {
 
 // Defines the new Goods table and converts its rows from the old one.
 class CatalogParticipant : public core::Implements<IRestructureParticipant> {
-  public:
+public:
     static constexpr core::GUID clsid = core::make_guid("{A1B2C3D4-0000-4000-8000-00000000C0DE}");
 
     void attach(IMDObject* newConfiguration, IMDObject* oldConfiguration, IRestructureContext* context) override {
@@ -167,8 +166,7 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
             for (int32_t n = 0; n < batch_rows && old->next(); ++n) {
                 rows->copyValue(old.get(), 0, 0);
                 for (size_t i = 0; i < attributes.size(); ++i) {
-                    if (oldColumns[i] < 0)
-                        context_->writeDefaultValue(attributes[i].get(), rows.get(), comparisons[i]);
+                    if (oldColumns[i] < 0) context_->writeDefaultValue(attributes[i].get(), rows.get(), comparisons[i]);
                     else
                         context_->convertValue(attributes[i].get(), old.get(), oldColumns[i], rows.get(),
                                                comparisons[i]);
@@ -186,30 +184,30 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
     }
     void beforeCommit(int32_t) override {}
 
-  private:
+private:
     core::InterfacePtr<IMDObject> newGoods_;
     core::InterfacePtr<IMDObject> oldGoods_;
     IRestructureContext* context_ = nullptr;
 };
 
 const core::CategoryMapEntry* catalog_categories() {
-    static const core::CategoryMapEntry map[] = {
-        {core::category_implemented, &IRestructureParticipant::iid}, {0, nullptr}};
+    static const core::CategoryMapEntry map[] = {{core::category_implemented, &IRestructureParticipant::iid},
+                                                 {0, nullptr}};
     return map;
 }
 
 // The process of a restructuring: the module's classes, the table provider, the catalog participant.
 class EngineProcess {
-  public:
+public:
     EngineProcess() {
         process_ = core::SCOM_Process::create();
         for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
-        static const core::SCOM_ClassRecord provider = core::make_class_record(
-            FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr, nullptr,
-            &provider_categories);
-        static const core::SCOM_ClassRecord participant = core::make_class_record(
-            CatalogParticipant::clsid, &core::create_instance<CatalogParticipant>, 1, nullptr, nullptr,
-            &catalog_categories);
+        static const core::SCOM_ClassRecord provider =
+            core::make_class_record(FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr,
+                                    nullptr, &provider_categories);
+        static const core::SCOM_ClassRecord participant =
+            core::make_class_record(CatalogParticipant::clsid, &core::create_instance<CatalogParticipant>, 1, nullptr,
+                                    nullptr, &catalog_categories);
         process_->registerClass(provider);
         process_->registerClass(participant);
         core::set_current_process(process_.get());
@@ -221,7 +219,7 @@ class EngineProcess {
         core::set_current_process(nullptr);
     }
 
-  private:
+private:
     core::InterfacePtr<core::SCOM_Process> process_;
 };
 
@@ -265,7 +263,7 @@ const bool child_started = [] {
 // ---- the tests -----------------------------------------------------------------------------------
 
 class RestructureEngine : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "k5restr-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -41,7 +41,7 @@ struct ParticipantScript {
 };
 
 class ScriptedParticipant : public core::Implements<IRestructureParticipant> {
-  public:
+public:
     void attach(IMDObject*, IMDObject*, IRestructureContext* context) override {
         context_ = context;
         ParticipantScript::instance().calls.push_back(u"attach");
@@ -62,36 +62,34 @@ class ScriptedParticipant : public core::Implements<IRestructureParticipant> {
         if (s.beforeCommit) s.beforeCommit(context_, argument);
     }
 
-  private:
+private:
     IRestructureContext* context_ = nullptr;  // the driver outlives its participants' calls
 };
 
-inline constexpr core::GUID clsid_scripted_participant =
-    core::make_guid("{7A3C2E10-94B1-4F2D-8E6A-1B5C0D9F3E21}");
+inline constexpr core::GUID clsid_scripted_participant = core::make_guid("{7A3C2E10-94B1-4F2D-8E6A-1B5C0D9F3E21}");
 
 inline const core::CategoryMapEntry* participant_categories() {
-    static const core::CategoryMapEntry map[] = {
-        {core::category_implemented, &IRestructureParticipant::iid}, {0, nullptr}};
+    static const core::CategoryMapEntry map[] = {{core::category_implemented, &IRestructureParticipant::iid},
+                                                 {0, nullptr}};
     return map;
 }
 inline const core::CategoryMapEntry* provider_categories() {
-    static const core::CategoryMapEntry map[] = {
-        {core::category_implemented, &ITableSourceProvider::iid},
-        {core::category_implemented, &IIndexedAttributeCollector::iid},
-        {0, nullptr}};
+    static const core::CategoryMapEntry map[] = {{core::category_implemented, &ITableSourceProvider::iid},
+                                                 {core::category_implemented, &IIndexedAttributeCollector::iid},
+                                                 {0, nullptr}};
     return map;
 }
 
 // Sets up a process with the module's classes, the table provider and, when asked, the
 // participant class; the catalogue and the script start empty.
 class RestructureProcess : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
-        static const core::SCOM_ClassRecord provider = core::make_class_record(
-            FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr, nullptr,
-            &provider_categories);
+        static const core::SCOM_ClassRecord provider =
+            core::make_class_record(FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr,
+                                    nullptr, &provider_categories);
         process_->registerClass(provider);
         core::set_current_process(process_.get());
         FakeTableCatalogue::instance() = {};
@@ -104,9 +102,9 @@ class RestructureProcess : public ::testing::Test {
         core::set_current_process(nullptr);
     }
     void registerParticipant() {
-        static const core::SCOM_ClassRecord participant = core::make_class_record(
-            clsid_scripted_participant, &core::create_instance<ScriptedParticipant>, 1, nullptr,
-            nullptr, &participant_categories);
+        static const core::SCOM_ClassRecord participant =
+            core::make_class_record(clsid_scripted_participant, &core::create_instance<ScriptedParticipant>, 1, nullptr,
+                                    nullptr, &participant_categories);
         process_->registerClass(participant);
     }
 

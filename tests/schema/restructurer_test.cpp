@@ -1,16 +1,17 @@
 // The restructuring driver over a recording database component: the statements of restructure,
 // commit and finish, the message log and its rules, interruption, the removed values and the
 // lookups of the new model.
+#include "schema/restructurer.h"
+
 #include <gtest/gtest.h>
 
 #include "globalctx/literal_formatter.h"
 #include "globalctx/service_accessors.h"
 #include "platform/core/thread.h"
 #include "platform/core/thread_death.h"
+#include "restructure_test_support.h"
 #include "schema/database_exception.h"
 #include "schema/db_stru_exception.h"
-#include "schema/restructurer.h"
-#include "restructure_test_support.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -23,7 +24,7 @@ const core::GUID green = core::make_guid("{33333333-0000-0000-0000-000000000002}
 const core::GUID blue = core::make_guid("{33333333-0000-0000-0000-000000000003}");
 
 class RestructurerTest : public RestructureProcess {
-  protected:
+protected:
     void SetUp() override {
         RestructureProcess::SetUp();
         registerParticipant();
@@ -72,8 +73,7 @@ TEST_F(RestructurerTest, DefinitionsMakeTheNewGeneration) {
     EXPECT_EQ(statements(), (Texts{u"GET NGENERATIONS", u"SET GENERATION NEW;",
                                    u"CREATE NEW GENERATION\n(TABLE T (FIELD F BOOLEAN)\n);"}))
         << "an empty log commits nothing";
-    EXPECT_EQ(ParticipantScript::instance().calls,
-              (Texts{u"attach", u"writeDefinitions", u"afterCreate"}));
+    EXPECT_EQ(ParticipantScript::instance().calls, (Texts{u"attach", u"writeDefinitions", u"afterCreate"}));
 }
 
 TEST_F(RestructurerTest, ParticipantsThatWriteNothingStillCommitALoggedChange) {

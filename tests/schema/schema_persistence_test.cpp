@@ -42,9 +42,7 @@ core::InterfacePtr<DBSchema> sample_schema() {
     add_field(orders.get(), u"Item", {ref_t(u"Goods")});
     add_field(orders.get(), u"Lost", {ref_t(u"Gone", ref_dangling)});
     schema->createTables(
-        nullptr,
-        {core::InterfacePtr<IDBTable>(goods.get()), core::InterfacePtr<IDBTable>(orders.get())}, 0,
-        {});
+        nullptr, {core::InterfacePtr<IDBTable>(goods.get()), core::InterfacePtr<IDBTable>(orders.get())}, 0, {});
     return schema;
 }
 }  // namespace
@@ -68,15 +66,13 @@ TEST(SchemaPersistence, SavedAndReloadedSavesTheSameList) {
     EXPECT_EQ(again->tableByName(u"Goods"), prices->parent());
     EXPECT_EQ(nullptr, again->tableByName(u"Goods")->parent());
     EXPECT_EQ(3, DBField::from(prices->fieldByName(u"Owner"))->columnPosition());
-    EXPECT_EQ(2,
-              DBField::from(again->tableByName(u"Goods")->fieldByName(u"Val"))->columnPosition());
+    EXPECT_EQ(2, DBField::from(again->tableByName(u"Goods")->fieldByName(u"Val"))->columnPosition());
     EXPECT_TRUE(again->tableByName(u"Goods")->fieldByName(u"ID")->isSelfRef());
 }
 
 TEST(SchemaPersistence, VaryingLengthIsStoredWithTheHighBit) {
     const core::wstring text = saved(sample_schema().get());
-    EXPECT_NE(core::wstring::npos, text.find(u"{\"S\",2147483658,0,\"\",0}"))
-        << core::to_utf8(text);
+    EXPECT_NE(core::wstring::npos, text.find(u"{\"S\",2147483658,0,\"\",0}")) << core::to_utf8(text);
     auto again = loaded(text);
     const SqlTypeComponent& name = again->tableByName(u"Goods")->fieldByName(u"Name")->type()[0];
     EXPECT_EQ(10, name.length);
@@ -90,8 +86,7 @@ TEST(SchemaPersistence, DanglingReferenceComesBackAsTableReferenceWhenItsTargetQ
     schema->addTable(gone.get());  // without the reference check: Lost still dangles
     auto again = loaded(saved(schema.get()));
     EXPECT_EQ(ref_table, again->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
-    EXPECT_EQ(ref_dangling,
-              schema->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
+    EXPECT_EQ(ref_dangling, schema->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
 }
 
 TEST(SchemaPersistence, TolerantOfCountsAndTrailingItems) {
@@ -100,8 +95,7 @@ TEST(SchemaPersistence, TolerantOfCountsAndTrailingItems) {
         const char16_t* text;
         const char16_t* expected;
     } cases[] = {
-        {"wrong table count",
-         u"{3,{9,{\"A\",\"N\",3,\"\",{0},{0},{0}},{\"B\",\"N\",2,\"\",{0},{0},{0}}}}",
+        {"wrong table count", u"{3,{9,{\"A\",\"N\",3,\"\",{0},{0},{0}},{\"B\",\"N\",2,\"\",{0},{0},{0}}}}",
          u"{3,{2,{\"A\",\"N\",3,\"\",{0},{0},{0}},{\"B\",\"N\",2,\"\",{0},{0},{0}}}}"},
         {"trailing items everywhere",
          u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",0,{1,{\"N\",5,0,\"\",0}},\"x\"}},{0},"
@@ -129,8 +123,8 @@ TEST(SchemaPersistence, MalformedListsRaiseListStreamErrors) {
         const char16_t* text;
         bool innerIsDatabaseError;
     } cases[] = {
-        {"index over a missing field",
-         u"{1,{1,{\"A\",\"N\",1,\"\",{0},{0},{1,{\"I\",false,{1,\"Missing\"}}}}}}", false},
+        {"index over a missing field", u"{1,{1,{\"A\",\"N\",1,\"\",{0},{0},{1,{\"I\",false,{1,\"Missing\"}}}}}}",
+         false},
         {"extra item in a type alternative",
          u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false,{1,{\"N\",5,0,\"\",0,9}}}},{0},{0}}}}", false},
         {"string where a number belongs", u"{\"x\",{0}}", false},
@@ -179,8 +173,8 @@ TEST(SchemaPersistence, SelfReferenceFlagFollowsTheLastComponentRead) {
         {u"{1,{\"R\",0,0,\"A\",2}}", true},
     };
     for (const auto& c : cases) {
-        auto schema = loaded(u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false," + core::wstring(c.components) +
-                             u"}},{0},{0}}}}");
+        auto schema =
+            loaded(u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false," + core::wstring(c.components) + u"}},{0},{0}}}}");
         IDBField* field = schema->tableByName(u"A")->fieldByName(u"F");
         EXPECT_EQ(sql_numeric == field->type()[0].kind, field->type().size() == 2u);
         EXPECT_EQ(c.selfRef, field->isSelfRef()) << core::to_utf8(c.components);

@@ -16,7 +16,7 @@ using namespace korvane::testing;
 namespace {
 
 class CreateReader {
-  public:
+public:
     explicit CreateReader(core::wstring text) : text_(std::move(text)) { advance(); }
 
     std::vector<core::InterfacePtr<DBTable>> readCreate() {
@@ -32,7 +32,7 @@ class CreateReader {
         return tables;
     }
 
-  private:
+private:
     core::InterfacePtr<DBTable> readTable(DBTable* owner) {
         auto table = DBTable::create();
         table->setName(name());
@@ -47,8 +47,7 @@ class CreateReader {
             } else {
                 expectWord(u"TABLE");
                 auto nested = readTable(table.get());
-                if (table->addNestedTableChecked(nested.get()) != 0)
-                    throw std::runtime_error("nested table refused");
+                if (table->addNestedTableChecked(nested.get()) != 0) throw std::runtime_error("nested table refused");
             }
         } while (accept(u","));
         expect(u")");
@@ -60,8 +59,7 @@ class CreateReader {
         field->init(name(), table);
         expect(u"(");
         do {
-            if (!field->addTypeComponent(component(table)))
-                throw std::runtime_error("component refused");
+            if (!field->addTypeComponent(component(table))) throw std::runtime_error("component refused");
         } while (accept(u","));
         expect(u")");
         if (acceptWord(u"NULL") && !field->setNullable()) throw std::runtime_error("NULL refused");
@@ -114,18 +112,14 @@ class CreateReader {
     }
 
     // ---- tokens ----
-    static bool is_letter(char16_t c) {
-        return std::isalpha(c) || c == u'_' || c == u'#' || c >= 128;
-    }
+    static bool is_letter(char16_t c) { return std::isalpha(c) || c == u'_' || c == u'#' || c >= 128; }
     static bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
     void advance() {
         token_.clear();
         isName_ = false;
         for (;;) {
-            while (at_ < text_.size() &&
-                   (text_[at_] == u' ' || text_[at_] == u'\n' || text_[at_] == u'\t'))
-                ++at_;
+            while (at_ < text_.size() && (text_[at_] == u' ' || text_[at_] == u'\n' || text_[at_] == u'\t')) ++at_;
             if (text_.compare(at_, 2, u"--") != 0) break;
             while (at_ < text_.size() && text_[at_] != u'\n') ++at_;
         }
@@ -147,8 +141,7 @@ class CreateReader {
         return true;
     }
     void expect(const char16_t* punctuation) {
-        if (!accept(punctuation))
-            throw std::runtime_error("punctuation expected: " + core::to_utf8(token_));
+        if (!accept(punctuation)) throw std::runtime_error("punctuation expected: " + core::to_utf8(token_));
     }
     bool acceptWord(const char16_t* keyword) {
         if (!isName_ || !core::equals_nocase(token_, keyword)) return false;
@@ -156,8 +149,7 @@ class CreateReader {
         return true;
     }
     void expectWord(const char16_t* keyword) {
-        if (!acceptWord(keyword))
-            throw std::runtime_error("keyword expected: " + core::to_utf8(token_));
+        if (!acceptWord(keyword)) throw std::runtime_error("keyword expected: " + core::to_utf8(token_));
     }
     core::wstring name() {
         if (!isName_) throw std::runtime_error("name expected: " + core::to_utf8(token_));

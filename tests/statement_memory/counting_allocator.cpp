@@ -35,9 +35,7 @@ void released(void* block) noexcept {
 
 namespace counting_allocator {
 
-std::size_t in_use() {
-    return held.load();
-}
+std::size_t in_use() { return held.load(); }
 
 void start_peak() {
     const std::size_t now = held.load();
@@ -45,18 +43,12 @@ void start_peak() {
     peak.store(now);
 }
 
-std::size_t peak_since() {
-    return peak.load() - peak_start.load();
-}
+std::size_t peak_since() { return peak.load() - peak_start.load(); }
 
 }  // namespace counting_allocator
 
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return counted(size);
@@ -64,24 +56,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* block) noexcept {
-    released(block);
-}
-void operator delete[](void* block) noexcept {
-    released(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    released(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    released(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    released(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    released(block);
-}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block) noexcept { released(block); }
+void operator delete[](void* block) noexcept { released(block); }
+void operator delete(void* block, std::size_t) noexcept { released(block); }
+void operator delete[](void* block, std::size_t) noexcept { released(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { released(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { released(block); }

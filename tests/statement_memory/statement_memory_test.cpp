@@ -26,8 +26,7 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
 core::wstring too_complex() {
-    return core::format_message(static_cast<unsigned>(msg_statement_too_complex),
-                                {statement_nesting_limit});
+    return core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit});
 }
 
 // n select items, each a CASE that gives the parameter P for no row of T (so the result stays
@@ -36,8 +35,7 @@ core::wstring uses_of_p(int n) {
     core::wstring text = u"SELECT ";
     for (int i = 0; i < n; ++i) {
         if (i > 0) text += u", ";
-        text += u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" +
-                core::ascii_to_wide(std::to_string(i));
+        text += u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + core::ascii_to_wide(std::to_string(i));
     }
     return text + u" FROM T AS T";
 }
@@ -50,7 +48,7 @@ struct QueryRun {
 };
 
 class StatementMemoryTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE T (FIELD A NUMERIC(10,0))");
         run(u"INSERT INTO T (A) VALUES (1)");
@@ -95,10 +93,8 @@ TEST_F(StatementMemoryTest, AStatementHoldingAParameterManyTimesIsHeldAFewTimesA
         int uses;
         size_t length;
     };
-    for (const Case c :
-         {Case{1, 20000}, Case{10, 20000}, Case{100, 20000}, Case{400, 20000}, Case{20, 200000}}) {
-        SCOPED_TRACE(std::to_string(c.uses) + " uses of " + std::to_string(c.length) +
-                     " characters");
+    for (const Case c : {Case{1, 20000}, Case{10, 20000}, Case{100, 20000}, Case{400, 20000}, Case{20, 200000}}) {
+        SCOPED_TRACE(std::to_string(c.uses) + " uses of " + std::to_string(c.length) + " characters");
         const core::wstring value(c.length, u'x');
         const QueryRun got = runQuery(uses_of_p(c.uses), value);
         EXPECT_EQ(got.error, u"");
@@ -116,8 +112,7 @@ TEST_F(StatementMemoryTest, AStatementLongerThanTheSystemComposesIsRefusedBefore
     };
     // Just beyond the limit with two uses, and far beyond it with many.
     for (const Case c : {Case{2, statement_length_limit / 2 + 1}, Case{200, 100000}}) {
-        SCOPED_TRACE(std::to_string(c.uses) + " uses of " + std::to_string(c.length) +
-                     " characters");
+        SCOPED_TRACE(std::to_string(c.uses) + " uses of " + std::to_string(c.length) + " characters");
         const core::wstring value(c.length, u'x');
         const QueryRun got = runQuery(uses_of_p(c.uses), value);
         EXPECT_NE(got.error.find(too_complex()), core::wstring::npos) << core::to_utf8(got.error);
@@ -143,8 +138,7 @@ TEST_F(StatementMemoryTest, TheDatabaseComponentRefusesAComposedStatementBeyondT
         ADD_FAILURE() << "the statement ran";
     } catch (const DataBaseException& error) {
         EXPECT_EQ(error.messageId(), msg_statement_too_complex);
-        EXPECT_NE(error.text().find(too_complex()), core::wstring::npos)
-            << core::to_utf8(error.text());
+        EXPECT_NE(error.text().find(too_complex()), core::wstring::npos) << core::to_utf8(error.text());
     }
     EXPECT_LE(counting_allocator::peak_since(), fixed_bytes);
     EXPECT_FALSE(out);

@@ -1,13 +1,14 @@
 // FROM lists side by side (file engine | SQL Server): joins, aliases, lock hints, derived tables,
 // restriction of a FROM tree to one query level, the condition splitter and DELETE by reference.
+#include "stmttext/from_list_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "stmttext/storage_mapping.h"
 #include "schema/db_table.h"
 #include "stmttext/condition_splitter.h"
 #include "stmttext/fragment_builders.h"
-#include "stmttext/from_list_writer.h"
 #include "stmttext/statement_locks.h"
+#include "stmttext/storage_mapping.h"
 #include "stmttext/translator_support.h"
 
 namespace korvane {
@@ -19,7 +20,7 @@ using K = SqlFragmentKind;
 // Physical names as the component's view sees them without a new generation, and the lock hints
 // of the dialect.
 class TestFromHost : public FromListHost {
-  public:
+public:
     TestFromHost(const SqlDialect& dialect, int32_t depth, const SqlQueryBlock* block)
         : dialect_(dialect), depth_(depth), block_(block) {}
     void appendPhysicalTableName(const IDBTable* table, int32_t, int32_t mode, core::wstring& out) override {
@@ -30,7 +31,7 @@ class TestFromHost : public FromListHost {
     }
     core::wstring derivedTableText(const SqlSource& leaf) override { return u"SELECT ... " + leaf.ref.alias; }
 
-  private:
+private:
     const SqlDialect& dialect_;
     int32_t depth_;
     const SqlQueryBlock* block_;
@@ -60,7 +61,8 @@ TEST(FromListWriter, TreesInBothDialects) {
          "_T WITH(NOLOCK)\nLEFT OUTER JOIN _U _U_Z WITH(NOLOCK)\nON _U_Z._IDRRef = _T._RRRef"},
         {u"SELECT Z.F FROM T INNER JOIN U Z ON Z.ID = T.R AND T.A > 1",
          "_T\nINNER JOIN _U _U_Z\nON _U_Z._IDRRef = _T._RRRef AND _T._A > 1",
-         "_T WITH(NOLOCK)\nINNER JOIN _U _U_Z WITH(NOLOCK)\nON _U_Z._IDRRef = _T._RRRef AND _T._A > CAST(1 AS NUMERIC(1,0))"},
+         "_T WITH(NOLOCK)\nINNER JOIN _U _U_Z WITH(NOLOCK)\nON _U_Z._IDRRef = _T._RRRef AND _T._A > CAST(1 AS "
+         "NUMERIC(1,0))"},
         // A nested table joins its parent by the parent's key and the nested table's reference column.
         {u"SELECT N.L, N.A FROM T.Lines N", "_T\nINNER JOIN _T_Lines _T_Lines_N\nON _T._IDRRef = _T_Lines_N._T_IDRRef",
          "_T WITH(NOLOCK)\nINNER JOIN _T_Lines _T_Lines_N WITH(NOLOCK)\nON _T._IDRRef = _T_Lines_N._T_IDRRef"},
@@ -104,8 +106,7 @@ TEST(FromListWriter, LockHintsInsideATransaction) {
     auto keyless = DBTable::create();
     keyless->setName(u"K");
     EXPECT_EQ(core::to_utf8(tableLockHint(run.dialect, 1, block, keyless.get())), " WITH(SERIALIZABLE)");
-    EXPECT_EQ(core::to_utf8(tableLockHint(run.dialect, 1, block, t->tableByName(u"Lines"))),
-              " WITH(REPEATABLEREAD)");
+    EXPECT_EQ(core::to_utf8(tableLockHint(run.dialect, 1, block, t->tableByName(u"Lines"))), " WITH(REPEATABLEREAD)");
     TranslatedSelect engine(u"SELECT 1 FROM T, U", dbms_file_engine);
     engine.run.first()->fromTables = {t};
     EXPECT_EQ(fromText(engine, 1), "_T,\n_U");
@@ -122,12 +123,10 @@ TEST(FromListWriter, ReservedWordAliasIsBracketedOnSqlServer) {
 
 // Leaves of the tree in order: "alias:sourceNumber" (joins in parentheses).
 std::string shape(const SqlSource* node) {
-    if (node == nullptr)
-        return "-";
-    if (node->isLeaf())
-        return core::to_utf8(node->ref.alias);
-    return "(" + shape(node->left.get()) + " " + std::to_string(node->join.joinType) + " " +
-           shape(node->right.get()) + ")";
+    if (node == nullptr) return "-";
+    if (node->isLeaf()) return core::to_utf8(node->ref.alias);
+    return "(" + shape(node->left.get()) + " " + std::to_string(node->join.joinType) + " " + shape(node->right.get()) +
+           ")";
 }
 
 TEST(FromListWriter, RestrictingToALevel) {
@@ -216,23 +215,18 @@ TEST(FromListWriter, ConditionSplitter) {
 // the main level then tests for a line that fails the condition, and the level keeps the lines
 // that the form with the NOT taken in keeps. A NOT over a condition of the main level alone stays.
 TEST(FromListWriter, ANotGoesIntoTheExistenceTestsOfAFurtherLevel) {
-    const SqlFragmentRef p =
-        makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
-    const SqlFragmentRef q =
-        makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
+    const SqlFragmentRef p = makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
+    const SqlFragmentRef q = makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
     SqlFragmentRef e = SqlFragment::makeExists(2, 0, false);
     e->setChild(2, p);
-    auto text = [](const SqlFragmentRef& f) {
-        return f ? core::to_utf8(writeFragment(f)) : std::string("-");
-    };
+    auto text = [](const SqlFragmentRef& f) { return f ? core::to_utf8(writeFragment(f)) : std::string("-"); };
     const struct {
         const char* title;
         SqlFragmentRef condition;
         const char* negated;  // as written without correlation
         const char* level2;   // cut to level 2
     } cases[] = {
-        {"AND", makeFragment(K::And, {q, e}), "NOT b.y < 2 OR\nNOT a.x > 1",
-         "NOT b.y < 2 OR\nNOT a.x > 1"},
+        {"AND", makeFragment(K::And, {q, e}), "NOT b.y < 2 OR\nNOT a.x > 1", "NOT b.y < 2 OR\nNOT a.x > 1"},
         {"OR", makeFragment(K::Or, {e, q}), "NOT a.x > 1 AND NOT b.y < 2", "NOT a.x > 1"},
         {"NOT", functionFragment(K::Not, e), "a.x > 1", "a.x > 1"},
         {"the test alone", e, "NOT a.x > 1", "NOT a.x > 1"},
@@ -276,10 +270,8 @@ TEST(FromListWriter, AJoinConditionOfAnotherLevelLeavesAJoinThatTakesEveryPair) 
         int32_t scope;
         const char* engine;
     } cases[] = {
-        {"the condition reads the main level only", scope_main,
-         "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON 1 = 1"},
-        {"the condition reads the further level", scope_further,
-         "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON b.y < 2"},
+        {"the condition reads the main level only", scope_main, "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON 1 = 1"},
+        {"the condition reads the further level", scope_further, "#K5TmpTable1\nLEFT OUTER JOIN _U _U_Z\nON b.y < 2"},
     };
     for (const auto& c : cases) {
         TranslatedSelect run(u"SELECT Z.F FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R", dbms_file_engine);
@@ -289,8 +281,8 @@ TEST(FromListWriter, AJoinConditionOfAnotherLevelLeavesAJoinThatTakesEveryPair) 
         root->right->ref.sourceNumber = 2;
         SqlPtr<SqlSource> level2 = FromListWriter::restrictFromTree(root, 2, *block);
         ASSERT_TRUE(level2 && level2->join.on) << c.title;
-        level2->join.on->storageColumns.assign(
-            1, makeFragment(K::Less, {scopedColumn("b.y", c.scope), makeLiteral("2")}));
+        level2->join.on->storageColumns.assign(1,
+                                               makeFragment(K::Less, {scopedColumn("b.y", c.scope), makeLiteral("2")}));
         TestFromHost host(run.dialect, 0, block);
         FromListWriter writer(host, nullptr, dbms_file_engine);
         core::wstring out;

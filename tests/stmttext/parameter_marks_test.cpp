@@ -1,10 +1,11 @@
 // Parameter marks: replaced by "?" outside string literals, in text order, names handed over.
+#include "stmttext/parameter_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "schema/database_exception.h"
-#include "stmttext/parameter_marks.h"
 
 using namespace korvane;
 
@@ -24,19 +25,23 @@ TEST(ParameterMarks, MarksBecomeQuestionMarksInTheirOrder) {
     };
     const Case cases[] = {
         {u"SELECT 1", u"SELECT 1", {}},
-        {u"A = " + mark(u"P2") + u" AND B = " + mark(u"P1") + u" OR C = " + mark(u"P2"), u"A = ? AND B = ? OR C = ?",
+        {u"A = " + mark(u"P2") + u" AND B = " + mark(u"P1") + u" OR C = " + mark(u"P2"),
+         u"A = ? AND B = ? OR C = ?",
          {u"P2", u"P1", u"P2"}},
         // A string literal's characters are its own, a doubled quote included.
         {u"N'" + mark(u"P") + u"' = " + mark(u"Q"), u"N'" + mark(u"P") + u"' = ?", {u"Q"}},
-        {u"'it''s " + mark(u"P") + u"' + " + mark(u"Q") + u" + ''''", u"'it''s " + mark(u"P") + u"' + ? + ''''",
+        {u"'it''s " + mark(u"P") + u"' + " + mark(u"Q") + u" + ''''",
+         u"'it''s " + mark(u"P") + u"' + ? + ''''",
          {u"Q"}},
     };
     for (const Case& c : cases) {
         std::vector<core::wstring> names;
-        EXPECT_EQ(replaceParameterMarks(c.text, [&](core::wstring_view name) {
-            names.emplace_back(name);
-            return core::wstring(u"?");
-        }), c.sent);
+        EXPECT_EQ(replaceParameterMarks(c.text,
+                                        [&](core::wstring_view name) {
+                                            names.emplace_back(name);
+                                            return core::wstring(u"?");
+                                        }),
+                  c.sent);
         EXPECT_EQ(names, c.names);
     }
 }
@@ -57,7 +62,8 @@ TEST(ParameterMarks, TextsWithMarksAreKnownWithoutReplacing) {
 
 TEST(ParameterMarks, AMarkWithoutItsEndIsRefused) {
     const core::wstring text = u"A = " + mark(u"P").substr(0, 2);
-    EXPECT_THROW(replaceParameterMarks(text, [](core::wstring_view) { return core::wstring(u"?"); }), DataBaseException);
+    EXPECT_THROW(replaceParameterMarks(text, [](core::wstring_view) { return core::wstring(u"?"); }),
+                 DataBaseException);
 }
 
 }  // namespace

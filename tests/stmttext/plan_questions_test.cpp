@@ -1,11 +1,12 @@
 // The planning questions of the statement writers: level marks, aggregate checks, upper-level
 // collections, FROM-tree questions, the single-record test and type questions.
+#include "stmttext/plan_questions.h"
+
 #include <gtest/gtest.h>
 
+#include "schema/db_table.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmtmodel/sql_source.h"
-#include "schema/db_table.h"
-#include "stmttext/plan_questions.h"
 #include "stmttext/translator_support.h"
 
 namespace korvane {
@@ -165,8 +166,7 @@ TEST(PlanQuestions, SingleRecordByKey) {
         std::fill(std::begin(id), std::end(id), uint8_t{0xFF});
         EXPECT_EQ(keyEqualsConstant(*run.first(), id), c.single);
         if (c.single) {
-            for (int i = 0; i < 16; ++i)
-                EXPECT_EQ(id[i], i);
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(id[i], i);
         }
     }
 }
@@ -189,7 +189,8 @@ TEST(PlanQuestions, TypeQuestions) {
     const std::vector<CommonComponent> reference =
         commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {refComponent(u"U")});
     EXPECT_TRUE(reference.empty());  // a reference to one table is not one to any table
-    const std::vector<CommonComponent> any = commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {anyRefComponent()});
+    const std::vector<CommonComponent> any =
+        commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {anyRefComponent()});
     ASSERT_EQ(any.size(), 1u);
     EXPECT_EQ(any[0].position, 3);
     EXPECT_TRUE(commonComponents({numeric(5, 0)}, {string_t(3)}).empty());
@@ -205,7 +206,7 @@ TEST(PlanQuestions, TypeQuestions) {
     IDBTable* t = schema->tableByName(u"T");
     EXPECT_TRUE(tableHasName(t, u"A"));
     EXPECT_TRUE(tableHasName(t, u"Lines"));
-    EXPECT_TRUE(tableHasName(t, u"L"));  // a field of a nested table
+    EXPECT_TRUE(tableHasName(t, u"L"));                         // a field of a nested table
     EXPECT_TRUE(tableHasName(t->tableByName(u"Lines"), u"A"));  // a nested table answers for its owner
     EXPECT_FALSE(tableHasName(t, u"G"));
 

@@ -1,13 +1,14 @@
 // The clause texts of a SELECT written from the fragments of its expressions, in both dialects
 // side by side, and the statement they assemble into.
+#include "stmttext/select_statement_writer.h"
+
 #include <gtest/gtest.h>
 
-#include "stmttext/select_text_assembly.h"
-#include "stmtmodel/sql_query_level.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "schema/database_exception.h"
 #include "schema/schema_builders.h"
-#include "stmttext/select_statement_writer.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
+#include "stmttext/select_text_assembly.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -100,20 +101,21 @@ struct StatementCase {
 };
 
 const StatementCase cases[] = {
-    {"a named column", [](Statement& s) {
+    {"a named column",
+     [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.leaf(s.goods.get(), u"T");
          s.select(b, u"X", mainColumn(u"T._A"));
-     }, 0,
-     u"SELECT\nT._A _X\nFROM\n_Goods T",
-     u"SELECT\nT._A _X\nFROM\n_Goods T WITH(NOLOCK)"},
-    {"an unnamed column gets the batch's alias; no FROM", [](Statement& s) {
+     },
+     0, u"SELECT\nT._A _X\nFROM\n_Goods T", u"SELECT\nT._A _X\nFROM\n_Goods T WITH(NOLOCK)"},
+    {"an unnamed column gets the batch's alias; no FROM",
+     [](Statement& s) {
          auto& b = s.part();
          s.select(b, u"", makeLiteral(u"1"));
-     }, 0,
-     u"SELECT\n1 f_1",
-     u"SELECT\n1 f_1"},
-    {"TOP, DISTINCT, WHERE, GROUP BY, HAVING, ORDER BY DESC", [](Statement& s) {
+     },
+     0, u"SELECT\n1 f_1", u"SELECT\n1 f_1"},
+    {"TOP, DISTINCT, WHERE, GROUP BY, HAVING, ORDER BY DESC",
+     [](Statement& s) {
          auto& b = s.part();
          b.top = true;
          b.topCount = 5;
@@ -123,40 +125,46 @@ const StatementCase cases[] = {
          s.where(b, makeFragment(SqlFragmentKind::Greater, {mainColumn(u"S._Qty"), makeLiteral(u"0")}));
          b.levels[0]->groupBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, qty)));
          b.havingExpr = SqlPtr<SqlExpr>(new SqlExpr());
-         b.havingExpr->storageColumns = {makeFragment(SqlFragmentKind::Less, {mainColumn(u"S._Qty"), makeLiteral(u"9")})};
+         b.havingExpr->storageColumns = {
+             makeFragment(SqlFragmentKind::Less, {mainColumn(u"S._Qty"), makeLiteral(u"9")})};
          s.context->orderBy.push_back(SqlPtr<SqlExpr>(qty));
          s.context->orderDirections.push_back(1);
          b.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, qty)));
-     }, 0,
+     },
+     0,
      u"SELECT DISTINCT TOP 5\nS._Qty _Q\nFROM\n_Sales S\nWHERE\nS._Qty > 0\nGROUP BY\nS._Qty\n"
      u"HAVING\nS._Qty < 9\nORDER BY\nS._Qty DESC",
      u"SELECT DISTINCT TOP 5\nS._Qty _Q\nFROM\n_Sales S WITH(NOLOCK)\nWHERE\nS._Qty > 0\nGROUP BY\n"
      u"S._Qty\nHAVING\nS._Qty < 9\nORDER BY\nS._Qty DESC"},
-    {"a join with its condition", [](Statement& s) {
+    {"a join with its condition",
+     [](Statement& s) {
          auto& b = s.part();
-         b.from.root = s.join(s.leaf(s.sales.get(), u"S"), s.leaf(s.goods.get(), u"G"), join_left,
-                              makeFragment(SqlFragmentKind::Equal, {mainColumn(u"S._ItemRRef"), mainColumn(u"G._IDRRef")}));
+         b.from.root =
+             s.join(s.leaf(s.sales.get(), u"S"), s.leaf(s.goods.get(), u"G"), join_left,
+                    makeFragment(SqlFragmentKind::Equal, {mainColumn(u"S._ItemRRef"), mainColumn(u"G._IDRRef")}));
          s.select(b, u"", mainColumn(u"G._A"));
-     }, 0,
-     u"SELECT\nG._A f_1\nFROM\n_Sales S\nLEFT OUTER JOIN _Goods G\nON S._ItemRRef = G._IDRRef",
+     },
+     0, u"SELECT\nG._A f_1\nFROM\n_Sales S\nLEFT OUTER JOIN _Goods G\nON S._ItemRRef = G._IDRRef",
      u"SELECT\nG._A f_1\nFROM\n_Sales S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods G WITH(NOLOCK)\n"
      u"ON S._ItemRRef = G._IDRRef"},
     // The translator qualifies the columns of such a source the same way ([Order]._A).
-    {"aliases that are Transact-SQL reserved words are bracketed on SQL Server", [](Statement& s) {
+    {"aliases that are Transact-SQL reserved words are bracketed on SQL Server",
+     [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.sales.get(), u"Select"), s.leaf(s.goods.get(), u"order"), join_inner,
                               makeFragment(SqlFragmentKind::Equal, {mainColumn(u"a"), mainColumn(u"b")}));
          s.select(b, u"", mainColumn(u"c"));
-     }, 0,
-     u"SELECT\nc f_1\nFROM\n_Sales Select\nINNER JOIN _Goods order\nON a = b",
+     },
+     0, u"SELECT\nc f_1\nFROM\n_Sales Select\nINNER JOIN _Goods order\nON a = b",
      u"SELECT\nc f_1\nFROM\n_Sales [Select] WITH(NOLOCK)\nINNER JOIN _Goods [order] WITH(NOLOCK)\nON a = b"},
-    {"FOR UPDATE of a keyed table inside a transaction", [](Statement& s) {
+    {"FOR UPDATE of a keyed table inside a transaction",
+     [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.goods.get(), u"G"), s.leaf(s.sales.get(), u"S"), join_cross, {});
          b.fromTables = {s.goods.get(), s.sales.get()};
          s.select(b, u"", mainColumn(u"G._A"));
-     }, 1,
-     u"SELECT\nG._A f_1\nFROM\n_Goods G,\n_Sales S",
+     },
+     1, u"SELECT\nG._A f_1\nFROM\n_Goods G,\n_Sales S",
      u"SELECT\nG._A f_1\nFROM\n_Goods G WITH(REPEATABLEREAD, UPDLOCK),\n_Sales S WITH(SERIALIZABLE, UPDLOCK)"},
     {"DISTINCT with the row-number column of SELECT ... INTO: numbered outside on SQL Server",
      [](Statement& s) {
@@ -172,11 +180,12 @@ const StatementCase cases[] = {
          s.context->orderBy.push_back(SqlPtr<SqlExpr>(a));
          s.context->orderDirections.push_back(0);
          b.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, a)));
-     }, 0,
-     u"SELECT DISTINCT\nIDENTITY (INT, 1, 1) _N,\nT._A _X\nINTO #T\nFROM\n_Goods T\nORDER BY\nT._A",
+     },
+     0, u"SELECT DISTINCT\nIDENTITY (INT, 1, 1) _N,\nT._A _X\nINTO #T\nFROM\n_Goods T\nORDER BY\nT._A",
      u"SELECT\nIDENTITY (INT, 1, 1) _N,\n_X _X\nINTO #T\nFROM (SELECT DISTINCT\nT._A _X\nFROM\n"
      u"_Goods T WITH(NOLOCK)\n) _IntUniNickName1\nORDER BY\n_X"},
-    {"UNION parts ordered by alias", [](Statement& s) {
+    {"UNION parts ordered by alias",
+     [](Statement& s) {
          auto& first = s.part(1);
          first.from.root = s.leaf(s.goods.get(), u"T");
          SqlExpr* a = s.select(first, u"X", mainColumn(u"T._A"));
@@ -187,8 +196,8 @@ const StatementCase cases[] = {
          s.context->orderBy.push_back(SqlPtr<SqlExpr>(a));
          s.context->orderDirections.push_back(0);
          first.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, a)));
-     }, 0,
-     u"SELECT\nT._A _X\nFROM\n_Goods T\nUNION ALL\nSELECT\nU._A _X\nFROM\n_Goods U\nORDER BY\n_X",
+     },
+     0, u"SELECT\nT._A _X\nFROM\n_Goods T\nUNION ALL\nSELECT\nU._A _X\nFROM\n_Goods U\nORDER BY\n_X",
      u"SELECT\nT._A _X\nFROM\n_Goods T WITH(NOLOCK)\nUNION ALL\nSELECT\nU._A _X\nFROM\n_Goods U WITH(NOLOCK)\n"
      u"ORDER BY\n_X"},
 };

@@ -1,5 +1,7 @@
 // Dialect texts side by side (file engine | SQL Server): column types, typed literals, constants,
 // empty values, casts, DATEPART with the year offset, and lock hints.
+#include "stmttext/sql_dialect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,10 +9,9 @@
 #include "fakes/fake_date_converter.h"
 #include "infobase/file_date_converter.h"
 #include "schema/database_exception.h"
-#include "stmttext/column_type_text.h"
-#include "stmttext/sql_dialect.h"
 #include "stmtmodel/sql_fragment.h"
 #include "stmtmodel/sql_text_writer.h"
+#include "stmttext/column_type_text.h"
 #include "utf8_text.h"
 
 namespace korvane {
@@ -29,7 +30,7 @@ SqlTypeComponent ref(const char16_t* table, int32_t refKind) {
 }
 
 class BothDialects : public ::testing::Test {
-  protected:
+protected:
     core::InterfacePtr<IDateConverter> engineDates = core::make_object<FileDateConverter, IDateConverter>();
     core::InterfacePtr<testing::FakeDateConverter> serverDates = testing::FakeDateConverter::create(2000);
     SqlDialect engine{dbms_file_engine, engineDates.get(), 0};
@@ -89,7 +90,8 @@ TEST_F(BothDialects, TypedLiterals) {
         {u"2", sql_boolean, "NULL", "CAST(NULL AS BINARY(1))"},
         {u"10", sql_boolean, "10", "10"},
         {u"-12.50", sql_numeric, "-12.50", "-12.50"},
-        {u"20040229133005", sql_datetime, "{ts '2004-02-29 13:30:05'}", "CONVERT(DATETIME, '4004-02-29 13:30:05', 120)"},
+        {u"20040229133005", sql_datetime, "{ts '2004-02-29 13:30:05'}",
+         "CONVERT(DATETIME, '4004-02-29 13:30:05', 120)"},
         {u"0x00FF", sql_binary, "0x00FF", "0x00FF"},
         {u"", sql_binary, "NULL", "NULL"},
         {u"", sql_ref, "NULL", "NULL"},
@@ -128,10 +130,12 @@ TEST_F(BothDialects, ConstantValueColumns) {
     }
     // A negative constant subtracted: no comment opener on either side.
     const SqlFragmentRef a = makeTextFragment(K::Column, scope_main, u"T.a");
-    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, engine.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
-              "T.a - -3");
-    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, server.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
-              "T.a - CAST(-3 AS NUMERIC(1,0))");
+    EXPECT_EQ(
+        utf8(writeFragment(makeFragment(K::Subtract, {a, engine.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
+        "T.a - -3");
+    EXPECT_EQ(
+        utf8(writeFragment(makeFragment(K::Subtract, {a, server.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
+        "T.a - CAST(-3 AS NUMERIC(1,0))");
 }
 
 TEST_F(BothDialects, EmptyValues) {

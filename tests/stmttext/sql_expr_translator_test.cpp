@@ -114,10 +114,12 @@ TEST(SqlExprTranslator, Aggregates) {
          "SUBSTRING(MIN(_T._RATRef + _T._RARRef), 1, 4) | SUBSTRING(MIN(_T._RATRef + _T._RARRef), 5, 16)"},
         // The type first, then the extremum of the rows of that type; the ELSE keeps the column typed.
         {u"SELECT MAX(T.RC) FROM T",
-         "MAX(_T._RC_TYPE) | CASE\nWHEN MAX(_T._RC_TYPE) = 0x03\nTHEN MAX(CASE\nWHEN _T._RC_TYPE = 0x03\nTHEN _T._RC_N\n"
+         "MAX(_T._RC_TYPE) | CASE\nWHEN MAX(_T._RC_TYPE) = 0x03\nTHEN MAX(CASE\nWHEN _T._RC_TYPE = 0x03\nTHEN "
+         "_T._RC_N\n"
          "ELSE NULL\nEND)\nELSE CAST(0 AS NUMERIC(5,0))\nEND | CASE\nWHEN MAX(_T._RC_TYPE) = 0x08\nTHEN MAX(CASE\n"
          "WHEN _T._RC_TYPE = 0x08\nTHEN _T._RC_RRRef\nELSE NULL\nEND)\nELSE 0x00000000000000000000000000000000\nEND",
-         "MAX(_T._RC_TYPE) | CASE\nWHEN MAX(_T._RC_TYPE) = 0x03\nTHEN MAX(CASE\nWHEN _T._RC_TYPE = 0x03\nTHEN _T._RC_N\n"
+         "MAX(_T._RC_TYPE) | CASE\nWHEN MAX(_T._RC_TYPE) = 0x03\nTHEN MAX(CASE\nWHEN _T._RC_TYPE = 0x03\nTHEN "
+         "_T._RC_N\n"
          "ELSE NULL\nEND)\nELSE CAST(0 AS NUMERIC(5,0))\nEND | CASE\nWHEN MAX(_T._RC_TYPE) = 0x08\nTHEN MAX(CASE\n"
          "WHEN _T._RC_TYPE = 0x08\nTHEN _T._RC_RRRef\nELSE NULL\nEND)\nELSE 0x00000000000000000000000000000000\nEND"},
     };
@@ -128,7 +130,8 @@ TEST(SqlExprTranslator, CaseColumns) {
     const TranslationCase cases[] = {
         {u"SELECT CASE WHEN T.A > 0 THEN T.S ELSE \"x\" END FROM T",
          "CASE\nWHEN _T._A > 0\nTHEN CAST(_T._S AS NVARCHAR(10))\nELSE CAST(N'x' AS NVARCHAR(10))\nEND",
-         "CASE\nWHEN _T._A > CAST(0 AS NUMERIC(1,0))\nTHEN CAST(_T._S AS NVARCHAR(10))\nELSE CAST(N'x' AS NVARCHAR(10))\nEND"},
+         "CASE\nWHEN _T._A > CAST(0 AS NUMERIC(1,0))\nTHEN CAST(_T._S AS NVARCHAR(10))\nELSE CAST(N'x' AS "
+         "NVARCHAR(10))\nEND"},
         {u"SELECT CASE WHEN T.A > 0 THEN T.B ELSE NULL END FROM T",
          "CASE\nWHEN _T._A > 0\nTHEN _T._B\nELSE CAST(NULL AS NUMERIC(5,0))\nEND",
          "CASE\nWHEN _T._A > CAST(0 AS NUMERIC(1,0))\nTHEN _T._B\nELSE CAST(NULL AS NUMERIC(5,0))\nEND"},
@@ -169,7 +172,8 @@ TEST(SqlExprTranslator, Predicates) {
         {u"SELECT 1 FROM T WHERE T.RC = T.RC",
          "_T._RC_TYPE = _T._RC_TYPE AND _T._RC_N = _T._RC_N AND _T._RC_RRRef = _T._RC_RRRef",
          "_T._RC_TYPE = _T._RC_TYPE AND _T._RC_N = _T._RC_N AND _T._RC_RRRef = _T._RC_RRRef"},
-        {u"SELECT 1 FROM T WHERE T.RA <= T.RA", "_T._RATRef < _T._RATRef OR\n_T._RATRef = _T._RATRef AND _T._RARRef <= _T._RARRef",
+        {u"SELECT 1 FROM T WHERE T.RA <= T.RA",
+         "_T._RATRef < _T._RATRef OR\n_T._RATRef = _T._RATRef AND _T._RARRef <= _T._RARRef",
          "_T._RATRef < _T._RATRef OR\n_T._RATRef = _T._RATRef AND _T._RARRef <= _T._RARRef"},
         {u"SELECT 1 FROM T WHERE T.B = T.S", "1 = 0", "1 = 0"},
         {u"SELECT 1 FROM T WHERE T.RC > T.B", "_T._RC_TYPE > 0x03 OR\n_T._RC_TYPE = 0x03 AND _T._RC_N > _T._B",
@@ -183,7 +187,8 @@ TEST(SqlExprTranslator, Predicates) {
          "_T._RC_TYPE = 0x03 AND _T._RC_N IN (CAST(1 AS NUMERIC(1,0)),CAST(2 AS NUMERIC(1,0)))"},
         {u"SELECT 1 FROM T WHERE T.RC NOT IN (1, 2)",
          "_T._RC_TYPE IS NOT NULL AND (_T._RC_TYPE <> 0x03 OR\n_T._RC_N NOT IN (1,2))",
-         "_T._RC_TYPE IS NOT NULL AND (_T._RC_TYPE <> 0x03 OR\n_T._RC_N NOT IN (CAST(1 AS NUMERIC(1,0)),CAST(2 AS NUMERIC(1,0))))"},
+         "_T._RC_TYPE IS NOT NULL AND (_T._RC_TYPE <> 0x03 OR\n_T._RC_N NOT IN (CAST(1 AS NUMERIC(1,0)),CAST(2 AS "
+         "NUMERIC(1,0))))"},
         // A NULL item counts for every component; a STRING item has no component of RC.
         {u"SELECT 1 FROM T WHERE T.RC IN (1, \"x\", NULL)", "_T._RC_TYPE = 0x03 AND _T._RC_N IN (1,NULL)",
          "_T._RC_TYPE = 0x03 AND _T._RC_N IN (CAST(1 AS NUMERIC(1,0)),NULL)"},
@@ -280,8 +285,7 @@ TEST(SqlExprTranslator, ReferenceColumnsJoinIntoOne) {
 }
 
 TEST(SqlExprTranslator, StorageColumnPositions) {
-    const SqlType composite{numeric(5, 0), SqlTypeComponent(sql_ref, 0, 0, false, 0, u"", ref_any),
-                            string_t(3)};
+    const SqlType composite{numeric(5, 0), SqlTypeComponent(sql_ref, 0, 0, false, 0, u"", ref_any), string_t(3)};
     EXPECT_EQ(storageColumnOfComponent(composite, 0, false), 1);
     EXPECT_EQ(storageColumnOfComponent(composite, 1, true), 2);
     EXPECT_EQ(storageColumnOfComponent(composite, 1, false), 3);

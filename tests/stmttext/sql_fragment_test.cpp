@@ -1,14 +1,15 @@
 // The fragment writer: precedence and parentheses, function and list forms, aliases, existence
 // tests and NULL propagation.
+#include "stmtmodel/sql_fragment.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
 #include "platform/core/wstring.h"
-#include "stmttext/fragment_builders.h"
-#include "stmtmodel/sql_fragment.h"
 #include "stmtmodel/sql_text_writer.h"
+#include "stmttext/fragment_builders.h"
 #include "utf8_text.h"
 
 namespace korvane {
@@ -25,14 +26,13 @@ SqlFragmentRef op(K kind, std::initializer_list<SqlFragmentRef> children) { retu
 using korvane::testing::utf8;
 
 class CountingHost : public SqlWriterHost {
-  public:
+public:
     core::wstring newColumnAlias() override { return u"f_" + core::ascii_to_wide(std::to_string(++aliases)); }
     void writeCorrelatedFrom(int32_t level, core::wstring& out) override {
         out += u"T" + core::ascii_to_wide(std::to_string(level)) + u" L" + core::ascii_to_wide(std::to_string(level));
     }
     SqlFragmentRef levelJoinCondition(int32_t level) override {
-        if (joins.count(level) == 0)
-            return {};
+        if (joins.count(level) == 0) return {};
         return joins[level];
     }
     int aliases = 0;
@@ -66,21 +66,27 @@ TEST(SqlFragmentWriter, WritesOperatorsWithParenthesesByPrecedence) {
          "(a = b OR\nc = d) AND a < c"},
         {"and under or", op(K::Or, {op(K::And, {op(K::Equal, {a, b}), op(K::Equal, {c, d})}), op(K::Less, {a, c})}),
          "a = b AND c = d OR\na < c"},
-        {"and over and right", op(K::And, {op(K::Equal, {a, b}), op(K::And, {op(K::Equal, {c, d}), op(K::IsNull, {a})})}),
+        {"and over and right",
+         op(K::And, {op(K::Equal, {a, b}), op(K::And, {op(K::Equal, {c, d}), op(K::IsNull, {a})})}),
          "a = b AND c = d AND a IS NULL"},
         {"not of or", op(K::Not, {op(K::Or, {op(K::Equal, {a, b}), op(K::Equal, {c, d})})}), "NOT (a = b OR\nc = d)"},
         {"not of and", op(K::Not, {op(K::And, {op(K::Equal, {a, b}), op(K::Equal, {c, d})})}), "NOT (a = b AND c = d)"},
         {"not of comparison", op(K::Not, {op(K::Equal, {a, b})}), "NOT a = b"},
         {"comparison of sums", op(K::GreaterOrEqual, {op(K::Add, {a, b}), op(K::Multiply, {c, d})}), "a + b >= c * d"},
-        {"every comparison", op(K::And, {op(K::And, {op(K::Greater, {a, b}), op(K::LessOrEqual, {a, b})}), op(K::NotEqual, {a, b})}),
+        {"every comparison",
+         op(K::And, {op(K::And, {op(K::Greater, {a, b}), op(K::LessOrEqual, {a, b})}), op(K::NotEqual, {a, b})}),
          "a > b AND a <= b AND a <> b"},
         {"is not null of or", op(K::IsNotNull, {op(K::Or, {a, b})}), "(a OR\nb) IS NOT NULL"},
         {"cast never parenthesised", op(K::Cast, {op(K::Or, {a, b}), lit("BINARY(1)")}), "CAST(a OR\nb AS BINARY(1))"},
-        {"functions", op(K::Add, {op(K::Sum, {op(K::Add, {a, b})}), op(K::CountDistinct, {c})}), "SUM(a + b) + COUNT(DISTINCT c)"},
-        {"substring", op(K::Substring, {op(K::Min, {op(K::Add, {a, b})}), lit("5"), lit("16")}), "SUBSTRING(MIN(a + b), 5, 16)"},
-        {"datepart and dateadd", op(K::DateAdd, {lit("DAY"), op(K::Subtract, {a, lit("1")}), op(K::DatePart, {lit("YEAR"), d})}),
+        {"functions", op(K::Add, {op(K::Sum, {op(K::Add, {a, b})}), op(K::CountDistinct, {c})}),
+         "SUM(a + b) + COUNT(DISTINCT c)"},
+        {"substring", op(K::Substring, {op(K::Min, {op(K::Add, {a, b})}), lit("5"), lit("16")}),
+         "SUBSTRING(MIN(a + b), 5, 16)"},
+        {"datepart and dateadd",
+         op(K::DateAdd, {lit("DAY"), op(K::Subtract, {a, lit("1")}), op(K::DatePart, {lit("YEAR"), d})}),
          "DATEADD(DAY, a - 1, DATEPART(YEAR, d))"},
-        {"count all, avg, max, floor", op(K::Add, {op(K::Add, {op(K::CountAll, {}), op(K::Avg, {a})}), op(K::Floor, {op(K::Max, {b})})}),
+        {"count all, avg, max, floor",
+         op(K::Add, {op(K::Add, {op(K::CountAll, {}), op(K::Avg, {a})}), op(K::Floor, {op(K::Max, {b})})}),
          "COUNT(*) + AVG(a) + FLOOR(MAX(b))"},
         {"identity", op(K::Identity, {}), "IDENTITY (INT, 1, 1)"},
         {"case", op(K::Case, {op(K::Equal, {a, b}), c, op(K::Or, {a, b}), d, lit("NULL")}),
@@ -99,15 +105,17 @@ TEST(SqlFragmentWriter, WritesOperatorsWithParenthesesByPrecedence) {
         {"pass", op(K::Multiply, {op(K::Pass, {op(K::Add, {a, b})}), c}), "(a + b) * c"},
         {"none writes nothing", op(K::None, {a}), ""},
     };
-    for (const WriterCase& t : cases)
-        EXPECT_EQ(utf8(writeFragment(t.fragment)), t.expected) << t.name;
+    for (const WriterCase& t : cases) EXPECT_EQ(utf8(writeFragment(t.fragment)), t.expected) << t.name;
 }
 
 TEST(SqlFragmentWriter, NeverWritesTwoMinusSignsInARow) {
     const SqlFragmentRef minus = lit("-1");
     const SqlFragmentRef trees[] = {
-        op(K::Subtract, {col("a"), minus}), op(K::Negate, {minus}), op(K::Negate, {op(K::Negate, {minus})}),
-        op(K::Add, {minus, minus}),         op(K::In, {minus, minus, minus}),
+        op(K::Subtract, {col("a"), minus}),
+        op(K::Negate, {minus}),
+        op(K::Negate, {op(K::Negate, {minus})}),
+        op(K::Add, {minus, minus}),
+        op(K::In, {minus, minus, minus}),
         op(K::Subtract, {minus, op(K::Negate, {minus})}),
         // A text that itself begins with "-" right after one that ends with "-".
         op(K::Add, {op(K::Pass, {makeTextFragment(K::Name, scope_constant, u"x-")}), minus}),
@@ -128,10 +136,8 @@ TEST(SqlFragmentWriter, InListBreaksLineBeforeEveryNinthItem) {
     std::string expected = "x IN (";
     for (int i = 1; i <= 20; ++i) {
         children.push_back(makeLiteral(core::ascii_to_wide(std::to_string(i))));
-        if (i > 1)
-            expected += ",";
-        if (i == 9 || i == 17)
-            expected += "\n";
+        if (i > 1) expected += ",";
+        if (i == 9 || i == 17) expected += "\n";
         expected += std::to_string(i);
     }
     expected += ")";
@@ -241,8 +247,7 @@ TEST(SqlFragment, IsNullValuePropagatesThroughTheTree) {
         {"count all", op(K::CountAll, {}), false},
         {"pass without child", makeFragment(K::Pass, std::vector<SqlFragmentRef>{SqlFragmentRef()}), false},
     };
-    for (const auto& t : cases)
-        EXPECT_EQ(t.fragment->isNullValue(), t.expected) << t.name;
+    for (const auto& t : cases) EXPECT_EQ(t.fragment->isNullValue(), t.expected) << t.name;
 }
 
 TEST(SqlFragment, SameAsComparesWholeTrees) {

@@ -1,12 +1,13 @@
 // Record lock checks of changed records, the key-table read, block temporary-table names,
 // storage-column names, reserved-word aliases.
+#include "stmttext/statement_locks.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/recording_engine_connection.h"
 #include "infobase/object_lock_table.h"
 #include "schema/database_exception.h"
 #include "schema/record_buffer.h"
-#include "stmttext/statement_locks.h"
 #include "stmttext/storage_column_names.h"
 #include "stmttext/transact_sql_names.h"
 #include "stmttext/translator_support.h"
@@ -107,9 +108,9 @@ TEST(StatementLocks, StorageColumnNames) {
         bool upper;
         const char16_t* name;
     } cases[] = {
-        {0, 0, false, u"_X"},        {1, -1, false, u"_Y_TYPE"}, {1, 0, false, u"_Y_N"},
-        {1, 1, false, u"_Y_RRRef"},  {2, 0, true, u"_ZTRef"},    {2, 0, false, u"_ZRRef"},
-        {3, 0, false, u""},  // an unnamed value has no storage-column name
+        {0, 0, false, u"_X"},    {1, -1, false, u"_Y_TYPE"}, {1, 0, false, u"_Y_N"}, {1, 1, false, u"_Y_RRRef"},
+        {2, 0, true, u"_ZTRef"}, {2, 0, false, u"_ZRRef"},   {3, 0, false, u""},  // an unnamed value has no
+                                                                                  // storage-column name
     };
     for (const Case& c : cases) {
         core::wstring out = u"<";
@@ -128,10 +129,10 @@ TEST(TransactSqlNames, ReservedWordsAreBracketedOnSqlServerOnly) {
         const char16_t* engine;
         const char16_t* server;
     } cases[] = {
-        {u"Order", u"Order", u"[Order]"},  {u"select", u"select", u"[select]"},
-        {u"KEY", u"KEY", u"[KEY]"},        {u"IDENTITY_INSERT", u"IDENTITY_INSERT", u"[IDENTITY_INSERT]"},
-        {u"Goods", u"Goods", u"Goods"},    {u"_T_Order", u"_T_Order", u"_T_Order"},
-        {u"f_1", u"f_1", u"f_1"},          {u"Заказ", u"Заказ", u"Заказ"},
+        {u"Order", u"Order", u"[Order]"}, {u"select", u"select", u"[select]"},
+        {u"KEY", u"KEY", u"[KEY]"},       {u"IDENTITY_INSERT", u"IDENTITY_INSERT", u"[IDENTITY_INSERT]"},
+        {u"Goods", u"Goods", u"Goods"},   {u"_T_Order", u"_T_Order", u"_T_Order"},
+        {u"f_1", u"f_1", u"f_1"},         {u"Заказ", u"Заказ", u"Заказ"},
     };
     for (const Case& c : cases) {
         core::wstring engine;

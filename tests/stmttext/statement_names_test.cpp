@@ -1,7 +1,7 @@
 // Per-batch names: aliases and temporary tables numbered from 1, again from 1 in the next batch.
-#include <gtest/gtest.h>
-
 #include "stmttext/statement_names.h"
+
+#include <gtest/gtest.h>
 
 namespace korvane {
 namespace {

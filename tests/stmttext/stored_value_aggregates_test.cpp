@@ -1,4 +1,6 @@
 // Aggregates and functions over storage columns, both dialects side by side.
+#include "stmttext/stored_value_aggregates.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "fakes/fake_date_converter.h"
 #include "infobase/file_date_converter.h"
 #include "stmtmodel/sql_text_writer.h"
-#include "stmttext/stored_value_aggregates.h"
 #include "stored_value_support.h"
 #include "utf8_text.h"
 
@@ -25,7 +26,7 @@ SqlTypeComponent component(int32_t kind, int32_t length = 0, int32_t scale = 0, 
 using korvane::testing::stored_value;
 
 class AggregatesBothDialects : public ::testing::Test {
-  protected:
+protected:
     core::InterfacePtr<IDateConverter> engineDates = core::make_object<FileDateConverter, IDateConverter>();
     core::InterfacePtr<testing::FakeDateConverter> serverDates = testing::FakeDateConverter::create(2000);
     SqlDialect engineDialect{dbms_file_engine, engineDates.get(), 0};
@@ -59,7 +60,8 @@ TEST_F(AggregatesBothDialects, MinAndMaxPickTheTypeFirst) {
         {"max of composite, string column", K::Max, text, ns, 1, 2, false,
          "CASE\nWHEN MAX(T._V_T) = 0x05\nTHEN MAX(CASE\nWHEN T._V_T = 0x05\nTHEN T._V_S\nELSE NULL\nEND)\n"
          "ELSE CAST(N'' AS NVARCHAR(10))\nEND"},
-        {"min of any reference, table number", K::Min, anyRef, a, 0, 0, true, "SUBSTRING(MIN(T._R_TRef + T._R_RRef), 1, 4)"},
+        {"min of any reference, table number", K::Min, anyRef, a, 0, 0, true,
+         "SUBSTRING(MIN(T._R_TRef + T._R_RRef), 1, 4)"},
         {"min of any reference, id", K::Min, anyRef, a, 0, 1, false, "SUBSTRING(MIN(T._R_TRef + T._R_RRef), 5, 16)"},
         {"min of one column", K::Min, numeric, n, 0, 0, false, "MIN(T._N)"},
     };
@@ -82,14 +84,18 @@ TEST_F(AggregatesBothDialects, CountDistinctCountsEachType) {
         const char* engineText;
         const char* serverText;
     } cases[] = {
-        {"one column", stored_value({numeric}, {"T._N"}), "COUNT(DISTINCT T._N)", "CAST(COUNT(DISTINCT T._N) AS NUMERIC(10,0))"},
+        {"one column", stored_value({numeric}, {"T._N"}), "COUNT(DISTINCT T._N)",
+         "CAST(COUNT(DISTINCT T._N) AS NUMERIC(10,0))"},
         {"any reference", stored_value({anyRef}, {"T._R_TRef", "T._R_RRef"}), "COUNT(DISTINCT T._R_TRef + T._R_RRef)",
          "CAST(COUNT(DISTINCT T._R_TRef + T._R_RRef) AS NUMERIC(10,0))"},
         {"composite with undefined", stored_value({undefined, numeric, text}, {"T._V_T", "T._V_N", "T._V_S"}),
-         "COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x03\n"
+         "COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = "
+         "0x03\n"
          "THEN T._V_N\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x05\nTHEN T._V_S\nELSE NULL\nEND)",
-         "CAST(COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x03\n"
-         "THEN T._V_N\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x05\nTHEN T._V_S\nELSE NULL\nEND) AS NUMERIC(10,0))"},
+         "CAST(COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T "
+         "= 0x03\n"
+         "THEN T._V_N\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x05\nTHEN T._V_S\nELSE NULL\nEND) AS "
+         "NUMERIC(10,0))"},
     };
     for (const Case& t : cases) {
         EXPECT_EQ(utf8(writeFragment(engine.countDistinct(t.x))), t.engineText) << t.name;

@@ -1,12 +1,13 @@
 // Comparisons of values stored in several columns: same-type and different-type comparisons,
 // type tests and type-column conversions, compared as whole condition texts.
+#include "stmttext/stored_value_comparison.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/core/case_fold.h"
 #include "stmtmodel/sql_text_writer.h"
-#include "stmttext/stored_value_comparison.h"
 #include "stored_value_support.h"
 #include "utf8_text.h"
 
@@ -18,7 +19,7 @@ using K = SqlFragmentKind;
 using korvane::testing::utf8;
 
 class GoodsIsTableFive : public TableNumberLiterals {
-  public:
+public:
     core::wstring tableNumberLiteral(const SqlTypeComponent& c) override {
         return core::equals_nocase(c.refTable, u"Goods") ? u"0x00000005" : u"0x00000009";
     }
@@ -37,7 +38,7 @@ const SqlTypeComponent goodsRef = sizedComponent(sql_ref, u"Goods", ref_table);
 using korvane::testing::stored_value;
 
 class StoredValueComparisonTest : public ::testing::Test {
-  protected:
+protected:
     GoodsIsTableFive tables;
     StoredValueComparison cmp{tables};
 };
@@ -69,8 +70,7 @@ TEST_F(StoredValueComparisonTest, SameTypeComparisons) {
          "(L._V_T IS NULL AND R._V_T IS NULL OR\nL._V_T = R._V_T) AND L._V_N = R._V_N AND L._V_S = R._V_S"},
         {"single column =", cmp.equalityComparison(ln, rn, K::Equal), "L._N = R._N"},
     };
-    for (const Case& t : cases)
-        EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
+    for (const Case& t : cases) EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
 }
 
 TEST_F(StoredValueComparisonTest, DifferentTypeComparisons) {
@@ -108,8 +108,7 @@ TEST_F(StoredValueComparisonTest, DifferentTypeComparisons) {
         {"one table <= one table", cmp.compareCompositeOrdered(lg, rg, K::LessOrEqual),
          "0x08 < 0x08 OR\n0x00000005 < 0x00000005 OR\n0x00000005 = 0x00000005 AND L._G_RRef <= R._G_RRef"},
     };
-    for (const Case& t : cases)
-        EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
+    for (const Case& t : cases) EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
 }
 
 TEST_F(StoredValueComparisonTest, TypeTestsAndConvertedTypeColumns) {
@@ -139,10 +138,10 @@ TEST_F(StoredValueComparisonTest, TypeTestsAndConvertedTypeColumns) {
         {"any reference to one table", cmp.convertedTypeColumn(a, {numeric10, goodsRef}),
          "CASE\nWHEN X._R_TRef = 0x00000005 AND X._R_RRef IS NOT NULL\nTHEN 0x08\nELSE NULL\nEND"},
         {"composite to composite", cmp.convertedTypeColumn(ns, {numeric10, text}),
-         "CASE\nWHEN X._V_T = 0x03 AND X._V_N IS NOT NULL OR\nX._V_T = 0x05 AND X._V_S IS NOT NULL\nTHEN X._V_T\nELSE NULL\nEND"},
+         "CASE\nWHEN X._V_T = 0x03 AND X._V_N IS NOT NULL OR\nX._V_T = 0x05 AND X._V_S IS NOT NULL\nTHEN X._V_T\nELSE "
+         "NULL\nEND"},
     };
-    for (const Case& t : cases)
-        EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
+    for (const Case& t : cases) EXPECT_EQ(utf8(writeFragment(t.condition)), t.expected) << t.name;
 }
 
 }  // namespace

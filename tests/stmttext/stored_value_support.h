@@ -14,8 +14,7 @@ namespace korvane::testing {
 inline StoredValue stored_value(SqlType type, std::initializer_list<const char*> columns) {
     StoredValue v{std::move(type), {}};
     for (const char* c : columns)
-        v.columns.push_back(
-            makeTextFragment(SqlFragmentKind::Column, scope_main, core::ascii_to_wide(c)));
+        v.columns.push_back(makeTextFragment(SqlFragmentKind::Column, scope_main, core::ascii_to_wide(c)));
     return v;
 }
 

@@ -8,10 +8,10 @@
 #include "database/parser/parse_support.h"
 #include "fakes/fake_date_converter.h"
 #include "infobase/file_date_converter.h"
+#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/sql_expr_translator.h"
-#include "stmtmodel/sql_text_writer.h"
 
 namespace korvane::testing {
 
@@ -19,9 +19,8 @@ namespace korvane::testing {
 struct TranslatedSelect {
     TranslatedSelect(const core::wstring& text, int32_t dbmsKind)
         : run(text),
-          dates(dbmsKind == dbms_sql_server
-                    ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
-                    : core::make_object<FileDateConverter, IDateConverter>()),
+          dates(dbmsKind == dbms_sql_server ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
+                                            : core::make_object<FileDateConverter, IDateConverter>()),
           dialect(dbmsKind, dates.get(), 2000) {
         run.select();
         numbers = std::make_unique<SchemaTableNumbers>(run.schema.get(), nullptr);

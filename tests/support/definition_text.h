@@ -33,11 +33,11 @@ inline std::string definition_text(core::IContextDefBase& def) {
         for (int32_t p = 0; p < params; ++p) {
             core::GenericValue value(core::Value(u"unset"));
             if (!def.getParamDefValue(m, p, &value)) continue;
-            std::string shown = value.isUndefined()  ? "Undefined"
+            std::string shown = value.isUndefined() ? "Undefined"
                                 : value.isBoolean() ? (value.getBoolean().value_or(false) ? "true" : "false")
                                 : value.isString()  ? "\"" + core::to_utf8(value.getString().value_or(u"")) + "\""
                                 : value.isObject()  ? "<" + core::to_utf8(value.toText()) + ">"
-                                                     : "other";
+                                                    : "other";
             defaults += (defaults.empty() ? " " : ",") + std::to_string(p) + "=" + shown;
         }
         out += defaults + "\n";

@@ -9,8 +9,7 @@
 
 namespace test_support {
 
-inline core::InterfacePtr<core::IExceptionObject> save_and_load_exception(
-    core::IExceptionObject* object) {
+inline core::InterfacePtr<core::IExceptionObject> save_and_load_exception(core::IExceptionObject* object) {
     auto saving = core::query_interface<core::ISerializableObject>(object);
     auto file = core::create_memory_file();
     auto out = core::open_out_persistence_storage(file.get());

@@ -9,10 +9,11 @@
 namespace test_support {
 
 class HeldReader {
-  public:
+public:
     explicit HeldReader(const std::string& dataFile) {
         if (sqlite3_open_v2(dataFile.c_str(), &reader_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
-        held_ = sqlite3_exec(reader_, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        held_ =
+            sqlite3_exec(reader_, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~HeldReader() {
         sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
@@ -22,7 +23,7 @@ class HeldReader {
     HeldReader& operator=(const HeldReader&) = delete;
     bool held() const { return held_; }
 
-  private:
+private:
     sqlite3* reader_ = nullptr;
     bool held_ = false;
 };

@@ -18,7 +18,7 @@
 namespace test_support {
 
 class OpenedInfoBaseTest : public StartedModuleTest {
-  protected:
+protected:
     explicit OpenedInfoBaseTest(bool markedTexts = true) : StartedModuleTest(markedTexts) {}
 
     // Starts the module and opens the infobase in a new folder made from `pattern`

@@ -13,7 +13,7 @@
 namespace test_support {
 
 class StartedModuleTest : public ::testing::Test {
-  protected:
+protected:
     // `markedTexts`: the marked message table replaces the texts that starting a process installs,
     // for tests that assert message ids.
     explicit StartedModuleTest(bool markedTexts = true) : markedTexts_(markedTexts) {}
@@ -34,7 +34,7 @@ class StartedModuleTest : public ::testing::Test {
     core::InterfacePtr<core::SCOM_Process> process_;
     std::unique_ptr<host::ModuleLibrary> module_;
 
-  private:
+private:
     bool markedTexts_;
 };
 

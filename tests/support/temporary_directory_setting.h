@@ -15,10 +15,8 @@ public:
         ::setenv("TMPDIR", folder.c_str(), 1);
     }
     ~TemporaryDirectorySetting() {
-        if (outer_)
-            ::setenv("TMPDIR", outer_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        if (outer_) ::setenv("TMPDIR", outer_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
     }
     TemporaryDirectorySetting(const TemporaryDirectorySetting&) = delete;
     TemporaryDirectorySetting& operator=(const TemporaryDirectorySetting&) = delete;

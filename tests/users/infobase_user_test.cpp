@@ -56,12 +56,11 @@ TEST(InfoBaseUser, WritesTheCurrentForm) {
     full.osAccountSid = {0x01, 0xAB, 0x00, 0xF0};
     full.osLogin = true;
     const Case cases[] = {
-        {InfoBaseUser(),
-         record_text({null_id, u"\"\"", u"\"\"", u"\"\"", null_id, u"{0}", null_id, u"true",
-                      u"true", u"", u"false", u"0"})},
-        {full, record_text({id1, u"\"Ivan\"", u"\"$argon2id$x\"", u"\"Ivan \"\"the\"\" Terrible\"",
-                            aux, core::wstring(u"{1,") + role1 + u"}", lang, u"false", u"true",
-                            u"01AB00F0", u"true", u"1"})},
+        {InfoBaseUser(), record_text({null_id, u"\"\"", u"\"\"", u"\"\"", null_id, u"{0}", null_id, u"true", u"true",
+                                      u"", u"false", u"0"})},
+        {full,
+         record_text({id1, u"\"Ivan\"", u"\"$argon2id$x\"", u"\"Ivan \"\"the\"\" Terrible\"", aux,
+                      core::wstring(u"{1,") + role1 + u"}", lang, u"false", u"true", u"01AB00F0", u"true", u"1"})},
     };
     for (const Case& c : cases) {
         core::wstring list = korvane::UsersFile::listText({c.user});
@@ -92,24 +91,78 @@ TEST(InfoBaseUser, ReadsEveryEarlierForm) {
     const Case cases[] = {
         {"items 1-6", with_head({roles}), {}, true, true, {}, false, 0, 1},
         {"items 1-7", with_head({roles, lang}), guid_of(401), true, true, {}, false, 0, 1},
-        {"items 1-10", with_head({roles, lang, u"false", u"false", u"0a0B"}), guid_of(401), false,
-         false, {0x0A, 0x0B}, false, 0, 1},
-        {"items 1-10, empty SID last", with_head({roles, lang, u"false", u"0", u""}),
-         guid_of(401), false, false, {}, false, 0, 1},
-        {"items 1-11", with_head({roles, lang, u"true", u"false", u"", u"true"}), guid_of(401),
-         true, false, {}, true, 0, 1},
-        {"items 1-12", with_head({roles, lang, u"1", u"1", u"FF", u"0", u"1"}), guid_of(401),
-         true, true, {0xFF}, false, 1, 1},
+        {"items 1-10",
+         with_head({roles, lang, u"false", u"false", u"0a0B"}),
+         guid_of(401),
+         false,
+         false,
+         {0x0A, 0x0B},
+         false,
+         0,
+         1},
+        {"items 1-10, empty SID last",
+         with_head({roles, lang, u"false", u"0", u""}),
+         guid_of(401),
+         false,
+         false,
+         {},
+         false,
+         0,
+         1},
+        {"items 1-11",
+         with_head({roles, lang, u"true", u"false", u"", u"true"}),
+         guid_of(401),
+         true,
+         false,
+         {},
+         true,
+         0,
+         1},
+        {"items 1-12",
+         with_head({roles, lang, u"1", u"1", u"FF", u"0", u"1"}),
+         guid_of(401),
+         true,
+         true,
+         {0xFF},
+         false,
+         1,
+         1},
         {"later items skipped",
          with_head({roles, lang, u"1", u"1", u"FF", u"0", u"1", u"\"later\"", u"{1,{2}}"}),
-         guid_of(401), true, true, {0xFF}, false, 1, 1},
-        {"role count larger than the roles", with_head({u"{5," + core::wstring(role1) + u"}"}),
-         {}, true, true, {}, false, 0, 1},
+         guid_of(401),
+         true,
+         true,
+         {0xFF},
+         false,
+         1,
+         1},
+        {"role count larger than the roles",
+         with_head({u"{5," + core::wstring(role1) + u"}"}),
+         {},
+         true,
+         true,
+         {},
+         false,
+         0,
+         1},
         {"role count smaller than the roles",
-         with_head({u"{0," + core::wstring(role1) + u"," + role1 + u"}"}), {}, true, true, {},
-         false, 0, 2},
-        {"blanks around the SID", with_head({roles, lang, u"1", u"1", u"  0102 ", u"0"}),
-         guid_of(401), true, true, {0x01, 0x02}, false, 0, 1},
+         with_head({u"{0," + core::wstring(role1) + u"," + role1 + u"}"}),
+         {},
+         true,
+         true,
+         {},
+         false,
+         0,
+         2},
+        {"blanks around the SID",
+         with_head({roles, lang, u"1", u"1", u"  0102 ", u"0"}),
+         guid_of(401),
+         true,
+         true,
+         {0x01, 0x02},
+         false,
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,13 +183,13 @@ TEST(InfoBaseUser, ReadsEveryEarlierForm) {
 }
 
 TEST(InfoBaseUser, RejectsMalformedRecords) {
-    const core::wstring head = core::wstring(u"{") + id1 + u",\"n\",\"p\",\"f\"," + aux + u",{0}," +
-                               lang + u",true,true,";
+    const core::wstring head =
+        core::wstring(u"{") + id1 + u",\"n\",\"p\",\"f\"," + aux + u",{0}," + lang + u",true,true,";
     const core::wstring texts[] = {
-        head + u"ABC,false}",           // odd number of digits
-        head + u"A,false}",             // one digit
-        head + u"0G,false}",            // a byte with a bad low digit
-        head + u"01 02,false}",         // a blank inside the item
+        head + u"ABC,false}",                    // odd number of digits
+        head + u"A,false}",                      // one digit
+        head + u"0G,false}",                     // a byte with a bad low digit
+        head + u"01 02,false}",                  // a blank inside the item
         core::wstring(u"{") + id1 + u",\"n\"}",  // too few items
         u"{1,2,3,4,5,6}",
         u"",
@@ -154,8 +207,8 @@ TEST(InfoBaseUser, PasswordIsComparedWithoutLetterCase) {
         bool matches;
     };
     const Case cases[] = {
-        {u"secret", u"SECRET", true}, {u"Пароль", u"пАРОЛЬ", true}, {u"secret", u"secret ", false},
-        {u"", u"", true},             {u"", u"x", false},
+        {u"secret", u"SECRET", true}, {u"Пароль", u"пАРОЛЬ", true}, {u"secret", u"secret ", false}, {u"", u"", true},
+        {u"", u"x", false},
     };
     for (const Case& c : cases) {
         InfoBaseUser clear;
@@ -218,9 +271,9 @@ namespace {
 TEST(InfoBaseUser, StoredHashOfAnImpossibleCostMatchesNothing) {
     const std::string salt_and_hash = "$c29tZXNhbHRzb21lc2FsdA$" + std::string(43, 'A');
     const char* const parameters[] = {
-        "m=8,t=4294967295,p=1",   // four billion passes
-        "m=4294967295,t=1,p=1",   // 4 TiB
-        "m=2097152,t=1,p=1",      // 2 GiB
+        "m=8,t=4294967295,p=1",  // four billion passes
+        "m=4294967295,t=1,p=1",  // 4 TiB
+        "m=2097152,t=1,p=1",     // 2 GiB
         "m=1048576,t=1,p=16777215",
     };
     for (const char* p : parameters) {

@@ -34,14 +34,12 @@ std::string scrambled(const std::string& text) {
     const std::string key = "0123456789abcdef";
     std::string image(1, static_cast<char>(key.size()));
     image += key;
-    for (size_t i = 0; i < text.size(); ++i)
-        image += static_cast<char>(text[i] ^ key[i % key.size()]);
+    for (size_t i = 0; i < text.size(); ++i) image += static_cast<char>(text[i] ^ key[i % key.size()]);
     return image;
 }
 
 TEST(UsersMalformedInput, UsersFileRaisesOnlyPlatformErrors) {
-    std::vector<korvane::InfoBaseUser> users = {users_test::sample_user(1),
-                                                users_test::sample_user(2)};
+    std::vector<korvane::InfoBaseUser> users = {users_test::sample_user(1), users_test::sample_user(2)};
     users[1].osAccountSid.clear();  // an empty SID item too
     for (auto& user : users) user.passwordForm = korvane::InfoBaseUser::password_argon2id;
     const std::string text = core::to_utf8(UsersFile::listText(users));

@@ -50,10 +50,7 @@ TEST(ObjectRights, SettingWalksTheGraph) {
     };
     const Case cases[] = {
         {"grant reaches the rights it depends on", {-1, -1, -1}, {right_ids::edit, 1}, {1, 1, 1}},
-        {"deny reaches the rights that depend on it",
-         {1, 1, 1},
-         {right_ids::read, -1},
-         {-1, -1, -1}},
+        {"deny reaches the rights that depend on it", {1, 1, 1}, {right_ids::read, -1}, {-1, -1, -1}},
         {"deny in the middle", {1, 1, 1}, {right_ids::view, -1}, {1, -1, -1}},
         {"grant in the middle", {-1, -1, -1}, {right_ids::view, 1}, {1, 1, -1}},
         {"0 grants", {-1, -1, -1}, {right_ids::view, 0}, {1, 1, -1}},
@@ -122,12 +119,10 @@ TEST(ObjectRights, BlockIsWrittenInRightOrderAndReadTolerantly) {
     rights->set(users_test::guid_of(1), 1);
     core::ListOutStream out;
     rights->saveTo(out);
-    EXPECT_EQ(u"{0,10000001-1234-4567-8900-000000000001,1,10000002-1234-4567-8900-000000000002,-1}",
-              out.text());
+    EXPECT_EQ(u"{0,10000001-1234-4567-8900-000000000001,1,10000002-1234-4567-8900-000000000002,-1}", out.text());
 
     auto loaded = ObjectRights::create();
-    core::ListInStream in(
-        u"{0,10000001-1234-4567-8900-000000000001,-1,10000001-1234-4567-8900-000000000001,1}");
+    core::ListInStream in(u"{0,10000001-1234-4567-8900-000000000001,-1,10000001-1234-4567-8900-000000000001,1}");
     loaded->loadFrom(in);  // a repeated right takes its last value
     EXPECT_EQ((std::map<GUID, int32_t>{{users_test::guid_of(1), 1}}), loaded->values());
 

@@ -25,7 +25,7 @@ namespace right_ids = korvane::right_ids;
 const GUID graph_key = guid_of(90);
 
 class RightsCatalogueTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         configuration_ = core::InterfacePtr<FakeMDConfiguration>(new FakeMDConfiguration());
         catalogue_ = core::make_object<korvane::RightsCatalogue, IRightsCatalogue>();
@@ -73,12 +73,12 @@ TEST_F(RightsCatalogueTest, KnowsTheThirteenObjectRights) {
         {right_ids::interactive_insert, u"InteractiveInsert", u"ИнтерактивноеДобавление", u"M5048"},
         {right_ids::edit, u"Edit", u"Редактирование", u"M5047"},
         {right_ids::interactive_delete, u"InteractiveDelete", u"ИнтерактивноеУдаление", u"M5049"},
-        {right_ids::interactive_set_deletion_mark, u"InteractiveSetDeletionMark",
-         u"ИнтерактивнаяПометкаУдаления", u"M190"},
+        {right_ids::interactive_set_deletion_mark, u"InteractiveSetDeletionMark", u"ИнтерактивнаяПометкаУдаления",
+         u"M190"},
         {right_ids::interactive_clear_deletion_mark, u"InteractiveClearDeletionMark",
          u"ИнтерактивноеСнятиеПометкиУдаления", u"M191"},
-        {right_ids::interactive_delete_marked, u"InteractiveDeleteMarked",
-         u"ИнтерактивноеУдалениеПомеченных", u"M5050"},
+        {right_ids::interactive_delete_marked, u"InteractiveDeleteMarked", u"ИнтерактивноеУдалениеПомеченных",
+         u"M5050"},
         {right_ids::input_by_string, u"InputByString", u"ВводПоСтроке", u"M5065"},
     };
     std::vector<GUID> ids{guid_of(1)};
@@ -107,8 +107,8 @@ TEST_F(RightsCatalogueTest, PresentRightsKeepTheirFirstDescriptor) {
 }
 
 TEST_F(RightsCatalogueTest, RealMessagesPartTitleFromDescription) {
-    auto previous = core::register_message_table(
-        [](unsigned, int) -> const char16_t* { return u"Read\nReading\ndata"; });
+    auto previous =
+        core::register_message_table([](unsigned, int) -> const char16_t* { return u"Read\nReading\ndata"; });
     RightDescriptor parted(right_ids::read, {u"Read", u"Чтение"}, 517);
     core::register_message_table(previous);
     EXPECT_EQ(u"Read", parted.title);
@@ -122,7 +122,8 @@ TEST(RightDescriptor, EveryRightHasItsTitleAndDescriptionInBothLanguages) {
     auto previous = core::register_message_table(&host::message_text);
     const int language = core::current_language();
     std::string actual;
-    for (unsigned id : {517, 527, 520, 531, 525, 5046, 5048, 5047, 5049, 190, 191, 5050, 5065, 532, 5052, 5053, 5081, 5084, 5121}) {
+    for (unsigned id :
+         {517, 527, 520, 531, 525, 5046, 5048, 5047, 5049, 190, 191, 5050, 5065, 532, 5052, 5053, 5081, 5084, 5121}) {
         actual += std::to_string(id);
         for (int lang : {0, 1}) {
             core::set_current_language(lang);
@@ -133,26 +134,37 @@ TEST(RightDescriptor, EveryRightHasItsTitleAndDescriptionInBothLanguages) {
     }
     core::set_current_language(language);
     core::register_message_table(previous);
-    EXPECT_EQ(actual,
-              "517 Read | Reading data | Чтение | Чтение данных\n"
-              "527 Addition | Adding objects | Добавление | Добавление объектов\n"
-              "520 Update | Changing objects | Изменение | Изменение объектов\n"
-              "531 Delete | Deleting objects | Удаление | Удаление объектов\n"
-              "525 Use | Using the object | Использование | Использование объекта\n"
-              "5046 View | Viewing objects | Просмотр | Просмотр объектов\n"
-              "5048 Interactive insert | Adding objects by the user | Интерактивное добавление | Добавление объектов пользователем\n"
-              "5047 Edit | Editing objects by the user | Редактирование | Редактирование объектов пользователем\n"
-              "5049 Interactive delete | Deleting objects by the user | Интерактивное удаление | Удаление объектов пользователем\n"
-              "190 Interactive set deletion mark | Marking objects for deletion by the user | Интерактивная пометка удаления | Пометка объектов на удаление пользователем\n"
-              "191 Interactive clear deletion mark | Clearing the deletion mark of objects by the user | Интерактивное снятие пометки удаления | Снятие пометки удаления объектов пользователем\n"
-              "5050 Interactive delete of marked | Deleting objects marked for deletion by the user | Интерактивное удаление помеченных | Удаление помеченных на удаление объектов пользователем\n"
-              "5065 Input by string | Choosing objects by typing a part of their presentation | Ввод по строке | Выбор объектов вводом части их представления\n"
-              "532 Administration | Administering the infobase | Администрирование | Администрирование информационной базы\n"
-              "5052 Exclusive mode | Opening the infobase in exclusive mode | Монопольный режим | Открытие информационной базы в монопольном режиме\n"
-              "5053 Active users | Viewing the list of active users | Активные пользователи | Просмотр списка активных пользователей\n"
-              "5081 Event log | Viewing the event log | Журнал регистрации | Просмотр журнала регистрации\n"
-              "5084 External connection | Connecting to the infobase from outside | Внешнее соединение | Подключение к информационной базе извне\n"
-              "5121 Automation | Connecting to the application by automation | Automation | Подключение к приложению через Automation\n");
+    EXPECT_EQ(
+        actual,
+        "517 Read | Reading data | Чтение | Чтение данных\n"
+        "527 Addition | Adding objects | Добавление | Добавление объектов\n"
+        "520 Update | Changing objects | Изменение | Изменение объектов\n"
+        "531 Delete | Deleting objects | Удаление | Удаление объектов\n"
+        "525 Use | Using the object | Использование | Использование объекта\n"
+        "5046 View | Viewing objects | Просмотр | Просмотр объектов\n"
+        "5048 Interactive insert | Adding objects by the user | Интерактивное добавление | Добавление объектов "
+        "пользователем\n"
+        "5047 Edit | Editing objects by the user | Редактирование | Редактирование объектов пользователем\n"
+        "5049 Interactive delete | Deleting objects by the user | Интерактивное удаление | Удаление объектов "
+        "пользователем\n"
+        "190 Interactive set deletion mark | Marking objects for deletion by the user | Интерактивная пометка удаления "
+        "| Пометка объектов на удаление пользователем\n"
+        "191 Interactive clear deletion mark | Clearing the deletion mark of objects by the user | Интерактивное "
+        "снятие пометки удаления | Снятие пометки удаления объектов пользователем\n"
+        "5050 Interactive delete of marked | Deleting objects marked for deletion by the user | Интерактивное удаление "
+        "помеченных | Удаление помеченных на удаление объектов пользователем\n"
+        "5065 Input by string | Choosing objects by typing a part of their presentation | Ввод по строке | Выбор "
+        "объектов вводом части их представления\n"
+        "532 Administration | Administering the infobase | Администрирование | Администрирование информационной базы\n"
+        "5052 Exclusive mode | Opening the infobase in exclusive mode | Монопольный режим | Открытие информационной "
+        "базы в монопольном режиме\n"
+        "5053 Active users | Viewing the list of active users | Активные пользователи | Просмотр списка активных "
+        "пользователей\n"
+        "5081 Event log | Viewing the event log | Журнал регистрации | Просмотр журнала регистрации\n"
+        "5084 External connection | Connecting to the infobase from outside | Внешнее соединение | Подключение к "
+        "информационной базе извне\n"
+        "5121 Automation | Connecting to the application by automation | Automation | Подключение к приложению через "
+        "Automation\n");
 }
 
 TEST_F(RightsCatalogueTest, NodesFormAForestAndRenewTheId) {
@@ -227,15 +239,12 @@ TEST_F(RightsCatalogueTest, PresentObjectsAndUnknownGraphs) {
 // The metadata service of the process, knowing one class: the class of graph_key.
 korvane::testing::MDClassStub graph_class(graph_key);
 class OneClassService final : public core::Implements<korvane::testing::MDServiceStub> {
-  public:
-    korvane::IMDClass* findClass(const GUID& classId) override {
-        return classId == graph_key ? &graph_class : nullptr;
-    }
+public:
+    korvane::IMDClass* findClass(const GUID& classId) override { return classId == graph_key ? &graph_class : nullptr; }
 };
 constexpr GUID one_class_service_id = core::make_guid("{5D000000-0000-0000-0000-0000000000C1}");
-const core::SCOM_ClassRecord one_class_service_record =
-    core::make_class_record(one_class_service_id, &core::create_instance<OneClassService>,
-                            core::class_kind_service, &korvane::IMDService::iid);
+const core::SCOM_ClassRecord one_class_service_record = core::make_class_record(
+    one_class_service_id, &core::create_instance<OneClassService>, core::class_kind_service, &korvane::IMDService::iid);
 
 // A class's rights group is its graph, found again by the class id, whose class the metadata
 // service gives; an entry is a node over the graph of its class id.

@@ -31,7 +31,7 @@ const GUID role_graph_key = guid_of(90);
 
 // A storage's site that holds the object it was given to until it is detached.
 class HoldingSite final : public core::Implements<korvane::IConfigStorageSite> {
-  public:
+public:
     explicit HoldingSite(core::IUnknown* object) : held(object) {}
     void detach() override {
         ++detached;
@@ -42,7 +42,7 @@ class HoldingSite final : public core::Implements<korvane::IConfigStorageSite> {
 };
 
 class RoleRightsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         catalogue_ = core::make_object<korvane::RightsCatalogue, IRightsCatalogue>();
         auto graph = catalogue_->createGraph(role_graph_key);
@@ -99,9 +99,8 @@ TEST_F(RoleRightsTest, SavesItsObjectsInOrderAndLoadsThemBack) {
     table_->rightsFor(object2)->set(right_ids::read, -1);
     table_->rightsFor(object1)->set(right_ids::read, 1);
     table_->rightsFor(object1)->set(right_ids::view, -1);
-    const core::wstring expected = u"{1,{2,{" + id11 + u",{0," + read_text + u",1," + view_text +
-                                   u",-1}},{" + id12 + u",{0," + read_text + u",-1," + view_text +
-                                   u",-1}}}}";
+    const core::wstring expected = u"{1,{2,{" + id11 + u",{0," + read_text + u",1," + view_text + u",-1}},{" + id12 +
+                                   u",{0," + read_text + u",-1," + view_text + u",-1}}}}";
     EXPECT_EQ(expected, text_of(*table_));
 
     // Through the persistence storages, as the configuration stores it.
@@ -128,11 +127,9 @@ TEST_F(RoleRightsTest, ReadsTolerantly) {
         {"the count is not used", u"{1,{5,{" + id11 + u",{0," + read_text + u",-1}}}}",
          u"{1,{1,{" + id11 + u",{0," + read_text + u",-1}}}}"},
         {"a repeated object keeps its first map",
-         u"{1,{2,{" + id11 + u",{0," + read_text + u",-1}},{" + id11 + u",{0," + read_text +
-             u",1}}}}",
+         u"{1,{2,{" + id11 + u",{0," + read_text + u",-1}},{" + id11 + u",{0," + read_text + u",1}}}}",
          u"{1,{1,{" + id11 + u",{0," + read_text + u",-1}}}}"},
-        {"later items are skipped", u"{1,{1,{" + id11 + u",{0},7}},\"x\"}",
-         u"{1,{1,{" + id11 + u",{0}}}}"},
+        {"later items are skipped", u"{1,{1,{" + id11 + u",{0},7}},\"x\"}", u"{1,{1,{" + id11 + u",{0}}}}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,9 +143,8 @@ TEST_F(RoleRightsTest, ReadsTolerantly) {
 
 TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) {
     // Saved when object 2 still existed and the graph had Use instead of View.
-    auto table = table_from(u"{1,{3,{" + id11 + u",{0," + read_text + u",-1," + use_text +
-                            u",-1}},{" + id12 + u",{0," + read_text + u",-1}},{" +
-                            u"10000063-1234-4567-8900-000000000063,{0}}}}");
+    auto table = table_from(u"{1,{3,{" + id11 + u",{0," + read_text + u",-1," + use_text + u",-1}},{" + id12 + u",{0," +
+                            read_text + u",-1}},{" + u"10000063-1234-4567-8900-000000000063,{0}}}}");
     catalogue_->removeNode(object2);
     table->bind(catalogue_.get());
     EXPECT_EQ(std::vector<GUID>{object1}, object_ids(*table));
@@ -156,8 +152,7 @@ TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) 
     EXPECT_EQ(-1, rights->get(right_ids::read));
     EXPECT_EQ(-1, rights->get(right_ids::view)) << "new in the graph: the table does not grant it";
     // Saved again, the table writes the right new to the graph as denied.
-    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1," + view_text + u",-1}}}}",
-              text_of(*table));
+    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1," + view_text + u",-1}}}}", text_of(*table));
 
     // A granted right keeps its grant; a right that joins the graph later is denied.
     auto granting = table_from(u"{1,{1,{" + id11 + u",{0," + read_text + u",1," + view_text + u",1}}}}");
@@ -220,9 +215,7 @@ TEST_F(RoleRightsTest, StoredTablesDenyWhatTheRoleDoesNotGrantToEveryReader) {
     const Case cases[] = {
         {"only Read granted", {{right_ids::read, 1}}, {1, -1, -1}},
         {"View granted (Read with it)", {{right_ids::view, 1}}, {1, 1, -1}},
-        {"Edit granted, then View denied",
-         {{right_ids::edit, 1}, {right_ids::view, -1}},
-         {1, -1, -1}},
+        {"Edit granted, then View denied", {{right_ids::edit, 1}, {right_ids::view, -1}}, {1, -1, -1}},
         {"Read denied", {{right_ids::read, -1}}, {-1, -1, -1}},
         {"nothing set", {}, {-1, -1, -1}},
     };
@@ -295,7 +288,7 @@ TEST_F(RoleRightsTest, BindsAgainOnlyWhenTheCatalogueChanged) {
 
 TEST_F(RoleRightsTest, ReferencesAreReportedAndRenamed) {
     class Visitor : public core::Implements<korvane::IReferenceVisitor> {
-      public:
+    public:
         void reference(const GUID& id, int flags) override {
             seen.push_back(id);
             EXPECT_EQ(0, flags);
@@ -355,8 +348,7 @@ TEST(RoleRights, IsAContentObjectOfItsClass) {
     contentOwner->setOwner(owner.get());
     core::query_interface<korvane::IConfigStorageClient>(table.get())->setSite(site.get());
     ownerLink->setOwner(table.get());
-    EXPECT_EQ(static_cast<core::IUnknown*>(static_cast<IRoleRights*>(owner.get())),
-              contentOwner->owner());
+    EXPECT_EQ(static_cast<core::IUnknown*>(static_cast<IRoleRights*>(owner.get())), contentOwner->owner());
     lifetime->destroy();
     EXPECT_FALSE(contentOwner->owner());
     EXPECT_EQ(1, site->detached);

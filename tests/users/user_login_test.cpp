@@ -19,8 +19,7 @@ InfoBaseUser user(int n, const char16_t* name, const char16_t* upperPassword) {
     u.id = guid_of(n);
     u.name = name;
     // Stored as the file stores it: the hash of the upper-cased password (cheap for tests).
-    u.password =
-        core::ascii_to_wide(core::hash_password(upperPassword, core::PasswordHashCost::minimum()));
+    u.password = core::ascii_to_wide(core::hash_password(upperPassword, core::PasswordHashCost::minimum()));
     u.passwordForm = InfoBaseUser::password_argon2id;
     return u;
 }
@@ -49,20 +48,17 @@ TEST(UserLogin, FindsTheUserALogInNames) {
         int expected;  // the user's number, 0 for nobody
     };
     const Case cases[] = {
-        {u"IVAN", u"secret", account, 1},  // letter case ignored on both
-        {u"Ivan", u"Other", account, 3},   // the first whose password matches
-        {u"ivan", u"wrong", account, 0},
-        {u"ПЁТР", u"пароль", account, 0},  // password log-in not allowed
-        {u"olga", u"", account, 4},        // an empty password is a password
-        {u"nobody", u"", account, 0},
-        {u"", u"secret", account, 0},     // no name, ordinary password: nobody
-        {u"", u"#oslogon#", account, 4},  // the account, letter case ignored
-        {u"", u"#OSLOGON#", {9, 9}, 0},   // another account
-        {u"", u"#OSLOGON#", {}, 0},       // no account known
+        {u"IVAN", u"secret", account, 1},                                    // letter case ignored on both
+        {u"Ivan", u"Other", account, 3},                                     // the first whose password matches
+        {u"ivan", u"wrong", account, 0},  {u"ПЁТР", u"пароль", account, 0},  // password log-in not allowed
+        {u"olga", u"", account, 4},                                          // an empty password is a password
+        {u"nobody", u"", account, 0},     {u"", u"secret", account, 0},      // no name, ordinary password: nobody
+        {u"", u"#oslogon#", account, 4},                                     // the account, letter case ignored
+        {u"", u"#OSLOGON#", {9, 9}, 0},                                      // another account
+        {u"", u"#OSLOGON#", {}, 0},                                          // no account known
     };
     for (const Case& c : cases) {
-        std::optional<InfoBaseUser> found =
-            korvane::find_login_user(users, c.name, c.password, c.account);
+        std::optional<InfoBaseUser> found = korvane::find_login_user(users, c.name, c.password, c.account);
         SCOPED_TRACE(core::to_utf8(core::wstring(c.name) + u"/" + c.password));
         if (c.expected == 0) {
             EXPECT_FALSE(found);

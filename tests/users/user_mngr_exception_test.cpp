@@ -8,13 +8,13 @@
 #include "interfaces/rights.h"
 #include "interfaces/user_mngr.h"
 #include "module/module_object.h"
-#include "users/user_mngr_error_text.h"
 #include "platform/core/exception_object.h"
-#include "platform/core/persistence_storage.h"
 #include "platform/core/language.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/host/message_table.h"
 #include "support/exception_round_trip.h"
+#include "users/user_mngr_error_text.h"
 
 namespace {
 
@@ -26,9 +26,14 @@ TEST(UserMngrException, TextByCode) {
         core::wstring name;
         core::wstring expected;
     } cases[] = {
-        {1, u"ivan", u"M294\n'ivan'"}, {1, u"", u"M294"},   {1, u"a'b", u"M294\n'a'b'"},
-        {2, u"ivan", u"M295"},         {2, u"", u"M295"},   {0, u"ivan", u""},
-        {3, u"ivan", u""},             {-1, u"", u""},
+        {1, u"ivan", u"M294\n'ivan'"},
+        {1, u"", u"M294"},
+        {1, u"a'b", u"M294\n'a'b'"},
+        {2, u"ivan", u"M295"},
+        {2, u"", u"M295"},
+        {0, u"ivan", u""},
+        {3, u"ivan", u""},
+        {-1, u"", u""},
     };
     for (const auto& c : cases) {
         UserMngrException e(c.code, c.name);
@@ -75,11 +80,9 @@ TEST(UserMngrException, ErrorTextComponentGivesTheSameTexts) {
 }
 
 TEST(UserMngrException, ObjectSavesAndLoadsCodeTextAndInner) {
-    UserMngrException original(2, {},
-                               core::make_exception_object(korvane::InfoBaseException(13, u"busy")));
+    UserMngrException original(2, {}, core::make_exception_object(korvane::InfoBaseException(13, u"busy")));
     auto object = core::make_exception_object(original);
-    EXPECT_EQ(UserMngrException::kind_id,
-              *core::query_interface<core::ISerializableObject>(object.get())->classId());
+    EXPECT_EQ(UserMngrException::kind_id, *core::query_interface<core::ISerializableObject>(object.get())->classId());
     auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();
@@ -98,8 +101,7 @@ TEST(UsersClasses, AreOnTheModulesClassList) {
                                    korvane::CLSID_RoleRights};
     for (const core::GUID& id : expected) {
         bool found = false;
-        for (const core::SCOM_ClassRecord* r : korvane::module_object().records())
-            found = found || *r->classId == id;
+        for (const core::SCOM_ClassRecord* r : korvane::module_object().records()) found = found || *r->classId == id;
         EXPECT_TRUE(found);
     }
 }

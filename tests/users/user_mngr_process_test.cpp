@@ -12,9 +12,9 @@
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
 #include "platform/core/exception.h"
-#include "users/user_mngr.h"
 #include "support/child_process.h"
 #include "support/strace.h"
+#include "users/user_mngr.h"
 #include "users_child.h"
 #include "users_test_support.h"
 
@@ -92,9 +92,23 @@ TEST(UserMngrProcess, WriterKilledAtEachWriteLeavesTheOldOrTheNewList) {
                 ::setenv(users_test::UsersChild::directory_variable, folder.c_str(), 1);
                 const std::string inject = "inject=write:signal=KILL:when=" + std::to_string(n);
                 const std::string temporary = file + ".tmp";
-                const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                      "-P", file.c_str(), "-P", temporary.c_str(), "-e", "trace=write",
-                                      "-e", inject.c_str(), self.c_str(), nullptr};
+                const char* args[] = {strace.c_str(),
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      "/dev/null",
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0",
+                                      "-P",
+                                      file.c_str(),
+                                      "-P",
+                                      temporary.c_str(),
+                                      "-e",
+                                      "trace=write",
+                                      "-e",
+                                      inject.c_str(),
+                                      self.c_str(),
+                                      nullptr};
                 ::execv(args[0], const_cast<char* const*>(args));
             });
             answer = child.readLine();

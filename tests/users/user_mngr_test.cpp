@@ -98,9 +98,9 @@ TEST_F(UserMngrTest, NameThatLogInWouldTakeForAnotherUsersIsRefused) {
         const char16_t* added;
     };
     const Case cases[] = {
-        {u"ivan", u"\u0131van"},        // dotless i: upper case I, fold itself
+        {u"ivan", u"\u0131van"},  // dotless i: upper case I, fold itself
         {u"\u0131van", u"IVAN"},
-        {u"kate", u"\u212Aate"},        // Kelvin sign: fold k, upper case itself
+        {u"kate", u"\u212Aate"},           // Kelvin sign: fold k, upper case itself
         {u"stra\u00DFe", u"STRA\u1E9EE"},  // sharp s and its capital: fold alike
     };
     for (const Case& c : cases) {
@@ -167,8 +167,7 @@ TEST_F(UserMngrTest, FindByNameIgnoresCaseAndGivesDefaultsWhenAbsent) {
         core::wstring name;
         int id;  // 0: none
     };
-    const Case cases[] = {{u"anna", 1}, {u"ANNA", 1}, {u"", 2}, {u"пётр", 3}, {u"anna ", 0},
-                          {u"Bob", 0}};
+    const Case cases[] = {{u"anna", 1}, {u"ANNA", 1}, {u"", 2}, {u"пётр", 3}, {u"anna ", 0}, {u"Bob", 0}};
     for (const Case& c : cases) {
         InfoBaseUser found = manager_->findByName(c.name);
         EXPECT_EQ(c.id == 0 ? core::null_guid : guid_of(c.id), found.id) << core::to_utf8(c.name);

@@ -69,12 +69,10 @@ TEST(UserRights, ByRolesOrForTheBuiltInUserByTheDefaultRole) {
         {"built-in user, default role denies", builtin, true, right_ids::read, denier, false},
         {"built-in id outside an empty list, Administration", impostor, false, right_ids::administration,
          core::null_guid, false},
-        {"built-in id outside an empty list, by its roles", impostor, false, right_ids::read,
-         core::null_guid, false},
+        {"built-in id outside an empty list, by its roles", impostor, false, right_ids::read, core::null_guid, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.expected,
-                  korvane::user_has_right(c.user, c.builtinSession, object, c.right, *check, c.defaultRole))
+        EXPECT_EQ(c.expected, korvane::user_has_right(c.user, c.builtinSession, object, c.right, *check, c.defaultRole))
             << c.what;
     }
 }

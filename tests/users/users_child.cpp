@@ -2,11 +2,11 @@
 // it, before any test; the parent side starts it with fork and exec.
 #include "users_child.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
@@ -98,18 +98,12 @@ const bool child_started = [] {
 
 const char* UsersChild::actionName(Action action) {
     switch (action) {
-        case UsersChild::Action::save_loop:
-            return "save_loop";
-        case UsersChild::Action::save_loop_params:
-            return "save_loop_params";
-        case UsersChild::Action::hold_lock:
-            return "hold_lock";
-        case UsersChild::Action::add_users:
-            return "add_users";
-        case UsersChild::Action::add_users_params:
-            return "add_users_params";
-        case UsersChild::Action::remove_last:
-            return "remove_last";
+        case UsersChild::Action::save_loop: return "save_loop";
+        case UsersChild::Action::save_loop_params: return "save_loop_params";
+        case UsersChild::Action::hold_lock: return "hold_lock";
+        case UsersChild::Action::add_users: return "add_users";
+        case UsersChild::Action::add_users_params: return "add_users_params";
+        case UsersChild::Action::remove_last: return "remove_last";
     }
     return "";
 }

@@ -43,8 +43,8 @@ TEST(UsersFile, EmptyListHasAnEvenKeyAndTheCountAlone) {
 }
 
 TEST(UsersFile, SameSecondSameBytes) {
-    std::vector<InfoBaseUser> users = UsersFile::decode(
-        UsersFile::encode({users_test::sample_user(1), users_test::sample_user(2)}, 5));
+    std::vector<InfoBaseUser> users =
+        UsersFile::decode(UsersFile::encode({users_test::sample_user(1), users_test::sample_user(2)}, 5));
     EXPECT_EQ(UsersFile::encode(users, 1765550000u), UsersFile::encode(users, 1765550000u));
     EXPECT_NE(UsersFile::encode(users, 1765550000u), UsersFile::encode(users, 1765550001u));
 }
@@ -143,10 +143,9 @@ namespace {
 // way the file reads would lock every user out.
 TEST(UsersFile, NamesWithTheListFormsOwnCharactersSurvive) {
     const core::wstring texts[] = {
-        u"",          u",",          u",,",         u"{,}",          u"\"",        u"\"\"",
-        u"\",\"",     u"~",          u",~,",        u"#000A",        u"a\nb",      u"a\r\n,",
-        u"\t,",       u" ",          u"}",          u"{",            u"\x01",      u"\uFFFF",
-        u"\xD800",    u"\xDC00,",    u"\u0131van",  u"Пароль, \"я\"", u"a\"\",,\"b", u"\\",
+        u"",       u",",       u",,",        u"{,}",           u"\"",         u"\"\"", u"\",\"", u"~",    u",~,",
+        u"#000A",  u"a\nb",    u"a\r\n,",    u"\t,",           u" ",          u"}",    u"{",     u"\x01", u"\uFFFF",
+        u"\xD800", u"\xDC00,", u"\u0131van", u"Пароль, \"я\"", u"a\"\",,\"b", u"\\",
     };
     // Hashed beforehand, cheaply: the save has no password to hash.
     const core::wstring hash = core::ascii_to_wide(core::hash_password(u"", core::PasswordHashCost::minimum()));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/url.h"
 #include "interfaces/infobase_user.h"
+#include "platform/core/url.h"
 
 namespace users_test {
 

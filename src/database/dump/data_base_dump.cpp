@@ -12,9 +12,9 @@
 #include <string>
 
 #include "database/run/statement_component.h"
+#include "database/run/statement_side.h"
 #include "database/structure/change_list.h"
 #include "database/structure/schema_name_check.h"
-#include "database/run/statement_side.h"
 #include "interfaces/db_structure_manager.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/wide_rope.h"
@@ -56,8 +56,7 @@ std::vector<core::wstring> physical_names(const IDBSchema* schema) {
 
 // The tables that references of the schema name but that it does not hold (dropped while they
 // were referred to), each once, in the order first met.
-void collect_gone_targets(const IDBSchema* schema, const IDBTable* table, std::vector<core::wstring>& out,
-                          int depth) {
+void collect_gone_targets(const IDBSchema* schema, const IDBTable* table, std::vector<core::wstring>& out, int depth) {
     assert(depth < 64);
     for (const auto& field : table->fields())
         for (const auto& c : field->type()) {
@@ -90,8 +89,8 @@ std::vector<core::wstring> stand_in_names(const IDBSchema* schema, size_t count)
 }
 
 // Points every reference of `table` and its nested tables to `from[i]` at `to[i]` instead.
-void retarget_references(IDBTable* table, const std::vector<core::wstring>& from,
-                         const std::vector<core::wstring>& to, int depth) {
+void retarget_references(IDBTable* table, const std::vector<core::wstring>& from, const std::vector<core::wstring>& to,
+                         int depth) {
     assert(depth < 64 && from.size() == to.size());
     for (const auto& field : table->fields())
         for (SqlTypeComponent& c : DBField::from(field.get())->mutableType()) {
@@ -118,8 +117,7 @@ void stand_in_texts(const IDBSchema* schema, const std::vector<core::wstring>& s
         do ++number;
         while (used.count(number) != 0);
         create += create.empty() ? u"CREATE (" : u", ";
-        create += u"TABLE " + name + u" REF " + core::ascii_to_wide(std::to_string(number)) +
-                  u" (FIELD ID REF SELF)";
+        create += u"TABLE " + name + u" REF " + core::ascii_to_wide(std::to_string(number)) + u" (FIELD ID REF SELF)";
         drop += drop.empty() ? u"DROP (" : u", ";
         drop += u"TABLE " + name;
     }
@@ -136,8 +134,7 @@ std::vector<DumpedTable> dumpOrder(const IDBSchema* schema) {
         const core::wstring path = physical_path(u"", top.get());
         order.push_back(DumpedTable{top.get(), path, top.get(), false});
         for (const auto& nested : top->tables())
-            order.push_back(DumpedTable{nested.get(), physical_path(path, nested.get()), top.get(),
-                                        false});
+            order.push_back(DumpedTable{nested.get(), physical_path(path, nested.get()), top.get(), false});
     }
     for (const auto& top : schema->tables()) {
         const core::wstring path = physical_path(u"", top.get());
@@ -171,8 +168,7 @@ std::vector<int32_t> columnTypeCodes(const IDBTable* table) {
 void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
     if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to dump into");
     IEngineConnection* engine = component_.engine();
-    if (engine == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (engine == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     side_.attachSchemaService();
     core::InterfacePtr<IDBSchema> schema = side_.currentSchema();
     if (!schema) throw DataBaseException(db_error_internal, u"the database has no schema service");
@@ -180,8 +176,7 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
     // While the component sees a restructuring's new generation, a table that has its own copy
     // there is dumped from that copy (the whole table with its nested tables).
     IDBStructureManager* manager = side_.structureManager();
-    const bool newView = manager != nullptr && side_.newGenerationView() &&
-                         manager->storedNewSchema() != nullptr;
+    const bool newView = manager != nullptr && side_.newGenerationView() && manager->storedNewSchema() != nullptr;
     auto suffixOf = [&](const IDBTable* top) -> core::wstring {
         if (!newView) return {};
         std::lock_guard<std::recursive_mutex> hold(manager->lock());
@@ -189,8 +184,7 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
         auto it = changes.find(physical_path(u"", top));
         if (it == changes.end()) return {};
         if (!it->second.hasNew)
-            raise_db_error1(component_.statementPosition(), msg_dropped_in_new_generation,
-                            top->name());
+            raise_db_error1(component_.statementPosition(), msg_dropped_in_new_generation, top->name());
         return u"NG";
     };
 
@@ -199,7 +193,7 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
     DBSchema::from(schema.get())->save(storage);
     for (const DumpedTable& entry : dumpOrder(schema.get()))
         engine->saveTableData(entry.physicalPath + suffixOf(entry.topLevel), columnTypeCodes(entry.table),
-                          table_transfer_options, storage);
+                              table_transfer_options, storage);
     out.putEndOfList();
 }
 
@@ -211,12 +205,10 @@ void DataBaseDump::bindWithNested(IDBTable* table) {
 void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to restore from");
     IEngineConnection* engine = component_.engine();
-    if (engine == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (engine == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     component_.checkNotBroken();
     IDBStructureManager* manager = side_.structureManager();
-    if (manager == nullptr)
-        throw DataBaseException(db_error_internal, u"the database has no schema service");
+    if (manager == nullptr) throw DataBaseException(db_error_internal, u"the database has no schema service");
     side_.attachSchemaService();
     // A restructuring's generations would be left without their schemas.
     if (manager->mode() != generation_normal || manager->storedNewSchema() != nullptr)
@@ -276,8 +268,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
         for (const DumpedTable& entry : order) {
             // A writer that left out the deeper tables ends its list before them.
             if (entry.deep && !in.hasMoreItems()) break;
-            engine->loadTableData(storage, table_transfer_options, columnTypeCodes(entry.table),
-                              entry.physicalPath);
+            engine->loadTableData(storage, table_transfer_options, columnTypeCodes(entry.table), entry.physicalPath);
         }
         side_.releaseTableMap();
         in.getEndOfList();

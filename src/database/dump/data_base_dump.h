@@ -34,9 +34,8 @@ std::vector<DumpedTable> dumpOrder(const IDBSchema* schema);
 std::vector<int32_t> columnTypeCodes(const IDBTable* table);
 
 class DataBaseDump {
-  public:
-    DataBaseDump(StatementComponent& component, StatementSide& side)
-        : component_(component), side_(side) {}
+public:
+    DataBaseDump(StatementComponent& component, StatementSide& side) : component_(component), side_(side) {}
 
     // The schema in force, then the rows of each table in dump order.
     void save(core::IOutPersistenceStorage* storage);
@@ -47,7 +46,7 @@ class DataBaseDump {
     // the statement side's table map meanwhile, so their indexes are built once, after the rows.
     void load(core::IInPersistenceStorage* storage);
 
-  private:
+private:
     // Enters the table and every table nested in it into the statement side's table map.
     void bindWithNested(IDBTable* table);
 

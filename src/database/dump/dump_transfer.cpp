@@ -42,8 +42,7 @@ void append_hex(const uint8_t* bytes, size_t size, core::wstring& out) {
 // Left-padded with "0" to at least `width` digits.
 void append_zero_padded(int value, int width, core::wstring& out) {
     std::string digits = std::to_string(value < 0 ? 0 : value);
-    if (digits.size() < static_cast<size_t>(width))
-        digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+    if (digits.size() < static_cast<size_t>(width)) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
     out += core::ascii_to_wide(digits);
 }
 
@@ -75,21 +74,17 @@ void append_string(const core::wstring& text, core::wstring& out) {
 }
 
 [[noreturn]] void no_literal(int32_t kind, int32_t column) {
-    throw DataBaseException(db_error_internal,
-                            u"a value of kind " + core::ascii_to_wide(std::to_string(kind)) +
-                                u" in column " + core::ascii_to_wide(std::to_string(column + 1)) +
-                                u" has no INSERT literal");
+    throw DataBaseException(db_error_internal, u"a value of kind " + core::ascii_to_wide(std::to_string(kind)) +
+                                                   u" in column " + core::ascii_to_wide(std::to_string(column + 1)) +
+                                                   u" has no INSERT literal");
 }
 
 // The literal of one value of the reader's current row; a "?" adds a parameter.
-void append_value(IRecordReader& rows, int32_t column, core::wstring& out,
-                  std::list<DumpParameter>& parameters) {
+void append_value(IRecordReader& rows, int32_t column, core::wstring& out, std::list<DumpParameter>& parameters) {
     const int32_t kind = rows.valueKind(column);
     switch (kind) {
         case cell_null:
-        case cell_rowversion:
-            out += u"NULL";
-            return;
+        case cell_rowversion: out += u"NULL"; return;
         case cell_boolean: {
             bool value = false;
             rows.getBoolean(column, value);
@@ -147,10 +142,8 @@ void append_value(IRecordReader& rows, int32_t column, core::wstring& out,
         case cell_bytes4k:
         case cell_bytes4a: {
             uint8_t bytes[4] = {};
-            if (kind == cell_bytes4k)
-                rows.getBytes4K(column, bytes);
-            else
-                rows.getBytes4A(column, bytes);
+            if (kind == cell_bytes4k) rows.getBytes4K(column, bytes);
+            else rows.getBytes4A(column, bytes);
             out += u"0x";
             append_hex(bytes, 4, out);
             return;
@@ -158,10 +151,8 @@ void append_value(IRecordReader& rows, int32_t column, core::wstring& out,
         case cell_int4c:
         case cell_int32: {
             int32_t value = 0;
-            if (kind == cell_int4c)
-                rows.getInt4C(column, value);
-            else
-                rows.getInt32(column, value);
+            if (kind == cell_int4c) rows.getInt4C(column, value);
+            else rows.getInt32(column, value);
             out += core::ascii_to_wide(std::to_string(value));
             return;
         }
@@ -192,8 +183,7 @@ void append_value(IRecordReader& rows, int32_t column, core::wstring& out,
             out += u'?';
             return;
         }
-        default:
-            no_literal(kind, column);
+        default: no_literal(kind, column);
     }
 }
 
@@ -219,16 +209,13 @@ const char16_t* known_folder(const core::wstring& name) {
     return nullptr;
 }
 
-bool tag_is(const core::wstring& tag, const char16_t* expected) {
-    return core::compare_nocase(tag, expected) == 0;
-}
+bool tag_is(const core::wstring& tag, const char16_t* expected) { return core::compare_nocase(tag, expected) == 0; }
 
 // Opens the infobase's database (mode 0) for one entry and closes it whatever happens.
 class DataBaseLock {
-  public:
+public:
     explicit DataBaseLock(IInfoBase* infoBase) : infoBase_(infoBase) {
-        if (infoBase_ == nullptr)
-            throw DataBaseException(db_error_internal, u"the dump entry has no infobase");
+        if (infoBase_ == nullptr) throw DataBaseException(db_error_internal, u"the dump entry has no infobase");
         infoBase_->openDatabase(0);
     }
     ~DataBaseLock() {
@@ -245,12 +232,11 @@ class DataBaseLock {
         core::InterfacePtr<IDataBase> db = infoBase_->database();
         core::InterfacePtr<core::ISerializableObject> object;
         if (db) object = db.query<core::ISerializableObject>();
-        if (!object)
-            throw DataBaseException(db_error_internal, u"the infobase has no database to dump");
+        if (!object) throw DataBaseException(db_error_internal, u"the infobase has no database to dump");
         return object;
     }
 
-  private:
+private:
     IInfoBase* infoBase_;
 };
 
@@ -276,8 +262,8 @@ const std::vector<int32_t>& folder_column_kinds() {
 
 }  // namespace
 
-int32_t DumpTransfer::writeInsertValues(const core::wstring& tableName, IRecordReader* rows,
-                                        core::WideRope& out, std::list<DumpParameter>& parameters) {
+int32_t DumpTransfer::writeInsertValues(const core::wstring& tableName, IRecordReader* rows, core::WideRope& out,
+                                        std::list<DumpParameter>& parameters) {
     if (rows == nullptr) return 0;
     const bool hadText = !out.empty();
     const int32_t columns = rows->columnCount();
@@ -303,8 +289,7 @@ int32_t DumpTransfer::writeInsertValues(const core::wstring& tableName, IRecordR
     return written;
 }
 
-int32_t DumpTransfer::writeInsertTemplate(const core::wstring& tableName, IRecordReader* rows,
-                                          core::WideRope& out) {
+int32_t DumpTransfer::writeInsertTemplate(const core::wstring& tableName, IRecordReader* rows, core::WideRope& out) {
     if (rows == nullptr || rows->rowCount() == 0) return 0;
     core::wstring text;
     if (!out.empty()) text += u'\n';
@@ -342,8 +327,7 @@ void DumpTransfer::writeDataBase(IInfoBase* infoBase, core::IOutPersistenceStora
     out.putEndOfList();
 }
 
-void DumpTransfer::readEntries(IInfoBase* infoBase, IEngineConnection* engine,
-                               core::IInPersistenceStorage* storage) {
+void DumpTransfer::readEntries(IInfoBase* infoBase, IEngineConnection* engine, core::IInPersistenceStorage* storage) {
     assert(engine != nullptr && storage != nullptr);
     core::ListInStream& in = storage->stream();
     do {

@@ -8,22 +8,19 @@
 namespace korvane {
 
 class DumpTransfer final : public core::Implements<IDumpTransfer> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_DumpTransfer;
 
-    int32_t writeInsertValues(const core::wstring& tableName, IRecordReader* rows,
-                              core::WideRope& out, std::list<DumpParameter>& parameters) override;
-    int32_t writeInsertTemplate(const core::wstring& tableName, IRecordReader* rows,
-                                core::WideRope& out) override;
+    int32_t writeInsertValues(const core::wstring& tableName, IRecordReader* rows, core::WideRope& out,
+                              std::list<DumpParameter>& parameters) override;
+    int32_t writeInsertTemplate(const core::wstring& tableName, IRecordReader* rows, core::WideRope& out) override;
     void writeFolder(const core::wstring& folderName, IEngineConnection* engine,
                      core::IOutPersistenceStorage* storage) override;
     void writeDataBase(IInfoBase* infoBase, core::IOutPersistenceStorage* storage) override;
-    void readEntries(IInfoBase* infoBase, IEngineConnection* engine,
-                     core::IInPersistenceStorage* storage) override;
+    void readEntries(IInfoBase* infoBase, IEngineConnection* engine, core::IInPersistenceStorage* storage) override;
 };
 
 // The folders of an infobase that a dump carries, in the order a dump writes them.
-inline constexpr const char16_t* dump_folder_names[] = {u"Config", u"ConfigSave", u"Params",
-                                                        u"Files"};
+inline constexpr const char16_t* dump_folder_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
 
 }  // namespace korvane

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "database/parser/statement_parser.h"
-#include "stmttext/storage_mapping.h"
 #include "database/parser/type_rules.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 #include "stmtmodel/field_types.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -24,8 +24,7 @@ void merge_component(SqlType& type, const SqlTypeComponent& c) {
             have.scale = std::max(have.scale, c.scale);
             have.length = std::min(digits + have.scale, 38);
         } else if (c.kind == sql_string || c.kind == sql_binary) {
-            if (have.length != 0 && (c.length == 0 || c.length > have.length))
-                have.length = c.length;
+            if (have.length != 0 && (c.length == 0 || c.length > have.length)) have.length = c.length;
             have.varying = have.varying | c.varying;
         } else if (c.kind == sql_ref && !names_equal(have.refTable, c.refTable)) {
             have.refKind = ref_any;
@@ -36,8 +35,7 @@ void merge_component(SqlType& type, const SqlTypeComponent& c) {
     if (c.kind != sql_kind_none) {
         // A real kind replaces the type of NULL that a NULL result left.
         type.erase(
-            std::remove_if(type.begin(), type.end(),
-                           [](const SqlTypeComponent& t) { return t.kind == sql_kind_none; }),
+            std::remove_if(type.begin(), type.end(), [](const SqlTypeComponent& t) { return t.kind == sql_kind_none; }),
             type.end());
     } else if (!type.empty()) {
         return;
@@ -71,8 +69,7 @@ void SqlStatementParser::mergeCaseResult(SqlExpr* node, SqlExpr* result) {
     if (result->nullable) node->nullable = true;
 }
 
-bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then,
-                                       const SqlExpr* written) {
+bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then, const SqlExpr* written) {
     mergeCaseResult(node, then);
     node->branches->branches.emplace_back(new SqlCaseBranch(when, then));
     node->appendText(u" WHEN ");
@@ -138,8 +135,7 @@ SqlExpr* SqlStatementParser::makeParenthesized(SqlExpr* operand) {
     node->setText(u"(");
     node->addTextPart(operand);
     node->appendText(u")");
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_parentheses);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_parentheses);
     currentBlock_->expressionList.push_back(node);  // not registered; kept alive with the block
     return node.get();
 }
@@ -197,16 +193,14 @@ SqlExpr* SqlStatementParser::makeKeyEquality(SqlSource* left, SqlExpr* leftExpr,
     node->operands().emplace_back(l);
     node->operands().emplace_back(r);
     if (!l->constant || !r->constant) node->constant = false;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
     node->addTextPart(l);
     node->appendText(u" = ");
     node->addTextPart(r);
     return internExpr(node.get(), true);
 }
 
-SqlExpr* SqlStatementParser::makeRefKeyEquality(SqlSource* source, SqlExpr* reference,
-                                                SqlSource* target) {
+SqlExpr* SqlStatementParser::makeRefKeyEquality(SqlSource* source, SqlExpr* reference, SqlSource* target) {
     SqlPtr<SqlExpr> node = newExprNode(expr_equal);
     node->source = source;
     node->type = {SqlTypeComponent(sql_boolean, 0, 0, false, 0, u"", 0)};
@@ -222,16 +216,14 @@ SqlExpr* SqlStatementParser::makeRefKeyEquality(SqlSource* source, SqlExpr* refe
     node->operands().emplace_back(l);
     node->operands().emplace_back(r);
     node->constant = false;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
     node->addTextPart(l);
     node->appendText(u" = ");
     node->addTextPart(r);
     return internExpr(node.get(), true);
 }
 
-SqlExpr* SqlStatementParser::makeCast(SqlExpr* operand, const SqlType& target, bool writeText,
-                                      bool secondForm) {
+SqlExpr* SqlStatementParser::makeCast(SqlExpr* operand, const SqlType& target, bool writeText, bool secondForm) {
     if (target.size() == 1 && target.front().kind == sql_kind_none) return operand;
     SqlType effective;
     for (const auto& t : target) {
@@ -260,8 +252,7 @@ SqlExpr* SqlStatementParser::makeCast(SqlExpr* operand, const SqlType& target, b
             node->nullable = true;
     node->constant = operand->constant;
     node->operands().emplace_back(operand);
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::explicit_type, 0, node->kind);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::explicit_type, 0, node->kind);
     return internExpr(node.get(), true);
 }
 
@@ -290,18 +281,10 @@ SqlTypeComponent SqlStatementParser::parseTypeComponent() {
     };
     SqlTypeComponent c;
     switch (token()) {
-        case tok_undefined:
-            c.kind = sql_undefined;
-            break;
-        case tok_boolean:
-            c.kind = sql_boolean;
-            break;
-        case tok_datetime_kw:
-            c.kind = sql_datetime;
-            break;
-        case tok_rowversion:
-            c.kind = sql_rowversion;
-            break;
+        case tok_undefined: c.kind = sql_undefined; break;
+        case tok_boolean: c.kind = sql_boolean; break;
+        case tok_datetime_kw: c.kind = sql_datetime; break;
+        case tok_rowversion: c.kind = sql_rowversion; break;
         case tok_numeric:
             c.kind = sql_numeric;
             next();
@@ -342,8 +325,7 @@ SqlTypeComponent SqlStatementParser::parseTypeComponent() {
             next();
             if (token() != tok_rparen) raise(132);
             break;
-        default:
-            raise(129);
+        default: raise(129);
     }
     next();
     return c;
@@ -352,8 +334,7 @@ SqlTypeComponent SqlStatementParser::parseTypeComponent() {
 // One component of a CAST target joins the type read so far: a kind named twice (or a kind that
 // one already named takes) is refused, and a reference must name a table of the statement's
 // schema; the type stays in precedence order.
-void SqlStatementParser::addCastTypeComponent(SqlType& type, const SqlTypeComponent& c,
-                                              int32_t schemaMode) {
+void SqlStatementParser::addCastTypeComponent(SqlType& type, const SqlTypeComponent& c, int32_t schemaMode) {
     if (findTypeComponentByKind(type, c) < type.size()) raise(496);
     if (c.kind == sql_ref && c.refKind != ref_any && findTable(c.refTable, schemaMode) == nullptr)
         raise(207, c.refTable);

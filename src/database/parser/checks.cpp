@@ -3,25 +3,21 @@
 #include <algorithm>
 #include <cassert>
 
-#include "stmtmodel/sql_expr_order.h"
-#include "stmtmodel/sql_query_level.h"
 #include "database/parser/statement_parser.h"
 #include "database/parser/type_rules.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
+#include "stmtmodel/sql_expr_order.h"
+#include "stmtmodel/sql_query_level.h"
 #include "stmttext/plan_questions.h"
 
 namespace korvane {
 
 namespace {
 
-bool is_aggregate(int32_t kind) {
-    return kind >= expr_sum && kind <= expr_count_star;
-}
+bool is_aggregate(int32_t kind) { return kind >= expr_sum && kind <= expr_count_star; }
 
-int32_t source_number(const SqlExpr* e) {
-    return e->source != nullptr ? e->source->sourceNumber() : 0;
-}
+int32_t source_number(const SqlExpr* e) { return e->source != nullptr ? e->source->sourceNumber() : 0; }
 
 // The non-constant column terms of an expression, outside aggregates.
 void column_terms(SqlExpr* e, std::vector<SqlExpr*>& out) {
@@ -92,11 +88,9 @@ void SqlStatementParser::checkSelectList(bool withoutOrderBy) {
     std::vector<const SqlExpr*> groupBy;
     for (const auto& g : block->groupBy) groupBy.push_back(without_brackets(g.get()));
     std::sort(groupBy.begin(), groupBy.end(), expr_before);
-    for (const auto& e : block->selectItems)
-        checkGroupedExpression(levels, groupBy, e.get());
+    for (const auto& e : block->selectItems) checkGroupedExpression(levels, groupBy, e.get());
     if (!withoutOrderBy && currentContext_ != nullptr)
-        for (const auto& e : currentContext_->orderBy)
-            checkGroupedExpression(levels, groupBy, e.get());
+        for (const auto& e : currentContext_->orderBy) checkGroupedExpression(levels, groupBy, e.get());
     if (block->distinct)
         for (const auto& e : block->selectItems)
             if (!e->constant && sql_type_unlimited(e->type)) raise(379, e->text());

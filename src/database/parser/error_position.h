@@ -9,12 +9,12 @@
 namespace korvane {
 
 class SqlErrorPosition : public core::Implements<IStatementPosition> {
-  public:
+public:
     // The lexer must outlive every use of this object (its owner keeps both).
     static core::InterfacePtr<SqlErrorPosition> create(const SqlLexer* lexer);
     void positionText(core::wstring& out) override;
 
-  private:
+private:
     const SqlLexer* lexer_ = nullptr;
 };
 

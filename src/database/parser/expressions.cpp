@@ -12,14 +12,12 @@ namespace korvane {
 
 namespace {
 
-bool is_comparison(int32_t op) {
-    return op >= tok_less && op <= tok_greater_equal;
-}
+bool is_comparison(int32_t op) { return op >= tok_less && op <= tok_greater_equal; }
 
 // Operators that the predicate level combines, also when parseItem hands them down.
 bool is_predicate_operator(int32_t op) {
-    return is_comparison(op) || op == kw::in_ || op == kw::notin || op == kw::is_ ||
-           op == kw::isnot || op == kw::not_ || op == kw::like || op == kw::refs;
+    return is_comparison(op) || op == kw::in_ || op == kw::notin || op == kw::is_ || op == kw::isnot ||
+           op == kw::not_ || op == kw::like || op == kw::refs;
 }
 
 bool unlimited(const SqlType& type) {
@@ -36,44 +34,25 @@ struct OperatorInfo {
 
 OperatorInfo operator_info(int32_t op) {
     switch (op) {
-        case tok_plus:
-            return {expr_add, u"+", u"+"};
-        case tok_minus:
-            return {expr_subtract, u"-", u"-"};
-        case tok_star:
-            return {expr_multiply, u"*", u"*"};
-        case tok_slash:
-            return {expr_divide, u"/", u"/"};
-        case kw::and_:
-            return {expr_and, u" AND ", u"AND"};
-        case kw::or_:
-            return {expr_or, u" OR ", u"OR"};
-        case tok_less:
-            return {expr_less, u" < ", u"<"};
-        case tok_less_equal:
-            return {expr_less_equal, u" <= ", u"<="};
-        case tok_not_equal:
-            return {expr_not_equal, u" <> ", u"<>"};
-        case tok_equal:
-            return {expr_equal, u" = ", u"="};
-        case tok_greater:
-            return {expr_greater, u" > ", u">"};
-        case tok_greater_equal:
-            return {expr_greater_equal, u" >= ", u">="};
-        case kw::in_:
-            return {expr_in, u" IN ", u"IN"};
-        case kw::notin:
-            return {expr_not_in, u" NOT IN ", u"NOT IN"};
-        case kw::is_:
-            return {expr_is, u" IS ", u"IS"};
-        case kw::isnot:
-            return {expr_is_not, u" IS NOT ", u"IS NOT"};
-        case kw::like:
-            return {expr_like, u" LIKE ", u"LIKE"};
-        case kw::refs:
-            return {expr_refs, u" REFS ", u"REFS"};
-        default:
-            return {-1, u"", u""};
+        case tok_plus: return {expr_add, u"+", u"+"};
+        case tok_minus: return {expr_subtract, u"-", u"-"};
+        case tok_star: return {expr_multiply, u"*", u"*"};
+        case tok_slash: return {expr_divide, u"/", u"/"};
+        case kw::and_: return {expr_and, u" AND ", u"AND"};
+        case kw::or_: return {expr_or, u" OR ", u"OR"};
+        case tok_less: return {expr_less, u" < ", u"<"};
+        case tok_less_equal: return {expr_less_equal, u" <= ", u"<="};
+        case tok_not_equal: return {expr_not_equal, u" <> ", u"<>"};
+        case tok_equal: return {expr_equal, u" = ", u"="};
+        case tok_greater: return {expr_greater, u" > ", u">"};
+        case tok_greater_equal: return {expr_greater_equal, u" >= ", u">="};
+        case kw::in_: return {expr_in, u" IN ", u"IN"};
+        case kw::notin: return {expr_not_in, u" NOT IN ", u"NOT IN"};
+        case kw::is_: return {expr_is, u" IS ", u"IS"};
+        case kw::isnot: return {expr_is_not, u" IS NOT ", u"IS NOT"};
+        case kw::like: return {expr_like, u" LIKE ", u"LIKE"};
+        case kw::refs: return {expr_refs, u" REFS ", u"REFS"};
+        default: return {-1, u"", u""};
     }
 }
 
@@ -107,8 +86,7 @@ SqlExpr* SqlStatementParser::foldNullSafeEquality(SqlExpr* expr) {
     if (expr->kind != expr_or || expr->operands().size() != 2) return expr;
     SqlExpr* eq = look_through(expr->operands()[0].get());
     SqlExpr* both = look_through(expr->operands()[1].get());
-    if (eq->kind != expr_equal || both->kind != expr_and || eq->operands().size() != 2 ||
-        both->operands().size() != 2)
+    if (eq->kind != expr_equal || both->kind != expr_and || eq->operands().size() != 2 || both->operands().size() != 2)
         return expr;
     SqlExpr* a = eq->operands()[0].get();
     SqlExpr* b = eq->operands()[1].get();
@@ -152,10 +130,8 @@ bool SqlStatementParser::parseOperatorLevel(SqlTerm& term, int32_t pending, int3
     // Each operator chained here nests the tree built so far one level deeper.
     std::optional<NestingLevel> chained;
     while (owned || isOperator(token())) {
-        if (chained)
-            chained->add();
-        else
-            chained.emplace(*this);
+        if (chained) chained->add();
+        else chained.emplace(*this);
         if (!owned) {
             op = token();
             next();
@@ -172,8 +148,7 @@ bool SqlStatementParser::parseOperatorLevel(SqlTerm& term, int32_t pending, int3
 }
 
 void SqlStatementParser::parseOrChain(SqlTerm& term, int32_t pending) {
-    const bool combined =
-        parseOperatorLevel(term, pending, kw::or_, kw::or_, &SqlStatementParser::parseAndChain, true);
+    const bool combined = parseOperatorLevel(term, pending, kw::or_, kw::or_, &SqlStatementParser::parseAndChain, true);
     if (!combined || !isEmitting() || term.items.empty()) return;
     SqlExpr* result = internExpr(foldNullSafeEquality(term.firstExpr()), true);
     term.items.clear();
@@ -236,10 +211,8 @@ void SqlStatementParser::parseRightOperand(SqlTerm& term, int32_t op, bool consu
         if (isEmitting()) parseNullLiteral(*right);
         next();
     } else if (op == kw::like) {
-        if (consumed)
-            likePatternAt(*right);
-        else
-            parseLikePattern(*right);
+        if (consumed) likePatternAt(*right);
+        else parseLikePattern(*right);
     } else if (op == kw::refs) {
         if (!consumed) next();
         if (token() != tok_identifier) raise(122);
@@ -361,8 +334,7 @@ void SqlStatementParser::parseUnary(SqlTerm& term) {
         next();
         SqlPtr<SqlTerm> inner = term.copy();
         parseCondition(*inner);
-        if (isEmitting())
-            replaceFirstItem(term, internExpr(makeParenthesized(inner->firstExpr()), false));
+        if (isEmitting()) replaceFirstItem(term, internExpr(makeParenthesized(inner->firstExpr()), false));
         if (token() != tok_rparen) raise(123);
         next();
         return;
@@ -375,8 +347,7 @@ void SqlStatementParser::parseUnary(SqlTerm& term) {
         return;
     }
     parsePrimary(term);
-    if (isEmitting() && !term.items.empty())
-        replaceFirstItem(term, internExpr(term.firstExpr(), false));
+    if (isEmitting() && !term.items.empty()) replaceFirstItem(term, internExpr(term.firstExpr(), false));
 }
 
 void SqlStatementParser::continueCastPath(SqlTerm& term) {
@@ -431,39 +402,17 @@ void SqlStatementParser::parsePrimary(SqlTerm& term) {
         case kw::undefined:
             if (emit) parseUndefinedLiteral(term);
             break;
-        case kw::avg:
-            parseAggregate(term, expr_avg);
-            break;
-        case kw::sum:
-            parseAggregate(term, expr_sum);
-            break;
-        case kw::min:
-            parseAggregate(term, expr_min);
-            break;
-        case kw::max:
-            parseAggregate(term, expr_max);
-            break;
-        case kw::count:
-            parseCount(term);
-            break;
-        case kw::case_:
-            parseCase(term);
-            break;
-        case kw::floor:
-            parseFloor(term);
-            break;
-        case kw::makedate:
-            parseMakeDate(term);
-            break;
-        case kw::dateadd:
-            parseDateAdd(term);
-            break;
-        case kw::substring:
-            parseSubstring(term);
-            break;
-        case kw::datepart:
-            parseDatePart(term);
-            break;
+        case kw::avg: parseAggregate(term, expr_avg); break;
+        case kw::sum: parseAggregate(term, expr_sum); break;
+        case kw::min: parseAggregate(term, expr_min); break;
+        case kw::max: parseAggregate(term, expr_max); break;
+        case kw::count: parseCount(term); break;
+        case kw::case_: parseCase(term); break;
+        case kw::floor: parseFloor(term); break;
+        case kw::makedate: parseMakeDate(term); break;
+        case kw::dateadd: parseDateAdd(term); break;
+        case kw::substring: parseSubstring(term); break;
+        case kw::datepart: parseDatePart(term); break;
         case kw::cast:
             parseCast(term);
             next();
@@ -473,8 +422,7 @@ void SqlStatementParser::parsePrimary(SqlTerm& term) {
             parseNamePath(term);
             if (emit && term.pending) appendItem(term, internExpr(term.pending.get(), false));
             return;
-        default:
-            raise(198);
+        default: raise(198);
     }
     next();
 }
@@ -505,26 +453,19 @@ void SqlStatementParser::parseItem(SqlTerm& term) {
         case tok_string:
         case tok_binary:
         case tok_datetime:
-        case tok_reference:
-            parseCondition(term);
-            break;
+        case tok_reference: parseCondition(term); break;
         case kw::cast:
             parseCast(term);
             next();
             continueCastPath(term);
             break;
-        case tok_identifier:
-            parseItemPath(term);
-            break;
-        case kw::consttable:
-            parseConstTable(term);
-            break;
+        case tok_identifier: parseItemPath(term); break;
+        case kw::consttable: parseConstTable(term); break;
         case kw::identity:
             if (isEmitting()) addIdentityItem(term);
             next();
             break;
-        default:
-            raise(198);
+        default: raise(198);
     }
     const int32_t op = token();
     if (!continuesItem(op)) return;
@@ -537,8 +478,8 @@ void SqlStatementParser::parseItem(SqlTerm& term) {
 
 bool SqlStatementParser::continuesItem(int32_t op) {
     return op == tok_star || op == tok_plus || op == tok_minus || op == tok_slash || is_comparison(op) ||
-           op == kw::and_ || op == kw::in_ || op == kw::is_ || op == kw::isnot || op == kw::like ||
-           op == kw::not_ || op == kw::notin || op == kw::or_ || op == kw::refs;
+           op == kw::and_ || op == kw::in_ || op == kw::is_ || op == kw::isnot || op == kw::like || op == kw::not_ ||
+           op == kw::notin || op == kw::or_ || op == kw::refs;
 }
 
 // Operator nodes --------------------------------------------------------------------------------
@@ -555,8 +496,7 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
         const int32_t ke = e->type.front().kind;
         if (kl != ke && kl != sql_kind_none && ke != sql_kind_none) raise(156, text);
     };
-    const bool arithmetic =
-        info.kind == expr_subtract || info.kind == expr_multiply || info.kind == expr_divide;
+    const bool arithmetic = info.kind == expr_subtract || info.kind == expr_multiply || info.kind == expr_divide;
     // Operands of every operator are values, as function arguments are: a name path that stopped
     // short of a field would compare nothing and answer no rows (REFS included), or have no type
     // for an arithmetic or logical operator to name.
@@ -566,26 +506,22 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
         single_kinds(u"+");
         const SqlTypeComponent& l = left->type.front();
         const SqlTypeComponent& r = e->type.front();
-        const bool ok =
-            l.kind == sql_kind_none || l.kind == sql_numeric ||
-            ((l.kind == sql_string || l.kind == sql_binary) && l.length != 0 && r.length != 0);
+        const bool ok = l.kind == sql_kind_none || l.kind == sql_numeric ||
+                        ((l.kind == sql_string || l.kind == sql_binary) && l.length != 0 && r.length != 0);
         if (!ok) raise(157, u"+", u"NUMERIC, STRING, BINARY");
     } else if (arithmetic) {
         single_kinds(info.text);
         const int32_t kl = left->type.front().kind;
         const int32_t ke = e->type.front().kind;
-        if ((kl != sql_kind_none && kl != sql_numeric) ||
-            (ke != sql_kind_none && ke != sql_numeric))
+        if ((kl != sql_kind_none && kl != sql_numeric) || (ke != sql_kind_none && ke != sql_numeric))
             raise(157, opText, u"NUMERIC");
     } else if (info.kind == expr_and || info.kind == expr_or) {
         single_kinds(info.text);
         const int32_t kl = left->type.front().kind;
         const int32_t ke = e->type.front().kind;
-        if ((kl != sql_kind_none && kl != sql_boolean) ||
-            (ke != sql_kind_none && ke != sql_boolean))
+        if ((kl != sql_kind_none && kl != sql_boolean) || (ke != sql_kind_none && ke != sql_boolean))
             raise(157, opText, u"BOOLEAN");
-    } else if ((info.kind >= expr_greater && info.kind <= expr_not_in) &&
-               info.kind != expr_null_safe_equal) {
+    } else if ((info.kind >= expr_greater && info.kind <= expr_not_in) && info.kind != expr_null_safe_equal) {
         if (unlimited(left->type)) raise(384, left->text());
         if (unlimited(e->type)) raise(384, e->text());
     }
@@ -624,9 +560,8 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
         copy->type = {SqlTypeComponent(sql_binary, 8, 0, false, 0, u"", 0)};
         return internExpr(copy.get(), false);
     };
-    const bool compares = (info.kind >= expr_greater && info.kind <= expr_not_equal) ||
-                          info.kind == expr_is || info.kind == expr_is_not ||
-                          info.kind == expr_like || info.kind == expr_refs;
+    const bool compares = (info.kind >= expr_greater && info.kind <= expr_not_equal) || info.kind == expr_is ||
+                          info.kind == expr_is_not || info.kind == expr_like || info.kind == expr_refs;
     if (compares || info.kind == expr_in || info.kind == expr_not_in) {
         left = as_binary8(left);
         if (compares) {
@@ -669,18 +604,14 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
     }
     node->addTextPart(e);
     if (info.kind <= expr_divide || info.kind == expr_and || info.kind == expr_or)
-        node->operandList->rule =
-            new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, info.kind);
-    else
-        node->operandList->rule =
-            new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, 0);
+        node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, info.kind);
+    else node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, 0);
 
     if (info.kind == expr_multiply || info.kind == expr_divide) {
         const SqlTypeComponent& l = left->type.front();
         const SqlTypeComponent& r = e->type.front();
         int32_t scale = std::max(node->type.front().scale, 10);
-        int32_t digits =
-            (l.length - l.scale) + (info.kind == expr_multiply ? r.length - r.scale : r.scale);
+        int32_t digits = (l.length - l.scale) + (info.kind == expr_multiply ? r.length - r.scale : r.scale);
         if (digits > 28) {
             digits = 28;
             scale = 10;
@@ -707,8 +638,7 @@ SqlExpr* SqlStatementParser::makeNegative(SqlExpr* operand) {
     node->setText(u"-");
     node->addTextPart(operand);
     node->type = operand->type;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_negate);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_negate);
     node->nullable = operand->nullable;
     node->constant = operand->constant;
     return internExpr(node.get(), false);

@@ -2,11 +2,11 @@
 // type, then the value stored or the literal refused.
 #include "database/parser/field_literal_store.h"
 
-#include "stmtmodel/field_types.h"
 #include "database/parser/token.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "schema/db_error_raise.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -27,22 +27,19 @@ int hex_value_or_zero(char16_t c) {
 }
 
 // A value's length as a probe takes it (lengths past the largest probe count as the largest).
-int32_t probe_length(uint64_t length) {
-    return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
-}
+int32_t probe_length(uint64_t length) { return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length); }
 
 bool accepts(const IDBField& field, const SqlTypeComponent& c) {
     return findTypeComponent(field.type(), c) < field.type().size();
 }
 
-[[noreturn]] void refuse_literal(const IDBField& field, const core::wstring& text,
-                         IStatementPosition* position) {
+[[noreturn]] void refuse_literal(const IDBField& field, const core::wstring& text, IStatementPosition* position) {
     raise_db_error_fmt(position, msg_literal_not_accepted, field.name(), text);
 }
 }  // namespace
 
-void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWriter& out,
-                       bool negate, const IDBSchema* schema, IStatementPosition* position) {
+void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWriter& out, bool negate,
+                       const IDBSchema* schema, IStatementPosition* position) {
     const core::wstring& text = lexer.tokenText();
     switch (lexer.token()) {
         case tok_null:
@@ -75,8 +72,8 @@ void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWrit
                 refuse_literal(field, text, position);
             std::vector<uint8_t> bytes(digits / 2);
             for (size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = static_cast<uint8_t>(hex_value_or_zero(text[2 + 2 * i]) * 16 +
-                                                hex_value_or_zero(text[3 + 2 * i]));
+                bytes[i] =
+                    static_cast<uint8_t>(hex_value_or_zero(text[2 + 2 * i]) * 16 + hex_value_or_zero(text[3 + 2 * i]));
             out.putBinary(bytes);
             return;
         }
@@ -86,16 +83,14 @@ void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWrit
             return;
         case tok_reference: {
             const uint32_t number = lexer.referenceTable();
-            const IDBTable* table =
-                schema != nullptr ? schema->tableByNumber(static_cast<int32_t>(number)) : nullptr;
+            const IDBTable* table = schema != nullptr ? schema->tableByNumber(static_cast<int32_t>(number)) : nullptr;
             if (table == nullptr) raise_db_error1(position, msg_literal_table_unknown, text);
             SqlTypeComponent reference(sql_ref, 0, 0, false, 0, table->name(), ref_table);
             if (!accepts(field, reference)) refuse_literal(field, text, position);
             out.putReference(TableRecordRef(number, lexer.referenceId()));
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -103,8 +98,7 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
                          const core::wstring& tokenText, IStatementPosition* position) {
     const StatementParameterBytes memory = statement_parameter_bytes(parameter);
     uint64_t length = memory.size;
-    if (parameter.kind == StatementParameter::stream && parameter.file)
-        length = parameter.file->size();
+    if (parameter.kind == StatementParameter::stream && parameter.file) length = parameter.file->size();
     if (!accepts(field, literal_probe(sql_binary, probe_length(length)))) refuse_literal(field, tokenText, position);
     if (out == nullptr) return;
     if (parameter.kind == StatementParameter::stream) {
@@ -114,8 +108,9 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
     BinaryDataRef value;
     if (memory.present) {
         // The row keeps the bytes past the statement: a value of the caller's is copied for it.
-        value.buffer = parameter.bytes ? parameter.bytes
-                                       : std::make_shared<const std::vector<uint8_t>>(memory.data, memory.data + memory.size);
+        value.buffer = parameter.bytes
+                           ? parameter.bytes
+                           : std::make_shared<const std::vector<uint8_t>>(memory.data, memory.data + memory.size);
         value.data = value.buffer->data();
         value.size = static_cast<uint32_t>(value.buffer->size());
     }

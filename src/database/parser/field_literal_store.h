@@ -16,8 +16,8 @@ namespace korvane {
 // `schema` does not have). A kind the field's type has no component for: message 252 with the
 // field's name and the token's text. Lengths are not checked here. Any other token stores
 // nothing.
-void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWriter& out,
-                       bool negate, const IDBSchema* schema, IStatementPosition* position);
+void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWriter& out, bool negate,
+                       const IDBSchema* schema, IStatementPosition* position);
 
 // Stores a request parameter into the writer's next column (only checks it when `out` is null):
 // a string once the field has a STRING component of its length, bytes or a stream once it has a

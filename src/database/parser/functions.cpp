@@ -76,9 +76,7 @@ void SqlStatementParser::bindFunctionArgument(SqlExpr* node, SqlExpr* arg) {
     if (!value->constant) node->constant = false;
 }
 
-void SqlStatementParser::finishFunction(SqlTerm& term, SqlExpr* node) {
-    appendItem(term, internExpr(node, false));
-}
+void SqlStatementParser::finishFunction(SqlTerm& term, SqlExpr* node) { appendItem(term, internExpr(node, false)); }
 
 void SqlStatementParser::parseAggregate(SqlTerm& term, int32_t kind) {
     static const char16_t* const openings[] = {u"SUM(", u"AVG(", u"MIN(", u"MAX("};
@@ -118,12 +116,10 @@ void SqlStatementParser::parseCount(SqlTerm& term) {
             aggregateCheck(term.pending.get());
             node = newExprNode(expr_count_star);
             node->setText(u"COUNT(*)");
-            node->source =
-                term.pending ? term.pending->source : defaultSource(currentBlock_->from.root.get());
+            node->source = term.pending ? term.pending->source : defaultSource(currentBlock_->from.root.get());
             node->type = {numeric_type(10, 0)};
             node->constant = false;
-            node->operandList->rule =
-                new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, 0);
+            node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, 0);
         }
         next();
     } else {
@@ -143,8 +139,7 @@ void SqlStatementParser::parseCount(SqlTerm& term) {
             node->appendText(u")");
             bindFunctionArgument(node.get(), x);
             node->type = {numeric_type(10, 0)};
-            node->operandList->rule =
-                new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, 10);
+            node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, 10);
         }
     }
     if (token() != tok_rparen) raise(132);
@@ -215,8 +210,8 @@ void SqlStatementParser::readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, in
     node->appendText(part->text);
 }
 
-SqlPtr<SqlExpr> SqlStatementParser::openDatePartCall(int32_t kind, const char16_t* name,
-                                                      SqlTerm& keywordTerm, int32_t& precision) {
+SqlPtr<SqlExpr> SqlStatementParser::openDatePartCall(int32_t kind, const char16_t* name, SqlTerm& keywordTerm,
+                                                     int32_t& precision) {
     next();
     if (token() != tok_lparen) raise(125);
     next();
@@ -251,8 +246,7 @@ void SqlStatementParser::parseDateAdd(SqlTerm& term) {
     bindFunctionArgument(node.get(), date);
     node->type = date->type;
     node->nullable = date->nullable;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::operand_type, 2, expr_dateadd);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 2, expr_dateadd);
     finishFunction(term, node.get());
 }
 
@@ -281,8 +275,7 @@ void SqlStatementParser::parseSubstring(SqlTerm& term) {
     for (SqlExpr* a : args) bindFunctionArgument(node.get(), a);
     node->type = args[0]->type;
     node->nullable = args[0]->nullable;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_substring);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_substring);
     finishFunction(term, node.get());
 }
 
@@ -301,8 +294,7 @@ void SqlStatementParser::parseDatePart(SqlTerm& term) {
     bindFunctionArgument(node.get(), date);
     node->type = {numeric_type(precision, 0)};
     node->nullable = date->nullable;
-    node->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, precision);
+    node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_numeric, precision);
     finishFunction(term, node.get());
 }
 
@@ -337,10 +329,8 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
         SqlExpr* value = argument(term);
         if (!emit) continue;
         if (simple)
-            addWhenBranch(node, simpleCaseWhen(operand, *condition), materializeOperand(value),
-                          condition->firstExpr());
-        else
-            addWhenBranch(node, asCondition(condition->firstExpr()), materializeOperand(value));
+            addWhenBranch(node, simpleCaseWhen(operand, *condition), materializeOperand(value), condition->firstExpr());
+        else addWhenBranch(node, asCondition(condition->firstExpr()), materializeOperand(value));
     }
     if (token() == kw::else_) {
         next();

@@ -62,7 +62,7 @@ inline SqlCharClass sql_char_class(int32_t c) {
 }
 
 class SqlInputReader {
-  public:
+public:
     // The source of the batch (not owned); resets the reader.
     void setSource(core::WideInputStream* source);
     // Before a batch: no pushback, nothing read, plain reading.
@@ -97,7 +97,7 @@ class SqlInputReader {
     SqlCharClass currentClass() const { return class_; }
     int32_t readCount() const { return readCount_; }
 
-  private:
+private:
     enum class Mode { plain, capturing, replaying };
     int32_t readSource();
     void readOther();

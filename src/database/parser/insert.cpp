@@ -3,7 +3,6 @@
 // into record buffers whose columns are the target's columns.
 #include <cassert>
 
-#include "stmtmodel/field_types.h"
 #include "database/parser/field_literal_store.h"
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
@@ -13,6 +12,7 @@
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 #include "schema/record_buffer.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -41,10 +41,8 @@ bool is_literal_token(int32_t token) {
         case kw::true_:
         case kw::false_:
         case kw::null_:
-        case kw::undefined:
-            return true;
-        default:
-            return false;
+        case kw::undefined: return true;
+        default: return false;
     }
 }
 
@@ -163,8 +161,7 @@ SqlInsertTarget* SqlStatementParser::resolveInsertColumn(SqlInsertTarget* parent
     if (field != nullptr && !SqlInsertTarget::mayBeFilled(field, byReference)) raise(247, name);
     auto present = parent->byName.find(fold_name(name));
     if (present != parent->byName.end()) return present->second;
-    SqlPtr<SqlInsertTarget> node(field != nullptr ? new SqlInsertTarget(field)
-                                                   : new SqlInsertTarget(nested));
+    SqlPtr<SqlInsertTarget> node(field != nullptr ? new SqlInsertTarget(field) : new SqlInsertTarget(nested));
     parent->addChild(node.get());
     return node.get();
 }
@@ -182,12 +179,10 @@ void SqlStatementParser::addAllInsertColumns(SqlInsertTarget* parent) {
     }
 }
 
-void SqlStatementParser::parseValuesList(SqlInsertTarget* target, IRecordWriter* rows,
-                                         bool nested) {
+void SqlStatementParser::parseValuesList(SqlInsertTarget* target, IRecordWriter* rows, bool nested) {
     assert(token() == tok_lparen);
     next();
-    const bool nestedFirst = target != nullptr && !target->children.empty() &&
-                             target->children.front()->fieldNode == 0;
+    const bool nestedFirst = target != nullptr && !target->children.empty() && target->children.front()->fieldNode == 0;
     if (token() != tok_lparen || nestedFirst) {
         parseRowOrSelect(target, rows, nested);
         return;
@@ -203,8 +198,7 @@ void SqlStatementParser::parseValuesList(SqlInsertTarget* target, IRecordWriter*
     next();
 }
 
-void SqlStatementParser::parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows,
-                                          bool nested) {
+void SqlStatementParser::parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows, bool nested) {
     if (token() == kw::select_) {
         if (nested) {
             parseNestedSelectRows(target, rows);
@@ -214,14 +208,10 @@ void SqlStatementParser::parseRowOrSelect(SqlInsertTarget* target, IRecordWriter
         }
         int32_t position = 0;
         if (rows != nullptr)
-            if (auto collected = core::query_interface<IRecordReader>(rows))
-                position = collected->rowCount();
-        if (dependentDepth_ == 0)
-            parseSelectRows(target, position);
-        else if (currentInsert_ == nullptr)
-            skipSelectRows();
-        else
-            parseDependentSelectRows(target, position);
+            if (auto collected = core::query_interface<IRecordReader>(rows)) position = collected->rowCount();
+        if (dependentDepth_ == 0) parseSelectRows(target, position);
+        else if (currentInsert_ == nullptr) skipSelectRows();
+        else parseDependentSelectRows(target, position);
         if (token() != tok_rparen) raise(132);
         next();
         return;
@@ -294,9 +284,7 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
     core::wstring shown = tokenText();
     switch (t) {
         case kw::true_:
-        case kw::false_:
-            wanted = insert_probe(sql_boolean);
-            break;
+        case kw::false_: wanted = insert_probe(sql_boolean); break;
         case kw::undefined:
             wanted = insert_probe(sql_undefined);
             shown = u"\"UNDEFINED\"";
@@ -305,41 +293,26 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
             wanted = insert_probe(sql_string, static_cast<int32_t>(tokenText().size()));
             shown = u"\"" + tokenText() + u"\"";
             break;
-        case tok_number:
-            wanted = insert_probe(sql_numeric);
-            break;
-        case tok_binary:
-            wanted = insert_probe(sql_binary, static_cast<int32_t>((tokenText().size() - 2) / 2));
-            break;
-        case tok_datetime:
-            wanted = insert_probe(sql_datetime);
-            break;
+        case tok_number: wanted = insert_probe(sql_numeric); break;
+        case tok_binary: wanted = insert_probe(sql_binary, static_cast<int32_t>((tokenText().size() - 2) / 2)); break;
+        case tok_datetime: wanted = insert_probe(sql_datetime); break;
         case tok_reference: {
             IDBSchema* schema = schemaForMode(1);
-            IDBTable* table =
-                schema != nullptr && current_.referenceTable <= INT32_MAX
-                    ? schema->tableByNumber(static_cast<int32_t>(current_.referenceTable))
-                    : nullptr;
+            IDBTable* table = schema != nullptr && current_.referenceTable <= INT32_MAX
+                                  ? schema->tableByNumber(static_cast<int32_t>(current_.referenceTable))
+                                  : nullptr;
             if (table == nullptr) raise(329, tokenText());
             wanted = SqlTypeComponent(sql_ref, 0, 0, false, 0, table->name(), ref_table);
             break;
         }
-        default:
-            return;
+        default: return;
     }
-    if (findTypeComponent(field->type(), wanted) >= field->type().size())
-        raise(252, field->name(), shown);
+    if (findTypeComponent(field->type(), wanted) >= field->type().size()) raise(252, field->name(), shown);
     switch (t) {
         case kw::true_:
-        case kw::false_:
-            writer->putBoolean(t == kw::true_);
-            break;
-        case kw::undefined:
-            writer->putUndefined();
-            break;
-        case tok_string:
-            writer->putString(tokenText());
-            break;
+        case kw::false_: writer->putBoolean(t == kw::true_); break;
+        case kw::undefined: writer->putUndefined(); break;
+        case tok_string: writer->putString(tokenText()); break;
         case tok_number: {
             core::Numeric value = core::Numeric::fromString(tokenText());
             writer->putNumeric(negate ? -value : value);
@@ -349,19 +322,13 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
             const core::wstring& text = tokenText();
             std::vector<uint8_t> bytes;
             for (size_t i = 2; i + 1 < text.size(); i += 2)
-                bytes.push_back(
-                    static_cast<uint8_t>(insert_hex_value(text[i]) * 16 + insert_hex_value(text[i + 1])));
+                bytes.push_back(static_cast<uint8_t>(insert_hex_value(text[i]) * 16 + insert_hex_value(text[i + 1])));
             writer->putBinary(bytes);
             break;
         }
-        case tok_datetime:
-            writer->putDateTime(core::Date::fromString(tokenText()));
-            break;
-        case tok_reference:
-            writer->putReference(TableRecordRef(current_.referenceTable, current_.referenceId));
-            break;
-        default:
-            break;
+        case tok_datetime: writer->putDateTime(core::Date::fromString(tokenText())); break;
+        case tok_reference: writer->putReference(TableRecordRef(current_.referenceTable, current_.referenceId)); break;
+        default: break;
     }
 }
 
@@ -401,17 +368,14 @@ void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPos
 void SqlStatementParser::parseNestedSelectRows(SqlInsertTarget* target, IRecordWriter* rows) {
     assert(token() == kw::select_);
     SqlPtr<SqlStatementContext> context;
-    if (dependentDepth_ == 0)
-        context = readSelectRows();
-    else if (currentInsert_ == nullptr)
-        skipSelectRows();
-    else
-        context = readDependentSelectRows();
+    if (dependentDepth_ == 0) context = readSelectRows();
+    else if (currentInsert_ == nullptr) skipSelectRows();
+    else context = readDependentSelectRows();
     // Without a holder only the grammar is read.
     if (!context || currentInsert_ == nullptr || target == nullptr || rows == nullptr) return;
     if (!nestedSelectRows_)
-        throw DataBaseException(db_error_internal, u"the rows of a SELECT cannot be written into " +
-                                                       target->name() + u" here");
+        throw DataBaseException(db_error_internal,
+                                u"the rows of a SELECT cannot be written into " + target->name() + u" here");
     // Run where it stands: its rows come after the rows written before it and before those after.
     nestedSelectRows_(*context, *target, *rows);
 }

@@ -3,13 +3,13 @@
 #include <map>
 #include <string>
 
-#include "stmtmodel/sql_query_level.h"
 #include "database/parser/statement_parser.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
 #include "stmtmodel/expr_source_number.h"
+#include "stmtmodel/sql_query_level.h"
 
 namespace korvane {
 
@@ -43,14 +43,12 @@ core::InterfacePtr<DBField> makeField(const core::wstring& name, DBTable* table,
 }  // namespace
 
 core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQueryBlock& block,
-                                                                      const core::wstring& name,
-                                                                      bool selectInto) {
+                                                                      const core::wstring& name, bool selectInto) {
     const int32_t takenMessage = selectInto ? 490 : 354;
     auto table = DBTable::create();
     table->setName(name);
     table->markGenerated();
-    if (currentSchema_ != nullptr)
-        table->setTableNumber(DBSchema::from(currentSchema_)->lastTableNumber() + 1);
+    if (currentSchema_ != nullptr) table->setTableNumber(DBSchema::from(currentSchema_)->lastTableNumber() + 1);
     std::map<int32_t, core::InterfacePtr<DBTable>> nestedBySource;
     bool further = false;
     for (const auto& item : block.selectItems) {

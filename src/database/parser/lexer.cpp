@@ -24,9 +24,7 @@ int lexer_hex_value(int32_t c) {
     return -1;
 }
 
-bool is_leap_year(uint32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool is_leap_year(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 uint32_t days_in_month(uint32_t year, uint32_t month) {
     static const uint32_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -54,9 +52,7 @@ void SqlLexer::reset() {
     fold_.clear();
 }
 
-void SqlLexer::raise(int32_t messageId) const {
-    raise_db_error(position_, messageId);
-}
+void SqlLexer::raise(int32_t messageId) const { raise_db_error(position_, messageId); }
 
 void SqlLexer::raiseCharacter(int32_t c) const {
     // An apostrophe is most often a string written as other languages write it.
@@ -142,8 +138,7 @@ void SqlLexer::scanToken() {
                         lexState_ = 2;
                         break;
                     case char_blank:
-                    case char_line_break:
-                        break;
+                    case char_line_break: break;
                     case char_punctuation:
                     case char_dot:
                         start();
@@ -191,9 +186,7 @@ void SqlLexer::scanToken() {
             }
             case 2:  // integer digits
                 switch (cls) {
-                    case char_digit:
-                        addDigit();
-                        break;
+                    case char_digit: addDigit(); break;
                     case char_letter:
                         append();
                         if (fold_ != u"0X") raiseCharacter(c);
@@ -226,11 +219,8 @@ void SqlLexer::scanToken() {
                 break;
             case 3:  // fraction digits
                 switch (cls) {
-                    case char_digit:
-                        addFractionDigit();
-                        break;
-                    case char_letter:
-                        raiseCharacter(c);
+                    case char_digit: addFractionDigit(); break;
+                    case char_letter: raiseCharacter(c);
                     case char_end:
                         token_ = tok_number;
                         lexState_ = state_done;
@@ -320,8 +310,7 @@ void SqlLexer::scanToken() {
                     hexDigitCount_ = 1 - hexDigitCount_;
                     break;
                 }
-                if (cls != char_quote && cls != char_line_break && cls != char_end)
-                    reader_.unread();
+                if (cls != char_quote && cls != char_line_break && cls != char_end) reader_.unread();
                 if (hexDigitCount_ == 1) raise(117);
                 token_ = tok_binary;
                 lexState_ = state_done;
@@ -333,19 +322,15 @@ void SqlLexer::scanToken() {
                 if (value < 0) raiseCharacter(c);
                 append();
                 uint8_t& byte = referenceId_[hexDigitCount_ / 2];
-                if (hexDigitCount_ % 2 == 0)
-                    byte = static_cast<uint8_t>(value << 4);
-                else
-                    byte = static_cast<uint8_t>(byte | value);
+                if (hexDigitCount_ % 2 == 0) byte = static_cast<uint8_t>(value << 4);
+                else byte = static_cast<uint8_t>(byte | value);
                 if (++hexDigitCount_ == 32) {
                     token_ = tok_reference;
                     lexState_ = state_done;
                 }
                 break;
             }
-            default:
-                assert(false && "unknown lexer state");
-                lexState_ = state_done;
+            default: assert(false && "unknown lexer state"); lexState_ = state_done;
         }
     }
 }

@@ -14,7 +14,7 @@
 namespace korvane {
 
 class SqlLexer {
-  public:
+public:
     // Errors are raised with this position source (not owned; null raises without a position).
     explicit SqlLexer(SqlInputReader& reader, IStatementPosition* position = nullptr)
         : reader_(reader), position_(position) {}
@@ -62,7 +62,7 @@ class SqlLexer {
     // Message 115 for the character `c`, which is named on a line of its own.
     [[noreturn]] void raiseCharacter(int32_t c) const;
 
-  private:
+private:
     void start() { errorPosition_ = reader_.readCount() - 1; }
     void append();
     void lookUp();

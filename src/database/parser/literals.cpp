@@ -12,25 +12,20 @@ namespace korvane {
 
 namespace {
 
-SqlTypeComponent component(int32_t kind, int32_t length = 0, int32_t scale = 0,
-                           bool varying = false) {
+SqlTypeComponent component(int32_t kind, int32_t length = 0, int32_t scale = 0, bool varying = false) {
     return SqlTypeComponent(kind, length, scale, varying, 0, u"", ref_kind_none);
 }
 
-int32_t text_length(const core::wstring& text) {
-    return static_cast<int32_t>(text.size());
-}
+int32_t text_length(const core::wstring& text) { return static_cast<int32_t>(text.size()); }
 
 }  // namespace
 
-void SqlStatementParser::addConstantItem(const SqlTypeComponent& type,
-                                         const core::wstring& valueText,
+void SqlStatementParser::addConstantItem(const SqlTypeComponent& type, const core::wstring& valueText,
                                          const core::wstring& engineText, SqlTerm& term) {
     SqlPtr<SqlExpr> expr;
     if (!term.pending) {
         expr = newExprNode(expr_term);
-        expr->source =
-            currentBlock_ != nullptr ? defaultSource(currentBlock_->from.root.get()) : nullptr;
+        expr->source = currentBlock_ != nullptr ? defaultSource(currentBlock_->from.root.get()) : nullptr;
         expr->setText(engineText);
     } else {
         expr = term.pending;
@@ -86,10 +81,9 @@ void SqlStatementParser::parseReferenceLiteral(SqlTerm& term) {
         value += digits[b >> 4];
         value += digits[b & 15];
     }
-    IDBTable* table =
-        currentSchema_ != nullptr
-            ? currentSchema_->tableByNumber(static_cast<int32_t>(current_.referenceTable))
-            : nullptr;
+    IDBTable* table = currentSchema_ != nullptr
+                          ? currentSchema_->tableByNumber(static_cast<int32_t>(current_.referenceTable))
+                          : nullptr;
     if (table == nullptr || current_.referenceTable > INT32_MAX) raise(329, tokenText());
     SqlTypeComponent type(sql_ref, 0, 0, false, 0, table->name(), ref_table);
     addConstantItem(type, value, tokenText(), term);
@@ -107,8 +101,7 @@ void SqlStatementParser::parseUndefinedLiteral(SqlTerm& term) {
     addConstantItem(component(sql_undefined), u"UNDEFINED", u"UNDEFINED", term);
 }
 
-void SqlStatementParser::setStatementParameters(
-    const std::map<core::wstring, StatementParameter>* parameters) {
+void SqlStatementParser::setStatementParameters(const std::map<core::wstring, StatementParameter>* parameters) {
     // Set before a statement is read: no parsed expression points at the records replaced here.
     statementParameters_ = parameters;
     parameterValues_.clear();

@@ -24,8 +24,7 @@ SqlLockTarget SqlStatementParser::parseLockStatement() {
     if (token() != tok_lparen) raise(126);
     next();
     if (token() != tok_reference) raise(337);
-    if (current_.referenceTable != static_cast<uint32_t>(table->tableNumber()))
-        raise(339, tokenText(), table->name());
+    if (current_.referenceTable != static_cast<uint32_t>(table->tableNumber())) raise(339, tokenText(), table->name());
     target.key = TableRecordRef(current_.referenceTable, current_.referenceId);
     next();
     if (token() != tok_rparen) raise(132);

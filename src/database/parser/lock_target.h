@@ -2,8 +2,8 @@
 // and 16-byte id of the reference literal) and the lock key of WITH LOCK KEY.
 #pragma once
 
-#include "interfaces/table_record_ref.h"
 #include "interfaces/db_schema.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {

@@ -6,9 +6,9 @@
 
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
-#include "stmttext/storage_mapping.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -87,12 +87,10 @@ void SqlStatementParser::refuseNestedTableValue(const SqlTerm& term) {
 void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
     term.nestedTableLast = false;
     SqlExpr* pending = term.pending.get();
-    const bool castWithoutItems =
-        pending != nullptr && pending->kind == expr_cast && term.items.empty();
+    const bool castWithoutItems = pending != nullptr && pending->kind == expr_cast && term.items.empty();
     if (pending != nullptr && (term.pendingReference || castWithoutItems)) {
         if (pending->type.size() > 1) raise(209, name, pending->text());
-        const SqlTypeComponent& c =
-            pending->type.empty() ? SqlTypeComponent() : pending->type.front();
+        const SqlTypeComponent& c = pending->type.empty() ? SqlTypeComponent() : pending->type.front();
         if (c.kind != sql_ref || c.refKind == ref_any) raise(210, pending->text());
         IDBTable* target = c.refKind == ref_self && term.currentTable != nullptr
                                ? term.currentTable
@@ -102,8 +100,7 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         // source's query level: it changes no row count, so unlike a nested table it is allowed
         // beside DISTINCT, aggregates and GROUP BY, and its columns are grouped, aggregated and
         // made distinct like any column of that level.
-        SqlSource* referencing =
-            term.currentSource != nullptr ? term.currentSource : pending->source;
+        SqlSource* referencing = term.currentSource != nullptr ? term.currentSource : pending->source;
         assert(referencing != nullptr);
         SqlExpr* reference = internExpr(pending, false);
         SqlSource* joined = addReferenceJoin(referencing, reference, target);
@@ -139,8 +136,7 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         term.currentSource = source;
         term.currentTable = source->ref.table.get();
         term.pendingReference = false;
-        if (clause == clause_select_list && source->ref.sourceKind >= 2)
-            currentBlock_->nonPlainSource = true;
+        if (clause == clause_select_list && source->ref.sourceKind >= 2) currentBlock_->nonPlainSource = true;
         if (entry->nestedTable != nullptr || entry->field != nullptr) resolveMember(name, term);
         return;
     }
@@ -177,8 +173,7 @@ void SqlStatementParser::resolveMember(const core::wstring& name, SqlTerm& term)
             expr->addBinding(new SqlColumnBinding(walk, field));
             expr->constant = false;
             expr->appendText(u"." + name);
-            if (expr->source == nullptr || walk->level() >= expr->source->level())
-                expr->source = walk;
+            if (expr->source == nullptr || walk->level() >= expr->source->level()) expr->source = walk;
             term.pending = expr;
             // A field found in an enclosing table is read from that table's row: a reference
             // followed from it (its owner's own key among them) starts from there.
@@ -245,8 +240,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         const bool ownLevel = currentBlock_->clauseKind == clause_select_list;
         if (ownLevel && currentBlock_->levelCount <= 2) checkAggregatesBesideFurtherLevel();
         joined = makeTableSource(nested, u"", ownLevel ? parent->level() + 1 : parent->level(),
-                                 ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0,
-                                 true, 0, parent);
+                                 ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0, true, 0, parent);
         joined->ref.parentSource = parent;
         joined->heldParentSource = parent;
         joined->ref.optionalSide = true;
@@ -257,12 +251,9 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         SqlSource* node = makeJoinSource(1, join_left, on, 0);
         SqlFromRecord& from = currentBlock_->from;
         SqlSource* above = mark->parent;
-        if (above == nullptr)
-            from.root = node;
-        else if (above->left.get() == mark)
-            above->setLeft(node);
-        else
-            above->setRight(node);
+        if (above == nullptr) from.root = node;
+        else if (above->left.get() == mark) above->setLeft(node);
+        else above->setRight(node);
         node->setLeft(mark);
         node->setRight(joined);
         mark->builderWord = 0;
@@ -467,9 +458,8 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
 }
 
 SqlSource* SqlStatementParser::joinConstTableLevel(SqlSource* constSource) {
-    SqlSource* joined =
-        makeTableSource(constTables_->intConstTable(), u"", constSource->level() + 1,
-                        currentBlock_->levelCount++, 0, true, 0, constSource);
+    SqlSource* joined = makeTableSource(constTables_->intConstTable(), u"", constSource->level() + 1,
+                                        currentBlock_->levelCount++, 0, true, 0, constSource);
     joined->ref.parentSource = constSource;
     joined->heldParentSource = constSource;
     joined->ref.optionalSide = true;
@@ -477,12 +467,9 @@ SqlSource* SqlStatementParser::joinConstTableLevel(SqlSource* constSource) {
     // No condition: the level is never written (its rows are those of no table).
     SqlSource* node = makeJoinSource(1, join_left, nullptr, 0);
     SqlSource* above = constSource->parent;
-    if (above == nullptr)
-        currentBlock_->from.root = node;
-    else if (above->left.get() == constSource)
-        above->setLeft(node);
-    else
-        above->setRight(node);
+    if (above == nullptr) currentBlock_->from.root = node;
+    else if (above->left.get() == constSource) above->setLeft(node);
+    else above->setRight(node);
     node->setLeft(constSource);
     node->setRight(joined);
     return joined;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "stmtmodel/field_types.h"
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
 #include "database/parser/type_rules.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -88,8 +88,7 @@ SqlStatementContext* SqlStatementParser::parseQueryExpression(uint8_t kind) {
             context->parts.push_back(made);
             context->unionAll.push_back(all ? 1 : 0);
             made->levelCount = 2;
-            made->identityAllowed =
-                kind == 1 && context->parent == nullptr && context->parts.size() == 1;
+            made->identityAllowed = kind == 1 && context->parent == nullptr && context->parts.size() == 1;
             block = made.get();
             if (secondPass_) context->nextBlock = context->parts.size();
         }
@@ -100,10 +99,8 @@ SqlStatementContext* SqlStatementParser::parseQueryExpression(uint8_t kind) {
         if (context->noUnion) raise(397);
         next();
         all = token() == kw::all_;
-        if (all)
-            next();
-        else if (token() != kw::select_)
-            raise(347);
+        if (all) next();
+        else if (token() != kw::select_) raise(347);
         if (token() != kw::select_) raise(349);
     }
 }
@@ -128,12 +125,11 @@ void SqlStatementParser::parseQuerySpecification() {
         next();
     }
     parseSelectList();
-    const auto index = static_cast<size_t>(
-        std::find_if(context->parts.begin(), context->parts.end(),
-                     [block](const SqlPtr<SqlQueryBlock>& p) { return p.get() == block; }) -
-        context->parts.begin());
-    if (isEmitting() && index > 0 &&
-        block->selectItems.size() != context->parts[index - 1]->selectItems.size())
+    const auto index =
+        static_cast<size_t>(std::find_if(context->parts.begin(), context->parts.end(),
+                                         [block](const SqlPtr<SqlQueryBlock>& p) { return p.get() == block; }) -
+                            context->parts.begin());
+    if (isEmitting() && index > 0 && block->selectItems.size() != context->parts[index - 1]->selectItems.size())
         raise(352);
 
     block->clauseKind = clause_into;
@@ -163,8 +159,7 @@ void SqlStatementParser::parseQuerySpecification() {
         next();
         SqlPtr<SqlTerm> term(new SqlTerm);
         parseCondition(*term);
-        if (isEmitting() && term->firstExpr() != nullptr)
-            block->whereExpr = asCondition(term->firstExpr());
+        if (isEmitting() && term->firstExpr() != nullptr) block->whereExpr = asCondition(term->firstExpr());
     }
 
     block->clauseKind = clause_group_by;
@@ -181,8 +176,7 @@ void SqlStatementParser::parseQuerySpecification() {
         next();
         SqlPtr<SqlTerm> term(new SqlTerm);
         parseCondition(*term);
-        if (isEmitting() && term->firstExpr() != nullptr)
-            block->havingExpr = asCondition(term->firstExpr());
+        if (isEmitting() && term->firstExpr() != nullptr) block->havingExpr = asCondition(term->firstExpr());
     }
 
     block->clauseKind = clause_for_update;
@@ -283,10 +277,7 @@ SqlSource* SqlStatementParser::parseJoinedSource() {
 bool SqlStatementParser::readJoinKeyword(int32_t& joinType) {
     const int32_t t = token();
     if (t == kw::inner || t == kw::left || t == kw::right || t == kw::full) {
-        joinType = t == kw::inner   ? join_inner
-                   : t == kw::left  ? join_left
-                   : t == kw::right ? join_right
-                                    : join_full;
+        joinType = t == kw::inner ? join_inner : t == kw::left ? join_left : t == kw::right ? join_right : join_full;
         next();
         if (t != kw::inner && token() == kw::outer) next();
         if (token() != kw::join) raise(203);
@@ -308,13 +299,11 @@ SqlSource* SqlStatementParser::parseJoinRest(SqlSource* left, int32_t joinType) 
     while (readJoinKeyword(innerType)) right = parseJoinRest(right, innerType);
     if (token() != kw::on_) raise(204);
     next();
-    SqlSource* node = isEmitting() && left != nullptr && right != nullptr
-                          ? joinSources(left, right, joinType)
-                          : nullptr;
+    SqlSource* node =
+        isEmitting() && left != nullptr && right != nullptr ? joinSources(left, right, joinType) : nullptr;
     SqlPtr<SqlTerm> condition(new SqlTerm);
     parseCondition(*condition);
-    if (node != nullptr && condition->firstExpr() != nullptr)
-        node->join.on = asCondition(condition->firstExpr());
+    if (node != nullptr && condition->firstExpr() != nullptr) node->join.on = asCondition(condition->firstExpr());
     return node;
 }
 
@@ -324,8 +313,7 @@ SqlSource* SqlStatementParser::parseFromItem() {
     // Sources of the FROM list are in use at once, so that ON conditions can name them.
     if (source != nullptr) {
         source->ref.used = true;
-        if (source->ref.parentSource != nullptr)
-            SqlSource::markTablesUsed(source->ref.parentSource);
+        if (source->ref.parentSource != nullptr) SqlSource::markTablesUsed(source->ref.parentSource);
     }
     return source;
 }
@@ -432,10 +420,10 @@ void SqlStatementParser::parseSelectItem(SqlTerm& term) {
 void SqlStatementParser::addSelectItems(SqlTerm& term) {
     SqlQueryBlock* block = currentBlock_;
     SqlStatementContext* context = currentContext_;
-    const auto index = static_cast<size_t>(
-        std::find_if(context->parts.begin(), context->parts.end(),
-                     [block](const SqlPtr<SqlQueryBlock>& p) { return p.get() == block; }) -
-        context->parts.begin());
+    const auto index =
+        static_cast<size_t>(std::find_if(context->parts.begin(), context->parts.end(),
+                                         [block](const SqlPtr<SqlQueryBlock>& p) { return p.get() == block; }) -
+                            context->parts.begin());
     for (const auto& item : term.items) {
         SqlExpr* e = materializeOperand(item->expr.get());
         checkValueOperand(e);
@@ -447,11 +435,9 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
             const SqlExpr* other = first->selectItems[at].get();
             const core::wstring mine = e->text() + u" " + sql_type_text(e->type);
             const core::wstring theirs = other->text() + u" " + sql_type_text(other->type);
-            if (storageColumnCount(e->type) != storageColumnCount(other->type))
-                raise(355, mine, theirs);
+            if (storageColumnCount(e->type) != storageColumnCount(other->type)) raise(355, mine, theirs);
             if (!sql_types_agree(e->type, other->type)) raise(366, mine, theirs);
-            if (context->unionAll[index] == 0 &&
-                (e->type.size() > 1 || sql_type_unlimited(e->type)))
+            if (context->unionAll[index] == 0 && (e->type.size() > 1 || sql_type_unlimited(e->type)))
                 raise(498, theirs);
         }
         const bool selected = std::any_of(block->selectItems.begin(), block->selectItems.end(),
@@ -480,14 +466,12 @@ void SqlStatementParser::checkStoredItemType(const SqlExpr* item) const {
     const SqlStatementContext* context = currentContext_;
     if (context->parts.size() < 2) return;
     const SqlQueryBlock* parent = block->parent;
-    const bool nested =
-        parent != nullptr &&
-        std::any_of(parent->nestedContexts.begin(), parent->nestedContexts.end(),
-                    [context](const SqlPtr<SqlStatementContext>& c) { return c.get() == context; });
+    const bool nested = parent != nullptr &&
+                        std::any_of(parent->nestedContexts.begin(), parent->nestedContexts.end(),
+                                    [context](const SqlPtr<SqlStatementContext>& c) { return c.get() == context; });
     if (!nested && !(block->identityAllowed && block->intoRequested)) return;
-    const bool typeless = std::all_of(item->type.begin(), item->type.end(), [](const SqlTypeComponent& c) {
-        return c.kind == sql_kind_none;
-    });
+    const bool typeless = std::all_of(item->type.begin(), item->type.end(),
+                                      [](const SqlTypeComponent& c) { return c.kind == sql_kind_none; });
     if (typeless) raise(281, item->name.empty() ? item->text() : item->name);
 }
 
@@ -507,8 +491,7 @@ void SqlStatementParser::parseOrderList() {
             next();
         }
         if (isEmitting())
-            context->orderDirections.insert(context->orderDirections.end(), term->items.size(),
-                                            direction);
+            context->orderDirections.insert(context->orderDirections.end(), term->items.size(), direction);
     } while (token() == tok_comma);
 }
 
@@ -524,10 +507,9 @@ void SqlStatementParser::addOrderItems(SqlTerm& term) {
                                          [e](const SqlPtr<SqlExpr>& o) { return o.get() == e; });
         if (present) continue;
         if (context->parts.size() > 1 || first->distinct) {
-            const bool selected = std::any_of(first->selectItems.begin(), first->selectItems.end(),
-                                              [e](const SqlPtr<SqlExpr>& s) {
-                                                  return s.get() == e || look_through(s.get()) == e;
-                                              });
+            const bool selected =
+                std::any_of(first->selectItems.begin(), first->selectItems.end(),
+                            [e](const SqlPtr<SqlExpr>& s) { return s.get() == e || look_through(s.get()) == e; });
             if (!selected) raise(216, e->text());
         }
         if (e->constant && e->name.empty()) raise(431, e->text());

@@ -8,7 +8,7 @@
 namespace korvane {
 
 class SqlSelectItem : public SqlRefCounted {
-  public:
+public:
     SqlSelectItem(SqlExpr* expr_, const int32_t (&position)[2]) : expr(expr_) {
         positionWords[0] = position[0];
         positionWords[1] = position[1];

@@ -77,9 +77,7 @@ void SqlStatementParser::stopRecording() {
     replayAt_ = 0;
 }
 
-SqlStatementParser::NestingLevel::NestingLevel(SqlStatementParser& parser) : parser_(parser) {
-    parser_.enterNesting();
-}
+SqlStatementParser::NestingLevel::NestingLevel(SqlStatementParser& parser) : parser_(parser) { parser_.enterNesting(); }
 
 SqlStatementParser::NestingLevel::~NestingLevel() {
     parser_.nesting_ -= levels_;
@@ -98,16 +96,13 @@ void SqlStatementParser::enterNesting() {
     ++nesting_;
 }
 
-void SqlStatementParser::raise(int32_t messageId) const {
-    raise_db_error(position_, messageId);
-}
+void SqlStatementParser::raise(int32_t messageId) const { raise_db_error(position_, messageId); }
 
 void SqlStatementParser::raise(int32_t messageId, const core::wstring& arg) const {
     raise_db_error1(position_, messageId, arg);
 }
 
-void SqlStatementParser::raise(int32_t messageId, const core::wstring& a,
-                               const core::wstring& b) const {
+void SqlStatementParser::raise(int32_t messageId, const core::wstring& a, const core::wstring& b) const {
     raise_db_error_fmt(position_, messageId, a, b);
 }
 
@@ -122,13 +117,10 @@ bool SqlStatementParser::isEmitting() const {
     const int32_t clause = currentBlock_->clauseKind;
     if (clause == 0 || clause == 8 || clause > 11) return false;
     switch (currentBlock_->operandMode) {
-        case 2:
-            return true;
+        case 2: return true;
         case 1:
-        case 3:
-            return clause == clause_from ? !secondPass_ : secondPass_;
-        default:
-            return false;
+        case 3: return clause == clause_from ? !secondPass_ : secondPass_;
+        default: return false;
     }
 }
 
@@ -173,8 +165,8 @@ void SqlStatementParser::mergeSource(SqlExpr* operand, SqlExpr* parent) {
     const int32_t clause = currentBlock_ != nullptr ? currentBlock_->clauseKind : 0;
     // A reference followed from a further level's table is read on that table's query level (its
     // join has the level's number): a line's value and its item's are of one level.
-    const bool otherLevel = operand->source != parent->source &&
-                            operand->source->sourceNumber() != parent->source->sourceNumber();
+    const bool otherLevel =
+        operand->source != parent->source && operand->source->sourceNumber() != parent->source->sourceNumber();
     if (theirs == mine && mine > 0 && otherLevel && clause != 3 && clause != 5)
         raise(365, operand->text(), parent->text());
 }
@@ -187,8 +179,7 @@ void SqlStatementParser::checkValueOperand(SqlExpr* expr) {
         raise(211, expr->text());
     }
     // A CAST that carries path steps must end at a field; a CAST of a value carries none.
-    if (expr->kind == expr_cast && !expr->bindings.empty() && expr->lastField() == nullptr)
-        raise(211, expr->text());
+    if (expr->kind == expr_cast && !expr->bindings.empty() && expr->lastField() == nullptr) raise(211, expr->text());
 }
 
 void SqlStatementParser::popQueryBlock() {
@@ -210,8 +201,7 @@ SqlExpr* SqlStatementParser::makeWrapper(SqlExpr* expr) {
     w->constant = expr->constant;
     w->tag = expr->tag;
     w->operands().emplace_back(expr);
-    w->operandList->rule =
-        new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_reference);
+    w->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_reference);
     // Wrappers of one expression compare equal; each carries its own name, so each is kept.
     if (currentBlock_ != nullptr) currentBlock_->expressionList.push_back(w);
     return w.get();
@@ -225,9 +215,8 @@ void SqlStatementParser::applyItemName(bool allItems, SqlTerm& term) {
         SqlExpr* e = term.items[i]->expr.get();
         bool taken = allItems ? !e->alias.empty() : !e->name.empty();
         if (!taken && currentBlock_ != nullptr)
-            taken =
-                std::any_of(currentBlock_->selectItems.begin(), currentBlock_->selectItems.end(),
-                            [e](const SqlPtr<SqlExpr>& s) { return s.get() == e; });
+            taken = std::any_of(currentBlock_->selectItems.begin(), currentBlock_->selectItems.end(),
+                                [e](const SqlPtr<SqlExpr>& s) { return s.get() == e; });
         for (size_t j = 0; !taken && j < i; ++j) taken = term.items[j]->expr.get() == e;
         if (taken) {
             e = makeWrapper(e);
@@ -250,8 +239,7 @@ SqlSource* SqlStatementParser::defaultSource(SqlSource* node) const {
     if (currentBlock_ == nullptr) return nullptr;
     for (const auto* map : {&currentBlock_->from.writtenAliases, &currentBlock_->from.tableNames})
         for (const auto& [name, entry] : *map)
-            if (entry.source != nullptr && entry.source->ref.defaultCandidate != 0)
-                return entry.source;
+            if (entry.source != nullptr && entry.source->ref.defaultCandidate != 0) return entry.source;
     return nullptr;
 }
 
@@ -273,9 +261,8 @@ SqlFromEntry* SqlStatementParser::lookupFromName(const core::wstring& name) {
 
 // FROM tree -------------------------------------------------------------------------------------
 
-SqlSource* SqlStatementParser::makeTableSource(IDBTable* table, const core::wstring& writtenName,
-                                               int32_t level, int32_t sourceNumber,
-                                               int32_t sourceKind, bool underscore,
+SqlSource* SqlStatementParser::makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level,
+                                               int32_t sourceNumber, int32_t sourceKind, bool underscore,
                                                int32_t defaultCandidate, SqlSource* linkSource) {
     assert(table != nullptr && currentBlock_ != nullptr);
     SqlPtr<SqlSource> leaf(new SqlSource(SqlSource::table_leaf));
@@ -313,14 +300,12 @@ void SqlStatementParser::registerSource(SqlSource* source) {
         if (from.writtenAliases.count(key) != 0) raise(360, ref.writtenName);
         from.writtenAliases[key] = {source, nullptr, nullptr};
     }
-    auto enter = [&](std::map<core::wstring, SqlFromEntry>& map, const core::wstring& name,
-                     SqlFromEntry entry) {
+    auto enter = [&](std::map<core::wstring, SqlFromEntry>& map, const core::wstring& name, SqlFromEntry entry) {
         auto [it, added] = map.emplace(fold_name(name), entry);
         if (added || ref.linkSource != nullptr) return;
         it->second = {};
     };
-    if (ref.table->nested() == 0)
-        enter(from.tableNames, ref.table->name(), {source, nullptr, nullptr});
+    if (ref.table->nested() == 0) enter(from.tableNames, ref.table->name(), {source, nullptr, nullptr});
     for (const auto& field : ref.table->fields())
         enter(from.memberNames, field->name(), {source, nullptr, field.get()});
     for (const auto& nested : ref.table->tables())
@@ -328,8 +313,7 @@ void SqlStatementParser::registerSource(SqlSource* source) {
     from.uniqueAliases[fold_name(ref.alias)] = source;
 }
 
-SqlSource* SqlStatementParser::makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on,
-                                              uint8_t flag) {
+SqlSource* SqlStatementParser::makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on, uint8_t flag) {
     SqlPtr<SqlSource> node(new SqlSource(SqlSource::join_node));
     node->builderWord = builderWord;
     node->join.joinType = joinType;
@@ -363,18 +347,15 @@ static void replace_in_tree(SqlFromRecord& from, SqlSource* old, SqlSource* node
         }
         return;
     }
-    if (parent->left.get() == old)
-        parent->setLeft(node);
-    else
-        parent->setRight(node);
+    if (parent->left.get() == old) parent->setLeft(node);
+    else parent->setRight(node);
 }
 
-SqlSource* SqlStatementParser::makeTableSourceFor(IDBTable* table, const core::wstring& alias,
-                                                  int32_t level, int32_t sourceNumber) {
+SqlSource* SqlStatementParser::makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level,
+                                                  int32_t sourceNumber) {
     if (table->nested() == 0 || table->parent() == nullptr)
         return makeTableSource(table, alias, level, sourceNumber, 0, true, 1);
-    SqlSource* parentSource =
-        makeTableSourceFor(table->parent(), u"", std::max(level - 1, 0), sourceNumber);
+    SqlSource* parentSource = makeTableSourceFor(table->parent(), u"", std::max(level - 1, 0), sourceNumber);
     parentSource->ref.defaultCandidate = 0;
     parentSource->builderWord = 0;
     SqlSource* leaf = makeTableSource(table, alias, level, sourceNumber, 0, true, 1);
@@ -420,15 +401,12 @@ SqlSource* SqlStatementParser::joinSources(SqlSource* left, SqlSource* right, in
     return node;
 }
 
-SqlSource* SqlStatementParser::addReferenceJoin(SqlSource* referencing, SqlExpr* reference,
-                                                IDBTable* target) {
+SqlSource* SqlStatementParser::addReferenceJoin(SqlSource* referencing, SqlExpr* reference, IDBTable* target) {
     for (const auto& made : currentBlock_->referenceJoins)
-        if (made.referencing == referencing &&
-            compare_sql_expr(made.reference.get(), reference) == 0)
+        if (made.referencing == referencing && compare_sql_expr(made.reference.get(), reference) == 0)
             return made.joined;
     SqlSource* joined =
-        makeTableSource(target, u"", referencing->level(), referencing->sourceNumber(), 0, true, 0,
-                        referencing);
+        makeTableSource(target, u"", referencing->level(), referencing->sourceNumber(), 0, true, 0, referencing);
     joined->ref.optionalSide = true;
     joined->ref.used = true;
     // On a further query level the reference is read at the level of its own source.
@@ -493,8 +471,7 @@ SqlSource* SqlStatementParser::parseTableReference(int32_t schemaMode) {
 
 void SqlStatementParser::appendItem(SqlTerm& term, SqlExpr* expr) {
     const int32_t zero[2] = {0, 0};
-    term.items.emplace_back(
-        new SqlSelectItem(expr, currentBlock_ != nullptr ? currentBlock_->position : zero));
+    term.items.emplace_back(new SqlSelectItem(expr, currentBlock_ != nullptr ? currentBlock_->position : zero));
 }
 
 void SqlStatementParser::replaceFirstItem(SqlTerm& term, SqlExpr* expr) {
@@ -503,8 +480,7 @@ void SqlStatementParser::replaceFirstItem(SqlTerm& term, SqlExpr* expr) {
         return;
     }
     const int32_t zero[2] = {0, 0};
-    term.items.front() =
-        new SqlSelectItem(expr, currentBlock_ != nullptr ? currentBlock_->position : zero);
+    term.items.front() = new SqlSelectItem(expr, currentBlock_ != nullptr ? currentBlock_->position : zero);
 }
 
 void SqlStatementParser::moveItems(SqlTerm& from, SqlTerm& to) {

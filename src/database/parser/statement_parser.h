@@ -11,24 +11,24 @@
 #include <unordered_map>
 #include <vector>
 
-#include "stmtmodel/const_tables.h"
 #include "database/parser/generated_tables.h"
-#include "stmtmodel/sql_expr.h"
-#include "stmtmodel/sql_insert_holder.h"
 #include "database/parser/lexer.h"
 #include "database/parser/lock_target.h"
-#include "stmtmodel/sql_query_block.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "database/parser/term.h"
 #include "database/parser/token_record.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/statement_position.h"
 #include "interfaces/value_literal_codec.h"
+#include "stmtmodel/const_tables.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_insert_holder.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
 class SqlStatementParser {
-  public:
+public:
     SqlStatementParser(SqlLexer& lexer, IStatementPosition* position);
     ~SqlStatementParser();
     SqlStatementParser(const SqlStatementParser&) = delete;
@@ -62,8 +62,7 @@ class SqlStatementParser {
     [[noreturn]] void raise(int32_t messageId) const;
     IStatementPosition* position() const { return position_; }
     [[noreturn]] void raise(int32_t messageId, const core::wstring& arg) const;
-    [[noreturn]] void raise(int32_t messageId, const core::wstring& a,
-                            const core::wstring& b) const;
+    [[noreturn]] void raise(int32_t messageId, const core::wstring& a, const core::wstring& b) const;
 
     // The SELECT statement, current token SELECT: a new statement context read in two passes; it
     // stays current (for defineIntoTable and checkSelectList) until finishStatement.
@@ -96,11 +95,10 @@ class SqlStatementParser {
     // FROM tree.
     // linkSource: the source an implicit join starts from; the new leaf's names then leave the
     // names entered before it in force.
-    SqlSource* makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level,
-                               int32_t sourceNumber, int32_t sourceKind, bool underscore,
-                               int32_t defaultCandidate, SqlSource* linkSource = nullptr);
-    SqlSource* makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level,
-                                  int32_t sourceNumber);
+    SqlSource* makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level, int32_t sourceNumber,
+                               int32_t sourceKind, bool underscore, int32_t defaultCandidate,
+                               SqlSource* linkSource = nullptr);
+    SqlSource* makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level, int32_t sourceNumber);
     SqlSource* makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on, uint8_t flag);
     void registerSource(SqlSource* source);
     void addSourceToFrom(SqlSource* source);
@@ -132,8 +130,8 @@ class SqlStatementParser {
     SqlExpr* makeSourceKeyColumn(SqlExpr* column);
 
     // Literals.
-    void addConstantItem(const SqlTypeComponent& type, const core::wstring& valueText,
-                         const core::wstring& engineText, SqlTerm& term);
+    void addConstantItem(const SqlTypeComponent& type, const core::wstring& valueText, const core::wstring& engineText,
+                         SqlTerm& term);
     void parseNumberLiteral(SqlTerm& term);
     void parseStringLiteral(SqlTerm& term);
     void parseBinaryLiteral(SqlTerm& term);
@@ -235,8 +233,7 @@ class SqlStatementParser {
     // item, a nested table per further query level. For a derived table an unnamed item is
     // "NoName" and a name taken twice message 354; for the target of SELECT ... INTO (selectInto)
     // an unnamed item keeps the empty name and a name taken twice is message 490.
-    core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block,
-                                                      const core::wstring& name,
+    core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block, const core::wstring& name,
                                                       bool selectInto = false);
     void parseForUpdate();
     // Whether a table nested in a table of the schema in force has this name.
@@ -255,9 +252,7 @@ class SqlStatementParser {
     // The request's binary parameters by name (the values an INSERT stores, the parameters the
     // other statements send); null when none. Sets the value records of parameter references too.
     void setStatementParameters(const std::map<core::wstring, StatementParameter>* parameters);
-    const std::map<core::wstring, StatementParameter>* statementParameters() const {
-        return statementParameters_;
-    }
+    const std::map<core::wstring, StatementParameter>* statementParameters() const { return statementParameters_; }
 
     // INSERT: the holder being filled (null: the grammar alone is read).
     SqlInsertHolder* currentInsert() const { return currentInsert_; }
@@ -283,8 +278,8 @@ class SqlStatementParser {
     // the statement handler (setNestedSelectRows), which writes its rows where the SELECT stands.
     void parseNestedSelectRows(SqlInsertTarget* target, IRecordWriter* rows);
     // Runs the SELECT of a nested-table column and writes each of its rows into that column's rows.
-    using NestedSelectRows = std::function<void(
-        SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows)>;
+    using NestedSelectRows =
+        std::function<void(SqlStatementContext& context, const SqlInsertTarget& target, IRecordWriter& rows)>;
     void setNestedSelectRows(NestedSelectRows run) { nestedSelectRows_ = std::move(run); }
     void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
     void storeParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
@@ -321,18 +316,18 @@ class SqlStatementParser {
     // LOCK and UNLOCK (current token LOCK or UNLOCK): the record and the lock key.
     SqlLockTarget parseLockStatement();
 
-  private:
+private:
     // One level of nesting while it is read (see statement_limits.h): entered at construction,
     // more added by add(), all left at destruction, also when an error ends the statement.
     class NestingLevel {
-      public:
+    public:
         explicit NestingLevel(SqlStatementParser& parser);
         ~NestingLevel();
         NestingLevel(const NestingLevel&) = delete;
         NestingLevel& operator=(const NestingLevel&) = delete;
         void add();
 
-      private:
+    private:
         SqlStatementParser& parser_;
         int32_t levels_ = 1;
     };
@@ -359,8 +354,7 @@ class SqlStatementParser {
     void readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, int32_t& precision);
     // DATEADD( or DATEPART( read up to the comma after the date part: the call's node (null when
     // not emitting) with the part's keyword as its first operand, which keywordTerm holds.
-    SqlPtr<SqlExpr> openDatePartCall(int32_t kind, const char16_t* name, SqlTerm& keywordTerm,
-                                     int32_t& precision);
+    SqlPtr<SqlExpr> openDatePartCall(int32_t kind, const char16_t* name, SqlTerm& keywordTerm, int32_t& precision);
     SqlTypeComponent parseTypeComponent();
     void likePatternAt(SqlTerm& term);  // the pattern token is current
     SqlExpr* foldNullSafeEquality(SqlExpr* expr);
@@ -370,8 +364,7 @@ class SqlStatementParser {
     SqlType parseCastType(int32_t schemaMode);
     void addCastTypeComponent(SqlType& type, const SqlTypeComponent& c, int32_t schemaMode);
     void makeParentJoinFor(SqlSource* leaf);
-    void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
-                         const core::wstring& prefix);
+    void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table, const core::wstring& prefix);
     void checkAggregatesBesideFurtherLevel();
     void checkStoredItemType(const SqlExpr* item) const;
     SqlPtr<SqlStatementContext> pushContext();
@@ -399,7 +392,7 @@ class SqlStatementParser {
     SqlStatementContext* currentContext_ = nullptr;  // weak: the held context owns the tree
     SqlPtr<SqlStatementContext> heldContext_;
     std::vector<SqlPtr<SqlStatementContext>> derivedEnds_;
-    ConstTables ownConstTables_;                 // when the component gives none
+    ConstTables ownConstTables_;                   // when the component gives none
     ConstTables* constTables_ = &ownConstTables_;  // weak
     SqlExpr* lastSubquery_ = nullptr;
     // The path before ".(" of the path list being read (its items are read relative to it), and
@@ -413,8 +406,7 @@ class SqlStatementParser {
     int32_t nesting_ = 0;         // levels entered (NestingLevel)
     const std::map<core::wstring, StatementParameter>* statementParameters_ = nullptr;
     std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;  // by folded name
-    int32_t tempTableCount_ =
-        0;  // "#K5TmpTable" numbers of this batch  // the value finishScalarSubquery made
+    int32_t tempTableCount_ = 0;  // "#K5TmpTable" numbers of this batch  // the value finishScalarSubquery made
 };
 
 }  // namespace korvane

@@ -23,8 +23,7 @@ core::InterfacePtr<DBTable> make_key_table(const IDBField* outerKey) {
     table->markGenerated();
     auto field = DBField::create();
     field->init(outerKey->name(), table.get());
-    field->insertTypeComponent(
-        SqlTypeComponent(sql_ref, 0, 0, false, 0, key_table_name, ref_self));
+    field->insertTypeComponent(SqlTypeComponent(sql_ref, 0, 0, false, 0, key_table_name, ref_self));
     field->setNullableFlag(false);
     table->addFieldChecked(field.get());
     return table;
@@ -61,8 +60,7 @@ SqlSource* SqlStatementParser::resolveTargetTable(const core::wstring& name) {
         const core::wstring key = fold_name(name);
         for (auto* map : {&from.writtenAliases, &from.tableNames}) {
             auto it = map->find(key);
-            if (it != map->end() && it->second.source != nullptr && leaf == nullptr)
-                leaf = it->second.source;
+            if (it != map->end() && it->second.source != nullptr && leaf == nullptr) leaf = it->second.source;
         }
         if (leaf == nullptr) {
             IDBTable* table = findTable(name, 1);
@@ -79,14 +77,12 @@ SqlSource* SqlStatementParser::resolveTargetTable(const core::wstring& name) {
 }
 
 IDBField* SqlStatementParser::findFieldInSources(const core::wstring& name, SqlTerm& term) {
-    for (SqlSource* source = term.currentSource; source != nullptr;
-         source = source->ref.parentSource) {
+    for (SqlSource* source = term.currentSource; source != nullptr; source = source->ref.parentSource) {
         IDBField* field = source->ref.table->fieldByName(name);
         if (field == nullptr) continue;
         if (source != term.currentSource) {
             // Reached through a parent link: the parent's join goes into the tree now.
-            for (SqlSource* s = term.currentSource; s != source; s = s->ref.parentSource)
-                placeParentJoin(s);
+            for (SqlSource* s = term.currentSource; s != source; s = s->ref.parentSource) placeParentJoin(s);
         }
         // The key field is the nested source's own reference to its parent: the walk's start stays.
         if (!field->isSelfRef()) {
@@ -99,15 +95,13 @@ IDBField* SqlStatementParser::findFieldInSources(const core::wstring& name, SqlT
 }
 
 IDBTable* SqlStatementParser::findTableInSources(const core::wstring& name, SqlTerm& term) {
-    for (SqlSource* source = term.currentSource; source != nullptr;
-         source = source->ref.parentSource) {
+    for (SqlSource* source = term.currentSource; source != nullptr; source = source->ref.parentSource) {
         IDBTable* table = source->ref.table.get();
         IDBTable* found = table->tableByName(name);
         if (found == nullptr && names_equal(table->name(), name)) found = table;
         if (found == nullptr) continue;
         if (source != term.currentSource)
-            for (SqlSource* s = term.currentSource; s != source; s = s->ref.parentSource)
-                placeParentJoin(s);
+            for (SqlSource* s = term.currentSource; s != source; s = s->ref.parentSource) placeParentJoin(s);
         term.currentSource = source;
         term.currentTable = table;
         return found;
@@ -131,8 +125,7 @@ SqlExpr* SqlStatementParser::rebaseReferenceExpr(SqlExpr* expr) {
             --from;
         }
         if (from < current->bindings.size()) chain.push_back({current, from});
-        const bool throughCast = current->kind == expr_cast && from == 0 &&
-                                 !current->operands().empty();
+        const bool throughCast = current->kind == expr_cast && from == 0 && !current->operands().empty();
         current = throughCast ? current->operands().front().get() : nullptr;
     }
     if (chain.empty()) return expr;

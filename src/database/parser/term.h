@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "database/parser/select_item.h"
-#include "stmtmodel/sql_source.h"
 #include "interfaces/db_schema.h"
+#include "stmtmodel/sql_source.h"
 
 namespace korvane {
 
 class SqlTerm : public SqlRefCounted {
-  public:
+public:
     SqlTerm() = default;
     // Copies the words before the expression, clones the pending expression, no items.
     SqlPtr<SqlTerm> copy() const;

@@ -10,26 +10,30 @@ namespace korvane {
 
 namespace {
 constexpr std::array<std::u16string_view, sql_token_table_size> token_texts = {
-    u"(",          u")",          u"*",         u"+",        u",",          u"-",
-    u".",          u"/",          u";",         u"<",        u"<=",         u"<>",
-    u"=",          u">",          u">=",        u"@",        u"ALL",        u"AND",
-    u"ANY",        u"AS",         u"ASC",       u"AVG",      u"BINARY",     u"BOOLEAN",
-    u"BY",         u"CASE",       u"CAST",      u"COMMIT",   u"CONSTTABLE", u"COUNT",
-    u"CREATE",     u"DATEADD",    u"DATEPART",  u"DATETIME", u"DAY",        u"DAYOFYEAR",
-    u"DELETE",     u"DESC",       u"DISTINCT",  u"DROP",     u"ELSE",       u"END",
-    u"ESCAPE",     u"FALSE",      u"FIELD",     u"FLOOR",    u"FOR",        u"FROM",
-    u"FULL",       u"GENERATION", u"GET",       u"GROUP",    u"GROUPBY",    u"HAVING",
-    u"HOUR",       u"IDENTITY",   u"IN",        u"INDEX",    u"INNER",      u"INSERT",
-    u"INTO",       u"IS",         u"ISNOT",     u"JOIN",     u"KEY",        u"LEFT",
-    u"LIKE",       u"LOCK",       u"MAKEDATE",  u"MAX",      u"MIN",        u"MINUTE",
-    u"MONTH",      u"NEW",        u"NGENERATIONS", u"NOT",   u"NOTIN",      u"NULL",
-    u"NUMERIC",    u"OF",         u"OLD",       u"ON",       u"OR",         u"ORDER",
-    u"ORDERBY",    u"OUTER",      u"QUARTER",   u"REF",      u"REFS",       u"REMOVE",
-    u"RENAME",     u"REPLACE",    u"RESTORE",   u"RIGHT",    u"ROWVERSION", u"SECOND",
-    u"SELECT",     u"SELF",       u"SET",       u"STRING",   u"SUBSTRING",  u"SUM",
-    u"TABLE",      u"THEN",       u"TO",        u"TOP",      u"TRUE",       u"UNDEFINED",
-    u"UNION",      u"UNIQUE",     u"UNLOCK",    u"UPDATE",   u"VALUES",     u"VARYING",
-    u"WEEK",       u"WEEKDAY",    u"WHEN",      u"WHERE",    u"WITH",       u"YEAR",
+    u"(",         u")",       u"*",         u"+",          u",",
+    u"-",         u".",       u"/",         u";",          u"<",
+    u"<=",        u"<>",      u"=",         u">",          u">=",
+    u"@",         u"ALL",     u"AND",       u"ANY",        u"AS",
+    u"ASC",       u"AVG",     u"BINARY",    u"BOOLEAN",    u"BY",
+    u"CASE",      u"CAST",    u"COMMIT",    u"CONSTTABLE", u"COUNT",
+    u"CREATE",    u"DATEADD", u"DATEPART",  u"DATETIME",   u"DAY",
+    u"DAYOFYEAR", u"DELETE",  u"DESC",      u"DISTINCT",   u"DROP",
+    u"ELSE",      u"END",     u"ESCAPE",    u"FALSE",      u"FIELD",
+    u"FLOOR",     u"FOR",     u"FROM",      u"FULL",       u"GENERATION",
+    u"GET",       u"GROUP",   u"GROUPBY",   u"HAVING",     u"HOUR",
+    u"IDENTITY",  u"IN",      u"INDEX",     u"INNER",      u"INSERT",
+    u"INTO",      u"IS",      u"ISNOT",     u"JOIN",       u"KEY",
+    u"LEFT",      u"LIKE",    u"LOCK",      u"MAKEDATE",   u"MAX",
+    u"MIN",       u"MINUTE",  u"MONTH",     u"NEW",        u"NGENERATIONS",
+    u"NOT",       u"NOTIN",   u"NULL",      u"NUMERIC",    u"OF",
+    u"OLD",       u"ON",      u"OR",        u"ORDER",      u"ORDERBY",
+    u"OUTER",     u"QUARTER", u"REF",       u"REFS",       u"REMOVE",
+    u"RENAME",    u"REPLACE", u"RESTORE",   u"RIGHT",      u"ROWVERSION",
+    u"SECOND",    u"SELECT",  u"SELF",      u"SET",        u"STRING",
+    u"SUBSTRING", u"SUM",     u"TABLE",     u"THEN",       u"TO",
+    u"TOP",       u"TRUE",    u"UNDEFINED", u"UNION",      u"UNIQUE",
+    u"UNLOCK",    u"UPDATE",  u"VALUES",    u"VARYING",    u"WEEK",
+    u"WEEKDAY",   u"WHEN",    u"WHERE",     u"WITH",       u"YEAR",
 };
 
 constexpr bool table_is_sorted() {
@@ -38,8 +42,8 @@ constexpr bool table_is_sorted() {
     return true;
 }
 static_assert(table_is_sorted(), "the keyword table must be sorted for the binary search");
-static_assert(token_texts[96] == u"SELECT" && token_texts[119] == u"YEAR" &&
-              token_texts[74] == u"NGENERATIONS" && token_texts[15] == u"@");
+static_assert(token_texts[96] == u"SELECT" && token_texts[119] == u"YEAR" && token_texts[74] == u"NGENERATIONS" &&
+              token_texts[15] == u"@");
 }  // namespace
 
 std::u16string_view sql_token_text(int32_t code) {

@@ -23,9 +23,7 @@ bool only_null(const SqlType& t) {
     return std::all_of(t.begin(), t.end(), [](const SqlTypeComponent& c) { return c.kind == sql_kind_none; });
 }
 
-core::wstring number_text(int64_t n) {
-    return core::ascii_to_wide(std::to_string(n));
-}
+core::wstring number_text(int64_t n) { return core::ascii_to_wide(std::to_string(n)); }
 
 }  // namespace
 
@@ -42,25 +40,17 @@ bool sql_type_unlimited(const SqlType& type) {
 
 core::wstring sql_type_component_text(const SqlTypeComponent& c) {
     switch (c.kind) {
-        case sql_undefined:
-            return u"UNDEFINED";
-        case sql_boolean:
-            return u"BOOLEAN";
-        case sql_numeric:
-            return u"NUMERIC(" + number_text(c.length) + u"," + number_text(c.scale) + u")";
-        case sql_datetime:
-            return u"DATETIME";
-        case sql_string:
-            return u"STRING(" + number_text(c.length) + u")" + (c.varying ? u"VARYING" : u"");
-        case sql_binary:
-            return u"BINARY(" + number_text(c.length) + u")" + (c.varying ? u"VARYING" : u"");
-        case sql_rowversion:
-            return u"ROWVERSION";
+        case sql_undefined: return u"UNDEFINED";
+        case sql_boolean: return u"BOOLEAN";
+        case sql_numeric: return u"NUMERIC(" + number_text(c.length) + u"," + number_text(c.scale) + u")";
+        case sql_datetime: return u"DATETIME";
+        case sql_string: return u"STRING(" + number_text(c.length) + u")" + (c.varying ? u"VARYING" : u"");
+        case sql_binary: return u"BINARY(" + number_text(c.length) + u")" + (c.varying ? u"VARYING" : u"");
+        case sql_rowversion: return u"ROWVERSION";
         case sql_ref:
             if (c.refKind == ref_any) return u"REF ANY";
             return u"REF(" + c.refTable + u")";
-        default:
-            return u"";
+        default: return u"";
     }
 }
 

@@ -3,11 +3,11 @@
 // INSERT and UPDATE statements, and the assignment list of the block.
 #include <cassert>
 
-#include "stmtmodel/field_types.h"
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -89,8 +89,7 @@ void SqlStatementParser::parseDeleteBody() {
             secondPass_ = true;
             SqlPtr<SqlTerm> term(new SqlTerm);
             parseCondition(*term);
-            if (isEmitting() && term->firstExpr() != nullptr)
-                block->whereExpr = asCondition(term->firstExpr());
+            if (isEmitting() && term->firstExpr() != nullptr) block->whereExpr = asCondition(term->firstExpr());
             secondPass_ = pass;
         }
     }
@@ -135,8 +134,7 @@ void SqlStatementParser::parseDeleteConditionTwice(SqlQueryBlock& block) {
     next();
     SqlPtr<SqlTerm> term(new SqlTerm);
     parseCondition(*term);
-    if (isEmitting() && term->firstExpr() != nullptr)
-        block.whereExpr = asCondition(term->firstExpr());
+    if (isEmitting() && term->firstExpr() != nullptr) block.whereExpr = asCondition(term->firstExpr());
     if (!inReplay) {
         assert(!replaying_);
         stopRecording();
@@ -170,8 +168,7 @@ void SqlStatementParser::parseUpdateBody() {
         next();
         SqlPtr<SqlTerm> term(new SqlTerm);
         parseCondition(*term);
-        if (isEmitting() && term->firstExpr() != nullptr)
-            block->whereExpr = asCondition(term->firstExpr());
+        if (isEmitting() && term->firstExpr() != nullptr) block->whereExpr = asCondition(term->firstExpr());
     }
     clause(clause_for_update);
     if (token() == kw::for_) {
@@ -224,8 +221,7 @@ void SqlStatementParser::parseAssignment() {
     if (!building || term->firstExpr() == nullptr) return;
     SqlExpr* value = materializeOperand(term->firstExpr());
     checkValueOperand(value);
-    if (!sameTypeComponents(value->type, field->type()))
-        raise(271, field->name(), block->targetTable->name());
+    if (!sameTypeComponents(value->type, field->type())) raise(271, field->name(), block->targetTable->name());
     addAssignment(owner, field, value);
 }
 
@@ -260,17 +256,10 @@ void SqlStatementParser::parseDependentStatement() {
     const bool building = isEmitting();
     next();
     switch (token()) {
-        case tok_delete:
-            building ? parseDeleteDependent() : parseDeleteDependentChecked();
-            break;
-        case tok_insert:
-            building ? parseInsertDependent() : parseInsertDependentChecked();
-            break;
-        case tok_update:
-            building ? parseUpdateDependent() : parseUpdateDependentChecked();
-            break;
-        default:
-            raise(274);
+        case tok_delete: building ? parseDeleteDependent() : parseDeleteDependentChecked(); break;
+        case tok_insert: building ? parseInsertDependent() : parseInsertDependentChecked(); break;
+        case tok_update: building ? parseUpdateDependent() : parseUpdateDependentChecked(); break;
+        default: raise(274);
     }
     if (token() != tok_rparen) raise(132);
     next();
@@ -280,11 +269,16 @@ namespace {
 
 // Makes a dependent statement's context and block current and puts the outer ones back.
 class DependentScope {
-  public:
-    DependentScope(SqlStatementContext*& context, SqlQueryBlock*& block, bool& secondPass,
-                   int32_t& depth, bool building)
-        : contextSlot_(context), blockSlot_(block), passSlot_(secondPass), depthSlot_(depth),
-          outerContext_(context), outerBlock_(block), outerPass_(secondPass) {
+public:
+    DependentScope(SqlStatementContext*& context, SqlQueryBlock*& block, bool& secondPass, int32_t& depth,
+                   bool building)
+        : contextSlot_(context),
+          blockSlot_(block),
+          passSlot_(secondPass),
+          depthSlot_(depth),
+          outerContext_(context),
+          outerBlock_(block),
+          outerPass_(secondPass) {
         ++depth;
         if (!building) {
             block = nullptr;
@@ -305,7 +299,7 @@ class DependentScope {
     }
     SqlStatementContext* made() const { return made_.get(); }
 
-  private:
+private:
     SqlStatementContext*& contextSlot_;
     SqlQueryBlock*& blockSlot_;
     bool& passSlot_;

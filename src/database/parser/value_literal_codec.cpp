@@ -123,9 +123,7 @@ core::wstring new_parameter_name() {
 
 void ValueLiteralCodec::writeNull(LiteralTextBuffer& statement) { statement.append(u"NULL"); }
 
-void ValueLiteralCodec::writeUndefined(LiteralTextBuffer& statement) {
-    statement.append(u"UNDEFINED");
-}
+void ValueLiteralCodec::writeUndefined(LiteralTextBuffer& statement) { statement.append(u"UNDEFINED"); }
 
 void ValueLiteralCodec::writeValue(LiteralTextBuffer& statement, const core::Value& value) {
     if (value.isUndefined()) return writeUndefined(statement);
@@ -169,8 +167,7 @@ void ValueLiteralCodec::writeBinaryStream(LiteralTextBuffer& statement, core::IF
     add_parameter(statement, std::move(parameter));
 }
 
-void ValueLiteralCodec::writeBinary(LiteralTextBuffer& statement, const uint8_t* data,
-                                   uint32_t length) {
+void ValueLiteralCodec::writeBinary(LiteralTextBuffer& statement, const uint8_t* data, uint32_t length) {
     if (data == nullptr && length != 0)
         throw DataBaseException(db_error_internal, u"A binary literal has a length but no bytes");
     if (length <= max_inline_binary) {
@@ -188,20 +185,16 @@ void ValueLiteralCodec::writeBinary(LiteralTextBuffer& statement, const uint8_t*
 void ValueLiteralCodec::writeDate(LiteralTextBuffer& statement, const core::Date& date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     date.split(year, month, day, hour, minute, second);
-    std::string text = "DATETIME(" + std::to_string(year) + "," + std::to_string(month) + "," +
-                       std::to_string(day);
+    std::string text = "DATETIME(" + std::to_string(year) + "," + std::to_string(month) + "," + std::to_string(day);
     if (hour != 0 || minute != 0 || second != 0)
-        text += "," + std::to_string(hour) + "," + std::to_string(minute) + "," +
-                std::to_string(second);
+        text += "," + std::to_string(hour) + "," + std::to_string(minute) + "," + std::to_string(second);
     append_ascii(statement, text + ")");
 }
 
-void ValueLiteralCodec::writeStringN(LiteralTextBuffer& statement, const char16_t* chars,
-                                     int length) {
+void ValueLiteralCodec::writeStringN(LiteralTextBuffer& statement, const char16_t* chars, int length) {
     if (length < 0)
-        throw DataBaseException(db_error_internal,
-                                u"A string literal cannot have the negative length " +
-                                    core::ascii_to_wide(std::to_string(length)));
+        throw DataBaseException(db_error_internal, u"A string literal cannot have the negative length " +
+                                                       core::ascii_to_wide(std::to_string(length)));
     if (chars == nullptr && length != 0)
         throw DataBaseException(db_error_internal, u"A string literal has a length but no characters");
     append_quoted(statement, chars, static_cast<size_t>(length));
@@ -237,16 +230,15 @@ void ValueLiteralCodec::writeBoolean(LiteralTextBuffer& statement, bool value) {
     statement.append(value ? u"TRUE" : u"FALSE");
 }
 
-void ValueLiteralCodec::save(const LiteralTextBuffer& statement,
-                             core::IOutPersistenceStorage* storage) {
+void ValueLiteralCodec::save(const LiteralTextBuffer& statement, core::IOutPersistenceStorage* storage) {
     core::ListOutStream& out = storage->stream();
     out.put(statement.str());
     out.put(static_cast<unsigned>(statement.parameters.size()));
     for (const auto& [name, parameter] : statement.parameters) {
         out.put(name);
         const StatementParameterBytes memory = statement_parameter_bytes(parameter);
-        const bool hasContent = parameter.kind == StatementParameter::memory ? memory.present
-                                                                             : parameter.file != nullptr;
+        const bool hasContent =
+            parameter.kind == StatementParameter::memory ? memory.present : parameter.file != nullptr;
         out.put(hasContent ? 1 : 0);
         if (!hasContent) continue;
         core::InterfacePtr<core::IFile> target = storage->newBinaryObject();

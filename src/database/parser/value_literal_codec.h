@@ -7,7 +7,7 @@
 namespace korvane {
 
 class ValueLiteralCodec : public core::Implements<IValueLiteralCodec> {
-  public:
+public:
     void writeNull(LiteralTextBuffer& statement) override;
     void writeUndefined(LiteralTextBuffer& statement) override;
     void writeValue(LiteralTextBuffer& statement, const core::Value& value) override;

@@ -3,8 +3,8 @@
 
 #include <cassert>
 
-#include "stmtmodel/field_types.h"
 #include "schema/db_error_raise.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -27,8 +27,8 @@ bool assignable(const SqlType& value, const SqlType& column) {
 }  // namespace
 
 void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
-                              const std::vector<InsertSelectExpression>& expressions,
-                              IStatementPosition* position, const InsertColumnConversion& convert) {
+                              const std::vector<InsertSelectExpression>& expressions, IStatementPosition* position,
+                              const InsertColumnConversion& convert) {
     std::vector<bool> filled(columns.size(), false);
     // The subordinate table being filled and the last sub-position filled in it.
     int32_t openTable = -1;
@@ -38,8 +38,7 @@ void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
         const InsertTargetColumn& table = columns[static_cast<size_t>(openTable)];
         const size_t next = static_cast<size_t>(lastSub + 1);
         if (next < table.subColumns.size())
-            raise_db_error_fmt(position, msg_sub_column_unfilled, table.subColumns[next].name,
-                               table.name);
+            raise_db_error_fmt(position, msg_sub_column_unfilled, table.subColumns[next].name, table.name);
         openTable = -1;
         lastSub = -1;
     };
@@ -52,16 +51,13 @@ void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
         const InsertTargetColumn& column = columns[static_cast<size_t>(e.target)];
         const InsertTargetColumn* filling = &column;
         if (e.sourceNumber < 2) {
-            if (column.isTable())
-                raise_db_error_fmt(position, msg_table_column, e.text, column.name);
+            if (column.isTable()) raise_db_error_fmt(position, msg_table_column, e.text, column.name);
         } else {
-            if (!column.isTable())
-                raise_db_error_fmt(position, msg_not_a_table, e.text, column.name);
+            if (!column.isTable()) raise_db_error_fmt(position, msg_not_a_table, e.text, column.name);
             if (e.sub < 0 || static_cast<size_t>(e.sub) >= column.subColumns.size())
                 raise_db_error1(position, msg_beyond_columns, e.text);
             filling = &column.subColumns[static_cast<size_t>(e.sub)];
-            if (filling->isTable())
-                raise_db_error_fmt(position, msg_table_column, e.text, filling->name);
+            if (filling->isTable()) raise_db_error_fmt(position, msg_table_column, e.text, filling->name);
             openTable = e.target;
             lastSub = e.sub;
         }

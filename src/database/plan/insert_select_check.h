@@ -41,7 +41,7 @@ using InsertColumnConversion = std::function<void(size_t index, const SqlType& t
 // sub-columns (first unfilled sub-column, table name); 389 a column without an expression (its
 // name).
 void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
-                              const std::vector<InsertSelectExpression>& expressions,
-                              IStatementPosition* position, const InsertColumnConversion& convert);
+                              const std::vector<InsertSelectExpression>& expressions, IStatementPosition* position,
+                              const InsertColumnConversion& convert);
 
 }  // namespace korvane

@@ -4,9 +4,9 @@
 #include <cassert>
 
 #include "database/plan/insert_select_check.h"
+#include "schema/db_table.h"
 #include "stmttext/select_text_assembly.h"
 #include "stmttext/storage_mapping.h"
-#include "schema/db_table.h"
 
 namespace korvane {
 
@@ -27,13 +27,11 @@ InsertTargetColumn target_column(const SqlInsertTarget& node) {
 
 }  // namespace
 
-InsertSelectPlan::InsertSelectPlan(SqlStatementParser& parser,
-                                   SelectStatementPlanner::FragmentBuilder fragments,
+InsertSelectPlan::InsertSelectPlan(SqlStatementParser& parser, SelectStatementPlanner::FragmentBuilder fragments,
                                    SelectStatementWriter::Environment texts)
     : parser_(parser), planner_(parser, std::move(fragments)), writer_(std::move(texts)) {}
 
-void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
-                                                const SqlInsertTarget& target) {
+void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context, const SqlInsertTarget& target) {
     assert(!context.parts.empty());
     SqlQueryBlock* previous = parser_.currentQueryBlock();
     struct Restore {
@@ -58,8 +56,7 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
         x.text = e.text();
         const bool subordinate = x.sourceNumber >= 2;
         const InsertSelectExpression* last = expressions.empty() ? nullptr : &expressions.back();
-        if (subordinate && e.source == openSource && last != nullptr &&
-            static_cast<size_t>(column) < columns.size() &&
+        if (subordinate && e.source == openSource && last != nullptr && static_cast<size_t>(column) < columns.size() &&
             static_cast<size_t>(last->sub + 1) < columns[static_cast<size_t>(column)].subColumns.size()) {
             x.target = column;
             x.sub = last->sub + 1;
@@ -70,8 +67,7 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
         openSource = subordinate ? e.source : nullptr;
         expressions.push_back(std::move(x));
     }
-    korvane::checkInsertSelectColumns(columns, expressions, parser_.position(),
-                                      [&](size_t index, const SqlType& type) {
+    korvane::checkInsertSelectColumns(columns, expressions, parser_.position(), [&](size_t index, const SqlType& type) {
         for (const auto& part : context.parts) {
             if (index >= part->selectItems.size()) continue;
             parser_.setCurrentQueryBlock(part.get());
@@ -95,9 +91,8 @@ core::wstring InsertSelectPlan::write(SqlStatementContext& context, const SqlIns
     }
     const IDBTable* table = target.table.get();
     core::wstring text;
-    writer_.writeInsertSelectUnion(
-        table, DBTable::from(table)->isGenerated() ? name_mode_generated : name_mode_schema,
-        columns, context, text);
+    writer_.writeInsertSelectUnion(table, DBTable::from(table)->isGenerated() ? name_mode_generated : name_mode_schema,
+                                   columns, context, text);
     return text;
 }
 

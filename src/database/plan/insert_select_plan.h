@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "database/parser/statement_parser.h"
 #include "database/plan/select_statement_planner.h"
 #include "stmtmodel/sql_insert_target.h"
 #include "stmtmodel/sql_statement_context.h"
-#include "database/parser/statement_parser.h"
 #include "stmttext/select_statement_writer.h"
 
 namespace korvane {
 
 class InsertSelectPlan {
-  public:
+public:
     InsertSelectPlan(SqlStatementParser& parser, SelectStatementPlanner::FragmentBuilder fragments,
                      SelectStatementWriter::Environment texts);
 
@@ -29,11 +29,9 @@ class InsertSelectPlan {
     // rows read: one result column per target column, a nested table's as a nested record set.
     void writeSelect(SqlStatementContext& context, const SqlInsertTarget& target);
     // The batch's new column aliases (the link columns of the SELECT's further query levels).
-    void setColumnAliases(std::function<core::wstring()> aliases) {
-        planner_.setColumnAliases(std::move(aliases));
-    }
+    void setColumnAliases(std::function<core::wstring()> aliases) { planner_.setColumnAliases(std::move(aliases)); }
 
-  private:
+private:
     SqlStatementParser& parser_;
     SelectStatementPlanner planner_;
     SelectStatementWriter writer_;

@@ -46,10 +46,8 @@ RecordIdSet::Memory take_memory(size_t bytes) {
 
 void release_memory(RecordIdSet::Memory& memory) {
     if (memory.data == nullptr) return;
-    if (memory.paged)
-        core::free_pages(memory.data, memory.bytes);
-    else
-        ::operator delete(memory.data);
+    if (memory.paged) core::free_pages(memory.data, memory.bytes);
+    else ::operator delete(memory.data);
     memory = RecordIdSet::Memory{};
 }
 

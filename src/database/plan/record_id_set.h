@@ -49,7 +49,7 @@ private:
     uint32_t* where_ = nullptr;  // per slot: the id's index in ids_
     size_t slotCount_ = 0;       // a power of two
     Memory idMemory_;
-    RecordId* ids_ = nullptr;    // in the order they came
+    RecordId* ids_ = nullptr;  // in the order they came
     size_t count_ = 0;
     size_t idCapacity_ = 0;
 };

@@ -35,11 +35,11 @@ struct SelectPlanKey {
         bool operator==(const Parameter&) const = default;
     };
 
-    core::wstring text;                  // the whole batch
-    std::vector<Parameter> parameters;   // the request's parameters, in name order
-    const IDBSchema* schema = nullptr;   // the schema in force (the plan keeps it alive)
-    uint64_t schemaVersion = 0;          // the structure manager's version
-    uint64_t schemaStatements = 0;       // the component's own CREATE, DROP, RENAME, SET, ...
+    core::wstring text;                 // the whole batch
+    std::vector<Parameter> parameters;  // the request's parameters, in name order
+    const IDBSchema* schema = nullptr;  // the schema in force (the plan keeps it alive)
+    uint64_t schemaVersion = 0;         // the structure manager's version
+    uint64_t schemaStatements = 0;      // the component's own CREATE, DROP, RENAME, SET, ...
     bool newGenerationView = false;
     int32_t transactionDepth = 0;
     int32_t scopeDepth = 0;
@@ -77,7 +77,7 @@ struct SelectPlan {
 };
 
 class SelectPlanCache {
-  public:
+public:
     static constexpr size_t default_capacity = 64;
     static constexpr size_t trial_capacity = 4;
 
@@ -93,7 +93,7 @@ class SelectPlanCache {
     void clear();
     size_t size() const { return trial_.size() + kept_.size(); }
 
-  private:
+private:
     struct Entry {
         SelectPlanKey key;
         std::shared_ptr<SelectPlan> plan;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "stmtmodel/const_tables.h"
+#include "stmtmodel/expr_source_number.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmttext/plan_questions.h"
-#include "stmtmodel/expr_source_number.h"
 
 namespace korvane {
 
@@ -27,8 +27,7 @@ SqlQueryLevel& levelFor(SqlQueryBlock& block, int32_t sourceNumber) {
 struct CurrentBlock {
     SqlStatementParser& parser;
     SqlQueryBlock* previous;
-    CurrentBlock(SqlStatementParser& p, SqlQueryBlock* block)
-        : parser(p), previous(p.currentQueryBlock()) {
+    CurrentBlock(SqlStatementParser& p, SqlQueryBlock* block) : parser(p), previous(p.currentQueryBlock()) {
         parser.setCurrentQueryBlock(block);
     }
     ~CurrentBlock() { parser.setCurrentQueryBlock(previous); }
@@ -46,8 +45,7 @@ SqlExpr* SelectStatementPlanner::convertToColumnType(SqlExpr* expr, const SqlTyp
     assert(block != nullptr);
     SqlExpr* converted = parser_.makeCast(expr, type, false, false);
     const SqlExpr* inner = look_through(expr);
-    if (inner == nullptr || inner->kind == expr_term || inner->kind == expr_row_number)
-        return converted;
+    if (inner == nullptr || inner->kind == expr_term || inner->kind == expr_row_number) return converted;
     for (auto& g : block->groupBy)
         if (look_through(g.get()) == inner) g = converted;
     return converted;
@@ -92,8 +90,8 @@ core::wstring SelectStatementPlanner::newColumnAlias() {
 
 namespace {
 
-SqlPtr<SqlOutputItem> textItem(int32_t role, const core::wstring& text, const core::wstring& alias,
-                               int32_t valueType, SqlSource* source = nullptr) {
+SqlPtr<SqlOutputItem> textItem(int32_t role, const core::wstring& text, const core::wstring& alias, int32_t valueType,
+                               SqlSource* source = nullptr) {
     SqlPtr<SqlTextItem> item(new SqlTextItem());
     item->text = text;
     item->alias = alias;
@@ -127,8 +125,7 @@ void collectLeaves(SqlSource* node, std::vector<SqlSource*>& out) {
 
 }  // namespace
 
-void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQueryBlock& block,
-                                            size_t partIndex) {
+void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQueryBlock& block, size_t partIndex) {
     const bool parts = context.parts.size() >= 2;
     SqlQueryLevel& main = levelFor(block, 0);
     SqlQueryLevel& result = levelFor(block, 1);
@@ -160,15 +157,13 @@ void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQue
         const int32_t n = leaf->ref.sourceNumber;
         // The key of a level is the line of its nested table; a table that a reference of the
         // line joins has no line key of its own.
-        if (n <= 1 || leaf->ref.level != 1 || !leaf->ref.table || leaf->ref.table->nested() == 0)
-            continue;
+        if (n <= 1 || leaf->ref.level != 1 || !leaf->ref.table || leaf->ref.table->nested() == 0) continue;
         if (!keyed.insert(n).second) continue;
         SqlQueryLevel& level = levelFor(block, n);
         const bool grouped = aggregating.count(n) != 0;
         // A CONSTTABLE list's level reads no table: its key is constant too.
         const bool constant = ConstTables::isConstTable(leaf->ref.table->parent());
-        const core::wstring key =
-            grouped || constant ? core::wstring(u"0x00000000") : leaf->ref.alias + u"._KeyField";
+        const core::wstring key = grouped || constant ? core::wstring(u"0x00000000") : leaf->ref.alias + u"._KeyField";
         level.items.push_back(textItem(output_key_link, key, u"_KeyField", key_value_type, leaf));
         SqlPtr<SqlOutputItem> row = textItem(output_row_number, rowAlias_, rowAlias_, link_value_type, leaf);
         level.items.push_back(row);
@@ -181,8 +176,7 @@ void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQue
     }
 }
 
-void SelectStatementPlanner::addAuxiliaryColumns(SqlStatementContext& context, SqlQueryBlock& block,
-                                                 bool firstPart) {
+void SelectStatementPlanner::addAuxiliaryColumns(SqlStatementContext& context, SqlQueryBlock& block, bool firstPart) {
     std::set<SqlExpr*> wanted;
     for (const auto& e : block.expressionList) collectIfUpper(*e, wanted);
     for (const auto& node : block.from.allSources)
@@ -208,8 +202,7 @@ void SelectStatementPlanner::addAuxiliaryColumns(SqlStatementContext& context, S
     for (SqlExpr* e : wanted) place(e);
 }
 
-void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBlock& block,
-                                        size_t partIndex) {
+void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBlock& block, size_t partIndex) {
     const bool firstPart = partIndex == 0;
     for (const auto& e : block.selectItems) {
         const int32_t n = expr_source_number(*e);
@@ -217,8 +210,7 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
         level.items.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, e.get())));
         level.used = true;
         if (n == 0)
-            levelFor(block, 1).items.push_back(
-                SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, e.get())));
+            levelFor(block, 1).items.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, e.get())));
     }
     for (const auto& g : block.groupBy)
         levelFor(block, expr_source_number(*g))
@@ -234,11 +226,9 @@ void SelectStatementPlanner::distributeOrderBy(SqlStatementContext& context, Sql
     for (const auto& o : context.orderBy) {
         if (o->constant && context.parts.size() < 2) continue;
         const int32_t n = expr_source_number(*o);
-        levelFor(block, n).orderBy.push_back(
-            SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, o.get())));
+        levelFor(block, n).orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, o.get())));
         if (n == 0)
-            levelFor(block, 1).orderBy.push_back(
-                SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, o.get())));
+            levelFor(block, 1).orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, o.get())));
     }
 }
 

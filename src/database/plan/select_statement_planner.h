@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "stmtmodel/sql_statement_context.h"
 #include "database/parser/statement_parser.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
 class SelectStatementPlanner {
-  public:
+public:
     // Gives every registered expression of a block its storage-column fragments (and the query
     // level marks they rely on).
     using FragmentBuilder = std::function<void(SqlQueryBlock& block)>;
@@ -30,7 +30,7 @@ class SelectStatementPlanner {
     // The batch's new column aliases, for the link columns of further query levels.
     void setColumnAliases(std::function<core::wstring()> aliases) { aliases_ = std::move(aliases); }
 
-  private:
+private:
     void unifyUnionColumnTypes(SqlStatementContext& context);
     void distribute(SqlStatementContext& context, SqlQueryBlock& block, size_t partIndex);
     void distributeOrderBy(SqlStatementContext& context, SqlQueryBlock& block);

@@ -78,9 +78,8 @@ bool SqlWritePlan::forEachNestedRows(IRecordReader& rows, size_t index, const Ne
         return go;
     };
     if (owner != 0)
-        return forEachNestedRows(rows, owner, [&](const uint8_t*, IRecordReader& ownerRows) {
-            return visitRows(ownerRows);
-        });
+        return forEachNestedRows(rows, owner,
+                                 [&](const uint8_t*, IRecordReader& ownerRows) { return visitRows(ownerRows); });
     keys_->reset();
     const bool done = visitRows(rows);
     keys_->reset();

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,12 +27,12 @@ enum SqlWriteEntryKind : int32_t {
     write_generated_id = 3,     // a new record id
     write_empty_value = 4,      // the empty value of the storage code
     write_null = 5,
-    write_type_code = 6,     // the kind of the reader's value in a composite field
-    write_plain_value = 7,   // the reader's value of the component's kind
-    write_table_number = 8,  // the table number of a REF ANY value
-    write_reference_id = 9,  // the id of a reference value
-    write_own_id = 10,       // the record's own id, taken from the reader
-    write_fixed_type = 11,   // fixedValue as a type code
+    write_type_code = 6,        // the kind of the reader's value in a composite field
+    write_plain_value = 7,      // the reader's value of the component's kind
+    write_table_number = 8,     // the table number of a REF ANY value
+    write_reference_id = 9,     // the id of a reference value
+    write_own_id = 10,          // the record's own id, taken from the reader
+    write_fixed_type = 11,      // fixedValue as a type code
     write_filled_numeric = 12,  // a NUMERIC that the database fills
 };
 
@@ -75,7 +75,7 @@ struct SqlWritePlanTable {
 };
 
 class SqlWritePlan {
-  public:
+public:
     SqlWritePlan();
 
     // The target (included) and then its nested tables at every depth, each after its owner.
@@ -109,7 +109,7 @@ class SqlWritePlan {
     void reserveIds(size_t count) { ids_.reserve(count); }
     const RecordIdSet& ids() const { return ids_; }
 
-  private:
+private:
     std::vector<std::unique_ptr<SqlWritePlanTable>> tables_;
     std::map<core::wstring, size_t, core::NoCaseLess> nestedIndex_;
     core::InterfacePtr<RecordBuffer> keys_;

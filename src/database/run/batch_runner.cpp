@@ -1,16 +1,16 @@
 // The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
 #include "database/run/batch_runner.h"
-#include "schema/database_exception.h"
 
 #include <cassert>
 
-#include "database/structure/structure_manager.h"
 #include "database/parser/statement_parser.h"
-#include "stmttext/storage_mapping.h"
+#include "database/structure/structure_manager.h"
 #include "interfaces/batch_report.h"
 #include "platform/core/messages.h"
+#include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -26,7 +26,10 @@ constexpr int32_t msg_batch_taken_back_from = 783;
 }  // namespace
 
 SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
-    : manager_(manager), ownManager_(dynamic_cast<DBStructureManager*>(manager)), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
+    : manager_(manager),
+      ownManager_(dynamic_cast<DBStructureManager*>(manager)),
+      lexer_(reader_),
+      ownPosition_(SqlErrorPosition::create(&lexer_)),
       position_(ownPosition_.get()) {
     assert(manager_ != nullptr);
     lexer_.setPositionSource(position_);
@@ -43,8 +46,7 @@ void SqlBatchRunner::raise1(int32_t messageId, const core::wstring& text) {
     raise_db_error1(position_, messageId, text);
 }
 
-core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source,
-                                                      const LiteralTextBuffer* statement,
+core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source, const LiteralTextBuffer* statement,
                                                       const core::wstring* text) {
     assert(engine_ != nullptr);
     parameters_ = statement != nullptr ? &statement->parameters : nullptr;
@@ -106,12 +108,9 @@ bool changes_stored(int32_t token, bool droppedOnlyGenerated) {
     switch (token) {
         case tok_select:
         case tok_get:
-        case tok_set:
-            return false;
-        case tok_drop:
-            return !droppedOnlyGenerated;
-        default:
-            return true;
+        case tok_set: return false;
+        case tok_drop: return !droppedOnlyGenerated;
+        default: return true;
     }
 }
 
@@ -154,10 +153,8 @@ void SqlBatchRunner::runStatements() {
         // The copies of a new generation stay as the batch's statements left them, and so does
         // its schema: the change list and the new schema never disagree with the data file.
         if (own != nullptr) own->keepNewGeneration();
-        if (ended)
-            takeBackBatch_ = true;
-        else
-            storeAfterFailure();
+        if (ended) takeBackBatch_ = true;
+        else storeAfterFailure();
         // The batch's transaction ends here, so that the caller hears whether it was taken back.
         releaseSchemaWrite(false);
         if (ended || batchTakenBack_) raiseTakenBack();
@@ -247,11 +244,8 @@ void SqlBatchRunner::runLoop() {
             case tok_remove:
             case tok_rename:
             case tok_restore:
-            case tok_set:
-                ++schemaStatements_;
-                break;
-            default:
-                break;
+            case tok_set: ++schemaStatements_; break;
+            default: break;
         }
         // A restructuring that its first statement (CREATE or DROP NEW GENERATION) could not
         // begin is no restructuring: nothing of it stays, and the right goes with the batch.
@@ -260,8 +254,7 @@ void SqlBatchRunner::runLoop() {
         try {
             if ((token == tok_create || token == tok_drop || token == tok_rename) && !isRestructuring())
                 runSchemaStatementAlone(token);
-            else
-                runStatement(token);
+            else runStatement(token);
         } catch (const core::Exception&) {
             if (mayBegin && isRestructuring() && manager_->mode() == generation_normal) {
                 try {
@@ -324,33 +317,15 @@ void SqlBatchRunner::runSchemaStatementAlone(int32_t token) {
 
 void SqlBatchRunner::runStatement(int32_t token) {
     switch (token) {
-        case tok_commit:
-            executeCommit();
-            break;
-        case tok_create:
-            executeCreate();
-            break;
-        case tok_drop:
-            executeDrop();
-            break;
-        case tok_get:
-            executeGet();
-            break;
-        case tok_remove:
-            executeRemove();
-            break;
-        case tok_rename:
-            executeRename();
-            break;
-        case tok_restore:
-            executeRestore();
-            break;
-        case tok_set:
-            executeSet();
-            break;
-        default:
-            runDataStatement(token);
-            break;
+        case tok_commit: executeCommit(); break;
+        case tok_create: executeCreate(); break;
+        case tok_drop: executeDrop(); break;
+        case tok_get: executeGet(); break;
+        case tok_remove: executeRemove(); break;
+        case tok_rename: executeRename(); break;
+        case tok_restore: executeRestore(); break;
+        case tok_set: executeSet(); break;
+        default: runDataStatement(token); break;
     }
 }
 
@@ -387,23 +362,18 @@ bool SqlBatchRunner::reloadWhenStale() {
     return false;
 }
 
-void SqlBatchRunner::readStatementEnd() {
-    SqlStatementParser::requireStatementEnd(lexer_.nextToken(), position_);
-}
+void SqlBatchRunner::readStatementEnd() { SqlStatementParser::requireStatementEnd(lexer_.nextToken(), position_); }
 
 void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
     const core::wstring name = table->name();
     switch (engine_->dbmsKind()) {
-        case dbms_file_engine:
-            engine_->dropTable(name);
-            break;
+        case dbms_file_engine: engine_->dropTable(name); break;
         case dbms_sql_server: {
             core::InterfacePtr<IRecordReader> ignored;
             engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -467,14 +437,9 @@ void SqlBatchRunner::executeGet() {
     readStatementEnd();
     int32_t answer = 3;
     switch (manager_->mode()) {
-        case generation_normal:
-            answer = 1;
-            break;
-        case generation_committed:
-            answer = 2;
-            break;
-        default:
-            answer = 3;
+        case generation_normal: answer = 1; break;
+        case generation_committed: answer = 2; break;
+        default: answer = 3;
     }
     result_->putInt32(answer);
     result_->endRow();
@@ -565,10 +530,8 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
     if (!own->confirmRestructuring(engine_)) {
         generationViewChanged_ = true;
         newGenerationView_ = false;
-        if (removingNew)
-            own->dismissLostRestructuring();
-        else
-            own->raiseLostRestructuring(position_);
+        if (removingNew) own->dismissLostRestructuring();
+        else own->raiseLostRestructuring(position_);
     }
     // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may still
     // drop a new generation built here on the old one.

@@ -12,9 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "stmtmodel/const_tables.h"
-#include "database/parser/generated_tables.h"
 #include "database/parser/error_position.h"
+#include "database/parser/generated_tables.h"
 #include "database/parser/input_reader.h"
 #include "database/parser/lexer.h"
 #include "interfaces/batch_report.h"
@@ -26,6 +25,7 @@
 #include "schema/db_field.h"
 #include "schema/db_index.h"
 #include "schema/db_table.h"
+#include "stmtmodel/const_tables.h"
 
 namespace korvane {
 
@@ -36,7 +36,7 @@ class DBStructureManager;
 constexpr int32_t msg_schema_changed_meanwhile = 545;
 
 class SqlBatchRunner {
-  public:
+public:
     // A handler of the statements that begin with SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK:
     // called with the first token current; it leaves the token after the statement current.
     // Answers false for a token it does not handle (message 118).
@@ -82,8 +82,7 @@ class SqlBatchRunner {
     // ends normally.
     // `text`, when given, is the whole text the source reads: the key under which a batch of one
     // SELECT keeps its plan.
-    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source,
-                                          const LiteralTextBuffer* statement = nullptr,
+    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source, const LiteralTextBuffer* statement = nullptr,
                                           const core::wstring* text = nullptr);
     IDBStructureManager& structureManager() const { return *manager_; }
     // The whole text of the running batch when the caller gave it, else null.
@@ -97,9 +96,7 @@ class SqlBatchRunner {
     // that is the whole batch).
     void finishInputAt(int32_t errorPosition) { lexer_.finishAt(errorPosition); }
     // The named binary parameters of the running batch's statement; null when it came as text.
-    const std::map<core::wstring, StatementParameter>* statementParameters() const {
-        return parameters_;
-    }
+    const std::map<core::wstring, StatementParameter>* statementParameters() const { return parameters_; }
     // The physical name of a table as the statements of the batch see it (mode 0 schema tables,
     // mode 1 tables the statement layer made, named by their own name).
     core::wstring physicalTableName(const IDBTable* table, int32_t mode);
@@ -167,7 +164,7 @@ class SqlBatchRunner {
     // statements and its record writer read and SELECT ... INTO fills.
     GeneratedTables& generatedTables() { return generatedTables_; }
 
-  private:
+private:
     void runStatements();
     void runLoop();
     // A SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK through the data statement handler.

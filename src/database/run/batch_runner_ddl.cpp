@@ -4,16 +4,16 @@
 #include <map>
 #include <mutex>
 
+#include "database/run/batch_runner.h"
 #include "database/structure/engine_structure_target.h"
 #include "database/structure/structure_manager.h"
-#include "database/run/batch_runner.h"
 #include "interfaces/statement_limits.h"
 #include "platform/core/messages.h"
-#include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
 #include "schema/name_fold.h"
 #include "schema/physical_structure.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -26,11 +26,11 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
     return DBSchema::from(schema.get());
 }
 
-constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
-constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
-constexpr int32_t msg_owner_column_too_long = 572;   // nested table, its owner column, the longest name
-constexpr int32_t msg_field_column_too_long = 573;   // table, field, its column, the longest name
-constexpr int32_t msg_index_name_too_long = 576;     // table, index, its stored name, the longest name
+constexpr int32_t msg_storage_name_taken = 541;     // table, the table whose stored name it would take
+constexpr int32_t msg_stored_name_too_long = 571;   // table, the longest stored name
+constexpr int32_t msg_owner_column_too_long = 572;  // nested table, its owner column, the longest name
+constexpr int32_t msg_field_column_too_long = 573;  // table, field, its column, the longest name
+constexpr int32_t msg_index_name_too_long = 576;    // table, index, its stored name, the longest name
 
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
@@ -50,8 +50,8 @@ constexpr size_t max_stored_table_name = 128;
 // the stored name does.
 template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
-                       const core::wstring& path, StorageNames& names, const Clash& clash,
-                       const TooLong& tooLong, int depth) {
+                       const core::wstring& path, StorageNames& names, const Clash& clash, const TooLong& tooLong,
+                       int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
     if (base.size() + 2 > max_stored_table_name) tooLong(path, core::wstring(), core::wstring(), core::wstring());
@@ -66,8 +66,7 @@ void add_storage_names(const IDBTable* table, const core::wstring& name, const c
     // The variants are named after the table's stored name as it will be (`name`, also when a
     // RENAME gives it): the head that the table's present name makes is replaced.
     std::vector<PhysicalIndex> variants;
-    build_physical_names(const_cast<IDBTable*>(table), prefix.substr(0, prefix.size() - 1), 0,
-                         variants);
+    build_physical_names(const_cast<IDBTable*>(table), prefix.substr(0, prefix.size() - 1), 0, variants);
     const size_t head = prefix.size() + table->name().size();
     for (const PhysicalIndex& variant : variants) {
         if (variant.flags == index_nested_key || variant.name.size() < head) continue;
@@ -242,8 +241,7 @@ core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent
         } else if (token == tok_table) {
             auto nested = parseTableDefinition(table.get());
             switch (table->addNestedTableChecked(nested.get())) {
-                case 0:
-                    break;
+                case 0: break;
                 case -1: {
                     // What is missing is named: the holder's key field.
                     core::wstring holder = table->name();
@@ -251,10 +249,8 @@ core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent
                         holder = owner->name() + u"." + holder;
                     raise_db_error_line(position_, 174, core::format_message(780, {holder, nested->name()}));
                 }
-                case -2:
-                    raise(161);
-                default:
-                    raise(383);
+                case -2: raise(161);
+                default: raise(383);
             }
             lexer_.nextToken();
         } else {
@@ -301,15 +297,9 @@ void SqlBatchRunner::parseFieldType(DBField* field, DBTable* table) {
 SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList) {
     const int32_t kind = lexer_.token();
     switch (kind) {
-        case tok_undefined:
-            lexer_.nextToken();
-            return SqlTypeComponent(sql_undefined, 0, 0, false, 0, {}, 0);
-        case tok_boolean:
-            lexer_.nextToken();
-            return SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0);
-        case tok_datetime_kw:
-            lexer_.nextToken();
-            return SqlTypeComponent(sql_datetime, 0, 0, false, 0, {}, 0);
+        case tok_undefined: lexer_.nextToken(); return SqlTypeComponent(sql_undefined, 0, 0, false, 0, {}, 0);
+        case tok_boolean: lexer_.nextToken(); return SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0);
+        case tok_datetime_kw: lexer_.nextToken(); return SqlTypeComponent(sql_datetime, 0, 0, false, 0, {}, 0);
         case tok_rowversion:
             if (inList) raise(133);
             lexer_.nextToken();
@@ -331,8 +321,8 @@ SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList)
                 raise(123);
             }
             lexer_.nextToken();
-            return SqlTypeComponent(sql_numeric, static_cast<int32_t>(precision),
-                                    static_cast<int32_t>(scale), false, 0, {}, 0);
+            return SqlTypeComponent(sql_numeric, static_cast<int32_t>(precision), static_cast<int32_t>(scale), false, 0,
+                                    {}, 0);
         }
         case tok_string_kw:
         case tok_binary_kw: {
@@ -351,8 +341,8 @@ SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList)
                 varying = true;
                 lexer_.nextToken();
             }
-            return SqlTypeComponent(isString ? sql_string : sql_binary,
-                                    static_cast<int32_t>(length), 0, varying, 0, {}, 0);
+            return SqlTypeComponent(isString ? sql_string : sql_binary, static_cast<int32_t>(length), 0, varying, 0, {},
+                                    0);
         }
         case tok_ref: {
             const int32_t next = lexer_.nextToken();
@@ -371,8 +361,7 @@ SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList)
             lexer_.nextToken();
             return SqlTypeComponent(sql_ref, 0, 0, false, 0, std::move(target), ref_table);
         }
-        default:
-            raise(inList ? 133 : 129);
+        default: raise(inList ? 133 : 129);
     }
 }
 
@@ -536,10 +525,8 @@ void SqlBatchRunner::executeDrop() {
         generatedTables_.erase(t->name());
     }
     for (const auto& t : schemaTables) {
-        if (isRestructuring())
-            dropInNewGeneration(t.get());
-        else
-            dropTableNormally(t.get());
+        if (isRestructuring()) dropInNewGeneration(t.get());
+        else dropTableNormally(t.get());
     }
 }
 
@@ -585,8 +572,7 @@ void SqlBatchRunner::executeRename() {
         if (!names_equal(from, to) && schema->tableByName(to) == nullptr) refuseStorageNameClash({{table, to}});
         // Nested rows name their owner in a column named after it: a connection that cannot
         // rename columns could not keep them readable.
-        if (!names_equal(from, to) && !table->tables().empty() &&
-            !core::query_interface<IEngineCatalogue>(engine_))
+        if (!names_equal(from, to) && !table->tables().empty() && !core::query_interface<IEngineCatalogue>(engine_))
             raise(168);
         const bool bound = unbind(table, 0);
         manager_->markCurrentModified();

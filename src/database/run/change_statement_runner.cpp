@@ -5,14 +5,14 @@
 #include <cassert>
 
 #include "database/run/changed_tables.h"
-#include "stmtmodel/sql_insert_holder.h"
-#include "stmttext/storage_mapping.h"
 #include "platform/core/file.h"
 #include "platform/core/numeric.h"
-#include "schema/record_buffer.h"
 #include "schema/database_exception.h"
+#include "schema/record_buffer.h"
+#include "stmtmodel/sql_insert_holder.h"
 #include "stmttext/plan_questions.h"
 #include "stmttext/statement_locks.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -35,24 +35,20 @@ int32_t row_count(IRecordReader* result) {
 
 }  // namespace
 
-ChangeStatementRunner::ChangeStatementRunner(StatementComponent& component,
-                                             SqlStatementParser& parser,
+ChangeStatementRunner::ChangeStatementRunner(StatementComponent& component, SqlStatementParser& parser,
                                              SelectStatementPlanner::FragmentBuilder fragments,
-                                             SelectStatementWriter::Environment texts,
-                                             KeyedInsert keyedInsert)
-    : component_(component), parser_(parser), fragments_(std::move(fragments)),
+                                             SelectStatementWriter::Environment texts, KeyedInsert keyedInsert)
+    : component_(component),
+      parser_(parser),
+      fragments_(std::move(fragments)),
       writer_(std::move(texts)),
       parameters_(parser.statementParameters(),
                   component.engine() != nullptr && component.engine()->dbmsKind() == dbms_file_engine),
       keyedInsert_(std::move(keyedInsert)) {}
 
-int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) {
-    return run(context, false);
-}
+int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) { return run(context, false); }
 
-int32_t ChangeStatementRunner::writeAndRunUpdate(SqlStatementContext& context) {
-    return run(context, true);
-}
+int32_t ChangeStatementRunner::writeAndRunUpdate(SqlStatementContext& context) { return run(context, true); }
 
 int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
     assert(!context.parts.empty());
@@ -129,8 +125,7 @@ void ChangeStatementRunner::checkRecordsNotLocked(SqlQueryBlock& block, const ID
     const LockOwner owner = component_.lockOwner();
     const bool inTransaction = component_.transactionDepth() > 0;
     for (const TableRecordRef& key : keys) {
-        if (locks->acquire(key, block.lockKey, owner, inTransaction) == lock_refused)
-            raiseRecordLocked(*table);
+        if (locks->acquire(key, block.lockKey, owner, inTransaction) == lock_refused) raiseRecordLocked(*table);
         locks->release(key, block.lockKey, owner);
     }
 }
@@ -173,25 +168,20 @@ int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[1
         }
     }
     if (changed != 0) {
-        if (update)
-            component_.recordChanged(key);
-        else
-            component_.recordDeleted(key);
+        if (update) component_.recordChanged(key);
+        else component_.recordDeleted(key);
     }
     if (!update && component_.lockTable() != nullptr) {
-        if (component_.dbmsKind() == dbms_sql_server)
-            component_.lockTable()->dropObject(key);
-        else
-            component_.lockTable()->validateTable(key.tableNumber);
+        if (component_.dbmsKind() == dbms_sql_server) component_.lockTable()->dropObject(key);
+        else component_.lockTable()->validateTable(key.tableNumber);
     }
     return changed;
 }
 
 std::vector<TableRecordRef> ChangeStatementRunner::keyTableKeys(SqlQueryBlock& block) {
     const IDBTable* target = block.targetTable.get();
-    const core::wstring text = u"SELECT DISTINCT " +
-                               ChangeStatementWriter::keyColumnName(block.targetKeyField.get()) +
-                               u" FROM " + key_table;
+    const core::wstring text =
+        u"SELECT DISTINCT " + ChangeStatementWriter::keyColumnName(block.targetKeyField.get()) + u" FROM " + key_table;
     core::InterfacePtr<IRecordReader> rows;
     component_.engine()->execute(rows, text, {value_kind_id}, {}, {});
     std::vector<TableRecordRef> keys;
@@ -250,10 +240,8 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         if (selected == 1) {
             if (!keysRead) keys = keyTableKeys(block);
             if (!keys.empty()) {
-                if (update)
-                    component_.recordChanged(keys.front());
-                else
-                    component_.recordDeleted(keys.front());
+                if (update) component_.recordChanged(keys.front());
+                else component_.recordDeleted(keys.front());
             }
         } else {
             component_.recordTableChange(static_cast<uint32_t>(target->tableNumber()));
@@ -279,8 +267,7 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         if (component_.lockTable() != nullptr) {
             if (server)
                 for (const TableRecordRef& k : keys) component_.lockTable()->dropObject(k);
-            else
-                component_.lockTable()->validateTable(static_cast<uint32_t>(target->tableNumber()));
+            else component_.lockTable()->validateTable(static_cast<uint32_t>(target->tableNumber()));
         }
         return changed;
     }
@@ -335,10 +322,9 @@ void ChangeStatementRunner::checkAssignmentsCanBeWritten(SqlQueryBlock& block) {
             if (a.field && a.table.get() != b.targetTable.get())
                 throw DataBaseException(
                     db_error_internal,
-                    u"UPDATE of " + b.targetTable->name() + u" cannot assign the field " +
-                        a.field->name() + u" of " + a.table->name() +
-                        (b.parent != nullptr ? u" in a dependent statement"
-                                             : u": the table has no key field"));
+                    u"UPDATE of " + b.targetTable->name() + u" cannot assign the field " + a.field->name() + u" of " +
+                        a.table->name() +
+                        (b.parent != nullptr ? u" in a dependent statement" : u": the table has no key field"));
     };
     if (!block.targetKeyField) refuse(block);
     for (const SqlAssignment& a : block.assignments)
@@ -350,11 +336,9 @@ void ChangeStatementRunner::checkDependentsCanRun(SqlQueryBlock& block) {
         if (!a.dependent && !a.nestedInsert) continue;
         // A target without a key field has no records for dependent statements to follow.
         if (!block.targetKeyField)
-            throw DataBaseException(db_error_internal,
-                                    u"dependent statements need a target with a key field");
+            throw DataBaseException(db_error_internal, u"dependent statements need a target with a key field");
         if (a.nestedInsert && !keyedInsert_)
-            throw DataBaseException(db_error_internal,
-                                    u"a dependent INSERT cannot be run here yet");
+            throw DataBaseException(db_error_internal, u"a dependent INSERT cannot be run here yet");
     }
 }
 
@@ -386,18 +370,14 @@ void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8
         if (dependent.operandMode == 2) {
             // The rows nested in the rows the dependent DELETE takes go first.
             for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, &id)) {
-                if (server)
-                    batch.push_back(text);
-                else
-                    execute(text);
+                if (server) batch.push_back(text);
+                else execute(text);
             }
         }
         core::wstring text;
         writer_.appendKeyedDependent(dependent, id, text);
-        if (server)
-            batch.push_back(text);
-        else
-            execute(text);
+        if (server) batch.push_back(text);
+        else execute(text);
     }
     if (!batch.empty()) executeBatch(batch);
 }
@@ -424,8 +404,7 @@ void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
         if (!a.dependent) continue;
         SqlQueryBlock& dependent = *a.dependent->parts.front();
         if (dependent.operandMode == 2)
-            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, nullptr))
-                execute(text);
+            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, nullptr)) execute(text);
         const core::wstring text = writer_.dependentDirect(dependent);
         if (!text.empty()) execute(text);
     }

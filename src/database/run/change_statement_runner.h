@@ -8,39 +8,37 @@
 #include <functional>
 #include <vector>
 
-#include "database/run/statement_component.h"
-#include "database/run/request_parameters.h"
-#include "database/plan/select_statement_planner.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "database/parser/statement_parser.h"
+#include "database/plan/select_statement_planner.h"
+#include "database/run/request_parameters.h"
+#include "database/run/statement_component.h"
 #include "interfaces/engine_connection.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "stmttext/change_statement_writer.h"
 
 namespace korvane {
 
 class ChangeStatementRunner {
-  public:
+public:
     // The keyed insert of a dependent INSERT's rows into a nested table, once for every key
     // (column 0 of each key row is the owner's id): through the engine's bulk insert, or, when
     // `statements` is given, as INSERT statements appended to it (a batch being built); null
     // when not available.
-    using KeyedInsert = std::function<void(IDBTable* nested, IRecordReader& keys,
-                                           IRecordReader& rows,
+    using KeyedInsert = std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
                                            std::vector<core::wstring>* statements)>;
 
     ChangeStatementRunner(StatementComponent& component, SqlStatementParser& parser,
-                          SelectStatementPlanner::FragmentBuilder fragments,
-                          SelectStatementWriter::Environment texts, KeyedInsert keyedInsert = {});
+                          SelectStatementPlanner::FragmentBuilder fragments, SelectStatementWriter::Environment texts,
+                          KeyedInsert keyedInsert = {});
 
     // The statement's context is current in the parser, its block the first part.
     int32_t writeAndRunDelete(SqlStatementContext& context);
     int32_t writeAndRunUpdate(SqlStatementContext& context);
 
     // Refuses (kind 1, message 450) when another owner or lock key holds one of the records.
-    void checkRecordsNotLocked(SqlQueryBlock& block, const IDBTable* table,
-                               const std::vector<TableRecordRef>& keys);
+    void checkRecordsNotLocked(SqlQueryBlock& block, const IDBTable* table, const std::vector<TableRecordRef>& keys);
 
-  private:
+private:
     int32_t run(SqlStatementContext& context, bool update);
     int32_t direct(SqlQueryBlock& block, bool update);
     int32_t byKey(SqlQueryBlock& block, const uint8_t (&id)[16], bool update);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "stmtmodel/sql_query_block.h"
 #include "interfaces/engine_connection.h"
+#include "stmtmodel/sql_query_block.h"
 
 namespace korvane {
 

@@ -46,8 +46,8 @@ int64_t InsertRowsSender::sendInsertRows(const std::vector<SqlPtr<SqlStatementCo
     return total;
 }
 
-int64_t InsertRowsSender::sendInsertRowsTransactSql(
-    const std::vector<SqlPtr<SqlStatementContext>>& rowContexts, const InsertText& insertText) {
+int64_t InsertRowsSender::sendInsertRowsTransactSql(const std::vector<SqlPtr<SqlStatementContext>>& rowContexts,
+                                                    const InsertText& insertText) {
     if (rowContexts.empty()) return 0;
     std::vector<BatchStatement> statements;
     std::vector<EngineParameter> values;

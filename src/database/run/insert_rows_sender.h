@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "database/run/request_parameters.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
 class IDBTable;
 
 class InsertRowsSender {
-  public:
+public:
     // Writes the INSERT ... SELECT text of one row context.
     using InsertText = std::function<core::wstring(SqlStatementContext& rowContext)>;
 
@@ -26,8 +26,7 @@ class InsertRowsSender {
     explicit InsertRowsSender(IEngineConnection* engine, RequestParameters parameters = RequestParameters());
 
     // Answers the rows added; no row contexts send nothing.
-    int64_t sendInsertRows(const std::vector<SqlPtr<SqlStatementContext>>& rowContexts,
-                           const InsertText& insertText);
+    int64_t sendInsertRows(const std::vector<SqlPtr<SqlStatementContext>>& rowContexts, const InsertText& insertText);
     int64_t sendInsertRowsTransactSql(const std::vector<SqlPtr<SqlStatementContext>>& rowContexts,
                                       const InsertText& insertText);
 
@@ -38,7 +37,7 @@ class InsertRowsSender {
     bool countRowsWithKeys(const core::wstring& table, const core::wstring& keyColumn,
                            const std::vector<std::array<uint8_t, 16>>& ids, const IDBTable* named = nullptr);
 
-  private:
+private:
     IEngineConnection* engine_;  // not counted: the component's connection
     RequestParameters parameters_;
 };

@@ -3,15 +3,14 @@
 
 #include <cassert>
 
-#include "stmttext/storage_mapping.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "stmttext/statement_names.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
-KeyTableDeletes::KeyTableDeletes(IEngineConnection* engine, TableText physicalName,
-                                 TableText lockHint)
+KeyTableDeletes::KeyTableDeletes(IEngineConnection* engine, TableText physicalName, TableText lockHint)
     : engine_(engine), physicalName_(std::move(physicalName)), lockHint_(std::move(lockHint)) {
     assert(engine_ != nullptr && physicalName_ && lockHint_);
 }
@@ -31,9 +30,8 @@ void KeyTableDeletes::writeDeleteJoinedToKeyTable(core::wstring& out, const core
 }
 
 void KeyTableDeletes::writeDeletesJoinedToKeyTable(std::vector<core::wstring>& statements,
-                                                   const core::wstring& keyTable,
-                                                   const IDBTable* table, const IDBTable* owner,
-                                                   const IDBField* keyField) const {
+                                                   const core::wstring& keyTable, const IDBTable* table,
+                                                   const IDBTable* owner, const IDBField* keyField) const {
     for (const auto& nested : table->tables()) {
         core::wstring text;
         writeDeleteJoinedToKeyTable(text, keyTable, nested.get(), owner, keyField);
@@ -44,9 +42,8 @@ void KeyTableDeletes::writeDeletesJoinedToKeyTable(std::vector<core::wstring>& s
     statements.push_back(std::move(text));
 }
 
-int32_t KeyTableDeletes::executeDeleteJoinedToKeyTable(const core::wstring& keyTable,
-                                                       const IDBTable* table, const IDBTable* owner,
-                                                       const IDBField* keyField) {
+int32_t KeyTableDeletes::executeDeleteJoinedToKeyTable(const core::wstring& keyTable, const IDBTable* table,
+                                                       const IDBTable* owner, const IDBField* keyField) {
     core::wstring text;
     writeDeleteJoinedToKeyTable(text, keyTable, table, owner, keyField);
     core::InterfacePtr<IRecordReader> result;
@@ -60,12 +57,9 @@ int32_t KeyTableDeletes::executeDeleteJoinedToKeyTable(const core::wstring& keyT
     return rows;
 }
 
-int32_t KeyTableDeletes::executeDeletesJoinedToKeyTable(const core::wstring& keyTable,
-                                                        const IDBTable* table,
-                                                        const IDBTable* owner,
-                                                        const IDBField* keyField) {
-    for (const auto& nested : table->tables())
-        executeDeleteJoinedToKeyTable(keyTable, nested.get(), owner, keyField);
+int32_t KeyTableDeletes::executeDeletesJoinedToKeyTable(const core::wstring& keyTable, const IDBTable* table,
+                                                        const IDBTable* owner, const IDBField* keyField) {
+    for (const auto& nested : table->tables()) executeDeleteJoinedToKeyTable(keyTable, nested.get(), owner, keyField);
     return executeDeleteJoinedToKeyTable(keyTable, table, owner, keyField);
 }
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "database/run/statement_component.h"
 #include "database/run/record_writer.h"
 #include "database/run/record_writer_row.h"
+#include "database/run/statement_component.h"
 
 namespace korvane {
 
@@ -33,22 +33,19 @@ bool owner_of(IRecordReader& keys, uint8_t (&owner)[16]) {
 }
 }  // namespace
 
-void SqlRecordWriter::writeKeyedColumnValue(const SqlWriteColumn& entry, RowSource& source,
-                                            IRecordWriter& out) {
+void SqlRecordWriter::writeKeyedColumnValue(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out) {
     switch (entry.entryKind) {
         case write_line_number: {
-            const int32_t number = nextLineNumber(source.table->table.get(), *source.physicalName,
-                                                  source.owner, source.readExisting);
+            const int32_t number =
+                nextLineNumber(source.table->table.get(), *source.physicalName, source.owner, source.readExisting);
             const uint32_t value = static_cast<uint32_t>(number);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24),
-                                      static_cast<uint8_t>(value >> 16),
+            const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                                       static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
             out.putBytes4K(bytes);
             return;
         }
         case write_row_version:
-        case write_filled_numeric:
-            return;
+        case write_filled_numeric: return;
         default:
             // Owner, generated ids, empty values and the values of the collected row.
             writeColumnValue(entry, source, out);
@@ -142,15 +139,12 @@ void SqlRecordWriter::writeKeyedRows(KeyedTables& tables, size_t index, IRecordR
             const KeyedTables::Table& nested = tables.tables[j];
             if (nested.owner != index || nested.planned->sourceColumn == no_source_column) continue;
             core::InterfacePtr<IRecordReader> lines;
-            if (!reader.getTable(nested.planned->sourceColumn, lines) || !lines ||
-                lines->rowCount() == 0)
-                continue;
+            if (!reader.getTable(nested.planned->sourceColumn, lines) || !lines || lines->rowCount() == 0) continue;
             // The nested rows belong to the row just written, by the id it was given.
             if (!source.hasRowId)
-                throw DataBaseException(db_error_internal,
-                                        u"rows of " + nested.planned->table->name() +
-                                            u" cannot be added: " + entry.planned->table->name() +
-                                            u" has no key field for them to belong to");
+                throw DataBaseException(db_error_internal, u"rows of " + nested.planned->table->name() +
+                                                               u" cannot be added: " + entry.planned->table->name() +
+                                                               u" has no key field for them to belong to");
             uint8_t id[16];
             std::memcpy(id, source.rowId, 16);
             // A new record has no lines yet: its numbers start at 1.
@@ -160,12 +154,10 @@ void SqlRecordWriter::writeKeyedRows(KeyedTables& tables, size_t index, IRecordR
     reader.reset();
 }
 
-int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& keys,
-                                             IRecordReader& rows, bool noLockHint,
-                                             const KeyedRowsSink* sink) {
+int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
+                                             bool noLockHint, const KeyedRowsSink* sink) {
     IEngineConnection* engine = component_.engine();
-    if (engine == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (engine == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     // The bulk insert names tables without lock hints (a hint on an INSERT target is refused by
     // SQL Server outside a transaction); the connection is told whether hints were asked for.
     const SchemaHold hold = holdSchema();
@@ -192,11 +184,8 @@ int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& ke
     for (KeyedTables::Table& entry : tables.tables) {
         if (!entry.ready) continue;
         if (component_.exclusiveDepth() > 0) bindTableStructure(entry.planned->table.get());
-        if (sink != nullptr)
-            written += (*sink)(entry.name, entry.buffer.get());
-        else
-            engine->insertRecords(entry.name, entry.buffer.get(), noLockHint,
-                                  engineColumnTypes(*entry.planned));
+        if (sink != nullptr) written += (*sink)(entry.name, entry.buffer.get());
+        else engine->insertRecords(entry.name, entry.buffer.get(), noLockHint, engineColumnTypes(*entry.planned));
     }
     return written;
 }

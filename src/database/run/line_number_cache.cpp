@@ -6,8 +6,7 @@
 
 namespace korvane {
 
-core::wstring LineNumberCache::keyOf(const core::wstring& physicalName,
-                                     const uint8_t (&owner)[16]) {
+core::wstring LineNumberCache::keyOf(const core::wstring& physicalName, const uint8_t (&owner)[16]) {
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     core::wstring key;
     key.reserve(physicalName.size() + 33);
@@ -34,9 +33,7 @@ void LineNumberCache::endWrite(uint64_t write) {
     writes_.erase(it);
 }
 
-bool LineNumberCache::pinned(const Entry& entry) const {
-    return entry.write != 0 && writes_.count(entry.write) != 0;
-}
+bool LineNumberCache::pinned(const Entry& entry) const { return entry.write != 0 && writes_.count(entry.write) != 0; }
 
 void LineNumberCache::evict() {
     if (evicted_.empty()) evicted_.assign(evictedBits / 64, 0);

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class LineNumberCache {
-  public:
+public:
     static constexpr size_t capacity = 4096;
 
     // The key of a table and owner: physical name, ":" and the owner's 32 hexadecimal digits.
@@ -31,7 +31,7 @@ class LineNumberCache {
 
     size_t size() const { return entries_.size(); }
 
-  private:
+private:
     struct Entry {
         int32_t last = 0;
         uint64_t write = 0;  // the write that last used it (0: none)

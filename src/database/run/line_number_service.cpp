@@ -7,9 +7,9 @@
 namespace korvane {
 
 namespace {
-const ClassRegistrar line_number_service_record{core::make_class_record(
-    CLSID_LineNumberService, &core::create_aggregate_only<LineNumberService>,
-    core::class_kind_service, &ILineNumberService::iid)};
+const ClassRegistrar line_number_service_record{
+    core::make_class_record(CLSID_LineNumberService, &core::create_aggregate_only<LineNumberService>,
+                            core::class_kind_service, &ILineNumberService::iid)};
 }  // namespace
 
 int32_t LineNumberService::next(const core::wstring& key, int32_t readExisting, uint64_t write,
@@ -19,19 +19,15 @@ int32_t LineNumberService::next(const core::wstring& key, int32_t readExisting, 
 }
 
 int32_t LineNumberService::nextLineNumber(const DBTable* nested, const core::wstring& physicalName,
-                                          const uint8_t (&owner)[16], DataBaseImpl* component,
-                                          int32_t readExisting) {
+                                          const uint8_t (&owner)[16], DataBaseImpl* component, int32_t readExisting) {
     return nextLineNumberInWrite(nested, physicalName, owner, component, readExisting, 0);
 }
 
-int32_t LineNumberService::nextLineNumberInWrite(const DBTable* nested,
-                                                 const core::wstring& physicalName,
-                                                 const uint8_t (&owner)[16],
-                                                 DataBaseImpl* component, int32_t readExisting,
-                                                 uint64_t write) {
-    return next(LineNumberCache::keyOf(physicalName, owner), readExisting, write, [&] {
-        return component ? highest_line_number(component, nested, physicalName, owner) : 0;
-    });
+int32_t LineNumberService::nextLineNumberInWrite(const DBTable* nested, const core::wstring& physicalName,
+                                                 const uint8_t (&owner)[16], DataBaseImpl* component,
+                                                 int32_t readExisting, uint64_t write) {
+    return next(LineNumberCache::keyOf(physicalName, owner), readExisting, write,
+                [&] { return component ? highest_line_number(component, nested, physicalName, owner) : 0; });
 }
 
 uint64_t LineNumberService::beginWrite() {

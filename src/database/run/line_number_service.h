@@ -18,45 +18,41 @@ class DBTable;
 
 // The highest line number stored for the owner in the nested table, asked of the component's
 // engine connection (DataBaseImpl::highestLineNumber; defined with the component).
-int32_t highest_line_number(DataBaseImpl* component, const DBTable* nested,
-                            const core::wstring& physicalName, const uint8_t (&owner)[16]);
+int32_t highest_line_number(DataBaseImpl* component, const DBTable* nested, const core::wstring& physicalName,
+                            const uint8_t (&owner)[16]);
 
 class ILineNumberService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}");
     // slot 3: the next number of the owner in the nested table; readExisting 1 starts a new owner
     // after the highest number the component's engine holds.
-    virtual int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName,
-                                   const uint8_t (&owner)[16], DataBaseImpl* component,
-                                   int32_t readExisting) = 0;
+    virtual int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
+                                   DataBaseImpl* component, int32_t readExisting) = 0;
     // A write during which the entries it touches stay cached (slot 6 names it); never 0.
     virtual uint64_t beginWrite() = 0;          // slot 4
     virtual void endWrite(uint64_t write) = 0;  // slot 5
     // slot 6: nextLineNumber within a write that beginWrite began.
     virtual int32_t nextLineNumberInWrite(const DBTable* nested, const core::wstring& physicalName,
-                                          const uint8_t (&owner)[16], DataBaseImpl* component,
-                                          int32_t readExisting, uint64_t write) = 0;
+                                          const uint8_t (&owner)[16], DataBaseImpl* component, int32_t readExisting,
+                                          uint64_t write) = 0;
 };
 
-inline constexpr core::GUID CLSID_LineNumberService =
-    core::make_guid("{3C1FE8AA-7D70-4390-965E-411F75E3C1BB}");
+inline constexpr core::GUID CLSID_LineNumberService = core::make_guid("{3C1FE8AA-7D70-4390-965E-411F75E3C1BB}");
 
 class LineNumberService : public core::Implements<ILineNumberService> {
-  public:
-    int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName,
-                           const uint8_t (&owner)[16], DataBaseImpl* component,
-                           int32_t readExisting) override;
+public:
+    int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
+                           DataBaseImpl* component, int32_t readExisting) override;
     uint64_t beginWrite() override;
     void endWrite(uint64_t write) override;
-    int32_t nextLineNumberInWrite(const DBTable* nested, const core::wstring& physicalName,
-                                  const uint8_t (&owner)[16], DataBaseImpl* component,
-                                  int32_t readExisting, uint64_t write) override;
+    int32_t nextLineNumberInWrite(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
+                                  DataBaseImpl* component, int32_t readExisting, uint64_t write) override;
 
     // LineNumberCache::next under the service's lock; `highest` asks the engine.
     int32_t next(const core::wstring& key, int32_t readExisting, uint64_t write,
                  const std::function<int32_t()>& highest);
 
-  private:
+private:
     std::mutex mutex_;
     LineNumberCache cache_;
 };

@@ -5,15 +5,15 @@
 #include <cassert>
 #include <exception>
 
-#include "database/run/statement_component.h"
-#include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer_row.h"
-#include "stmttext/storage_mapping.h"
+#include "database/run/statement_component.h"
+#include "database/structure/structure_manager.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/physical_structure.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -29,8 +29,7 @@ core::wstring index_prefix(const IDBTable* table) {
 }
 }  // namespace
 
-SqlRecordWriter::SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner,
-                                 IDBStructureManager* manager)
+SqlRecordWriter::SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner, IDBStructureManager* manager)
     : component_(component), runner_(runner), manager_(manager) {
     assert(manager_ != nullptr);
     if (auto service = core::current_service<ILineNumberService>()) lineService_ = service;
@@ -42,8 +41,8 @@ IStatementPosition* SqlRecordWriter::position() const { return runner_.positionS
 
 bool SqlRecordWriter::restructuring() const { return manager_->storedNewSchema() != nullptr; }
 
-core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecordsByName(
-    const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
+core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecordsByName(const core::wstring& tableName,
+                                                                      IRecordReader* rows, int32_t refFlag) {
     manager_->attach(position(), component_.engine(), 0);
     core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();  // 290
     IDBTable* table = schema ? schema->tableByName(tableName) : nullptr;
@@ -51,8 +50,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecordsByName(
         std::lock_guard<std::recursive_mutex> lock(manager_->lock());
         const DBChangeMap& changes = manager_->changeList();
         auto found = changes.find(tableBaseName(table));
-        if (found == changes.end() || !found->second.hasNew)
-            raise_db_error1(position(), msg_no_new_copy, tableName);
+        if (found == changes.end() || !found->second.hasNew) raise_db_error1(position(), msg_no_new_copy, tableName);
     }
     if (table == nullptr) {
         auto& generated = runner_.generatedTables();
@@ -69,9 +67,7 @@ SqlRecordWriter::SchemaHold SqlRecordWriter::holdSchema() {
     return SchemaHold{schema_};
 }
 
-core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecords(IDBTable* table,
-                                                                IRecordReader* rows,
-                                                                int32_t refFlag) {
+core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecords(IDBTable* table, IRecordReader* rows, int32_t refFlag) {
     assert(table != nullptr);
     if (rows == nullptr || rows->rowCount() == 0) return nullptr;
     const SchemaHold hold = holdSchema();
@@ -126,15 +122,14 @@ RecordId SqlRecordWriter::newRecordId() {
     return id;
 }
 
-int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested,
-                                   const core::wstring& physicalName, const uint8_t (&owner)[16]) {
+int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested, const core::wstring& physicalName,
+                                   const uint8_t (&owner)[16]) {
     if (engine == nullptr) return 0;
     return static_cast<int32_t>(engine->highestLineNumber(owner_reference_column_name(nested), u"_KeyField",
                                                           u"_IntKeyInd", physicalName, owner));
 }
 
-int32_t SqlRecordWriter::highestLineNumber(const IDBTable* nested,
-                                           const core::wstring& physicalName,
+int32_t SqlRecordWriter::highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                                            const uint8_t (&owner)[16]) {
     return engine_highest_line_number(component_.engine(), nested, physicalName, owner);
 }
@@ -144,16 +139,13 @@ int32_t SqlRecordWriter::nextLineNumber(const IDBTable* nested, const core::wstr
     const core::wstring key = LineNumberCache::keyOf(physicalName, owner);
     auto highest = [&] { return highestLineNumber(nested, physicalName, owner); };
     switch (component_.dbmsKind()) {
-        case dbms_file_engine:
-            return lineNumbers_.next(key, readExisting, lineWrite_, highest);
+        case dbms_file_engine: return lineNumbers_.next(key, readExisting, lineWrite_, highest);
         case dbms_sql_server:
             if (lineService_)
-                return lineService_->nextLineNumberInWrite(DBTable::from(nested), physicalName,
-                                                           owner, component_.dataBaseImpl(),
-                                                           readExisting, serviceWrite_);
+                return lineService_->nextLineNumberInWrite(DBTable::from(nested), physicalName, owner,
+                                                           component_.dataBaseImpl(), readExisting, serviceWrite_);
             return lineNumbers_.next(key, readExisting, lineWrite_, highest);
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -200,8 +192,7 @@ void SqlRecordWriter::releaseTableMap() {
     for (auto& [name, entry] : bound_) {
         if (!entry.table || DBTable::from(entry.table.get())->isGenerated()) continue;
         std::vector<PhysicalIndex> indexes;
-        build_physical_names(entry.table.get(), index_prefix(entry.table.get()), entry.generation,
-                             indexes);
+        build_physical_names(entry.table.get(), index_prefix(entry.table.get()), entry.generation, indexes);
         for (const PhysicalIndex& index : indexes) {
             if (index.flags == index_nested_key) continue;
             engine->createIndex(index.name, index.tableName, index.flags, index.columns);

@@ -12,9 +12,9 @@
 #include <set>
 #include <vector>
 
+#include "database/plan/write_plan.h"
 #include "database/run/line_number_cache.h"
 #include "database/run/line_number_service.h"
-#include "database/plan/write_plan.h"
 #include "database/run/uuid_service.h"
 #include "interfaces/db_structure_manager.h"
 #include "interfaces/record_set.h"
@@ -24,17 +24,16 @@
 namespace korvane {
 
 // The highest line number the engine holds for the owner in the nested table (0 without an engine).
-int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested,
-                                   const core::wstring& physicalName, const uint8_t (&owner)[16]);
+int32_t engine_highest_line_number(IEngineConnection* engine, const IDBTable* nested, const core::wstring& physicalName,
+                                   const uint8_t (&owner)[16]);
 
 class StatementComponent;
 class SqlBatchRunner;
 
 class SqlRecordWriter {
-  public:
+public:
     // The manager is the process's structure manager (not owned; it outlives the writer).
-    SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner,
-                    IDBStructureManager* manager);
+    SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner, IDBStructureManager* manager);
     ~SqlRecordWriter();
     SqlRecordWriter(const SqlRecordWriter&) = delete;
     SqlRecordWriter& operator=(const SqlRecordWriter&) = delete;
@@ -44,11 +43,10 @@ class SqlRecordWriter {
     // takes the records' own ids from the rows, 0 makes new ones. Answers the keys of the new
     // records (one reference per row, in row order), or null when nothing was written or the
     // table has no key.
-    core::InterfacePtr<IRecordReader> writeRecordsByName(const core::wstring& tableName,
-                                                         IRecordReader* rows, int32_t refFlag);
+    core::InterfacePtr<IRecordReader> writeRecordsByName(const core::wstring& tableName, IRecordReader* rows,
+                                                         int32_t refFlag);
     // The same for a table already resolved.
-    core::InterfacePtr<IRecordReader> writeRecords(IDBTable* table, IRecordReader* rows,
-                                                   int32_t refFlag);
+    core::InterfacePtr<IRecordReader> writeRecords(IDBTable* table, IRecordReader* rows, int32_t refFlag);
 
     // --- the steps of a write, for the statements that build plans of their own ---
     // True, with the mapping recorded, when every reader column names a field or nested table.
@@ -60,8 +58,7 @@ class SqlRecordWriter {
     void planStorageColumns(SqlWritePlan& plan, int32_t refFlag, bool byName);
     static std::vector<EngineColumnType> engineColumnTypes(const SqlWritePlanTable& table);
     // The bulk insert of every written table of the plan; answers the plan's keys or null.
-    core::InterfacePtr<IRecordReader> insertRecordBuffer(IRecordReader& rows, SqlWritePlan& plan,
-                                                         bool noLockHint);
+    core::InterfacePtr<IRecordReader> insertRecordBuffer(IRecordReader& rows, SqlWritePlan& plan, bool noLockHint);
     // Where the keyed insert hands each table's rows instead of the engine's bulk insert (a
     // statement batch being built): the physical name and the rows; answers the statements written.
     using KeyedRowsSink = std::function<int32_t(const core::wstring& name, IRecordReader* rows)>;
@@ -72,8 +69,8 @@ class SqlRecordWriter {
     // id that copy was given. Every written table goes to the engine (or the sink) in plan order,
     // owners before their nested tables. Answers what the sink answered in all (0 for the bulk
     // insert).
-    int32_t buildKeyedStatement(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
-                                bool noLockHint, const KeyedRowsSink* sink = nullptr);
+    int32_t buildKeyedStatement(IDBTable* nested, IRecordReader& keys, IRecordReader& rows, bool noLockHint,
+                                const KeyedRowsSink* sink = nullptr);
 
     // The physical name of a table in the schema in force (generated tables by their own name).
     core::wstring physicalName(const IDBTable* table);
@@ -87,8 +84,8 @@ class SqlRecordWriter {
     // The next line number of an owner in a nested table (file engine: the writer's own cache;
     // SQL Server: the process's line-number service). readExisting 1 continues after the highest
     // number stored.
-    int32_t nextLineNumber(const IDBTable* nested, const core::wstring& physicalName,
-                           const uint8_t (&owner)[16], int32_t readExisting);
+    int32_t nextLineNumber(const IDBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
+                           int32_t readExisting);
     void setLineNumberService(ILineNumberService* service) {
         lineService_ = core::InterfacePtr<ILineNumberService>(service);
     }
@@ -114,7 +111,7 @@ class SqlRecordWriter {
     // A removed new generation: its copies are forgotten.
     void generationRemoved(const DBChangeMap& changes);
 
-  private:
+private:
     struct BoundTable {
         core::InterfacePtr<IDBTable> table;
         int generation = 0;
@@ -126,8 +123,8 @@ class SqlRecordWriter {
     // The keyed insert's steps: the storage columns of a planned table from the names of a reader
     // of its rows (once), and the rows of a reader with those of their nested tables.
     void planKeyedTable(KeyedTables& tables, size_t index, IRecordReader& reader);
-    void writeKeyedRows(KeyedTables& tables, size_t index, IRecordReader& reader,
-                        const uint8_t (&owner)[16], int32_t readExisting);
+    void writeKeyedRows(KeyedTables& tables, size_t index, IRecordReader& reader, const uint8_t (&owner)[16],
+                        int32_t readExisting);
 
     IStatementPosition* position() const;
     bool restructuring() const;
@@ -144,10 +141,9 @@ class SqlRecordWriter {
     bool knownTable(uint32_t tableNumber);
     // Message 426 when a key of `ids` is in the table already (file engine). `storedRows` is the
     // table's row count before the write (-1: not counted yet; counted at the first call).
-    void checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name,
-                      const std::vector<RecordId>& ids, int32_t& storedRows);
-    int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
-                              const uint8_t (&owner)[16]);
+    void checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name, const std::vector<RecordId>& ids,
+                      int32_t& storedRows);
+    int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16]);
 
     // The schema in force for one write: taken into schema_ (a new write knows no table of it
     // yet) and let go when the hold ends, on every way out.

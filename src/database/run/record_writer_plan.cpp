@@ -2,13 +2,13 @@
 // position), the storage columns of every planned table and their engine column descriptors.
 #include <algorithm>
 
-#include "stmtmodel/field_types.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"
-#include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/physical_structure.h"
+#include "stmtmodel/field_types.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -24,7 +24,7 @@ constexpr int32_t msg_too_many_nested_columns = 321;
 
 // The kind of a reader column in its first row (the reader is left before its first row).
 class FirstRow {
-  public:
+public:
     explicit FirstRow(IRecordReader& rows) : rows_(rows) {
         rows_.reset();
         present_ = rows_.next();
@@ -39,13 +39,12 @@ class FirstRow {
         return nested;
     }
 
-  private:
+private:
     IRecordReader& rows_;
     bool present_ = false;
 };
 
-SqlWriteColumn make_entry(int32_t kind, int32_t source, int32_t storageCode,
-                          core::wstring columnName) {
+SqlWriteColumn make_entry(int32_t kind, int32_t source, int32_t storageCode, core::wstring columnName) {
     SqlWriteColumn entry;
     entry.entryKind = kind;
     entry.sourceColumn = source;
@@ -53,7 +52,6 @@ SqlWriteColumn make_entry(int32_t kind, int32_t source, int32_t storageCode,
     entry.columnName = std::move(columnName);
     return entry;
 }
-
 
 // A record set of the rows of the planned nested table `index`: the first that holds rows, else
 // the first; null when no owner row holds one.
@@ -125,16 +123,14 @@ void SqlRecordWriter::matchColumnsByPosition(IRecordReader& rows, SqlWritePlan& 
         for (const auto& field : target.table->fields()) {
             if (index >= count) raise_db_error1(position(), msg_no_field_column, field->name());
             if (first.holdsTable(index))
-                raise_db_error_fmt(position(), msg_field_column_nested, target.table->name(),
-                                   field->name());
+                raise_db_error_fmt(position(), msg_field_column_nested, target.table->name(), field->name());
             target.fieldColumns[field->name()] = index++;
         }
         for (auto& planned : plan.tables()) {
             if (planned->included || planned->owner != 0) continue;
             const IDBTable* nested = planned->table.get();
             if (index >= count) raise_db_error1(position(), msg_no_nested_column, nested->name());
-            if (!first.holdsTable(index))
-                raise_db_error1(position(), msg_nested_column_plain, nested->name());
+            if (!first.holdsTable(index)) raise_db_error1(position(), msg_nested_column_plain, nested->name());
             planned->sourceColumn = index++;
         }
     }
@@ -159,13 +155,11 @@ void SqlRecordWriter::matchColumnsByPosition(IRecordReader& rows, SqlWritePlan& 
                 if (inside->owner != at || inside->included) continue;
                 const IDBTable* table = inside->table.get();
                 if (column >= innerCount) raise_db_error1(position(), msg_no_nested_column, table->name());
-                if (!first.holdsTable(column))
-                    raise_db_error1(position(), msg_nested_column_plain, table->name());
+                if (!first.holdsTable(column)) raise_db_error1(position(), msg_nested_column_plain, table->name());
                 inside->sourceColumn = column++;
             }
         }
-        if (innerCount > column)
-            raise_db_error1(position(), msg_too_many_nested_columns, nested->name());
+        if (innerCount > column) raise_db_error1(position(), msg_too_many_nested_columns, nested->name());
     }
 }
 
@@ -173,25 +167,21 @@ void SqlRecordWriter::planStorageColumns(SqlWritePlan& plan, int32_t refFlag, bo
     for (auto& planned : plan.tables()) planTable(plan, *planned, refFlag, byName);
 }
 
-void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32_t refFlag,
-                                bool byName) {
+void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32_t refFlag, bool byName) {
     const IDBTable* table = planned.table.get();
     std::vector<SqlWriteColumn>& entries = planned.entries;
     entries.clear();
     if (table->nested()) {
         core::wstring owner;
         parentColumnName(table, owner);
-        entries.push_back(make_entry(write_owner_reference, no_source_column, column_record_id,
-                                     std::move(owner)));
-        entries.push_back(
-            make_entry(write_line_number, no_source_column, cell_bytes4k, u"_KeyField"));
+        entries.push_back(make_entry(write_owner_reference, no_source_column, column_record_id, std::move(owner)));
+        entries.push_back(make_entry(write_line_number, no_source_column, cell_bytes4k, u"_KeyField"));
         entries[0].nullCode = entries[1].nullCode = null_code_writer_fills;
     }
     for (const auto& field : table->fields()) {
         const SqlType& type = field->type();
         auto mapped = planned.fieldColumns.find(field->name());
-        const int32_t source = mapped != planned.fieldColumns.end() ? mapped->second
-                                                                    : no_source_column;
+        const int32_t source = mapped != planned.fieldColumns.end() ? mapped->second : no_source_column;
         const bool named = source != no_source_column;
         // A positional match gives every field a column; so does a name match that names it.
         (void)byName;
@@ -216,8 +206,7 @@ void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32
             } else if (field->nullable()) {
                 add(write_null, no_source_column, column_type, nullptr, name);
             } else {
-                add(write_fixed_type, no_source_column, column_type, nullptr, name)->fixedValue =
-                    type.front().kind;
+                add(write_fixed_type, no_source_column, column_type, nullptr, name)->fixedValue = type.front().kind;
             }
         }
         // Without a column the component entries take the field's empty value or NULL.
@@ -228,33 +217,24 @@ void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32
                 case sql_boolean:
                 case sql_datetime:
                 case sql_string:
-                case sql_binary:
-                    add(fromReader, source, c.kind, &c, column);
-                    break;
+                case sql_binary: add(fromReader, source, c.kind, &c, column); break;
                 case sql_numeric:
-                    if (c.flag)
-                        add(write_filled_numeric, no_source_column, column_key, &c, column);
-                    else
-                        add(fromReader, source, sql_numeric, &c, column);
+                    if (c.flag) add(write_filled_numeric, no_source_column, column_key, &c, column);
+                    else add(fromReader, source, sql_numeric, &c, column);
                     break;
-                case sql_rowversion:
-                    add(write_row_version, no_source_column, sql_rowversion, &c, column);
-                    break;
+                case sql_rowversion: add(write_row_version, no_source_column, sql_rowversion, &c, column); break;
                 case sql_ref:
                     if (c.isAnyRef()) {
                         add(named ? write_table_number : nullCode, source, column_table_number, &c,
                             physical_table_number_column_name(field.get()));
-                        add(named ? write_reference_id : nullCode, source, column_record_id, &c,
-                            column);
+                        add(named ? write_reference_id : nullCode, source, column_record_id, &c, column);
                     } else if (c.isSelfRef()) {
                         // A record always gets an id: one the rows do not give is made.
-                        if (refFlag != 0 && named)
-                            add(write_own_id, source, column_record_id, &c, column);
-                        else
-                            add(write_generated_id, no_source_column, column_record_id, &c, column);
+                        if (refFlag != 0 && named) add(write_own_id, source, column_record_id, &c, column);
+                        else add(write_generated_id, no_source_column, column_record_id, &c, column);
                     } else if (c.refKind == ref_table) {
-                        SqlWriteColumn* entry = add(named ? write_reference_id : nullCode, source,
-                                                    column_record_id, &c, column);
+                        SqlWriteColumn* entry =
+                            add(named ? write_reference_id : nullCode, source, column_record_id, &c, column);
                         IDBTable* referenced = schema_ ? schema_->tableByName(c.refTable) : nullptr;
                         if (referenced != nullptr)
                             entry->refTableNumber = static_cast<uint32_t>(referenced->tableNumber());
@@ -262,8 +242,7 @@ void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32
                     // A reference whose table is gone is not written: its column keeps what
                     // the engine gives it.
                     break;
-                default:
-                    break;  // UNDEFINED lives in the type column
+                default: break;  // UNDEFINED lives in the type column
             }
         }
     }
@@ -274,11 +253,8 @@ std::vector<EngineColumnType> SqlRecordWriter::engineColumnTypes(const SqlWriteP
     for (const SqlWriteColumn& entry : table.entries) {
         switch (entry.entryKind) {
             case write_row_version:
-            case write_filled_numeric:
-                continue;
-            case write_line_number:
-                out.push_back({cell_bytes4k, 0, 0});
-                continue;
+            case write_filled_numeric: continue;
+            case write_line_number: out.push_back({cell_bytes4k, 0, 0}); continue;
             case write_empty_value:
             case write_null:
             case write_plain_value: {
@@ -286,8 +262,7 @@ std::vector<EngineColumnType> SqlRecordWriter::engineColumnTypes(const SqlWriteP
                 if (c == nullptr) {
                     out.push_back({entry.storageCode, 0, 0});
                 } else if (c->kind == sql_numeric) {
-                    out.push_back({sql_numeric, std::min(c->length + 1, 38),
-                                   std::min(c->scale + 1, 38)});
+                    out.push_back({sql_numeric, std::min(c->length + 1, 38), std::min(c->scale + 1, 38)});
                 } else if (c->kind == sql_datetime) {
                     out.push_back({sql_datetime, 0, 0});
                 } else if (c->kind == sql_string || c->kind == sql_binary) {
@@ -299,15 +274,9 @@ std::vector<EngineColumnType> SqlRecordWriter::engineColumnTypes(const SqlWriteP
                 continue;
             }
             case write_type_code:
-            case write_fixed_type:
-                out.push_back({column_type, 0, 0});
-                continue;
-            case write_table_number:
-                out.push_back({column_table_number, 0, 0});
-                continue;
-            default:
-                out.push_back({column_record_id, 0, 0});
-                continue;
+            case write_fixed_type: out.push_back({column_type, 0, 0}); continue;
+            case write_table_number: out.push_back({column_table_number, 0, 0}); continue;
+            default: out.push_back({column_record_id, 0, 0}); continue;
         }
     }
     return out;

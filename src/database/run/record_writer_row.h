@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "database/run/statement_component.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"
+#include "database/run/statement_component.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
@@ -31,7 +31,7 @@ struct SqlRecordWriter::RowSource {
 
 // Keeps the entries of the line-number cache that one write touches from being evicted.
 class SqlRecordWriter::LineNumberWrite {
-  public:
+public:
     explicit LineNumberWrite(SqlRecordWriter& writer) : writer_(writer) {
         if (writer_.lineWrite_ != 0) return;  // a write inside a write keeps the outer one
         owner_ = true;
@@ -49,7 +49,7 @@ class SqlRecordWriter::LineNumberWrite {
     LineNumberWrite(const LineNumberWrite&) = delete;
     LineNumberWrite& operator=(const LineNumberWrite&) = delete;
 
-  private:
+private:
     SqlRecordWriter& writer_;
     bool owner_ = false;
 };

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/run/statement_component.h"
-#include "stmtmodel/field_types.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"
 #include "database/run/record_writer_row.h"
+#include "database/run/statement_component.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/kind_letters.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -45,10 +45,8 @@ core::GUID guid_of(const uint8_t* bytes) {
 void put_big_endian(IRecordWriter& out, uint32_t value, bool tableNumber) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                               static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    if (tableNumber)
-        out.putBytes4A(bytes);
-    else
-        out.putBytes4K(bytes);
+    if (tableNumber) out.putBytes4A(bytes);
+    else out.putBytes4K(bytes);
 }
 
 bool is_null_reference(const TableRecordRef& ref) { return ref.tableNumber == 0 && ref.isEmpty(); }
@@ -56,8 +54,7 @@ bool is_null_reference(const TableRecordRef& ref) { return ref.tableNumber == 0 
 // Whether a value of that folded kind has a component of the type to go to.
 bool type_accepts(const SqlType& type, int32_t kind) {
     if (kind == cell_null) return true;
-    return std::any_of(type.begin(), type.end(),
-                       [&](const SqlTypeComponent& c) { return c.kind == kind; });
+    return std::any_of(type.begin(), type.end(), [&](const SqlTypeComponent& c) { return c.kind == kind; });
 }
 
 // The reader column of the plan's own ids, or -1.
@@ -86,8 +83,7 @@ void prefetch_ids_ahead(RecordBuffer& rows, int32_t column, const SqlWritePlan& 
 bool SqlRecordWriter::knownTable(uint32_t tableNumber) {
     // Rows mostly refer to the same few tables: the last number found is remembered.
     if (knownTable_ != 0 && tableNumber == knownTable_) return true;
-    if (!schema_ || schema_->tableByNumber(static_cast<int32_t>(tableNumber)) == nullptr)
-        return false;
+    if (!schema_ || schema_->tableByNumber(static_cast<int32_t>(tableNumber)) == nullptr) return false;
     knownTable_ = tableNumber;
     return true;
 }
@@ -99,8 +95,7 @@ bool SqlRecordWriter::acceptsValue(const SqlWriteColumn& entry, RowSource& sourc
 
 core::Date SqlRecordWriter::toEngineDate(const core::Date& date) {
     IDateConverter* dates = component_.dateConverter();
-    if (dates == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (dates == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     core::Date converted;
     dates->dateToEngine(date, converted);
     return converted;
@@ -109,28 +104,16 @@ core::Date SqlRecordWriter::toEngineDate(const core::Date& date) {
 void SqlRecordWriter::writeEmptyValue(IRecordWriter& out, int32_t storageCode) {
     static const uint8_t zero4[4] = {};
     switch (storageCode) {
-        case sql_boolean:
-            out.putBoolean(false);
-            return;
-        case sql_numeric:
-            out.putNumeric(core::Numeric());
-            return;
+        case sql_boolean: out.putBoolean(false); return;
+        case sql_numeric: out.putNumeric(core::Numeric()); return;
         case sql_datetime:
             // The empty date as the connection's converter gives it.
             out.putDateTime(toEngineDate(core::Date()));
             return;
-        case sql_string:
-            out.putString(u"");
-            return;
-        case sql_binary:
-            out.putBinary({});
-            return;
-        case column_record_id:
-            out.putGuid(core::null_guid);
-            return;
-        case column_table_number:
-            out.putBytes4A(zero4);
-            return;
+        case sql_string: out.putString(u""); return;
+        case sql_binary: out.putBinary({}); return;
+        case column_record_id: out.putGuid(core::null_guid); return;
+        case column_table_number: out.putBytes4A(zero4); return;
         default:
             // No other column kind has an empty value: it stays NULL.
             out.putNull();
@@ -138,17 +121,13 @@ void SqlRecordWriter::writeEmptyValue(IRecordWriter& out, int32_t storageCode) {
     }
 }
 
-void SqlRecordWriter::writeOtherKind(const SqlWriteColumn& entry, RowSource& source,
-                                     IRecordWriter& out) {
+void SqlRecordWriter::writeOtherKind(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out) {
     if (!acceptsValue(entry, source)) raise_db_error(position(), msg_value_not_accepted);
-    if (entry.nullCode == write_null)
-        out.putNull();
-    else
-        writeEmptyValue(out, entry.storageCode);
+    if (entry.nullCode == write_null) out.putNull();
+    else writeEmptyValue(out, entry.storageCode);
 }
 
-void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& source,
-                                       IRecordWriter& out) {
+void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out) {
     IRecordReader& reader = *source.reader;
     const int32_t column = entry.sourceColumn;
     switch (entry.entryKind) {
@@ -158,9 +137,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             put_big_endian(out, static_cast<uint32_t>(number), false);
             return;
         }
-        case write_owner_reference:
-            out.putGuid(guid_of(source.owner));
-            return;
+        case write_owner_reference: out.putGuid(guid_of(source.owner)); return;
         case write_generated_id: {
             const RecordId id = newRecordId();
             if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
@@ -174,19 +151,14 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             }
             return;
         }
-        case write_empty_value:
-            writeEmptyValue(out, entry.storageCode);
-            return;
-        case write_null:
-            out.putNull();
-            return;
+        case write_empty_value: writeEmptyValue(out, entry.storageCode); return;
+        case write_null: out.putNull(); return;
         case write_type_code: {
             const int32_t kind = reader.typeKind(column);
             if (!acceptsValue(entry, source)) raise_db_error(position(), msg_value_not_accepted);
             if (kind != cell_null) {
                 out.putTypeCode(kind);
-            } else if (entry.nullCode == write_null || (entry.fieldType != nullptr &&
-                                                        entry.fieldType->empty())) {
+            } else if (entry.nullCode == write_null || (entry.fieldType != nullptr && entry.fieldType->empty())) {
                 out.putNull();
             } else {
                 // NULL in a field that may not be null: the empty value of its first kind.
@@ -218,8 +190,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
                     return;
                 }
                 case sql_numeric: {
-                    if (source.fastCopy && valueType == cell_numeric)
-                        return out.copyValue(&reader, column, 0);
+                    if (source.fastCopy && valueType == cell_numeric) return out.copyValue(&reader, column, 0);
                     core::Numeric value;
                     reader.getNumeric(column, value);
                     out.putNumeric(value);
@@ -227,8 +198,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
                 }
                 case sql_datetime: {
                     // The file infobase's converter leaves dates as they are: the cell is copied.
-                    if (source.fastCopy && component_.datesUnchanged())
-                        return out.copyValue(&reader, column, 0);
+                    if (source.fastCopy && component_.datesUnchanged()) return out.copyValue(&reader, column, 0);
                     core::Date value;
                     reader.getDateTime(column, value);
                     out.putDateTime(toEngineDate(value));
@@ -240,9 +210,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
                     out.putBoolean(value);
                     return;
                 }
-                default:
-                    out.copyValue(&reader, column, 0);
-                    return;
+                default: out.copyValue(&reader, column, 0); return;
             }
         }
         case write_table_number: {
@@ -258,8 +226,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             // A value that is no reference (a GUID too) is one of another kind.
             if (!reader.getReference(column, ref)) return writeOtherKind(entry, source, out);
             if (!is_null_reference(ref)) {
-                if (!knownTable(ref.tableNumber))
-                    raise_db_error1(position(), msg_unknown_table_number, ref.toText());
+                if (!knownTable(ref.tableNumber)) raise_db_error1(position(), msg_unknown_table_number, ref.toText());
                 // A REF(T) field holds references to T only (and the null reference).
                 if (entry.component != nullptr && entry.component->refKind == ref_table &&
                     ref.tableNumber != entry.refTableNumber)
@@ -270,10 +237,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
         }
         case write_own_id: {
             TableRecordRef ref;
-            if (!reader.getReference(column, ref))
-                raise_db_error(position(), msg_own_id_not_reference);
-            if (!knownTable(ref.tableNumber))
-                raise_db_error1(position(), msg_unknown_table_number, ref.toText());
+            if (!reader.getReference(column, ref)) raise_db_error(position(), msg_own_id_not_reference);
+            if (!knownTable(ref.tableNumber)) raise_db_error1(position(), msg_unknown_table_number, ref.toText());
             RecordId id;
             std::memcpy(id.data(), ref.recordId, 16);
             if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
@@ -288,11 +253,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             }
             return;
         }
-        case write_fixed_type:
-            out.putTypeCode(entry.fixedValue);
-            return;
-        default:
-            return;  // filled by the database
+        case write_fixed_type: out.putTypeCode(entry.fixedValue); return;
+        default: return;  // filled by the database
     }
 }
 
@@ -333,35 +295,29 @@ void SqlRecordWriter::checkNewKeys(const SqlWritePlanTable& planned, const core:
     }
 }
 
-core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordReader& rows,
-                                                                      SqlWritePlan& plan,
+core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordReader& rows, SqlWritePlan& plan,
                                                                       bool noLockHint) {
     IEngineConnection* engine = component_.engine();
-    if (engine == nullptr)
-        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    if (engine == nullptr) throw DataBaseException(db_error_internal, u"no engine connection is attached");
     RecordBuffer& keys = plan.keys();
     for (size_t index = 0; index < plan.tables().size(); ++index) {
         SqlWritePlanTable& planned = *plan.tables()[index];
         if (!planned.isWritten() || planned.entries.empty()) continue;
         // The rows of a nested table whose own nested tables are written keep their ids: those
         // tables' rows belong to them.
-        const bool keepIds = index > 0 && std::any_of(plan.tables().begin(), plan.tables().end(),
-                                                      [&](const auto& other) {
-                                                          return other->owner == index && !other->included &&
-                                                                 other->isWritten();
-                                                      });
+        const bool keepIds =
+            index > 0 && std::any_of(plan.tables().begin(), plan.tables().end(), [&](const auto& other) {
+                return other->owner == index && !other->included && other->isWritten();
+            });
         const core::wstring name = physicalName(planned.table.get());
 
         std::vector<core::wstring> names;
-        const bool someFilled =
-            std::any_of(planned.entries.begin(), planned.entries.end(), [](const auto& e) {
-                return e.entryKind == write_row_version || e.entryKind == write_filled_numeric;
-            });
+        const bool someFilled = std::any_of(planned.entries.begin(), planned.entries.end(), [](const auto& e) {
+            return e.entryKind == write_row_version || e.entryKind == write_filled_numeric;
+        });
         for (const SqlWriteColumn& entry : planned.entries) {
-            if (!someFilled)
-                names.emplace_back();
-            else if (entry.entryKind != write_row_version &&
-                     entry.entryKind != write_filled_numeric)
+            if (!someFilled) names.emplace_back();
+            else if (entry.entryKind != write_row_version && entry.entryKind != write_filled_numeric)
                 names.push_back(entry.columnName);
         }
         core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
@@ -376,8 +332,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         // Inside a transaction the rows go to the engine in parts, so the converted rows never
         // pile up in memory; a failure rolls the parts back with the transaction. Outside one
         // (a hold of exclusive mode) the table's rows are all checked before any goes in.
-        const bool inParts =
-            component_.dbmsKind() == dbms_file_engine && component_.transactionDepth() > 0;
+        const bool inParts = component_.dbmsKind() == dbms_file_engine && component_.transactionDepth() > 0;
         bool bound = false;
         int32_t storedRows = -1;
         auto insert = [&] {
@@ -390,8 +345,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         auto writeRow = [&](IRecordReader& reader) {
             source.reader = &reader;
             source.hasRowId = false;
-            for (const SqlWriteColumn& entry : planned.entries)
-                writeColumnValue(entry, source, *buffer);
+            for (const SqlWriteColumn& entry : planned.entries) writeColumnValue(entry, source, *buffer);
             buffer->endRow();
             if (keepIds) {
                 RecordId id{};
@@ -419,9 +373,9 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
             plan.forEachNestedRows(rows, index, [&](const uint8_t* ownerId, IRecordReader& nested) {
                 // A row of a nested table without a key field has no id for rows to belong to.
                 if (planned.owner != 0 && nested.rowCount() > 0 && std::memcmp(ownerId, no_owner, 16) == 0)
-                    throw DataBaseException(db_error_internal,
-                                            u"rows of " + planned.table->name() + u" cannot be added: " +
-                                                owner.table->name() + u" has no key field for them to belong to");
+                    throw DataBaseException(db_error_internal, u"rows of " + planned.table->name() +
+                                                                   u" cannot be added: " + owner.table->name() +
+                                                                   u" has no key field for them to belong to");
                 std::memcpy(source.owner, ownerId, 16);
                 source.fastCopy = dynamic_cast<RecordBuffer*>(&nested) != nullptr;
                 nested.reset();

@@ -29,8 +29,7 @@ EngineParameter engine_parameter(const StatementParameter& parameter) {
 
 }  // namespace
 
-core::wstring RequestParameters::bind(core::wstring_view text,
-                                      std::vector<EngineParameter>& values) const {
+core::wstring RequestParameters::bind(core::wstring_view text, std::vector<EngineParameter>& values) const {
     // The values sent before this text, and the number of each parameter in it: a name met again
     // refers to the number its value was first sent with.
     const size_t first = values.size();
@@ -40,8 +39,7 @@ core::wstring RequestParameters::bind(core::wstring_view text,
             return u"?" + core::ascii_to_wide(std::to_string(seen->second));
         const auto it = map_ != nullptr ? map_->find(core::wstring(name)) : Map::const_iterator();
         if (map_ == nullptr || it == map_->end())
-            throw DataBaseException(db_error_internal,
-                                    u"The request gives no parameter " + core::wstring(name));
+            throw DataBaseException(db_error_internal, u"The request gives no parameter " + core::wstring(name));
         values.push_back(engine_parameter(it->second));
         if (numbered_) numbers.emplace(core::wstring(name), values.size() - first);
         return u"?";

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class RequestParameters {
-  public:
+public:
     using Map = std::map<core::wstring, StatementParameter>;
 
     // map: the request's parameters (not owned; null when the request carries none). numbered:
@@ -27,7 +27,7 @@ class RequestParameters {
     // none through.
     core::wstring bind(core::wstring_view text, std::vector<EngineParameter>& values) const;
 
-  private:
+private:
     const Map* map_;
     bool numbered_;
 };

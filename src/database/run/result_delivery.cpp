@@ -3,9 +3,9 @@
 
 #include <cassert>
 
-#include "stmtmodel/field_types.h"
 #include "platform/core/case_fold.h"
 #include "stmtmodel/expr_source_number.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -29,10 +29,8 @@ void appendStorageColumnCodes(const SqlType& type, bool refAsOneColumn, std::vec
 std::vector<int32_t> collectResultKinds(const SqlQueryLevel& level) {
     std::vector<int32_t> kinds;
     for (const auto& item : level.items) {
-        if (item->expr)
-            appendStorageColumnCodes(item->expr->type, false, kinds);
-        else if (item->textItem)
-            kinds.push_back(item->textItem->valueType);
+        if (item->expr) appendStorageColumnCodes(item->expr->type, false, kinds);
+        else if (item->textItem) kinds.push_back(item->textItem->valueType);
     }
     return kinds;
 }
@@ -77,8 +75,7 @@ void ResultDelivery::numberAuxiliaryItems(const SqlQueryBlock& block) {
     }
 }
 
-ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& block,
-                                                       const SqlQueryLevel& level,
+ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& block, const SqlQueryLevel& level,
                                                        size_t levelNumber) const {
     Plan plan;
     bool readsNestedTable = false;
@@ -90,8 +87,7 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
             column.firstOfItem = true;
             plan.columns.push_back(column);
             plan.columnCounts.push_back(1);
-            if (item->role == output_part_number || item->role == output_row_number)
-                plan.linkColumns.push_back(start);
+            if (item->role == output_part_number || item->role == output_row_number) plan.linkColumns.push_back(start);
             if (item->role == output_key_link) plan.keyColumn = start;
             continue;
         }
@@ -104,14 +100,12 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
         column.firstOfItem = true;
         column.visible = item->role == output_visible;
         column.further = expr_source_number(e) >= 2;
-        column.position = item->role == output_visible ? (e.position >= 0 ? e.position : ordinal)
-                                                       : item->number;
+        column.position = item->role == output_visible ? (e.position >= 0 ? e.position : ordinal) : item->number;
         if (item->role == output_visible) ++ordinal;
         if (column.further) {
             int32_t mainBefore = 0;
             for (const auto& s : block.selectItems)
-                if (expr_source_number(*s) < 2 && s->position >= 0 && s->position < column.position)
-                    ++mainBefore;
+                if (expr_source_number(*s) < 2 && s->position >= 0 && s->position < column.position) ++mainBefore;
             column.nestedIndex = column.position - mainBefore;
         }
         column.itemColumns = static_cast<int32_t>(codes.size());
@@ -120,8 +114,7 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
             int32_t at = start + 1;
             for (const SqlTypeComponent& c : e.type) {
                 if (c.kind == sql_undefined) continue;
-                if (c.kind >= 1 && c.kind <= 9)
-                    column.kindMap[static_cast<size_t>(c.kind)] = {at, c.isAnyRef()};
+                if (c.kind >= 1 && c.kind <= 9) column.kindMap[static_cast<size_t>(c.kind)] = {at, c.isAnyRef()};
                 at += c.isAnyRef() ? 2 : 1;
             }
         }
@@ -132,8 +125,7 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
         }
         plan.columns.push_back(column);
         for (size_t i = 1; i < codes.size(); ++i) plan.columns.push_back(Column{});
-        for (size_t i = 0; i < codes.size(); ++i)
-            plan.columnCounts.push_back(static_cast<int32_t>(codes.size() - i));
+        for (size_t i = 0; i < codes.size(); ++i) plan.columnCounts.push_back(static_cast<int32_t>(codes.size() - i));
     }
     plan.mainLevel = levelNumber < 2 || !readsNestedTable;
     return plan;
@@ -144,18 +136,16 @@ bool ResultDelivery::copiesAsIs(const Plan& plan, const std::vector<int32_t>& ki
     if (plan.columns.size() != resultColumns || kinds.size() != resultColumns || resultColumns == 0) return false;
     for (size_t c = 0; c < plan.columns.size(); ++c) {
         const Column& column = plan.columns[c];
-        if (!column.firstOfItem || !column.visible || column.further || column.hasKindMap ||
-            column.itemColumns != 1 || column.position != static_cast<int32_t>(c) || plan.columnCounts[c] != 1)
+        if (!column.firstOfItem || !column.visible || column.further || column.hasKindMap || column.itemColumns != 1 ||
+            column.position != static_cast<int32_t>(c) || plan.columnCounts[c] != 1)
             return false;
         // storeResultValue copies these cells as they are (a null as a null).
         switch (kinds[c]) {
             case cell_boolean:
             case cell_numeric:
             case cell_string:
-            case cell_binary:
-                break;
-            default:
-                return false;
+            case cell_binary: break;
+            default: return false;
         }
     }
     return true;
@@ -170,9 +160,8 @@ ResultItemLayout ResultDelivery::layoutOf(const Plan& plan, const Column& column
     return layout;
 }
 
-void ResultDelivery::deliverResult(IRecordReader& reader, const SqlQueryBlock& block,
-                                   size_t levelNumber, const Plan& plan, SelectReceiver& receiver,
-                                   ResultLinkMap& links) {
+void ResultDelivery::deliverResult(IRecordReader& reader, const SqlQueryBlock& block, size_t levelNumber,
+                                   const Plan& plan, SelectReceiver& receiver, ResultLinkMap& links) {
     assert(levelNumber < block.levels.size());
     if (plan.mainLevel) {
         const bool withFurther = block.levels.size() >= 3 && block.usedFurtherLevels != 0;
@@ -225,8 +214,8 @@ void ResultDelivery::deliverMainLevel(IRecordReader& reader, const Plan& plan, b
     }
 }
 
-void ResultDelivery::deliverFurtherLevel(IRecordReader& reader, const Plan& plan,
-                                         size_t levelNumber, ResultLinkMap& links) {
+void ResultDelivery::deliverFurtherLevel(IRecordReader& reader, const Plan& plan, size_t levelNumber,
+                                         ResultLinkMap& links) {
     const size_t levelIndex = levelNumber >= 2 ? levelNumber - 2 : 0;
     while (reader.next()) {
         std::string link;
@@ -237,10 +226,9 @@ void ResultDelivery::deliverFurtherLevel(IRecordReader& reader, const Plan& plan
         if (plan.keyColumn >= 0) {
             uint8_t bytes[4];
             if (!reader.getBytes4K(plan.keyColumn, bytes)) continue;
-            key = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
-                  (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
-            if (key != 0 && levelIndex < row->deliveredKeys.size() &&
-                row->deliveredKeys[levelIndex].count(key) != 0)
+            key = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+                  uint32_t{bytes[3]};
+            if (key != 0 && levelIndex < row->deliveredKeys.size() && row->deliveredKeys[levelIndex].count(key) != 0)
                 continue;
         }
         std::vector<bool> marked(row->nestedSets.size(), false);
@@ -249,8 +237,7 @@ void ResultDelivery::deliverFurtherLevel(IRecordReader& reader, const Plan& plan
             if (!column.firstOfItem || !column.visible) continue;
             const size_t index = static_cast<size_t>(column.nestedIndex);
             if (index >= row->nestedSets.size()) continue;
-            storeResultValue(reader, static_cast<int32_t>(c), layoutOf(plan, column),
-                             *row->nestedSets[index]);
+            storeResultValue(reader, static_cast<int32_t>(c), layoutOf(plan, column), *row->nestedSets[index]);
             marked[index] = true;
         }
         bool any = false;

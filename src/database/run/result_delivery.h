@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "database/run/result_value_reader.h"
-#include "stmtmodel/sql_statement_context.h"
-#include "stmtmodel/sql_query_level.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/record_set.h"
 #include "schema/record_buffer.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
@@ -39,9 +39,8 @@ struct SelectReceiver {
 // The nested record sets of the main rows by their link values, for the further levels of one
 // statement; releasing it drops its references to the sets.
 class ResultLinkMap {
-  public:
-    ResultLinkMap(size_t keyLength, size_t furtherLevels)
-        : keyLength_(keyLength), furtherLevels_(furtherLevels) {}
+public:
+    ResultLinkMap(size_t keyLength, size_t furtherLevels) : keyLength_(keyLength), furtherLevels_(furtherLevels) {}
 
     struct MainRow {
         std::vector<core::InterfacePtr<RecordBuffer>> nestedSets;
@@ -55,18 +54,17 @@ class ResultLinkMap {
         return it == rows_.end() ? nullptr : &it->second;
     }
 
-  private:
+private:
     size_t keyLength_;
     size_t furtherLevels_;
     std::map<std::string, MainRow> rows_;
 };
 
 class ResultDelivery {
-  public:
+public:
     // schema gives the numbers of referenced tables (may be null: number 0).
     // dates converts the dates of results (may be null: dates as they are).
-    ResultDelivery(IDBSchema* schema, IDateConverter* dates)
-        : schema_(schema), dates_(dates) {}
+    ResultDelivery(IDBSchema* schema, IDateConverter* dates) : schema_(schema), dates_(dates) {}
 
     // How the columns of a level's rows become result values: the same for every run of a plan
     // (made for the schema it names).
@@ -88,8 +86,7 @@ class ResultDelivery {
         int32_t keyColumn = -1;
         bool mainLevel = true;
     };
-    Plan planResultColumns(const SqlQueryBlock& block, const SqlQueryLevel& level,
-                           size_t levelNumber) const;
+    Plan planResultColumns(const SqlQueryBlock& block, const SqlQueryLevel& level, size_t levelNumber) const;
     // Whether the rows of a planned level become the result's rows cell for cell, as the engine's
     // record set holds them: one main level whose every column is the visible item of the result
     // column of its number, of one storage column of a kind (`kinds`) that is stored as read
@@ -98,17 +95,16 @@ class ResultDelivery {
 
     // Reads every row of the reader as the result of the block's query level levelNumber, whose
     // columns planResultColumns planned.
-    void deliverResult(IRecordReader& reader, const SqlQueryBlock& block, size_t levelNumber,
-                       const Plan& plan, SelectReceiver& receiver, ResultLinkMap& links);
+    void deliverResult(IRecordReader& reader, const SqlQueryBlock& block, size_t levelNumber, const Plan& plan,
+                       SelectReceiver& receiver, ResultLinkMap& links);
 
     // Numbers the auxiliary output items of the block (the plan takes the number as position).
     static void numberAuxiliaryItems(const SqlQueryBlock& block);
 
-  private:
-    void deliverMainLevel(IRecordReader& reader, const Plan& plan, bool withFurther,
-                          SelectReceiver& receiver, ResultLinkMap& links);
-    void deliverFurtherLevel(IRecordReader& reader, const Plan& plan, size_t levelNumber,
-                             ResultLinkMap& links);
+private:
+    void deliverMainLevel(IRecordReader& reader, const Plan& plan, bool withFurther, SelectReceiver& receiver,
+                          ResultLinkMap& links);
+    void deliverFurtherLevel(IRecordReader& reader, const Plan& plan, size_t levelNumber, ResultLinkMap& links);
     ResultItemLayout layoutOf(const Plan& plan, const Column& column) const;
 
     IDBSchema* schema_;

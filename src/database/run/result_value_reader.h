@@ -34,7 +34,6 @@ struct ResultItemLayout {
 
 // Writes exactly one value (NULL when a column is missing or inconsistent) of the item that starts
 // at the column into the writer's current column.
-void storeResultValue(IRecordReader& reader, int32_t column, const ResultItemLayout& layout,
-                      IRecordWriter& writer);
+void storeResultValue(IRecordReader& reader, int32_t column, const ResultItemLayout& layout, IRecordWriter& writer);
 
 }  // namespace korvane

@@ -6,23 +6,23 @@
 #include <cassert>
 #include <cstring>
 
-#include "database/run/changed_tables.h"
-#include "database/plan/select_statement_planner.h"
-#include "database/run/select_statement_runner.h"
-#include "stmttext/select_text_assembly.h"
-#include "stmtmodel/sql_query_level.h"
-#include "stmttext/storage_mapping.h"
 #include "database/parser/input_reader.h"
 #include "database/parser/lexer.h"
+#include "database/plan/select_statement_planner.h"
+#include "database/run/changed_tables.h"
+#include "database/run/select_statement_runner.h"
 #include "database/run/temp_table_set.h"
 #include "interfaces/statement_limits.h"
 #include "platform/core/numeric.h"
 #include "platform/core/wide_stream.h"
 #include "schema/database_exception.h"
+#include "stmtmodel/sql_query_level.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/select_statement_writer.h"
+#include "stmttext/select_text_assembly.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/sql_expr_translator.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -43,7 +43,8 @@ bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schem
     if (text->size() > planned_text_limit) return false;
     key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
-        for (const auto& [name, p] : *parameters) key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
+        for (const auto& [name, p] : *parameters)
+            key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
     }
     key.schema = schema;
     key.schemaVersion = runner_.structureManager().version();
@@ -146,9 +147,8 @@ void SqlSelectHandler::executeSelect() {
     environment.transactionDepth = transactionDepth;
     if (localeText_) environment.localeText = localeText_();
     SelectStatementWriter writer(std::move(environment));
-    SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
-        translator.translateSelectBlock(block, *context);
-    });
+    SelectStatementPlanner planner(parser,
+                                   [&](SqlQueryBlock& block) { translator.translateSelectBlock(block, *context); });
     planner.setColumnAliases([this] { return names_.newColumnAlias(); });
     // A scalar subquery is written where its value stands: prepared, written and assembled when
     // the translator reaches it.
@@ -213,8 +213,7 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::referenceShape
             if (!found) return std::nullopt;
             for (size_t i = 0; i < 16; ++i) {
                 const uint8_t b = lexer.referenceId()[i];
-                if (found->digits[2 * i] != hex[b >> 4] || found->digits[2 * i + 1] != hex[b & 15])
-                    return std::nullopt;
+                if (found->digits[2 * i] != hex[b >> 4] || found->digits[2 * i + 1] != hex[b & 15]) return std::nullopt;
             }
         }
     } catch (const core::Exception&) {
@@ -315,8 +314,8 @@ void SqlSelectHandler::sendShaped(SelectPlan& plan, IEngineConnection& engine, I
     sendPlanned(*plan.context, engine, schema, transactionDepth, *plan.resultForm);
 }
 
-void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine,
-                                   IDBSchema* schema, int32_t transactionDepth, SelectResultForm& form) {
+void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine, IDBSchema* schema,
+                                   int32_t transactionDepth, SelectResultForm& form) {
     // The tables the statement changes (FOR UPDATE) are kept by the engine for the transaction.
     for (const auto& part : context.parts)
         noteChangedTables(engine, transactionDepth, *part,
@@ -333,8 +332,9 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
         result->endRow();
         return;
     }
-    SelectStatementRunner sender(&engine, schema, dates_,
-                                 RequestParameters(runner_.statementParameters(), engine.dbmsKind() == dbms_file_engine));
+    SelectStatementRunner sender(
+        &engine, schema, dates_,
+        RequestParameters(runner_.statementParameters(), engine.dbmsKind() == dbms_file_engine));
     std::shared_ptr<const std::vector<BatchResultColumn>> columns;
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns, &form);
     runner_.noteResultColumns(std::move(columns));
@@ -367,8 +367,7 @@ int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
     SqlQueryBlock& first = *context.parts.front();
     std::vector<core::wstring> creates;
     TempTableSet::writeTempTableCreates(&context, creates);
-    if (first.dropFirst)
-        creates.push_back(u"DROP TABLE " + runner_.physicalTableName(first.intoTable.get(), 1));
+    if (first.dropFirst) creates.push_back(u"DROP TABLE " + runner_.physicalTableName(first.intoTable.get(), 1));
     std::vector<core::wstring> drops;
     TempTableSet::writeTempTableDrops(&context, drops);
     const RequestParameters parameters(runner_.statementParameters());

@@ -8,17 +8,17 @@
 #include <memory>
 #include <optional>
 
-#include "database/run/result_value_reader.h"
+#include "database/parser/statement_parser.h"
 #include "database/plan/select_plan_cache.h"
 #include "database/run/batch_runner.h"
-#include "database/parser/statement_parser.h"
+#include "database/run/result_value_reader.h"
 #include "interfaces/date_converter.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
 
 class SqlSelectHandler {
-  public:
+public:
     // The component's open transactions and scopes (lock hints, SELECT ... INTO).
     using Depth = std::function<int32_t()>;
 
@@ -48,7 +48,7 @@ class SqlSelectHandler {
     // How many SELECT statements were read and planned (a plan reused is not counted again).
     uint64_t plannedStatements() const { return planned_; }
 
-  private:
+private:
     // A text with one reference literal, its 32 digits set to "0", and those digits (upper case).
     struct ReferenceShape {
         core::wstring text;

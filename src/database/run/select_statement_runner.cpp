@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "database/run/temp_table_set.h"
 #include "platform/core/case_fold.h"
-
+#include "schema/database_exception.h"
 #include "stmttext/parameter_marks.h"
 #include "stmttext/select_text_assembly.h"
-#include "database/run/temp_table_set.h"
-#include "schema/database_exception.h"
 
 namespace korvane {
 
@@ -35,14 +34,13 @@ std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
 
 }  // namespace
 
-SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                                             IDateConverter* dates, RequestParameters parameters)
+SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema, IDateConverter* dates,
+                                             RequestParameters parameters)
     : engine_(engine), schema_(schema), delivery_(schema, dates), parameters_(parameters) {
     assert(engine_ != nullptr);
 }
 
-const SelectResultForm::Level& SelectStatementRunner::levelForm(const SqlQueryBlock& block,
-                                                                size_t levelNumber) {
+const SelectResultForm::Level& SelectStatementRunner::levelForm(const SqlQueryBlock& block, size_t levelNumber) {
     assert(form_ != nullptr);
     if (form_->levels.size() <= levelNumber) form_->levels.resize(levelNumber + 1);
     SelectResultForm::Level& form = form_->levels[levelNumber];
@@ -57,9 +55,8 @@ const SelectResultForm::Level& SelectStatementRunner::levelForm(const SqlQueryBl
     return form;
 }
 
-void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& block,
-                                    size_t levelNumber, SelectReceiver& receiver,
-                                    ResultLinkMap& links) {
+void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& block, size_t levelNumber,
+                                    SelectReceiver& receiver, ResultLinkMap& links) {
     if (reader == nullptr) return;
     if (receiver.writer == nullptr) {
         receiver.rows = newResult();
@@ -68,8 +65,8 @@ void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& 
     delivery_.deliverResult(*reader, block, levelNumber, levelForm(block, levelNumber).plan, receiver, links);
 }
 
-void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t levelNumber,
-                                         SelectReceiver& receiver, ResultLinkMap& links) {
+void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver,
+                                         ResultLinkMap& links) {
     const SqlQueryLevel& level = levelOf(block, levelNumber);
     const SelectResultForm::Level& form = levelForm(block, levelNumber);
     core::InterfacePtr<IRecordReader> reader;
@@ -91,8 +88,8 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::newResult() const {
 }
 
 bool SelectStatementRunner::takeRows(IRecordReader* reader, SelectReceiver& receiver) const {
-    auto* rows = reader != nullptr && typeid(*reader) == typeid(RecordBuffer) ? static_cast<RecordBuffer*>(reader)
-                                                                              : nullptr;
+    auto* rows =
+        reader != nullptr && typeid(*reader) == typeid(RecordBuffer) ? static_cast<RecordBuffer*>(reader) : nullptr;
     // Held by the reader of this run alone: nobody else sees it renamed or given away.
     if (rows == nullptr || rows->referenceCount() != 1 || !rows->isBegun() ||
         rows->columnCount() != receiver.columnCount)
@@ -103,8 +100,7 @@ bool SelectStatementRunner::takeRows(IRecordReader* reader, SelectReceiver& rece
     return true;
 }
 
-void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectReceiver& receiver,
-                                       ResultLinkMap& links) {
+void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links) {
     assert(!context.parts.empty());
     if (!TempTableSet::anyTempTables(&context)) return executeLevel(*context.parts.front(), 0, receiver, links);
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
@@ -114,8 +110,8 @@ void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectRecei
     });
 }
 
-void SelectStatementRunner::sendSelectParts(SqlStatementContext& context,
-                                            SelectReceiver& receiver, ResultLinkMap& links) {
+void SelectStatementRunner::sendSelectParts(SqlStatementContext& context, SelectReceiver& receiver,
+                                            ResultLinkMap& links) {
     assert(!context.parts.empty());
     const SqlQueryBlock& first = *context.parts.front();
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
@@ -126,9 +122,8 @@ void SelectStatementRunner::sendSelectParts(SqlStatementContext& context,
     });
 }
 
-void SelectStatementRunner::sendBatch(SqlStatementContext& context,
-                                      const std::vector<size_t>& levels, SelectReceiver& receiver,
-                                      ResultLinkMap& links) {
+void SelectStatementRunner::sendBatch(SqlStatementContext& context, const std::vector<size_t>& levels,
+                                      SelectReceiver& receiver, ResultLinkMap& links) {
     const SqlQueryBlock& first = *context.parts.front();
     std::vector<core::wstring> creates;
     std::vector<core::wstring> drops;
@@ -160,14 +155,13 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
     });
 }
 
-void SelectStatementRunner::sendSelectTransactSql(SqlStatementContext& context,
-                                                  SelectReceiver& receiver, ResultLinkMap& links) {
+void SelectStatementRunner::sendSelectTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
+                                                  ResultLinkMap& links) {
     assert(!context.parts.empty());
     sendBatch(context, {0}, receiver, links);
 }
 
-void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& context,
-                                                       SelectReceiver& receiver,
+void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
                                                        ResultLinkMap& links) {
     assert(!context.parts.empty());
     std::vector<size_t> levels{1};
@@ -224,8 +218,7 @@ private:
 
 }  // namespace
 
-void collectLevelColumnNames(const SqlQueryBlock& block,
-                             std::vector<std::vector<core::wstring>>& names,
+void collectLevelColumnNames(const SqlQueryBlock& block, std::vector<std::vector<core::wstring>>& names,
                              std::vector<std::vector<SqlType>>* types) {
     std::vector<std::optional<NameCounts>> counts(names.size());
     for (size_t n = 2; n < block.levels.size(); ++n) {
@@ -237,8 +230,7 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
             if (e->position < 0 || static_cast<size_t>(e->position) >= names.size()) continue;
             core::wstring name = e->name;
             if (name.empty() && !e->alias.empty())
-                name = e->alias + u"." +
-                       (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
+                name = e->alias + u"." + (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
             if (name.empty()) name = e->text();
             const size_t position = static_cast<size_t>(e->position);
             auto& list = names[position];
@@ -265,8 +257,7 @@ namespace {
 // Names the columns that resultColumnNames typed and gives each nested table its columns.
 void describeColumns(const std::vector<core::wstring>& names,
                      const std::vector<std::vector<core::wstring>>& nestedNames,
-                     const std::vector<std::vector<SqlType>>& nestedTypes,
-                     std::vector<BatchResultColumn>& columns) {
+                     const std::vector<std::vector<SqlType>>& nestedTypes, std::vector<BatchResultColumn>& columns) {
     assert(columns.size() == names.size());
     for (size_t i = 0; i < columns.size() && i < names.size(); ++i) {
         BatchResultColumn& column = columns[i];
@@ -279,9 +270,8 @@ void describeColumns(const std::vector<core::wstring>& names,
 
 }  // namespace
 
-void SelectStatementRunner::makeForm(SqlStatementContext& context,
-                                     const std::vector<core::wstring>* givenNames, bool describe,
-                                     SelectResultForm& form) {
+void SelectStatementRunner::makeForm(SqlStatementContext& context, const std::vector<core::wstring>* givenNames,
+                                     bool describe, SelectResultForm& form) {
     SqlQueryBlock& first = *context.parts.front();
     std::vector<BatchResultColumn> described;
     std::vector<BatchResultColumn>* columns = describe ? &described : nullptr;
@@ -295,14 +285,12 @@ void SelectStatementRunner::makeForm(SqlStatementContext& context,
 
     if (first.usedFurtherLevels != 0 && first.levels.size() >= 2) {
         for (const auto& item : first.levels[1]->items)
-            if (item->role == output_part_number || item->role == output_row_number)
-                form.keyLength += 4;
+            if (item->role == output_part_number || item->role == output_row_number) form.keyLength += 4;
         form.furtherLevels = first.levels.size() >= 2 ? first.levels.size() - 2 : 0;
     }
     ResultDelivery::numberAuxiliaryItems(first);
-    form.nothingSent =
-        std::all_of(context.parts.begin(), context.parts.end(),
-                    [](const SqlPtr<SqlQueryBlock>& part) { return part->top && part->topCount == 0; });
+    form.nothingSent = std::all_of(context.parts.begin(), context.parts.end(),
+                                   [](const SqlPtr<SqlQueryBlock>& part) { return part->top && part->topCount == 0; });
     form.made = true;
 }
 
@@ -351,8 +339,7 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
             parts ? sendSelectPartsTransactSql(context, receiver, links)
                   : sendSelectTransactSql(context, receiver, links);
             break;
-        default:
-            break;
+        default: break;
     }
     if (!receiver.rows) receiver.rows = newResult();
     return receiver.rows;

@@ -12,18 +12,17 @@
 #include "database/run/result_delivery.h"
 #include "database/run/result_value_reader.h"
 #include "interfaces/batch_report.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "schema/record_buffer.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
 // The column names of the nested tables of a result, per result column, from the items of the
 // block's further levels: the item's name, else its alias "." its field, else its text; a name that
 // repeats gets ":k". With `types`, the items' types beside their names.
-void collectLevelColumnNames(const SqlQueryBlock& block,
-                             std::vector<std::vector<core::wstring>>& names,
+void collectLevelColumnNames(const SqlQueryBlock& block, std::vector<std::vector<core::wstring>>& names,
                              std::vector<std::vector<SqlType>>* types = nullptr);
 
 // What the result of a planned SELECT looks like and how each level's rows are read: the same
@@ -42,19 +41,19 @@ struct SelectResultForm {
     std::vector<core::wstring> names;
     std::vector<std::vector<core::wstring>> nestedColumnNames;
     std::shared_ptr<const std::vector<BatchResultColumn>> columns;  // filled when described
-    bool described = false;  // columns were asked for and are filled
+    bool described = false;                                         // columns were asked for and are filled
     size_t keyLength = 0;
     size_t furtherLevels = 0;
-    bool nothingSent = false;  // every UNION part is TOP 0
+    bool nothingSent = false;   // every UNION part is TOP 0
     std::vector<Level> levels;  // by level number of the first part
 };
 
 class SelectStatementRunner {
-  public:
+public:
     // schema gives the numbers of referenced tables; dates (may be null) converts result dates;
     // parameters are the request's, sent with the texts that name them.
-    SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                          IDateConverter* dates, RequestParameters parameters = RequestParameters());
+    SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema, IDateConverter* dates,
+                          RequestParameters parameters = RequestParameters());
 
     // Runs the SELECT of the context into a new result record set, named by the given names or by
     // the first part's select items; an enclosing result shares its memory with the new one.
@@ -69,24 +68,20 @@ class SelectStatementRunner {
 
     // The senders, by dialect and by whether the statement materializes its blocks.
     void sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
-    void sendSelectParts(SqlStatementContext& context, SelectReceiver& receiver,
-                         ResultLinkMap& links);
-    void sendSelectTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
-                               ResultLinkMap& links);
-    void sendSelectPartsTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
-                                    ResultLinkMap& links);
+    void sendSelectParts(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
+    void sendSelectTransactSql(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
+    void sendSelectPartsTransactSql(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
 
-  private:
-    void makeForm(SqlStatementContext& context, const std::vector<core::wstring>* givenNames,
-                  bool describe, SelectResultForm& form);
+private:
+    void makeForm(SqlStatementContext& context, const std::vector<core::wstring>* givenNames, bool describe,
+                  SelectResultForm& form);
     // The form of a level of the first part: made when first asked for.
     const SelectResultForm::Level& levelForm(const SqlQueryBlock& block, size_t levelNumber);
-    void deliver(IRecordReader* reader, const SqlQueryBlock& block, size_t levelNumber,
-                 SelectReceiver& receiver, ResultLinkMap& links);
-    void executeLevel(const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver,
-                      ResultLinkMap& links);
-    void sendBatch(SqlStatementContext& context, const std::vector<size_t>& levels,
-                   SelectReceiver& receiver, ResultLinkMap& links);
+    void deliver(IRecordReader* reader, const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver,
+                 ResultLinkMap& links);
+    void executeLevel(const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver, ResultLinkMap& links);
+    void sendBatch(SqlStatementContext& context, const std::vector<size_t>& levels, SelectReceiver& receiver,
+                   ResultLinkMap& links);
     // A new result record set, begun with the form's names, sharing the enclosing result's memory.
     core::InterfacePtr<RecordBuffer> newResult() const;
     // Takes the engine's rows of an as-is level as the result; false when they are not a record set
@@ -97,7 +92,7 @@ class SelectStatementRunner {
     IDBSchema* schema_;
     ResultDelivery delivery_;
     RequestParameters parameters_;
-    SelectResultForm* form_ = nullptr;  // the form of the result being made
+    SelectResultForm* form_ = nullptr;    // the form of the result being made
     IRecordWriter* enclosing_ = nullptr;  // the enclosing result of the result being made
 };
 

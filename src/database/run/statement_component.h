@@ -28,8 +28,7 @@ public:
     virtual void rollbackTransaction() = 0;
     virtual int32_t transactionDepth() = 0;
     virtual int32_t scopeCount() = 0;
-    virtual void executeRope(core::InterfacePtr<IRecordReader>& out,
-                             const core::WideRope& text) = 0;
+    virtual void executeRope(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) = 0;
 
     virtual IEngineConnection* engine() const = 0;
     // The component itself, as the process's line-number service takes it.

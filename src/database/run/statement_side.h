@@ -30,10 +30,8 @@ public:
     }
     // Resolves the table in the schema in force and runs the key-based statements for the rows
     // of `source`; answers a result interface or null.
-    virtual core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
-                                                               IRecordReader* source,
-                                                               core::IUnknown* further,
-                                                               int32_t flag) = 0;
+    virtual core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName, IRecordReader* source,
+                                                               core::IUnknown* further, int32_t flag) = 0;
     // Tells the database structure manager about the component; then the schema in force.
     virtual void attachSchemaService() = 0;
     // Called by attach: false when the side's structure manager works on another data file than

@@ -17,9 +17,7 @@ void ensureTempTableName(SqlQueryLevel& level, size_t slot, StatementNames& name
     if (name.empty()) name = names.newTempTableName();
 }
 
-void setTempTableName(SqlQueryLevel& level, const core::wstring& name, size_t slot) {
-    slotOf(level, slot) = name;
-}
+void setTempTableName(SqlQueryLevel& level, const core::wstring& name, size_t slot) { slotOf(level, slot) = name; }
 
 core::wstring tempTableName(SqlQueryLevel& level, size_t slot, StatementNames& names) {
     ensureTempTableName(level, slot, names);

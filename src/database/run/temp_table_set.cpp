@@ -6,8 +6,8 @@
 
 #include "platform/core/thread_death.h"
 #include "platform/core/wstring.h"
-#include "stmtmodel/sql_query_level.h"
 #include "schema/database_exception.h"
+#include "stmtmodel/sql_query_level.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
@@ -31,8 +31,7 @@ void walkDepthFirst(SqlStatementContext* context, Step&& step) {
 
 }  // namespace
 
-TempTableSet::TempTableSet(IEngineConnection* engine,
-                           std::vector<SqlPtr<SqlStatementContext>> contexts,
+TempTableSet::TempTableSet(IEngineConnection* engine, std::vector<SqlPtr<SqlStatementContext>> contexts,
                            RequestParameters parameters)
     : engine_(engine), contexts_(std::move(contexts)), parameters_(parameters) {
     assert(engine_ != nullptr);
@@ -121,21 +120,19 @@ void TempTableSet::dropAll() {
     }
 }
 
-void TempTableSet::writeTempTableCreates(SqlStatementContext* context,
-                                         std::vector<core::wstring>& statements) {
+void TempTableSet::writeTempTableCreates(SqlStatementContext* context, std::vector<core::wstring>& statements) {
     walkDepthFirst(context, [&](SqlStatementContext* c) {
         for (const auto& block : c->parts) {
             // A table of that name left in the session would make the creation fail.
             if (!block->name.empty())
-                statements.push_back(u"IF OBJECT_ID(N'tempdb.." + block->name +
-                                     u"') IS NOT NULL DROP TABLE " + block->name);
+                statements.push_back(u"IF OBJECT_ID(N'tempdb.." + block->name + u"') IS NOT NULL DROP TABLE " +
+                                     block->name);
             statements.push_back(fillingText(*block));
         }
     });
 }
 
-void TempTableSet::writeTempTableDrops(SqlStatementContext* context,
-                                       std::vector<core::wstring>& statements) {
+void TempTableSet::writeTempTableDrops(SqlStatementContext* context, std::vector<core::wstring>& statements) {
     walkDepthFirst(context, [&](SqlStatementContext* c) {
         for (const auto& block : c->parts)
             if (!block->name.empty()) statements.push_back(u"DROP TABLE " + block->name);

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "database/run/request_parameters.h"
-#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
 class TempTableSet {
-  public:
+public:
     // parameters: the request's, sent with the statements that fill the tables.
     TempTableSet(IEngineConnection* engine, std::vector<SqlPtr<SqlStatementContext>> contexts,
                  RequestParameters parameters = RequestParameters());
@@ -54,17 +54,15 @@ class TempTableSet {
 
     // Transact-SQL: appends the statements that make the tables (a table name that is present
     // already is dropped first) and the statements that drop them, one entry per statement.
-    static void writeTempTableCreates(SqlStatementContext* context,
-                                      std::vector<core::wstring>& statements);
-    static void writeTempTableDrops(SqlStatementContext* context,
-                                    std::vector<core::wstring>& statements);
+    static void writeTempTableCreates(SqlStatementContext* context, std::vector<core::wstring>& statements);
+    static void writeTempTableDrops(SqlStatementContext* context, std::vector<core::wstring>& statements);
 
     // Whether the context is materialized: its first block uses further query levels.
     static bool usesTempTables(const SqlStatementContext* context);
     // Whether the context or one nested in it makes a temporary table.
     static bool anyTempTables(SqlStatementContext* context);
 
-  private:
+private:
     void dropOne(const core::wstring& name, bool fixedTable);
 
     IEngineConnection* engine_;  // not counted: the component's connection outlives the set

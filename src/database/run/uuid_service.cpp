@@ -11,8 +11,7 @@ namespace korvane {
 
 namespace {
 const ClassRegistrar uuid_service_record{core::make_class_record(
-    CLSID_UuidService, &core::create_aggregate_only<UuidService>, core::class_kind_service,
-    &IUuidService::iid)};
+    CLSID_UuidService, &core::create_aggregate_only<UuidService>, core::class_kind_service, &IUuidService::iid)};
 }  // namespace
 
 UuidService::UuidService() : generator_(&core::create_sequential_UUID) {}

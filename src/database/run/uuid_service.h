@@ -13,18 +13,17 @@
 namespace korvane {
 
 class IUuidService : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E43D4038-7058-4C95-8DD9-24E2DA5C41D4}");
     // Fills count consecutive 16-byte slots in ascending order; a failing generator is reported
     // (its exception passes to the caller) and the slots after the failure are left as they were.
     virtual void createUuids(uint32_t count, uint8_t* slots) = 0;  // slot 3
 };
 
-inline constexpr core::GUID CLSID_UuidService =
-    core::make_guid("{A36EC9AF-30BE-4257-927A-9170ED4B710B}");
+inline constexpr core::GUID CLSID_UuidService = core::make_guid("{A36EC9AF-30BE-4257-927A-9170ED4B710B}");
 
 class UuidService : public core::Implements<IUuidService> {
-  public:
+public:
     // The generator of one id; null falls back to random ids (core::create_UUID).
     using Generator = std::function<core::GUID()>;
 
@@ -33,7 +32,7 @@ class UuidService : public core::Implements<IUuidService> {
     // Replaces the generator (tests; the default is the platform's sequential generator).
     void setGenerator(Generator generator);
 
-  private:
+private:
     std::mutex mutex_;
     Generator generator_;
 };

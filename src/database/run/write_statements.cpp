@@ -6,20 +6,20 @@
 #include <climits>
 #include <cstring>
 
-#include "database/run/change_statement_runner.h"
-#include "database/structure/structure_manager.h"
-#include "database/plan/insert_select_plan.h"
-#include "database/run/select_statement_runner.h"
-#include "stmttext/select_text_assembly.h"
 #include "database/parser/keyword_codes.h"
-#include "stmttext/schema_table_numbers.h"
-#include "stmttext/sql_expr_translator.h"
-#include "stmttext/statement_locks.h"
-#include "stmttext/storage_mapping.h"
+#include "database/plan/insert_select_plan.h"
+#include "database/run/change_statement_runner.h"
+#include "database/run/select_statement_runner.h"
+#include "database/structure/structure_manager.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
 #include "schema/record_buffer.h"
+#include "stmttext/schema_table_numbers.h"
+#include "stmttext/select_text_assembly.h"
+#include "stmttext/sql_expr_translator.h"
+#include "stmttext/statement_locks.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
@@ -48,23 +48,12 @@ SqlWriteStatements::SqlWriteStatements(StatementComponent& component, SqlBatchRu
 
 bool SqlWriteStatements::handle(int32_t token) {
     switch (token) {
-        case tok_insert:
-            executeInsert();
-            return true;
-        case tok_update:
-            executeUpdate();
-            return true;
-        case tok_delete:
-            executeDelete();
-            return true;
-        case tok_lock:
-            executeLock();
-            return true;
-        case tok_unlock:
-            executeUnlock();
-            return true;
-        default:
-            return false;
+        case tok_insert: executeInsert(); return true;
+        case tok_update: executeUpdate(); return true;
+        case tok_delete: executeDelete(); return true;
+        case tok_lock: executeLock(); return true;
+        case tok_unlock: executeUnlock(); return true;
+        default: return false;
     }
 }
 
@@ -79,13 +68,11 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     parser->startAtCurrentToken();
     // The SELECT of a nested-table column of an INSERT is run where it stands.
     SqlStatementParser* reading = parser.get();
-    parser->setNestedSelectRows([this, reading](SqlStatementContext& context,
-                                                const SqlInsertTarget& target,
+    parser->setNestedSelectRows([this, reading](SqlStatementContext& context, const SqlInsertTarget& target,
                                                 IRecordWriter& rows) {
         auto* buffer = dynamic_cast<RecordBuffer*>(&rows);
         if (buffer == nullptr)
-            throw DataBaseException(db_error_internal,
-                                    u"the rows of " + target.name() + u" are not a record buffer");
+            throw DataBaseException(db_error_internal, u"the rows of " + target.name() + u" are not a record buffer");
         selectRowsInto(*reading, context, target, *buffer);
     });
     return parser;
@@ -98,8 +85,7 @@ void SqlWriteStatements::inStatementTransaction(const std::function<void()>& wor
     // The statement's own undo is the module's own engine operation (`IEngineCatalogue`).
     core::InterfacePtr<IEngineCatalogue> held =
         runner_.holdsSchemaWrite() ? core::query_interface<IEngineCatalogue>(component_.engine()) : nullptr;
-    if (held && component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0 &&
-        held->beginStatement()) {
+    if (held && component_.transactionDepth() == 0 && component_.exclusiveDepth() == 0 && held->beginStatement()) {
         try {
             work();
             runner_.refuseStale();
@@ -170,8 +156,8 @@ core::wstring SqlWriteStatements::physicalTableName(const IDBTable* table) {
     if (changes == nullptr)
         if (auto* own = dynamic_cast<DBStructureManager*>(manager_))
             own->refuseWriteDuringRestructuring(runner_.positionSource(), component_.engine(), table);
-    appendPhysicalTableNameForSchema(table, name, name_mode_schema, changes,
-                                     runner_.newGenerationView(), runner_.positionSource());
+    appendPhysicalTableNameForSchema(table, name, name_mode_schema, changes, runner_.newGenerationView(),
+                                     runner_.positionSource());
     return name;
 }
 
@@ -238,8 +224,7 @@ void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementName
             SelectStatementPlanner subqueries(parser, translator.builder());
             SelectStatementWriter subqueryTexts(textEnvironment());
             write_subqueries_in_place(translator, subqueries, subqueryTexts, names_);
-            ChangeStatementRunner runner(component_, parser, translator.builder(),
-                                         textEnvironment(), keyedInsert_);
+            ChangeStatementRunner runner(component_, parser, translator.builder(), textEnvironment(), keyedInsert_);
             return update ? runner.writeAndRunUpdate(context) : runner.writeAndRunDelete(context);
         };
     };
@@ -248,8 +233,7 @@ void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementName
 }
 
 int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatementParser& parser) {
-    if (dialect_ == nullptr)
-        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    if (dialect_ == nullptr) throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
     core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
     StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
     // A subquery of the SELECT's condition is written where it stands, as in SELECT.
@@ -270,10 +254,8 @@ int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatemen
             result->next();
             int32_t count = 0;
             core::Numeric n;
-            if (result->getInt32(0, count))
-                inserted += count;
-            else if (result->getNumeric(0, n))
-                inserted += static_cast<int32_t>(n.toInt64());
+            if (result->getInt32(0, count)) inserted += count;
+            else if (result->getNumeric(0, n)) inserted += static_cast<int32_t>(n.toInt64());
         }
     }
     return inserted;
@@ -291,10 +273,8 @@ bool has_nested_columns(const SqlInsertTarget& target) {
 void copy_row(IRecordReader& from, IRecordWriter& to) {
     for (int32_t column = 0; column < from.columnCount(); ++column) {
         core::InterfacePtr<IRecordReader> nested;
-        if (from.typeKind(column) == cell_table && from.getTable(column, nested))
-            to.putTable(nested.get());
-        else
-            to.copyValue(&from, column, 0);
+        if (from.typeKind(column) == cell_table && from.getTable(column, nested)) to.putTable(nested.get());
+        else to.copyValue(&from, column, 0);
     }
     to.endRow();
 }
@@ -330,8 +310,7 @@ void copy_selected_row(IRecordReader& from, const SqlInsertTarget& target, Recor
 
 void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatementParser& parser) {
     if (holder.subqueryContexts.empty()) return;
-    if (dialect_ == nullptr)
-        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    if (dialect_ == nullptr) throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
     assert(holder.subqueryRowPositions.size() == holder.subqueryContexts.size());
     const SqlInsertTarget& target = *holder.target;
     auto rows = RecordBuffer::create();
@@ -358,8 +337,7 @@ void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatement
 
 void SqlWriteStatements::selectRowsInto(SqlStatementParser& parser, SqlStatementContext& context,
                                         const SqlInsertTarget& target, RecordBuffer& rows) {
-    if (dialect_ == nullptr)
-        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    if (dialect_ == nullptr) throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
     IEngineConnection* engine = component_.engine();
     core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
     StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
@@ -373,9 +351,8 @@ void SqlWriteStatements::selectRowsInto(SqlStatementParser& parser, SqlStatement
     // One result column per target column: the items of one nested table that stand together
     // share one.
     if (selected->columnCount() != static_cast<int32_t>(target.children.size()))
-        throw DataBaseException(
-            db_error_internal,
-            u"the rows of the SELECT do not match the columns of " + target.name());
+        throw DataBaseException(db_error_internal,
+                                u"the rows of the SELECT do not match the columns of " + target.name());
     selected->reset();
     while (selected->next()) copy_selected_row(*selected, target, rows);
 }
@@ -419,8 +396,7 @@ bool key_of(IRecordReader* keys, uint8_t (&id)[16]) {
 
 const IDBField* row_version_field(const IDBTable* table) {
     for (const auto& field : table->fields())
-        if (field->type().size() == 1 && field->type().front().kind == sql_rowversion)
-            return field.get();
+        if (field->type().size() == 1 && field->type().front().kind == sql_rowversion) return field.get();
     return nullptr;
 }
 
@@ -439,8 +415,8 @@ void SqlWriteStatements::finishInsert(SqlInsertHolder& holder, SqlStatementParse
     core::InterfacePtr<IRecordReader> keys;
     if (literalRows > 0 || !fromSelect) {
         if (!recordWriter_)
-            throw DataBaseException(db_error_internal, u"Records cannot be written to " +
-                                                           holder.target->name() + u" yet");
+            throw DataBaseException(db_error_internal,
+                                    u"Records cannot be written to " + holder.target->name() + u" yet");
         keys = recordWriter_(table->name(), holder.rows.get(), holder.refFlag);
     }
     auto result = RecordBuffer::create(runner_.result());
@@ -457,8 +433,8 @@ void SqlWriteStatements::finishInsert(SqlInsertHolder& holder, SqlStatementParse
         appendFieldColumnName(key, 0, false, keyColumn);
         core::wstring versionColumn;
         appendFieldColumnName(version, 0, false, versionColumn);
-        core::wstring text = u"SELECT " + keyColumn + u"," + versionColumn + u"\nFROM " +
-                             physicalTableName(table) + u"\nWHERE " + keyColumn + u" IN (\n";
+        core::wstring text = u"SELECT " + keyColumn + u"," + versionColumn + u"\nFROM " + physicalTableName(table) +
+                             u"\nWHERE " + keyColumn + u" IN (\n";
         keys->reset();
         bool first = true;
         uint8_t id[16];
@@ -510,15 +486,14 @@ void SqlWriteStatements::runChange(bool update) {
     inStatementTransaction([&] {
         runner_.setStatementMode(statement_mode_data);
         auto parser = makeParser(true);
-        SqlPtr<SqlStatementContext> context =
-            update ? parser->parseUpdateStatement() : parser->parseDeleteStatement();
+        SqlPtr<SqlStatementContext> context = update ? parser->parseUpdateStatement() : parser->parseDeleteStatement();
         // What follows the statement is checked before anything changes: the statement loop would
         // find it only after the change was made and committed.
         parser->requireStatementEnd();
         const ChangePlan& plan = update ? updatePlan_ : deletePlan_;
         if (!plan)
-            throw DataBaseException(db_error_internal, update ? u"UPDATE cannot be run yet"
-                                                              : u"DELETE cannot be run yet");
+            throw DataBaseException(db_error_internal,
+                                    update ? u"UPDATE cannot be run yet" : u"DELETE cannot be run yet");
         // The rows a dependent INSERT selects are collected once, before anything changes.
         for (const SqlAssignment& a : context->parts.front()->assignments)
             if (a.nestedInsert) collectSelectRows(*a.nestedInsert, *parser);
@@ -557,11 +532,9 @@ void SqlWriteStatements::executeUnlock() {
 
 int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
     IObjectLockTable* locks = component_.lockTable();
-    if (locks == nullptr)
-        throw DataBaseException(db_error_internal, u"the component has no object lock table");
+    if (locks == nullptr) throw DataBaseException(db_error_internal, u"the component has no object lock table");
     const LockOwner owner = component_.lockOwner();
-    const int32_t answer =
-        locks->acquire(target.key, target.lockKey, owner, component_.transactionDepth() > 0);
+    const int32_t answer = locks->acquire(target.key, target.lockKey, owner, component_.transactionDepth() > 0);
     if (answer == lock_refused) raiseRecordLocked(*target.table);
     if (answer != lock_new) return 1;
     // A new lock: the record must exist. Whatever fails from here gives the lock back first.
@@ -572,8 +545,8 @@ int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
         const bool keyed = lockKeyNames(target.table.get(), column, index);
         assert(keyed);
         (void)keyed;
-        component_.engine()->findByKey(record, physicalTableName(target.table.get()), index, column,
-                                       cell_reference, hex_id(target.key.recordId));
+        component_.engine()->findByKey(record, physicalTableName(target.table.get()), index, column, cell_reference,
+                                       hex_id(target.key.recordId));
         if (record) locks->setObject(target.key, record.get());
     } catch (...) {
         locks->release(target.key, target.lockKey, owner);
@@ -586,11 +559,8 @@ int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
 
 int32_t SqlWriteStatements::unlockRecord(const SqlLockTarget& target) {
     IObjectLockTable* locks = component_.lockTable();
-    if (locks == nullptr)
-        throw DataBaseException(db_error_internal, u"the component has no object lock table");
-    return locks->release(target.key, target.lockKey, component_.lockOwner()) != release_not_held
-               ? 1
-               : 0;
+    if (locks == nullptr) throw DataBaseException(db_error_internal, u"the component has no object lock table");
+    return locks->release(target.key, target.lockKey, component_.lockOwner()) != release_not_held ? 1 : 0;
 }
 
 }  // namespace korvane

@@ -9,13 +9,13 @@
 #include <memory>
 #include <unordered_map>
 
-#include "database/run/statement_component.h"
-#include "database/plan/select_statement_planner.h"
-#include "database/run/batch_runner.h"
-#include "stmtmodel/sql_insert_holder.h"
 #include "database/parser/lock_target.h"
 #include "database/parser/statement_parser.h"
+#include "database/plan/select_statement_planner.h"
+#include "database/run/batch_runner.h"
+#include "database/run/statement_component.h"
 #include "interfaces/db_structure_manager.h"
+#include "stmtmodel/sql_insert_holder.h"
 #include "stmttext/select_statement_writer.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/statement_names.h"
@@ -23,9 +23,8 @@
 namespace korvane {
 
 class SqlWriteStatements {
-  public:
-    SqlWriteStatements(StatementComponent& component, SqlBatchRunner& runner,
-                       IDBStructureManager* manager);
+public:
+    SqlWriteStatements(StatementComponent& component, SqlBatchRunner& runner, IDBStructureManager* manager);
     SqlWriteStatements(const SqlWriteStatements&) = delete;
     SqlWriteStatements& operator=(const SqlWriteStatements&) = delete;
 
@@ -45,14 +44,13 @@ class SqlWriteStatements {
     // The record writer: writes rows to a table by name and answers the reader of the new keys
     // (null when nothing was written); until it is set, an INSERT is refused rather than
     // reported done.
-    using RecordWriterByName = std::function<core::InterfacePtr<IRecordReader>(
-        const core::wstring& tableName, IRecordReader* rows, int32_t refFlag)>;
+    using RecordWriterByName = std::function<core::InterfacePtr<IRecordReader>(const core::wstring& tableName,
+                                                                               IRecordReader* rows, int32_t refFlag)>;
     void setRecordWriter(RecordWriterByName writer) { recordWriter_ = std::move(writer); }
     // The keyed insert of a dependent INSERT's rows (the record writer's); with `statements`,
     // INSERT statements of the batch being built instead of the bulk insert.
-    using KeyedInsert =
-        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
-                           std::vector<core::wstring>* statements)>;
+    using KeyedInsert = std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
+                                           std::vector<core::wstring>* statements)>;
     void setKeyedInsert(KeyedInsert insert) { keyedInsert_ = std::move(insert); }
     // Writes the rows of an INSERT of its own and appends its result record set to the batch
     // result: the references of the new records, with their row versions when the table has
@@ -71,7 +69,7 @@ class SqlWriteStatements {
     // The physical name of a schema table as the component's view sees it.
     core::wstring physicalTableName(const IDBTable* table);
 
-  private:
+private:
     // A parser over the batch's lexer, with the statement's current token, the schemas, the
     // generated tables and the request's parameters.
     std::unique_ptr<SqlStatementParser> makeParser(bool targetSchema);
@@ -87,8 +85,8 @@ class SqlWriteStatements {
     void collectSelectRows(SqlInsertHolder& holder, SqlStatementParser& parser);
     // Runs one SELECT read for the target's rows and appends its rows to `rows` (begun with the
     // target's columns); the SELECT of a nested-table column is run so, where it stands.
-    void selectRowsInto(SqlStatementParser& parser, SqlStatementContext& context,
-                        const SqlInsertTarget& target, RecordBuffer& rows);
+    void selectRowsInto(SqlStatementParser& parser, SqlStatementContext& context, const SqlInsertTarget& target,
+                        RecordBuffer& rows);
     // The texts' environment and the fragment builder of a statement (the dialect is set).
     SelectStatementWriter::Environment textEnvironment();
 

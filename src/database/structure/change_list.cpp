@@ -20,13 +20,9 @@ bool is_sql_identifier(core::wstring_view name) {
     return true;
 }
 
-core::InterfacePtr<DBChangeList> DBChangeList::create() {
-    return core::InterfacePtr<DBChangeList>(new DBChangeList());
-}
+core::InterfacePtr<DBChangeList> DBChangeList::create() { return core::InterfacePtr<DBChangeList>(new DBChangeList()); }
 
-const core::GUID* DBChangeList::classId() {
-    return &change_list_class;
-}
+const core::GUID* DBChangeList::classId() { return &change_list_class; }
 
 void DBChangeList::save(core::IOutPersistenceStorage* storage) {
     core::ListOutStream& out = storage->stream();

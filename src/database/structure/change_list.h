@@ -9,7 +9,7 @@
 namespace korvane {
 
 class DBChangeList : public core::Implements<core::ISerializableObject> {
-  public:
+public:
     static core::InterfacePtr<DBChangeList> create();
 
     DBChangeMap& entries() { return entries_; }
@@ -21,7 +21,7 @@ class DBChangeList : public core::Implements<core::ISerializableObject> {
     // Clears first; a kept name that the lexer would not read as one identifier is refused.
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     DBChangeMap entries_;
 };
 

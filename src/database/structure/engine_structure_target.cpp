@@ -3,9 +3,7 @@
 
 namespace korvane {
 
-void EngineStructureTarget::createTable(const PhysicalTable& table) {
-    engine_->createTable(table.name, table.columns);
-}
+void EngineStructureTarget::createTable(const PhysicalTable& table) { engine_->createTable(table.name, table.columns); }
 
 void EngineStructureTarget::createIndex(const PhysicalIndex& index) {
     engine_->createIndex(index.name, index.tableName, index.flags, index.columns);

@@ -10,7 +10,7 @@
 namespace korvane {
 
 class EngineStructureTarget final : public PhysicalStructureTarget {
-  public:
+public:
     explicit EngineStructureTarget(IEngineConnection* engine) : engine_(engine) {}
     void createTable(const PhysicalTable& table) override;
     void createIndex(const PhysicalIndex& index) override;
@@ -22,7 +22,7 @@ class EngineStructureTarget final : public PhysicalStructureTarget {
     // schema whose stored name merely ends like a copy's is not one.
     void spare(std::function<bool(const core::wstring&)> spared) { spared_ = std::move(spared); }
 
-  private:
+private:
     IEngineConnection* engine_;  // not owned
     std::function<bool(const core::wstring&)> spared_;
 };

@@ -6,29 +6,29 @@
 #include <set>
 
 #include "database/structure/schema_name_check.h"
-#include "stmttext/storage_mapping.h"
+#include "interfaces/dbms_kind.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
-#include "platform/core/persistence_storage.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/step_points.h"
-#include "schema/db_error_raise.h"
-#include "interfaces/dbms_kind.h"
 #include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
 #include "schema/name_fold.h"
 #include "schema/record_buffer.h"
+#include "stmttext/storage_mapping.h"
 
 namespace korvane {
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-const ClassRegistrar structure_manager_record{core::make_class_record(
-    CLSID_DBStructureManager, &core::create_aggregate_only<DBStructureManager>,
-    core::class_kind_service, &IDBStructureManager::iid)};
+const ClassRegistrar structure_manager_record{
+    core::make_class_record(CLSID_DBStructureManager, &core::create_aggregate_only<DBStructureManager>,
+                            core::class_kind_service, &IDBStructureManager::iid)};
 
 const char16_t* const schema_object = u"DBSchema";
 const char16_t* const old_schema_object = u"DBSchemaOG";
@@ -42,9 +42,9 @@ const char16_t* const right_key = u"00000000000000000000000000000001";
 
 constexpr int32_t msg_restructuring_elsewhere = 543;
 constexpr int32_t msg_table_restructured_elsewhere = 544;  // table
-constexpr int32_t msg_table_not_a_copy = 570;               // table, the table of whose copy it has the name
-constexpr int32_t msg_referenced_table = 493;               // table, field, referring table
-constexpr int32_t msg_referenced_without_self = 499;        // table, field, referring table
+constexpr int32_t msg_table_not_a_copy = 570;              // table, the table of whose copy it has the name
+constexpr int32_t msg_referenced_table = 493;              // table, field, referring table
+constexpr int32_t msg_referenced_without_self = 499;       // table, field, referring table
 constexpr int32_t msg_restructuring_lost = 597;
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
@@ -55,9 +55,9 @@ bool load_stored(IEngineConnection* engine, const char16_t* name, core::ISeriali
     try {
         return engine->readStoredObject(name, into);
     } catch (const core::ListStreamException& e) {
-        throw core::ListStreamException(u"the stored object \"" + core::wstring(name) + u"\" cannot be read: " +
-                                            e.reason(),
-                                        e.position(), core::make_exception_object(e));
+        throw core::ListStreamException(
+            u"the stored object \"" + core::wstring(name) + u"\" cannot be read: " + e.reason(), e.position(),
+            core::make_exception_object(e));
     }
 }
 
@@ -118,8 +118,8 @@ void collect_base_names(const IDBTable* table, std::set<core::wstring, core::NoC
 }
 
 // The path of the table under `table` (itself included) whose stored name is `physical`.
-bool find_stored_as(const IDBTable* table, const core::wstring& physical, const core::wstring& path,
-                    core::wstring& out, int depth) {
+bool find_stored_as(const IDBTable* table, const core::wstring& physical, const core::wstring& path, core::wstring& out,
+                    int depth) {
     assert(depth < 64);
     if (names_equal(tableBaseName(table), physical)) {
         out = path;
@@ -209,8 +209,7 @@ const GenerationState* find_state(bool oldSchema, bool schema, bool changes) {
 
 }  // namespace
 
-void DBStructureManager::attach(IStatementPosition* position, IEngineConnection* engine,
-                                int32_t restore) {
+void DBStructureManager::attach(IStatementPosition* position, IEngineConnection* engine, int32_t restore) {
     Guard g(mutex_);
     // RESTORE reloads the stored objects so that its recovery rows are reached.
     const bool recover = restore != 0 && mode_ == generation_interrupted;
@@ -218,8 +217,7 @@ void DBStructureManager::attach(IStatementPosition* position, IEngineConnection*
     load(position, engine, restore != 0);
 }
 
-void DBStructureManager::load(IStatementPosition* position, IEngineConnection* engine,
-                              bool restore) {
+void DBStructureManager::load(IStatementPosition* position, IEngineConnection* engine, bool restore) {
     assert(engine != nullptr);
     // The three objects and the stamp are one state of the data file: read again when another
     // connection committed a change between the reads. A stamp newer than the schema loaded
@@ -279,8 +277,7 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
     }
 }
 
-void DBStructureManager::recover(IStatementPosition* position, IEngineConnection* engine,
-                                 int32_t recovery) {
+void DBStructureManager::recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery) {
     if (recovery == finish) {
         if (!newSchema_) newSchema_ = copy_schema(storedNewSchema_.get());
         removeOldGeneration(position, engine);
@@ -291,8 +288,7 @@ void DBStructureManager::recover(IStatementPosition* position, IEngineConnection
     }
 }
 
-int64_t DBStructureManager::readSteadily(IEngineConnection* engine,
-                                         const std::function<void()>& read) {
+int64_t DBStructureManager::readSteadily(IEngineConnection* engine, const std::function<void()>& read) {
     // Every commit that changes a schema or the generations changes a table in the same
     // transaction, and the catalogue's version only grows: the same version before and after
     // means that no such commit came between (a connection that has no version reads once).
@@ -464,10 +460,10 @@ struct DBStructureManager::Snapshot {
 
 std::shared_ptr<const DBStructureManager::Snapshot> DBStructureManager::snapshot() {
     Guard g(mutex_);
-    return std::make_shared<const Snapshot>(Snapshot{
-        copy_schema(storedSchema_.get()), copy_schema(currentSchema_.get()), copy_schema(storedNewSchema_.get()),
-        copy_schema(newSchema_.get()), currentModified_, newModified_, stale_, swapBegun_,
-        static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
+    return std::make_shared<const Snapshot>(
+        Snapshot{copy_schema(storedSchema_.get()), copy_schema(currentSchema_.get()),
+                 copy_schema(storedNewSchema_.get()), copy_schema(newSchema_.get()), currentModified_, newModified_,
+                 stale_, swapBegun_, static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
 }
 
 void DBStructureManager::restore(const Snapshot& s, IEngineConnection* engine, bool unheard) {
@@ -633,8 +629,7 @@ void DBStructureManager::refuseTableAsCopy(IStatementPosition* position, const c
     raise_db_error_fmt(position, msg_table_not_a_copy, holder, copied);
 }
 
-void DBStructureManager::commitNewGeneration(IStatementPosition* position,
-                                             IEngineConnection* engine) {
+void DBStructureManager::commitNewGeneration(IStatementPosition* position, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
     assert(newSchema_);
@@ -646,8 +641,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
             raise_db_error_args(position, message, {names[0], names[1], names[2]});
     }
     for (const auto& table : newSchema_->tables())
-        if (find_dangling(table.get(), field, owner))
-            raise_db_error_fmt(position, 484, field, owner);
+        if (find_dangling(table.get(), field, owner)) raise_db_error_fmt(position, 484, field, owner);
     // Refused before anything is swapped: a rename onto a table's stored name would replace it.
     for (const auto& [name, entry] : changes_->entries()) {
         if (entry.hasOld) refuseTableAsCopy(position, name + u"OG", name);

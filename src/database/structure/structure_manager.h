@@ -15,7 +15,7 @@
 namespace korvane {
 
 class DBStructureManager : public core::Implements<IDBStructureManager> {
-  public:
+public:
     DBStructureManager();
 
     core::InterfacePtr<IDBSchema> storedSchema() override;
@@ -94,9 +94,9 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     void keepRightForBatch(bool keep);
     // Whether what this process holds of a restructuring is what the data file says: a new
     // generation being built here needs every copy its change list records (t + "NG" in the
-    // catalogue) and the right (its record lock), which no other process may hold. Where the file disagrees (the engine took the
-    // copies back, or the right went) what was loaded is forgotten and the next batch loads what
-    // the file holds; the answer is then false and the caller is owed message 597
+    // catalogue) and the right (its record lock), which no other process may hold. Where the file disagrees (the engine
+    // took the copies back, or the right went) what was loaded is forgotten and the next batch loads what the file
+    // holds; the answer is then false and the caller is owed message 597
     // (`raiseLostRestructuring`). Called where the right and the copies can have changed: at
     // every schema statement and at every end of a transaction.
     bool confirmRestructuring(IEngineConnection* engine);
@@ -107,8 +107,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // Message 544 naming `table` when another process restructures it: its new generation's copy
     // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
     // Called inside the writer's transaction, which the restructuring's batches exclude.
-    void refuseWriteDuringRestructuring(IStatementPosition* position, IEngineConnection* engine,
-                                        const IDBTable* table);
+    void refuseWriteDuringRestructuring(IStatementPosition* position, IEngineConnection* engine, const IDBTable* table);
     // Whether the stored schema is still the one loaded, looked at only when the data file's
     // catalogue moved since the last look (`IEngineConnection::catalogueVersion`, read by the
     // engine for its own use). When another connection changed it, what was loaded is loaded
@@ -137,7 +136,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // generation copy, whatever its ending: the copies are those the change list records.
     core::wstring tableStoredAs(const core::wstring& physical);
 
-  private:
+private:
     // Message 570 when `copy`, the name of a generation copy of the table stored as `base`, is the
     // stored name of a table of the schemas: the copy would replace or be that table.
     void refuseTableAsCopy(IStatementPosition* position, const core::wstring& copy, const core::wstring& base);
@@ -156,7 +155,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     core::InterfacePtr<DBChangeList> changes_;
     int32_t clientCount_ = 0;
     uint64_t version_ = 0;
-    IEngineConnection* dataFile_ = nullptr;  // never used to reach the connection
+    IEngineConnection* dataFile_ = nullptr;          // never used to reach the connection
     const struct GenerationState* found_ = nullptr;  // the row of the last load while mode is not 0
     // What the stored objects were when this manager last loaded or wrote them (empty: unknown).
     std::string stamp_;

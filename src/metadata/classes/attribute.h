@@ -26,13 +26,13 @@ inline constexpr core::GUID indexing = core::make_guid("{A93A67A0-1955-11D6-A3C7
 }  // namespace attribute_property
 
 class AttributeClass final : public MDClass {
-  public:
+public:
     AttributeClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class AttributeObject final : public MDObjectWith<MDTypedObject, IAttributeObject> {
-  public:
+public:
     AttributeObject();
 
     KORVANE_MD_TYPED_OPERATIONS
@@ -40,7 +40,7 @@ class AttributeObject final : public MDObjectWith<MDTypedObject, IAttributeObjec
     void setIndexing(int32_t ordinal) override;
     int32_t indexing() override { return indexing_; }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -49,7 +49,7 @@ class AttributeObject final : public MDObjectWith<MDTypedObject, IAttributeObjec
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     int32_t indexing_ = 0;
 };
 

@@ -41,9 +41,8 @@ const PropertyPlace own_properties[] = {
 };
 
 const core::GUID* const child_classes[] = {
-    &CLSID_MDLanguage,      &CLSID_MDSubsystem, &CLSID_MDStyleElement,      &CLSID_MDStyle,
-    &CLSID_MDCommonPicture, &CLSID_MDInterface, &CLSID_MDRole,              &CLSID_MDCommonTemplate,
-    &CLSID_MDFilterCriterion, &CLSID_MDCommonModule,
+    &CLSID_MDLanguage,  &CLSID_MDSubsystem, &CLSID_MDStyleElement,   &CLSID_MDStyle,           &CLSID_MDCommonPicture,
+    &CLSID_MDInterface, &CLSID_MDRole,      &CLSID_MDCommonTemplate, &CLSID_MDFilterCriterion, &CLSID_MDCommonModule,
 };
 
 constexpr int32_t current_block_version = 14;
@@ -52,10 +51,8 @@ core::wstring widen_ascii(const std::string& text) { return core::wstring(text.b
 
 // A stored id: a GUID, or in old blocks a 32-bit number that replaces the first 32 bits.
 void read_stored_id(core::ListInStream& in, int32_t version, core::GUID& id) {
-    if (version < 10)
-        id.Data1 = static_cast<uint32_t>(in.getLong());
-    else
-        id = in.getGUID();
+    if (version < 10) id.Data1 = static_cast<uint32_t>(in.getLong());
+    else id = in.getGUID();
 }
 
 core::InterfacePtr<core::ILocalString> load_local_string(core::IInPersistenceStorage* storage) {
@@ -150,8 +147,8 @@ IMDObject* ConfigurationMainObject::ownerSeenByChildren() {
     return root != nullptr ? root : asMDObject();
 }
 
-bool ConfigurationMainObject::validateChildProperty(IMDObject* child, const core::GUID& propertyId,
-                                                    core::Value& value, core::wstring& message, bool allowFix) {
+bool ConfigurationMainObject::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                                                    core::wstring& message, bool allowFix) {
     if (!(propertyId == md_property::language_code) || child == nullptr || child->getClass() == nullptr)
         return MDObject::validateChildProperty(child, propertyId, value, message, allowFix);
     return validate_unique_text(child, childList(child->getClass()->classId()), value, message, allowFix, 708,
@@ -182,9 +179,12 @@ bool ConfigurationMainObject::getClassProperty(int32_t ordinal, core::Value& out
         case 4: create_value_by_type_id(out, BuiltInLanguageVariantTypeId, &builtInLanguageVariant_); return true;
         case 5: out = core::Value(detailedInformation_); return true;
         case 6: out = core::Value(briefInformation_); return true;
-        case 7: case 8: case 11: case 16: case 17: case 18:
-            out = core::Value(contentPart(ordinal));
-            return true;
+        case 7:
+        case 8:
+        case 11:
+        case 16:
+        case 17:
+        case 18: out = core::Value(contentPart(ordinal)); return true;
         case 9: out = core::Value(vendor_); return true;
         case 10: out = core::Value(version_); return true;
         case 12: make_md_ref(out, &defaultStyle_); return true;
@@ -203,10 +203,8 @@ bool ConfigurationMainObject::setClassProperty(int32_t ordinal, const core::Valu
             // Ordinal 3 reads the stored form, so a stored form written back is kept as it is (as
             // the class block reads it); any other text is a password and is hashed.
             const core::wstring text = value.toText();
-            if (core::is_password_hash(core::narrow(text)))
-                password_ = text;
-            else
-                storePassword(text);
+            if (core::is_password_hash(core::narrow(text))) password_ = text;
+            else storePassword(text);
             break;
         }
         case 4: {
@@ -216,16 +214,25 @@ bool ConfigurationMainObject::setClassProperty(int32_t ordinal, const core::Valu
             builtInLanguageVariant_ = enumValue->ordinal();
             break;
         }
-        case 5: case 6: {
+        case 5:
+        case 6: {
             auto text = value.getObject<core::ILocalString>();
             if (!text) return true;
             (ordinal == 5 ? detailedInformation_ : briefInformation_) = text;
             break;
         }
-        case 7: case 8: case 11: case 16: case 17: case 18: break;  // content changes through its part
+        case 7:
+        case 8:
+        case 11:
+        case 16:
+        case 17:
+        case 18: break;  // content changes through its part
         case 9: vendor_ = value.toText(); break;
         case 10: version_ = value.toText(); break;
-        case 12: case 13: case 14: case 15: {
+        case 12:
+        case 13:
+        case 14:
+        case 15: {
             auto reference = value.getObject<IMDContentItem>();
             if (!reference) return true;
             core::GUID* ids[] = {&defaultStyle_, &defaultLanguage_, &defaultInerface_, &defaultRole_};
@@ -294,11 +301,8 @@ void ConfigurationMainObject::setVersion(const core::wstring& text) {
 }
 
 namespace {
-MDContentOut& base_of(MDContentOut& out, IMDContent* part) {
-    return out = core::query_interface<core::IUnknown>(part);
-}
-MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& classId,
-                        bool* loaded) {
+MDContentOut& base_of(MDContentOut& out, IMDContent* part) { return out = core::query_interface<core::IUnknown>(part); }
+MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& classId, bool* loaded) {
     if (loaded != nullptr) *loaded = false;
     if (part == nullptr) return out = nullptr;
     return part->loadObject(out, classId, loaded);
@@ -306,31 +310,22 @@ MDContentOut& load_part(MDContentOut& out, IMDContent* part, const core::GUID& c
 bool save_part(IMDContent* part) { return part == nullptr || part->saveObject(); }
 }  // namespace
 
-MDContentOut& ConfigurationMainObject::logo(MDContentOut& out) {
-    return base_of(out, logoPart_.get());
-}
-MDContentOut& ConfigurationMainObject::splash(MDContentOut& out) {
-    return base_of(out, splashPart_.get());
-}
+MDContentOut& ConfigurationMainObject::logo(MDContentOut& out) { return base_of(out, logoPart_.get()); }
+MDContentOut& ConfigurationMainObject::splash(MDContentOut& out) { return base_of(out, splashPart_.get()); }
 
-MDContentOut& ConfigurationMainObject::loadApplicationModule(MDContentOut& out,
-                                                             const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadApplicationModule(MDContentOut& out, const core::GUID& classId,
                                                              bool* loaded) {
     return load_part(out, applicationModulePart_.get(), classId, loaded);
 }
 bool ConfigurationMainObject::saveApplicationModule() { return save_part(applicationModulePart_.get()); }
 
-MDContentOut& ConfigurationMainObject::loadExternalConnectionModule(MDContentOut& out,
-                                                                    const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId,
                                                                     bool* loaded) {
     return load_part(out, externalConnectionModulePart_.get(), classId, loaded);
 }
-bool ConfigurationMainObject::saveExternalConnectionModule() {
-    return save_part(externalConnectionModulePart_.get());
-}
+bool ConfigurationMainObject::saveExternalConnectionModule() { return save_part(externalConnectionModulePart_.get()); }
 
-MDContentOut& ConfigurationMainObject::loadParentConfigurations(MDContentOut& out,
-                                                                const core::GUID& classId,
+MDContentOut& ConfigurationMainObject::loadParentConfigurations(MDContentOut& out, const core::GUID& classId,
                                                                 bool* loaded) {
     return load_part(out, parentConfigurationsPart_.get(), classId, loaded);
 }

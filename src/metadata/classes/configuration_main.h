@@ -9,8 +9,10 @@
 
 namespace korvane {
 
-inline constexpr core::GUID CLSID_ConfigurationMainObjectClass = core::make_guid("{B1053249-ABE6-11D4-9434-004095E12FC7}");
-inline constexpr core::GUID CLSID_ConfigurationMainClassClass = core::make_guid("{B1053247-ABE6-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_ConfigurationMainObjectClass =
+    core::make_guid("{B1053249-ABE6-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_ConfigurationMainClassClass =
+    core::make_guid("{B1053247-ABE6-11D4-9434-004095E12FC7}");
 // The enumeration of the configuration's script language.
 inline constexpr core::GUID BuiltInLanguageVariantTypeId = core::make_guid("{81BA9521-7FA7-4322-9E01-4F1FD5942C33}");
 
@@ -35,14 +37,13 @@ inline constexpr core::GUID help = core::make_guid("{038B5C85-FB1C-4082-9C4C-E69
 }  // namespace main_property
 
 class ConfigurationMainClass final : public MDClass {
-  public:
+public:
     ConfigurationMainClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
-class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurationMainObject>,
-                                      public IMDTypeProvider {
-  public:
+class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurationMainObject>, public IMDTypeProvider {
+public:
     ConfigurationMainObject();
     ~ConfigurationMainObject() override;
 
@@ -70,18 +71,15 @@ class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurati
     void setDefaultLanguage(const core::GUID& id) override;
     void setDefaultInerface(const core::GUID& id) override;
     void setDefaultRole(const core::GUID& id) override;
-    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID& classId,
-                                        bool* loaded) override;
+    MDContentOut& loadApplicationModule(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
     bool saveApplicationModule() override;
-    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId,
-                                               bool* loaded) override;
+    MDContentOut& loadExternalConnectionModule(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
     bool saveExternalConnectionModule() override;
     core::wstring& vendor(core::wstring& out) override { return out = vendor_; }
     void setVendor(const core::wstring& text) override;
     core::wstring& version(core::wstring& out) override { return out = version_; }
     void setVersion(const core::wstring& text) override;
-    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID& classId,
-                                           bool* loaded) override;
+    MDContentOut& loadParentConfigurations(MDContentOut& out, const core::GUID& classId, bool* loaded) override;
     bool saveParentConfigurations() override;
 
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }
@@ -91,7 +89,7 @@ class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurati
     }
     void regenerateTypeIds() override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -101,7 +99,7 @@ class ConfigurationMainObject final : public MDObjectWith<MDObject, IConfigurati
     bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
                                core::wstring& message, bool allowFix) override;
 
-  private:
+private:
     core::InterfacePtr<IMDContent> makePart(uint32_t subIndex);
     IMDContent* contentPart(int32_t ordinal);
     // Stores the hashed form of a password text (an empty text stays empty).

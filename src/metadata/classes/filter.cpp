@@ -35,8 +35,7 @@ void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& pare
 }
 
 FilterObject::FilterObject()
-    : MDObjectWith(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list,
-                   core::TypeDomainPattern()),
+    : MDObjectWith(CLSID_MDFilterCriterion, CLSID_FilterObjectClass, subsystems_list, core::TypeDomainPattern()),
       content_(make_md_ref_list({})) {}
 
 void* FilterObject::findInterface(const core::GUID& riid) {
@@ -157,10 +156,8 @@ void FilterObject::loadClassBlock(core::IInPersistenceStorage* storage) {
     in.getEndOfList();
     content_ = load_md_ref_list(storage);
     loadSubsystems(storage, true);
-    if (version >= 3)
-        defaultForm_ = in.getGUID();
-    else
-        defaultForm_.Data1 = static_cast<uint32_t>(in.getInt());
+    if (version >= 3) defaultForm_ = in.getGUID();
+    else defaultForm_.Data1 = static_cast<uint32_t>(in.getInt());
     in.skipListContent();
     in.getEndOfList();
     register_type_owner(asMDObject(), this);

@@ -22,7 +22,7 @@ inline constexpr core::GUID default_form = core::make_guid("{3E8C558E-64B4-405D-
 }  // namespace filter_property
 
 class FilterClass final : public MDClass, public IMDRightsProvider {
-  public:
+public:
     FilterClass();
 
     KORVANE_MD_CLASS_UNKNOWN
@@ -31,13 +31,12 @@ class FilterClass final : public MDClass, public IMDRightsProvider {
     // The class's rights group holding View, and the class entered under the parent class.
     void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 };
 
-class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>,
-                           public IMDTypeProvider {
-  public:
+class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>, public IMDTypeProvider {
+public:
     FilterObject();
 
     KORVANE_MD_OBJECT_UNKNOWN
@@ -64,7 +63,7 @@ class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>,
     core::GUID& typeId(core::GUID& out, int32_t index) override;
     void regenerateTypeIds() override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -73,7 +72,7 @@ class FilterObject final : public MDObjectWith<MDTypedObject, IFilterObject>,
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::InterfacePtr<IMDRefList> content_;
     core::GUID defaultForm_{};
     GeneratedTypeIds typeIds_;

@@ -33,9 +33,7 @@ FormObject::FormObject() : MDObjectWith(CLSID_MDForm, CLSID_FormObjectClass, con
     }
 }
 
-FormObject::~FormObject() {
-    detach_content_part(help_.get(), asMDObject());
-}
+FormObject::~FormObject() { detach_content_part(help_.get(), asMDObject()); }
 
 void* FormObject::findInterface(const core::GUID& riid) {
     if (riid == IFormObject::iid) return static_cast<IFormObject*>(this);

@@ -17,13 +17,13 @@ inline constexpr core::GUID form = core::make_guid("{32E087AB-1491-49B6-ABA7-435
 }  // namespace form_property
 
 class FormClass final : public MDClass {
-  public:
+public:
     FormClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class FormObject final : public MDObjectWith<MDContentObject, IFormObject> {
-  public:
+public:
     FormObject();
     ~FormObject() override;
 
@@ -33,7 +33,7 @@ class FormObject final : public MDObjectWith<MDContentObject, IFormObject> {
     }
     bool saveContent() override { return savePartContent(); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -41,7 +41,7 @@ class FormObject final : public MDObjectWith<MDContentObject, IFormObject> {
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::InterfacePtr<IMDContent> help_;
     bool includeHelpInContents_ = false;
 };

@@ -12,13 +12,13 @@ inline constexpr core::GUID CLSID_LanguageClassClass = core::make_guid("{B105324
 inline constexpr core::GUID CLSID_LanguageObjectClass = core::make_guid("{B105324A-ABE6-11D4-9434-004095E12FC7}");
 
 class LanguageClass final : public MDClass {
-  public:
+public:
     LanguageClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class LanguageObject final : public MDObjectWith<MDObject, ILanguageObject> {
-  public:
+public:
     LanguageObject();
 
     // A default code first: the text of message 509 followed by one more than the largest number
@@ -28,7 +28,7 @@ class LanguageObject final : public MDObjectWith<MDObject, ILanguageObject> {
     core::wstring& languageCode(core::wstring& out) override { return out = languageCode_; }
     void setLanguageCode(const core::wstring& code) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -36,7 +36,7 @@ class LanguageObject final : public MDObjectWith<MDObject, ILanguageObject> {
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::wstring languageCode_;
 };
 

@@ -10,10 +10,10 @@
 namespace korvane {
 
 class ListedContentObject : public MDContentObject {
-  public:
+public:
     void attach() override;
 
-  protected:
+protected:
     using MDContentObject::MDContentObject;
 
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;

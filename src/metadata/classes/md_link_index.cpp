@@ -18,9 +18,7 @@ core::InterfacePtr<core::IUnknown> identity_of(IMDObject* object) {
     return core::query_interface<core::IUnknown>(object);
 }
 
-IMDObject* root_object_of(IMDObject* object) {
-    return md_object_of(get_metadata_root(object));
-}
+IMDObject* root_object_of(IMDObject* object) { return md_object_of(get_metadata_root(object)); }
 
 // The objects the object's BasedOn names, in list order; ids that find nothing are skipped.
 void resolve_based_on(IMDObject* object, IMDObject* root, IdSet& ids, Objects& out) {

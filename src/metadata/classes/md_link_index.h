@@ -16,7 +16,7 @@
 namespace korvane {
 
 class MDLinkIndex final : public core::Implements<IMDLinkIndex> {
-  public:
+public:
     using Objects = std::vector<core::InterfacePtr<IMDObject>>;
     using LinkMap = std::unordered_map<core::GUID, Objects, core::GuidHash>;
 
@@ -26,7 +26,7 @@ class MDLinkIndex final : public core::Implements<IMDLinkIndex> {
     void basedOnList(IMDObject* object, Objects& out) override;
     void usersOf(IMDObject* object, Objects& out) override;
 
-  private:
+private:
     // Whether the caches were built for the configuration the object belongs to.
     bool cachedFor(IMDObject* object);
 

@@ -76,9 +76,8 @@ core::wstring& MDNavigator::fullName(core::wstring& out, IMDObject* object, int3
     return out;
 }
 
-core::wstring& MDNavigator::fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id,
-                                         int32_t language, bool byNames, std::string_view languageCode, bool plural,
-                                         bool withKind) {
+core::wstring& MDNavigator::fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id, int32_t language,
+                                         bool byNames, std::string_view languageCode, bool plural, bool withKind) {
     out.clear();
     if (core::is_null(id)) return out;
     IMDObject* object = find_metadata_object(scope, &id);
@@ -178,14 +177,16 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
         const core::GUID classId = mdClass->childClassId(i);
         const int32_t count = object->childCount(classId);
         for (int32_t j = 0; j < count; ++j)
-            if (core::InterfacePtr<IMDObject> child{object->child(classId, j)}) collectReferrers(child.get(), out, target, properties);
+            if (core::InterfacePtr<IMDObject> child{object->child(classId, j)})
+                collectReferrers(child.get(), out, target, properties);
     }
 }
 
 core::InterfacePtr<core::IUnknown>& MDNavigator::createScriptObject(core::InterfacePtr<core::IUnknown>& out,
-                                                                   core::IUnknown* context, IMDObject* object) {
+                                                                    core::IUnknown* context, IMDObject* object) {
     out = nullptr;
-    core::GUID classId = object != nullptr && object->getClass() != nullptr ? object->getClass()->secondId() : core::GUID{};
+    core::GUID classId =
+        object != nullptr && object->getClass() != nullptr ? object->getClass()->secondId() : core::GUID{};
     if (core::is_null(classId)) classId = CLSID_MDScriptObject;
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return out;

@@ -14,7 +14,7 @@ inline constexpr core::GUID CLSID_MDScriptObject = CLSID_MetadataObjectWrapper;
 using IMDScriptObjectBind = IMDScriptObject;
 
 class MDNavigator final : public core::Implements<IMDNavigator> {
-  public:
+public:
     core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t language, bool byNames,
                             std::string_view languageCode, bool plural, bool withKind) override;
     core::wstring& fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id, int32_t language,
@@ -27,8 +27,7 @@ class MDNavigator final : public core::Implements<IMDNavigator> {
     void collectReferrers(IMDObject* object, std::set<core::GUID>& out, const core::GUID& target,
                           const std::map<core::GUID, std::vector<core::GUID>>& properties) override;
     core::InterfacePtr<core::IUnknown>& createScriptObject(core::InterfacePtr<core::IUnknown>& out,
-                                                           core::IUnknown* context,
-                                                           IMDObject* object) override;
+                                                           core::IUnknown* context, IMDObject* object) override;
     core::wstring& kindText(core::wstring& out, const int32_t* code) override;
     void objectsOfClass(std::vector<IMDObject*>& out, IMDObject* object, const core::GUID& classId) override;
     core::wstring& presentationIn(core::wstring& out, IMDObject* object, const core::wstring& languageCode) override;

@@ -9,7 +9,7 @@
 namespace korvane {
 
 class MDTypedObject : public MDContentObject {
-  protected:
+protected:
     // `parts` as MDContentObject takes them (a filter has the Subsytems list).
     MDTypedObject(const core::GUID& mdClassId, const core::GUID& componentClassId, unsigned parts,
                   core::TypeDomainPattern type)
@@ -37,18 +37,18 @@ class MDTypedObject : public MDContentObject {
 
 // The operations of IMDTypedObject of a class derived from MDTypedObject and from an interface that
 // extends IMDTypedObject.
-#define KORVANE_MD_TYPED_OPERATIONS                                                              \
-    uint32_t getLength() override { return typedLength(); }                                      \
-    int32_t getAllowedLength() override { return typedAllowedLength(); }                         \
-    uint32_t getFractionDigits() override { return typedFractionDigits(); }                      \
-    bool getAllowedSign() override { return typedAllowedSign(); }                                \
-    int32_t getDateFractions() override { return typedDateFractions(); }                         \
-    const core::TypeDomainPattern& getType() override { return typePattern_; }                   \
-    void setLength(uint32_t length) override { setTypedLength(length); }                         \
-    void setAllowedLength(int32_t allowed) override { setTypedAllowedLength(allowed); }          \
-    void setFractionDigits(uint32_t digits) override { setTypedFractionDigits(digits); }         \
-    void setAllowedSign(bool nonNegative) override { setTypedAllowedSign(nonNegative); }         \
-    void setDateFractions(int32_t fractions) override { setTypedDateFractions(fractions); }      \
+#define KORVANE_MD_TYPED_OPERATIONS                                                         \
+    uint32_t getLength() override { return typedLength(); }                                 \
+    int32_t getAllowedLength() override { return typedAllowedLength(); }                    \
+    uint32_t getFractionDigits() override { return typedFractionDigits(); }                 \
+    bool getAllowedSign() override { return typedAllowedSign(); }                           \
+    int32_t getDateFractions() override { return typedDateFractions(); }                    \
+    const core::TypeDomainPattern& getType() override { return typePattern_; }              \
+    void setLength(uint32_t length) override { setTypedLength(length); }                    \
+    void setAllowedLength(int32_t allowed) override { setTypedAllowedLength(allowed); }     \
+    void setFractionDigits(uint32_t digits) override { setTypedFractionDigits(digits); }    \
+    void setAllowedSign(bool nonNegative) override { setTypedAllowedSign(nonNegative); }    \
+    void setDateFractions(int32_t fractions) override { setTypedDateFractions(fractions); } \
     void setType(const core::TypeDomainPattern& type) override { replaceType(type); }
 
 }  // namespace korvane

@@ -17,8 +17,8 @@
 namespace korvane {
 
 namespace {
-const ClassRegistrar configuration_main_object_record{core::make_class_record(
-    CLSID_ConfigurationMainObjectClass, &core::create_instance<ConfigurationMainObject>)};
+const ClassRegistrar configuration_main_object_record{
+    core::make_class_record(CLSID_ConfigurationMainObjectClass, &core::create_instance<ConfigurationMainObject>)};
 const ClassRegistrar configuration_main_class_record{
     core::make_class_record(CLSID_ConfigurationMainClassClass, &core::create_instance<ConfigurationMainClass>)};
 const ClassRegistrar language_class_record{
@@ -29,7 +29,8 @@ const ClassRegistrar subsystem_object_record{
     core::make_class_record(CLSID_SubsystemObjectClass, &core::create_instance<SubsystemObject>)};
 const ClassRegistrar subsystem_class_record{
     core::make_class_record(CLSID_SubsystemClassClass, &core::create_instance<SubsystemClass>)};
-const ClassRegistrar navigator_record{core::make_class_record(CLSID_MDNavigator, &core::create_instance<MDNavigator>, 1)};
+const ClassRegistrar navigator_record{
+    core::make_class_record(CLSID_MDNavigator, &core::create_instance<MDNavigator>, 1)};
 
 // The top-level classes of the configuration.
 const ClassRegistrar style_element_object_record{
@@ -56,7 +57,8 @@ const ClassRegistrar filter_class_record{
     core::make_class_record(CLSID_FilterClassClass, &core::create_instance<FilterClass>)};
 const ClassRegistrar filter_object_record{
     core::make_class_record(CLSID_FilterObjectClass, &core::create_instance<FilterObject>)};
-const ClassRegistrar form_class_record{core::make_class_record(CLSID_FormClassClass, &core::create_instance<FormClass>)};
+const ClassRegistrar form_class_record{
+    core::make_class_record(CLSID_FormClassClass, &core::create_instance<FormClass>)};
 const ClassRegistrar form_object_record{
     core::make_class_record(CLSID_FormObjectClass, &core::create_instance<FormObject>)};
 

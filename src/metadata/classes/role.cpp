@@ -19,16 +19,14 @@ MDObjectOut& RoleClass::createObject(MDObjectOut& out) {
     return out;
 }
 
-RoleObject::RoleObject()
-    : MDObjectWith(CLSID_MDRole, CLSID_RoleObjectClass, content_part | subsystems_list) {}
+RoleObject::RoleObject() : MDObjectWith(CLSID_MDRole, CLSID_RoleObjectClass, content_part | subsystems_list) {}
 
 void* RoleObject::findInterface(const core::GUID& riid) {
     if (riid == IRoleObject::iid) return static_cast<IRoleObject*>(this);
     return MDObject::findInterface(riid);
 }
 
-core::InterfacePtr<IRoleRights>& RoleObject::rights(core::InterfacePtr<IRoleRights>& out,
-                                                    bool uncached) {
+core::InterfacePtr<IRoleRights>& RoleObject::rights(core::InterfacePtr<IRoleRights>& out, bool uncached) {
     core::InterfacePtr<core::IUnknown> content =
         uncached ? loadPartContentUncached(CLSID_RoleRights) : loadPartContent(CLSID_RoleRights, nullptr);
     core::InterfacePtr<IRoleRights> table;

@@ -16,22 +16,21 @@ inline constexpr core::GUID rights = core::make_guid("{3245B9FE-57F9-43DC-9C11-0
 }  // namespace role_property
 
 class RoleClass final : public MDClass {
-  public:
+public:
     RoleClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class RoleObject final : public MDObjectWith<MDContentObject, IRoleObject> {
-  public:
+public:
     RoleObject();
 
-    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out,
-                                            bool uncached) override;
+    core::InterfacePtr<IRoleRights>& rights(core::InterfacePtr<IRoleRights>& out, bool uncached) override;
     bool saveContent() override { return savePartContent(); }
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;

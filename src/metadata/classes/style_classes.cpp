@@ -86,8 +86,7 @@ MDObjectOut& StyleClass::createObject(MDObjectOut& out) {
     return out;
 }
 
-StyleObject::StyleObject()
-    : MDObjectWith(CLSID_MDStyle, CLSID_StyleObjectClass, content_part | subsystems_list) {}
+StyleObject::StyleObject() : MDObjectWith(CLSID_MDStyle, CLSID_StyleObjectClass, content_part | subsystems_list) {}
 
 void* StyleObject::findInterface(const core::GUID& riid) {
     if (riid == IStyleObject::iid) return static_cast<IStyleObject*>(this);
@@ -120,17 +119,14 @@ MDObjectOut& CommonPictureClass::createObject(MDObjectOut& out) {
 }
 
 CommonPictureObject::CommonPictureObject()
-    : MDObjectWith(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass,
-                   content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonPicture, CLSID_CommonPictureObjectClass, content_part | subsystems_list) {}
 
 void* CommonPictureObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonPictureObject::iid) return static_cast<ICommonPictureObject*>(this);
     return MDObject::findInterface(riid);
 }
 
-bool CommonPictureObject::getClassProperty(int32_t ordinal, core::Value& out) {
-    return getContentOrList(ordinal, out);
-}
+bool CommonPictureObject::getClassProperty(int32_t ordinal, core::Value& out) { return getContentOrList(ordinal, out); }
 
 bool CommonPictureObject::setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) {
     switch (ordinal) {

@@ -27,13 +27,13 @@ inline constexpr core::GUID picture = core::make_guid("{02F3F4DD-36AB-4FD0-A714-
 }  // namespace style_property
 
 class StyleElementClass final : public MDClass {
-  public:
+public:
     StyleElementClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyleElementObject> {
-  public:
+public:
     StyleElementObject();
 
     int32_t elementType() override { return elementType_; }
@@ -41,7 +41,7 @@ class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyle
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
@@ -49,18 +49,18 @@ class StyleElementObject final : public MDObjectWith<ListedContentObject, IStyle
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     int32_t elementType_ = 0;
 };
 
 class StyleClass final : public MDClass {
-  public:
+public:
     StyleClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class StyleObject final : public MDObjectWith<ListedContentObject, IStyleObject> {
-  public:
+public:
     StyleObject();
 
     MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
@@ -73,20 +73,20 @@ class StyleObject final : public MDObjectWith<ListedContentObject, IStyleObject>
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
 };
 
 class CommonPictureClass final : public MDClass {
-  public:
+public:
     CommonPictureClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonPictureObject final : public MDObjectWith<ListedContentObject, ICommonPictureObject> {
-  public:
+public:
     CommonPictureObject();
 
     MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
@@ -96,7 +96,7 @@ class CommonPictureObject final : public MDObjectWith<ListedContentObject, IComm
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     // Picture takes any content part, also another object's (it keeps naming that object's entry).

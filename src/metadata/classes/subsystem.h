@@ -14,23 +14,23 @@ inline constexpr core::GUID CLSID_SubsystemObjectClass = core::make_guid("{37F2F
 inline constexpr core::GUID CLSID_SubsystemClassClass = core::make_guid("{37F2FA9C-B276-11D4-9435-004095E12FC7}");
 
 class SubsystemClass final : public MDClass {
-  public:
+public:
     SubsystemClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class SubsystemObject final : public MDContentObject {
-  public:
+public:
     SubsystemObject();
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     bool includeHelpInContents_ = false;
 };
 

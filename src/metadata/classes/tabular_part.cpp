@@ -18,8 +18,7 @@ MDObjectOut& TabularPartClass::createObject(MDObjectOut& out) {
     return out;
 }
 
-TabularPartObject::TabularPartObject()
-    : MDObjectWith(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
+TabularPartObject::TabularPartObject() : MDObjectWith(CLSID_MDTabularPart, CLSID_TabularPartObjectClass) {}
 
 void* TabularPartObject::findInterface(const core::GUID& riid) {
     if (riid == ITabularPartObject::iid) return static_cast<ITabularPartObject*>(this);
@@ -57,12 +56,9 @@ int32_t TabularPartObject::indexOfTypeId(const core::GUID& id) {
 
 core::GUID& TabularPartObject::typeId(core::GUID& out, int32_t index) {
     switch (index) {
-        case 0:
-            return out = typeIds_.ids[0];
-        case 1:
-            return out = typeIds_.ids[2];
-        default:
-            return out = core::GUID{};
+        case 0: return out = typeIds_.ids[0];
+        case 1: return out = typeIds_.ids[2];
+        default: return out = core::GUID{};
     }
 }
 
@@ -100,14 +96,10 @@ void TabularPartObject::loadClassBlock(core::IInPersistenceStorage* storage) {
     core::ListInStream& in = storage->stream();
     in.getBeginOfList();
     const int version = in.getInt();
-    if (version >= 1)
-        typeIds_.read(in, 0, 2);
-    else
-        typeIds_.renew(0, 2);
-    if (version >= 2)
-        typeIds_.read(in, 2, 4);
-    else
-        typeIds_.renew(2, 4);
+    if (version >= 1) typeIds_.read(in, 0, 2);
+    else typeIds_.renew(0, 2);
+    if (version >= 2) typeIds_.read(in, 2, 4);
+    else typeIds_.renew(2, 4);
     // Ids made here change from load to load until they are saved.
     if (version < 2) data_.modified = true;
     in.getBeginOfList();

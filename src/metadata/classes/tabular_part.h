@@ -6,8 +6,8 @@
 
 #include "interfaces/md_object.h"
 #include "metadata/classes/generated_type_ids.h"
-#include "metadata/core/md_object.h"
 #include "metadata/core/md_class.h"
+#include "metadata/core/md_object.h"
 
 namespace korvane {
 
@@ -15,7 +15,7 @@ inline constexpr core::GUID CLSID_TabularPartObjectClass = core::make_guid("{019
 inline constexpr core::GUID CLSID_TabularPartClassClass = core::make_guid("{0195E802-B157-11D4-9435-004095E12FC7}");
 
 class TabularPartClass final : public MDClass {
-  public:
+public:
     TabularPartClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
@@ -23,7 +23,7 @@ class TabularPartClass final : public MDClass {
 class TabularPartObject final : public MDObjectWith<MDObject, ITabularPartObject>,
                                 public IMDTypeProvider,
                                 public IMDValueFactory {
-  public:
+public:
     TabularPartObject();
 
     KORVANE_MD_OBJECT_UNKNOWN
@@ -47,13 +47,13 @@ class TabularPartObject final : public MDObjectWith<MDObject, ITabularPartObject
     // attributes; null for any other id, or when the source cannot be made.
     void createValue(core::InterfacePtr<core::IUnknown>& out, const core::GUID& typeId) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     // {2, ids 0-3, {0, common block}}; version 0 has no ids, version 1 ids 0 and 1 only.
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     GeneratedTypeIds typeIds_;
 };
 

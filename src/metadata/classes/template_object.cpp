@@ -22,8 +22,7 @@ MDObjectOut& TemplateClass::createObject(MDObjectOut& out) {
     return out;
 }
 
-TemplateObject::TemplateObject()
-    : MDObjectWith(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
+TemplateObject::TemplateObject() : MDObjectWith(CLSID_MDTemplate, CLSID_TemplateObjectClass, content_part) {}
 
 void* TemplateObject::findInterface(const core::GUID& riid) {
     if (riid == IMDTemplateObject::iid) return static_cast<IMDTemplateObject*>(this);

@@ -14,13 +14,13 @@ inline constexpr core::GUID CLSID_TemplateObjectClass = core::make_guid("{51A596
 inline constexpr core::GUID CLSID_TemplateClassClass = core::make_guid("{B9B47E05-D5A8-4B58-A491-9A2AD464EA4B}");
 
 class TemplateClass final : public MDClass {
-  public:
+public:
     TemplateClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class TemplateObject final : public MDObjectWith<MDContentObject, IMDTemplateObject> {
-  public:
+public:
     TemplateObject();
 
     int32_t templateType() override { return templateType_; }
@@ -32,14 +32,14 @@ class TemplateObject final : public MDObjectWith<MDContentObject, IMDTemplateObj
     }
     bool saveContent() override { return savePartContent(); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     int32_t templateType_ = 0;
 };
 

@@ -22,8 +22,7 @@ MDObjectOut& CommonModuleClass::createObject(MDObjectOut& out) {
 }
 
 CommonModuleObject::CommonModuleObject()
-    : MDObjectWith(CLSID_MDCommonModule, CLSID_CommonModuleObjectClass,
-                   content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonModule, CLSID_CommonModuleObjectClass, content_part | subsystems_list) {}
 
 void* CommonModuleObject::findInterface(const core::GUID& riid) {
     if (riid == IMDCommonModule::iid) return static_cast<IMDCommonModule*>(this);

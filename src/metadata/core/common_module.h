@@ -20,13 +20,13 @@ inline constexpr core::GUID external_connection = core::make_guid("{D12660A6-729
 }  // namespace common_module_property
 
 class CommonModuleClass final : public MDClass {
-  public:
+public:
     CommonModuleClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonModuleObject final : public MDObjectWith<MDContentObject, IMDCommonModule> {
-  public:
+public:
     CommonModuleObject();
 
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
@@ -42,14 +42,14 @@ class CommonModuleObject final : public MDObjectWith<MDContentObject, IMDCommonM
     bool externalConnection() override { return externalConnection_; }
     void setExternalConnection(bool value) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     bool* flag(int32_t ordinal);
 
     bool client_ = true;

@@ -31,8 +31,7 @@ MDObjectOut& CommonTemplateClass::createObject(MDObjectOut& out) {
 }
 
 CommonTemplateObject::CommonTemplateObject()
-    : MDObjectWith(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass,
-                   content_part | subsystems_list) {}
+    : MDObjectWith(CLSID_MDCommonTemplate, CLSID_CommonTemplateObjectClass, content_part | subsystems_list) {}
 
 void* CommonTemplateObject::findInterface(const core::GUID& riid) {
     if (riid == ICommonTemplateObject::iid) return static_cast<ICommonTemplateObject*>(this);

@@ -22,13 +22,13 @@ inline constexpr core::GUID document = core::make_guid("{8EB4FAD1-1FA6-403E-970F
 }  // namespace template_property
 
 class CommonTemplateClass final : public MDClass {
-  public:
+public:
     CommonTemplateClass();
     MDObjectOut& createObject(MDObjectOut& out) override;
 };
 
 class CommonTemplateObject final : public MDObjectWith<MDContentObject, ICommonTemplateObject> {
-  public:
+public:
     CommonTemplateObject();
 
     int32_t templateType() override { return templateType_; }
@@ -42,14 +42,14 @@ class CommonTemplateObject final : public MDObjectWith<MDContentObject, ICommonT
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     int32_t templateType_ = 0;
 };
 

@@ -13,7 +13,7 @@
 namespace korvane {
 
 class ConfigurationClass final : public core::Implements<IMDClass, IMDRightsProvider> {
-  public:
+public:
     ConfigurationClass();
 
     core::GUID classId() override { return CLSID_MDConfiguration; }
@@ -49,7 +49,7 @@ class ConfigurationClass final : public core::Implements<IMDClass, IMDRightsProv
     const PropertyEntry* propertyEntry(int32_t position) const;
     int32_t propertyPosition(const core::GUID& propertyId) const;
 
-  private:
+private:
     void rebuildPropertyTable();
 
     std::vector<std::pair<uint32_t, core::InterfacePtr<IMDClass>>> parts_;

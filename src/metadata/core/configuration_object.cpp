@@ -229,10 +229,8 @@ void ConfigurationObject::removeChild(const core::GUID& classId, int32_t positio
 
 void ConfigurationObject::extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) {
     IMDObject* owner = partOfChildClass(classId);
-    if (owner != nullptr)
-        owner->extractChild(out, classId, id);
-    else
-        out = nullptr;
+    if (owner != nullptr) owner->extractChild(out, classId, id);
+    else out = nullptr;
 }
 
 void ConfigurationObject::insertChild(int32_t position, IMDObject* child) {
@@ -398,9 +396,8 @@ void save_root_block(core::ListOutStream& out, const core::GUID& id,
 }  // namespace
 
 void ConfigurationObject::save(core::IOutPersistenceStorage* storage) {
-    save_root_block(storage->stream(), id_, parts_, [&](IMDObject* part) {
-        core::query_interface<core::ISerializableObject>(part)->save(storage);
-    });
+    save_root_block(storage->stream(), id_, parts_,
+                    [&](IMDObject* part) { core::query_interface<core::ISerializableObject>(part)->save(storage); });
 }
 
 void ConfigurationObject::initNewPartsOtherThan(const std::set<IMDObject*>& loaded) {

@@ -20,7 +20,7 @@ class ConfigurationClass;
 class ConfigurationObject final
     : public core::Implements<IMDObject, IConfiguration, core::ISerializableObject, IMDTreePersist>,
       protected MDOwnerHost {
-  public:
+public:
     ConfigurationObject();
     ~ConfigurationObject() override;
 
@@ -88,7 +88,8 @@ class ConfigurationObject final
     int32_t builtInLanguageVariant() override;
     core::GUID defaultStyleId() override;
     core::GUID defaultLanguageId() override;
-    core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out, const core::GUID& id) override {
+    core::InterfacePtr<core::IUnknown>& findStyle(core::InterfacePtr<core::IUnknown>& out,
+                                                  const core::GUID& id) override {
         return out = styleOfId(id);
     }
 
@@ -98,14 +99,14 @@ class ConfigurationObject final
     void saveTree(core::IOutPersistenceStorage* storage) override;
     void loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& out) override;
 
-  protected:
+protected:
     IMDObject* ownerSeenByChildren() override { return this; }
     // The root accepts every change of its parts' properties.
     bool validateChildProperty(IMDObject*, const core::GUID&, core::Value&, core::wstring&, bool) override {
         return true;
     }
 
-  private:
+private:
     // What findObject, typeOwner and findStyle hand out.
     core::InterfacePtr<IMDObject> objectOfId(const core::GUID& id);
     core::InterfacePtr<IMDObject> ownerOf(const core::GUID& typeId);

@@ -47,9 +47,7 @@ core::InterfacePtr<core::IValue> EnumType::createIValue() {
     return core::InterfacePtr<core::IValue>(new EnumValue(this, 0));
 }
 
-const core::GUID* EnumValue::typeId() {
-    return type_ ? type_->getTypeID() : &core::null_guid;
-}
+const core::GUID* EnumValue::typeId() { return type_ ? type_->getTypeID() : &core::null_guid; }
 
 MDEnumValue* EnumValue::valueInfo() {
     MDEnumInfo* info = enum_record(*typeId());

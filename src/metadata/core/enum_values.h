@@ -12,18 +12,18 @@ namespace korvane {
 
 // Makes the type object of one enumeration; refuses aggregation.
 class EnumTypeFactory final : public core::Implements<core::IClassFactory> {
-  public:
+public:
     explicit EnumTypeFactory(const core::GUID& typeId) : typeId_(typeId) {}
     core::HRESULT createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) override;
     core::HRESULT lockServer(bool) override { return core::S_OK; }
 
-  private:
+private:
     core::GUID typeId_;
 };
 
 // The type object: names and presentation from the service's record of the enumeration.
 class EnumType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     explicit EnumType(const core::GUID& typeId);
     const char16_t* getTypeString(int language) override;
     bool getString(core::wstring& out) override;
@@ -32,7 +32,7 @@ class EnumType final : public core::Implements<core::ObjectTypeCore> {
 
 // One value: the type and a 32-bit ordinal.
 class EnumValue final : public core::Implements<core::ObjectValueCore, IEnumValue> {
-  public:
+public:
     EnumValue(core::IType* type, int32_t ordinal) : type_(type), ordinal_(ordinal) {}
 
     core::InterfacePtr<core::IType> getIType() override { return type_; }
@@ -44,14 +44,14 @@ class EnumValue final : public core::Implements<core::ObjectValueCore, IEnumValu
     int32_t ordinal() override { return ordinal_; }
     MDEnumValue* valueInfo() override;
 
-  private:
+private:
     core::InterfacePtr<core::IType> type_;
     int32_t ordinal_;
 };
 
 // Values of metadata types by type id (a new instance per use).
 class EnumValueFactory final : public core::Implements<IEnumValueFactory> {
-  public:
+public:
     core::Value& create(core::Value& out, const core::GUID& typeId, const void* data) override;
 };
 

@@ -24,7 +24,7 @@ inline constexpr core::GUID switchable = core::make_guid("{294048E0-D1F1-11D5-A3
 }  // namespace interface_property
 
 class InterfaceClass final : public MDClass, public IMDRightsProvider {
-  public:
+public:
     InterfaceClass();
 
     KORVANE_MD_CLASS_UNKNOWN
@@ -33,12 +33,12 @@ class InterfaceClass final : public MDClass, public IMDRightsProvider {
     // A graph of this class holding Use, and the class's node under the parent class's node.
     void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 };
 
 class InterfaceObject final : public MDObjectWith<MDContentObject, IInterfaceObject> {
-  public:
+public:
     InterfaceObject();
 
     MDContentOut& loadContent(MDContentOut& out, const core::GUID& classId, bool* loaded) override {
@@ -50,14 +50,14 @@ class InterfaceObject final : public MDObjectWith<MDContentObject, IInterfaceObj
     MDListOut& subsystems(MDListOut& out) override { return out = heldSubsystems(); }
     void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     bool getClassProperty(int32_t ordinal, core::Value& out) override;
     bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) override;
     void saveClassBlock(core::IOutPersistenceStorage* storage) override;
     void loadClassBlock(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     uint8_t nonSwitchable_ = 0;
 };
 

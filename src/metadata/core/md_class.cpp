@@ -40,9 +40,7 @@ const core::wstring& text_of_language(const core::wstring (&texts)[2], int32_t l
 
 const core::wstring& MDClass::name(int32_t language) { return text_of_language(info_.names, language); }
 
-const core::wstring& MDClass::pluralName(int32_t language) {
-    return text_of_language(info_.pluralNames, language);
-}
+const core::wstring& MDClass::pluralName(int32_t language) { return text_of_language(info_.pluralNames, language); }
 
 core::GUID MDClass::propertyId(int32_t index) {
     if (index < 0 || index >= propertyCount()) return {};

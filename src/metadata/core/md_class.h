@@ -39,7 +39,7 @@ struct MDClassInfo {
 // The descriptor object. A class's descriptor derives from it, fills `info_` in its constructor
 // and makes its objects in createObject.
 class MDClass : public core::Implements<IMDClass> {
-  public:
+public:
     core::GUID classId() override { return info_.classId; }
     const core::wstring& name(int32_t language) override;
     const core::wstring& presentation() override { return info_.presentation; }
@@ -57,18 +57,18 @@ class MDClass : public core::Implements<IMDClass> {
 
     const MDClassInfo& info() const { return info_; }
 
-  protected:
+protected:
     MDClass() : info_(MDClassInfo::withCommonProperties()) {}
     MDClassInfo info_;
 };
 
 // The IUnknown operations of a descriptor class that derives from MDClass and from a second
 // interface (a rights provider): both bases answer with the descriptor's one count and map.
-#define KORVANE_MD_CLASS_UNKNOWN                                                      \
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {       \
-        return MDClass::queryInterface(riid, out);                                    \
-    }                                                                                 \
-    uint32_t addRef() override { return MDClass::addRef(); }                          \
+#define KORVANE_MD_CLASS_UNKNOWN                                                \
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { \
+        return MDClass::queryInterface(riid, out);                              \
+    }                                                                           \
+    uint32_t addRef() override { return MDClass::addRef(); }                    \
     uint32_t release() override { return MDClass::release(); }
 
 // Declares one right for the objects of a class (the registerRights of Interface and Filter): the

@@ -71,10 +71,8 @@ void save_md_ref_list(core::IOutPersistenceStorage* storage, IMDRefList* list) {
 
 core::InterfacePtr<IMDRefList> load_md_ref_list(core::IInPersistenceStorage* storage) {
     core::InterfacePtr<IMDRefList> list = make_md_ref_list({});
-    if (auto persist = core::query_interface<core::ISerializableObject>(list.get()))
-        persist->load(storage);
-    else
-        skip_nested_list(storage->stream());
+    if (auto persist = core::query_interface<core::ISerializableObject>(list.get())) persist->load(storage);
+    else skip_nested_list(storage->stream());
     return list;
 }
 

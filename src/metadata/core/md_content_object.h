@@ -10,7 +10,7 @@
 namespace korvane {
 
 class MDContentObject : public MDObject {
-  protected:
+protected:
     enum Parts : unsigned { content_part = 1, subsystems_list = 2 };
     // Makes the content part (bound to this object, sub-index 0) and the empty list the class has.
     MDContentObject(const core::GUID& mdClassId, const core::GUID& componentClassId, unsigned parts);
@@ -47,7 +47,7 @@ class MDContentObject : public MDObject {
     core::InterfacePtr<IMDContent> content_;
     core::InterfacePtr<IMDRefList> subsystems_;
 
-  private:
+private:
     core::InterfacePtr<IMDContent> ownContent_;  // the part made and bound here
 };
 

@@ -24,7 +24,7 @@ core::wstring leading_number(core::wstring_view text) {
 
 // The largest of the numbers offered, kept as digits.
 class LargestNumber {
-  public:
+public:
     void offer(const core::wstring& digits) {
         if (digits.size() > largest_.size() || (digits.size() == largest_.size() && digits > largest_))
             largest_ = digits;
@@ -44,7 +44,7 @@ class LargestNumber {
         return u"1" + digits;
     }
 
-  private:
+private:
     core::wstring largest_;  // no leading zeros; empty for 0
 };
 

@@ -386,7 +386,8 @@ void MDObject::checkNewChild(IMDObject* child) {
     if (child == static_cast<IMDObject*>(this)) throw core::Exception(core::format_message(message_below_itself, {}));
     // The child's level: the objects from the one its owner link shows up to the top.
     int32_t level = 0;
-    for (IMDObject* up = ownerSeenByChildren(); up != nullptr && level <= md_tree_depth_limit; up = owner_of(up), ++level)
+    for (IMDObject* up = ownerSeenByChildren(); up != nullptr && level <= md_tree_depth_limit;
+         up = owner_of(up), ++level)
         if (up == child) throw core::Exception(core::format_message(message_below_itself, {}));
     if (level + levels_below(child, md_tree_depth_limit) > md_tree_depth_limit)
         throw core::Exception(core::format_message(message_tree_too_deep, {md_tree_depth_limit}));
@@ -408,7 +409,8 @@ void MDObject::attachNewChild(MDChildren& list, IMDObject* child) {
         child->attach();
     } catch (...) {
         // A child that cannot be attached is not one.
-        if (auto at = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == child; }); at != list.end())
+        if (auto at = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == child; });
+            at != list.end())
             list.erase(at);
         child->setOwner(nullptr);
         throw;

@@ -18,26 +18,26 @@ namespace korvane {
 
 // What an owner link asks of the object that made it.
 class MDOwnerHost {
-  public:
+public:
     // The object the children see as their parent.
     virtual IMDObject* ownerSeenByChildren() = 0;
     virtual bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
                                        core::wstring& message, bool allowFix) = 0;
 
-  protected:
+protected:
     ~MDOwnerHost() = default;
 };
 
 // The owner link: a plain back pointer to its host, cleared when the host goes.
 class MDOwner final : public core::Implements<IMDOwner> {
-  public:
+public:
     explicit MDOwner(MDOwnerHost* host) : host_(host) {}
     IMDObject* owner() override { return host_ != nullptr ? host_->ownerSeenByChildren() : nullptr; }
     bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
                                core::wstring& message, bool allowFix) override;
     void clear() { host_ = nullptr; }
 
-  private:
+private:
     MDOwnerHost* host_;
 };
 
@@ -48,7 +48,7 @@ using MDChildren = std::vector<core::InterfacePtr<IMDObject>>;
 // answers as an unowned part from then on). A part that another object holds (CommonPicture's
 // Picture may take one) stays bound to its own owner.
 class IMDContentBinding : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{3AF2A4F5-0A07-49D3-90AA-D481A05224A2}");
     virtual void ownerGone(IMDObject* owner) = 0;  // slot 3
 };
@@ -97,7 +97,7 @@ core::Value md_cloned_value(const core::Value& value);
 
 class MDObject : public core::Implements<IMDObject, core::ISerializableObject, IMDTreePersist, IMDOwnerNames>,
                  protected MDOwnerHost {
-  public:
+public:
     IMDClass* getClass() override { return data_.mdClass; }
     int32_t getNumber() override { return data_.number; }
     const core::GUID* getId() override { return &data_.id; }
@@ -154,7 +154,7 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     std::shared_ptr<MDChildren> childrenOf(const core::GUID& classId) const;
     IMDOwner* ownOwner() const { return data_.ownOwner.get(); }
 
-  protected:
+protected:
     // The class is looked up in the metadata service; the component class id is what
     // ISerializableObject::classId names.
     MDObject(const core::GUID& mdClassId, const core::GUID& componentClassId);
@@ -193,7 +193,7 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
 
     MDObjectData data_;
 
-  private:
+private:
     // Throws core::Exception unless `child` may join this object's children: not this object nor
     // one above it, and the tree no deeper than md_tree_depth_limit afterwards.
     void checkNewChild(IMDObject* child);
@@ -216,11 +216,11 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
 
 // The IUnknown operations of an object class that derives from MDObject and from a class interface
 // of its own: both bases answer with the object's one reference count and interface map.
-#define KORVANE_MD_OBJECT_UNKNOWN                                                     \
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {       \
-        return MDObject::queryInterface(riid, out);                                   \
-    }                                                                                 \
-    uint32_t addRef() override { return MDObject::addRef(); }                         \
+#define KORVANE_MD_OBJECT_UNKNOWN                                               \
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { \
+        return MDObject::queryInterface(riid, out);                             \
+    }                                                                           \
+    uint32_t addRef() override { return MDObject::addRef(); }                   \
     uint32_t release() override { return MDObject::release(); }
 
 // The object class of a metadata class whose class interface `Own` begins with IMDObject's
@@ -229,7 +229,7 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
 // IMDObject's 35 and the class's own. A class overrides any of them as it would on MDObject.
 template <class Base, class Own>
 class MDObjectWith : public Base, public Own {
-  public:
+public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return Base::queryInterface(riid, out);
     }
@@ -256,45 +256,30 @@ class MDObjectWith : public Base, public Own {
                            bool allowFix) override {
         return Base::checkPropertyById(propertyId, value, message, allowFix);
     }
-    void getProperty(int32_t ordinal, core::Value& out) override {
-        Base::getProperty(ordinal, out);
-    }
-    bool setProperty(int32_t ordinal, const core::Value& value) override {
-        return Base::setProperty(ordinal, value);
-    }
-    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
-                       bool allowFix) override {
+    void getProperty(int32_t ordinal, core::Value& out) override { Base::getProperty(ordinal, out); }
+    bool setProperty(int32_t ordinal, const core::Value& value) override { return Base::setProperty(ordinal, value); }
+    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) override {
         return Base::checkProperty(ordinal, value, message, allowFix);
     }
     int32_t childCount(const core::GUID& classId) override { return Base::childCount(classId); }
     IMDObject* findChild(const core::GUID& classId, const core::GUID& id) override {
         return Base::findChild(classId, id);
     }
-    IMDObject* child(const core::GUID& classId, int32_t position) override {
-        return Base::child(classId, position);
-    }
+    IMDObject* child(const core::GUID& classId, int32_t position) override { return Base::child(classId, position); }
     void addChild(IMDObject* child) override { Base::addChild(child); }
-    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override {
-        Base::moveChild(classId, from, to);
-    }
+    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override { Base::moveChild(classId, from, to); }
     void removeChildById(const core::GUID& classId, const core::GUID& id) override {
         Base::removeChildById(classId, id);
     }
-    void removeChild(const core::GUID& classId, int32_t position) override {
-        Base::removeChild(classId, position);
-    }
+    void removeChild(const core::GUID& classId, int32_t position) override { Base::removeChild(classId, position); }
     void extractChild(MDObjectOut& out, const core::GUID& classId, const core::GUID& id) override {
         Base::extractChild(out, classId, id);
     }
-    void insertChild(int32_t position, IMDObject* child) override {
-        Base::insertChild(position, child);
-    }
+    void insertChild(int32_t position, IMDObject* child) override { Base::insertChild(position, child); }
     bool isModified() override { return Base::isModified(); }
     void setModified(bool modified) override { Base::setModified(modified); }
     core::wstring name() override { return Base::name(); }
-    void synonym(core::wstring& out, std::string_view languageCode) override {
-        Base::synonym(out, languageCode);
-    }
+    void synonym(core::wstring& out, std::string_view languageCode) override { Base::synonym(out, languageCode); }
     core::ILocalString* synonymObject() override { return Base::synonymObject(); }
     core::wstring comment() override { return Base::comment(); }
     void presentation(core::wstring& out, std::string_view languageCode) override {
@@ -311,7 +296,7 @@ class MDObjectWith : public Base, public Own {
     // The object as IMDObject: the table of its MDObject base.
     IMDObject* asMDObject() { return static_cast<MDObject*>(this); }
 
-  protected:
+protected:
     using Base::Base;
     // The class interface answers its own id and those it begins with (IMDObject's ids stay with
     // the MDObject base).
@@ -320,12 +305,10 @@ class MDObjectWith : public Base, public Own {
         return Base::findInterface(riid);
     }
 
-  private:
+private:
     static bool answersOwn(const core::GUID& riid) {
-        if constexpr (requires { Own::also_answers(riid); })
-            return riid == Own::iid || Own::also_answers(riid);
-        else
-            return riid == Own::iid;
+        if constexpr (requires { Own::also_answers(riid); }) return riid == Own::iid || Own::also_answers(riid);
+        else return riid == Own::iid;
     }
 };
 

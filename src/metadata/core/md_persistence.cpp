@@ -126,10 +126,8 @@ void MDObject::saveTree(core::IOutPersistenceStorage* storage) {
         out.put(classId);
         out.put(static_cast<unsigned>(children.size()));
         for (const auto& child : children) {
-            if (separately)
-                out.put(child->id());
-            else
-                save_child(child.get(), storage);
+            if (separately) out.put(child->id());
+            else save_child(child.get(), storage);
         }
         out.putEndOfList();
     }

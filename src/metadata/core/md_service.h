@@ -14,7 +14,7 @@
 namespace korvane {
 
 class MDService final : public core::Implements<IMDService> {
-  public:
+public:
     MDService();
     ~MDService() override;
 
@@ -31,7 +31,7 @@ class MDService final : public core::Implements<IMDService> {
     void classesOfCategory(const core::GUID& category, std::vector<IMDClass*>& out) override;
     bool hasContent(const core::GUID& classId) override;
 
-  private:
+private:
     // Destroyed in the reverse order: the marked set, the category index, the classes, the
     // enumerations, the properties, then the lock.
     core::IMutexImpl lock_;

@@ -23,10 +23,12 @@ const ClassRegistrar configuration_check_record{
 const ClassRegistrar filter_content_checker_record{
     core::make_class_record(CLSID_FilterContentChecker, &core::create_instance<FilterContentChecker>, 0, nullptr,
                             nullptr, &config_checker_category_map)};
-const ClassRegistrar object_check_runner_record{core::make_class_record(
-    CLSID_ObjectCheckRunner, &core::create_instance<ObjectCheckRunner>, 0, nullptr, nullptr, &path_checker_category_map)};
-const ClassRegistrar unique_name_checker_record{core::make_class_record(
-    CLSID_UniqueNameChecker, &core::create_instance<UniqueNameChecker>, 0, nullptr, nullptr, &path_checker_category_map)};
+const ClassRegistrar object_check_runner_record{core::make_class_record(CLSID_ObjectCheckRunner,
+                                                                        &core::create_instance<ObjectCheckRunner>, 0,
+                                                                        nullptr, nullptr, &path_checker_category_map)};
+const ClassRegistrar unique_name_checker_record{core::make_class_record(CLSID_UniqueNameChecker,
+                                                                        &core::create_instance<UniqueNameChecker>, 0,
+                                                                        nullptr, nullptr, &path_checker_category_map)};
 const ClassRegistrar message_output_service_record{
     core::make_class_record(CLSID_MessageOutputService, &core::create_aggregate_only<MessageOutputService>,
                             core::class_kind_service, &IMessageOutput::iid)};

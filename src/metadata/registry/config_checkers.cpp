@@ -50,7 +50,9 @@ std::vector<core::GUID> content_ids(IFilterObject* criterion) {
 }
 
 CheckError content_error(const core::GUID& criterionId, const core::GUID& itemId) {
-    return CheckError{criterionId, property_content, load_message(msg_unusable_content_item),
+    return CheckError{criterionId,
+                      property_content,
+                      load_message(msg_unusable_content_item),
                       {CheckErrorItem{itemId, property_type, {}}}};
 }
 

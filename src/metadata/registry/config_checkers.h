@@ -18,29 +18,29 @@ inline constexpr core::GUID CLSID_UniqueNameChecker = core::make_guid("{95EE067F
 // Each Content item of a criterion directly below the root must have a type the criterion shares,
 // and no unlimited String nor the excluded type; errors 5068 on the criterion's Content.
 class FilterContentChecker final : public core::Implements<IConfigChecker> {
-  public:
+public:
     void check(IMDObject* configuration, const ObjectsById* objects, CheckErrorList* errors) override;
 };
 
 // The path table of a path checker: per key, the distinct paths in the order they were added.
 class PathCheckerBase : public core::Implements<IPathChecker> {
-  public:
+public:
     void reserved5(core::IUnknown*, core::IUnknown*) override {}
     void reserved6(core::IUnknown*, core::IUnknown*) override {}
     void addPath(const core::GUID* key, const CheckPath* path) override;
     void removePath(const core::GUID* key, const CheckPath* path) override;
 
-  protected:
+protected:
     using PathTable = std::unordered_map<core::GUID, std::vector<CheckPath>, core::GuidHash>;
     const PathTable& paths() const { return paths_; }
 
-  private:
+private:
     PathTable paths_;
 };
 
 // Every object a path reaches that answers ISelfCheck checks itself.
 class ObjectCheckRunner final : public PathCheckerBase {
-  public:
+public:
     void check(IMDObject* configuration, const ObjectsById* objects, CheckErrorList* errors) override;
     core::GUID classId() override { return CLSID_ObjectCheckRunner; }
 };
@@ -48,7 +48,7 @@ class ObjectCheckRunner final : public PathCheckerBase {
 // The objects reached by the paths of one key bear distinct names (without regard to case); one
 // error 5082 on the root per name borne by two or more of them.
 class UniqueNameChecker final : public PathCheckerBase {
-  public:
+public:
     void check(IMDObject* configuration, const ObjectsById* objects, CheckErrorList* errors) override;
     core::GUID classId() override { return CLSID_UniqueNameChecker; }
 };

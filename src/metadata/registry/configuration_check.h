@@ -32,12 +32,12 @@ struct CheckWalker {
 };
 
 class ConfigurationCheck final : public core::Implements<IConfigurationCheck> {
-  public:
+public:
     bool check(core::IUnknown* configuration, ILanguageSource* languageSource) override;
     const CheckErrorList* errors() override { return &errors_; }
     const core::wstring& fullName(const core::GUID& id) override;
 
-  private:
+private:
     FullNameMap names_;
     CheckErrorList errors_;
 };

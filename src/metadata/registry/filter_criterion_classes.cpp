@@ -14,9 +14,9 @@ const core::CategoryMapEntry provider_categories[] = {{core::category_implemente
                                                       {0, nullptr}};
 const core::CategoryMapEntry* provider_category_map() { return provider_categories; }
 
-const ClassRegistrar filter_criterion_types_record{core::make_class_record(
-    CLSID_FilterCriterionTypes, &core::create_instance<FilterCriterionTypes>, 1, nullptr, nullptr,
-    &provider_category_map)};
+const ClassRegistrar filter_criterion_types_record{
+    core::make_class_record(CLSID_FilterCriterionTypes, &core::create_instance<FilterCriterionTypes>, 1, nullptr,
+                            nullptr, &provider_category_map)};
 const ClassRegistrar filters_manager_definition_record{
     core::make_class_record(CLSID_FiltersManagerDefinition, &core::create_instance<FiltersManagerDefinition>)};
 const ClassRegistrar filter_list_definition_record{

@@ -21,8 +21,8 @@
 #include "platform/core/parameter_reports.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/rows_collection.h"
-#include "platform/core/script_args.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/script_args.h"
 #include "platform/core/type.h"
 #include "platform/core/value_array.h"
 
@@ -274,7 +274,8 @@ core::HRESULT GeneratedTypeFactory::createInstance(core::IUnknown* outer, const 
         return core::finish_creation(new GeneratedType(info_), outer, riid, out);
     }
     if (!type_) {
-        core::HRESULT made = core::finish_creation(new GeneratedType(info_), nullptr, core::IUnknown::iid, type_.putVoid());
+        core::HRESULT made =
+            core::finish_creation(new GeneratedType(info_), nullptr, core::IUnknown::iid, type_.putVoid());
         if (made < 0) return made;
     }
     return type_->queryInterface(riid, out);
@@ -385,14 +386,9 @@ void FilterManagerValue::load(core::IInPersistenceStorage* storage) { read_versi
 bool FilterManagerValue::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     core::Value answer;
     switch (method) {
-    case manager_method_find:
-        answer = find(params);
-        break;
-    case manager_method_get_form:
-        answer = getForm(params);
-        break;
-    default:
-        return false;
+        case manager_method_find: answer = find(params); break;
+        case manager_method_get_form: answer = getForm(params); break;
+        default: return false;
     }
     if (result != nullptr) *result = answer;
     return true;

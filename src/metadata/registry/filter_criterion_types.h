@@ -31,7 +31,12 @@ inline constexpr core::GUID CLSID_FilterManagerValueDefault = core::make_guid("{
 
 // A criterion's generated ids in IMDTypeProvider order: manager type and value class, list type
 // and value class.
-enum CriterionTypeId : int32_t { criterion_manager_type, criterion_manager_class, criterion_list_type, criterion_list_class };
+enum CriterionTypeId : int32_t {
+    criterion_manager_type,
+    criterion_manager_class,
+    criterion_list_type,
+    criterion_list_class
+};
 // The id, or the null GUID when the object gives none.
 core::GUID criterion_type_id(IMDObject* criterion, CriterionTypeId which);
 
@@ -47,7 +52,7 @@ void read_version_list(core::IInPersistenceStorage* storage);
 const core::ContextTables& filter_manager_tables();
 
 class FilterCriterionTypes final : public core::Implements<IGeneratedTypesProvider> {
-  public:
+public:
     // Registers the types of the infobase's configuration (nothing without a configuration).
     void registerTypes(core::IUnknown* infoBase) override;
     // Revokes exactly the ids and names that registerTypes registered for that infobase, whichever
@@ -76,7 +81,7 @@ const core::ContextTables& filter_list_tables();
 // manager table, or for the collection one read-only property per criterion of the configuration
 // (named in language 0 only, looked up each time).
 class GeneratedType final : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
-  public:
+public:
     explicit GeneratedType(const GeneratedTypeInfo& info);
     core::HRESULT finalConstruct() override;
     const char16_t* getTypeString(int language) override;
@@ -91,19 +96,19 @@ class GeneratedType final : public core::Implements<core::ObjectTypeCore, core::
     const char16_t* getPropName(int32_t prop, int32_t lang) override;
     bool isPropWritable(int32_t prop) override;
 
-  private:
+private:
     GeneratedTypeInfo info_;
     std::vector<core::wstring> names_;  // the collection's names last reported
 };
 
 // Makes the type object: one kept plain object, or a new aggregated one per request.
 class GeneratedTypeFactory final : public core::Implements<core::IClassFactory> {
-  public:
+public:
     explicit GeneratedTypeFactory(GeneratedTypeInfo info) : info_(std::move(info)) {}
     core::HRESULT createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) override;
     core::HRESULT lockServer(bool lock) override;
 
-  private:
+private:
     GeneratedTypeInfo info_;
     core::InterfacePtr<core::IUnknown> type_;
 };
@@ -111,12 +116,12 @@ class GeneratedTypeFactory final : public core::Implements<core::IClassFactory> 
 // Makes the value class of a generated type: the single manager value of the collection or of a
 // criterion, never aggregated; a new list per request, plain or aggregated.
 class GeneratedValueFactory final : public core::Implements<core::IClassFactory> {
-  public:
+public:
     explicit GeneratedValueFactory(GeneratedTypeInfo info) : info_(std::move(info)) {}
     core::HRESULT createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) override;
     core::HRESULT lockServer(bool lock) override;
 
-  private:
+private:
     GeneratedTypeInfo info_;
     core::InterfacePtr<core::IType> type_;
     core::InterfacePtr<core::IValue> value_;
@@ -124,9 +129,9 @@ class GeneratedValueFactory final : public core::Implements<core::IClassFactory>
 
 // The value of the criteria collection: one read-only property per criterion (its Name, English
 // only), each a new value of that criterion's manager type; iterated over those values. Saved {0}.
-class FiltersManagerValue final : public core::Implements<core::ValueImplBase, core::ContextCore, core::IValueEnumerable,
-                                                          core::ISerializableObject> {
-  public:
+class FiltersManagerValue final : public core::Implements<core::ValueImplBase, core::ContextCore,
+                                                          core::IValueEnumerable, core::ISerializableObject> {
+public:
     FiltersManagerValue();
     void bind(IMDObject* configuration, core::IType* type);
 
@@ -144,7 +149,7 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::InterfacePtr<IMDObject> configuration_;
     core::InterfacePtr<core::IContextDefBase> definition_;
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
@@ -155,7 +160,7 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
 // service. Saved {0} under the criterion's manager value class.
 class FilterManagerValue final
     : public core::Implements<core::ValueImplBase, core::ContextCore, core::ISerializableObject> {
-  public:
+public:
     FilterManagerValue();
     void bind(core::IUnknown* infoBase, IMDObject* criterion, core::IType* type);
 
@@ -168,7 +173,7 @@ class FilterManagerValue final
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::GUID classId_{};  // what classId last answered
     core::Value find(const std::vector<core::GenericValue*>& params);
     core::Value getForm(const std::vector<core::GenericValue*>& params);

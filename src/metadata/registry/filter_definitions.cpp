@@ -124,7 +124,8 @@ void FiltersManagerDefinition::onEvent(const core::GUID& eventId, void* record, 
         if (same_object(change.object, configuration_.get())) notify(core::CompositeID(-1), 2);
         return;
     }
-    if (change.kind != core::MetadataChangeRecord::child_added && change.kind != core::MetadataChangeRecord::child_removed)
+    if (change.kind != core::MetadataChangeRecord::child_added &&
+        change.kind != core::MetadataChangeRecord::child_removed)
         return;
     if (!same_object(change.parent, configuration_.get())) return;
     auto object = core::query_interface<IMDObject>(change.object);
@@ -167,7 +168,8 @@ bool FilterListDefinition::childInfo(const core::CompositeID& id, core::ContextV
 void FilterListDefinition::childContext(core::InterfacePtr<core::IUnknown>& out, const core::CompositeID& id) {
     out = nullptr;
     if (!(id == core::CompositeID(filter_child)) || !filterSettings_) return;
-    out = core::query_interface<core::IUnknown>(core::query_interface<core::IChildContexts>(filterSettings_.get()).get());
+    out =
+        core::query_interface<core::IUnknown>(core::query_interface<core::IChildContexts>(filterSettings_.get()).get());
 }
 
 bool FilterListDefinition::getPropInfo(int32_t prop, core::ContextValueInfo& info) {
@@ -242,8 +244,8 @@ void FilterManagerDefinition::onEvent(const core::GUID& eventId, void* record, v
     if (!(eventId == core::metadata_change_event) || record == nullptr || !criterion_) return;
     const auto& change = *static_cast<const core::MetadataChangeRecord*>(record);
     if (change.suppressed != 0 || !same_object(change.object, criterion_.get())) return;
-    const bool predefined = change.kind == core::MetadataChangeRecord::property_changed &&
-                            change.property == property_predefined;
+    const bool predefined =
+        change.kind == core::MetadataChangeRecord::property_changed && change.property == property_predefined;
     if (change.kind == core::MetadataChangeRecord::whole || change.kind == core::MetadataChangeRecord::child_removed ||
         predefined)
         notify(core::CompositeID(-1), 2);

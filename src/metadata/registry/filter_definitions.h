@@ -26,17 +26,17 @@ inline constexpr core::GUID TYPE_ListSettingsFilter = core::make_guid("{4652C4EC
 
 // The parts the definitions share: the change point, the event subscription and the binding to a
 // configuration.
-class FilterDefinitionBase
-    : public core::Implements<core::IChildContexts, core::IBindObjectId, core::ContextCore, core::IBindConfiguration,
-                              core::ConnectionPointContainerPart, core::EventRecipientImplBase, core::ContextDefExtCore> {
-  public:
+class FilterDefinitionBase : public core::Implements<core::IChildContexts, core::IBindObjectId, core::ContextCore,
+                                                     core::IBindConfiguration, core::ConnectionPointContainerPart,
+                                                     core::EventRecipientImplBase, core::ContextDefExtCore> {
+public:
     bool isPropWritable(int32_t) override { return false; }
     bool getPropVal(int32_t, core::GenericValue&) override { return false; }
     bool call(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&) override { return false; }
     core::CompositeID noChildId() override { return core::CompositeID(-1); }
     void finalRelease() override { core::unsubscribe_all_events(this); }
 
-  protected:
+protected:
     FilterDefinitionBase();
     // Tells every connected sink.
     void notify(const core::CompositeID& id, int32_t change);
@@ -45,7 +45,7 @@ class FilterDefinitionBase
 };
 
 class FiltersManagerDefinition final : public FilterDefinitionBase {
-  public:
+public:
     // IChildContexts: one child per criterion of the bound configuration.
     int32_t count() override;
     core::CompositeID childId(int32_t index) override;
@@ -61,7 +61,7 @@ class FiltersManagerDefinition final : public FilterDefinitionBase {
     bool reserved10(int32_t prop, core::TypeDomainPattern& out) override;
     void onEvent(const core::GUID& eventId, void* record, void* extra) override;
 
-  private:
+private:
     core::InterfacePtr<IMDObject> criterion(int32_t index);
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
 };
@@ -71,7 +71,7 @@ class FiltersManagerDefinition final : public FilterDefinitionBase {
 // id, it keeps a filter of its own (a FilterListFilter attached to the criterion, or to no object
 // when the id names none), whose settings are the child context of "Filter".
 class FilterListDefinition final : public FilterDefinitionBase, public core::IChildContextLookup {
-  public:
+public:
     FilterListDefinition();
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return FilterDefinitionBase::queryInterface(riid, out);
@@ -91,10 +91,10 @@ class FilterListDefinition final : public FilterDefinitionBase, public core::ICh
     bool reserved8(int32_t index, void** out) override;  // the property's child context
     void onEvent(const core::GUID&, void*, void*) override {}
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     void rebind();
 
     core::GUID criterionId_{};
@@ -103,7 +103,7 @@ class FilterListDefinition final : public FilterDefinitionBase, public core::ICh
 };
 
 class FilterManagerDefinition final : public FilterDefinitionBase {
-  public:
+public:
     FilterManagerDefinition();
     int32_t count() override { return 0; }
     core::CompositeID childId(int32_t) override { return core::CompositeID(-1); }
@@ -116,7 +116,7 @@ class FilterManagerDefinition final : public FilterDefinitionBase {
     bool getMethodReturnInfo(int32_t method, core::ContextValueInfo& info) override;
     void onEvent(const core::GUID& eventId, void* record, void* extra) override;
 
-  private:
+private:
     core::GUID criterionId_{};
     core::InterfacePtr<IMDObject> criterion_;
 };

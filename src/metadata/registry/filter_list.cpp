@@ -80,9 +80,7 @@ void* FilterListFilter::findInterface(const core::GUID& riid) {
     return found;
 }
 
-core::InterfacePtr<core::IType> FilterListFilter::getIType() {
-    return type_ ? type_ : ValueImplBase::getIType();
-}
+core::InterfacePtr<core::IType> FilterListFilter::getIType() { return type_ ? type_ : ValueImplBase::getIType(); }
 
 core::InterfacePtr<IFilter> FilterListFilter::settings() {
     core::InterfacePtr<IFilter> filter;
@@ -230,13 +228,11 @@ bool FilterListObject::getCellValue(core::IK5Bookmark* line, int32_t column, cor
 }
 
 core::InterfacePtr<core::IK5Bookmark> FilterListObject::getLinkedBookmark(core::IK5Bookmark* line,
-                                                                         core::LinkType link) {
+                                                                          core::LinkType link) {
     return result_ ? result_->getLinkedBookmark(line, link) : nullptr;
 }
 
-bool FilterListObject::setPageSize(int32_t lines) {
-    return result_ && result_->setPageSize(lines);
-}
+bool FilterListObject::setPageSize(int32_t lines) { return result_ && result_->setPageSize(lines); }
 
 core::InterfacePtr<core::IK5Bookmark>& FilterListObject::lineOfValue(core::InterfacePtr<core::IK5Bookmark>& out,
                                                                      const core::Value& value) {

@@ -32,7 +32,7 @@ inline constexpr int32_t filter_list_select_value = -60002;
 
 // The one field of FilterListSource: "SelectValue", typed as the bound criterion.
 class FilterListSourceField final : public core::Implements<IColumn> {
-  public:
+public:
     core::wstring name(int32_t language) override;
     void presentation(core::wstring& out, int32_t) override { out = name(0); }
     core::IUnknown* owner() override { return nullptr; }
@@ -43,7 +43,7 @@ class FilterListSourceField final : public core::Implements<IColumn> {
 
     void setCriterion(IMDObject* criterion) { criterion_ = core::InterfacePtr<IMDObject>(criterion); }
 
-  private:
+private:
     core::InterfacePtr<IMDObject> criterion_;
     core::TypeDomainPattern types_;
 };
@@ -51,7 +51,7 @@ class FilterListSourceField final : public core::Implements<IColumn> {
 // The table source "Filter" that offers a list's filter its one available field. It finds the
 // field by its own names, exactly as written ("Filter", "Отбор"), and by the id -60002.
 class FilterListSource final : public core::Implements<ITableSource> {
-  public:
+public:
     FilterListSource();
     core::wstring name(int32_t language) override;
     void presentation(core::wstring& out, int32_t) override { out = name(0); }
@@ -66,7 +66,7 @@ class FilterListSource final : public core::Implements<ITableSource> {
     // Gives source and field the criterion (held).
     void setCriterion(IMDObject* criterion);
 
-  private:
+private:
     core::InterfacePtr<FilterListSourceField> field_;
     ColumnList columns_;
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;
@@ -77,7 +77,7 @@ class FilterListSource final : public core::Implements<ITableSource> {
 // the list settings' Filter it aggregates (none when that filter could not be made). It holds the
 // source it attached, so the source lives as long as the filter that uses it.
 class FilterListFilter final : public core::Implements<core::ValueImplBase> {
-  public:
+public:
     FilterListFilter();
     core::HRESULT finalConstruct() override;
     void finalRelease() override;
@@ -91,10 +91,10 @@ class FilterListFilter final : public core::Implements<core::ValueImplBase> {
     // The aggregated filter's IFilter, or null.
     core::InterfacePtr<IFilter> settings();
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     core::InterfacePtr<core::IType> type_;
     core::InterfacePtr<FilterListSource> source_;
     core::InterfacePtr<core::IUnknown> inner_;  // the aggregated filter's own unknown
@@ -105,7 +105,7 @@ core::InterfacePtr<FilterListFilter> make_filter_list_filter();
 
 // The type object of FilterListFilter values.
 class FilterListFilterType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     FilterListFilterType() { setType(CLSID_FilterListFilterType, core::TermPair{nullptr, nullptr}); }
     core::InterfacePtr<core::IValue> createIValue() override;
 };
@@ -114,14 +114,14 @@ class FilterListObject;
 
 // Advised on a list's filter: every change the filter reports refreshes the list.
 class FilterChangeSink final : public core::Implements<IFilterChangeSink> {
-  public:
+public:
     void changed() override;
     // Connects to the filter's change point; false when the filter has none.
     bool advise(FilterListObject* list, IFilter* filter);
     // Disconnects and forgets the list and the filter.
     void unadvise();
 
-  private:
+private:
     FilterListObject* list_ = nullptr;  // the list unadvises before it goes
     core::InterfacePtr<IFilter> filter_;
     uint32_t cookie_ = 0;
@@ -129,11 +129,10 @@ class FilterChangeSink final : public core::Implements<IFilterChangeSink> {
 
 // The list object of a criterion: property "Filter", method "Refresh", the result (a value list)
 // shown through its data-source faces, persistence {0}. Its definition is its type object's.
-class FilterListObject final
-    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IPropertiesById, IFilterListControl,
-                              core::IK5DataSource, core::IK5LineValues, core::ConnectionPointContainerPart,
-                              core::ISerializableObject> {
-  public:
+class FilterListObject final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IPropertiesById,
+                                                       IFilterListControl, core::IK5DataSource, core::IK5LineValues,
+                                                       core::ConnectionPointContainerPart, core::ISerializableObject> {
+public:
     FilterListObject();
     core::HRESULT finalConstruct() override;
     void finalRelease() override;
@@ -176,7 +175,7 @@ class FilterListObject final
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     core::GUID classId_{};  // what classId last answered
     core::InterfacePtr<core::IUnknown> infoBase_;
     core::InterfacePtr<IMDObject> criterion_;

@@ -11,7 +11,7 @@
 namespace korvane {
 
 class MDContentType final : public MDValueType {
-  public:
+public:
     MDContentType();
 };
 
@@ -21,7 +21,7 @@ class MDContentType final : public MDValueType {
 // on. Without an owner under a configuration with a storage the loads answer null and the other
 // entry operations do nothing (false, the null GUID). Not saved with its owner: the entry is.
 class MDContent final : public core::Implements<core::ValueImplBase, IMDContent, IMDContentBinding> {
-  public:
+public:
     MDContent();
     void ownerGone(IMDObject* owner) override {
         if (owner_ == owner) owner_ = nullptr;
@@ -40,7 +40,7 @@ class MDContent final : public core::Implements<core::ValueImplBase, IMDContent,
     void setEntryVersion(const core::GUID& version) override;
     core::URL url() override;
 
-  private:
+private:
     // The storage of the configuration above the owner, with that configuration held in `root`
     // for the operation; null when there is none.
     IConfigStorage* storage(core::InterfacePtr<IConfiguration>& root);
@@ -51,7 +51,7 @@ class MDContent final : public core::Implements<core::ValueImplBase, IMDContent,
 
 // One text, read from a file as UTF-8 (its save writes nothing).
 class TextContent final : public ContentObject<ITextContent, IFilePersistent> {
-  public:
+public:
     const core::wstring* text() override { return &text_; }
     void setText(const core::wstring& text) override { text_ = text; }
     void save(core::IFile* file) override;
@@ -59,7 +59,7 @@ class TextContent final : public ContentObject<ITextContent, IFilePersistent> {
     // unit. A reader error leaves the text as it was.
     void load(core::IFile* file) override;
 
-  private:
+private:
     core::wstring text_;
 };
 

@@ -104,9 +104,7 @@ void MetadataObjectWrapper::bind(core::IUnknown* context, IMDObject* object) {
     class_ = core::InterfacePtr<IMDClass>(object != nullptr ? object->getClass() : nullptr);
 }
 
-int32_t MetadataObjectWrapper::getNProps() {
-    return class_ ? class_->propertyCount() + class_->childClassCount() : 0;
-}
+int32_t MetadataObjectWrapper::getNProps() { return class_ ? class_->propertyCount() + class_->childClassCount() : 0; }
 
 const char16_t* MetadataObjectWrapper::getPropName(int32_t prop, int32_t lang) {
     if (!class_ || lang < 0 || lang > 1 || prop < 0) return nullptr;
@@ -170,16 +168,13 @@ void MetadataObjectWrapper::readProperty(const core::GUID& propertyId, core::Val
 
 bool MetadataObjectWrapper::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>&) {
     switch (method) {
-    case method_parent: {
-        IMDObject* parent = object_ ? md_parent_of(object_.get()) : nullptr;
-        core::set_script_result(result, context_.scriptObject(parent));
-        return true;
-    }
-    case method_presentation:
-        core::set_script_result(result, core::Value(presentation()));
-        return true;
-    default:
-        return false;
+        case method_parent: {
+            IMDObject* parent = object_ ? md_parent_of(object_.get()) : nullptr;
+            core::set_script_result(result, context_.scriptObject(parent));
+            return true;
+        }
+        case method_presentation: core::set_script_result(result, core::Value(presentation())); return true;
+        default: return false;
     }
 }
 
@@ -252,41 +247,38 @@ core::InterfacePtr<core::IValueIterator> MetadataObjectCollectionValue::createEn
 bool MetadataObjectCollectionValue::call(int32_t method, core::GenericValue* result,
                                          std::vector<core::GenericValue*>& params) {
     switch (method) {
-    case method_count:
-        core::set_script_result(result, core::Value(count()));
-        return true;
-    case method_index_of: {
-        const core::Value& wanted = core::script_arg(params, 0);
-        int32_t found = -1;
-        const int32_t total = count();
-        for (int32_t i = 0; i < total && found < 0; ++i) {
-            core::Value value;
-            item(value, i);
-            if (value == wanted) found = i;
+        case method_count: core::set_script_result(result, core::Value(count())); return true;
+        case method_index_of: {
+            const core::Value& wanted = core::script_arg(params, 0);
+            int32_t found = -1;
+            const int32_t total = count();
+            for (int32_t i = 0; i < total && found < 0; ++i) {
+                core::Value value;
+                item(value, i);
+                if (value == wanted) found = i;
+            }
+            core::set_script_result(result, core::Value(found));
+            return true;
         }
-        core::set_script_result(result, core::Value(found));
-        return true;
-    }
-    case method_find: {
-        const std::optional<core::wstring> name = core::script_arg(params, 0).getString();
-        if (!name) core::parameter_type_mismatch(0, u"");
-        const int32_t index = findProp(*name);
-        core::Value value;
-        if (index >= 0) item(value, index);
-        core::set_script_result(result, value);
-        return true;
-    }
-    case method_get: {
-        const std::optional<core::Numeric> number = core::script_arg(params, 0).getNumeric();
-        if (!number) core::parameter_type_mismatch(0, u"");
-        const std::optional<int32_t> index = number->tryToInt32();
-        core::Value value;
-        if (!index || !item(value, *index)) core::raise_bad_index();
-        core::set_script_result(result, value);
-        return true;
-    }
-    default:
-        return false;
+        case method_find: {
+            const std::optional<core::wstring> name = core::script_arg(params, 0).getString();
+            if (!name) core::parameter_type_mismatch(0, u"");
+            const int32_t index = findProp(*name);
+            core::Value value;
+            if (index >= 0) item(value, index);
+            core::set_script_result(result, value);
+            return true;
+        }
+        case method_get: {
+            const std::optional<core::Numeric> number = core::script_arg(params, 0).getNumeric();
+            if (!number) core::parameter_type_mismatch(0, u"");
+            const std::optional<int32_t> index = number->tryToInt32();
+            core::Value value;
+            if (!index || !item(value, *index)) core::raise_bad_index();
+            core::set_script_result(result, value);
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -310,26 +302,24 @@ int32_t MetadataObjectPropertyValueCollectionValue::count() {
 
 core::Value MetadataObjectPropertyValueCollectionValue::item(int32_t index) {
     if (index < 0 || index >= count()) return {};
-    return context_.scriptObject(referenced_object(owner_.get(), reference_id(references_->itemAt(static_cast<uint32_t>(index)))));
+    return context_.scriptObject(
+        referenced_object(owner_.get(), reference_id(references_->itemAt(static_cast<uint32_t>(index)))));
 }
 
 bool MetadataObjectPropertyValueCollectionValue::call(int32_t method, core::GenericValue* result,
                                                       std::vector<core::GenericValue*>& params) {
     switch (method) {
-    case method_values_count:
-        core::set_script_result(result, core::Value(count()));
-        return true;
-    case method_contains: {
-        const core::Value& wanted = core::script_arg(params, 0);
-        if (!wanted.getObject<IMDScriptObject>()) core::parameter_type_mismatch(0, u"");
-        bool found = false;
-        const int32_t total = count();
-        for (int32_t i = 0; i < total && !found; ++i) found = item(i) == wanted;
-        core::set_script_result(result, core::Value(found));
-        return true;
-    }
-    default:
-        return false;
+        case method_values_count: core::set_script_result(result, core::Value(count())); return true;
+        case method_contains: {
+            const core::Value& wanted = core::script_arg(params, 0);
+            if (!wanted.getObject<IMDScriptObject>()) core::parameter_type_mismatch(0, u"");
+            bool found = false;
+            const int32_t total = count();
+            for (int32_t i = 0; i < total && !found; ++i) found = item(i) == wanted;
+            core::set_script_result(result, core::Value(found));
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -395,7 +385,8 @@ core::InterfacePtr<core::IValue> MetadataObjectCollectionType::createIValue() {
     return new_script_object_value<MetadataObjectCollectionValue>();
 }
 
-MetadataObjectType::MetadataObjectType() : MetadataScriptType(TYPE_MetadataObject, metadata_object_type_names, msg_object_type) {}
+MetadataObjectType::MetadataObjectType()
+    : MetadataScriptType(TYPE_MetadataObject, metadata_object_type_names, msg_object_type) {}
 core::InterfacePtr<core::IValue> MetadataObjectType::createIValue() {
     return new_script_object_value<MetadataObjectWrapper>();
 }

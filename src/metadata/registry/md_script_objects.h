@@ -28,7 +28,7 @@ inline constexpr core::TermPair metadata_property_values_type_names{u"MetadataOb
 // The context every wrapper of one tree shares (the infobase, which gives the language code);
 // held counted, so that no wrapper can reach a released infobase.
 class MDScriptContext {
-  public:
+public:
     void set(core::IUnknown* context) { context_ = core::InterfacePtr<core::IUnknown>(context); }
     core::IUnknown* get() const { return context_.get(); }
     // The infobase's current language code (its failure passes on); empty without an infobase.
@@ -36,12 +36,12 @@ class MDScriptContext {
     // The wrapper the navigator makes for the object in this context; undefined when none is made.
     core::Value scriptObject(IMDObject* object) const;
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> context_;
 };
 
 class MetadataObjectWrapper final : public core::Implements<core::ValueImplBase, core::ContextCore, IMDScriptObject> {
-  public:
+public:
     MetadataObjectWrapper();
 
     bool getString(core::wstring& out) override;
@@ -58,7 +58,7 @@ class MetadataObjectWrapper final : public core::Implements<core::ValueImplBase,
     void bind(core::IUnknown* context, IMDObject* object) override;
     IMDObject* boundObject() override { return object_.get(); }
 
-  private:
+private:
     core::wstring presentation();
     void readProperty(const core::GUID& propertyId, core::Value& out);
 
@@ -71,7 +71,7 @@ class MetadataObjectWrapper final : public core::Implements<core::ValueImplBase,
 // so a name is found whatever the script's language), by number and by iteration.
 class MetadataObjectCollectionValue final
     : public core::Implements<core::ValueImplBase, core::ContextCore, core::IIndexedValues, core::IValueEnumerable> {
-  public:
+public:
     MetadataObjectCollectionValue();
     void bind(core::IUnknown* context, IMDObject* owner, const core::GUID& childClassId);
 
@@ -87,7 +87,7 @@ class MetadataObjectCollectionValue final
     bool item(core::Value& out, int32_t index) override;  // undefined and false past the end
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;
 
-  private:
+private:
     MDScriptContext context_;
     core::InterfacePtr<IMDObject> owner_;
     core::GUID childClassId_{};
@@ -98,7 +98,7 @@ class MetadataObjectCollectionValue final
 // read as undefined. Empty without a context or without a list.
 class MetadataObjectPropertyValueCollectionValue final
     : public core::Implements<core::ValueImplBase, core::ContextCore, core::IValueEnumerable> {
-  public:
+public:
     MetadataObjectPropertyValueCollectionValue();
     void bind(core::IUnknown* context, IMDObject* owner, IMDRefList* references);
 
@@ -108,7 +108,7 @@ class MetadataObjectPropertyValueCollectionValue final
     int32_t count();
     core::Value item(int32_t index);
 
-  private:
+private:
     MDScriptContext context_;
     core::InterfacePtr<IMDObject> owner_;
     core::InterfacePtr<IMDRefList> references_;
@@ -116,7 +116,7 @@ class MetadataObjectPropertyValueCollectionValue final
 
 // Walks a property-value collection from a position.
 class CollectionIterator final : public core::Implements<core::IValueIterator> {
-  public:
+public:
     void start(MetadataObjectPropertyValueCollectionValue* collection, int32_t position);
 
     core::HRESULT clone(core::IValueIterator** out) override;
@@ -124,7 +124,7 @@ class CollectionIterator final : public core::Implements<core::IValueIterator> {
     bool reset() override;
     bool skip(int32_t count) override;
 
-  private:
+private:
     core::InterfacePtr<core::IValueEnumerable> holder_;  // keeps the collection alive
     MetadataObjectPropertyValueCollectionValue* collection_ = nullptr;
     int64_t position_ = 0;
@@ -132,30 +132,30 @@ class CollectionIterator final : public core::Implements<core::IValueIterator> {
 
 // The type objects: names, the presentation message, unbound values; no constructor.
 class MetadataScriptType : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     bool getString(core::wstring& out) override;
 
-  protected:
+protected:
     MetadataScriptType(const core::GUID& typeId, const core::TermPair& names, unsigned presentationMessage);
 
-  private:
+private:
     unsigned presentationMessage_;
 };
 
 class MetadataObjectCollectionType final : public MetadataScriptType {
-  public:
+public:
     MetadataObjectCollectionType();
     core::InterfacePtr<core::IValue> createIValue() override;
 };
 class MetadataObjectType final : public MetadataScriptType {
-  public:
+public:
     MetadataObjectType();
     core::InterfacePtr<core::IValue> createIValue() override;
 };
 // Also the definition of its values (Count, Contains), for tools that ask the type.
 class MetadataObjectPropertyValueCollectionType final
     : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
-  public:
+public:
     MetadataObjectPropertyValueCollectionType();
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
     bool getString(core::wstring& out) override;

@@ -10,8 +10,9 @@ namespace {
 const ClassRegistrar collection_type_record{
     core::make_class_record(TYPE_MetadataObjectCollection, &core::create_instance<MetadataObjectCollectionType>, 1,
                             nullptr, &core::class_names_of<metadata_collection_type_names>)};
-const ClassRegistrar object_type_record{core::make_class_record(
-    TYPE_MetadataObject, &core::create_instance<MetadataObjectType>, 1, nullptr, &core::class_names_of<metadata_object_type_names>)};
+const ClassRegistrar object_type_record{core::make_class_record(TYPE_MetadataObject,
+                                                                &core::create_instance<MetadataObjectType>, 1, nullptr,
+                                                                &core::class_names_of<metadata_object_type_names>)};
 const ClassRegistrar wrapper_record{
     core::make_class_record(CLSID_MetadataObjectWrapper, &core::create_instance<MetadataObjectWrapper>)};
 const ClassRegistrar property_value_collection_type_record{core::make_class_record(

@@ -134,12 +134,9 @@ void MDObjectRefEx::load(core::IInPersistenceStorage* storage) {
         // Grown item by item: a count the block does not hold allocates nothing.
         ids_.clear();
         for (unsigned i = 0; i < count; ++i) {
-            if (version == 0)
-                ids_.emplace_back(static_cast<int32_t>(in.getInt()));
-            else if (version == 2)
-                ids_.emplace_back(in.getGUID());
-            else
-                ids_.emplace_back().deserialize(in);
+            if (version == 0) ids_.emplace_back(static_cast<int32_t>(in.getInt()));
+            else if (version == 2) ids_.emplace_back(in.getGUID());
+            else ids_.emplace_back().deserialize(in);
         }
     }
     in.getEndOfList();

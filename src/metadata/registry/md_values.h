@@ -15,27 +15,27 @@ namespace korvane {
 // The type object of a metadata value type: no names, no constructor; createIValue makes an empty
 // value through the maker.
 class MDValueType : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     using Maker = core::InterfacePtr<core::IValue> (*)();
     core::InterfacePtr<core::IValue> createIValue() override { return maker_(); }
 
-  protected:
+protected:
     MDValueType(const core::GUID& typeId, Maker maker);
 
-  private:
+private:
     Maker maker_;
 };
 
 class MDObjectRefType final : public MDValueType {
-  public:
+public:
     MDObjectRefType();
 };
 class MDObjectRefExType final : public MDValueType {
-  public:
+public:
     MDObjectRefExType();
 };
 class MDObjectRefListType final : public MDValueType {
-  public:
+public:
     MDObjectRefListType();
 };
 
@@ -43,7 +43,7 @@ class MDObjectRefListType final : public MDValueType {
 // reads every block of the reference family (version 0: the id's first field from an integer).
 class MDObjectRef final
     : public core::Implements<core::ValueImplBase, core::ISerializableObject, IMDContentItem, IMDRefComparable> {
-  public:
+public:
     MDObjectRef();
     explicit MDObjectRef(const core::GUID& id);
 
@@ -54,7 +54,7 @@ class MDObjectRef final
     const core::GUID* getId() override { return &id_; }
     bool compareWith(core::IUnknown* other, core::IUnknown* comparer, int32_t reserved) override;
 
-  private:
+private:
     core::GUID id_{};
 };
 
@@ -63,7 +63,7 @@ class MDObjectRef final
 // reference's value class).
 class MDObjectRefEx final
     : public core::Implements<core::ValueImplBase, core::ISerializableObject, IMDObjectRefEx, IMDRefComparable> {
-  public:
+public:
     MDObjectRefEx();
     MDObjectRefEx(const core::GUID& id, const core::wstring& name, const std::vector<core::CompositeID>& ids);
 
@@ -74,7 +74,7 @@ class MDObjectRefEx final
     void getAll(core::GUID& id, core::wstring& name, std::vector<core::CompositeID>& ids) override;
     bool compareWith(core::IUnknown* other, core::IUnknown* comparer, int32_t reserved) override;
 
-  private:
+private:
     core::GUID id_{};
     core::wstring name_;
     std::vector<core::CompositeID> ids_;
@@ -83,7 +83,7 @@ class MDObjectRefEx final
 // A list of values (references, as its makers fill it), shared with their holders. Saved as
 // {0, n, each item in the generic value form}; every version reads alike. Equality is identity.
 class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRefList, core::ISerializableObject> {
-  public:
+public:
     MDObjectRefList();
     explicit MDObjectRefList(const std::vector<core::Value>& items);
 
@@ -94,23 +94,23 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-  private:
+private:
     std::vector<core::Value> items_;
 };
 
 class MDObjectRefFactory final : public core::Implements<IMDObjectRefFactory> {
-  public:
+public:
     void create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) override;
 };
 
 class MDObjectRefExFactory final : public core::Implements<IMDObjectRefExFactory> {
-  public:
+public:
     void create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id, const core::wstring& name,
                 const std::vector<core::CompositeID>& ids) override;
 };
 
 class MDObjectRefListFactory final : public core::Implements<IMDObjectRefListFactory> {
-  public:
+public:
     void create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) override;
 };
 

@@ -12,12 +12,12 @@ namespace korvane {
 
 // Only ever a part of an outer object (the process keeps its one instance as a service).
 class MessageOutputService final : public core::Implements<IMessageOutput, core::MutexPart> {
-  public:
+public:
     // Looks the sink up while none is held (the first class of its category); a message without a
     // sink is dropped. Errors of the sink pass on after the lock is released.
     void message(const char16_t* text, int32_t status) override;
 
-  private:
+private:
     core::InterfacePtr<IMessageHost> host_;
 };
 

@@ -1,9 +1,9 @@
 // The class records of the metadata values, in their order: the plain reference's type, value and
 // factory, the same of the extended reference and of the reference list, the content's type and
 // value, and the text content.
+#include "interfaces/md_service.h"
 #include "metadata/registry/md_content.h"
 #include "metadata/registry/md_values.h"
-#include "interfaces/md_service.h"
 #include "module/class_registrar.h"
 #include "platform/core/generic_value.h"
 
@@ -38,8 +38,10 @@ const ClassRegistrar md_object_ref_list_factory_record{
     core::make_class_record(CLSID_MDObjectRefListFactory, &core::create_instance<MDObjectRefListFactory>, 1)};
 const ClassRegistrar md_content_type_record{core::make_class_record(
     MDContentTypeId, &core::create_instance<MDContentType>, 1, nullptr, nullptr, &type_category_map)};
-const ClassRegistrar md_content_value_record{core::make_class_record(CLSID_MDContent, &core::create_instance<MDContent>)};
-const ClassRegistrar text_content_record{core::make_class_record(CLSID_TextContent, &core::create_instance<TextContent>)};
+const ClassRegistrar md_content_value_record{
+    core::make_class_record(CLSID_MDContent, &core::create_instance<MDContent>)};
+const ClassRegistrar text_content_record{
+    core::make_class_record(CLSID_TextContent, &core::create_instance<TextContent>)};
 
 }  // namespace
 

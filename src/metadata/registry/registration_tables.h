@@ -19,7 +19,7 @@ struct EnumValueRow {
 struct EnumRow {
     core::GUID typeId;
     core::TermPair names;
-    unsigned message;  // the enumeration's presentation
+    unsigned message;                  // the enumeration's presentation
     std::vector<EnumValueRow> values;  // in ordinal order, from 0
 };
 

@@ -19,7 +19,7 @@ namespace korvane {
 // at first, grown before an insertion that would make the names outnumber them, to the next count
 // of core::bucket_count_for, moving each chain's names in order to the front of their new buckets.
 class NameIdBuckets {
-  public:
+public:
     NameIdBuckets();
     // The id of the name (found without regard to case), entered when missing.
     core::GUID& operator[](const core::wstring& name);
@@ -33,13 +33,13 @@ class NameIdBuckets {
             for (const auto& [name, id] : chain) visit(name, id);
     }
 
-  private:
+private:
     std::vector<std::vector<std::pair<core::wstring, core::GUID>>> buckets_;
     size_t size_ = 0;
 };
 
 class StoredListObject final : public ContentObject<IStoredList, core::ISerializableObject> {
-  public:
+public:
     StoredListObject();
 
     void addEntry(const StoredListEntry& entry) override { entries_.push_back(entry); }
@@ -61,7 +61,7 @@ class StoredListObject final : public ContentObject<IStoredList, core::ISerializ
 
     void destroy() override;
 
-  private:
+private:
     std::vector<StoredListEntry> entries_;
     std::vector<core::wstring> strings_;
     NameIdBuckets ids_;

@@ -11,9 +11,7 @@ namespace core {
 
 namespace {
 
-char lower_ascii_char(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lower_ascii_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_code(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -15,10 +15,10 @@ class IBinaryData : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{CAE98E5F-6CD0-4A0C-8AE5-625635B60AD1}");
 
-    virtual uint64_t size() = 0;                          // slot 3
-    virtual const std::vector<uint8_t>& bytes() = 0;      // slot 4: valid until the value changes
-    virtual void saveToFile(IFile* file) = 0;             // slot 5: writes at the file's position
-    virtual void loadFromFile(IFile* file) = 0;           // slot 6: reads from the position to the end
+    virtual uint64_t size() = 0;                      // slot 3
+    virtual const std::vector<uint8_t>& bytes() = 0;  // slot 4: valid until the value changes
+    virtual void saveToFile(IFile* file) = 0;         // slot 5: writes at the file's position
+    virtual void loadFromFile(IFile* file) = 0;       // slot 6: reads from the position to the end
 };
 
 // The binary-data value class; its values are also IValue objects of the type type_id_binary_data.

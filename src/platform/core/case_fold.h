@@ -17,9 +17,7 @@ class Locale;
 char16_t fold_char(char16_t c);
 char16_t upper_char(char16_t c);
 // The single-character lower case of the platform's table (the same fold).
-inline char16_t lower_char(char16_t c) {
-    return fold_char(c);
-}
+inline char16_t lower_char(char16_t c) { return fold_char(c); }
 
 wstring to_lower(wstring_view text);
 wstring to_upper(wstring_view text);
@@ -30,8 +28,7 @@ int compare_nocase(wstring_view a, wstring_view b);
 // The locale forms give the same answer: the fold deliberately ignores the locale.
 int compare_nocase(wstring_view a, wstring_view b, const Locale& locale);
 int compare_nocase(wstring_view a, wstring_view b, std::string_view localeName);
-int compare_nocase(const char16_t* first1, const char16_t* last1, const char16_t* first2,
-                   const char16_t* last2);
+int compare_nocase(const char16_t* first1, const char16_t* last1, const char16_t* first2, const char16_t* last2);
 // Equal lengths and equal folds.
 bool equals_nocase(wstring_view a, wstring_view b);
 // The first `count` units of both texts are equal ignoring case (shorter texts compare whole).
@@ -58,9 +55,7 @@ struct NoCaseEqual {
     bool operator()(wstring_view a, wstring_view b) const noexcept { return equals_nocase(a, b); }
 };
 struct NoCaseLess {
-    bool operator()(wstring_view a, wstring_view b) const noexcept {
-        return compare_nocase(a, b) < 0;
-    }
+    bool operator()(wstring_view a, wstring_view b) const noexcept { return compare_nocase(a, b) < 0; }
 };
 
 }  // namespace core

@@ -17,7 +17,7 @@ extern const char16_t upper[65536];
 // agree everywhere. Lookups are per UTF-16 unit: a surrogate unit is neither a letter nor a space
 // and maps to itself, which keeps every mapping length-preserving.
 class WideCharData {
-  public:
+public:
     enum Class : uint8_t {
         kSpace = 1,   // white space (Unicode White_Space)
         kDigit = 2,   // the decimal digits 0-9
@@ -37,13 +37,11 @@ class WideCharData {
     WideCharData(const WideCharData&) = delete;
     WideCharData& operator=(const WideCharData&) = delete;
 
-  private:
+private:
     WideCharData() = default;
 };
 
 // The table under the name the rest of the platform uses.
-inline const WideCharData& g_wdata() {
-    return WideCharData::instance();
-}
+inline const WideCharData& g_wdata() { return WideCharData::instance(); }
 
 }  // namespace core

@@ -16,9 +16,9 @@ namespace core {
 class IChildContexts : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{174FD971-DF4E-4B5E-9EC6-A05527338A45}");
-    virtual int32_t count() = 0;                              // slot 3
-    virtual CompositeID childId(int32_t index) = 0;           // slot 4: -1 outside 0..count-1
-    virtual CompositeID noChildId() = 0;                      // slot 5: always -1
+    virtual int32_t count() = 0;                     // slot 3
+    virtual CompositeID childId(int32_t index) = 0;  // slot 4: -1 outside 0..count-1
+    virtual CompositeID noChildId() = 0;             // slot 5: always -1
     // slot 6: names, type and flag of the child with that id; false (out untouched) for none.
     virtual bool childInfo(const CompositeID& id, ContextValueInfo& out) = 0;
 };

@@ -83,8 +83,8 @@ private:
         assert(destination_);
         std::vector<uint8_t> chunk(4 + plain_.size() + cipher_format::chunk_overhead);
         unsigned long long length = 0;
-        crypto_secretstream_xchacha20poly1305_push(&state_, chunk.data() + 4, &length, plain_.data(),
-                                                   plain_.size(), nullptr, 0, tag);
+        crypto_secretstream_xchacha20poly1305_push(&state_, chunk.data() + 4, &length, plain_.data(), plain_.size(),
+                                                   nullptr, 0, tag);
         assert(length == plain_.size() + cipher_format::chunk_overhead);
         for (int i = 0; i < 4; ++i) chunk[i] = static_cast<uint8_t>(length >> (8 * i));
         sodium_memzero(plain_.data(), plain_.size());

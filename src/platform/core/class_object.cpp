@@ -26,10 +26,8 @@ public:
     }
 
     HRESULT lockServer(bool lock) override {
-        if (lock)
-            lock_module();
-        else
-            unlock_module();
+        if (lock) lock_module();
+        else unlock_module();
         return S_OK;
     }
 

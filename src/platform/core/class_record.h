@@ -71,9 +71,8 @@ const CategoryMapEntry* no_categories();
 
 // A record with the defaults every module class uses; the GUIDs must outlive the record. No name
 // function (nullptr) is no_class_names, no category map no_categories.
-constexpr SCOM_ClassRecord make_class_record(const GUID& classId, InstanceCreator creator,
-                                             int32_t kind = 0, const GUID* category = nullptr,
-                                             ClassNameFunction names = nullptr,
+constexpr SCOM_ClassRecord make_class_record(const GUID& classId, InstanceCreator creator, int32_t kind = 0,
+                                             const GUID* category = nullptr, ClassNameFunction names = nullptr,
                                              CategoryMapFunction categories = nullptr) {
     return SCOM_ClassRecord{&classId,
                             nullptr,

@@ -15,16 +15,16 @@ class IValueIterator;
 class IIndexedValues : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{920E4923-2CAF-4E62-9618-C80B9C3D75EC}");
-    virtual int32_t count() = 0;                            // slot 3
-    virtual bool item(Value& out, int32_t index) = 0;       // slot 4: false out of range
+    virtual int32_t count() = 0;                       // slot 3
+    virtual bool item(Value& out, int32_t index) = 0;  // slot 4: false out of range
 };
 
 // Items by key (a name, letter case ignored, or another value the collection takes as a key).
 class IItemByKey : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{5A92A1F0-3320-48EC-8F1C-A9EF9DCBE8A3}");
-    virtual int32_t count() = 0;                            // slot 3
-    virtual bool item(Value& out, const Value& key) = 0;    // slot 4: false when absent
+    virtual int32_t count() = 0;                          // slot 3
+    virtual bool item(Value& out, const Value& key) = 0;  // slot 4: false when absent
 };
 
 // A collection that scripts walk with For Each.

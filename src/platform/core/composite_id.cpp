@@ -21,10 +21,8 @@ size_t CompositeID::hash() const {
 }
 
 void CompositeID::serialize(ListOutStream& out) const {
-    if (isGuid_)
-        out.put(guid_);
-    else
-        out.put(static_cast<int>(number_));
+    if (isGuid_) out.put(guid_);
+    else out.put(static_cast<int>(number_));
 }
 
 void CompositeID::deserialize(ListInStream& in) {

@@ -42,8 +42,7 @@ protected:
         // Without a place for the count, only one item may be asked for at a time.
         if (fetched == nullptr && count > 1) return E_INVALIDARG;
         uint32_t given = 0;
-        while (given < count && position_ < items_.size())
-            out[given++] = convert(items_[position_++]);
+        while (given < count && position_ < items_.size()) out[given++] = convert(items_[position_++]);
         if (fetched != nullptr) *fetched = given;
         return given == count ? S_OK : S_FALSE;
     }
@@ -52,8 +51,8 @@ protected:
     size_t position_ = 0;
 };
 
-class PointEnumerator final : public ListEnumerator<PointEnumerator, IEnumConnectionPoints,
-                                                    InterfacePtr<IConnectionPoint>> {
+class PointEnumerator final
+    : public ListEnumerator<PointEnumerator, IEnumConnectionPoints, InterfacePtr<IConnectionPoint>> {
 public:
     HRESULT next(uint32_t count, IConnectionPoint** out, uint32_t* fetched) override {
         return give(count, out, fetched, [](const InterfacePtr<IConnectionPoint>& p) {
@@ -68,8 +67,7 @@ struct Connected {
     uint32_t cookie;
 };
 
-class ConnectionEnumerator final
-    : public ListEnumerator<ConnectionEnumerator, IEnumConnections, Connected> {
+class ConnectionEnumerator final : public ListEnumerator<ConnectionEnumerator, IEnumConnections, Connected> {
 public:
     HRESULT next(uint32_t count, ConnectData* out, uint32_t* fetched) override {
         return give(count, out, fetched, [](const Connected& c) {
@@ -93,8 +91,7 @@ HRESULT make_enumerator(std::vector<Item> items, Interface** out) {
 
 // --- ConnectionPoint ---
 
-InterfacePtr<ConnectionPoint> ConnectionPoint::create(const GUID& outgoing,
-                                                      IConnectionPointContainer* container) {
+InterfacePtr<ConnectionPoint> ConnectionPoint::create(const GUID& outgoing, IConnectionPointContainer* container) {
     auto* point = new ConnectionPoint();
     point->outgoing_ = outgoing;
     point->container_ = container;
@@ -132,8 +129,8 @@ HRESULT ConnectionPoint::advise(IUnknown* sink, uint32_t* cookie) {
 HRESULT ConnectionPoint::unadvise(uint32_t cookie) {
     InterfacePtr<IUnknown> released;  // let go after the lock: the sink may call back
     std::lock_guard lock(mutex_);
-    auto it = std::find_if(connections_.begin(), connections_.end(),
-                           [&](const Connection& c) { return c.cookie == cookie; });
+    auto it =
+        std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) { return c.cookie == cookie; });
     if (it == connections_.end() || cookie == 0) return CONNECT_E_NOCONNECTION;
     released = std::move(it->sink);
     connections_.erase(it);

@@ -36,26 +36,26 @@ public:
 class IConnectionPoint : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{B196B286-BAB4-101A-B69C-00AA00341D07}");
-    virtual HRESULT getConnectionInterface(GUID* out) = 0;                            // slot 3
+    virtual HRESULT getConnectionInterface(GUID* out) = 0;                             // slot 3
     virtual HRESULT getConnectionPointContainer(IConnectionPointContainer** out) = 0;  // slot 4
-    virtual HRESULT advise(IUnknown* sink, uint32_t* cookie) = 0;                     // slot 5
-    virtual HRESULT unadvise(uint32_t cookie) = 0;                                    // slot 6
-    virtual HRESULT enumConnections(IEnumConnections** out) = 0;                      // slot 7
+    virtual HRESULT advise(IUnknown* sink, uint32_t* cookie) = 0;                      // slot 5
+    virtual HRESULT unadvise(uint32_t cookie) = 0;                                     // slot 6
+    virtual HRESULT enumConnections(IEnumConnections** out) = 0;                       // slot 7
 };
 
 class IEnumConnectionPoints : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{B196B285-BAB4-101A-B69C-00AA00341D07}");
     virtual HRESULT next(uint32_t count, IConnectionPoint** out, uint32_t* fetched) = 0;  // slot 3
-    virtual HRESULT skip(uint32_t count) = 0;                                            // slot 4
-    virtual HRESULT reset() = 0;                                                         // slot 5
-    virtual HRESULT clone(IEnumConnectionPoints** out) = 0;                              // slot 6
+    virtual HRESULT skip(uint32_t count) = 0;                                             // slot 4
+    virtual HRESULT reset() = 0;                                                          // slot 5
+    virtual HRESULT clone(IEnumConnectionPoints** out) = 0;                               // slot 6
 };
 
 class IConnectionPointContainer : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
-    virtual HRESULT enumConnectionPoints(IEnumConnectionPoints** out) = 0;            // slot 3
+    virtual HRESULT enumConnectionPoints(IEnumConnectionPoints** out) = 0;              // slot 3
     virtual HRESULT findConnectionPoint(const GUID& riid, IConnectionPoint** out) = 0;  // slot 4
 };
 
@@ -66,8 +66,7 @@ public:
 class ConnectionPoint final : public Implements<IConnectionPoint> {
 public:
     // `container` is not counted: the container detaches its points when it goes.
-    static InterfacePtr<ConnectionPoint> create(const GUID& outgoing,
-                                                IConnectionPointContainer* container);
+    static InterfacePtr<ConnectionPoint> create(const GUID& outgoing, IConnectionPointContainer* container);
 
     HRESULT getConnectionInterface(GUID* out) override;
     HRESULT getConnectionPointContainer(IConnectionPointContainer** out) override;

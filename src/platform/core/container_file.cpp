@@ -137,8 +137,8 @@ class ContainerFile;
 class ContainerStream final : public Implements<IFile> {
 public:
     ~ContainerStream() override;
-    void init(InterfacePtr<IContainerFile> owner, ContainerFile* container, wstring name, Bytes data,
-              bool writable, bool dirty) {
+    void init(InterfacePtr<IContainerFile> owner, ContainerFile* container, wstring name, Bytes data, bool writable,
+              bool dirty) {
         owner_ = std::move(owner);
         container_ = container;
         name_ = std::move(name);
@@ -233,8 +233,7 @@ public:
                 // An image that a killed writer left beside the file (every writer holds the guard
                 // while its image is there): never part of the container.
                 if (disk_ && (disk_->openMode() & open_write) != 0) {
-                    if (const std::string path = file_->url().nativePath(); !path.empty())
-                        remove_replacement(path);
+                    if (const std::string path = file_->url().nativePath(); !path.empty()) remove_replacement(path);
                 }
             });
             return;
@@ -443,9 +442,7 @@ void ContainerStream::flush() {
 
 }  // namespace
 
-InterfacePtr<IContainerFile> create_container_file() {
-    return make_object<ContainerFile, IContainerFile>();
-}
+InterfacePtr<IContainerFile> create_container_file() { return make_object<ContainerFile, IContainerFile>(); }
 
 HRESULT create_container_file_instance(IUnknown* outer, const GUID& riid, void** out) {
     return create_instance<ContainerFile>(outer, riid, out);

@@ -52,8 +52,8 @@ public:
             for (const wstring& stream : container->findStreams(mask)) {
                 int64_t size = container->streamSize(stream);
                 if (size < 0) continue;  // removed by another process meanwhile
-                entries.push_back(entry(URL(base.scheme(), base.path() + stream),
-                                        static_cast<uint64_t>(size), file_attribute_normal));
+                entries.push_back(entry(URL(base.scheme(), base.path() + stream), static_cast<uint64_t>(size),
+                                        file_attribute_normal));
             }
         }
         if (!entries.empty()) out = create_disk_file_iterator(std::move(entries));
@@ -180,9 +180,7 @@ private:
 
 }  // namespace
 
-InterfacePtr<IContainerScheme> create_container_scheme() {
-    return make_object<ContainerScheme, IContainerScheme>();
-}
+InterfacePtr<IContainerScheme> create_container_scheme() { return make_object<ContainerScheme, IContainerScheme>(); }
 
 HRESULT create_container_scheme_instance(IUnknown* outer, const GUID& riid, void** out) {
     return create_instance<ContainerScheme>(outer, riid, out);

@@ -9,9 +9,7 @@ namespace core {
 namespace answers = context_table_answers;
 
 int32_t ContextCore::getNProps() { return answers::propCount(tables_); }
-const char16_t* ContextCore::getPropName(int32_t prop, int32_t lang) {
-    return answers::propName(tables_, prop, lang);
-}
+const char16_t* ContextCore::getPropName(int32_t prop, int32_t lang) { return answers::propName(tables_, prop, lang); }
 bool ContextCore::isPropReadable(int32_t) { return true; }
 bool ContextCore::isPropWritable(int32_t prop) { return answers::propWritable(tables_, prop); }
 int32_t ContextCore::findProp(wstring_view name) { return cache_.findProp(this, name); }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/core/context_def_cached.h"
-#include "platform/core/context_tables.h"
 #include "platform/core/context_def_slots.h"
+#include "platform/core/context_tables.h"
 #include "platform/core/icontext.h"
 
 namespace core {

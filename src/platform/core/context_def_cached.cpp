@@ -18,9 +18,7 @@ bool name_matches(const char16_t* candidate, wstring_view name) {
 
 size_t ContextDefCached::NoCaseHash::operator()(const wstring& s) const { return hash_nocase(s); }
 
-bool ContextDefCached::NoCaseEqual::operator()(const wstring& a, const wstring& b) const {
-    return equals_nocase(a, b);
-}
+bool ContextDefCached::NoCaseEqual::operator()(const wstring& a, const wstring& b) const { return equals_nocase(a, b); }
 
 ContextDefCached::ContextDefCached() = default;
 
@@ -73,8 +71,7 @@ int32_t ContextDefNoncached::findProp(IContextDefBase* definition, wstring_view 
     if (definition == nullptr) return -1;
     const int32_t count = definition->getNProps();
     for (int32_t i = 0; i < count; ++i)
-        if (name_matches(definition->getPropName(i, 0), name) ||
-            name_matches(definition->getPropName(i, 1), name))
+        if (name_matches(definition->getPropName(i, 0), name) || name_matches(definition->getPropName(i, 1), name))
             return i;
     return -1;
 }
@@ -83,8 +80,7 @@ int32_t ContextDefNoncached::findMethod(IContextDefBase* definition, wstring_vie
     if (definition == nullptr) return -1;
     const int32_t count = definition->getNMethods();
     for (int32_t i = 0; i < count; ++i)
-        if (name_matches(definition->getMethodName(i, 0), name) ||
-            name_matches(definition->getMethodName(i, 1), name))
+        if (name_matches(definition->getMethodName(i, 0), name) || name_matches(definition->getMethodName(i, 1), name))
             return i;
     return -1;
 }

@@ -35,9 +35,7 @@ protected:
     ~ContextDefExternBase() = default;
     // False when the class cannot be created (no process, not registered, no definition).
     bool attachDefinition(const GUID& definitionClassId);
-    void attachDefinition(IContextDefBase* definition) {
-        definition_ = InterfacePtr<IContextDefBase>(definition);
-    }
+    void attachDefinition(IContextDefBase* definition) { definition_ = InterfacePtr<IContextDefBase>(definition); }
 
 private:
     InterfacePtr<IContextDefBase> definition_;

@@ -17,12 +17,8 @@ public:
     ContextException(const GUID& kind, wstring text, InterfacePtr<IExceptionObject> inner = {})
         : Exception(kind, std::move(text), std::move(inner)) {}
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<ContextException>(*this);
-    }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<ContextException, Exception>(*this, e);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<ContextException>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<ContextException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 

@@ -41,13 +41,13 @@ enum class LinkType : int32_t { Parent = 0, First = 1, Last = 2, Previous = 3, N
 class IK5DataSource : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{8E7D2FE9-E045-4032-8CF3-3AAC9071AD01}");
-    virtual int32_t getSourceType() = 0;                                                 // slot 3
-    virtual bool getLineInfo(IK5Bookmark* line, LineInfo& out) = 0;                      // slot 4
+    virtual int32_t getSourceType() = 0;                                                  // slot 3
+    virtual bool getLineInfo(IK5Bookmark* line, LineInfo& out) = 0;                       // slot 4
     virtual bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) = 0;  // slot 5
     // Null when there is no such line (First/Last work without a bookmark).
     virtual InterfacePtr<IK5Bookmark> getLinkedBookmark(IK5Bookmark* line, LinkType link) = 0;  // slot 6
     // Whether the source took the page size (most sources have no pages and answer false).
-    virtual bool setPageSize(int32_t lines) = 0;                                         // slot 7
+    virtual bool setPageSize(int32_t lines) = 0;  // slot 7
 };
 
 // Editing: a line being edited keeps its former cells until it is finished or cancelled.
@@ -55,12 +55,12 @@ class IK5DataSourceEdit : public IK5DataSource {
 public:
     static constexpr GUID iid = make_guid("{798E8DDE-2ECC-451A-8EF3-33F22CE4E868}");
     // A new line before `before` (null: at the end); null when refused.
-    virtual InterfacePtr<IK5Bookmark> addLine(IK5Bookmark* before) = 0;                  // slot 8
-    virtual bool startEditLine(IK5Bookmark* line) = 0;                                   // slot 9
+    virtual InterfacePtr<IK5Bookmark> addLine(IK5Bookmark* before) = 0;  // slot 8
+    virtual bool startEditLine(IK5Bookmark* line) = 0;                   // slot 9
     // The bookmark of the finished line (null when the line is refused).
-    virtual InterfacePtr<IK5Bookmark> finishEditLine(IK5Bookmark* line) = 0;             // slot 10
-    virtual bool cancelEditLine(IK5Bookmark* line) = 0;                                  // slot 11
-    virtual bool deleteLine(IK5Bookmark* line) = 0;                                      // slot 12
+    virtual InterfacePtr<IK5Bookmark> finishEditLine(IK5Bookmark* line) = 0;                      // slot 10
+    virtual bool cancelEditLine(IK5Bookmark* line) = 0;                                           // slot 11
+    virtual bool deleteLine(IK5Bookmark* line) = 0;                                               // slot 12
     virtual bool setCellValue(IK5Bookmark* line, int32_t column, const GenericValue& value) = 0;  // slot 13
 };
 
@@ -68,9 +68,9 @@ class IK5ScrollInfo : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{8DEA7B8B-8C64-4E2C-8F79-EBA4E478C40C}");
     // The number of lines, as seen from the line `line` (a source may answer only for its lines).
-    virtual int32_t getApproxLinesCnt(IK5Bookmark* line) = 0;                                  // slot 3
+    virtual int32_t getApproxLinesCnt(IK5Bookmark* line) = 0;                                      // slot 3
     virtual InterfacePtr<IK5Bookmark> getLineByScrollPos(double position, IK5Bookmark* line) = 0;  // slot 4: 0..1
-    virtual double getScrollPos(IK5Bookmark* line, IK5Bookmark* top) = 0;      // slot 5
+    virtual double getScrollPos(IK5Bookmark* line, IK5Bookmark* top) = 0;                          // slot 5
 };
 
 class IK5RangeDataSource : public IUnknown {

@@ -53,8 +53,7 @@ Civil civil_from_days(int64_t days) {
 }
 
 bool valid_date(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= days_in_month(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
 }
 
 [[noreturn]] void raise_range() { throw Exception(u"date out of the range 0001-01-01 to 9999-12-31"); }

@@ -14,12 +14,12 @@ namespace core {
 // The parts a date can be asked for, as in the engine's DATEPART.
 enum class DatePart {
     year,
-    quarter,     // 1..4
-    month,       // 1..12
-    day_of_year, // 1..366
-    day,         // 1..31
-    week,        // 1..54: week 1 holds 1 January, weeks begin on Monday
-    weekday,     // 1 Monday .. 7 Sunday
+    quarter,      // 1..4
+    month,        // 1..12
+    day_of_year,  // 1..366
+    day,          // 1..31
+    week,         // 1..54: week 1 holds 1 January, weeks begin on Monday
+    weekday,      // 1 Monday .. 7 Sunday
     hour,
     minute,
     second,
@@ -45,10 +45,8 @@ public:
 
     // From the raw count; a count past 9999-12-31 23:59:59.9999 raises core::Exception.
     static Date fromTicks(uint64_t ticks);
-    static Date fromWords(uint32_t low, uint32_t high) {
-        return fromTicks((static_cast<uint64_t>(high) << 32) | low);
-    }
-    static Date maxDate();  // 9999-12-31 23:59:59.9999
+    static Date fromWords(uint32_t low, uint32_t high) { return fromTicks((static_cast<uint64_t>(high) << 32) | low); }
+    static Date maxDate();         // 9999-12-31 23:59:59.9999
     static Date getCurrentDate();  // local time of the computer
 
     uint64_t ticks() const { return ticks_; }

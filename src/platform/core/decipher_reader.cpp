@@ -40,8 +40,8 @@ public:
         if (source == nullptr) return;
         if (!cipher_format::derive_key(key, keyLength, key_)) throw FileException(8, url_text(source));
         try {
-            dataStart_ = read_header(source, cipher_format::magic, sizeof(cipher_format::magic), header_,
-                                     sizeof(header_));
+            dataStart_ =
+                read_header(source, cipher_format::magic, sizeof(cipher_format::magic), header_, sizeof(header_));
         } catch (...) {
             wipe();
             throw;
@@ -106,8 +106,8 @@ private:
         plain_.resize(length - cipher_format::chunk_overhead);
         unsigned long long plainLength = 0;
         unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(&state_, plain_.data(), &plainLength, &tag,
-                                                       cipher_.data(), length, nullptr, 0) != 0)
+        if (crypto_secretstream_xchacha20poly1305_pull(&state_, plain_.data(), &plainLength, &tag, cipher_.data(),
+                                                       length, nullptr, 0) != 0)
             damaged();
         assert(plainLength == plain_.size());
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {

@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <functional>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -134,7 +134,10 @@ public:
             case seek_begin: whence = SEEK_SET; break;
             case seek_current: whence = SEEK_CUR; break;
             case seek_end: whence = SEEK_END; break;
-            default: whence = SEEK_CUR; offset = 0; break;
+            default:
+                whence = SEEK_CUR;
+                offset = 0;
+                break;
         }
         off_t target = ::lseek(fd_, static_cast<off_t>(offset), whence);
         // Before the start: stay at the start, as the memory file does. Any other failure (an
@@ -153,8 +156,7 @@ public:
 
     void lock(uint32_t offset, uint32_t offsetHigh, uint32_t length) override {
         std::lock_guard guard(mutex_);
-        if (!lock_.tryLock(range_start(offset, offsetHigh), length))
-            throw FileException(6, url_.text());
+        if (!lock_.tryLock(range_start(offset, offsetHigh), length)) throw FileException(6, url_.text());
     }
 
     void unlock(uint32_t offset, uint32_t offsetHigh, uint32_t length) override {
@@ -169,9 +171,7 @@ protected:
     }
 
 private:
-    static uint64_t range_start(uint32_t low, uint32_t high) {
-        return (static_cast<uint64_t>(high) << 32) | low;
-    }
+    static uint64_t range_start(uint32_t low, uint32_t high) { return (static_cast<uint64_t>(high) << 32) | low; }
 
     std::mutex mutex_;
     int fd_ = -1;
@@ -417,10 +417,8 @@ public:
     }
     ~ReplacementTurn() {
         if (fd_ < 0) return;
-        if (keepLockFile_)
-            ::close(fd_);
-        else
-            drop_lock_file(lockPath_, fd_);
+        if (keepLockFile_) ::close(fd_);
+        else drop_lock_file(lockPath_, fd_);
     }
     ReplacementTurn(const ReplacementTurn&) = delete;
     ReplacementTurn& operator=(const ReplacementTurn&) = delete;
@@ -482,9 +480,8 @@ namespace {
 
 // replace_whole; with `reopened`, the new file is opened in the mode of `own` (a disk file of this
 // process), named as `own` is, before it is renamed over the path.
-void replace_whole_and_open(const std::string& path, const URL& url,
-                            const std::function<bool(int)>& writeImage, IFile* own,
-                            InterfacePtr<IFile>* reopened,
+void replace_whole_and_open(const std::string& path, const URL& url, const std::function<bool(int)>& writeImage,
+                            IFile* own, InterfacePtr<IFile>* reopened,
                             const std::function<void(const std::string&)>& admit = {}) {
     const std::string file = link_target(path, url);
     if (admit) admit(file);
@@ -499,7 +496,8 @@ void replace_whole_and_open(const std::string& path, const URL& url,
     // A named pipe, a device or a socket is no file that a new one may stand in for.
     if (exists && !S_ISREG(st.st_mode)) {
         wstring text = format_message(580, {url.text()});
-        if (text.empty()) text = url.text() + u" is not a regular file (a named pipe, a device or a socket): it is not replaced";
+        if (text.empty())
+            text = url.text() + u" is not a regular file (a named pipe, a device or a socket): it is not replaced";
         throw Exception(std::move(text));
     }
     // Another name of the file would keep the old content, and a write in place is not safe.
@@ -540,7 +538,8 @@ void replace_whole_and_open(const std::string& path, const URL& url,
         // neither); the mode after them, since a change of owner clears the set-id bits; the
         // extended attributes last, since an access list sets the mode's bits of its own. A new
         // file keeps the mode the umask gave it.
-        const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+        const bool owned =
+            ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
         (void)owned;
         written = (::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM) && carry_attributes(file, fd);
         if (!written) failure = errno;
@@ -609,21 +608,22 @@ void flush_folder(const std::string& path) {
 }
 
 bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
-    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); }, own, nullptr);
+    replace_whole_and_open(
+        path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); }, own, nullptr);
     return true;
 }
 
 InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
                                              IFile* own) {
     InterfacePtr<IFile> reopened;
-    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); },
-                           dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
-                           dynamic_cast<DiskFile*>(own) != nullptr ? &reopened : nullptr);
+    replace_whole_and_open(
+        path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); },
+        dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
+        dynamic_cast<DiskFile*>(own) != nullptr ? &reopened : nullptr);
     return reopened;
 }
 
-void replace_whole_by(const std::string& path, const URL& url,
-                      const std::function<void(IFile*)>& write,
+void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write,
                       const std::function<void(const std::string& file)>& admit) {
     replace_whole_and_open(
         path, url,
@@ -639,8 +639,7 @@ InterfacePtr<IFile> open_stream_writer(int fd, const URL& url, bool owned) {
     return InterfacePtr<IFile>(static_cast<IFile*>(new StreamWriter(fd, url, owned)));
 }
 
-InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url,
-                                   const std::function<void(int fd)>& admit) {
+InterfacePtr<IFile> open_stream_at(const std::string& path, const URL& url, const std::function<void(int fd)>& admit) {
     struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return nullptr;
@@ -735,7 +734,9 @@ bool PathLock::tryAcquire(const std::string& path, bool exclusive, const URL& ur
 
 const std::string& PathLock::lockPath() const { return lockPath_; }
 
-std::string PathLock::lockPathOf(const std::string& path) { return link_target(path, URL::fromNativePath(path)) + ".lck"; }
+std::string PathLock::lockPathOf(const std::string& path) {
+    return link_target(path, URL::fromNativePath(path)) + ".lck";
+}
 
 void PathLock::release() {
     if (fd_ < 0) return;

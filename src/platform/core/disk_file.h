@@ -78,8 +78,7 @@ InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL&
 // What `write` throws leaves the file as it was and passes on. `admit`, when given, is asked about
 // the file the replacement would land on (`path` with its symbolic links followed, be it missing)
 // before anything is made or written, and refuses it by raising, which passes on.
-void replace_whole_by(const std::string& path, const URL& url,
-                      const std::function<void(IFile*)>& write,
+void replace_whole_by(const std::string& path, const URL& url, const std::function<void(IFile*)>& write,
                       const std::function<void(const std::string& file)>& admit = {});
 // A file that writes through the descriptor `fd` in order (a named pipe, a device, standard
 // output): its position is the count written; it reads nothing and seeks nowhere else

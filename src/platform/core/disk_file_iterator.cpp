@@ -3,9 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/core/case_fold.h"
@@ -89,11 +88,10 @@ std::vector<DiskEntry> find_disk_entries(const URL& url, const char16_t* mask) {
     if (ec) throw FileException(file_error_code(ec.value(), path), folder.text());
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         wstring name;
-        if (!wide_file_name(it->path().filename().string(), name) || !match_file_mask(name, mask))
-            continue;
+        if (!wide_file_name(it->path().filename().string(), name) || !match_file_mask(name, mask)) continue;
         DiskEntry entry;
         URL entryUrl = folder.isRelative() && folder.path().empty() ? URL::parse(name, false)
-                                                                   : URL(folder.scheme(), folder.path() + name);
+                                                                    : URL(folder.scheme(), folder.path() + name);
         if (entry_of(it->path().string(), entryUrl, entry)) entries.push_back(std::move(entry));
     }
     if (ec) throw FileException(file_error_code(ec.value(), path), folder.text());

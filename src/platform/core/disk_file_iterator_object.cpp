@@ -19,8 +19,7 @@ Date local_date(int64_t seconds) {
     time_t time = static_cast<time_t>(seconds);
     struct tm parts = {};
     if (localtime_r(&time, &parts) == nullptr) return Date();
-    return Date(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
-                parts.tm_sec);
+    return Date(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 class DiskFileIterator final : public Implements<IFileIterator> {
@@ -78,12 +77,11 @@ public:
         struct stat st = {};
         if (::stat(path.c_str(), &st) != 0) return false;
         mode_t mode = st.st_mode & 07777;
-        mode = (attributes & file_attribute_readonly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)
-                                                      : mode | S_IWUSR;
+        mode = (attributes & file_attribute_readonly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
         if (::chmod(path.c_str(), mode) != 0) return false;
         uint32_t kept = current()->attributes & file_attribute_directory;
-        current()->attributes = kept | (attributes & file_attribute_readonly) |
-                                (kept ? 0u : uint32_t(file_attribute_normal));
+        current()->attributes =
+            kept | (attributes & file_attribute_readonly) | (kept ? 0u : uint32_t(file_attribute_normal));
         return true;
     }
 

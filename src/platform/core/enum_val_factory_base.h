@@ -17,8 +17,7 @@ namespace core {
 // Each factory makes its own value objects at construction (two factories hold different but
 // equal values). Its name cache is never filled: names are looked up over the items. It is its
 // own definition (getContextDef answers itself) and immutable (cloning answers itself).
-class EnumValFactoryBase
-    : public Implements<ValueImplBase, ContextCore, IEnumValFactory, ICloneable> {
+class EnumValFactoryBase : public Implements<ValueImplBase, ContextCore, IEnumValFactory, ICloneable> {
 public:
     explicit EnumValFactoryBase(const EnumerationDef& def);
 

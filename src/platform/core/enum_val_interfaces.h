@@ -16,8 +16,8 @@ class IOutPersistenceStorage;
 class IEnumValFactory : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{A89A27EA-9190-4F45-BA27-B6A3287E26A8}");
-    virtual Value getValue(int32_t ordinal) = 0;           // slot 3: Undefined when none
-    virtual void getValues(std::vector<Value>& out) = 0;   // slot 4: cleared, then list order
+    virtual Value getValue(int32_t ordinal) = 0;          // slot 3: Undefined when none
+    virtual void getValues(std::vector<Value>& out) = 0;  // slot 4: cleared, then list order
 };
 
 // Answered by the value type object: a new factory of its enumeration.

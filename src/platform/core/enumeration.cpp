@@ -41,8 +41,7 @@ InterfacePtr<IType> value_type_of(const EnumerationDef& def) {
 
 // --- values ---
 
-EnumValValueBase::EnumValValueBase(const EnumerationDef& def, const EnumValItem& item,
-                                   InterfacePtr<IType> type)
+EnumValValueBase::EnumValValueBase(const EnumerationDef& def, const EnumValItem& item, InterfacePtr<IType> type)
     : def_(def), item_(item), type_(std::move(type)) {
     setTypeId(def.valueTypeId);
 }
@@ -92,9 +91,7 @@ wstring enum_presentation(const Value& value) {
 
 // --- the value type ---
 
-EnumValTypeBase::EnumValTypeBase(const EnumerationDef& def) : def_(def) {
-    setType(def.valueTypeId, def.names);
-}
+EnumValTypeBase::EnumValTypeBase(const EnumerationDef& def) : def_(def) { setType(def.valueTypeId, def.names); }
 
 Value EnumValTypeBase::deserialize(IInPersistenceStorage* storage) {
     if (storage == nullptr) throw Exception(u"no storage to read an enumeration value from");
@@ -105,8 +102,7 @@ Value EnumValTypeBase::deserialize(IInPersistenceStorage* storage) {
     in.getEndOfList();
     InterfacePtr<IEnumValFactory> factory = enumValFactory();
     Value value = factory ? factory->getValue(ordinal) : Value();
-    if (value.isUndefined())
-        throw ListStreamException(u"no enumeration value with this ordinal");
+    if (value.isUndefined()) throw ListStreamException(u"no enumeration value with this ordinal");
     return value;
 }
 
@@ -199,14 +195,12 @@ HRESULT create_enum_value_type(const EnumerationDef& def, IUnknown* outer, const
     return create_with_def<EnumValTypeBase>(def, outer, riid, out);
 }
 
-HRESULT create_enum_factory_type(const EnumerationDef& def, IUnknown* outer, const GUID& riid,
-                                 void** out) {
+HRESULT create_enum_factory_type(const EnumerationDef& def, IUnknown* outer, const GUID& riid, void** out) {
     return create_with_def<EnumValFactoryTypeBase>(def, outer, riid, out);
 }
 
-void register_enumeration_types(SCOM_Process& process, const GUID& valueTypeId,
-                                InstanceCreator valueType, const GUID& factoryTypeId,
-                                InstanceCreator factoryType) {
+void register_enumeration_types(SCOM_Process& process, const GUID& valueTypeId, InstanceCreator valueType,
+                                const GUID& factoryTypeId, InstanceCreator factoryType) {
     register_type_object(process, valueTypeId, valueType);
     register_type_object(process, factoryTypeId, factoryType);
 }

@@ -13,8 +13,7 @@ class SCOM_Process;
 // the factory type object of `def` (which must outlive every object made).
 HRESULT create_enum_factory(const EnumerationDef& def, IUnknown* outer, const GUID& riid, void** out);
 HRESULT create_enum_value_type(const EnumerationDef& def, IUnknown* outer, const GUID& riid, void** out);
-HRESULT create_enum_factory_type(const EnumerationDef& def, IUnknown* outer, const GUID& riid,
-                                 void** out);
+HRESULT create_enum_factory_type(const EnumerationDef& def, IUnknown* outer, const GUID& riid, void** out);
 
 // Class-record creators for an enumeration of static storage.
 template <const EnumerationDef& Def>
@@ -34,14 +33,13 @@ HRESULT enum_factory_type_creator(IUnknown* outer, const GUID& riid, void** out)
 // them); the classes themselves go into class records.
 template <const EnumerationDef& Def>
 void register_enumeration_types(SCOM_Process& process);
-void register_enumeration_types(SCOM_Process& process, const GUID& valueTypeId,
-                                InstanceCreator valueType, const GUID& factoryTypeId,
-                                InstanceCreator factoryType);
+void register_enumeration_types(SCOM_Process& process, const GUID& valueTypeId, InstanceCreator valueType,
+                                const GUID& factoryTypeId, InstanceCreator factoryType);
 
 template <const EnumerationDef& Def>
 void register_enumeration_types(SCOM_Process& process) {
-    register_enumeration_types(process, Def.valueTypeId, &enum_value_type_creator<Def>,
-                               Def.factoryTypeId, &enum_factory_type_creator<Def>);
+    register_enumeration_types(process, Def.valueTypeId, &enum_value_type_creator<Def>, Def.factoryTypeId,
+                               &enum_factory_type_creator<Def>);
 }
 
 }  // namespace core

@@ -19,9 +19,8 @@ std::recursive_mutex g_recipients_mutex;
 std::vector<Subscription> g_subscriptions;  // in subscription order
 
 bool is_subscribed(const GUID& eventId, IEventRecipient* recipient) {
-    return std::any_of(g_subscriptions.begin(), g_subscriptions.end(), [&](const Subscription& s) {
-        return s.recipient == recipient && s.eventId == eventId;
-    });
+    return std::any_of(g_subscriptions.begin(), g_subscriptions.end(),
+                       [&](const Subscription& s) { return s.recipient == recipient && s.eventId == eventId; });
 }
 
 }  // namespace
@@ -43,9 +42,8 @@ void subscribe_event(const GUID& eventId, IEventRecipient* recipient) {
 
 void unsubscribe_event(const GUID& eventId, IEventRecipient* recipient) {
     std::lock_guard lock(g_recipients_mutex);
-    std::erase_if(g_subscriptions, [&](const Subscription& s) {
-        return s.recipient == recipient && s.eventId == eventId;
-    });
+    std::erase_if(g_subscriptions,
+                  [&](const Subscription& s) { return s.recipient == recipient && s.eventId == eventId; });
 }
 
 void unsubscribe_all_events(IEventRecipient* recipient) {

@@ -58,9 +58,9 @@ wstring in_process_language(unsigned id, const char* english) {
 }
 
 wstring file_error_text(int code, const wstring& url) {
-    static const char* const texts[] = {"file error",           "file not found",        "path not found",
-                                        "empty path",           "access denied",         "file is in use",
-                                        "file lock is busy",    "file already exists",   "file operation failed"};
+    static const char* const texts[] = {"file error",        "file not found",      "path not found",
+                                        "empty path",        "access denied",       "file is in use",
+                                        "file lock is busy", "file already exists", "file operation failed"};
     const int index = (code >= 0 && code <= 8) ? code : 0;
     wstring result = in_process_language(file_error_message + static_cast<unsigned>(index), texts[index]);
     // A file of a folder that its user knows by another name is named so (the address stays in

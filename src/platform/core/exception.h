@@ -22,8 +22,8 @@ public:
     // slot 3: copies e into the held exception, which keeps its class: the kind, text and inner
     // object, and the fields of the held class where e has them (see Exception::assignFrom)
     virtual void setException(const Exception& e) = 0;
-    [[noreturn]] virtual void raise() = 0;              // slot 4: throws the held exception as its own class
-    virtual const Exception* exception() const = 0;     // slot 5: the held exception (null when empty)
+    [[noreturn]] virtual void raise() = 0;           // slot 4: throws the held exception as its own class
+    virtual const Exception* exception() const = 0;  // slot 5: the held exception (null when empty)
 };
 
 // The kind of an Exception made without one: a plain platform error.
@@ -127,9 +127,7 @@ public:
     const wstring& urlText() const { return urlText_; }
 
     std::unique_ptr<Exception> clone() const override { return std::make_unique<FileException>(*this); }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<FileException, Exception>(*this, e);
-    }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<FileException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code, url text}
     void serialize(ListOutStream& out) const override;

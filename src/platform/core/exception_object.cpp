@@ -19,8 +19,7 @@ namespace {
 class ExceptionObject final : public Implements<IExceptionObject, ISerializableObject> {
 public:
     // `classId` is the object's class id: the kind its class is registered for.
-    ExceptionObject(const GUID& classId, std::unique_ptr<Exception> held)
-        : classId_(classId), held_(std::move(held)) {
+    ExceptionObject(const GUID& classId, std::unique_ptr<Exception> held) : classId_(classId), held_(std::move(held)) {
         assert(held_);
     }
 
@@ -62,8 +61,7 @@ private:
 
 }  // namespace
 
-HRESULT create_exception_object_instance(const GUID& kind, IUnknown* outer, const GUID& riid,
-                                         void** out) {
+HRESULT create_exception_object_instance(const GUID& kind, IUnknown* outer, const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     ExceptionObject* object = nullptr;

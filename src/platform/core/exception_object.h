@@ -14,8 +14,7 @@ InterfacePtr<IExceptionObject> make_exception_object(const Exception& e);
 InterfacePtr<IExceptionObject> create_exception_object(const GUID& kind);
 
 // The creator protocol of a class record for the exception object of `kind` (plain or aggregated).
-HRESULT create_exception_object_instance(const GUID& kind, IUnknown* outer, const GUID& riid,
-                                         void** out);
+HRESULT create_exception_object_instance(const GUID& kind, IUnknown* outer, const GUID& riid, void** out);
 
 // The class record's creator for the exception object whose class id is Kind.
 template <GUID Kind>

@@ -87,8 +87,7 @@ std::unique_ptr<Exception> create_exception_of_kind(const GUID& kind) {
     return std::make_unique<Exception>(kind, wstring());
 }
 
-ExceptionKindRegistrar::ExceptionKindRegistrar(const GUID& kind, ExceptionFactory factory)
-    : kind_(kind) {
+ExceptionKindRegistrar::ExceptionKindRegistrar(const GUID& kind, ExceptionFactory factory) : kind_(kind) {
     register_exception_kind(kind, factory);
 }
 
@@ -158,8 +157,7 @@ thread_local int inner_depth = 0;
 
 struct DepthGuard {
     explicit DepthGuard(int64_t at) {
-        if (inner_depth >= max_inner_depth)
-            throw ListStreamException(u"inner exceptions nested too deeply", at);
+        if (inner_depth >= max_inner_depth) throw ListStreamException(u"inner exceptions nested too deeply", at);
         ++inner_depth;
     }
     ~DepthGuard() { --inner_depth; }

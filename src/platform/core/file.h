@@ -17,12 +17,12 @@ public:
     // The same interface under its second id.
     static constexpr GUID iid_alias = make_guid("{F85A2E9A-37AB-11D4-985A-008048DA1252}");
 
-    virtual URL url() = 0;                                          // slot 3: the file's own URL
-    virtual uint32_t read(void* buffer, uint32_t count) = 0;        // slot 4: bytes read, 0 at the end
-    virtual void write(const void* buffer, uint32_t count) = 0;     // slot 5
-    virtual void flush() = 0;                                       // slot 6
-    virtual uint64_t seek(int64_t offset, int origin) = 0;          // slot 7: the new position
-    virtual void setEndOfFile() = 0;                                // slot 8: cut or extend at the position
+    virtual URL url() = 0;                                       // slot 3: the file's own URL
+    virtual uint32_t read(void* buffer, uint32_t count) = 0;     // slot 4: bytes read, 0 at the end
+    virtual void write(const void* buffer, uint32_t count) = 0;  // slot 5
+    virtual void flush() = 0;                                    // slot 6
+    virtual uint64_t seek(int64_t offset, int origin) = 0;       // slot 7: the new position
+    virtual void setEndOfFile() = 0;                             // slot 8: cut or extend at the position
 
     // Helpers over the slots.
     uint64_t position() { return seek(0, seek_current); }

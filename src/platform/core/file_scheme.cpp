@@ -25,9 +25,7 @@ public:
         current_file_system()->find(out, folder, mask);
     }
     void createFolder(const URL& url) override { current_file_system()->createFolder(url); }
-    void remove(const URL& url, const char16_t* mask) override {
-        current_file_system()->remove(url, mask);
-    }
+    void remove(const URL& url, const char16_t* mask) override { current_file_system()->remove(url, mask); }
     void copy(const URL& from, const URL& to) override { current_file_system()->copy(from, to); }
     void move(const URL& from, const URL& to) override { current_file_system()->move(from, to); }
 
@@ -37,8 +35,6 @@ private:
 
 }  // namespace
 
-InterfacePtr<IFileSystemScheme> create_file_scheme() {
-    return make_object<FileScheme, IFileSystemScheme>();
-}
+InterfacePtr<IFileSystemScheme> create_file_scheme() { return make_object<FileScheme, IFileSystemScheme>(); }
 
 }  // namespace core

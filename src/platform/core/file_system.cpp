@@ -1,5 +1,7 @@
 // FileSystem: the process's IFileSystem. "file" and relative URLs reach the disk; other schemes go to
 // the scheme object registered under their name.
+#include "platform/core/file_system.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_scheme.h"
 #include "platform/core/file_share_lock.h"
-#include "platform/core/file_system.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 
@@ -95,8 +96,7 @@ void remove_disk_by_mask(const URL& url, wstring_view mask) {
             continue;
         }
         if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-            throw FileException(file_error_code(errno, file.string()),
-                                URL::fromNativePath(file.string()).text());
+            throw FileException(file_error_code(errno, file.string()), URL::fromNativePath(file.string()).text());
         }
     }
     if (!busy.empty()) throw FileException(4, URL::fromNativePath(busy).text());
@@ -108,21 +108,18 @@ void create_disk_folder(const URL& url) {
     std::error_code ec;
     // A symbolic link to a folder not made yet (a folder kept on another disk) stands for that
     // folder: the folder it names is made, and the link stays.
-    for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(path, ec)) && !ec;
-         ++depth) {
+    for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(path, ec)) && !ec; ++depth) {
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) break;
         fs::path from = fs::weakly_canonical(fs::path(path).parent_path(), ec);
         if (ec) from = fs::path(path).parent_path();
-        path = strip_trailing_separators(
-            (target.is_absolute() ? target : from / target).lexically_normal().string());
+        path = strip_trailing_separators((target.is_absolute() ? target : from / target).lexically_normal().string());
     }
     ec.clear();
     fs::create_directories(path, ec);
     if (ec) {
-        int code = ec == std::errc::file_exists || ec == std::errc::not_a_directory
-                       ? 7
-                       : file_error_code(ec.value(), path);
+        int code =
+            ec == std::errc::file_exists || ec == std::errc::not_a_directory ? 7 : file_error_code(ec.value(), path);
         throw FileException(code, url.text());
     }
     if (!fs::is_directory(path, ec)) throw FileException(7, url.text());
@@ -257,8 +254,7 @@ private:
         if (source.empty()) throw FileException(3, from.text());
         if (target.empty()) throw FileException(3, to.text());
         struct stat st = {};
-        if (::lstat(source.c_str(), &st) != 0)
-            throw FileException(file_error_code(errno, source), from.text());
+        if (::lstat(source.c_str(), &st) != 0) throw FileException(file_error_code(errno, source), from.text());
         // Replacing a file that another open holds would leave that open on a file nobody sees.
         if (FileShareLock::inUse(target)) throw FileException(5, to.text());
         if (::rename(source.c_str(), target.c_str()) == 0) {

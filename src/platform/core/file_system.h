@@ -72,19 +72,19 @@ public:
 class IFileSystemScheme : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{3A6C2187-45C3-11D4-985D-008048DA1252}");
-    virtual wstring schemeName() = 0;                                  // slot 3
-    virtual wstring createURLString(const wstring& path) = 0;          // slot 4
-    virtual bool parseURL(const wstring& text, URL& out) = 0;          // slot 5
-    virtual void normalizeURL(URL& url) = 0;                           // slot 6
-    virtual bool equal(const URL& a, const URL& b) = 0;                // slot 7
-    virtual wstring escape(const wstring& text) = 0;                   // slot 8
+    virtual wstring schemeName() = 0;                                           // slot 3
+    virtual wstring createURLString(const wstring& path) = 0;                   // slot 4
+    virtual bool parseURL(const wstring& text, URL& out) = 0;                   // slot 5
+    virtual void normalizeURL(URL& url) = 0;                                    // slot 6
+    virtual bool equal(const URL& a, const URL& b) = 0;                         // slot 7
+    virtual wstring escape(const wstring& text) = 0;                            // slot 8
     virtual void open(InterfacePtr<IFile>& out, const URL& url, int mode) = 0;  // slot 9
     virtual void find(InterfacePtr<IFileIterator>& out, const URL& folder,
-                      const char16_t* mask) = 0;                                // slot 10
-    virtual void createFolder(const URL& url) = 0;                              // slot 11
-    virtual void remove(const URL& url, const char16_t* mask) = 0;              // slot 12
-    virtual void copy(const URL& from, const URL& to) = 0;                      // slot 13
-    virtual void move(const URL& from, const URL& to) = 0;                      // slot 14
+                      const char16_t* mask) = 0;                    // slot 10
+    virtual void createFolder(const URL& url) = 0;                  // slot 11
+    virtual void remove(const URL& url, const char16_t* mask) = 0;  // slot 12
+    virtual void copy(const URL& from, const URL& to) = 0;          // slot 13
+    virtual void move(const URL& from, const URL& to) = 0;          // slot 14
 };
 
 // The process's file system: "file" URLs (and relative ones) reach the disk, other schemes go to

@@ -13,7 +13,7 @@ namespace core {
 // One argument of a format: a typed value, never raw memory. Strings are held by view, so an
 // argument lives no longer than the call it is passed to.
 class FormatArg {
-  public:
+public:
     enum class Kind { Signed, Unsigned, Real, Text, Utf8, Pointer };
 
     FormatArg(int v) : kind_(Kind::Signed), i_(v) {}
@@ -27,8 +27,7 @@ class FormatArg {
     FormatArg(wstring_view s) : kind_(Kind::Text), text_(s) {}
     FormatArg(const wstring& s) : kind_(Kind::Text), text_(s) {}
     // Narrow text is taken as UTF-8 (invalid bytes print as U+FFFD).
-    FormatArg(const char* s)
-        : kind_(Kind::Utf8), utf8_(s ? std::string_view(s) : std::string_view()) {}
+    FormatArg(const char* s) : kind_(Kind::Utf8), utf8_(s ? std::string_view(s) : std::string_view()) {}
     FormatArg(std::string_view s) : kind_(Kind::Utf8), utf8_(s) {}
     FormatArg(const std::string& s) : kind_(Kind::Utf8), utf8_(s) {}
     FormatArg(const void* p) : kind_(Kind::Pointer), p_(p) {}
@@ -43,7 +42,7 @@ class FormatArg {
     std::string_view asUtf8() const { return utf8_; }
     const void* asPointer() const { return p_; }
 
-  private:
+private:
     Kind kind_;
     union {
         int64_t i_;
@@ -73,25 +72,15 @@ wstring format(wstring_view pattern, std::span<const FormatArg> args);
 inline wstring format(wstring_view pattern, std::initializer_list<FormatArg> args) {
     return format(pattern, std::span<const FormatArg>(args.begin(), args.size()));
 }
-inline wstring format(wstring_view pattern) {
-    return format(pattern, std::span<const FormatArg>());
-}
+inline wstring format(wstring_view pattern) { return format(pattern, std::span<const FormatArg>()); }
 
 // Decimal text of a number ("-12", "7").
 wstring decimal(int64_t value);
 wstring decimal(uint64_t value);
-inline wstring decimal(int value) {
-    return decimal(static_cast<int64_t>(value));
-}
-inline wstring decimal(unsigned value) {
-    return decimal(static_cast<uint64_t>(value));
-}
-inline wstring decimal(long long value) {
-    return decimal(static_cast<int64_t>(value));
-}
-inline wstring decimal(unsigned long long value) {
-    return decimal(static_cast<uint64_t>(value));
-}
+inline wstring decimal(int value) { return decimal(static_cast<int64_t>(value)); }
+inline wstring decimal(unsigned value) { return decimal(static_cast<uint64_t>(value)); }
+inline wstring decimal(long long value) { return decimal(static_cast<int64_t>(value)); }
+inline wstring decimal(unsigned long long value) { return decimal(static_cast<uint64_t>(value)); }
 // Decimal, zero-padded to at least `digits` digits and written in full when wider ("%03u").
 wstring zero_padded(uint64_t value, int digits);
 // Hexadecimal, zero-padded to at least `digits` digits ("%02X" and "%02x").

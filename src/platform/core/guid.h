@@ -60,8 +60,7 @@ consteval GUID make_guid(const char (&text)[N]) {
         ++s;
         length = 36;
     }
-    if (length != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
-        throw "bad GUID literal";
+    if (length != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') throw "bad GUID literal";
     GUID g;
     g.Data1 = static_cast<uint32_t>(detail::hex_field(s, 8));
     g.Data2 = static_cast<uint16_t>(detail::hex_field(s + 9, 4));

@@ -12,8 +12,7 @@ namespace {
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 void put_hex(wstring& out, uint64_t value, int digits) {
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out.push_back(kHexDigits[(value >> shift) & 0xF]);
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHexDigits[(value >> shift) & 0xF]);
 }
 
 // Reads `digits` hex digits at `text[pos]`; false when any is not a hex digit.
@@ -47,17 +46,11 @@ wstring dashed(const GUID& g, bool braces, bool dashes) {
 
 }  // namespace
 
-wstring to_string(const GUID& g) {
-    return dashed(g, true, true);
-}
+wstring to_string(const GUID& g) { return dashed(g, true, true); }
 
-wstring to_string_unbraced(const GUID& g) {
-    return dashed(g, false, true);
-}
+wstring to_string_unbraced(const GUID& g) { return dashed(g, false, true); }
 
-wstring to_compact_string(const GUID& g) {
-    return dashed(g, false, false);
-}
+wstring to_compact_string(const GUID& g) { return dashed(g, false, false); }
 
 wstring to_storage_hex(const GUID& g) {
     uint8_t bytes[16];
@@ -74,8 +67,7 @@ std::optional<GUID> from_string(wstring_view text) {
         text = text.substr(1, 36);
     }
     if (text.size() != 36) return std::nullopt;
-    if (text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
-        return std::nullopt;
+    if (text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-') return std::nullopt;
     uint64_t d1, d2, d3, d4a, d4b;
     if (!read_hex(text, 0, 8, d1) || !read_hex(text, 9, 4, d2) || !read_hex(text, 14, 4, d3) ||
         !read_hex(text, 19, 4, d4a) || !read_hex(text, 24, 12, d4b))

@@ -22,21 +22,21 @@ class IContextDefExt : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{D74E91C1-6F7C-4D4F-A8C8-6C109BDAA941}");
 
-    virtual bool isCollection() = 0;                                             // slot 3
-    virtual void getElementInfo(ContextValueInfo& info) = 0;                     // slot 4
-    virtual bool reserved5() = 0;                                                // slot 5: false
-    virtual bool getPropInfo(int32_t prop, ContextValueInfo& info) = 0;          // slot 6
+    virtual bool isCollection() = 0;                                               // slot 3
+    virtual void getElementInfo(ContextValueInfo& info) = 0;                       // slot 4
+    virtual bool reserved5() = 0;                                                  // slot 5: false
+    virtual bool getPropInfo(int32_t prop, ContextValueInfo& info) = 0;            // slot 6
     virtual bool getMethodReturnInfo(int32_t method, ContextValueInfo& info) = 0;  // slot 7
-    virtual bool reserved8(int32_t index, void** out) = 0;                       // slot 8: → 14
-    virtual void reserved9(void** out) = 0;                                      // slot 9: clears
-    virtual bool reserved10(int32_t prop, TypeDomainPattern& out) = 0;           // slot 10: → 15
-    virtual bool reserved11(int32_t index) = 0;                                  // slot 11: → 16
-    virtual bool getPropType(int32_t prop, TypeDomainPattern& out) = 0;          // slot 12
+    virtual bool reserved8(int32_t index, void** out) = 0;                         // slot 8: → 14
+    virtual void reserved9(void** out) = 0;                                        // slot 9: clears
+    virtual bool reserved10(int32_t prop, TypeDomainPattern& out) = 0;             // slot 10: → 15
+    virtual bool reserved11(int32_t index) = 0;                                    // slot 11: → 16
+    virtual bool getPropType(int32_t prop, TypeDomainPattern& out) = 0;            // slot 12
     virtual bool getMethodReturnType(int32_t method, TypeDomainPattern& out) = 0;  // slot 13
-    virtual bool reserved14(int32_t index, void** out) = 0;                      // slot 14: clears
+    virtual bool reserved14(int32_t index, void** out) = 0;                        // slot 14: clears
     // The type of the values of an enumeration property.
-    virtual bool getPropEnumType(int32_t prop, TypeDomainPattern& out) = 0;      // slot 15
-    virtual bool reserved16(int32_t index) = 0;                                  // slot 16: false
+    virtual bool getPropEnumType(int32_t prop, TypeDomainPattern& out) = 0;  // slot 15
+    virtual bool reserved16(int32_t index) = 0;                              // slot 16: false
 };
 
 }  // namespace core

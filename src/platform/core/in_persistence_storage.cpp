@@ -35,12 +35,9 @@ bool read_exactly(IFile* file, uint64_t at, void* buffer, uint32_t count) {
     return true;
 }
 
-[[noreturn]] void damaged() {
-    throw ListStreamException(u"the binary objects of the storage are damaged");
-}
+[[noreturn]] void damaged() { throw ListStreamException(u"the binary objects of the storage are damaged"); }
 
-class InPersistenceStorage final
-    : public Implements<IInPersistenceStorage, IPersistenceStorageAttach> {
+class InPersistenceStorage final : public Implements<IInPersistenceStorage, IPersistenceStorageAttach> {
 public:
     ListInStream& stream() override {
         if (!list_) throw Exception(u"persistence storage: no file is attached");
@@ -53,7 +50,8 @@ public:
             // The list asks for more than the file holds: a file cut short, never a missing one.
             FileException missing(1, u"binary object of the storage");
             wstring text = current_language() != 0 ? load_message(796) : wstring();
-            if (text.empty()) text = u"the file holds fewer binary objects than its content names: it was cut short or is damaged";
+            if (text.empty())
+                text = u"the file holds fewer binary objects than its content names: it was cut short or is damaged";
             missing.setText(std::move(text));
             throw missing;
         }
@@ -134,8 +132,7 @@ HRESULT create_in_persistence_storage(IUnknown* outer, const GUID& riid, void** 
 
 InterfacePtr<IInPersistenceStorage> open_in_persistence_storage(IFile* file) {
     InterfacePtr<IInPersistenceStorage> storage;
-    HRESULT hr = create_in_persistence_storage(nullptr, IInPersistenceStorage::iid,
-                                               storage.putVoid());
+    HRESULT hr = create_in_persistence_storage(nullptr, IInPersistenceStorage::iid, storage.putVoid());
     if (failed(hr)) throw Exception(u"persistence storage: cannot create the reader");
     storage.query<IPersistenceStorageAttach>()->attach(file);
     return storage;

@@ -10,7 +10,7 @@ namespace core {
 
 template <class T>
 class LifeLink {
-  public:
+public:
     LifeLink() = default;
     LifeLink(T* object) { *this = object; }  // NOLINT: a pointer converts as the raw one did
     LifeLink& operator=(T* object) {
@@ -28,7 +28,7 @@ class LifeLink {
     T* operator->() const { return get(); }
     operator T*() const { return get(); }  // NOLINT: reads as the raw pointer did
 
-  private:
+private:
     T* object_ = nullptr;
     std::weak_ptr<const void> life_;
     bool tracked_ = false;

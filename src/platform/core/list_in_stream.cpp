@@ -17,9 +17,7 @@ namespace {
 
 constexpr size_t read_block = 1024;
 
-bool ends_token(int c) {
-    return c < 0 || c == u'{' || c == u'}' || c == u',' || c == u'"' || is_ascii_blank(c);
-}
+bool ends_token(int c) { return c < 0 || c == u'{' || c == u'}' || c == u',' || c == u'"' || is_ascii_blank(c); }
 
 wstring quoted_excerpt(wstring_view text) {
     constexpr size_t shown = 40;
@@ -35,9 +33,7 @@ ListInStream::ListInStream(wstring text) : buffer_(std::move(text)) {}
 
 ListInStream::ListInStream(WideInput& input) : input_(&input) {}
 
-void ListInStream::fail(const wstring& reason, int64_t at) const {
-    throw ListStreamException(reason, at);
-}
+void ListInStream::fail(const wstring& reason, int64_t at) const { throw ListStreamException(reason, at); }
 
 bool ListInStream::refill() {
     if (input_ == nullptr) return false;
@@ -221,9 +217,7 @@ wstring ListInStream::readUnquoted(const char* what) {
 
 int64_t ListInStream::readInteger(int64_t min, int64_t max, const char* what) {
     wstring token = readUnquoted(what);
-    auto bad = [&]() {
-        fail(ascii_to_wide(what) + u" was expected, found " + quoted_excerpt(token), itemStart_);
-    };
+    auto bad = [&]() { fail(ascii_to_wide(what) + u" was expected, found " + quoted_excerpt(token), itemStart_); };
     size_t i = 0;
     bool negative = false;
     if (i < token.size() && token[i] == u'-') {
@@ -248,18 +242,17 @@ int64_t ListInStream::readInteger(int64_t min, int64_t max, const char* what) {
 }
 
 void ListInStream::get(int& value) {
-    value = static_cast<int>(readInteger(std::numeric_limits<int>::min(),
-                                         std::numeric_limits<int>::max(), "an integer"));
+    value =
+        static_cast<int>(readInteger(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "an integer"));
 }
 
 void ListInStream::get(unsigned& value) {
-    value = static_cast<unsigned>(
-        readInteger(0, std::numeric_limits<unsigned>::max(), "an unsigned integer"));
+    value = static_cast<unsigned>(readInteger(0, std::numeric_limits<unsigned>::max(), "an unsigned integer"));
 }
 
 void ListInStream::get(long& value) {
-    value = static_cast<long>(readInteger(std::numeric_limits<long>::min(),
-                                          std::numeric_limits<long>::max(), "an integer"));
+    value = static_cast<long>(
+        readInteger(std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), "an integer"));
 }
 
 void ListInStream::get(bool& value) {
@@ -302,8 +295,7 @@ bool ListInStream::parseGuid(wstring_view text, GUID& out) {
 
 void ListInStream::get(GUID& value) {
     wstring token = readUnquoted("a GUID");
-    if (!parseGuid(token, value))
-        fail(u"a GUID was expected, found " + quoted_excerpt(token), itemStart_);
+    if (!parseGuid(token, value)) fail(u"a GUID was expected, found " + quoted_excerpt(token), itemStart_);
 }
 
 void ListInStream::get(Numeric& value) {
@@ -418,8 +410,7 @@ wstring ListInStream::getFirstString() {
 
 void ListInStream::getKeyword(wstring_view keyword) {
     wstring word = getString();
-    if (word != keyword)
-        fail(u"the word " + quoted_excerpt(keyword) + u" was expected", itemStart_);
+    if (word != keyword) fail(u"the word " + quoted_excerpt(keyword) + u" was expected", itemStart_);
 }
 
 wstring ListInStream::getShortToken(size_t maxLength) {
@@ -432,9 +423,7 @@ wstring ListInStream::getShortToken(size_t maxLength) {
     return token;
 }
 
-wstring ListInStream::getRawToken() {
-    return readUnquoted("an unquoted item");
-}
+wstring ListInStream::getRawToken() { return readUnquoted("an unquoted item"); }
 
 void ListInStream::beginRawItem() {
     beginItem();

@@ -104,8 +104,8 @@ private:
 
     WideInput* input_ = nullptr;
     wstring buffer_;
-    size_t index_ = 0;      // next unit in buffer_
-    uint64_t consumed_ = 0; // units before buffer_[0]
+    size_t index_ = 0;       // next unit in buffer_
+    uint64_t consumed_ = 0;  // units before buffer_[0]
     int depth_ = 0;
     bool separatorDue_ = false;  // an item has been read at the current level
     bool rawOpen_ = false;

@@ -224,8 +224,7 @@ namespace {
 void check_raw_chars(wstring_view chars) {
     for (size_t i = 0; i < chars.size(); ++i) {
         char16_t c = chars[i];
-        if (ends_raw_token(c))
-            throw ListStreamException(u"a raw item may not hold braces, commas, quotes or blanks");
+        if (ends_raw_token(c)) throw ListStreamException(u"a raw item may not hold braces, commas, quotes or blanks");
         if (is_high_surrogate(c) && i + 1 < chars.size() && is_low_surrogate(chars[i + 1])) {
             ++i;
             continue;

@@ -86,8 +86,8 @@ private:
     bool separatorDue_ = false;  // an item has been written at the current level
     bool rawOpen_ = false;
     size_t rawLength_ = 0;
-    bool inQuotes_ = false;      // inside a quoted run of a string item
-    char16_t pendingHigh_ = 0;   // a high surrogate waiting for its low half
+    bool inQuotes_ = false;     // inside a quoted run of a string item
+    char16_t pendingHigh_ = 0;  // a high surrogate waiting for its low half
 };
 
 }  // namespace core

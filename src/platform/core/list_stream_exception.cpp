@@ -16,8 +16,7 @@ wstring list_error_text(const wstring& reason, int64_t position) {
 
 ListStreamException::ListStreamException() : ListStreamException(u"malformed text") {}
 
-ListStreamException::ListStreamException(wstring reason, int64_t position,
-                                         InterfacePtr<IExceptionObject> inner)
+ListStreamException::ListStreamException(wstring reason, int64_t position, InterfacePtr<IExceptionObject> inner)
     : Exception(kind_id, list_error_text(reason, position), std::move(inner)),
       reason_(std::move(reason)),
       position_(position) {}

@@ -20,9 +20,7 @@ public:
     int64_t position() const { return position_; }
     const wstring& reason() const { return reason_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<ListStreamException>(*this);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<ListStreamException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<ListStreamException, Exception>(*this, e);
     }

@@ -70,13 +70,11 @@ namespace {
 using Data = Locale::Data;
 
 wstring wide(const icu::UnicodeString& text) {
-    return wstring(reinterpret_cast<const char16_t*>(text.getBuffer()),
-                   static_cast<size_t>(text.length()));
+    return wstring(reinterpret_cast<const char16_t*>(text.getBuffer()), static_cast<size_t>(text.length()));
 }
 
 icu::UnicodeString unicode(wstring_view text) {
-    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.data()),
-                              static_cast<int32_t>(text.size()));
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -263,8 +261,7 @@ wstring parse_date_format_pattern(wstring_view text) {
             quoted = !quoted;
             continue;
         }
-        if (quoted || letters.find(c) != wstring_view::npos || separators.find(c) != wstring_view::npos)
-            continue;
+        if (quoted || letters.find(c) != wstring_view::npos || separators.find(c) != wstring_view::npos) continue;
         return {};
     }
     if (quoted) return {};
@@ -311,13 +308,10 @@ Locale Locale::withDatePunct(const DatePunct& punct) const {
 }
 
 bool operator==(const Locale& a, const Locale& b) {
-    return a.name() == b.name() && a.numericPunct() == b.numericPunct() &&
-           a.datePunct() == b.datePunct();
+    return a.name() == b.name() && a.numericPunct() == b.numericPunct() && a.datePunct() == b.datePunct();
 }
 
-wstring Locale::dayName(int day) const {
-    return day >= 1 && day <= 7 ? with_dates(*data_).days[day - 1] : wstring();
-}
+wstring Locale::dayName(int day) const { return day >= 1 && day <= 7 ? with_dates(*data_).days[day - 1] : wstring(); }
 
 wstring Locale::shortDayName(int day) const {
     return day >= 1 && day <= 7 ? with_dates(*data_).shortDays[day - 1] : wstring();
@@ -331,9 +325,9 @@ int Locale::collate(wstring_view a, wstring_view b, bool ignoreCase) const {
     const Data& data = with_collators(*data_);
     const icu::Collator& collator = ignoreCase ? *data.noCase : *data.exact;
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult result = collator.compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-                                               reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
-                                               status);
+    UCollationResult result =
+        collator.compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                         reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), status);
     if (U_FAILURE(status)) return ignoreCase ? compare_nocase(a, b) : compare(a, b);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
@@ -344,8 +338,8 @@ std::string Locale::sortKey(wstring_view text, bool ignoreCase) const {
     icu::UnicodeString source = unicode(text);
     std::string key(64, '\0');
     for (;;) {
-        int32_t needed = collator.getSortKey(source, reinterpret_cast<uint8_t*>(key.data()),
-                                             static_cast<int32_t>(key.size()));
+        int32_t needed =
+            collator.getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         if (needed <= 0) return {};
         if (static_cast<size_t>(needed) <= key.size()) {
             key.resize(static_cast<size_t>(needed) - 1);  // without the terminating zero

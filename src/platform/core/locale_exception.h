@@ -13,12 +13,8 @@ public:
 
     const wstring& localeName() const { return localeName_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<LocaleException>(*this);
-    }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<LocaleException, Exception>(*this, e);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<LocaleException>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<LocaleException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, locale name}
     void serialize(ListOutStream& out) const override;

@@ -14,8 +14,8 @@
 namespace core {
 
 enum class LockRank : uint8_t {
-    none = 0,               // not ranked: never checked
-    database_gate = 10,     // the database component's gate (and the transaction it keeps)
+    none = 0,            // not ranked: never checked
+    database_gate = 10,  // the database component's gate (and the transaction it keeps)
     configuration_storage = 20,
     rights_catalogue = 21,    // the rights catalogue's lock: role tables are read with it let go
     users_writers = 22,       // the infobase's writers' lock (a read-change-write of the users file)
@@ -103,6 +103,7 @@ public:
         }
         mutex_.unlock();
     }
+
 private:
     void taken() {
         if constexpr (lock_ranks_checked) {

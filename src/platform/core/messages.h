@@ -25,9 +25,7 @@ wstring load_message_in(unsigned id, int language);
 
 // What the module calls: the message text of `id` in the process language.
 wstring load_message(unsigned id);
-inline void load_message(wstring& out, unsigned id) {
-    out = load_message(id);
-}
+inline void load_message(wstring& out, unsigned id) { out = load_message(id); }
 
 // The two parts of a text that holds a presentation and a description separated by the first line
 // feed (rights and property records): {"Read", "Reading data"} from "Read\nReading data"; a text

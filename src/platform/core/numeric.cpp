@@ -2,17 +2,17 @@
 // intermediates so that no aligned sum, product or scaled dividend can overflow before the result
 // is rounded to fit.
 #include "platform/core/numeric.h"
-#include "platform/core/numeric_units.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <limits>
 
+#include "platform/core/numeric_units.h"
+
 namespace core {
 
-NumericException::NumericException(int code, wstring text)
-    : Exception(kind_id, std::move(text)), code_(code) {}
+NumericException::NumericException(int code, wstring text) : Exception(kind_id, std::move(text)), code_(code) {}
 
 namespace {
 
@@ -180,13 +180,10 @@ Wide truncate_shift(const Wide& v, int k) {
 
 Wide scaled(u128 v, int k) { return multiply_wide(Wide::from(v), pow10_wide(k)); }
 
-[[noreturn]] void raise_numeric(int code, const char* text) {
-    throw NumericException(code, ascii_to_wide(text));
-}
+[[noreturn]] void raise_numeric(int code, const char* text) { throw NumericException(code, ascii_to_wide(text)); }
 
 [[noreturn]] void raise_overflow() {
-    raise_numeric(NumericException::overflow,
-                  "numeric overflow: the value needs more than 38 digits");
+    raise_numeric(NumericException::overflow, "numeric overflow: the value needs more than 38 digits");
 }
 
 }  // namespace
@@ -238,8 +235,8 @@ public:
         if (narrow(a) && narrow(b)) {
             // Both fit 64 bits: aligned and added in 64 bits when that does not overflow.
             int64_t ua = 0, ub = 0, sum = 0;
-            if (scale_up_64(a.low_, scale - a.scale(), ua) &&
-                scale_up_64(b.low_, scale - b.scale(), ub) && !__builtin_add_overflow(ua, ub, &sum))
+            if (scale_up_64(a.low_, scale - a.scale(), ua) && scale_up_64(b.low_, scale - b.scale(), ub) &&
+                !__builtin_add_overflow(ua, ub, &sum))
                 return Numeric(sum, scale);
         }
         Wide ma = scaled(magnitude(a.coefficient()), scale - a.scale());
@@ -323,8 +320,7 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
         while (fracFirst < fracEnd && text[fracFirst] == '0') ++fracFirst;
     size_t significant = (intEnd - intBegin) + (fracEnd - fracFirst);
     if (significant > Numeric::max_digits || scale > Numeric::max_scale)
-        raise_numeric(NumericException::overflow,
-                      "numeric overflow: more than 38 significant digits");
+        raise_numeric(NumericException::overflow, "numeric overflow: more than 38 significant digits");
 
     u128 m = 0;
     if (significant <= 19) {
@@ -342,8 +338,7 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
 }
 
 Numeric Numeric::fromScaled(int64_t units, int scale) {
-    if (scale < 0 || scale > max_scale)
-        raise_numeric(NumericException::bad_argument, "numeric scale out of range");
+    if (scale < 0 || scale > max_scale) raise_numeric(NumericException::bad_argument, "numeric scale out of range");
     return Numeric(static_cast<i128>(units), scale);
 }
 
@@ -502,8 +497,7 @@ Numeric operator*(const Numeric& a, const Numeric& b) {
 }
 
 Numeric Numeric::divide(const Numeric& a, const Numeric& b, int scale) {
-    if (scale < 0 || scale > max_scale)
-        raise_numeric(NumericException::bad_argument, "division scale out of range");
+    if (scale < 0 || scale > max_scale) raise_numeric(NumericException::bad_argument, "division scale out of range");
     if (b.isZero()) raise_numeric(NumericException::division_by_zero, "division by zero");
     if (a.isZero()) return Numeric();
     bool negative = a.isNegative() != b.isNegative();
@@ -573,35 +567,27 @@ bool Numeric::isInteger() const {
 
 std::optional<int64_t> Numeric::scaledToInt64() const {
     if (NumericCodec::narrow(*this))
-        return scale() >= static_cast<int>(pow10_64.size())
-                   ? 0
-                   : low_ / pow10_64[static_cast<size_t>(scale())];
+        return scale() >= static_cast<int>(pow10_64.size()) ? 0 : low_ / pow10_64[static_cast<size_t>(scale())];
     i128 whole = coefficient() / static_cast<i128>(pow10_128[static_cast<size_t>(scale())]);
-    if (whole < std::numeric_limits<int64_t>::min() || whole > std::numeric_limits<int64_t>::max())
-        return std::nullopt;
+    if (whole < std::numeric_limits<int64_t>::min() || whole > std::numeric_limits<int64_t>::max()) return std::nullopt;
     return static_cast<int64_t>(whole);
 }
 
 std::optional<int32_t> Numeric::tryToInt32() const {
     std::optional<int64_t> v = tryToInt64();
-    if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
+    if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(*v);
 }
 
 int64_t Numeric::toInt64() const {
     std::optional<int64_t> v = tryToInt64();
-    if (!v)
-        raise_numeric(NumericException::out_of_range,
-                      "number out of the range of a 64-bit integer");
+    if (!v) raise_numeric(NumericException::out_of_range, "number out of the range of a 64-bit integer");
     return *v;
 }
 
 int32_t Numeric::toInt32() const {
     std::optional<int32_t> v = tryToInt32();
-    if (!v)
-        raise_numeric(NumericException::out_of_range,
-                      "number out of the range of a 32-bit integer");
+    if (!v) raise_numeric(NumericException::out_of_range, "number out of the range of a 32-bit integer");
     return *v;
 }
 

@@ -34,12 +34,8 @@ public:
 
     int code() const { return code_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<NumericException>(*this);
-    }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<NumericException, Exception>(*this, e);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<NumericException>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<NumericException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
 
 private:
@@ -71,8 +67,7 @@ public:
 
     // Every built-in integer converts exactly (bool excepted, to keep `Numeric(flag)` an error).
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    constexpr Numeric(T value) : Numeric(static_cast<__int128>(value), 0) {}
+    requires(!std::same_as<T, bool>) constexpr Numeric(T value) : Numeric(static_cast<__int128>(value), 0) {}
 
     // units × 10^-scale, e.g. fromScaled(12345, 2) == 123.45. scale must be 0..38.
     static Numeric fromScaled(int64_t units, int scale);
@@ -105,9 +100,7 @@ public:
     }
     friend Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
     friend Numeric operator*(const Numeric& a, const Numeric& b);
-    friend Numeric operator/(const Numeric& a, const Numeric& b) {
-        return divide(a, b, division_scale);
-    }
+    friend Numeric operator/(const Numeric& a, const Numeric& b) { return divide(a, b, division_scale); }
     Numeric operator-() const {
         if (form_ < wide_form && low_ != INT64_MIN) return Numeric(Narrow{}, -low_, 0, form_);
         return Numeric(-coefficient(), scale());
@@ -116,7 +109,8 @@ public:
     // is) and taken back when it overflowed, for the slow path.
     Numeric& operator+=(const Numeric& b) {
         const int64_t addend = b.low_;  // read first: b may be *this
-        if (form_ == b.match_ && !__builtin_add_overflow(low_, addend, &low_)) [[likely]] return *this;
+        if (form_ == b.match_ && !__builtin_add_overflow(low_, addend, &low_)) [[likely]]
+            return *this;
         if (form_ == b.match_) low_ = static_cast<int64_t>(static_cast<uint64_t>(low_) - static_cast<uint64_t>(addend));
         return *this = addSlow(Numeric(*this), Numeric(b));
     }
@@ -130,9 +124,7 @@ public:
     // -1, 0 or +1.
     static int compare(const Numeric& a, const Numeric& b);
     friend bool operator==(const Numeric& a, const Numeric& b) { return compare(a, b) == 0; }
-    friend std::strong_ordering operator<=>(const Numeric& a, const Numeric& b) {
-        return compare(a, b) <=> 0;
-    }
+    friend std::strong_ordering operator<=>(const Numeric& a, const Numeric& b) { return compare(a, b) <=> 0; }
 
     // Rounded half away from zero (round) or cut toward zero (truncate) to `decimals` places;
     // a negative count rounds to tens, hundreds, ….

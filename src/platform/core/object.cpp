@@ -9,7 +9,7 @@ namespace {
 std::atomic<int32_t> g_living_objects{0};
 // The count an object carries while it is being destroyed: no release can bring it to zero again.
 constexpr uint32_t destruction_guard = 1u << 30;
-}
+}  // namespace
 
 int32_t living_object_count() { return g_living_objects.load(); }
 
@@ -48,17 +48,13 @@ HRESULT ObjectRoot::ownQueryInterface(const GUID& riid, void** out) {
     if (found == nullptr) return E_NOINTERFACE;
     // The reference goes where the answered interface counts: to the outer object for the public
     // interfaces of an aggregated object, to this object for its non-delegating unknown.
-    if (found == &inner_)
-        ownAddRef();
-    else
-        static_cast<IUnknown*>(found)->addRef();
+    if (found == &inner_) ownAddRef();
+    else static_cast<IUnknown*>(found)->addRef();
     *out = found;
     return S_OK;
 }
 
-HRESULT ObjectRoot::Inner::queryInterface(const GUID& riid, void** out) {
-    return self_->ownQueryInterface(riid, out);
-}
+HRESULT ObjectRoot::Inner::queryInterface(const GUID& riid, void** out) { return self_->ownQueryInterface(riid, out); }
 
 HRESULT finish_creation(ObjectRoot* object, IUnknown* outer, const GUID& riid, void** out) {
     assert(out != nullptr && *out == nullptr);

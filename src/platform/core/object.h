@@ -108,10 +108,8 @@ private:
     // whose slots it begins with) by declaring `static bool also_answers(const GUID&)`.
     template <class P>
     static bool answers(const GUID& riid) {
-        if constexpr (requires { P::also_answers(riid); })
-            return riid == P::iid || P::also_answers(riid);
-        else
-            return riid == P::iid;
+        if constexpr (requires { P::also_answers(riid); }) return riid == P::iid || P::also_answers(riid);
+        else return riid == P::iid;
     }
 
     template <class First, class...>

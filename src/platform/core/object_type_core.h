@@ -11,8 +11,8 @@ namespace core {
 class SCOM_Process;
 
 // List it in core::Implements<...>; the class's constructor gives the type id (which is also the
-// type class's id) and the type's names with setType. Code Object (100); the name by language (null outside 0/1); presentation the
-// name in the process language; not a component type; values mutable; no values made and no
+// type class's id) and the type's names with setType. Code Object (100); the name by language (null outside 0/1);
+// presentation the name in the process language; not a component type; values mutable; no values made and no
 // constructor unless a class overrides createIValue / hasCtor / ctor.
 class ObjectTypeCore : public IType {
 public:

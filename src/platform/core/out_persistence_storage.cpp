@@ -18,8 +18,7 @@ void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-class OutPersistenceStorage final
-    : public Implements<IOutPersistenceStorage, IPersistenceStorageAttach> {
+class OutPersistenceStorage final : public Implements<IOutPersistenceStorage, IPersistenceStorageAttach> {
 public:
     ~OutPersistenceStorage() override {
         try {
@@ -83,8 +82,7 @@ private:
         }
         put_le(directory, objects.size(), 4);
         put_le(directory, textLength, 8);
-        directory.insert(directory.end(), std::begin(persistence_format::magic),
-                         std::end(persistence_format::magic));
+        directory.insert(directory.end(), std::begin(persistence_format::magic), std::end(persistence_format::magic));
         file->write(directory.data(), static_cast<uint32_t>(directory.size()));
     }
 
@@ -103,8 +101,7 @@ HRESULT create_out_persistence_storage(IUnknown* outer, const GUID& riid, void**
 
 InterfacePtr<IOutPersistenceStorage> open_out_persistence_storage(IFile* file) {
     InterfacePtr<IOutPersistenceStorage> storage;
-    HRESULT hr = create_out_persistence_storage(nullptr, IOutPersistenceStorage::iid,
-                                                storage.putVoid());
+    HRESULT hr = create_out_persistence_storage(nullptr, IOutPersistenceStorage::iid, storage.putVoid());
     if (failed(hr)) throw Exception(u"persistence storage: cannot create the writer");
     storage.query<IPersistenceStorageAttach>()->attach(file);
     return storage;

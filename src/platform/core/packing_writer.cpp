@@ -111,8 +111,7 @@ HRESULT create_packing_writer(IUnknown* outer, const GUID& riid, void** out) {
 
 InterfacePtr<IFile> open_packing_writer(IFile* destination, int level) {
     InterfacePtr<IFile> writer;
-    if (failed(create_packing_writer(nullptr, IFile::iid, writer.putVoid())))
-        throw FileException(8, u"packing writer");
+    if (failed(create_packing_writer(nullptr, IFile::iid, writer.putVoid()))) throw FileException(8, u"packing writer");
     writer.query<IPackingAttach>()->attach(destination, level);
     return writer;
 }

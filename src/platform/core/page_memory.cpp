@@ -13,9 +13,7 @@ namespace core {
 
 namespace {
 
-size_t whole_pages(size_t size) {
-    return (size + huge_page_size - 1) / huge_page_size * huge_page_size;
-}
+size_t whole_pages(size_t size) { return (size + huge_page_size - 1) / huge_page_size * huge_page_size; }
 
 void* map_pages(size_t size) {
     const size_t mapped = size + huge_page_size;

@@ -19,9 +19,7 @@ public:
     Reason reason() const { return reason_; }
     int32_t parameter() const { return parameter_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<ParameterException>(*this);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<ParameterException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<ParameterException, ContextException>(*this, e);
     }

@@ -30,8 +30,8 @@ wstring read_quoted(wstring_view text, size_t& pos) {
     wstring value;
     for (;;) {
         if (pos >= text.size())
-            throw ParamsStringException(
-                position_text(u"unterminated quoted value in a parameter string", start), start);
+            throw ParamsStringException(position_text(u"unterminated quoted value in a parameter string", start),
+                                        start);
         const char16_t c = text[pos++];
         if (c != quote) {
             value.push_back(c);
@@ -53,9 +53,7 @@ bool valid_name(wstring_view name) {
 
 }  // namespace
 
-BasicParamsString::BasicParamsString(wstring_view text) {
-    parse(text);
-}
+BasicParamsString::BasicParamsString(wstring_view text) { parse(text); }
 
 void BasicParamsString::parse(wstring_view text) {
     items_.clear();
@@ -71,9 +69,7 @@ void BasicParamsString::parse(wstring_view text) {
         const size_t stop = text.find_first_of(u"=;", pos);
         const size_t nameEnd = stop == wstring_view::npos ? text.size() : stop;
         const wstring name = trim_whitespace(text.substr(nameStart, nameEnd - nameStart));
-        if (name.empty())
-            throw ParamsStringException(position_text(u"parameter without a name", nameStart),
-                                        nameStart);
+        if (name.empty()) throw ParamsStringException(position_text(u"parameter without a name", nameStart), nameStart);
         wstring value;
         pos = nameEnd;
         if (pos < text.size() && text[pos] == u'=') {
@@ -83,9 +79,8 @@ void BasicParamsString::parse(wstring_view text) {
                 value = read_quoted(text, pos);
                 skip_blanks(text, pos);
                 if (pos < text.size() && text[pos] != u';')
-                    throw ParamsStringException(
-                        position_text(u"text after a quoted value in a parameter string", pos),
-                        pos);
+                    throw ParamsStringException(position_text(u"text after a quoted value in a parameter string", pos),
+                                                pos);
             } else {
                 const size_t end = std::min(text.find(u';', pos), text.size());
                 value = trim_whitespace(text.substr(pos, end - pos));
@@ -102,9 +97,7 @@ const wstring* BasicParamsString::find(wstring_view name) const {
     return nullptr;
 }
 
-bool BasicParamsString::has(wstring_view name) const {
-    return find(name) != nullptr;
-}
+bool BasicParamsString::has(wstring_view name) const { return find(name) != nullptr; }
 
 wstring BasicParamsString::param(wstring_view name) const {
     const wstring* value = find(name);
@@ -120,8 +113,7 @@ wstring BasicParamsString::param(std::string_view code) const {
 }
 
 void BasicParamsString::set(wstring_view name, wstring_view value) {
-    if (!valid_name(name))
-        throw ParamsStringException(u"invalid parameter name: " + wstring(name), 0);
+    if (!valid_name(name)) throw ParamsStringException(u"invalid parameter name: " + wstring(name), 0);
     for (auto& item : items_) {
         if (equals_nocase(item.first, name)) {
             item.second = value;

@@ -13,22 +13,20 @@ namespace core {
 // A malformed parameter string (an unterminated quote, a parameter without a name), with the
 // position of the fault in units from the start of the text.
 class ParamsStringException : public Exception {
-  public:
+public:
     static constexpr GUID kind_id = make_guid("{3A6F0C7E-2D4B-4E51-9C8A-7B1E5F2D6A93}");
 
     ParamsStringException(wstring text, size_t position);
 
     size_t position() const { return position_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<ParamsStringException>(*this);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<ParamsStringException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<ParamsStringException, Exception>(*this, e);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
 
-  private:
+private:
     size_t position_;
 };
 
@@ -39,7 +37,7 @@ class ParamsStringException : public Exception {
 // Names compare without regard to case; when a name comes twice, the first value is kept.
 // White space around names, '=' and values is ignored; empty items (";;") are skipped.
 class BasicParamsString {
-  public:
+public:
     BasicParamsString() = default;
     // Parses the text; raises ParamsStringException when it is malformed.
     explicit BasicParamsString(wstring_view text);
@@ -70,7 +68,7 @@ class BasicParamsString {
     // be '"' (connection strings) or '\'' (multilingual strings).
     wstring toString(char16_t quote = u'"') const;
 
-  private:
+private:
     std::vector<std::pair<wstring, wstring>> items_;
 };
 

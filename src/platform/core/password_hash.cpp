@@ -144,8 +144,7 @@ bool password_hash_needs_renewal(std::string_view hash, const PasswordHashCost& 
     if (!is_password_hash(hash) || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return true;
     char stored[crypto_pwhash_argon2id_STRBYTES] = {};
     std::memcpy(stored, hash.data(), hash.size());
-    return crypto_pwhash_argon2id_str_needs_rehash(stored, cost.operations,
-                                                    static_cast<size_t>(cost.memoryBytes)) != 0;
+    return crypto_pwhash_argon2id_str_needs_rehash(stored, cost.operations, static_cast<size_t>(cost.memoryBytes)) != 0;
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {

@@ -23,8 +23,7 @@ struct PasswordHashCost {
 // A self-describing hash string ("$argon2id$v=19$m=...,t=...,p=1$<salt>$<hash>", ASCII) of the
 // secret's UTF-8 bytes with a fresh random salt, so equal secrets give different strings. Raises
 // core::Exception when the hash cannot be made (memory refused); never returns a weak value.
-std::string hash_password(wstring_view secret,
-                          const PasswordHashCost& cost = PasswordHashCost::interactive());
+std::string hash_password(wstring_view secret, const PasswordHashCost& cost = PasswordHashCost::interactive());
 
 // Whether `secret` is the secret behind `hash`. Malformed or foreign hash strings answer false.
 // The comparison inside takes the same time wherever the two differ.
@@ -36,8 +35,7 @@ bool is_password_hash(std::string_view text);
 
 // Whether `hash` was made with other parameters than `cost` (it should be renewed at the next
 // chance to hash the secret again). A malformed hash answers true.
-bool password_hash_needs_renewal(std::string_view hash,
-                                 const PasswordHashCost& cost = PasswordHashCost::interactive());
+bool password_hash_needs_renewal(std::string_view hash, const PasswordHashCost& cost = PasswordHashCost::interactive());
 
 // Equality of two byte strings in a time that depends only on their lengths, not on where they
 // differ (for comparing secrets that are not hashed).

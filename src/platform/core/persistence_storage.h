@@ -14,7 +14,7 @@ namespace core {
 class IOutPersistenceStorage : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{24865123-AB36-11D4-B9A4-008048DA0334}");
-    virtual ListOutStream& stream() = 0;              // slot 3
+    virtual ListOutStream& stream() = 0;                // slot 3
     virtual InterfacePtr<IFile> newBinaryObject() = 0;  // slot 4: a new empty file for a payload
 };
 
@@ -22,7 +22,7 @@ public:
 class IInPersistenceStorage : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{24865124-AB36-11D4-B9A4-008048DA0334}");
-    virtual ListInStream& stream() = 0;                 // slot 3
+    virtual ListInStream& stream() = 0;                  // slot 3
     virtual InterfacePtr<IFile> nextBinaryObject() = 0;  // slot 4: FileException 1 when none is left
 };
 

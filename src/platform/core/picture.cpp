@@ -52,8 +52,8 @@ public:
         }
         std::vector<uint8_t> bytes(ascii.size() / 4 * 3 + 3);
         size_t length = 0;
-        if (sodium_base642bin(bytes.data(), bytes.size(), ascii.data(), ascii.size(), nullptr, &length,
-                              nullptr, base64_variant) != 0)
+        if (sodium_base642bin(bytes.data(), bytes.size(), ascii.data(), ascii.size(), nullptr, &length, nullptr,
+                              base64_variant) != 0)
             throw ListStreamException(u"a picture is Base64 text", at);
         bytes.resize(length);
         std::lock_guard lock(mutex_);

@@ -48,9 +48,8 @@ size_t SchemeBase::skipSpaces(wstring_view text, size_t pos) {
 
 bool SchemeBase::parseParts(wstring_view text, PartBoundaries& parts) const {
     size_t pos = skipSpaces(text, 0);
-    return parseScheme(text, pos, parts) && parseAuthority(text, pos, parts) &&
-           parsePath(text, pos, parts) && parseParameters(text, pos, parts) &&
-           parseFragment(text, pos, parts);
+    return parseScheme(text, pos, parts) && parseAuthority(text, pos, parts) && parsePath(text, pos, parts) &&
+           parseParameters(text, pos, parts) && parseFragment(text, pos, parts);
 }
 
 const wstring& SchemeBase::pathSeparators() const {
@@ -75,8 +74,8 @@ bool SchemeBase::parseScheme(wstring_view text, size_t& pos, PartBoundaries& par
 
 bool SchemeBase::parseAuthority(wstring_view text, size_t& pos, PartBoundaries& parts) const {
     size_t end = pos;
-    while (end < text.size() && pathSeparators().find(text[end]) == wstring::npos &&
-           text[end] != u'?' && text[end] != u'#')
+    while (end < text.size() && pathSeparators().find(text[end]) == wstring::npos && text[end] != u'?' &&
+           text[end] != u'#')
         ++end;
     parts[authority_begin] = pos;
     parts[authority_end] = end;

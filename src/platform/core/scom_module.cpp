@@ -14,10 +14,8 @@ SCOM_Module::~SCOM_Module() {
 void SCOM_Module::append(SCOM_ClassRecord& record) {
     // A record already in the list (or at its tail) would otherwise close the list into a loop.
     if (record.next != nullptr || &record == tail_) return;
-    if (tail_ == nullptr)
-        head_ = &record;
-    else
-        tail_->next = &record;
+    if (tail_ == nullptr) head_ = &record;
+    else tail_->next = &record;
     tail_ = &record;
 }
 
@@ -59,10 +57,8 @@ void SCOM_Module::revokeRecords(SCOM_Process* process, bool releaseServices) {
     if (process == nullptr) return;
     InterfacePtr<SCOM_Process> keepAlive(process);
     for (const SCOM_ClassRecord* r = head_; r != nullptr; r = r->next) {
-        if (releaseServices)
-            process->revokeClassRecord(*r);
-        else
-            process->retireClassRecord(*r);
+        if (releaseServices) process->revokeClassRecord(*r);
+        else process->retireClassRecord(*r);
     }
     if (registeredWith_ != process) return;
     registeredWith_ = nullptr;

@@ -45,8 +45,7 @@ std::vector<GUID> categories_of(const SCOM_ClassRecord& record) {
     std::vector<GUID> categories;
     if (record.categoryMap != nullptr) {
         for (const CategoryMapEntry* e = record.categoryMap(); e != nullptr && e->type != 0; ++e)
-            if (e->type == category_implemented && e->category != nullptr)
-                add_unique(categories, *e->category);
+            if (e->type == category_implemented && e->category != nullptr) add_unique(categories, *e->category);
     }
     if (record.category != nullptr) add_unique(categories, *record.category);
     return categories;
@@ -55,15 +54,15 @@ std::vector<GUID> categories_of(const SCOM_ClassRecord& record) {
 }  // namespace
 
 struct SCOM_Process::State {
-    mutable std::mutex mutex;                // guards every table below
-    std::recursive_mutex serviceCreation;    // one service comes into being at a time
+    mutable std::mutex mutex;              // guards every table below
+    std::recursive_mutex serviceCreation;  // one service comes into being at a time
     uint64_t nextSequence = 1;
     std::map<uint64_t, ClassEntry> classes;  // by registration sequence
     std::unordered_map<GUID, uint64_t, GuidHash> sequenceOf;
     std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> classByName;
     std::unordered_map<GUID, ServiceEntry, GuidHash> services;  // by category
-    std::vector<GUID> serviceOrder;                              // categories, in creation order
-    std::vector<InterfacePtr<IUnknown>> retired;  // instances of retired classes, oldest first
+    std::vector<GUID> serviceOrder;                             // categories, in creation order
+    std::vector<InterfacePtr<IUnknown>> retired;                // instances of retired classes, oldest first
     std::unordered_map<GUID, InterfacePtr<IClassFactory>, GuidHash> typeFactories;
     std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> typeByName;
 
@@ -99,16 +98,14 @@ HRESULT SCOM_Process::registerClass(const SCOM_ClassRecord& record) {
     std::lock_guard lock(state_->mutex);
     if (state_->sequenceOf.count(entry.classId) != 0) return S_FALSE;
     for (const wstring& name : entry.names) state_->classByName.emplace(name, entry.classId);
-    if (record.category != nullptr)
-        state_->services.emplace(*record.category, ServiceEntry{entry.classId, {}, false});
+    if (record.category != nullptr) state_->services.emplace(*record.category, ServiceEntry{entry.classId, {}, false});
     uint64_t sequence = state_->nextSequence++;
     state_->sequenceOf.emplace(entry.classId, sequence);
     state_->classes.emplace(sequence, std::move(entry));
     return S_OK;
 }
 
-void SCOM_Process::dropServiceOf(const GUID& classId,
-                                 std::vector<InterfacePtr<IUnknown>>& released) {
+void SCOM_Process::dropServiceOf(const GUID& classId, std::vector<InterfacePtr<IUnknown>>& released) {
     for (auto it = state_->services.begin(); it != state_->services.end();) {
         if (!(it->second.classId == classId)) {
             ++it;
@@ -134,8 +131,7 @@ HRESULT SCOM_Process::revoke(const GUID& classId, bool retireService) {
         ClassEntry& entry = state_->classes.at(it->second);
         for (const wstring& name : entry.names) {
             auto named = state_->classByName.find(name);
-            if (named != state_->classByName.end() && named->second == classId)
-                state_->classByName.erase(named);
+            if (named != state_->classByName.end() && named->second == classId) state_->classByName.erase(named);
         }
         factory = std::move(entry.factory);
         dropServiceOf(classId, released);
@@ -199,16 +195,14 @@ std::vector<GUID> SCOM_Process::classesOfCategory(const GUID& category) const {
     std::lock_guard lock(state_->mutex);
     std::vector<GUID> result;
     for (const auto& [sequence, entry] : state_->classes)
-        if (std::find(entry.categories.begin(), entry.categories.end(), category) !=
-            entry.categories.end())
+        if (std::find(entry.categories.begin(), entry.categories.end(), category) != entry.categories.end())
             result.push_back(entry.classId);
     return result;
 }
 
 // --- creation ---
 
-HRESULT SCOM_Process::createObject(const GUID& classId, IUnknown* outer, const GUID& riid,
-                                   void** out) {
+HRESULT SCOM_Process::createObject(const GUID& classId, IUnknown* outer, const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     InstanceCreator creator = nullptr;
@@ -217,10 +211,8 @@ HRESULT SCOM_Process::createObject(const GUID& classId, IUnknown* outer, const G
         std::lock_guard lock(state_->mutex);
         const ClassEntry* entry = state_->find(classId);
         if (entry == nullptr) return REGDB_E_CLASSNOTREG;
-        if (entry->record != nullptr)
-            creator = entry->record->createInstance;
-        else
-            factory = entry->factory;
+        if (entry->record != nullptr) creator = entry->record->createInstance;
+        else factory = entry->factory;
     }
     // The creator runs unlocked: constructing an object may create others through the process.
     if (creator != nullptr) return creator(outer, riid, out);
@@ -235,8 +227,7 @@ InterfacePtr<IUnknown> SCOM_Process::createAggregated(const GUID& classId, IUnkn
     return inner;
 }
 
-HRESULT SCOM_Process::createObjectByName(const wstring& name, IUnknown* outer, const GUID& riid,
-                                         void** out) {
+HRESULT SCOM_Process::createObjectByName(const wstring& name, IUnknown* outer, const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     GUID classId;
@@ -257,8 +248,7 @@ HRESULT SCOM_Process::getClassObject(const GUID& classId, const GUID& riid, void
         factory = entry->factory;
     }
     if (record == nullptr) return factory->queryInterface(riid, out);
-    ClassObjectCreator make =
-        record->getClassObject != nullptr ? record->getClassObject : &create_class_object;
+    ClassObjectCreator make = record->getClassObject != nullptr ? record->getClassObject : &create_class_object;
     return make(record->createInstance, riid, out);
 }
 
@@ -281,8 +271,7 @@ HRESULT SCOM_Process::createService(const GUID& category, InterfacePtr<IUnknown>
         classId = it->second.classId;
     }
     InterfacePtr<IUnknown> created;
-    HRESULT hr = createObject(classId, static_cast<IUnknown*>(this), IUnknown::iid,
-                              created.putVoid());
+    HRESULT hr = createObject(classId, static_cast<IUnknown*>(this), IUnknown::iid, created.putVoid());
     std::lock_guard lock(state_->mutex);
     auto it = state_->services.find(category);
     bool stillRegistered = it != state_->services.end() && it->second.classId == classId;

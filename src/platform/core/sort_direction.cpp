@@ -14,9 +14,9 @@ constexpr EnumValItem sort_direction_items[] = {
 
 }  // namespace
 
-const EnumerationDef sort_direction_enumeration{
-    type_id_sort_direction, type_id_sort_direction_factory, CLSID_SortDirection,
-    {u"SortDirection", u"НаправлениеСортировки"}, sort_direction_items, 2};
+const EnumerationDef sort_direction_enumeration{type_id_sort_direction, type_id_sort_direction_factory,
+                                                CLSID_SortDirection,    {u"SortDirection", u"НаправлениеСортировки"},
+                                                sort_direction_items,   2};
 
 HRESULT create_sort_direction_factory(IUnknown* outer, const GUID& riid, void** out) {
     return create_enum_factory(sort_direction_enumeration, outer, riid, out);

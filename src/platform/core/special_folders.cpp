@@ -10,8 +10,7 @@
 
 namespace core {
 
-EnvironmentSpecialFolders::EnvironmentSpecialFolders(Lookup environment,
-                                                     std::string commonDirectory)
+EnvironmentSpecialFolders::EnvironmentSpecialFolders(Lookup environment, std::string commonDirectory)
     : environment_(std::move(environment)), commonDirectory_(std::move(commonDirectory)) {}
 
 const char* EnvironmentSpecialFolders::variable(const char* name) const {
@@ -25,13 +24,10 @@ std::optional<std::string> EnvironmentSpecialFolders::applicationData(bool commo
         return commonDirectory_;
     }
     // A relative XDG_DATA_HOME is to be ignored: it would resolve against the working directory.
-    if (const char* data = variable("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
-        return std::string(data);
+    if (const char* data = variable("XDG_DATA_HOME"); data != nullptr && data[0] == '/') return std::string(data);
     std::string home;
-    if (const char* value = variable("HOME"))
-        home = value;
-    else if (const passwd* account = getpwuid(geteuid()); account != nullptr && account->pw_dir)
-        home = account->pw_dir;
+    if (const char* value = variable("HOME")) home = value;
+    else if (const passwd* account = getpwuid(geteuid()); account != nullptr && account->pw_dir) home = account->pw_dir;
     if (home.empty() || home[0] != '/') return std::nullopt;
     if (home.back() != '/') home += '/';
     return home + ".local/share";

@@ -12,17 +12,12 @@ public:
     // 1 the file is not a container, 2 the container is damaged, 3 no such stream in the container.
     enum Code : int { not_a_container = 1, damaged = 2, no_such_stream = 3 };
 
-    explicit StorageException(int code, wstring detail = {},
-                              InterfacePtr<IExceptionObject> inner = {});
+    explicit StorageException(int code, wstring detail = {}, InterfacePtr<IExceptionObject> inner = {});
 
     int code() const { return code_; }
 
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<StorageException>(*this);
-    }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<StorageException, Exception>(*this, e);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<StorageException>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<StorageException, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
     // {<base form>, code}
     void serialize(ListOutStream& out) const override;

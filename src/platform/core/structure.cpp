@@ -22,14 +22,16 @@ namespace {
 
 enum StructureMethod { Insert, Delete, Property, Clear, Count };
 constexpr ContextMethodDef structure_methods[] = {
-    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})}, {{u"Delete", u"Удалить"}, 1, false},
-    {{u"Property", u"Свойство"}, 2, true, core::param_set({1})}, {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})},
+    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Property", u"Свойство"}, 2, true, core::param_set({1})},
+    {{u"Clear", u"Очистить"}, 0, false},
     {{u"Count", u"Количество"}, 0, true},
 };
 constexpr ContextTables structure_tables{nullptr, 0, structure_methods, 5};
 
-class Structure final : public Implements<IStructure, IItemByKey, IIndexedValues, IValueEnumerable,
-                                          ChangeCountPart, ICloneable, ValueImplBase, ContextCore> {
+class Structure final : public Implements<IStructure, IItemByKey, IIndexedValues, IValueEnumerable, ChangeCountPart,
+                                          ICloneable, ValueImplBase, ContextCore> {
 public:
     Structure() {
         setTypeId(type_id_structure);

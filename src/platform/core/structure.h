@@ -19,12 +19,12 @@ class IStructure : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{D55C9347-9320-49E1-B2E6-A1D2B87C1193}");
 
-    virtual int32_t count() = 0;                                        // slot 3
+    virtual int32_t count() = 0;  // slot 3
     // Replaces the value of an existing key; false for a key that is not a name.
-    virtual bool insert(const wstring& key, const Value& value) = 0;    // slot 4
-    virtual bool property(const wstring& key, Value& out) = 0;          // slot 5
-    virtual bool remove(const wstring& key) = 0;                        // slot 6
-    virtual void clear() = 0;                                           // slot 7
+    virtual bool insert(const wstring& key, const Value& value) = 0;     // slot 4
+    virtual bool property(const wstring& key, Value& out) = 0;           // slot 5
+    virtual bool remove(const wstring& key) = 0;                         // slot 6
+    virtual void clear() = 0;                                            // slot 7
     virtual bool itemAt(int32_t index, wstring& key, Value& value) = 0;  // slot 8
 };
 

@@ -29,8 +29,8 @@ class ProcessAccount final : public OsIdentity {
 public:
     SecurityId processIdentity() override {
         uint32_t uid = static_cast<uint32_t>(geteuid());
-        return {static_cast<uint8_t>(uid), static_cast<uint8_t>(uid >> 8),
-                static_cast<uint8_t>(uid >> 16), static_cast<uint8_t>(uid >> 24)};
+        return {static_cast<uint8_t>(uid), static_cast<uint8_t>(uid >> 8), static_cast<uint8_t>(uid >> 16),
+                static_cast<uint8_t>(uid >> 24)};
     }
     wstring accountName() override {
         const passwd* account = getpwuid(geteuid());
@@ -59,9 +59,7 @@ wstring computer_name() {
     return computer_name_of(buffer);
 }
 
-bool same_identity(const SecurityId& stored, const SecurityId& current) {
-    return !stored.empty() && stored == current;
-}
+bool same_identity(const SecurityId& stored, const SecurityId& current) { return !stored.empty() && stored == current; }
 
 std::shared_ptr<OsIdentity> os_identity() {
     std::lock_guard lock(g_identity_mutex);

@@ -97,16 +97,10 @@ bool is_blank(wstring_view text) {
     return true;
 }
 
-std::string narrow(wstring_view text) {
-    return to_utf8(text);
-}
+std::string narrow(wstring_view text) { return to_utf8(text); }
 
-std::string narrow(wstring_view text, std::string_view) {
-    return to_utf8(text);
-}
+std::string narrow(wstring_view text, std::string_view) { return to_utf8(text); }
 
-wstring widen(std::string_view text) {
-    return from_utf8(text);
-}
+wstring widen(std::string_view text) { return from_utf8(text); }
 
 }  // namespace core

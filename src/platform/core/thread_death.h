@@ -14,9 +14,7 @@ public:
     explicit ThreadDeath(wstring text);
 
     std::unique_ptr<Exception> clone() const override { return std::make_unique<ThreadDeath>(*this); }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<ThreadDeath, Exception>(*this, e);
-    }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<ThreadDeath, Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
 };
 

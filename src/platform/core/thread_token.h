@@ -12,8 +12,8 @@
 namespace core {
 
 struct ThreadToken {
-    uint64_t number = 0;    // from 1, never given twice in the process
-    int64_t systemId = 0;   // the system's id of the thread, for messages that name it
+    uint64_t number = 0;   // from 1, never given twice in the process
+    int64_t systemId = 0;  // the system's id of the thread, for messages that name it
 };
 
 // The calling thread's token; its shared owner goes when the thread ends (a weak reference kept
@@ -22,9 +22,7 @@ struct ThreadToken {
 const std::shared_ptr<const ThreadToken>& this_thread_token();
 
 // The number of the calling thread's token (0 is never a thread's).
-inline uint64_t this_thread_number() {
-    return this_thread_token()->number;
-}
+inline uint64_t this_thread_number() { return this_thread_token()->number; }
 
 // How long a thread waits for a lock that another holds: the process setting "Engine/LockWait" in
 // milliseconds (0 to 3,600,000); else 30 s, the data file's own lock wait.

@@ -33,9 +33,9 @@ public:
     TransactionGate& operator=(const TransactionGate&) = delete;
 
     // Holds the gate for the calling thread once no other thread's transaction is open, waiting at
-    // most what `limit()` answers (asked only when a wait is needed). A thread that holds the gate already (a nested operation) never waits: while
-    // it held it, no other thread could begin a transaction. With ownerGone the caller is to end
-    // the dead thread's transaction (it may take it over with takeOver first).
+    // most what `limit()` answers (asked only when a wait is needed). A thread that holds the gate already (a nested
+    // operation) never waits: while it held it, no other thread could begin a transaction. With ownerGone the caller is
+    // to end the dead thread's transaction (it may take it over with takeOver first).
     template <class Limit>
     Lock enter(Limit&& limit, Entry& how) {
         Lock lock(mutex_);

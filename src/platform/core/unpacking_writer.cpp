@@ -98,7 +98,8 @@ private:
     void detach() {
         if (!destination_) return;
         InterfacePtr<IFile> destination = std::move(destination_);
-        const bool incomplete = !broken_ && (memberStarted_ || (written_ > 0 && headerSeen_ < sizeof(packed_format::magic)));
+        const bool incomplete =
+            !broken_ && (memberStarted_ || (written_ > 0 && headerSeen_ < sizeof(packed_format::magic)));
         endStream();
         destination->flush();
         // Packed data that stopped half-way did not arrive whole: say so instead of leaving a

@@ -70,9 +70,7 @@ public:
     void serialize(ListOutStream& out) const;
     void deserialize(ListInStream& in);
 
-    friend bool operator==(const URL& a, const URL& b) {
-        return a.scheme_ == b.scheme_ && a.path_ == b.path_;
-    }
+    friend bool operator==(const URL& a, const URL& b) { return a.scheme_ == b.scheme_ && a.path_ == b.path_; }
 
 private:
     wstring scheme_;

@@ -28,8 +28,7 @@ std::vector<NamedFolder>& named_folders() {
 }
 
 bool starts_with_nocase(const wstring& text, const wstring& prefix) {
-    return text.size() >= prefix.size() &&
-           equals_nocase(wstring_view(text).substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && equals_nocase(wstring_view(text).substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

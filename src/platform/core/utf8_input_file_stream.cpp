@@ -55,8 +55,7 @@ uint32_t UTF8_InputFileStream::decodeOne() {
             at_ = 0;
             if (!more) break;
         }
-        if (bytes_.size() - at_ >= 3 && bytes_[at_] == 0xEF && bytes_[at_ + 1] == 0xBB &&
-            bytes_[at_ + 2] == 0xBF)
+        if (bytes_.size() - at_ >= 3 && bytes_[at_] == 0xEF && bytes_[at_ + 1] == 0xBB && bytes_[at_ + 2] == 0xBF)
             at_ += 3;
     }
     const uint64_t start = offset_ + at_;

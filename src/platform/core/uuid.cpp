@@ -50,8 +50,8 @@ GUID create_UUID() {
     uint8_t b[16];
     random_bytes(b, sizeof b);
     GUID g;
-    g.Data1 = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-              static_cast<uint32_t>(b[2]) << 8 | b[3];
+    g.Data1 =
+        static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 | b[3];
     g.Data2 = static_cast<uint16_t>(b[4] << 8 | b[5]);
     g.Data3 = static_cast<uint16_t>(((b[6] << 8 | b[7]) & 0x0FFF) | 0x4000);
     for (int i = 0; i < 8; ++i) g.Data4[i] = b[8 + i];
@@ -69,9 +69,7 @@ RandomSource set_uuid_random_source(RandomSource source) {
 std::optional<uint64_t> SequentialUuidGenerator::system_time() {
     const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
     const auto ticks =
-        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
-            since1970)
-            .count();
+        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since1970).count();
     if (ticks < 0) return std::nullopt;
     const uint64_t t = static_cast<uint64_t>(ticks) + kGregorianToUnix;
     if (t > kMaxTime) return std::nullopt;
@@ -86,8 +84,7 @@ SequentialUuidGenerator::SequentialUuidGenerator() : clock_(&SequentialUuidGener
     clockSequence_ = static_cast<uint16_t>(b[6] << 8 | b[7]);
 }
 
-SequentialUuidGenerator::SequentialUuidGenerator(Clock clock, const uint8_t node[6],
-                                                 uint16_t clockSequence)
+SequentialUuidGenerator::SequentialUuidGenerator(Clock clock, const uint8_t node[6], uint16_t clockSequence)
     : clock_(std::move(clock)), clockSequence_(clockSequence) {
     for (int i = 0; i < 6; ++i) node_[i] = node[i];
 }

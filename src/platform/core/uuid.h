@@ -29,7 +29,7 @@ RandomSource set_uuid_random_source(RandomSource source);
 // id "node bytes, then the time bytes from the most significant down" rises with every call.
 // When the clock gives no usable time the generator falls back to create_UUID().
 class SequentialUuidGenerator {
-  public:
+public:
     // The count of 100-ns intervals since 1582-10-15, or none when the clock cannot tell.
     using Clock = std::function<std::optional<uint64_t>()>;
 
@@ -41,7 +41,7 @@ class SequentialUuidGenerator {
 
     static std::optional<uint64_t> system_time();
 
-  private:
+private:
     std::mutex mutex_;
     Clock clock_;
     uint8_t node_[6];

@@ -26,8 +26,7 @@ public:
     Value(bool b) : data_(b) {}
     Value(const Numeric& n) : data_(n) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T n) : data_(Numeric(n)) {}
+    requires(!std::same_as<T, bool>) Value(T n) : data_(Numeric(n)) {}
     Value(wstring text) : data_(std::make_shared<const wstring>(std::move(text))) {}
     Value(wstring_view text) : Value(wstring(text)) {}
     Value(const char16_t* text) : Value(wstring(text)) {}

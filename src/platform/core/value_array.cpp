@@ -17,19 +17,32 @@ namespace core {
 
 namespace {
 
-enum ArrayMethod { ArrayCount, ArrayUBound, ArrayAdd, ArrayInsert, ArrayGet, ArraySet, ArrayDelete,
-                   ArrayClear, ArrayFind };
+enum ArrayMethod {
+    ArrayCount,
+    ArrayUBound,
+    ArrayAdd,
+    ArrayInsert,
+    ArrayGet,
+    ArraySet,
+    ArrayDelete,
+    ArrayClear,
+    ArrayFind
+};
 constexpr ContextMethodDef array_methods[] = {
-    {{u"Count", u"Количество"}, 0, true},    {{u"UBound", u"ВГраница"}, 0, true},
-    {{u"Add", u"Добавить"}, 1, false, core::param_set({0})},    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})},
-    {{u"Get", u"Получить"}, 1, true},        {{u"Set", u"Установить"}, 2, false},
-    {{u"Delete", u"Удалить"}, 1, false},     {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Count", u"Количество"}, 0, true},
+    {{u"UBound", u"ВГраница"}, 0, true},
+    {{u"Add", u"Добавить"}, 1, false, core::param_set({0})},
+    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})},
+    {{u"Get", u"Получить"}, 1, true},
+    {{u"Set", u"Установить"}, 2, false},
+    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Clear", u"Очистить"}, 0, false},
     {{u"Find", u"Найти"}, 1, true},
 };
 constexpr ContextTables array_tables{nullptr, 0, array_methods, 9};
 
-class ValueArray final : public Implements<IValueArray, IIndexedValues, IValueEnumerable,
-                                           ChangeCountPart, ICloneable, ValueImplBase, ContextCore> {
+class ValueArray final : public Implements<IValueArray, IIndexedValues, IValueEnumerable, ChangeCountPart, ICloneable,
+                                           ValueImplBase, ContextCore> {
 public:
     ValueArray() {
         setTypeId(type_id_array);

@@ -9,16 +9,16 @@
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/context_core.h"
 #include "platform/core/data_source_interfaces.h"
-#include "platform/core/generic_value.h"
+#include "platform/core/enum_val_value_base.h"
 #include "platform/core/enumerator.h"
+#include "platform/core/generic_value.h"
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
 #include "platform/core/parameter_reports.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/script_args.h"
 #include "platform/core/serializable_object.h"
-#include "platform/core/persistence_storage.h"
 #include "platform/core/sort_direction.h"
-#include "platform/core/enum_val_value_base.h"
 #include "platform/core/typed_value.h"
 #include "platform/core/value_compare.h"
 #include "platform/core/value_impl_base.h"
@@ -81,16 +81,25 @@ public:
         }
     }
 
-    Value convert(const Value& value) const {
-        return type.hasTypes() ? TypedValue::convert(value, type) : value;
-    }
+    Value convert(const Value& value) const { return type.hasTypes() ? TypedValue::convert(value, type) : value; }
 
     ValueListItemData data;
     TypeDomainPattern type;  // the list's value type when the item was put in
 };
 
-enum ListMethod { ListCount, ListAdd, ListInsert, ListGet, ListDelete, ListClear, ListFindByValue,
-                  ListIndexOf, ListMove, ListSortByValue, ListSortByPresentation };
+enum ListMethod {
+    ListCount,
+    ListAdd,
+    ListInsert,
+    ListGet,
+    ListDelete,
+    ListClear,
+    ListFindByValue,
+    ListIndexOf,
+    ListMove,
+    ListSortByValue,
+    ListSortByPresentation
+};
 constexpr ContextMethodDef list_methods[] = {
     {{u"Count", u"Количество"}, 0, true},
     {{u"Add", u"Добавить"}, 3, true, core::param_set({0, 1, 2})},
@@ -108,9 +117,9 @@ constexpr ContextTables list_tables{nullptr, 0, list_methods, 11};
 
 ListItem* as_item(IValueListItem* item) { return static_cast<ListItem*>(item); }
 
-class ValueList final : public Implements<IValueList, IIndexedValues, IValueEnumerable, ChangeCountPart,
-                                          ICloneable, IK5DataSource, IK5LineValues, ValueImplBase,
-                                          ContextCore, ISerializableObject> {
+class ValueList final
+    : public Implements<IValueList, IIndexedValues, IValueEnumerable, ChangeCountPart, ICloneable, IK5DataSource,
+                        IK5LineValues, ValueImplBase, ContextCore, ISerializableObject> {
 public:
     ValueList() {
         setTypeId(type_id_value_list);
@@ -229,9 +238,8 @@ public:
     }
     void sortByValue(int32_t direction) override {
         const Locale locale = Locale::global();
-        sortBy(direction, [&](ListItem* a, ListItem* b) {
-            return compare_values(a->data.value, b->data.value, locale);
-        });
+        sortBy(direction,
+               [&](ListItem* a, ListItem* b) { return compare_values(a->data.value, b->data.value, locale); });
     }
     void sortByPresentation(int32_t direction) override {
         const Locale locale = Locale::global();

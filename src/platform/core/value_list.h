@@ -24,19 +24,19 @@ struct ValueListItemData {
     bool check = false;
     K5Picture picture;
 };
-ValueListItemData value_list_item(const Value& value, const wstring& presentation = {},
-                                  bool check = false, const K5Picture& picture = {});
+ValueListItemData value_list_item(const Value& value, const wstring& presentation = {}, bool check = false,
+                                  const K5Picture& picture = {});
 
 // One entry of a list (also an IValue and an IContext with Value, Presentation and Check).
 class IValueListItem : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{2C4B8E61-5F0A-4D93-B7E2-91A3C6D05F42}");
-    virtual wstring presentation() = 0;                   // slot 3
-    virtual Value value() = 0;                            // slot 4
-    virtual bool check() = 0;                             // slot 5
-    virtual void setValue(const Value& value) = 0;        // slot 6: converted to the list's type
+    virtual wstring presentation() = 0;                     // slot 3
+    virtual Value value() = 0;                              // slot 4
+    virtual bool check() = 0;                               // slot 5
+    virtual void setValue(const Value& value) = 0;          // slot 6: converted to the list's type
     virtual void setPresentation(const wstring& text) = 0;  // slot 7
-    virtual void setCheck(bool check) = 0;                // slot 8
+    virtual void setCheck(bool check) = 0;                  // slot 8
 };
 
 // Indexes from 0. A value type, once set, converts every value put into the list (and those it
@@ -51,22 +51,22 @@ class IValueList : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{1A440940-2AAD-4F75-A15B-CAD156CCBC42}");
 
-    virtual void clear(int32_t reserve) = 0;                                          // slot 3
-    virtual int32_t count() = 0;                                                      // slot 4
+    virtual void clear(int32_t reserve) = 0;  // slot 3
+    virtual int32_t count() = 0;              // slot 4
     // Null when index is outside 0..count.
     virtual InterfacePtr<IValueListItem> insert(int32_t index, const ValueListItemData& item) = 0;  // slot 5
-    virtual InterfacePtr<IValueListItem> itemAt(int32_t index) = 0;                   // slot 6
-    virtual int32_t indexOf(IValueListItem* item) = 0;                                // slot 7
-    virtual InterfacePtr<IValueListItem> findByValue(const Value& value) = 0;         // slot 8
-    virtual bool remove(int32_t index) = 0;                                           // slot 9
+    virtual InterfacePtr<IValueListItem> itemAt(int32_t index) = 0;                                 // slot 6
+    virtual int32_t indexOf(IValueListItem* item) = 0;                                              // slot 7
+    virtual InterfacePtr<IValueListItem> findByValue(const Value& value) = 0;                       // slot 8
+    virtual bool remove(int32_t index) = 0;                                                         // slot 9
     // False (nothing moves) when the item or its new place is outside 0..count-1.
-    virtual bool move(int32_t index, int32_t offset) = 0;                             // slot 10
-    virtual InterfacePtr<IValueListItem> add(const ValueListItemData& item) = 0;      // slot 11
-    virtual void setValueType(const TypeDomainPattern& type) = 0;                     // slot 12
-    virtual TypeDomainPattern valueType() = 0;                                        // slot 13
+    virtual bool move(int32_t index, int32_t offset) = 0;                         // slot 10
+    virtual InterfacePtr<IValueListItem> add(const ValueListItemData& item) = 0;  // slot 11
+    virtual void setValueType(const TypeDomainPattern& type) = 0;                 // slot 12
+    virtual TypeDomainPattern valueType() = 0;                                    // slot 13
     // direction: 0 ascending, 1 descending; stable; values by compare_values in the global locale.
-    virtual void sortByValue(int32_t direction) = 0;                                  // slot 14
-    virtual void sortByPresentation(int32_t direction) = 0;                           // slot 15
+    virtual void sortByValue(int32_t direction) = 0;         // slot 14
+    virtual void sortByPresentation(int32_t direction) = 0;  // slot 15
 };
 
 HRESULT create_value_list_instance(IUnknown* outer, const GUID& riid, void** out);

@@ -17,7 +17,8 @@ int32_t ValueTableCore::columnPosition(int32_t id) const {
     // tried first, so that reading every column of a wide table is no walk per column.
     if (!columns_.empty()) {
         const int64_t guess = int64_t{id} - columns_.front().id;
-        if (guess >= 0 && guess < static_cast<int64_t>(columns_.size()) && columns_[static_cast<size_t>(guess)].id == id)
+        if (guess >= 0 && guess < static_cast<int64_t>(columns_.size()) &&
+            columns_[static_cast<size_t>(guess)].id == id)
             return static_cast<int32_t>(guess);
     }
     for (size_t i = 0; i < columns_.size(); ++i)

@@ -11,6 +11,7 @@
 #include "platform/core/parameter_reports.h"
 #include "platform/core/script_args.h"
 #include "platform/core/sort_direction.h"
+#include "platform/core/structure.h"
 #include "platform/core/text.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
@@ -18,8 +19,6 @@
 #include "platform/core/value_compare.h"
 #include "platform/core/value_table_line.h"
 #include "platform/core/vt_context_def_base.h"
-#include "platform/core/structure.h"
-#include "platform/core/case_fold.h"
 
 namespace core {
 
@@ -43,11 +42,11 @@ public:
     }
 
 private:
-  VTColumnInfo description() {
-      VTColumnInfo result;
-      info(result);
-      return result;
-  }
+    VTColumnInfo description() {
+        VTColumnInfo result;
+        info(result);
+        return result;
+    }
     InterfacePtr<IValueTableBase> table_;
     int32_t id_ = -1;
 };
@@ -336,8 +335,7 @@ bool ValueTableDS::loadColumn(IValueArray* values, int32_t id) {
 bool ValueTableDS::groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds) {
     std::vector<size_t> groups, totals;
     for (int32_t id : groupIds) {
-        if (columnPosition(id) < 0 || std::find(totalIds.begin(), totalIds.end(), id) != totalIds.end())
-            return false;
+        if (columnPosition(id) < 0 || std::find(totalIds.begin(), totalIds.end(), id) != totalIds.end()) return false;
         groups.push_back(static_cast<size_t>(columnPosition(id)));
     }
     for (int32_t id : totalIds) {
@@ -365,7 +363,6 @@ void ValueTableDS::lockNotification(bool lock) {
     else if (notificationLocks_ > 0) --notificationLocks_;
 }
 
-
 bool ValueTableDS::notifyNecessary() {
     return notificationLocks_ == 0 && (events()->sinkCount() > 0 || events2()->sinkCount() > 0);
 }
@@ -380,8 +377,7 @@ void ValueTableDS::notifyRowChanged(ValueTableLine* line) {
     if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowChanged(line); });
 }
 void ValueTableDS::notifyRowMoved(ValueTableLine* line, int32_t fromIndex) {
-    if (notifyNecessary())
-        events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowMoved(line, fromIndex); });
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowMoved(line, fromIndex); });
 }
 void ValueTableDS::notifyListRefreshed() {
     if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->listRefreshed(); });
@@ -399,8 +395,7 @@ void ValueTableDS::notifyTableCleared() {
     if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->tableCleared(); });
 }
 void ValueTableDS::notifyBeforeRowDelete(ValueTableLine* line) {
-    if (notifyNecessary())
-        events2()->fire<ValueTableEvents2>([&](ValueTableEvents2* s) { s->beforeRowDelete(line); });
+    if (notifyNecessary()) events2()->fire<ValueTableEvents2>([&](ValueTableEvents2* s) { s->beforeRowDelete(line); });
 }
 void ValueTableDS::notifyCellChanged(ValueTableLine* line, int32_t columnId) {
     if (notifyNecessary())
@@ -568,7 +563,8 @@ bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<Generi
     auto rowArg = [&](size_t i) -> int32_t {
         if (InterfacePtr<IValueTableRow> r = script_arg(params, i).getObject<IValueTableRow>()) {
             InterfacePtr<IValueTableBase> owner = r->table();
-            if (owner.get() != static_cast<IValueTableBase*>(this)) parameter_value_mismatch(static_cast<int32_t>(i), u"");
+            if (owner.get() != static_cast<IValueTableBase*>(this))
+                parameter_value_mismatch(static_cast<int32_t>(i), u"");
             return r->index();
         }
         return script_index_arg(params, i, rowCount());
@@ -646,7 +642,8 @@ bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<Generi
                 if (id < 0 || words.size() > 2) parameter_value_mismatch(0, u"");
                 int32_t direction = sort_ascending;
                 if (words.size() == 2) {
-                    if (equals_nocase(words[1], u"DESC") || equals_nocase(words[1], u"Убыв")) direction = sort_descending;
+                    if (equals_nocase(words[1], u"DESC") || equals_nocase(words[1], u"Убыв"))
+                        direction = sort_descending;
                     else if (!equals_nocase(words[1], u"ASC") && !equals_nocase(words[1], u"Возр"))
                         parameter_value_mismatch(0, u"");
                 }

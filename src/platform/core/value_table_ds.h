@@ -34,10 +34,9 @@ class ValueTableLine;
 // ValueTableEvents2. Row objects stay the same for a row's life and are detached (index -1) when
 // their row is deleted or the table goes. Not thread-safe: callers serialise (as every script
 // collection).
-class ValueTableDS
-    : public Implements<IValueTableBase, IK5DataSourceEdit, IK5DSColumnInfo, IK5ScrollInfo,
-                        IK5RangeDataSource, IIndexedValues, IValueEnumerable, ChangeCountPart,
-                        ICloneable, ConnectionPointContainerPart, ValueImplBase, ContextCore> {
+class ValueTableDS : public Implements<IValueTableBase, IK5DataSourceEdit, IK5DSColumnInfo, IK5ScrollInfo,
+                                       IK5RangeDataSource, IIndexedValues, IValueEnumerable, ChangeCountPart,
+                                       ICloneable, ConnectionPointContainerPart, ValueImplBase, ContextCore> {
 public:
     ValueTableDS();
     ~ValueTableDS() override;

@@ -80,39 +80,39 @@ class IValueTableBase : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{B7C66F56-E802-4B6C-BE2E-733E40AC6A3C}");
 
-    virtual int32_t columnCount() = 0;                                              // slot 3
-    virtual InterfacePtr<IVTColumnRO> columnByID(int32_t id) = 0;                   // slot 4
-    virtual InterfacePtr<IVTColumnRO> columnAt(int32_t index) = 0;                  // slot 5
-    virtual bool columnInfo(int32_t id, VTColumnInfo& out) = 0;                     // slot 6
-    virtual bool isColumnWritable(int32_t id) = 0;                                  // slot 7
-    virtual int32_t columnIndex(int32_t id) = 0;                                    // slot 8: -1
-    virtual int32_t columnIDByName(wstring_view name) = 0;                          // slot 9: -1
-    virtual int32_t columnID(int32_t index) = 0;                                    // slot 10: -1
-    virtual wstring columnCode(int32_t id, int32_t lang) = 0;                       // slot 11
-    virtual int32_t rowCount() = 0;                                                 // slot 12
-    virtual InterfacePtr<IValueTableRow> row(int32_t index) = 0;                    // slot 13
-    virtual Value getValue(int32_t row, int32_t id) = 0;                            // slot 14
-    virtual Value getValueAt(int32_t row, int32_t column) = 0;                      // slot 15
-    virtual InterfacePtr<IK5Bookmark> rowBookmarkAt(int32_t row) = 0;               // slot 16
+    virtual int32_t columnCount() = 0;                                 // slot 3
+    virtual InterfacePtr<IVTColumnRO> columnByID(int32_t id) = 0;      // slot 4
+    virtual InterfacePtr<IVTColumnRO> columnAt(int32_t index) = 0;     // slot 5
+    virtual bool columnInfo(int32_t id, VTColumnInfo& out) = 0;        // slot 6
+    virtual bool isColumnWritable(int32_t id) = 0;                     // slot 7
+    virtual int32_t columnIndex(int32_t id) = 0;                       // slot 8: -1
+    virtual int32_t columnIDByName(wstring_view name) = 0;             // slot 9: -1
+    virtual int32_t columnID(int32_t index) = 0;                       // slot 10: -1
+    virtual wstring columnCode(int32_t id, int32_t lang) = 0;          // slot 11
+    virtual int32_t rowCount() = 0;                                    // slot 12
+    virtual InterfacePtr<IValueTableRow> row(int32_t index) = 0;       // slot 13
+    virtual Value getValue(int32_t row, int32_t id) = 0;               // slot 14
+    virtual Value getValueAt(int32_t row, int32_t column) = 0;         // slot 15
+    virtual InterfacePtr<IK5Bookmark> rowBookmarkAt(int32_t row) = 0;  // slot 16
     // The first row where one of the columns (all when `ids` is empty) holds `value`; -1.
     virtual int32_t findValue(const Value& value, const std::vector<int32_t>& ids) = 0;  // slot 17
     // The rows meeting every condition, as an array of row objects.
     virtual InterfacePtr<IValueArray> findRows(const std::vector<VTFindParam>& conditions) = 0;  // slot 18
-    virtual Value columnTotal(int32_t id) = 0;                                      // slot 19
-    virtual void setRowCount(int32_t count) = 0;                                    // slot 20
-    virtual InterfacePtr<IValueTableRow> add() = 0;                                 // slot 21
-    virtual InterfacePtr<IValueTableRow> insert(int32_t index) = 0;                 // slot 22
-    virtual void deleteRow(int32_t index) = 0;                                      // slot 23
-    virtual void clear() = 0;                                                       // slot 24
-    virtual void moveRow(int32_t index, int32_t offset) = 0;                        // slot 25
-    virtual bool setValue(int32_t row, int32_t id, const Value& value) = 0;         // slot 26
-    virtual bool setValueAt(int32_t row, int32_t column, const Value& value) = 0;   // slot 27
+    virtual Value columnTotal(int32_t id) = 0;                                                   // slot 19
+    virtual void setRowCount(int32_t count) = 0;                                                 // slot 20
+    virtual InterfacePtr<IValueTableRow> add() = 0;                                              // slot 21
+    virtual InterfacePtr<IValueTableRow> insert(int32_t index) = 0;                              // slot 22
+    virtual void deleteRow(int32_t index) = 0;                                                   // slot 23
+    virtual void clear() = 0;                                                                    // slot 24
+    virtual void moveRow(int32_t index, int32_t offset) = 0;                                     // slot 25
+    virtual bool setValue(int32_t row, int32_t id, const Value& value) = 0;                      // slot 26
+    virtual bool setValueAt(int32_t row, int32_t column, const Value& value) = 0;                // slot 27
     // kind 0: the columns and rows of `source` replace this table's.
-    virtual void loadFrom(IValueTableBase* source, int32_t kind) = 0;               // slot 28
+    virtual void loadFrom(IValueTableBase* source, int32_t kind) = 0;  // slot 28
     // Stable; keys on unknown ids are ignored.
-    virtual void sortTable(const std::vector<VTSortParam>& keys) = 0;               // slot 29
+    virtual void sortTable(const std::vector<VTSortParam>& keys) = 0;  // slot 29
     // Resets the table: no rows, no columns (flags 0).
-    virtual void prepare(int32_t flags) = 0;                                        // slot 30
+    virtual void prepare(int32_t flags) = 0;  // slot 30
     // Adds a column at `position` (-1 appends) with the given id (-1: the next free id); answers
     // the id, or -1 when the id is taken or the name is not a name.
     virtual int32_t addColumn(const VTColumnInfo& info, int32_t position, int32_t id) = 0;  // slot 31
@@ -143,22 +143,22 @@ public:
 class ValueTableEvents : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{DCBE4F34-AB08-4F40-B9F4-D4C4192A36EC}");
-    virtual void rowAdded(IValueTableEventItem* item) = 0;                        // slot 3
-    virtual void rowDeleted(int32_t index) = 0;                                   // slot 4
-    virtual void rowChanged(IValueTableEventItem* item) = 0;                      // slot 5
-    virtual void rowMoved(IValueTableEventItem* item, int32_t fromIndex) = 0;     // slot 6
-    virtual void listRefreshed() = 0;                                             // slot 7
-    virtual void columnAdded(int32_t id) = 0;                                     // slot 8
-    virtual void columnDeleted(int32_t id) = 0;                                   // slot 9
-    virtual void columnChanged(int32_t id) = 0;                                   // slot 10
-    virtual void tableCleared() = 0;                                              // slot 11
+    virtual void rowAdded(IValueTableEventItem* item) = 0;                     // slot 3
+    virtual void rowDeleted(int32_t index) = 0;                                // slot 4
+    virtual void rowChanged(IValueTableEventItem* item) = 0;                   // slot 5
+    virtual void rowMoved(IValueTableEventItem* item, int32_t fromIndex) = 0;  // slot 6
+    virtual void listRefreshed() = 0;                                          // slot 7
+    virtual void columnAdded(int32_t id) = 0;                                  // slot 8
+    virtual void columnDeleted(int32_t id) = 0;                                // slot 9
+    virtual void columnChanged(int32_t id) = 0;                                // slot 10
+    virtual void tableCleared() = 0;                                           // slot 11
 };
 
 class ValueTableEvents2 : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{C5AC0BC3-06B2-4060-A6CF-B5803B8721DC}");
-    virtual void beforeRowDelete(IValueTableEventItem* item) = 0;                 // slot 3
-    virtual void cellChanged(IValueTableEventItem* item, int32_t columnId) = 0;   // slot 4
+    virtual void beforeRowDelete(IValueTableEventItem* item) = 0;                // slot 3
+    virtual void cellChanged(IValueTableEventItem* item, int32_t columnId) = 0;  // slot 4
 };
 
 }  // namespace core

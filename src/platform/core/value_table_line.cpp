@@ -18,9 +18,7 @@ void* ValueTableLine::findInterface(const GUID& riid) {
 
 int32_t ValueTableLine::index() { return owner ? position : -1; }
 
-Value ValueTableLine::getValue(int32_t columnId) {
-    return owner ? owner->getValue(position, columnId) : Value();
-}
+Value ValueTableLine::getValue(int32_t columnId) { return owner ? owner->getValue(position, columnId) : Value(); }
 
 Value ValueTableLine::getValueAt(int32_t column) {
     if (column < 0 || static_cast<size_t>(column) >= cells.size()) return Value();
@@ -43,15 +41,12 @@ bool ValueTableLine::getCell(int32_t column, Value& out) {
 
 InterfacePtr<IK5Bookmark> ValueTableLine::bookmark() { return InterfacePtr<IK5Bookmark>(this); }
 
-int32_t ValueTableLine::columnCount() {
-    return owner ? owner->columnCount() : 0;
-}
+int32_t ValueTableLine::columnCount() { return owner ? owner->columnCount() : 0; }
 
 void ValueTableLine::copyValues(IVTRowRO* other) {
     if (other == nullptr || columnCount() == 0) return;
     // Both counts are read again after each step: a write may change a table.
-    for (int32_t i = 0; i < columnCount() && i < other->columnCount(); ++i)
-        setCell(i, other->getValueAt(i));
+    for (int32_t i = 0; i < columnCount() && i < other->columnCount(); ++i) setCell(i, other->getValueAt(i));
 }
 
 bool ValueTableLine::setCell(int32_t column, const Value& value) {

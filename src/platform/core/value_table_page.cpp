@@ -80,7 +80,8 @@ void ValueTablePage::groupBy(const std::vector<size_t>& groupCells, const std::v
             kept.push_back(line);
             continue;
         }
-        for (size_t t : totalCells) (*same)->cells[t] = Value((*same)->cells[t].toNumeric() + line->cells[t].toNumeric());
+        for (size_t t : totalCells)
+            (*same)->cells[t] = Value((*same)->cells[t].toNumeric() + line->cells[t].toNumeric());
         detach(*line);
     }
     lines_ = std::move(kept);

@@ -9,8 +9,21 @@ namespace core {
 
 // Method numbers of the value table's script face.
 enum VTMethod : int32_t {
-    vt_count, vt_index_of, vt_add, vt_insert, vt_delete, vt_clear, vt_move, vt_find, vt_find_rows,
-    vt_total, vt_sort, vt_load_column, vt_unload_column, vt_get, vt_method_count
+    vt_count,
+    vt_index_of,
+    vt_add,
+    vt_insert,
+    vt_delete,
+    vt_clear,
+    vt_move,
+    vt_find,
+    vt_find_rows,
+    vt_total,
+    vt_sort,
+    vt_load_column,
+    vt_unload_column,
+    vt_get,
+    vt_method_count
 };
 
 // Count, IndexOf, Add, Insert, Delete, Clear, Move, Find, FindRows, Total, Sort, LoadColumn,

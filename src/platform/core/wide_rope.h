@@ -11,17 +11,17 @@ namespace core {
 // Statement texts and batches are built piece by piece and can be long; the rope keeps the pieces
 // and joins them only when asked.
 class WideRope {
-  public:
+public:
     // Reads the rope one unit at a time from the start.
     class Iterator {
-      public:
+    public:
         Iterator() = default;
         bool atEnd() const { return rope_ == nullptr || piece_ >= rope_->pieces_.size(); }
         char16_t operator*() const { return rope_->pieces_[piece_][offset_]; }
         Iterator& operator++();
         bool operator==(const Iterator& other) const;
 
-      private:
+    private:
         friend class WideRope;
         Iterator(const WideRope* rope, size_t piece) : rope_(rope), piece_(piece) {}
         const WideRope* rope_ = nullptr;
@@ -46,7 +46,7 @@ class WideRope {
 
     wstring str() const;
 
-  private:
+private:
     std::vector<wstring> pieces_;  // never an empty piece, so an iterator always stands on a unit
     size_t size_ = 0;
 };

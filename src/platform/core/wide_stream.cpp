@@ -6,9 +6,7 @@
 namespace core {
 
 void skip_spaces(WideInputStream& in) {
-    for (int c = in.peek(); c != WideInputStream::kEnd && is_space(static_cast<char16_t>(c));
-         c = in.peek())
-        in.get();
+    for (int c = in.peek(); c != WideInputStream::kEnd && is_space(static_cast<char16_t>(c)); c = in.peek()) in.get();
 }
 
 }  // namespace core

@@ -11,7 +11,7 @@ namespace core {
 // get() and peek() return a unit 0-0xFFFF, or kEnd (-1) at the end. The end is never a unit value,
 // so a text that holds U+FFFF or U+0000 reads in full.
 class WideInputStream {
-  public:
+public:
     static constexpr int kEnd = -1;
 
     virtual ~WideInputStream() = default;
@@ -22,13 +22,13 @@ class WideInputStream {
 
 // Reads a string (the stream keeps its own copy).
 class WideStringStream : public WideInputStream {
-  public:
+public:
     explicit WideStringStream(wstring text) : text_(std::move(text)) {}
     int get() override { return pos_ < text_.size() ? text_[pos_++] : kEnd; }
     int peek() override { return pos_ < text_.size() ? text_[pos_] : kEnd; }
     size_t position() const { return pos_; }
 
-  private:
+private:
     wstring text_;
     size_t pos_ = 0;
 };
@@ -36,19 +36,19 @@ class WideStringStream : public WideInputStream {
 // Reads a text it does not copy; the text must outlive the stream and stay unchanged while it is
 // read.
 class WideViewStream : public WideInputStream {
-  public:
+public:
     explicit WideViewStream(wstring_view text) : text_(text) {}
     int get() override { return pos_ < text_.size() ? text_[pos_++] : kEnd; }
     int peek() override { return pos_ < text_.size() ? text_[pos_] : kEnd; }
 
-  private:
+private:
     wstring_view text_;
     size_t pos_ = 0;
 };
 
 // Reads a rope; the rope must outlive the stream and stay unchanged while it is read.
 class WideRopeStream : public WideInputStream {
-  public:
+public:
     explicit WideRopeStream(const WideRope& rope) : it_(rope.begin()) {}
     int get() override {
         if (it_.atEnd()) return kEnd;
@@ -58,7 +58,7 @@ class WideRopeStream : public WideInputStream {
     }
     int peek() override { return it_.atEnd() ? kEnd : *it_; }
 
-  private:
+private:
     WideRope::Iterator it_;
 };
 

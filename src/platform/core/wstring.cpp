@@ -1,8 +1,8 @@
 // UTF-8 ⇄ UTF-16 conversion, strict on input and total on output.
 #include "platform/core/wstring.h"
-#include "platform/core/utf8_append.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/utf8_append.h"
 
 namespace core {
 

@@ -22,8 +22,7 @@ BulkInsert::BulkInsert(DatabaseCore& core, std::shared_ptr<const TableInfo> tabl
     }
     fullText_ = statementText(rowsPerStatement_);
     records_.assign(rowsPerStatement_, defaults_);
-    for (std::vector<SqlValue>& record : records_)
-        exchanges_.emplace_back(new RecordExchange(*table_, record, false));
+    for (std::vector<SqlValue>& record : records_) exchanges_.emplace_back(new RecordExchange(*table_, record, false));
 }
 
 BulkInsert::~BulkInsert() = default;

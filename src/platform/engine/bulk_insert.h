@@ -38,7 +38,7 @@ private:
     size_t rowsPerStatement_ = 1;
     std::string fullText_;  // the statement of a whole batch, made once
     std::vector<SqlValue> defaults_;
-    std::vector<std::vector<SqlValue>> records_;       // one batch; reused, so strings keep their room
+    std::vector<std::vector<SqlValue>> records_;                 // one batch; reused, so strings keep their room
     std::vector<core::InterfacePtr<RecordExchange>> exchanges_;  // one per record of the batch
 };
 

@@ -25,9 +25,7 @@ const char* collation_of(const ColumnDefinition& c) {
 
 const char* schema_of(bool temporary) { return temporary ? "temp" : "main"; }
 
-std::string utf8_of(const core::wstring& s) {
-    return core::to_utf8(s);
-}
+std::string utf8_of(const core::wstring& s) { return core::to_utf8(s); }
 
 }  // namespace
 
@@ -101,8 +99,9 @@ int64_t Catalogue::readVersion() {
 
 void Catalogue::changed(bool temporary) {
     if (temporary) return;  // "#" tables are this connection's own
-    sql_.prepare("INSERT INTO main.lx_meta VALUES('catalogue', 1)"
-                 " ON CONFLICT(key) DO UPDATE SET value = value + 1")
+    sql_.prepare(
+            "INSERT INTO main.lx_meta VALUES('catalogue', 1)"
+            " ON CONFLICT(key) DO UPDATE SET value = value + 1")
         ->run();
     version_ = readVersion();
 }
@@ -119,8 +118,8 @@ void Catalogue::loadSchema(const char* schema, bool temporary) {
         byId[info->id] = info;
         tables_[fold_case(info->definition.name)] = info;
     }
-    auto indexes = sql_.prepare(std::string("SELECT id, table_id, definition FROM ") + schema +
-                                ".lx_indexes ORDER BY id");
+    auto indexes =
+        sql_.prepare(std::string("SELECT id, table_id, definition FROM ") + schema + ".lx_indexes ORDER BY id");
     while (indexes->step()) {
         auto table = byId.find(indexes->integer(1));
         if (table == byId.end()) raise(error_damaged, "an index of a missing table in the catalogue");
@@ -179,8 +178,7 @@ bool Catalogue::hasTemporaryTables() const {
 }
 
 std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& definition) {
-    if (find(definition.name))
-        raise(error_duplicate, "a table named " + utf8_of(definition.name) + " exists");
+    if (find(definition.name)) raise(error_duplicate, "a table named " + utf8_of(definition.name) + " exists");
     auto info = std::make_shared<TableInfo>();
     info->temporary = definition.name[0] == u'#';
     info->definition = definition;
@@ -221,8 +219,7 @@ void Catalogue::renameTable(int64_t id, bool temporary, const core::wstring& nam
     if (!is_valid_name(name, true) || (name[0] == u'#') != temporary)
         raise(error_bad_definition, "not a valid table name: " + utf8_of(name));
     std::shared_ptr<const TableInfo> other = find(name);
-    if (other && other != table)
-        raise(error_duplicate, "a table named " + utf8_of(name) + " exists");
+    if (other && other != table) raise(error_duplicate, "a table named " + utf8_of(name) + " exists");
     auto renamed = std::make_shared<TableInfo>(*table);
     renamed->definition.name = name;
     auto update = sql_.prepare(std::string("UPDATE ") + schema_of(temporary) +
@@ -236,12 +233,10 @@ void Catalogue::renameTable(int64_t id, bool temporary, const core::wstring& nam
     tables_[fold_case(name)] = renamed;
 }
 
-void Catalogue::renameColumn(int64_t id, bool temporary, const core::wstring& oldName,
-                             const core::wstring& newName) {
+void Catalogue::renameColumn(int64_t id, bool temporary, const core::wstring& oldName, const core::wstring& newName) {
     std::shared_ptr<TableInfo> table = mutableTable(id, temporary);
     if (!table) raise(error_not_found, "the table no longer exists");
-    if (!is_valid_name(newName, false))
-        raise(error_bad_definition, "not a valid column name: " + utf8_of(newName));
+    if (!is_valid_name(newName, false)) raise(error_bad_definition, "not a valid column name: " + utf8_of(newName));
     auto renamed = std::make_shared<TableInfo>(*table);
     auto& columns = renamed->definition.columns;
     auto column = std::find_if(columns.begin(), columns.end(),
@@ -273,10 +268,9 @@ void Catalogue::renameColumn(int64_t id, bool temporary, const core::wstring& ol
 }
 
 void Catalogue::createStorageIndex(const TableInfo& table, const IndexInfo& index) {
-    std::string ddl = "CREATE INDEX " + table.indexStorageName(index.id) + " ON " +
-                      (table.temporary ? "X" : "T") + std::to_string(table.id) + "(";
-    for (size_t i = 0; i < index.columns.size(); ++i)
-        ddl += (i ? ", " : "") + TableInfo::columnName(index.columns[i]);
+    std::string ddl = "CREATE INDEX " + table.indexStorageName(index.id) + " ON " + (table.temporary ? "X" : "T") +
+                      std::to_string(table.id) + "(";
+    for (size_t i = 0; i < index.columns.size(); ++i) ddl += (i ? ", " : "") + TableInfo::columnName(index.columns[i]);
     sql_.exec(ddl + ", rid)");
 }
 

@@ -26,7 +26,7 @@ struct TableInfo {
     std::vector<IndexInfo> indexes;  // in creation order: number 0 is the first
 
     // The storage names: generated from ids, never from a caller's text.
-    std::string storageName() const;                    // "main"."T5" or "temp"."X5"
+    std::string storageName() const;                      // "main"."T5" or "temp"."X5"
     std::string indexStorageName(int64_t indexId) const;  // "main"."I5"
     static std::string columnName(int position) { return "C" + std::to_string(position); }
     bool hasRowVersion() const;
@@ -57,8 +57,7 @@ public:
     std::shared_ptr<const TableInfo> createTable(const TableDefinition& definition);
     void dropTable(int64_t id, bool temporary);
     void renameTable(int64_t id, bool temporary, const core::wstring& name);
-    void renameColumn(int64_t id, bool temporary, const core::wstring& oldName,
-                      const core::wstring& newName);
+    void renameColumn(int64_t id, bool temporary, const core::wstring& oldName, const core::wstring& newName);
     int64_t createIndex(int64_t tableId, bool temporary, const IndexDefinition& definition);
     void dropIndex(int64_t tableId, bool temporary, int64_t indexId);
     // Removes every record and every index of the table.

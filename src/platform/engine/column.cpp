@@ -7,7 +7,10 @@ namespace lodrix {
 
 Column::Column(std::shared_ptr<DatabaseCore> core, int64_t tableId, bool temporary, int position,
                ColumnDefinition definition)
-    : core_(std::move(core)), tableId_(tableId), temporary_(temporary), position_(position),
+    : core_(std::move(core)),
+      tableId_(tableId),
+      temporary_(temporary),
+      position_(position),
       definition_(std::move(definition)) {}
 
 int column_number_of(IColumn* column, int64_t tableId, bool temporary) {

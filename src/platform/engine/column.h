@@ -25,9 +25,7 @@ public:
     bool isNoCase() override { return definition_.nocase; }
 
     // Whether this column belongs to the table (a column object of another table is refused).
-    bool belongsTo(int64_t tableId, bool temporary) const {
-        return tableId_ == tableId && temporary_ == temporary;
-    }
+    bool belongsTo(int64_t tableId, bool temporary) const { return tableId_ == tableId && temporary_ == temporary; }
 
 private:
     std::shared_ptr<DatabaseCore> core_;

@@ -130,8 +130,7 @@ void Cursor::setRange(IKey* from, bool fromInclusive, IKey* to, bool toInclusive
     std::optional<Bound> upper;
     if (from != nullptr) lower = Bound{ownKey(from).evaluate(), fromInclusive};
     if (to != nullptr) upper = Bound{ownKey(to).evaluate(), toInclusive};
-    if (lower && upper && lower->key.indexId != upper->key.indexId)
-        raise(error_bad_usage, "range keys of two indexes");
+    if (lower && upper && lower->key.indexId != upper->key.indexId) raise(error_bad_usage, "range keys of two indexes");
     if (lower || upper) orderIndex_ = lower ? lower->key.indexId : upper->key.indexId;
     from_ = std::move(lower);
     to_ = std::move(upper);
@@ -150,7 +149,8 @@ std::vector<std::string> Cursor::orderExpressions(const TableInfo& table) const 
 std::vector<SqlValue> Cursor::orderValuesOf(const std::vector<SqlValue>& record, const TableInfo& table) const {
     std::vector<SqlValue> values;
     if (orderIndex_ != 0)
-        for (int position : index_of(table, orderIndex_).columns) values.push_back(record[static_cast<size_t>(position)]);
+        for (int position : index_of(table, orderIndex_).columns)
+            values.push_back(record[static_cast<size_t>(position)]);
     values.push_back(SqlValue::ofInteger(recordId_));
     return values;
 }
@@ -172,7 +172,8 @@ std::string Cursor::rangeCondition(const TableInfo& table, std::vector<SqlValue>
 
 std::string Cursor::selectList(const TableInfo& table) const {
     std::string out = "SELECT rid";
-    for (size_t i = 0; i < table.definition.columns.size(); ++i) out += ", " + TableInfo::columnName(static_cast<int>(i));
+    for (size_t i = 0; i < table.definition.columns.size(); ++i)
+        out += ", " + TableInfo::columnName(static_cast<int>(i));
     return out + " FROM " + table.storageName();
 }
 

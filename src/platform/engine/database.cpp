@@ -113,7 +113,7 @@ bool Database::endedByEngine() { return core_ && core_->isOpen() && core_->ended
 
 void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                        const std::vector<Parameter>& parameters) {
-        openCore();
+    openCore();
     if (!sql_) sql_ = std::make_unique<SqlSession>(core_);
     sql_->execute(out, sql, others, parameters);
 }

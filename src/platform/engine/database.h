@@ -57,7 +57,7 @@ public:
 private:
     DatabaseCore& openCore() const;
 
-        std::shared_ptr<DatabaseCore> core_;
+    std::shared_ptr<DatabaseCore> core_;
     std::unique_ptr<SqlSession> sql_;  // statement execution, made on first use
     int32_t configured_ = 0;
 };

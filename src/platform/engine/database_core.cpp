@@ -6,6 +6,7 @@
 #include "platform/engine/database_core.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
@@ -87,8 +86,7 @@ bool on_local_file_system(const std::string& path) {
         case 0x2FC12FC1UL:  // zfs
         case 0xF2F52010UL:  // f2fs
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -135,10 +133,8 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
     // The folder's owner gets the file a run of another account (root) makes in it; a temporary
     // file, which holds no password hashes, is opened by every session of the folder and gets its
     // read and write bits as well.
-    if (core->durable_)
-        core::give_to_folder_owner(fd, file);
-    else
-        core::share_with_folder(fd, file);
+    if (core->durable_) core::give_to_folder_owner(fd, file);
+    else core::share_with_folder(fd, file);
     ::close(fd);
     try {
         core->sql_ = std::make_unique<SqliteConnection>(file, false);
@@ -166,17 +162,15 @@ void DatabaseCore::holdFiles(const std::string& path) {
             if (e.code() == 1) raise(error_no_file, no_data_file(file));
             raise(error_io, core::to_utf8(e.text()));
         }
-        if (!held)
-            raise(error_busy, "the file is open elsewhere without sharing: " + file);
+        if (!held) raise(error_busy, "the file is open elsewhere without sharing: " + file);
     }
 }
 
 void DatabaseCore::start(const std::string& path, bool created) {
     holdFiles(path);
     // A wait for the file's lock that runs out while another connection changes a schema says so.
-    sql_->setBusyExplainer([this] {
-        return locks_ && !schemaChange_ && locks_->lockedByOther(LockFile::schema_change_byte);
-    });
+    sql_->setBusyExplainer(
+        [this] { return locks_ && !schemaChange_ && locks_->lockedByOther(LockFile::schema_change_byte); });
     // Pages are read through a map of the file, not copied out of the system's cache one read at a
     // time: a point lookup otherwise pays for two page copies beside the lock and header read of
     // its read transaction. Writes still go through the journal and the file as before.
@@ -256,7 +250,8 @@ void DatabaseCore::replaceFile(const core::wstring& source) {
     const int renameError = errno;
     if (renamed == 0) {
         // The rename itself is made durable: a crash must not bring the old file back.
-        const std::string folder = path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
+        const std::string folder =
+            path_.substr(0, path_.find_last_of('/') == std::string::npos ? 0 : path_.find_last_of('/'));
         const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory >= 0) {
             ::fsync(directory);
@@ -507,8 +502,9 @@ void DatabaseCore::rollback() {
 
 void DatabaseCore::refuseChangeAfterEnd() {
     if (endedByEngine())
-        raise(error_bad_usage, "the transaction was ended by the engine at an earlier error: nothing more is "
-                               "written in it until it ends");
+        raise(error_bad_usage,
+              "the transaction was ended by the engine at an earlier error: nothing more is "
+              "written in it until it ends");
 }
 
 void DatabaseCore::beginStatement() {

@@ -13,8 +13,8 @@
 #include "platform/core/wstring.h"
 #include "platform/engine/catalogue.h"
 #include "platform/engine/definition.h"
-#include "platform/engine/lock_file.h"
 #include "platform/engine/locale_collator.h"
+#include "platform/engine/lock_file.h"
 #include "platform/engine/sqlite_connection.h"
 
 namespace lodrix {
@@ -25,8 +25,7 @@ public:
     // `mode` open_temporary makes its commits without syncs (OpenMode).
     static std::shared_ptr<DatabaseCore> open(const core::wstring& path, int32_t mode, int32_t flags);
     // Creates a new data file and opens it in `mode` (raises error_already_created when it exists).
-    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::Locale& locale,
-                                                int32_t mode);
+    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::Locale& locale, int32_t mode);
     ~DatabaseCore();
 
     void close();
@@ -138,7 +137,7 @@ private:
     int32_t level_ = 0;
     int depth_ = 0;
     bool doomed_ = false;
-    bool endedByEngine_ = false;  // SQLite ended the open transaction by itself (endedByEngine)
+    bool endedByEngine_ = false;     // SQLite ended the open transaction by itself (endedByEngine)
     bool temporaryAtBegin_ = false;  // the connection had a "#" table when the transaction began
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked

@@ -9,9 +9,8 @@ namespace lodrix {
 
 namespace {
 // A saved engine exception loads back as its own class.
-const core::ExceptionKindRegistrar registrar(DatabaseException8::kind_id, [] {
-    return std::unique_ptr<core::Exception>(new DatabaseException8());
-});
+const core::ExceptionKindRegistrar registrar(DatabaseException8::kind_id,
+                                             [] { return std::unique_ptr<core::Exception>(new DatabaseException8()); });
 }  // namespace
 
 DatabaseException8::DatabaseException8(int32_t code, core::wstring text)
@@ -32,8 +31,6 @@ void DatabaseException8::deserialize(core::ListInStream& in) {
     in.getEndOfList();
 }
 
-void raise(int32_t code, const std::string& text) {
-    throw DatabaseException8(code, core::from_utf8(text));
-}
+void raise(int32_t code, const std::string& text) { throw DatabaseException8(code, core::from_utf8(text)); }
 
 }  // namespace lodrix

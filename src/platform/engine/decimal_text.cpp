@@ -150,8 +150,7 @@ bool is_fitting_canonical_decimal(std::string_view text, int precision, int scal
     at += integer.size();
     if (p->fraction.empty()) {
         if (at != text.size()) return false;
-    } else if (text.size() != at + 1 + p->fraction.size() || text[at] != '.' ||
-               text.substr(at + 1) != p->fraction) {
+    } else if (text.size() != at + 1 + p->fraction.size() || text[at] != '.' || text.substr(at + 1) != p->fraction) {
         return false;
     }
     if (precision <= 0) return true;

@@ -2,11 +2,10 @@
 // no text from a caller ever reaches SQL: the storage uses generated names only.
 #include "platform/engine/definition.h"
 
-#include "platform/core/char_class.h"
-
 #include <algorithm>
 #include <string>
 
+#include "platform/core/char_class.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
 #include "platform/engine/text_compare.h"
@@ -26,8 +25,8 @@ public:
     explicit Lexer(core::wstring_view text) : text_(text) {}
 
     void skipBlanks() {
-        while (pos_ < text_.size() && (text_[pos_] == u' ' || text_[pos_] == u'\t' ||
-                                       text_[pos_] == u'\r' || text_[pos_] == u'\n'))
+        while (pos_ < text_.size() &&
+               (text_[pos_] == u' ' || text_[pos_] == u'\t' || text_[pos_] == u'\r' || text_[pos_] == u'\n'))
             ++pos_;
     }
     bool atEnd() {
@@ -174,12 +173,9 @@ void read_options(Lexer& lex, TableDefinition& table) {
     lex.expect(u'(', "\"(\" after OPTIONS");
     do {
         if (!lex.acceptKeyword(u"RECORDLOCK")) lex.fail("unknown option");
-        if (lex.acceptKeyword(u"ON"))
-            table.recordLock = true;
-        else if (lex.acceptKeyword(u"OFF"))
-            table.recordLock = false;
-        else
-            lex.fail("expected ON or OFF");
+        if (lex.acceptKeyword(u"ON")) table.recordLock = true;
+        else if (lex.acceptKeyword(u"OFF")) table.recordLock = false;
+        else lex.fail("expected ON or OFF");
     } while (lex.accept(u','));
     lex.expect(u')', "\")\"");
 }

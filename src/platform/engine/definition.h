@@ -10,8 +10,8 @@ namespace lodrix {
 
 struct ColumnDefinition {
     core::wstring name;
-    int32_t kind = 0;     // a ColumnKind
-    int32_t length = 0;   // characters, bytes, or the precision of NUMERIC (0: unlimited)
+    int32_t kind = 0;    // a ColumnKind
+    int32_t length = 0;  // characters, bytes, or the precision of NUMERIC (0: unlimited)
     int32_t scale = 0;
     bool nullable = false;
     bool nocase = false;

@@ -40,8 +40,8 @@ void Index::column(core::InterfacePtr<IColumn>& out, int32_t number) {
     out = nullptr;
     if (number < 0 || static_cast<size_t>(number) >= index.columns.size()) return;
     int position = index.columns[static_cast<size_t>(number)];
-    out = core::InterfacePtr<IColumn>(new Column(core_, tableId_, temporary_, position,
-                                                 table->definition.columns[static_cast<size_t>(position)]));
+    out = core::InterfacePtr<IColumn>(
+        new Column(core_, tableId_, temporary_, position, table->definition.columns[static_cast<size_t>(position)]));
 }
 
 void Index::definition(core::wstring& out) {

@@ -83,35 +83,35 @@ public:
     virtual void create(const core::wstring& path, const core::Locale& locale) = 0;  // slot 5
     // Creates a file to be used in `mode` (OpenMode), as `open` with that mode would open it.
     virtual void create(const core::wstring& path, const core::Locale& locale, int32_t mode) = 0;  // slot 6
-    virtual void close() = 0;                                        // slot 7
-    virtual void maintenance(int32_t what) = 0;                      // slot 8: 1 check, 2 compact
-    virtual int32_t accessLevel() = 0;                               // slot 9
-    virtual void setAccessLevel(int32_t level) = 0;                  // slot 10
-    virtual bool isOpen() = 0;                                       // slot 11
-    virtual void configure(int32_t value) = 0;                       // slot 12
+    virtual void close() = 0;                                                                      // slot 7
+    virtual void maintenance(int32_t what) = 0;      // slot 8: 1 check, 2 compact
+    virtual int32_t accessLevel() = 0;               // slot 9
+    virtual void setAccessLevel(int32_t level) = 0;  // slot 10
+    virtual bool isOpen() = 0;                       // slot 11
+    virtual void configure(int32_t value) = 0;       // slot 12
     // The version of the data file's catalogue as this connection last read it (every change of a
     // table, made by any connection, raises it), without reading the file again.
-    virtual int64_t catalogueVersion() = 0;                          // slot 13
+    virtual int64_t catalogueVersion() = 0;  // slot 13
     // Marks (or unmarks) this connection's work as a change of the schema: another connection
     // whose wait for the file's lock runs out meanwhile gets code 13 instead of 12.
-    virtual void markSchemaChange(bool on) = 0;                      // slot 14
-    virtual void locale(core::Locale& out) = 0;                      // slot 15
-    virtual void setLocale(const core::Locale& locale) = 0;          // slot 16
+    virtual void markSchemaChange(bool on) = 0;              // slot 14
+    virtual void locale(core::Locale& out) = 0;              // slot 15
+    virtual void setLocale(const core::Locale& locale) = 0;  // slot 16
     // The version of the data file's catalogue as the file holds it now: the connection reads the
     // file's data version and, when another connection committed since its last look, the
     // catalogue again (a read of its own only then, none inside a transaction).
-    virtual int64_t checkedCatalogueVersion() = 0;                   // slot 17
+    virtual int64_t checkedCatalogueVersion() = 0;                                           // slot 17
     virtual void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) = 0;  // 18
     LODRIX_RESERVED_SLOT(19)
     virtual void createTable(core::InterfacePtr<ITable>& out,
-                             const core::wstring& definition) = 0;   // slot 20
-    virtual void dropTable(ITable* table) = 0;                       // slot 21
+                             const core::wstring& definition) = 0;           // slot 20
+    virtual void dropTable(ITable* table) = 0;                               // slot 21
     virtual void renameTable(ITable* table, const core::wstring& name) = 0;  // slot 22
-    virtual void begin() = 0;                                        // slot 23
-    virtual bool inTransaction() = 0;                                // slot 24
-    virtual int32_t pendingChanges() = 0;                            // slot 25
-    virtual bool commit() = 0;                                       // slot 26
-    virtual void rollback() = 0;                                     // slot 27
+    virtual void begin() = 0;                                                // slot 23
+    virtual bool inTransaction() = 0;                                        // slot 24
+    virtual int32_t pendingChanges() = 0;                                    // slot 25
+    virtual bool commit() = 0;                                               // slot 26
+    virtual void rollback() = 0;                                             // slot 27
     LODRIX_RESERVED_SLOT(28)
     LODRIX_RESERVED_SLOT(29)
     virtual void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
@@ -136,21 +136,21 @@ class ITable : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21519C84-F8D7-11D3-B969-008048DA0334}");
 
-    virtual void name(core::wstring& out) = 0;                                          // slot 3
-    virtual bool isRecordLocked() = 0;       // slot 4: created with RECORDLOCK ON
-    virtual int32_t columnCount() = 0;                                                  // slot 5
+    virtual void name(core::wstring& out) = 0;  // slot 3
+    virtual bool isRecordLocked() = 0;          // slot 4: created with RECORDLOCK ON
+    virtual int32_t columnCount() = 0;          // slot 5
     virtual void column(core::InterfacePtr<IColumn>& out, const core::wstring& name) = 0;  // 6
-    virtual void column(core::InterfacePtr<IColumn>& out, int32_t number) = 0;          // slot 7
-    virtual void definition(core::wstring& out) = 0;                                    // slot 8
-    virtual int32_t indexCount() = 0;                                                   // slot 9
-    virtual void index(core::InterfacePtr<IIndex>& out, const core::wstring& name) = 0;  // slot 10
-    virtual void index(core::InterfacePtr<IIndex>& out, int32_t number) = 0;            // slot 11
+    virtual void column(core::InterfacePtr<IColumn>& out, int32_t number) = 0;             // slot 7
+    virtual void definition(core::wstring& out) = 0;                                       // slot 8
+    virtual int32_t indexCount() = 0;                                                      // slot 9
+    virtual void index(core::InterfacePtr<IIndex>& out, const core::wstring& name) = 0;    // slot 10
+    virtual void index(core::InterfacePtr<IIndex>& out, int32_t number) = 0;               // slot 11
     virtual void createIndex(core::InterfacePtr<IIndex>& out,
-                             const core::wstring& definition) = 0;                      // slot 12
-    virtual void dropIndex(IIndex* index) = 0;                                          // slot 13
-    virtual void reset() = 0;            // slot 14: removes every record and every index
-    virtual int64_t recordCount() = 0;                                                  // slot 15
-    virtual void openCursor(core::InterfacePtr<ICursor>& out) = 0;                      // slot 16
+                             const core::wstring& definition) = 0;  // slot 12
+    virtual void dropIndex(IIndex* index) = 0;                      // slot 13
+    virtual void reset() = 0;                                       // slot 14: removes every record and every index
+    virtual int64_t recordCount() = 0;                              // slot 15
+    virtual void openCursor(core::InterfacePtr<ICursor>& out) = 0;  // slot 16
     virtual void lock(int32_t mode) = 0;  // slot 17: 2 locks the table until the transaction ends
     // Slot 18: adds one new record for every record the feed fills, in one change (a transaction
     // of its own outside one); answers the number added. Fastest way to add many records.
@@ -174,9 +174,9 @@ class IIndex : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21519C85-F8D7-11D3-B969-008048DA0334}");
 
-    virtual void name(core::wstring& out) = 0;                                // slot 3
-    virtual void table(core::InterfacePtr<ITable>& out) = 0;                  // slot 4
-    virtual int32_t columnCount() = 0;                                        // slot 5
+    virtual void name(core::wstring& out) = 0;                                  // slot 3
+    virtual void table(core::InterfacePtr<ITable>& out) = 0;                    // slot 4
+    virtual int32_t columnCount() = 0;                                          // slot 5
     virtual void column(core::InterfacePtr<IColumn>& out, int32_t number) = 0;  // slot 6
     LODRIX_RESERVED_SLOT(7)
     LODRIX_RESERVED_SLOT(8)
@@ -251,14 +251,14 @@ public:
     static constexpr core::GUID iid = core::make_guid("{21519C89-F8D7-11D3-B969-008048DA0334}");
 
     // Key values, by index column position.
-    virtual void keyNumeric(int32_t position, const Numeric& value) = 0;      // slot 3
-    virtual void keyDate(int32_t position, const Date& value) = 0;            // slot 4
-    virtual void keyBool(int32_t position, bool value) = 0;                   // slot 5
+    virtual void keyNumeric(int32_t position, const Numeric& value) = 0;       // slot 3
+    virtual void keyDate(int32_t position, const Date& value) = 0;             // slot 4
+    virtual void keyBool(int32_t position, bool value) = 0;                    // slot 5
     virtual void keyString(int32_t position, const core::wstring& value) = 0;  // slot 6
-    virtual void keyString(IColumn* column, const core::wstring& value) = 0;  // slot 7
-    virtual void keyBytes(int32_t position, const ByteString& value) = 0;    // slot 8
-    virtual void keyBytes(IColumn* column, const ByteString& value) = 0;     // slot 9
-    virtual void keyInt32(int32_t position, int32_t value) = 0;               // slot 10
+    virtual void keyString(IColumn* column, const core::wstring& value) = 0;   // slot 7
+    virtual void keyBytes(int32_t position, const ByteString& value) = 0;      // slot 8
+    virtual void keyBytes(IColumn* column, const ByteString& value) = 0;       // slot 9
+    virtual void keyInt32(int32_t position, int32_t value) = 0;                // slot 10
     LODRIX_RESERVED_SLOT(11)
     LODRIX_RESERVED_SLOT(12)
     LODRIX_RESERVED_SLOT(13)

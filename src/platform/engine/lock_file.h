@@ -13,15 +13,13 @@ namespace lodrix {
 // exclude each other as two processes do, and the system drops every lock of a process that dies.
 class LockFile {
 public:
-    static constexpr int64_t open_byte = 0;                  // shared while open, exclusive at level 1
-    static constexpr int64_t schema_change_byte = 1;         // held while a connection changes a schema
-    static constexpr int64_t table_base = int64_t{1} << 32;  // + table id
-    static constexpr int64_t record_base = int64_t{1} << 62; // + (table id << 40) + record id
+    static constexpr int64_t open_byte = 0;                   // shared while open, exclusive at level 1
+    static constexpr int64_t schema_change_byte = 1;          // held while a connection changes a schema
+    static constexpr int64_t table_base = int64_t{1} << 32;   // + table id
+    static constexpr int64_t record_base = int64_t{1} << 62;  // + (table id << 40) + record id
 
     static int64_t table_offset(int64_t tableId) { return table_base + tableId; }
-    static int64_t record_offset(int64_t tableId, int64_t recordId) {
-        return record_base + (tableId << 40) + recordId;
-    }
+    static int64_t record_offset(int64_t tableId, int64_t recordId) { return record_base + (tableId << 40) + recordId; }
 
     explicit LockFile(const std::string& path);
     ~LockFile();

@@ -25,9 +25,7 @@ void RecordExchange::readRecord(std::vector<SqlValue>& record) {
     values_ = &record;
 }
 
-int RecordExchange::number(IColumn* column) const {
-    return column_number_of(column, table_.id, table_.temporary);
-}
+int RecordExchange::number(IColumn* column) const { return column_number_of(column, table_.id, table_.temporary); }
 
 const ColumnDefinition& RecordExchange::recordColumn(int32_t column) const {
     if (index_ != nullptr) raise(error_bad_usage, "record values asked of a key");
@@ -96,7 +94,9 @@ void RecordExchange::string(int32_t column, core::wstring& value, bool* isNull) 
     }
     if (!writesNull(column, isNull)) encode_string_into(c, value, (*values_)[static_cast<size_t>(column)]);
 }
-void RecordExchange::string(IColumn* column, core::wstring& value, bool* isNull) { string(number(column), value, isNull); }
+void RecordExchange::string(IColumn* column, core::wstring& value, bool* isNull) {
+    string(number(column), value, isNull);
+}
 
 void RecordExchange::bytes(int32_t column, ByteString& value, bool* isNull) {
     const ColumnDefinition& c = recordColumn(column);
@@ -127,7 +127,8 @@ void RecordExchange::numeric(int32_t column, Numeric& value, bool* isNull) {
         value = v ? numeric_from_text(decode_numeric(c, *v)) : Numeric();
         return;
     }
-    if (!writesNull(column, isNull)) encode_numeric_into(c, numeric_to_text(value), (*values_)[static_cast<size_t>(column)]);
+    if (!writesNull(column, isNull))
+        encode_numeric_into(c, numeric_to_text(value), (*values_)[static_cast<size_t>(column)]);
 }
 void RecordExchange::numeric(IColumn* column, Numeric& value, bool* isNull) { numeric(number(column), value, isNull); }
 
@@ -177,7 +178,9 @@ void RecordExchange::content(int32_t column, core::IFile* file, bool* isNull) {
     while (uint32_t n = file->read(buffer, sizeof buffer)) bytes.append(buffer, n);
     (*values_)[static_cast<size_t>(column)] = encode_bytes(c, bytes);
 }
-void RecordExchange::content(IColumn* column, core::IFile* file, bool* isNull) { content(number(column), file, isNull); }
+void RecordExchange::content(IColumn* column, core::IFile* file, bool* isNull) {
+    content(number(column), file, isNull);
+}
 
 void RecordExchange::eightBytes(int32_t column, uint8_t (&value)[8], bool* isNull) {
     const ColumnDefinition& c = recordColumn(column);

@@ -17,8 +17,7 @@ SqlDecimal guarded_numeric(F f) {
         if (e.code() == core::NumericException::division_by_zero) {
             throw SqlDecimalError("division by zero");
         }
-        throw SqlDecimalError("numeric value out of range (more than 38 digits): " +
-                              core::to_utf8(e.text()));
+        throw SqlDecimalError("numeric value out of range (more than 38 digits): " + core::to_utf8(e.text()));
     }
 }
 
@@ -38,12 +37,9 @@ const core::Numeric& power_of_ten(int k) {
 
 }  // namespace
 
-SqlDecimalError::SqlDecimalError(const std::string& what)
-    : core::Exception(core::ascii_to_wide(what)) {}
+SqlDecimalError::SqlDecimalError(const std::string& what) : core::Exception(core::ascii_to_wide(what)) {}
 
-SqlDecimal SqlDecimal::fromInt(int64_t v) {
-    return SqlDecimal(core::Numeric(v));
-}
+SqlDecimal SqlDecimal::fromInt(int64_t v) { return SqlDecimal(core::Numeric(v)); }
 
 std::optional<SqlDecimal> SqlDecimal::parse(std::string_view text) {
     try {
@@ -53,13 +49,9 @@ std::optional<SqlDecimal> SqlDecimal::parse(std::string_view text) {
     }
 }
 
-std::string SqlDecimal::toString() const {
-    return value_.toAscii();
-}
+std::string SqlDecimal::toString() const { return value_.toAscii(); }
 
-bool SqlDecimal::fitsInt64() const {
-    return value_.tryToInt64().has_value();
-}
+bool SqlDecimal::fitsInt64() const { return value_.tryToInt64().has_value(); }
 
 int64_t SqlDecimal::toInt64() const {
     assert(fitsInt64());
@@ -82,13 +74,9 @@ SqlDecimal SqlDecimal::operator/(const SqlDecimal& o) const {
     return guarded_numeric([&] { return value_ / o.value_; });
 }
 
-SqlDecimal SqlDecimal::operator-() const {
-    return SqlDecimal(-value_);
-}
+SqlDecimal SqlDecimal::operator-() const { return SqlDecimal(-value_); }
 
-int SqlDecimal::compare(const SqlDecimal& o) const {
-    return core::Numeric::compare(value_, o.value_);
-}
+int SqlDecimal::compare(const SqlDecimal& o) const { return core::Numeric::compare(value_, o.value_); }
 
 SqlDecimal SqlDecimal::floor() const {
     return guarded_numeric([&] {
@@ -113,8 +101,8 @@ SqlDecimal SqlDecimal::fitted(int precision, int scale) const {
     SqlDecimal r = rounded(scale);
     int whole = precision - scale;
     if (whole < max_digits && r.value_.abs() >= power_of_ten(whole)) {
-        throw SqlDecimalError("numeric value " + toString() + " does not fit NUMERIC(" +
-                              std::to_string(precision) + "," + std::to_string(scale) + ")");
+        throw SqlDecimalError("numeric value " + toString() + " does not fit NUMERIC(" + std::to_string(precision) +
+                              "," + std::to_string(scale) + ")");
     }
     return r;
 }

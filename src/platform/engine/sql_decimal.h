@@ -18,7 +18,7 @@ namespace lodrix {
 // core::Numeric::division_scale decimals) or throws SqlDecimalError; nothing wraps and nothing
 // passes through binary floating point.
 class SqlDecimal {
-  public:
+public:
     static constexpr int max_digits = core::Numeric::max_digits;
     // Decimals of a quotient (and so of AVG): the platform's rule.
     static constexpr int min_quotient_scale = core::Numeric::division_scale;
@@ -53,17 +53,15 @@ class SqlDecimal {
     // does not fit the precision.
     SqlDecimal fitted(int precision, int scale) const;
 
-  private:
+private:
     core::Numeric value_;
 };
 
 // An arithmetic failure: overflow beyond 38 digits, division by zero, a bad number text.
 class SqlDecimalError : public core::Exception {
-  public:
+public:
     explicit SqlDecimalError(const std::string& what);
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<SqlDecimalError>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<SqlDecimalError>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<SqlDecimalError, core::Exception>(*this, e);
     }

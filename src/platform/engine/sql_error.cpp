@@ -3,7 +3,6 @@
 
 namespace lodrix {
 
-SqlError::SqlError(Kind kind, const std::string& message)
-    : core::Exception(core::from_utf8(message)), kind_(kind) {}
+SqlError::SqlError(Kind kind, const std::string& message) : core::Exception(core::from_utf8(message)), kind_(kind) {}
 
 }  // namespace lodrix

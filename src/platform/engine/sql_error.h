@@ -11,7 +11,7 @@ namespace lodrix {
 // A statement error: the text says what and where (the construct, the offset or SQLite's message).
 // The engine maps it onto its own exception class where it meets its callers.
 class SqlError : public core::Exception {
-  public:
+public:
     // Limit: the statement goes beyond a limit of the engine or of SQLite (nesting, columns,
     // tables in a join), however it is written.
     enum class Kind { Syntax, Unsupported, Semantic, Runtime, Limit };
@@ -19,15 +19,11 @@ class SqlError : public core::Exception {
     SqlError(Kind kind, const std::string& message);
 
     Kind errorKind() const { return kind_; }
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<SqlError>(*this);
-    }
-    void assignFrom(const core::Exception& e) override {
-        core::assign_by_class<SqlError, core::Exception>(*this, e);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<SqlError>(*this); }
+    void assignFrom(const core::Exception& e) override { core::assign_by_class<SqlError, core::Exception>(*this, e); }
     [[noreturn]] void rethrow() const override { throw *this; }
 
-  private:
+private:
     Kind kind_;
 };
 

@@ -37,9 +37,7 @@ struct SqlExecutor::Cached {
     std::vector<const void*> tokens;  // of translation.tables, when it was made
 };
 
-SqlExecutor::SqlExecutor(sqlite3* db, SqlCatalog& catalog) : db_(db), catalog_(catalog) {
-    assert(db_);
-}
+SqlExecutor::SqlExecutor(sqlite3* db, SqlCatalog& catalog) : db_(db), catalog_(catalog) { assert(db_); }
 
 SqlExecutor::~SqlExecutor() = default;
 
@@ -60,16 +58,13 @@ std::string sqlite_limit(sqlite3* db, const char* message) {
         says = "subqueries, derived tables, calls or brackets nested deeper than SQLite reads";
     else if (starts("too many terms in compound SELECT"))
         says = "a UNION of more than " + limit(SQLITE_LIMIT_COMPOUND_SELECT) + " parts";
-    else if (starts("too many columns"))
-        says = "more than " + limit(SQLITE_LIMIT_COLUMN) + " columns";
+    else if (starts("too many columns")) says = "more than " + limit(SQLITE_LIMIT_COLUMN) + " columns";
     else if (starts("at most ") && text.find(" tables in a join") != std::string_view::npos)
         says = "more than 64 tables in a join";  // the width of SQLite's table masks
     else if (starts("Expression tree is too large"))
         says = "an expression more than " + limit(SQLITE_LIMIT_EXPR_DEPTH) + " levels deep";
-    else if (starts("too many "))
-        says = "more items than SQLite takes";
-    else
-        return {};
+    else if (starts("too many ")) says = "more items than SQLite takes";
+    else return {};
     return says + " (SQLite: " + std::string(text) + ")";
 }
 
@@ -77,8 +72,7 @@ std::string sqlite_limit(sqlite3* db, const char* message) {
 
 sqlite3_stmt* SqlExecutor::compile(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
         if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_ERROR) {
             std::string limit = sqlite_limit(db_, sqlite3_errmsg(db_));
@@ -222,8 +216,7 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
         c->translation = SqlTranslator(catalog_).translate(statement);
     for (const auto& name : c->translation.tables) c->tokens.push_back(catalog_.tableToken(name));
     // The SELECT of a SELECT … INTO is prepared when its table exists, as it runs.
-    if (c->translation.kind == SqlTranslation::Kind::Query ||
-        c->translation.kind == SqlTranslation::Kind::Write) {
+    if (c->translation.kind == SqlTranslation::Kind::Query || c->translation.kind == SqlTranslation::Kind::Write) {
         c->main.reset(compile(c->translation.sql));
     }
     // A text longer than a cached one may be is kept only as the one prepared last (it is asked
@@ -245,8 +238,7 @@ namespace {
 
 void checkParameterCount(const std::vector<SqlParam>& params, int count) {
     if (int(params.size()) != count) {
-        throw SqlError(SqlError::Kind::Semantic, "the statement has " + std::to_string(count) +
-                                                     " parameters but " +
+        throw SqlError(SqlError::Kind::Semantic, "the statement has " + std::to_string(count) + " parameters but " +
                                                      std::to_string(params.size()) + " are given");
     }
 }
@@ -310,8 +302,7 @@ void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
         for (int k = 0; k < n; ++k) {
             SqlCell& cell = row[size_t(k)];
             switch (sqlite3_column_type(stmt, k)) {
-                case SQLITE_NULL:
-                    break;
+                case SQLITE_NULL: break;
                 case SQLITE_INTEGER:
                     cell.type = SqlValue::integer;
                     cell.number = sqlite3_column_int64(stmt, k);
@@ -364,13 +355,10 @@ void SqlExecutor::forget(core::wstring_view text) {
 core::wstring SqlExecutor::writtenTable(core::wstring_view text) {
     const SqlTranslation& t = prepare(text).translation;
     switch (t.kind) {
-        case SqlTranslation::Kind::Query:
-            return {};
-        case SqlTranslation::Kind::Write:
-            return t.writtenTable;
+        case SqlTranslation::Kind::Query: return {};
+        case SqlTranslation::Kind::Write: return t.writtenTable;
         case SqlTranslation::Kind::SelectInto:
-        case SqlTranslation::Kind::DropTable:
-            return t.intoTable;
+        case SqlTranslation::Kind::DropTable: return t.intoTable;
     }
     return {};
 }
@@ -427,8 +415,7 @@ SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector
 
 int64_t SqlExecutor::selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params) {
     if (catalog_.tableToken(t.intoTable)) {
-        throw SqlError(SqlError::Kind::Semantic,
-                       "there is already a temporary table " + core::to_utf8(t.intoTable));
+        throw SqlError(SqlError::Kind::Semantic, "there is already a temporary table " + core::to_utf8(t.intoTable));
     }
     checkParameterCount(params, t.parameterCount);
     std::vector<SqlColumnInfo> columns;
@@ -453,8 +440,8 @@ int64_t SqlExecutor::selectInto(const SqlTranslation& t, const std::vector<SqlPa
             // Rows went in in the statement's order, and a new table numbers its rows from 1.
             const auto& c = table.columns[size_t(t.identityColumn - 1)];
             std::string col = c.sqlName.empty() ? "\"" + core::to_utf8(c.name) + "\"" : c.sqlName;
-            StmtPtr number(compile("UPDATE " + table.sqlName + " SET " + col + " = CAST(" +
-                                   table.rowIdColumn + " AS TEXT)"));
+            StmtPtr number(
+                compile("UPDATE " + table.sqlName + " SET " + col + " = CAST(" + table.rowIdColumn + " AS TEXT)"));
             runWrite(number.get());
         }
         return rows;
@@ -488,10 +475,8 @@ const SqlCell& cellAt(const SqlResult& r, size_t row, size_t column) {
 std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
     switch (c.type) {
-        case SqlValue::null:
-            return std::nullopt;
-        case SqlValue::integer:
-            return SqlDecimal::fromInt(c.number);
+        case SqlValue::null: return std::nullopt;
+        case SqlValue::integer: return SqlDecimal::fromInt(c.number);
         case SqlValue::blob:
             if (auto d = sql_numeric_parse(c.bytes)) return d;
             wrongKind("a number");

@@ -52,7 +52,7 @@ struct SqlResult {
 };
 
 class SqlExecutor {
-  public:
+public:
     // The connection must outlive the executor; register_sql_functions must have run on it.
     SqlExecutor(sqlite3* db, SqlCatalog& catalog);
     ~SqlExecutor();
@@ -78,7 +78,7 @@ class SqlExecutor {
 
     size_t cachedStatementCount() const { return cache_.size() + byShape_.size(); }
 
-  private:
+private:
     struct Cached;
 
     // The translation and prepared statement of a text: one made for the text itself, or one made

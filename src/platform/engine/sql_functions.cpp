@@ -71,32 +71,19 @@ std::string blobArg(sqlite3_value* v) {
 
 // ---- numbers ----
 
-SqlDecimal opAdd(const SqlDecimal& a, const SqlDecimal& b) {
-    return a + b;
-}
-SqlDecimal opSub(const SqlDecimal& a, const SqlDecimal& b) {
-    return a - b;
-}
-SqlDecimal opMul(const SqlDecimal& a, const SqlDecimal& b) {
-    return a * b;
-}
-SqlDecimal opDiv(const SqlDecimal& a, const SqlDecimal& b) {
-    return a / b;
-}
+SqlDecimal opAdd(const SqlDecimal& a, const SqlDecimal& b) { return a + b; }
+SqlDecimal opSub(const SqlDecimal& a, const SqlDecimal& b) { return a - b; }
+SqlDecimal opMul(const SqlDecimal& a, const SqlDecimal& b) { return a * b; }
+SqlDecimal opDiv(const SqlDecimal& a, const SqlDecimal& b) { return a / b; }
 using NumericOp = SqlDecimal (*)(const SqlDecimal&, const SqlDecimal&);
 
 NumericOp operatorOf(char op) {
     switch (op) {
-        case '+':
-            return opAdd;
-        case '-':
-            return opSub;
-        case '*':
-            return opMul;
-        case '/':
-            return opDiv;
-        default:
-            return nullptr;
+        case '+': return opAdd;
+        case '-': return opSub;
+        case '*': return opMul;
+        case '/': return opDiv;
+        default: return nullptr;
     }
 }
 
@@ -225,9 +212,7 @@ struct Accumulator {
     int64_t count = 0;
     bool failed = false;
 
-    SqlDecimal total() const {
-        return wide ? sum : SqlDecimal(core::Numeric::fromScaled(units, scale));
-    }
+    SqlDecimal total() const { return wide ? sum : SqlDecimal(core::Numeric::fromScaled(units, scale)); }
 };
 
 // Adds units x 10^-scale to the narrow total; false (the total unchanged) when the sum or either
@@ -253,10 +238,8 @@ bool addNarrow(Accumulator& acc, int64_t units, int scale) {
                                           100000000000000000,
                                           1000000000000000000};
     int64_t total = acc.units;
-    if (scale > acc.scale && __builtin_mul_overflow(total, kPowers[scale - acc.scale], &total))
-        return false;
-    if (scale < acc.scale && __builtin_mul_overflow(units, kPowers[acc.scale - scale], &units))
-        return false;
+    if (scale > acc.scale && __builtin_mul_overflow(total, kPowers[scale - acc.scale], &total)) return false;
+    if (scale < acc.scale && __builtin_mul_overflow(units, kPowers[acc.scale - scale], &units)) return false;
     if (__builtin_add_overflow(total, units, &total)) return false;
     acc.units = total;
     if (scale > acc.scale) acc.scale = scale;
@@ -292,9 +275,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
             bool read = false;
             if (type == SQLITE_TEXT) {
                 auto p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-                read = p &&
-                       sql_numeric_units(std::string_view(p, size_t(sqlite3_value_bytes(argv[0]))),
-                                         units, scale);
+                read = p && sql_numeric_units(std::string_view(p, size_t(sqlite3_value_bytes(argv[0]))), units, scale);
             } else if (type == SQLITE_INTEGER) {
                 units = sqlite3_value_int64(argv[0]);
                 read = true;
@@ -325,8 +306,7 @@ void avgFinal(sqlite3_context* ctx) {
     Accumulator* acc = accumulator(ctx, false);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
     if (acc->failed) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-    guarded_call(ctx,
-                 [&] { numeric_to_sqlite(ctx, acc->total() / SqlDecimal::fromInt(acc->count)); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, acc->total() / SqlDecimal::fromInt(acc->count)); });
 }
 
 // ---- bytes and text ----
@@ -437,13 +417,13 @@ std::string toUtf8(const std::u32string& s) {
 
 // LIKE with % and _, the character sets [abc], [a-z] and [^…], and an optional escape character.
 class LikeMatcher {
-  public:
+public:
     LikeMatcher(std::u32string pattern, char32_t escape, bool nocase)
         : p_(std::move(pattern)), esc_(escape), nocase_(nocase) {}
 
     bool match(const std::u32string& s) const { return at(s, 0, 0, 0); }
 
-  private:
+private:
     char32_t fold(char32_t c) const { return nocase_ ? char32_t(u_foldCase(UChar32(c), 0)) : c; }
 
     bool at(const std::u32string& s, size_t si, size_t pi, int depth) const {
@@ -452,8 +432,7 @@ class LikeMatcher {
             char32_t c = p_[pi];
             if (c == esc_ && esc_ != 0) {
                 if (pi + 1 >= p_.size())
-                    throw SqlError(SqlError::Kind::Runtime,
-                                   "LIKE pattern ends with its escape character");
+                    throw SqlError(SqlError::Kind::Runtime, "LIKE pattern ends with its escape character");
                 if (si >= s.size() || fold(s[si]) != fold(p_[pi + 1])) return false;
                 pi += 2;
                 ++si;
@@ -549,33 +528,22 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
         std::string part = textArg(argv[0]);
         int64_t t = ticksArg(argv[1]);
         SqlDateParts p = date_parts(t);
-        int64_t dayOfYear =
-            days_from_civil(p.year, p.month, p.day) - days_from_civil(p.year, 1, 1) + 1;
+        int64_t dayOfYear = days_from_civil(p.year, p.month, p.day) - days_from_civil(p.year, 1, 1) + 1;
         int64_t r;
-        if (part == "YEAR")
-            r = p.year;
-        else if (part == "QUARTER")
-            r = (p.month - 1) / 3 + 1;
-        else if (part == "MONTH")
-            r = p.month;
-        else if (part == "DAYOFYEAR")
-            r = dayOfYear;
-        else if (part == "DAY")
-            r = p.day;
+        if (part == "YEAR") r = p.year;
+        else if (part == "QUARTER") r = (p.month - 1) / 3 + 1;
+        else if (part == "MONTH") r = p.month;
+        else if (part == "DAYOFYEAR") r = dayOfYear;
+        else if (part == "DAY") r = p.day;
         else if (part == "WEEK") {
             // Week 1 holds 1 January; a new week begins on every Monday.
             int jan1 = weekday(days_from_civil(p.year, 1, 1) * ticks_per_day);
             r = (dayOfYear - 1 + jan1 - 1) / 7 + 1;
-        } else if (part == "WEEKDAY")
-            r = weekday(t);
-        else if (part == "HOUR")
-            r = p.hour;
-        else if (part == "MINUTE")
-            r = p.minute;
-        else if (part == "SECOND")
-            r = p.second;
-        else
-            throw SqlError(SqlError::Kind::Runtime, "unknown date part " + part);
+        } else if (part == "WEEKDAY") r = weekday(t);
+        else if (part == "HOUR") r = p.hour;
+        else if (part == "MINUTE") r = p.minute;
+        else if (part == "SECOND") r = p.second;
+        else throw SqlError(SqlError::Kind::Runtime, "unknown date part " + part);
         sqlite3_result_int64(ctx, r);
     });
 }
@@ -620,8 +588,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
             throw SqlError(SqlError::Kind::Runtime, "unknown date part " + part);
         }
         const int64_t kEnd = days_from_civil(10000, 1, 1) * ticks_per_day;
-        if (!r || *r < 0 || *r >= kEnd)
-            throw SqlError(SqlError::Kind::Runtime, "date out of range");
+        if (!r || *r < 0 || *r >= kEnd) throw SqlError(SqlError::Kind::Runtime, "date out of range");
         sqlite3_result_int64(ctx, *r);
     });
 }
@@ -630,10 +597,8 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void fnCastLogical(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
-        case SQLITE_NULL:
-            return sqlite3_result_null(ctx);
-        case SQLITE_INTEGER:
-            return sqlite3_result_int(ctx, sqlite3_value_int64(argv[0]) != 0);
+        case SQLITE_NULL: return sqlite3_result_null(ctx);
+        case SQLITE_INTEGER: return sqlite3_result_int(ctx, sqlite3_value_int64(argv[0]) != 0);
         case SQLITE_BLOB: {
             // A binary value is TRUE when any of its bytes is set.
             std::string b = blobArg(argv[0]);
@@ -647,17 +612,14 @@ void fnCastLogical(sqlite3_context* ctx, int, sqlite3_value** argv) {
                 return sqlite3_result_int(ctx, !d->isZero());
             }
             return sqlite3_result_error(ctx, "the text cannot be converted to LOGICAL", -1);
-        default:
-            return sqlite3_result_error(ctx, "the value cannot be converted to LOGICAL", -1);
+        default: return sqlite3_result_error(ctx, "the value cannot be converted to LOGICAL", -1);
     }
 }
 
 void fnCastDatetime(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
-        case SQLITE_NULL:
-            return sqlite3_result_null(ctx);
-        case SQLITE_INTEGER:
-            return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        case SQLITE_NULL: return sqlite3_result_null(ctx);
+        case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         case SQLITE_TEXT: {
             std::string t = textArg(argv[0]);
             std::optional<int64_t> r;
@@ -676,8 +638,7 @@ void fnCastDatetime(sqlite3_context* ctx, int, sqlite3_value** argv) {
             if (!r) return sqlite3_result_error(ctx, "the text is not a date", -1);
             return sqlite3_result_int64(ctx, *r);
         }
-        default:
-            return sqlite3_result_error(ctx, "the value cannot be converted to DATETIME", -1);
+        default: return sqlite3_result_error(ctx, "the value cannot be converted to DATETIME", -1);
     }
 }
 
@@ -689,36 +650,28 @@ void fnCastString(sqlite3_context* ctx, int, sqlite3_value** argv) {
         bool fixed = sqlite3_value_int(argv[3]) != 0;
         std::string text;
         switch (from) {
-            case SqlTypeKind::Numeric:
-                text = num(argv[0]).toString();
-                break;
-            case SqlTypeKind::Logical:
-                text.assign(1, sqlite3_value_int64(argv[0]) ? '1' : '0');
-                break;
+            case SqlTypeKind::Numeric: text = num(argv[0]).toString(); break;
+            case SqlTypeKind::Logical: text.assign(1, sqlite3_value_int64(argv[0]) ? '1' : '0'); break;
             case SqlTypeKind::DateTime: {
                 SqlDateParts p = date_parts(ticksArg(argv[0]));
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day,
-                              p.hour, p.minute, p.second);
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
+                              p.second);
                 text = buf;
                 break;
             }
             case SqlTypeKind::String:
             case SqlTypeKind::Unknown:
-                if (sqlite3_value_type(argv[0]) == SQLITE_TEXT ||
-                    sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+                if (sqlite3_value_type(argv[0]) == SQLITE_TEXT || sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
                     text = textArg(argv[0]);
                     break;
                 }
                 [[fallthrough]];
-            default:
-                throw SqlError(SqlError::Kind::Runtime,
-                               "the value cannot be converted to a string");
+            default: throw SqlError(SqlError::Kind::Runtime, "the value cannot be converted to a string");
         }
         std::u32string cps = codePoints(text);
         if (length > 0 && int(cps.size()) > length) cps.resize(size_t(length));
-        if (fixed && length > 0 && int(cps.size()) < length)
-            cps.append(size_t(length) - cps.size(), U' ');
+        if (fixed && length > 0 && int(cps.size()) < length) cps.append(size_t(length) - cps.size(), U' ');
         std::string out = toUtf8(cps);
         sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
     });
@@ -748,8 +701,7 @@ void fnFitString(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int length = sqlite3_value_int(argv[1]);
     bool fixed = sqlite3_value_int(argv[2]) != 0;
     std::string text = textArg(argv[0]);
-    if (length <= 0)
-        return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    if (length <= 0) return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
     // Lengths count UTF-16 units, as the engine's strings do.
     int units = 0;
     for (char32_t c : codePoints(text)) units += c > 0xFFFF ? 2 : 1;
@@ -797,9 +749,7 @@ int compareNocase(void* arg, int na, const void* a, int nb, const void* b) {
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-void destroyCollator(void* arg) {
-    ucol_close(static_cast<UCollator*>(arg));
-}
+void destroyCollator(void* arg) { ucol_close(static_cast<UCollator*>(arg)); }
 
 // Case-insensitive comparison by folded code points (the order of strings not declared NOCASE);
 // trailing blanks do not count.
@@ -831,11 +781,10 @@ int compareNumeric(void*, int na, const void* a, int nb, const void* b) {
 }
 
 void add(sqlite3* db, const char* name, int args, Fn fn) {
-    int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                        fn, nullptr, nullptr, nullptr);
+    int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn, nullptr,
+                                        nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        throw SqlError(SqlError::Kind::Runtime,
-                       std::string("cannot register ") + name + ": " + sqlite3_errmsg(db));
+        throw SqlError(SqlError::Kind::Runtime, std::string("cannot register ") + name + ": " + sqlite3_errmsg(db));
     }
 }
 
@@ -866,8 +815,8 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     using Final = void (*)(sqlite3_context*);
     const std::pair<const char*, Final> aggregates[] = {{"lx_sum", sumFinal}, {"lx_avg", avgFinal}};
     for (const auto& [name, final] : aggregates) {
-        int rc = sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                            nullptr, nullptr, sumStep, final, nullptr);
+        int rc = sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, sumStep,
+                                            final, nullptr);
         if (rc != SQLITE_OK) throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
     }
     if (!withCollation) return;
@@ -875,12 +824,10 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     UCollator* coll = ucol_open("", &status);
     if (U_FAILURE(status)) throw SqlError(SqlError::Kind::Runtime, "cannot open the collator");
     ucol_setStrength(coll, UCOL_SECONDARY);
-    int rc = sqlite3_create_collation_v2(db, "LX_NOCASE", SQLITE_UTF8, coll, compareNocase,
-                                         destroyCollator);
+    int rc = sqlite3_create_collation_v2(db, "LX_NOCASE", SQLITE_UTF8, coll, compareNocase, destroyCollator);
     if (rc != SQLITE_OK) throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
     rc = sqlite3_create_collation(db, "LX_FOLD", SQLITE_UTF8, nullptr, compareFold);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_collation(db, "LX_NUMERIC", SQLITE_UTF8, nullptr, compareNumeric);
+    if (rc == SQLITE_OK) rc = sqlite3_create_collation(db, "LX_NUMERIC", SQLITE_UTF8, nullptr, compareNumeric);
     if (rc != SQLITE_OK) throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
 }
 

@@ -13,22 +13,16 @@ bool isNameStart(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'#' ||
            (c >= 0x80 && c != 0xA0 && !(c >= 0x2000 && c <= 0x200B) && c != 0x3000 && c != 0xFEFF);
 }
-bool isDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-bool isHex(char16_t c) {
-    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isHex(char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 [[noreturn]] void fail(const std::string& what, size_t at) {
     throw SqlError(SqlError::Kind::Syntax, what + " at offset " + std::to_string(at));
 }
 
 class Scanner {
-  public:
+public:
     explicit Scanner(core::wstring_view text) : t_(text) {}
 
     std::vector<SqlToken> run() {
@@ -42,7 +36,7 @@ class Scanner {
         return out;
     }
 
-  private:
+private:
     char16_t at(size_t i) const { return i < t_.size() ? t_[i] : u'\0'; }
 
     SqlToken next() {
@@ -127,8 +121,7 @@ class Scanner {
         char16_t c = t_[p_++];
         char16_t d = at(p_);
         core::wstring s(1, c);
-        if ((c == u'<' && (d == u'=' || d == u'>')) || (c == u'>' && d == u'=') ||
-            (c == u'!' && d == u'=')) {
+        if ((c == u'<' && (d == u'=' || d == u'>')) || (c == u'>' && d == u'=') || (c == u'!' && d == u'=')) {
             s.push_back(d);
             ++p_;
         } else if (std::u16string_view(u"(),.*+-/=<>;").find(c) == std::u16string_view::npos) {
@@ -143,8 +136,6 @@ class Scanner {
 
 }  // namespace
 
-std::vector<SqlToken> SqlLexer::tokenize(core::wstring_view text) {
-    return Scanner(text).run();
-}
+std::vector<SqlToken> SqlLexer::tokenize(core::wstring_view text) { return Scanner(text).run(); }
 
 }  // namespace lodrix

@@ -26,7 +26,7 @@ struct SqlToken {
 };
 
 class SqlLexer {
-  public:
+public:
     // Splits the whole text; throws SqlError naming the offset of a character it cannot read or an
     // unterminated string.
     static std::vector<SqlToken> tokenize(core::wstring_view text);

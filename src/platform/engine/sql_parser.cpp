@@ -15,22 +15,19 @@ namespace {
 
 // Words that end an expression or a source, so that they are never taken for an alias.
 constexpr const char16_t* kReserved[] = {
-    u"SELECT", u"FROM", u"WHERE", u"GROUP", u"HAVING",  u"ORDER", u"UNION",    u"INTO",
-    u"AS",     u"ON",   u"INNER", u"LEFT",  u"RIGHT",   u"FULL",  u"OUTER",    u"JOIN",
-    u"CROSS",  u"AND",  u"OR",    u"NOT",   u"IN",      u"IS",    u"LIKE",     u"ESCAPE",
-    u"WHEN",   u"THEN", u"ELSE",  u"END",   u"DESC",    u"ASC",   u"SET",      u"VALUES",
-    u"BY",     u"WITH", u"NULL",  u"CASE",  u"BETWEEN", u"ALL",   u"DISTINCT", u"TOP",
+    u"SELECT", u"FROM",   u"WHERE", u"GROUP",  u"HAVING", u"ORDER", u"UNION",   u"INTO", u"AS",       u"ON",
+    u"INNER",  u"LEFT",   u"RIGHT", u"FULL",   u"OUTER",  u"JOIN",  u"CROSS",   u"AND",  u"OR",       u"NOT",
+    u"IN",     u"IS",     u"LIKE",  u"ESCAPE", u"WHEN",   u"THEN",  u"ELSE",    u"END",  u"DESC",     u"ASC",
+    u"SET",    u"VALUES", u"BY",    u"WITH",   u"NULL",   u"CASE",  u"BETWEEN", u"ALL",  u"DISTINCT", u"TOP",
 };
 
 // SQLite's own highest parameter number (SQLITE_MAX_VARIABLE_NUMBER as built by default).
 constexpr int max_parameter_number = 32766;
 
-std::string narrow(core::wstring_view s) {
-    return core::to_utf8(s);
-}
+std::string narrow(core::wstring_view s) { return core::to_utf8(s); }
 
 class Parser {
-  public:
+public:
     explicit Parser(core::wstring_view text) : toks_(SqlLexer::tokenize(text)) {}
 
     SqlStatement statement() {
@@ -59,13 +56,14 @@ class Parser {
         return st;
     }
 
-  private:
+private:
     // The 0-based index of a parameter token: "?" the one after the highest so far, "?N" N - 1
     // (1 to max_parameter_number). The statement's parameter count is the highest number used.
     int parameterIndex(const core::wstring& text, size_t at) {
         if (text.size() == 1) return parameters_++;
         int number = 0;
-        for (size_t i = 1; i < text.size() && number <= max_parameter_number; ++i) number = number * 10 + (text[i] - u'0');
+        for (size_t i = 1; i < text.size() && number <= max_parameter_number; ++i)
+            number = number * 10 + (text[i] - u'0');
         if (number < 1 || number > max_parameter_number)
             throw SqlError(SqlError::Kind::Syntax, "syntax error: expected a parameter number from 1 to " +
                                                        std::to_string(max_parameter_number) + " at offset " +
@@ -117,11 +115,9 @@ class Parser {
     }
     [[noreturn]] void syntax(const std::string& expected) const {
         const SqlToken& t = peek();
-        std::string found =
-            t.kind == SqlTokenKind::End ? "the end of the text" : "'" + narrow(t.text) + "'";
-        throw SqlError(SqlError::Kind::Syntax, "syntax error: expected " + expected + ", found " +
-                                                   found + " at offset " +
-                                                   std::to_string(t.offset));
+        std::string found = t.kind == SqlTokenKind::End ? "the end of the text" : "'" + narrow(t.text) + "'";
+        throw SqlError(SqlError::Kind::Syntax, "syntax error: expected " + expected + ", found " + found +
+                                                   " at offset " + std::to_string(t.offset));
     }
     [[noreturn]] void tooDeep(const std::string& what) const {
         throw SqlError(SqlError::Kind::Limit, what + " at offset " + std::to_string(peek().offset));
@@ -133,9 +129,8 @@ class Parser {
         if (core::stack_short(depth_)) tooDeep(std::string(what) + " nested too deep for the thread's stack");
     }
     [[noreturn]] void unsupported(const std::string& what) const {
-        throw SqlError(
-            SqlError::Kind::Unsupported,
-            "unsupported construct: " + what + " at offset " + std::to_string(peek().offset));
+        throw SqlError(SqlError::Kind::Unsupported,
+                       "unsupported construct: " + what + " at offset " + std::to_string(peek().offset));
     }
     static bool reserved(core::wstring_view w) {
         for (auto r : kReserved) {
@@ -419,8 +414,7 @@ class Parser {
 
     SqlExprPtr predicate() {
         SqlExprPtr left = additive();
-        static constexpr const char16_t* kCompare[] = {u"=",  u"<>", u"!=", u"<",
-                                                       u"<=", u">",  u">="};
+        static constexpr const char16_t* kCompare[] = {u"=", u"<>", u"!=", u"<", u"<=", u">", u">="};
         for (auto op : kCompare) {
             if (acceptSymbol(op)) {
                 core::wstring o = op;
@@ -551,10 +545,8 @@ class Parser {
                     return inner;
                 }
                 syntax("an expression");
-            case SqlTokenKind::End:
-                syntax("an expression");
-            case SqlTokenKind::Name:
-                break;
+            case SqlTokenKind::End: syntax("an expression");
+            case SqlTokenKind::Name: break;
         }
         return namedPrimary();
     }
@@ -690,8 +682,7 @@ class Parser {
         } else if (t == u"ROWVERSION") {
             type = SqlType::of(SqlTypeKind::RowVersion);
         } else {
-            throw SqlError(SqlError::Kind::Unsupported,
-                           "unsupported construct: CAST to type " + narrow(t));
+            throw SqlError(SqlError::Kind::Unsupported, "unsupported construct: CAST to type " + narrow(t));
         }
         if (type.kind == SqlTypeKind::String) {
             // Every string of the engine compares without regard to case; the word may be given.
@@ -703,15 +694,13 @@ class Parser {
 
     SqlExprPtr function(core::wstring fname, size_t at) {
         core::wstring up = upper(fname);
-        static constexpr const char16_t* kKnown[] = {u"SUM",      u"AVG",     u"MIN",
-                                                     u"MAX",      u"COUNT",   u"SUBSTRING",
-                                                     u"DATEPART", u"DATEADD", u"FLOOR"};
+        static constexpr const char16_t* kKnown[] = {u"SUM",       u"AVG",      u"MIN",     u"MAX",  u"COUNT",
+                                                     u"SUBSTRING", u"DATEPART", u"DATEADD", u"FLOOR"};
         bool known = false;
         for (auto k : kKnown) known = known || up == k;
         if (!known) {
-            throw SqlError(SqlError::Kind::Unsupported, "unsupported construct: function " +
-                                                            narrow(up) + " at offset " +
-                                                            std::to_string(at));
+            throw SqlError(SqlError::Kind::Unsupported,
+                           "unsupported construct: function " + narrow(up) + " at offset " + std::to_string(at));
         }
         auto e = make(SqlExprKind::Function, at);
         e->text = up;
@@ -739,9 +728,8 @@ class Parser {
         expectSymbol(u")");
         size_t want = up == u"SUBSTRING" || up == u"DATEADD" ? 3 : up == u"DATEPART" ? 2 : 1;
         if (e->args.size() != want) {
-            throw SqlError(SqlError::Kind::Syntax,
-                           "function " + narrow(up) + " takes " + std::to_string(want) +
-                               " arguments, at offset " + std::to_string(at));
+            throw SqlError(SqlError::Kind::Syntax, "function " + narrow(up) + " takes " + std::to_string(want) +
+                                                       " arguments, at offset " + std::to_string(at));
         }
         return e;
     }
@@ -755,9 +743,7 @@ class Parser {
 
 }  // namespace
 
-SqlStatement SqlParser::parse(core::wstring_view text) {
-    return Parser(text).statement();
-}
+SqlStatement SqlParser::parse(core::wstring_view text) { return Parser(text).statement(); }
 
 SqlExpr::~SqlExpr() {
     std::vector<std::unique_ptr<SqlExpr>> pending = std::move(args);

@@ -6,7 +6,7 @@
 namespace lodrix {
 
 class SqlParser {
-  public:
+public:
     // Parses exactly one statement (a trailing ";" is allowed). Throws SqlError: Syntax with the
     // offset for text it cannot read, Unsupported naming a construct the executor does not run.
     static SqlStatement parse(core::wstring_view text);

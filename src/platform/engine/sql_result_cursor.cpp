@@ -5,16 +5,11 @@
 
 namespace lodrix {
 
-SqlResultCursor::SqlResultCursor(core::InterfacePtr<SqlResultTable> table)
-    : table_(std::move(table)) {}
+SqlResultCursor::SqlResultCursor(core::InterfacePtr<SqlResultTable> table) : table_(std::move(table)) {}
 
-void SqlResultCursor::readOnly() const {
-    raise(error_bad_usage, "the result of a statement is read-only");
-}
+void SqlResultCursor::readOnly() const { raise(error_bad_usage, "the result of a statement is read-only"); }
 
-void SqlResultCursor::table(core::InterfacePtr<ITable>& out) {
-    out = core::InterfacePtr<ITable>(table_.get());
-}
+void SqlResultCursor::table(core::InterfacePtr<ITable>& out) { out = core::InterfacePtr<ITable>(table_.get()); }
 
 void SqlResultCursor::setOrder(IIndex* index) {
     if (index) raise(error_bad_usage, "the result of a statement has no index");
@@ -24,32 +19,20 @@ void SqlResultCursor::setRange(IKey* from, bool, IKey* to, bool) {
     if (from || to) raise(error_bad_usage, "the result of a statement has no index");
 }
 
-bool SqlResultCursor::seek(IKey*) {
-    raise(error_bad_usage, "the result of a statement has no index");
-}
+bool SqlResultCursor::seek(IKey*) { raise(error_bad_usage, "the result of a statement has no index"); }
 
-bool SqlResultCursor::go(IBookmark*) {
-    raise(error_bad_usage, "the rows of a statement's result have no bookmarks");
-}
+bool SqlResultCursor::go(IBookmark*) { raise(error_bad_usage, "the rows of a statement's result have no bookmarks"); }
 
 void SqlResultCursor::bookmark(core::InterfacePtr<IBookmark>& out) {
     out = nullptr;
     raise(error_bad_usage, "the rows of a statement's result have no bookmarks");
 }
 
-void SqlResultCursor::addNew() {
-    readOnly();
-}
-void SqlResultCursor::post(ILockHandle*) {
-    readOnly();
-}
-void SqlResultCursor::remove(ILockHandle*) {
-    readOnly();
-}
+void SqlResultCursor::addNew() { readOnly(); }
+void SqlResultCursor::post(ILockHandle*) { readOnly(); }
+void SqlResultCursor::remove(ILockHandle*) { readOnly(); }
 
-void SqlResultCursor::setBinder(IRowBinder* binder) {
-    binder_ = core::InterfacePtr<IRowBinder>(binder);
-}
+void SqlResultCursor::setBinder(IRowBinder* binder) { binder_ = core::InterfacePtr<IRowBinder>(binder); }
 
 bool SqlResultCursor::moveTo(int64_t row) {
     positioned_ = true;
@@ -65,10 +48,8 @@ bool SqlResultCursor::moveTo(int64_t row) {
         // The binder reads the row where the result holds it (a result is never written), through
         // one exchange for every row.
         std::vector<SqlValue>& values = table_->rowToRead(static_cast<size_t>(row));
-        if (exchange_)
-            exchange_->readRecord(values);
-        else
-            exchange_ = core::InterfacePtr<RecordExchange>(new RecordExchange(table_->info(), values, true));
+        if (exchange_) exchange_->readRecord(values);
+        else exchange_ = core::InterfacePtr<RecordExchange>(new RecordExchange(table_->info(), values, true));
         binder_->bind(exchange_.get(), false);
     }
     return true;

@@ -10,7 +10,7 @@
 namespace lodrix {
 
 class SqlResultCursor : public core::Implements<ICursor> {
-  public:
+public:
     explicit SqlResultCursor(core::InterfacePtr<SqlResultTable> table);
 
     void table(core::InterfacePtr<ITable>& out) override;
@@ -21,9 +21,7 @@ class SqlResultCursor : public core::Implements<ICursor> {
     bool first() override { return moveTo(0); }
     bool last() override { return moveTo(static_cast<int64_t>(count()) - 1); }
     bool next() override { return moveTo(positioned_ ? at_ + 1 : 0); }
-    bool previous() override {
-        return moveTo(positioned_ ? at_ - 1 : static_cast<int64_t>(count()) - 1);
-    }
+    bool previous() override { return moveTo(positioned_ ? at_ - 1 : static_cast<int64_t>(count()) - 1); }
     bool isValid() override { return valid_; }
     void bookmark(core::InterfacePtr<IBookmark>& out) override;
     void addNew() override;
@@ -32,7 +30,7 @@ class SqlResultCursor : public core::Implements<ICursor> {
     void remove(ILockHandle* lock) override;
     void setBinder(IRowBinder* binder) override;
 
-  private:
+private:
     size_t count() const { return table_->rows().size(); }
     bool moveTo(int64_t row);
     [[noreturn]] void readOnly() const;

@@ -10,20 +10,15 @@ namespace lodrix {
 
 namespace {
 
-[[noreturn]] void readOnly() {
-    raise(error_bad_usage, "the result of a statement is read-only");
-}
+[[noreturn]] void readOnly() { raise(error_bad_usage, "the result of a statement is read-only"); }
 
 }  // namespace
 
-SqlResultTable::SqlResultTable(std::shared_ptr<DatabaseCore> core,
-                               std::shared_ptr<const TableInfo> info,
+SqlResultTable::SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info,
                                std::vector<std::vector<SqlValue>> rows)
     : core_(std::move(core)), info_(std::move(info)), rows_(std::move(rows)) {}
 
-int32_t SqlResultTable::columnCount() {
-    return static_cast<int32_t>(info_->definition.columns.size());
-}
+int32_t SqlResultTable::columnCount() { return static_cast<int32_t>(info_->definition.columns.size()); }
 
 void SqlResultTable::column(core::InterfacePtr<IColumn>& out, const core::wstring& name) {
     out = nullptr;
@@ -40,26 +35,18 @@ void SqlResultTable::column(core::InterfacePtr<IColumn>& out, int32_t number) {
     out = nullptr;
     const auto& columns = info_->definition.columns;
     if (number < 0 || static_cast<size_t>(number) >= columns.size()) return;
-    out = core::InterfacePtr<IColumn>(new Column(core_, info_->id, info_->temporary, number,
-                                                 columns[static_cast<size_t>(number)]));
+    out = core::InterfacePtr<IColumn>(
+        new Column(core_, info_->id, info_->temporary, number, columns[static_cast<size_t>(number)]));
 }
 
-void SqlResultTable::index(core::InterfacePtr<IIndex>& out, const core::wstring&) {
-    out = nullptr;
-}
-void SqlResultTable::index(core::InterfacePtr<IIndex>& out, int32_t) {
-    out = nullptr;
-}
+void SqlResultTable::index(core::InterfacePtr<IIndex>& out, const core::wstring&) { out = nullptr; }
+void SqlResultTable::index(core::InterfacePtr<IIndex>& out, int32_t) { out = nullptr; }
 void SqlResultTable::createIndex(core::InterfacePtr<IIndex>& out, const core::wstring&) {
     out = nullptr;
     readOnly();
 }
-void SqlResultTable::dropIndex(IIndex*) {
-    readOnly();
-}
-void SqlResultTable::reset() {
-    readOnly();
-}
+void SqlResultTable::dropIndex(IIndex*) { readOnly(); }
+void SqlResultTable::reset() { readOnly(); }
 
 int64_t SqlResultTable::appendRecords(IRecordFeed* feed) {
     (void)feed;
@@ -67,8 +54,7 @@ int64_t SqlResultTable::appendRecords(IRecordFeed* feed) {
 }
 
 void SqlResultTable::openCursor(core::InterfacePtr<ICursor>& out) {
-    out =
-        core::InterfacePtr<ICursor>(new SqlResultCursor(core::InterfacePtr<SqlResultTable>(this)));
+    out = core::InterfacePtr<ICursor>(new SqlResultCursor(core::InterfacePtr<SqlResultTable>(this)));
 }
 
 }  // namespace lodrix

@@ -15,7 +15,7 @@ namespace lodrix {
 class DatabaseCore;
 
 class SqlResultTable : public core::Implements<ITable> {
-  public:
+public:
     SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info,
                    std::vector<std::vector<SqlValue>> rows);
 
@@ -41,7 +41,7 @@ class SqlResultTable : public core::Implements<ITable> {
     void lock(int32_t mode) override { (void)mode; }
     int64_t appendRecords(IRecordFeed* feed) override;
 
-  private:
+private:
     std::shared_ptr<DatabaseCore> core_;
     std::shared_ptr<const TableInfo> info_;
     std::vector<std::vector<SqlValue>> rows_;

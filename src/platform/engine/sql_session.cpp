@@ -27,28 +27,17 @@ namespace {
 
 SqlType typeOf(const ColumnDefinition& c) {
     switch (c.kind) {
-        case kind_numeric:
-            return SqlType::numeric(c.length, c.scale);
-        case kind_nchar:
-            return SqlType::string(c.length, false, c.nocase);
-        case kind_nvarchar:
-            return SqlType::string(c.length, true, c.nocase);
-        case kind_ntext:
-            return SqlType::string(0, true, c.nocase);
-        case kind_binary:
-            return SqlType::binary(c.length, false);
-        case kind_varbinary:
-            return SqlType::binary(c.length, true);
-        case kind_image:
-            return SqlType::binary(0, true);
-        case kind_logical:
-            return SqlType::of(SqlTypeKind::Logical);
-        case kind_datetime:
-            return SqlType::of(SqlTypeKind::DateTime);
-        case kind_rowversion:
-            return SqlType::of(SqlTypeKind::RowVersion);
-        default:
-            return SqlType();
+        case kind_numeric: return SqlType::numeric(c.length, c.scale);
+        case kind_nchar: return SqlType::string(c.length, false, c.nocase);
+        case kind_nvarchar: return SqlType::string(c.length, true, c.nocase);
+        case kind_ntext: return SqlType::string(0, true, c.nocase);
+        case kind_binary: return SqlType::binary(c.length, false);
+        case kind_varbinary: return SqlType::binary(c.length, true);
+        case kind_image: return SqlType::binary(0, true);
+        case kind_logical: return SqlType::of(SqlTypeKind::Logical);
+        case kind_datetime: return SqlType::of(SqlTypeKind::DateTime);
+        case kind_rowversion: return SqlType::of(SqlTypeKind::RowVersion);
+        default: return SqlType();
     }
 }
 
@@ -69,15 +58,9 @@ ColumnDefinition columnOf(const core::wstring& name, const SqlType& t) {
             c.length = t.length;
             c.nocase = t.nocase;
             break;
-        case SqlTypeKind::Logical:
-            c.kind = kind_logical;
-            break;
-        case SqlTypeKind::DateTime:
-            c.kind = kind_datetime;
-            break;
-        case SqlTypeKind::RowVersion:
-            c.kind = kind_rowversion;
-            break;
+        case SqlTypeKind::Logical: c.kind = kind_logical; break;
+        case SqlTypeKind::DateTime: c.kind = kind_datetime; break;
+        case SqlTypeKind::RowVersion: c.kind = kind_rowversion; break;
         case SqlTypeKind::Binary:
         case SqlTypeKind::Unknown:
             c.kind = t.length > 0 ? kind_varbinary : kind_image;
@@ -102,7 +85,7 @@ const void* tokenOf(const TableInfo& t) {
 
 // The engine's catalogue as the translator sees it.
 class EngineSqlCatalog : public SqlCatalog {
-  public:
+public:
     explicit EngineSqlCatalog(DatabaseCore& core) : core_(core) {}
 
     // Lookups read the catalogue as SqlSession::execute brought it up to date for the statement:
@@ -134,8 +117,7 @@ class EngineSqlCatalog : public SqlCatalog {
         return find(name, schema) && !schema.empty();
     }
 
-    SqlTableInfo createTemporaryTable(const core::wstring& name,
-                                      const std::vector<SqlColumnInfo>& columns) override {
+    SqlTableInfo createTemporaryTable(const core::wstring& name, const std::vector<SqlColumnInfo>& columns) override {
         if (!is_valid_name(name, true) || name[0] != u'#') {
             raise(error_bad_definition, "not a valid temporary table name: " + core::to_utf8(name));
         }
@@ -167,7 +149,7 @@ class EngineSqlCatalog : public SqlCatalog {
         for (int64_t i = 0; i < count; ++i) core_.notePendingChange();
     }
 
-  private:
+private:
     std::shared_ptr<const TableInfo> find(core::wstring_view name, std::string& schema) const {
         schema.clear();
         if (auto t = core_.currentCatalogue().find(name)) return t;
@@ -185,9 +167,7 @@ class EngineSqlCatalog : public SqlCatalog {
     // `schema`: the attached name of a further database's table, empty for this file's.
     static SqlTableInfo infoOf(const TableInfo& t, const std::string& schema = {}) {
         SqlTableInfo info;
-        info.sqlName = schema.empty()
-                           ? t.storageName()
-                           : "\"" + schema + "\".\"T" + std::to_string(t.id) + "\"";
+        info.sqlName = schema.empty() ? t.storageName() : "\"" + schema + "\".\"T" + std::to_string(t.id) + "\"";
         info.rowIdColumn = "rid";
         info.temporary = t.temporary;
         const auto& columns = t.definition.columns;
@@ -216,8 +196,7 @@ namespace {
 SqlParam parameterValue(const Parameter& p) {
     if (p.text) return *p.text;
     if (!p.stream) {
-        return SqlDecimal::fromInt(
-            static_cast<int64_t>((static_cast<uint64_t>(p.word2) << 32) | p.word1));
+        return SqlDecimal::fromInt(static_cast<int64_t>((static_cast<uint64_t>(p.word2) << 32) | p.word1));
     }
     void* raw = nullptr;
     if (p.stream->queryInterface(core::IFile::iid, &raw) < 0 || !raw) {
@@ -259,9 +238,8 @@ std::vector<std::shared_ptr<DatabaseCore>> furtherCores(const DatabaseCore& self
 // Inside a transaction of this database the files stay attached until it ends (SQLite cannot
 // detach a file that an open transaction has read), and a later call reuses them.
 class FurtherAttachment {
-  public:
-    FurtherAttachment(DatabaseCore& self, EngineSqlCatalog& catalog, SqlExecutor& executor,
-                      const core::wstring& sql,
+public:
+    FurtherAttachment(DatabaseCore& self, EngineSqlCatalog& catalog, SqlExecutor& executor, const core::wstring& sql,
                       const std::vector<std::shared_ptr<DatabaseCore>>& cores)
         : connection_(self.sql()), catalog_(catalog), executor_(executor), sql_(sql) {
         const bool hold = self.inTransaction();
@@ -278,8 +256,7 @@ class FurtherAttachment {
                     if (sqlite3_db_filename(connection_.handle(), schema.c_str()) != nullptr) {
                         connection_.exec("DETACH DATABASE \"" + schema + "\"");
                     }
-                    auto attach =
-                        connection_.prepare("ATTACH DATABASE ?1 AS \"" + schema + "\"");
+                    auto attach = connection_.prepare("ATTACH DATABASE ?1 AS \"" + schema + "\"");
                     attach->bindText(1, core->path());
                     attach->run();
                     if (hold) {
@@ -300,7 +277,7 @@ class FurtherAttachment {
     FurtherAttachment(const FurtherAttachment&) = delete;
     FurtherAttachment& operator=(const FurtherAttachment&) = delete;
 
-  private:
+private:
     // The first schema name from `next` on that no file is held under.
     static std::string freeName(const DatabaseCore& self, size_t& next) {
         for (;; ++next) {
@@ -335,14 +312,10 @@ class FurtherAttachment {
 int32_t codeOf(const SqlError& e, sqlite3* db) {
     switch (e.errorKind()) {
         case SqlError::Kind::Syntax:
-        case SqlError::Kind::Unsupported:
-            return error_bad_definition;
-        case SqlError::Kind::Semantic:
-            return error_not_found;
-        case SqlError::Kind::Limit:
-            return error_too_complex;
-        case SqlError::Kind::Runtime:
-            break;
+        case SqlError::Kind::Unsupported: return error_bad_definition;
+        case SqlError::Kind::Semantic: return error_not_found;
+        case SqlError::Kind::Limit: return error_too_complex;
+        case SqlError::Kind::Runtime: break;
     }
     int32_t code = error_code_of(sqlite3_extended_errcode(db));
     // A value that does not fit its column is refused by the write functions with this text.
@@ -354,8 +327,8 @@ int32_t codeOf(const SqlError& e, sqlite3* db) {
 // saw shows no commit since the check, or when a check then finds the catalogue unchanged (its
 // version only grows). Nothing when the text is no query, or when it must run again after a check
 // of the catalogue (the catalogue changed, or the run failed on one that may have).
-std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecutor& executor,
-                                                    const core::wstring& sql, const std::vector<SqlParam>& params) {
+std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecutor& executor, const core::wstring& sql,
+                                                    const std::vector<SqlParam>& params) {
     const uint64_t loads = core.currentCatalogue().loads();
     std::optional<SqlResult> query;
     try {
@@ -378,14 +351,10 @@ std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecu
 SqlType typeFromCells(const SqlResult& r, size_t column) {
     for (const auto& row : r.rows) {
         switch (row[column].type) {
-            case SqlValue::integer:
-                return SqlType::numeric(0, 0);
-            case SqlValue::text:
-                return SqlType::string(0, true, true);
-            case SqlValue::blob:
-                return SqlType::binary(0, true);
-            case SqlValue::null:
-                break;
+            case SqlValue::integer: return SqlType::numeric(0, 0);
+            case SqlValue::text: return SqlType::string(0, true, true);
+            case SqlValue::blob: return SqlType::binary(0, true);
+            case SqlValue::null: break;
         }
     }
     return SqlType::binary(0, true);
@@ -438,8 +407,7 @@ std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result) 
 }
 
 void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
-                         const std::vector<IDatabase*>& others,
-                         const std::vector<Parameter>& parameters) {
+                         const std::vector<IDatabase*>& others, const std::vector<Parameter>& parameters) {
     out = nullptr;
     std::vector<SqlParam> params;
     params.reserve(parameters.size());
@@ -474,8 +442,8 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
             if (attachment) {
                 core::wstring target = executor_->writtenTable(sql);
                 if (catalog_->isFurther(target)) {
-                    raise(error_write_refused, "a table of a further database cannot be written: " +
-                                                   core::to_utf8(target));
+                    raise(error_write_refused,
+                          "a table of a further database cannot be written: " + core::to_utf8(target));
                 }
             }
             if (ownRead) {

@@ -18,7 +18,7 @@ struct SqlResultColumn;
 struct TableInfo;
 
 class SqlSession {
-  public:
+public:
     explicit SqlSession(std::shared_ptr<DatabaseCore> core);
     ~SqlSession();
     SqlSession(const SqlSession&) = delete;
@@ -27,10 +27,10 @@ class SqlSession {
     // IDatabase::execute: runs one statement of the engine's physical SQL. A SELECT gives its
     // rows; any other statement one row with the number of records it changed (for SELECT … INTO,
     // the rows of the new table). Failures raise DatabaseException8.
-    void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
-                 const std::vector<IDatabase*>& others, const std::vector<Parameter>& parameters);
+    void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
+                 const std::vector<Parameter>& parameters);
 
-  private:
+private:
     // The columns of a query's result table; one with the same columns' names and types as the
     // last is shared (a lookup loop gets the same columns each time).
     std::shared_ptr<const TableInfo> queryInfo(const SqlResult& result);

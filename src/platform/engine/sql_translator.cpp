@@ -33,18 +33,10 @@ SqlTranslation Writer::statement(const SqlStatement& st) {
 
 void Writer::translateStatement(const SqlStatement& st, SqlTranslation& out) {
     switch (st.kind) {
-        case SqlStatementKind::Select:
-            selectStatement(*st.select, out);
-            break;
-        case SqlStatementKind::Insert:
-            insert(st, out);
-            break;
-        case SqlStatementKind::Update:
-            update(st, out);
-            break;
-        case SqlStatementKind::Delete:
-            remove(st, out);
-            break;
+        case SqlStatementKind::Select: selectStatement(*st.select, out); break;
+        case SqlStatementKind::Insert: insert(st, out); break;
+        case SqlStatementKind::Update: update(st, out); break;
+        case SqlStatementKind::Delete: remove(st, out); break;
         case SqlStatementKind::DropTable:
             if (!is_temp_table_name(st.table)) {
                 unsupported("DROP TABLE of a permanent table (the engine drops tables itself)", 0);
@@ -57,8 +49,7 @@ void Writer::translateStatement(const SqlStatement& st, SqlTranslation& out) {
 
 }  // namespace sql_translation
 
-SqlTranslation SqlTranslator::translate(const SqlStatement& statement,
-                                        bool bindBinaryLiterals) const {
+SqlTranslation SqlTranslator::translate(const SqlStatement& statement, bool bindBinaryLiterals) const {
     return sql_translation::Writer(catalog_, bindBinaryLiterals).statement(statement);
 }
 

@@ -48,7 +48,7 @@ struct SqlTranslation {
 };
 
 class SqlTranslator {
-  public:
+public:
     explicit SqlTranslator(const SqlCatalog& catalog) : catalog_(catalog) {}
 
     // Throws SqlError: Semantic for unknown tables or columns and type clashes, Unsupported for a
@@ -58,13 +58,11 @@ class SqlTranslator {
     // to one text.
     SqlTranslation translate(const SqlStatement& statement, bool bindBinaryLiterals = false) const;
 
-  private:
+private:
     const SqlCatalog& catalog_;
 };
 
 // Whether a table name is a temporary ("#") table's.
-inline bool is_temp_table_name(core::wstring_view name) {
-    return !name.empty() && name[0] == u'#';
-}
+inline bool is_temp_table_name(core::wstring_view name) { return !name.empty() && name[0] == u'#'; }
 
 }  // namespace lodrix

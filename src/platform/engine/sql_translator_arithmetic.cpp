@@ -16,8 +16,7 @@ std::string chained_call(std::string_view function, const std::vector<std::strin
     assert(terms.size() >= 2 && (steps.empty() || steps.size() + 1 == terms.size()));
     std::string out;
     for (size_t from = 0; from < terms.size();) {
-        const size_t to =
-            std::min(terms.size(), from + (from == 0 ? chain_group : chain_group - 1));
+        const size_t to = std::min(terms.size(), from + (from == 0 ? chain_group : chain_group - 1));
         std::string call = std::string(function) + "(";
         if (!steps.empty()) {
             call += "'";
@@ -33,8 +32,7 @@ std::string chained_call(std::string_view function, const std::vector<std::strin
 
 // The exact function of a chain of numbers: one operator's own, lx_arith for mixed operators or
 // casts between the steps.
-std::string numbers_call(const std::vector<std::string>& steps,
-                         const std::vector<std::string>& terms) {
+std::string numbers_call(const std::vector<std::string>& steps, const std::vector<std::string>& terms) {
     const std::string& first = steps.front();
     bool oneOperator = first.size() == 1;
     for (const std::string& step : steps) oneOperator = oneOperator && step == first;
@@ -52,14 +50,9 @@ SqlType Writer::numericResult(const SqlType& a, const SqlType& b, char op) {
     int s = 0;
     switch (op) {
         case '+':
-        case '-':
-            s = std::max(sa, sb);
-            break;
-        case '*':
-            s = std::min(sa + sb, SqlDecimal::max_digits);
-            break;
-        default:
-            s = std::max({sa, sb, SqlDecimal::min_quotient_scale});
+        case '-': s = std::max(sa, sb); break;
+        case '*': s = std::min(sa + sb, SqlDecimal::max_digits); break;
+        default: s = std::max({sa, sb, SqlDecimal::min_quotient_scale});
     }
     return SqlType::numeric(SqlDecimal::max_digits, s);
 }
@@ -79,8 +72,7 @@ bool Writer::isNumericCast(const SqlExpr& e) {
 // (CAST(CAST(a * b AS NUMERIC(p, s)) * c AS …)). Casts below the first operator belong to the
 // first term. Empty when `top` is a cast of no arithmetic.
 std::vector<const SqlExpr*> Writer::chainSteps(const SqlExpr& top) {
-    auto nodes =
-        leftChain(top, [](const SqlExpr& x) { return isArithmetic(x) || isNumericCast(x); });
+    auto nodes = leftChain(top, [](const SqlExpr& x) { return isArithmetic(x) || isNumericCast(x); });
     size_t firstOperator = 0;
     while (firstOperator < nodes.size() && !isArithmetic(*nodes[firstOperator])) ++firstOperator;
     nodes.erase(nodes.begin(), nodes.begin() + long(firstOperator));
@@ -94,15 +86,13 @@ Tx Writer::arithmetic(const SqlExpr& e, const Scope& scope, const SqlType* hint)
     return arithmeticChain(chainSteps(e), scope, hint);
 }
 
-Tx Writer::arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope& scope,
-                           const SqlType* hint) {
+Tx Writer::arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope& scope, const SqlType* hint) {
     // The type each node was asked for: a cast's own for its operand, else the node's above.
     std::vector<const SqlType*> asked(nodes.size(), hint);
     for (size_t i = nodes.size() - 1; i-- > 0;) {
         asked[i] = nodes[i + 1]->kind == SqlExprKind::Cast ? &nodes[i + 1]->castType : asked[i + 1];
     }
-    auto [acc, next] =
-        operands(*nodes.front()->args[0], *nodes.front()->args[1], scope, asked.front());
+    auto [acc, next] = operands(*nodes.front()->args[0], *nodes.front()->args[1], scope, asked.front());
     OpenChain chain;
     acc = arithmeticStep(*nodes.front(), std::move(acc), next, chain);
     for (size_t i = 1; i < nodes.size(); ++i) {
@@ -111,8 +101,7 @@ Tx Writer::arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope
             acc = castStep(node, std::move(acc), chain);
             continue;
         }
-        next = expr(*node.args[1], scope,
-                    acc.type.kind == SqlTypeKind::Unknown ? asked[i] : &acc.type);
+        next = expr(*node.args[1], scope, acc.type.kind == SqlTypeKind::Unknown ? asked[i] : &acc.type);
         acc = arithmeticStep(node, std::move(acc), next, chain);
     }
     closeChain(acc, chain);
@@ -149,17 +138,10 @@ Tx Writer::castStep(const SqlExpr& node, Tx a, OpenChain& chain) {
 // Writes the open chain into t.sql.
 void Writer::closeChain(Tx& t, OpenChain& chain) {
     switch (chain.kind) {
-        case OpenChain::Kind::None:
-            return;
-        case OpenChain::Kind::Text:
-            t.sql = joined_chain(chain.terms, " || ");
-            break;
-        case OpenChain::Kind::Bytes:
-            t.sql = chained_call("lx_concat", {}, chain.terms);
-            break;
-        case OpenChain::Kind::Numbers:
-            t.sql = numbers_call(chain.steps, chain.terms);
-            break;
+        case OpenChain::Kind::None: return;
+        case OpenChain::Kind::Text: t.sql = joined_chain(chain.terms, " || "); break;
+        case OpenChain::Kind::Bytes: t.sql = chained_call("lx_concat", {}, chain.terms); break;
+        case OpenChain::Kind::Numbers: t.sql = numbers_call(chain.steps, chain.terms); break;
     }
     chain = OpenChain();
 }
@@ -192,19 +174,16 @@ Tx Writer::arithmeticStep(const SqlExpr& node, Tx a, const Tx& b, OpenChain& cha
         t.atomic = false;
         return t;
     }
-    if (op == '+' && (both(SqlTypeKind::Binary) ||
-                      (ka == SqlTypeKind::Binary && kb == SqlTypeKind::RowVersion))) {
+    if (op == '+' && (both(SqlTypeKind::Binary) || (ka == SqlTypeKind::Binary && kb == SqlTypeKind::RowVersion))) {
         // Bytes joined as bytes: SQLite's || would turn them into text.
         extend(Kind::Bytes, b.sql);
-        t.type = SqlType::binary(a.type.length && b.type.length ? a.type.length + b.type.length : 0,
-                                 true);
+        t.type = SqlType::binary(a.type.length && b.type.length ? a.type.length + b.type.length : 0, true);
         return t;
     }
     bool numericOk = (ka == SqlTypeKind::Numeric || ka == SqlTypeKind::Unknown) &&
                      (kb == SqlTypeKind::Numeric || kb == SqlTypeKind::Unknown);
     if (!numericOk) {
-        semantic(std::string("operator ") + op + " of " + kindName(ka) + " and " + kindName(kb),
-                 node.offset);
+        semantic(std::string("operator ") + op + " of " + kindName(ka) + " and " + kindName(kb), node.offset);
     }
     t.type = numericResult(a.type, b.type, op);
     if (a.constant && b.constant) {

@@ -21,8 +21,8 @@ Tx Writer::comparison(const SqlExpr& e, const Scope& scope) {
     // every row. Where a side is a column that an index holds, the collation stays, so that
     // the index (built in that collation) still serves the comparison.
     if ((e.text == u"=" || e.text == u"<>") && a.type.kind == SqlTypeKind::Numeric &&
-        b.type.kind == SqlTypeKind::Numeric && (a.constant || !a.intCells) &&
-        (b.constant || !b.intCells) && !a.indexed && !b.indexed && !(a.constant && b.constant)) {
+        b.type.kind == SqlTypeKind::Numeric && (a.constant || !a.intCells) && (b.constant || !b.intCells) &&
+        !a.indexed && !b.indexed && !(a.constant && b.constant)) {
         r = operand(b) + " COLLATE BINARY";
     }
     t.sql = l + op + r;
@@ -132,8 +132,8 @@ Tx Writer::like(const SqlExpr& e, const Scope& scope) {
     if (e.args.size() == 3) esc = expr(*e.args[2], scope, &text).sql;
     Tx t;
     t.type = SqlType::of(SqlTypeKind::Logical);
-    t.sql = std::string(e.negated ? "NOT " : "") + "lx_like(" + a.sql + ", " + p.sql + ", " + esc +
-            ", " + (a.type.nocase ? "1" : "0") + ")";
+    t.sql = std::string(e.negated ? "NOT " : "") + "lx_like(" + a.sql + ", " + p.sql + ", " + esc + ", " +
+            (a.type.nocase ? "1" : "0") + ")";
     t.atomic = !e.negated;
     return t;
 }

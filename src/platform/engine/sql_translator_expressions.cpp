@@ -7,12 +7,9 @@
 
 namespace lodrix::sql_translation {
 
-std::string paren(const Tx& t) {
-    return t.atomic ? t.sql : "(" + t.sql + ")";
-}
+std::string paren(const Tx& t) { return t.atomic ? t.sql : "(" + t.sql + ")"; }
 
-std::string joined_terms(const std::vector<std::string>& terms, size_t from, size_t to,
-                         std::string_view separator) {
+std::string joined_terms(const std::vector<std::string>& terms, size_t from, size_t to, std::string_view separator) {
     std::string out;
     for (size_t i = from; i < to; ++i) {
         if (i != from) out += separator;
@@ -29,8 +26,7 @@ std::string joined_chain(std::vector<std::string> terms, std::string_view separa
         std::vector<std::string> groups;
         for (size_t i = 0; i < terms.size(); i += chain_group) {
             const size_t end = std::min(terms.size(), i + chain_group);
-            groups.push_back(end - i == 1 ? std::move(terms[i])
-                                          : "(" + joined_terms(terms, i, end, separator) + ")");
+            groups.push_back(end - i == 1 ? std::move(terms[i]) : "(" + joined_terms(terms, i, end, separator) + ")");
         }
         terms = std::move(groups);
     }
@@ -40,8 +36,7 @@ std::string joined_chain(std::vector<std::string> terms, std::string_view separa
 Tx Writer::expr(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
     const Level level(*this);
     switch (e.kind) {
-        case SqlExprKind::Column:
-            return column(e, scope);
+        case SqlExprKind::Column: return column(e, scope);
         case SqlExprKind::Number:
         case SqlExprKind::String:
         case SqlExprKind::Binary:
@@ -49,10 +44,8 @@ Tx Writer::expr(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
         case SqlExprKind::Null:
         case SqlExprKind::True:
         case SqlExprKind::False:
-        case SqlExprKind::Parameter:
-            return literal(e, hint);
-        case SqlExprKind::Negate:
-            return negate(e, scope);
+        case SqlExprKind::Parameter: return literal(e, hint);
+        case SqlExprKind::Negate: return negate(e, scope);
         case SqlExprKind::Not: {
             Tx a = condition(*e.args[0], scope);
             Tx t;
@@ -61,16 +54,11 @@ Tx Writer::expr(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
             t.atomic = false;
             return t;
         }
-        case SqlExprKind::Binary2:
-            return binary(e, scope, hint);
-        case SqlExprKind::Function:
-            return function(e, scope);
-        case SqlExprKind::Case:
-            return caseExpr(e, scope, hint);
-        case SqlExprKind::Cast:
-            return cast(e, scope, hint);
-        case SqlExprKind::In:
-            return in(e, scope);
+        case SqlExprKind::Binary2: return binary(e, scope, hint);
+        case SqlExprKind::Function: return function(e, scope);
+        case SqlExprKind::Case: return caseExpr(e, scope, hint);
+        case SqlExprKind::Cast: return cast(e, scope, hint);
+        case SqlExprKind::In: return in(e, scope);
         case SqlExprKind::IsNull: {
             Tx a = expr(*e.args[0], scope);
             Tx t;
@@ -79,8 +67,7 @@ Tx Writer::expr(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
             t.atomic = false;
             return t;
         }
-        case SqlExprKind::Like:
-            return like(e, scope);
+        case SqlExprKind::Like: return like(e, scope);
         case SqlExprKind::Exists: {
             SelectOut sub = select(*e.subquery, &scope);
             Tx t;
@@ -116,8 +103,7 @@ Tx Writer::condition(const SqlExpr& e, const Scope& scope) {
 }
 
 // Translates a pair of operands so that a literal side takes the type of the other side.
-std::pair<Tx, Tx> Writer::operands(const SqlExpr& a, const SqlExpr& b, const Scope& scope,
-                                   const SqlType* hint) {
+std::pair<Tx, Tx> Writer::operands(const SqlExpr& a, const SqlExpr& b, const Scope& scope, const SqlType* hint) {
     if (isLiteral(a) && !isLiteral(b)) {
         Tx tb = expr(b, scope, hint);
         Tx ta = expr(a, scope, &tb.type);
@@ -125,8 +111,7 @@ std::pair<Tx, Tx> Writer::operands(const SqlExpr& a, const SqlExpr& b, const Sco
     }
     Tx ta = expr(a, scope, hint);
     Tx tb = expr(b, scope, ta.type.kind == SqlTypeKind::Unknown ? hint : &ta.type);
-    if (ta.type.kind == SqlTypeKind::Unknown && tb.type.kind != SqlTypeKind::Unknown &&
-        isLiteral(a)) {
+    if (ta.type.kind == SqlTypeKind::Unknown && tb.type.kind != SqlTypeKind::Unknown && isLiteral(a)) {
         ta = expr(a, scope, &tb.type);
     }
     return {ta, tb};
@@ -139,8 +124,7 @@ Tx Writer::negate(const SqlExpr& e, const Scope& scope) {
     if (a.constant) {
         t.constant = -*a.constant;
         t.intCells = plainInteger(t);
-        t.sql =
-            t.intCells ? std::to_string(t.constant->toInt64()) : numeric_sql_literal(*t.constant);
+        t.sql = t.intCells ? std::to_string(t.constant->toInt64()) : numeric_sql_literal(*t.constant);
         if (t.intCells && t.constant->isNegative()) t.atomic = false;
         return t;
     }
@@ -157,8 +141,8 @@ Tx Writer::binary(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
     if (op == u"AND" || op == u"OR") {
         // A AND B AND C: one flat chain (AND and OR are associative, so its groups may be
         // bracketed as SQLite's limits ask).
-        const auto nodes = leftChain(
-            e, [&](const SqlExpr& x) { return x.kind == SqlExprKind::Binary2 && x.text == op; });
+        const auto nodes =
+            leftChain(e, [&](const SqlExpr& x) { return x.kind == SqlExprKind::Binary2 && x.text == op; });
         std::vector<std::string> terms{paren(condition(*nodes.front()->args[0], scope))};
         for (const SqlExpr* node : nodes) terms.push_back(paren(condition(*node->args[1], scope)));
         Tx t;

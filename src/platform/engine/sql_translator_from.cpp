@@ -20,8 +20,7 @@ std::string Writer::fromRef(const SqlTableRef& ref, Scope& scope) {
             }
             scope.sources.push_back({alias, t.columns, t.rowId});
             if (summedFirst_.table == &ref) {
-                if (auto summed = summedFirst(scope.sources.back(), t.sqlName))
-                    return *summed + " AS " + quote(alias);
+                if (auto summed = summedFirst(scope.sources.back(), t.sqlName)) return *summed + " AS " + quote(alias);
             }
             return t.sqlName + " AS " + quote(alias);
         }
@@ -60,18 +59,14 @@ std::string Writer::fromList(const std::vector<SqlTableRefPtr>& list, Scope& sco
 // Whether every use of the side `alias` in `e` is SUM of one of its columns (collected into
 // `summed`), every other column is of the side `other`, and no other aggregate or subquery is
 // met.
-bool Writer::onlySummed(const SqlExpr& top, const wstring& alias, const wstring& other,
-                        std::vector<wstring>& summed) {
+bool Writer::onlySummed(const SqlExpr& top, const wstring& alias, const wstring& other, std::vector<wstring>& summed) {
     return walkNodes(top, [&](const SqlExpr& e) {
         if (e.subquery || e.kind == SqlExprKind::Identity) return Walk::Stop;
-        if (e.kind == SqlExprKind::Column)
-            return sql_names_equal(e.qualifier, other) ? Walk::Past : Walk::Stop;
+        if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other) ? Walk::Past : Walk::Stop;
         if (e.kind != SqlExprKind::Function) return Walk::Into;
-        if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX")
-            return Walk::Stop;
+        if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX") return Walk::Stop;
         if (e.text != u"SUM") return Walk::Into;
-        if (e.distinct || e.args.size() != 1 || !e.args[0] ||
-            e.args[0]->kind != SqlExprKind::Column ||
+        if (e.distinct || e.args.size() != 1 || !e.args[0] || e.args[0]->kind != SqlExprKind::Column ||
             !sql_names_equal(e.args[0]->qualifier, alias)) {
             return Walk::Stop;
         }
@@ -83,13 +78,11 @@ bool Writer::onlySummed(const SqlExpr& top, const wstring& alias, const wstring&
     });
 }
 
-Writer::SummedFirst Writer::summedFirstOf(const SqlSelectCore& c,
-                                          const std::vector<SqlOrderItem>& orderBy) {
+Writer::SummedFirst Writer::summedFirstOf(const SqlSelectCore& c, const std::vector<SqlOrderItem>& orderBy) {
     if (c.distinct || c.where || c.groupBy.empty() || c.from.size() != 1) return {};
     const SqlTableRef& join = *c.from[0];
-    if (join.kind != SqlTableRef::Kind::Join || join.join != SqlJoinKind::Inner || !join.on ||
-        !join.left || !join.right || join.left->kind != SqlTableRef::Kind::Table ||
-        join.right->kind != SqlTableRef::Kind::Table) {
+    if (join.kind != SqlTableRef::Kind::Join || join.join != SqlJoinKind::Inner || !join.on || !join.left ||
+        !join.right || join.left->kind != SqlTableRef::Kind::Table || join.right->kind != SqlTableRef::Kind::Table) {
         return {};
     }
     const SqlExpr& on = *join.on;
@@ -115,11 +108,9 @@ Writer::SummedFirst Writer::summedFirstOf(const SqlSelectCore& c,
         for (const auto& item : c.items) {
             only = only && item.expr && onlySummed(*item.expr, alias, other, out.summed);
         }
-        for (const auto& term : c.groupBy)
-            only = only && onlySummed(*term, alias, other, out.summed);
+        for (const auto& term : c.groupBy) only = only && onlySummed(*term, alias, other, out.summed);
         if (c.having) only = only && onlySummed(*c.having, alias, other, out.summed);
-        for (const auto& o : orderBy)
-            only = only && o.expr && onlySummed(*o.expr, alias, other, out.summed);
+        for (const auto& o : orderBy) only = only && o.expr && onlySummed(*o.expr, alias, other, out.summed);
         if (!only || out.summed.empty()) continue;
         for (const auto& n : out.summed) {
             if (sql_names_equal(n, out.key)) only = false;
@@ -131,8 +122,7 @@ Writer::SummedFirst Writer::summedFirstOf(const SqlSelectCore& c,
 
 // The summed side's rows summed by its join column, or nothing when a column is not found (the
 // statement then takes its plain form, which reports it).
-std::optional<std::string> Writer::summedFirst(const Source& source,
-                                               const std::string& sqlName) const {
+std::optional<std::string> Writer::summedFirst(const Source& source, const std::string& sqlName) const {
     const SqlResultColumn* key = findIn(source, summedFirst_.key);
     if (!key) return std::nullopt;
     std::string out = "(SELECT " + columnSql(*key);

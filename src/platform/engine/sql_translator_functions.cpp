@@ -38,8 +38,7 @@ Tx Writer::function(const SqlExpr& e, const Scope& scope) {
             t.type = SqlType::numeric(SqlDecimal::max_digits, s);
             t.sql = "lx_sum(" + a.sql + ")";
         } else {
-            t.type = SqlType::numeric(SqlDecimal::max_digits,
-                                      std::max(s, SqlDecimal::min_quotient_scale));
+            t.type = SqlType::numeric(SqlDecimal::max_digits, std::max(s, SqlDecimal::min_quotient_scale));
             t.sql = "lx_avg(" + a.sql + ")";
         }
         return t;
@@ -82,9 +81,8 @@ Tx Writer::function(const SqlExpr& e, const Scope& scope) {
         return t;
     }
     if (f == u"DATEPART") {
-        static constexpr const char16_t* kParts[] = {
-            u"YEAR", u"QUARTER", u"MONTH", u"DAYOFYEAR", u"DAY",
-            u"WEEK", u"WEEKDAY", u"HOUR",  u"MINUTE",    u"SECOND"};
+        static constexpr const char16_t* kParts[] = {u"YEAR", u"QUARTER", u"MONTH", u"DAYOFYEAR", u"DAY",
+                                                     u"WEEK", u"WEEKDAY", u"HOUR",  u"MINUTE",    u"SECOND"};
         const wstring& part = e.args[0]->text;
         bool ok = false;
         for (auto p : kParts) ok = ok || part == p;

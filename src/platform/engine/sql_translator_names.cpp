@@ -7,9 +7,7 @@
 
 namespace lodrix::sql_translation {
 
-std::string utf8(wstring_view s) {
-    return core::to_utf8(s);
-}
+std::string utf8(wstring_view s) { return core::to_utf8(s); }
 
 std::string quote(std::string_view name) {
     std::string out = "\"";
@@ -20,20 +18,14 @@ std::string quote(std::string_view name) {
     out.push_back('"');
     return out;
 }
-std::string quote(wstring_view name) {
-    return quote(utf8(name));
-}
+std::string quote(wstring_view name) { return quote(utf8(name)); }
 
-std::string columnSql(const SqlResultColumn& c) {
-    return c.sqlName.empty() ? quote(c.name) : c.sqlName;
-}
+std::string columnSql(const SqlResultColumn& c) { return c.sqlName.empty() ? quote(c.name) : c.sqlName; }
 
 Writer::TableFound Writer::findTable(wstring_view name, size_t offset) {
     auto info = catalog_.table(name);
     if (!info) {
-        semantic(std::string(is_temp_table_name(name) ? "no temporary table " : "no table ") +
-                     utf8(name),
-                 offset);
+        semantic(std::string(is_temp_table_name(name) ? "no temporary table " : "no table ") + utf8(name), offset);
     }
     bool known = false;
     for (const auto& t : tables_) known = known || sql_names_equal(t, name);
@@ -87,8 +79,7 @@ Tx Writer::column(const SqlExpr& e, const Scope& scope) {
         return t;
     }
     if (!e.qualifier.empty()) {
-        semantic("no table or alias " + utf8(e.qualifier) + " for column " + utf8(e.text),
-                 e.offset);
+        semantic("no table or alias " + utf8(e.qualifier) + " for column " + utf8(e.text), e.offset);
     }
     semantic("no column " + utf8(e.text), e.offset);
 }

@@ -15,8 +15,7 @@ std::string Writer::storedForm(const Tx& v, const SqlResultColumn* target) {
         // Values are rounded to the column's scale and checked against its precision.
         if (v.constant) {
             try {
-                return numeric_sql_literal(
-                    v.constant->fitted(target->type.length, target->type.scale));
+                return numeric_sql_literal(v.constant->fitted(target->type.length, target->type.scale));
             } catch (const SqlDecimalError& err) {
                 throw SqlError(SqlError::Kind::Semantic, utf8(err.text()));
             }
@@ -27,10 +26,9 @@ std::string Writer::storedForm(const Tx& v, const SqlResultColumn* target) {
     if (target && !v.nullLiteral && target->type.length > 0 &&
         (target->type.kind == SqlTypeKind::String || target->type.kind == SqlTypeKind::Binary)) {
         // Longer values are refused, never cut; fixed lengths are padded as the engine pads.
-        const char* fn =
-            target->type.kind == SqlTypeKind::String ? "lx_fit_string(" : "lx_fit_binary(";
-        return fn + v.sql + ", " + std::to_string(target->type.length) + ", " +
-               (target->type.varying ? "0" : "1") + ")";
+        const char* fn = target->type.kind == SqlTypeKind::String ? "lx_fit_string(" : "lx_fit_binary(";
+        return fn + v.sql + ", " + std::to_string(target->type.length) + ", " + (target->type.varying ? "0" : "1") +
+               ")";
     }
     if (v.type.kind == SqlTypeKind::Numeric && (v.intCells || v.constant)) {
         return encoded(v);
@@ -41,9 +39,9 @@ std::string Writer::storedForm(const Tx& v, const SqlResultColumn* target) {
 // Whether an expression holds an aggregate of its own query (not one of a subquery).
 bool Writer::hasAggregate(const SqlExpr& top) {
     return !walkNodes(top, [](const SqlExpr& e) {
-        const bool aggregate = e.kind == SqlExprKind::Function &&
-                               (e.text == u"SUM" || e.text == u"AVG" || e.text == u"MIN" ||
-                                e.text == u"MAX" || e.text == u"COUNT");
+        const bool aggregate =
+            e.kind == SqlExprKind::Function &&
+            (e.text == u"SUM" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX" || e.text == u"COUNT");
         return aggregate ? Walk::Stop : Walk::Into;
     });
 }
@@ -60,11 +58,9 @@ namespace {
 // Whether SQLite reads a GROUP BY or ORDER BY term as a result column's number: an integer literal,
 // with a sign or brackets around it.
 bool read_as_column_number(std::string_view term) {
-    while (term.size() >= 2 && term.front() == '(' && term.back() == ')')
-        term = term.substr(1, term.size() - 2);
+    while (term.size() >= 2 && term.front() == '(' && term.back() == ')') term = term.substr(1, term.size() - 2);
     if (!term.empty() && (term.front() == '-' || term.front() == '+')) term.remove_prefix(1);
-    return !term.empty() && std::all_of(term.begin(), term.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !term.empty() && std::all_of(term.begin(), term.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -88,8 +84,7 @@ Tx Writer::groupOrOrderTerm(Tx t, const CoreOut& core) {
     return t;
 }
 
-Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const Targets& targets,
-                             bool ordered) {
+Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const Targets& targets, bool ordered) {
     CoreOut out;
     out.scope.parent = parent;
     std::string from = fromList(c.from, out.scope);
@@ -123,17 +118,15 @@ Writer::CoreOut Writer::core(const SqlSelectCore& c, const Scope* parent, const 
         if (col.name.empty() && item.expr->kind == SqlExprKind::Column) col.name = item.expr->text;
         if (item.expr->kind == SqlExprKind::Identity) {
             if (!targets.into) {
-                semantic("IDENTITY is allowed only in the select list of SELECT ... INTO",
-                         item.expr->offset);
+                semantic("IDENTITY is allowed only in the select list of SELECT ... INTO", item.expr->offset);
             }
             items += "NULL";
             col.type = SqlType::numeric(10, 0);
             col.integerCells = true;
             out.identity.push_back(true);
         } else {
-            const SqlResultColumn* target = targets.columns && position < targets.columns->size()
-                                                ? &(*targets.columns)[position]
-                                                : nullptr;
+            const SqlResultColumn* target =
+                targets.columns && position < targets.columns->size() ? &(*targets.columns)[position] : nullptr;
             Tx v = expr(*item.expr, out.scope, target ? &target->type : nullptr);
             col.type = v.type;
             col.integerCells = v.intCells;
@@ -239,8 +232,7 @@ std::string Writer::orderBy(const SqlSelect& sel, const CoreOut& first, bool com
                 if (sql_names_equal(c.name, e.text)) named = &c;
             }
             if (!named) {
-                semantic("ORDER BY of a UNION must name a result column: " + utf8(e.text),
-                         e.offset);
+                semantic("ORDER BY of a UNION must name a result column: " + utf8(e.text), e.offset);
             }
             term = quote(named->name);
             type = named->type;
@@ -266,8 +258,7 @@ std::string Writer::orderBy(const SqlSelect& sel, const CoreOut& first, bool com
 bool Writer::mixedNumberForms(const std::vector<CoreOut>& parts) {
     for (size_t k = 0; k < parts[0].columns.size(); ++k) {
         for (size_t i = 1; i < parts.size(); ++i) {
-            if (k < parts[i].columns.size() &&
-                parts[i].columns[k].integerCells != parts[0].columns[k].integerCells) {
+            if (k < parts[i].columns.size() && parts[i].columns[k].integerCells != parts[0].columns[k].integerCells) {
                 return true;
             }
         }
@@ -275,9 +266,7 @@ bool Writer::mixedNumberForms(const std::vector<CoreOut>& parts) {
     return false;
 }
 
-SelectOut Writer::select(const SqlSelect& sel, const Scope* parent) {
-    return select(sel, parent, Targets());
-}
+SelectOut Writer::select(const SqlSelect& sel, const Scope* parent) { return select(sel, parent, Targets()); }
 
 SelectOut Writer::select(const SqlSelect& sel, const Scope* parent, const Targets& targets) {
     const Level level(*this);
@@ -297,8 +286,7 @@ SelectOut Writer::select(const SqlSelect& sel, const Scope* parent, const Target
             semantic("the parts of a UNION select different numbers of columns", 0);
         }
     }
-    if (compound && !targets.into && !targets.columns && !targets.encodeNumbers &&
-        mixedNumberForms(parts)) {
+    if (compound && !targets.into && !targets.columns && !targets.encodeNumbers && mixedNumberForms(parts)) {
         // One column of a UNION must hold one form of number in every part.
         Targets encode = targets;
         encode.encodeNumbers = true;
@@ -357,8 +345,7 @@ void Writer::selectStatement(const SqlSelect& sel, SqlTranslation& out) {
         if (c.name.empty()) c.name = u"NoName";
         for (size_t j = 0; j < k; ++j) {
             if (sql_names_equal(s.columns[j].name, c.name)) {
-                semantic("the column name " + utf8(c.name) + " is used twice in SELECT ... INTO",
-                         0);
+                semantic("the column name " + utf8(c.name) + " is used twice in SELECT ... INTO", 0);
             }
         }
         if (k < items.size() && items[k].expr && items[k].expr->kind == SqlExprKind::Identity) {

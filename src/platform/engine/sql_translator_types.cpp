@@ -9,20 +9,13 @@ namespace lodrix::sql_translation {
 
 const char* kindName(SqlTypeKind k) {
     switch (k) {
-        case SqlTypeKind::Unknown:
-            return "an untyped value";
-        case SqlTypeKind::Logical:
-            return "LOGICAL";
-        case SqlTypeKind::Numeric:
-            return "NUMERIC";
-        case SqlTypeKind::DateTime:
-            return "DATETIME";
-        case SqlTypeKind::String:
-            return "a string";
-        case SqlTypeKind::Binary:
-            return "a binary value";
-        case SqlTypeKind::RowVersion:
-            return "ROWVERSION";
+        case SqlTypeKind::Unknown: return "an untyped value";
+        case SqlTypeKind::Logical: return "LOGICAL";
+        case SqlTypeKind::Numeric: return "NUMERIC";
+        case SqlTypeKind::DateTime: return "DATETIME";
+        case SqlTypeKind::String: return "a string";
+        case SqlTypeKind::Binary: return "a binary value";
+        case SqlTypeKind::RowVersion: return "ROWVERSION";
     }
     return "?";
 }
@@ -47,12 +40,9 @@ bool isLiteral(const SqlExpr& e) {
         case SqlExprKind::Null:
         case SqlExprKind::True:
         case SqlExprKind::False:
-        case SqlExprKind::Parameter:
-            return true;
-        case SqlExprKind::Cast:
-            return e.args[0]->kind == SqlExprKind::Null;
-        default:
-            return false;
+        case SqlExprKind::Parameter: return true;
+        case SqlExprKind::Cast: return e.args[0]->kind == SqlExprKind::Null;
+        default: return false;
     }
 }
 
@@ -132,13 +122,10 @@ Tx Writer::binaryLiteral(const SqlExpr& e, const SqlType* hint) {
 Tx Writer::literal(const SqlExpr& e, const SqlType* hint) {
     Tx t;
     switch (e.kind) {
-        case SqlExprKind::Number:
-            return number(e, hint);
-        case SqlExprKind::Binary:
-            return binaryLiteral(e, hint);
+        case SqlExprKind::Number: return number(e, hint);
+        case SqlExprKind::Binary: return binaryLiteral(e, hint);
         case SqlExprKind::String:
-            if (e.text.find(u'\0') != wstring::npos)
-                throw SqlError(SqlError::Kind::Semantic, string_holds_nul);
+            if (e.text.find(u'\0') != wstring::npos) throw SqlError(SqlError::Kind::Semantic, string_holds_nul);
             t.sql = stringLiteral(e.text);
             t.type = SqlType::string(int(e.text.size()), true, false);
             t.text = e.text;
@@ -164,9 +151,7 @@ Tx Writer::literal(const SqlExpr& e, const SqlType* hint) {
             t.sql = "?" + std::to_string(e.index + 1);
             if (hint) t.type = *hint;
             return t;
-        default:
-            assert(false);
-            return t;
+        default: assert(false); return t;
     }
 }
 
@@ -213,14 +198,13 @@ Tx Writer::cast(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
                 t.sql = a.sql;
                 return t;
             }
-            t.sql = "lx_cast_string(" + a.sql + ", " + std::to_string(int(a.type.kind)) + ", " +
-                    len + ", " + (to.varying ? "0" : "1") + ")";
+            t.sql = "lx_cast_string(" + a.sql + ", " + std::to_string(int(a.type.kind)) + ", " + len + ", " +
+                    (to.varying ? "0" : "1") + ")";
             return t;
         case SqlTypeKind::Binary:
             t.sql = "lx_cast_binary(" + a.sql + ", " + len + ", " + (to.varying ? "0" : "1") + ")";
             return t;
-        default:
-            unsupported(std::string("CAST to ") + kindName(to.kind), e.offset);
+        default: unsupported(std::string("CAST to ") + kindName(to.kind), e.offset);
     }
 }
 

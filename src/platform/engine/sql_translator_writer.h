@@ -28,8 +28,8 @@ using core::wstring_view;
 struct Tx {
     std::string sql;
     SqlType type;
-    bool intCells = false;  // NUMERIC held as a plain SQLite integer (COUNT, DATEPART, IDENTITY)
-    bool atomic = true;     // needs no parentheses as an operand
+    bool intCells = false;               // NUMERIC held as a plain SQLite integer (COUNT, DATEPART, IDENTITY)
+    bool atomic = true;                  // needs no parentheses as an operand
     std::optional<SqlDecimal> constant;  // a NUMERIC literal's value
     bool nullLiteral = false;
     bool aggregate = false;
@@ -76,24 +76,22 @@ std::string collationOf(const SqlType& type, bool intCells);
 
 // sql_translator_expressions.cpp
 std::string paren(const Tx& t);
-std::string joined_terms(const std::vector<std::string>& terms, size_t from, size_t to,
-                         std::string_view separator);
+std::string joined_terms(const std::vector<std::string>& terms, size_t from, size_t to, std::string_view separator);
 std::string joined_chain(std::vector<std::string> terms, std::string_view separator);
 
 // sql_translator_arithmetic.cpp
 std::string chained_call(std::string_view function, const std::vector<std::string>& steps,
                          const std::vector<std::string>& terms);
-std::string numbers_call(const std::vector<std::string>& steps,
-                         const std::vector<std::string>& terms);
+std::string numbers_call(const std::vector<std::string>& steps, const std::vector<std::string>& terms);
 
 class Writer {
-  public:
+public:
     Writer(const SqlCatalog& catalog, bool bindBinaryLiterals)
         : catalog_(catalog), bindBinaryLiterals_(bindBinaryLiterals) {}
 
     SqlTranslation statement(const SqlStatement& st);
 
-  private:
+private:
     struct TableFound {
         std::string sqlName;
         std::vector<SqlResultColumn> columns;
@@ -104,19 +102,18 @@ class Writer {
     // One level of the translation's recursion (expressions, subqueries, derived tables): refused
     // when the thread's stack runs short, as the parser refuses.
     class Level {
-      public:
+    public:
         explicit Level(Writer& writer) : writer_(writer) {
             if (core::stack_short(++writer_.depth_)) {
                 --writer_.depth_;
-                throw SqlError(SqlError::Kind::Limit,
-                               "statement nested too deep for the thread's stack");
+                throw SqlError(SqlError::Kind::Limit, "statement nested too deep for the thread's stack");
             }
         }
         ~Level() { --writer_.depth_; }
         Level(const Level&) = delete;
         Level& operator=(const Level&) = delete;
 
-      private:
+    private:
         Writer& writer_;
     };
 
@@ -185,8 +182,7 @@ class Writer {
     // Expressions (sql_translator_expressions.cpp).
     Tx expr(const SqlExpr& e, const Scope& scope, const SqlType* hint = nullptr);
     Tx condition(const SqlExpr& e, const Scope& scope);
-    std::pair<Tx, Tx> operands(const SqlExpr& a, const SqlExpr& b, const Scope& scope,
-                               const SqlType* hint);
+    std::pair<Tx, Tx> operands(const SqlExpr& a, const SqlExpr& b, const Scope& scope, const SqlType* hint);
     Tx negate(const SqlExpr& e, const Scope& scope);
     Tx binary(const SqlExpr& e, const Scope& scope, const SqlType* hint);
     Tx caseExpr(const SqlExpr& e, const Scope& scope, const SqlType* hint);
@@ -226,8 +222,7 @@ class Writer {
     static bool isNumericCast(const SqlExpr& e);
     static std::vector<const SqlExpr*> chainSteps(const SqlExpr& top);
     Tx arithmetic(const SqlExpr& e, const Scope& scope, const SqlType* hint);
-    Tx arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope& scope,
-                       const SqlType* hint);
+    Tx arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope& scope, const SqlType* hint);
     Tx castStep(const SqlExpr& node, Tx a, OpenChain& chain);
     static void closeChain(Tx& t, OpenChain& chain);
     Tx arithmeticStep(const SqlExpr& node, Tx a, const Tx& b, OpenChain& chain);
@@ -250,8 +245,7 @@ class Writer {
     std::string fromList(const std::vector<SqlTableRefPtr>& list, Scope& scope);
     static bool onlySummed(const SqlExpr& top, const wstring& alias, const wstring& other,
                            std::vector<wstring>& summed);
-    static SummedFirst summedFirstOf(const SqlSelectCore& c,
-                                     const std::vector<SqlOrderItem>& orderBy);
+    static SummedFirst summedFirstOf(const SqlSelectCore& c, const std::vector<SqlOrderItem>& orderBy);
     std::optional<std::string> summedFirst(const Source& source, const std::string& sqlName) const;
 
     // SELECT (sql_translator_select.cpp).
@@ -259,8 +253,7 @@ class Writer {
     static bool hasAggregate(const SqlExpr& top);
     static bool selectsAggregate(const SqlSelectCore& c);
     static Tx groupOrOrderTerm(Tx t, const CoreOut& core);
-    CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets,
-                 bool ordered);
+    CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets, bool ordered);
     std::string orderBy(const SqlSelect& sel, const CoreOut& first, bool compound);
     static bool mixedNumberForms(const std::vector<CoreOut>& parts);
     SelectOut select(const SqlSelect& sel, const Scope* parent);

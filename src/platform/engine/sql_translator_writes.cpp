@@ -35,18 +35,13 @@ std::vector<SqlResultColumn> Writer::targetColumns(const SqlStatement& st, const
 std::string Writer::emptyValue(const SqlResultColumn& c) {
     if (c.nullable) return "NULL";
     switch (c.type.kind) {
-        case SqlTypeKind::Numeric:
-            return "'0'";
+        case SqlTypeKind::Numeric: return "'0'";
         case SqlTypeKind::String:
-            return c.type.varying || c.type.length == 0
-                       ? "''"
-                       : "'" + std::string(size_t(c.type.length), ' ') + "'";
+            return c.type.varying || c.type.length == 0 ? "''" : "'" + std::string(size_t(c.type.length), ' ') + "'";
         case SqlTypeKind::Binary:
-            return c.type.varying || c.type.length == 0
-                       ? "X''"
-                       : "X'" + std::string(size_t(c.type.length) * 2, '0') + "'";
-        default:
-            return "0";
+            return c.type.varying || c.type.length == 0 ? "X''"
+                                                        : "X'" + std::string(size_t(c.type.length) * 2, '0') + "'";
+        default: return "0";
     }
 }
 
@@ -73,9 +68,8 @@ void Writer::insert(const SqlStatement& st, SqlTranslation& out) {
         for (const auto& n : cols) named = named || sql_names_equal(n.name, c.name);
         if (named) continue;
         names += (names.empty() ? "" : ", ") + columnSql(c);
-        extra += ", " + (c.type.kind == SqlTypeKind::RowVersion
-                             ? "?" + std::to_string(st.parameterCount + 1)
-                             : emptyValue(c));
+        extra += ", " +
+                 (c.type.kind == SqlTypeKind::RowVersion ? "?" + std::to_string(st.parameterCount + 1) : emptyValue(c));
     }
     std::string body;
     if (st.select) {
@@ -87,8 +81,7 @@ void Writer::insert(const SqlStatement& st, SqlTranslation& out) {
                 ++n;
             }
             if (n != cols.size()) {
-                semantic("INSERT names " + std::to_string(cols.size()) + " columns but selects " +
-                             std::to_string(n),
+                semantic("INSERT names " + std::to_string(cols.size()) + " columns but selects " + std::to_string(n),
                          0);
             }
         }
@@ -150,8 +143,8 @@ void Writer::update(const SqlStatement& st, SqlTranslation& out) {
     }
     inner += " FROM " + from;
     if (st.where) inner += " WHERE " + condition(*st.where, scope).sql;
-    out.sql = "UPDATE " + t.sqlName + " AS \"_t\" SET " + sets + " FROM (" + inner +
-              ") AS \"_s\" WHERE \"_t\"." + t.rowId + " = \"_s\".\"_rid\"";
+    out.sql = "UPDATE " + t.sqlName + " AS \"_t\" SET " + sets + " FROM (" + inner + ") AS \"_s\" WHERE \"_t\"." +
+              t.rowId + " = \"_s\".\"_rid\"";
     out.tables = tables_;
 }
 
@@ -165,16 +158,14 @@ const Source* Writer::targetOf(const SqlStatement& st, const Scope& scope, const
         }
     }
     if (!target || target->rowId.empty()) {
-        semantic(
-            "the target " + utf8(st.table) + " of " + verb + " is not a table of its FROM list", 0);
+        semantic("the target " + utf8(st.table) + " of " + verb + " is not a table of its FROM list", 0);
     }
     if (count > 1) semantic("the target " + utf8(st.table) + " of " + verb + " is ambiguous", 0);
     return target;
 }
 
 const SqlTableRef* Writer::refOfSource(const SqlStatement& st, const Source& target) {
-    std::function<const SqlTableRef*(const SqlTableRef&)> walk =
-        [&](const SqlTableRef& r) -> const SqlTableRef* {
+    std::function<const SqlTableRef*(const SqlTableRef&)> walk = [&](const SqlTableRef& r) -> const SqlTableRef* {
         if (r.kind == SqlTableRef::Kind::Table) {
             wstring alias = r.alias.empty() ? r.name : r.alias;
             return sql_names_equal(alias, target.alias) ? &r : nullptr;
@@ -209,8 +200,7 @@ std::string Writer::assignments(const SqlStatement& st, const Scope& scope, cons
     for (size_t k = 0; k < st.assignments.size(); ++k) {
         const auto& a = st.assignments[k];
         if (!a.qualifier.empty() && !sql_names_equal(a.qualifier, st.table)) {
-            semantic("UPDATE of " + utf8(st.table) + " assigns a column of " + utf8(a.qualifier),
-                     a.value->offset);
+            semantic("UPDATE of " + utf8(st.table) + " assigns a column of " + utf8(a.qualifier), a.value->offset);
         }
         const SqlResultColumn* col = nullptr;
         for (const auto& c : t.columns) {
@@ -220,8 +210,7 @@ std::string Writer::assignments(const SqlStatement& st, const Scope& scope, cons
             semantic("no column " + utf8(a.column) + " in " + utf8(st.table), a.value->offset);
         }
         if (col->type.kind == SqlTypeKind::RowVersion) {
-            semantic("the row version column " + utf8(a.column) + " is written by the engine",
-                     a.value->offset);
+            semantic("the row version column " + utf8(a.column) + " is written by the engine", a.value->offset);
         }
         for (size_t j = 0; j < k; ++j) {
             if (sql_names_equal(st.assignments[j].column, a.column)) {
@@ -242,8 +231,7 @@ std::string Writer::assignments(const SqlStatement& st, const Scope& scope, cons
     // Every change of a record gives it a new row version.
     for (const auto& c : t.columns) {
         if (c.type.kind != SqlTypeKind::RowVersion || out.rowVersionTable.empty()) continue;
-        sets += (sets.empty() ? "" : ", ") + columnSql(c) + " = ?" +
-                std::to_string(st.parameterCount + 1);
+        sets += (sets.empty() ? "" : ", ") + columnSql(c) + " = ?" + std::to_string(st.parameterCount + 1);
     }
     return sets;
 }

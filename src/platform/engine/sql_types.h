@@ -27,15 +27,11 @@ struct SqlType {
     bool varying = false;
     bool nocase = false;  // strings compared without regard to case, in the locale's order
 
-    static SqlType numeric(int precision, int scale) {
-        return {SqlTypeKind::Numeric, precision, scale, false, false};
-    }
+    static SqlType numeric(int precision, int scale) { return {SqlTypeKind::Numeric, precision, scale, false, false}; }
     static SqlType string(int length, bool varying, bool nocase = true) {
         return {SqlTypeKind::String, length, 0, varying, nocase};
     }
-    static SqlType binary(int length, bool varying) {
-        return {SqlTypeKind::Binary, length, 0, varying, false};
-    }
+    static SqlType binary(int length, bool varying) { return {SqlTypeKind::Binary, length, 0, varying, false}; }
     static SqlType of(SqlTypeKind kind) { return {kind, 0, 0, false, false}; }
     bool operator==(const SqlType&) const = default;
 };
@@ -44,7 +40,7 @@ struct SqlColumnInfo {
     core::wstring name;
     SqlType type;
     bool nullable = true;
-    std::string sqlName;  // the column as SQL text names it (quoted); empty: the quoted name
+    std::string sqlName;   // the column as SQL text names it (quoted); empty: the quoted name
     bool indexed = false;  // a column of some index of its table (see SqlTranslator)
 };
 
@@ -61,7 +57,7 @@ struct SqlTableInfo {
 // The tables a statement may name (names compare without regard to letter case), and the few
 // services of the storage that statements need.
 class SqlCatalog {
-  public:
+public:
     virtual ~SqlCatalog() = default;
     virtual std::optional<SqlTableInfo> table(core::wstring_view name) const = 0;
     // Identifies the current definition of a table: it changes whenever the table is created,
@@ -70,8 +66,7 @@ class SqlCatalog {
     virtual const void* tableToken(core::wstring_view name) const = 0;
     // Creates a "#" table of the connection with these columns (all nullable); throws when the
     // name is taken.
-    virtual SqlTableInfo createTemporaryTable(const core::wstring& name,
-                                              const std::vector<SqlColumnInfo>& columns) = 0;
+    virtual SqlTableInfo createTemporaryTable(const core::wstring& name, const std::vector<SqlColumnInfo>& columns) = 0;
     // Drops a "#" table of the connection; a missing one is no error.
     virtual void dropTemporaryTable(const core::wstring& name) = 0;
     // The row version for the records a statement writes (a counter that only rises).

@@ -9,13 +9,9 @@
 
 namespace lodrix {
 
-std::string sql_numeric_text(const SqlDecimal& value) {
-    return value.toString();
-}
+std::string sql_numeric_text(const SqlDecimal& value) { return value.toString(); }
 
-std::optional<SqlDecimal> sql_numeric_parse(std::string_view text) {
-    return SqlDecimal::parse(text);
-}
+std::optional<SqlDecimal> sql_numeric_parse(std::string_view text) { return SqlDecimal::parse(text); }
 
 bool sql_numeric_units(std::string_view text, int64_t& units, int& scale) {
     constexpr int kMaxDigits = 18;  // any 18 digits fit 64 bits
@@ -26,8 +22,7 @@ bool sql_numeric_units(std::string_view text, int64_t& units, int& scale) {
     int digits = 0;
     const auto readDigits = [&] {
         const size_t from = i;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= kMaxDigits;
-             ++i, ++digits)
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= kMaxDigits; ++i, ++digits)
             value = value * 10 + uint64_t(text[i] - '0');
         return i - from;
     };
@@ -46,18 +41,15 @@ bool sql_numeric_units(std::string_view text, int64_t& units, int& scale) {
 
 std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_NULL:
-            return std::nullopt;
-        case SQLITE_INTEGER:
-            return SqlDecimal::fromInt(sqlite3_value_int64(v));
+        case SQLITE_NULL: return std::nullopt;
+        case SQLITE_INTEGER: return SqlDecimal::fromInt(sqlite3_value_int64(v));
         case SQLITE_TEXT: {
             auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             auto d = SqlDecimal::parse(std::string_view(p, size_t(sqlite3_value_bytes(v))));
             if (!d) throw SqlDecimalError("a value that is not a number was used as NUMERIC");
             return d;
         }
-        case SQLITE_BLOB:
-            throw SqlDecimalError("a binary value was used as NUMERIC");
+        case SQLITE_BLOB: throw SqlDecimalError("a binary value was used as NUMERIC");
         default:
             // Binary floating point never holds a NUMERIC value.
             throw SqlDecimalError("a floating-point value was used as NUMERIC");
@@ -69,9 +61,7 @@ void numeric_to_sqlite(sqlite3_context* ctx, const SqlDecimal& value) {
     sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-std::string numeric_sql_literal(const SqlDecimal& value) {
-    return "'" + sql_numeric_text(value) + "'";
-}
+std::string numeric_sql_literal(const SqlDecimal& value) { return "'" + sql_numeric_text(value) + "'"; }
 
 // Days from 0001-01-01 in the proleptic Gregorian calendar (H. Hinnant's civil-days algorithm,
 // moved to the year-1 epoch).
@@ -115,8 +105,8 @@ std::optional<int64_t> date_ticks(const SqlDateParts& p) {
     bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
     int dim = mdays[p.month - 1] + (p.month == 2 && leap);
     if (p.day < 1 || p.day > dim) return std::nullopt;
-    if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 ||
-        p.second > 59 || p.fraction < 0 || p.fraction >= ticks_per_second) {
+    if (p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 || p.fraction < 0 ||
+        p.fraction >= ticks_per_second) {
         return std::nullopt;
     }
     return days_from_civil(p.year, p.month, p.day) * ticks_per_day +
@@ -127,8 +117,8 @@ std::optional<int64_t> parse_timestamp(std::string_view text) {
     SqlDateParts p;
     char tail = 0;
     std::string s(text);
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &p.year, &p.month, &p.day, &p.hour,
-                    &p.minute, &p.second, &tail) != 6 ||
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &p.year, &p.month, &p.day, &p.hour, &p.minute, &p.second,
+                    &tail) != 6 ||
         s.size() != 19) {
         return std::nullopt;
     }

@@ -64,8 +64,8 @@ void function_left(sqlite3_context* context, int, sqlite3_value** argv) {
     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     int bytes = sqlite3_value_bytes(argv[0]);
     int64_t n = sqlite3_value_int64(argv[1]);
-    std::string prefix = utf8_prefix(std::string_view(text, static_cast<size_t>(bytes)),
-                                     n < 0 ? 0 : static_cast<size_t>(n));
+    std::string prefix =
+        utf8_prefix(std::string_view(text, static_cast<size_t>(bytes)), n < 0 ? 0 : static_cast<size_t>(n));
     sqlite3_result_text(context, prefix.data(), static_cast<int>(prefix.size()), SQLITE_TRANSIENT);
 }
 
@@ -129,8 +129,8 @@ void SqliteConnection::registerFunctions() {
     sqlite3_create_collation(db_, "LX_FOLD", SQLITE_UTF16, nullptr, collate_fold);
     sqlite3_create_collation(db_, "LX_NOCASE", SQLITE_UTF16, &collator_, collate_locale);
     sqlite3_create_collation(db_, "LX_NUMERIC", SQLITE_UTF8, nullptr, collate_decimal);
-    sqlite3_create_function(db_, "lx_left", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            function_left, nullptr, nullptr);
+    sqlite3_create_function(db_, "lx_left", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function_left, nullptr,
+                            nullptr);
 }
 
 void SqliteConnection::setCollator(const LocaleCollator* collator) { collator_ = collator; }
@@ -152,7 +152,8 @@ void SqliteConnection::raiseFailure(int sqliteCode, const std::string& text) con
         raise(schemaChange ? error_busy_schema : error_busy, fileName_);
     }
     // A damaged file is named beside what SQLite found, so the user knows which file it is.
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) raise(error_code_of(sqliteCode), fileName_ + ": " + text);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        raise(error_code_of(sqliteCode), fileName_ + ": " + text);
     raise(error_code_of(sqliteCode), text);
 }
 
@@ -171,8 +172,8 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const std::string& sql) {
     if (found != cache_.end() && !sqlite3_stmt_busy(found->second))
         return std::make_unique<Statement>(*this, found->second, false);
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &stmt, nullptr);
+    int rc =
+        sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) fail(rc, "");
     // While the cached statement is in use (a nested run of the same text) a second one serves.
     bool owned = found != cache_.end();
@@ -267,12 +268,14 @@ SqlValue Statement::column(int index) const {
         case SQLITE_BLOB: {
             const void* p = sqlite3_column_blob(stmt_, index);
             int n = sqlite3_column_bytes(stmt_, index);
-            return SqlValue::ofBlob(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string());
+            return SqlValue::ofBlob(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n))
+                                      : std::string());
         }
         default: {
             const unsigned char* p = sqlite3_column_text(stmt_, index);
             int n = sqlite3_column_bytes(stmt_, index);
-            return SqlValue::ofText(p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string());
+            return SqlValue::ofText(p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n))
+                                      : std::string());
         }
     }
 }

@@ -129,8 +129,9 @@ void encode_numeric_into(const ColumnDefinition& column, std::string_view decima
     }
     if (column.kind != kind_numeric) refuse(column, "a number for a column of another type");
     std::optional<std::string> fitted = fit_decimal(*canonical, column.length, column.scale);
-    if (!fitted) refuse(column, *canonical + " does not fit NUMERIC(" + std::to_string(column.length) + "," +
-                                    std::to_string(column.scale) + ")");
+    if (!fitted)
+        refuse(column, *canonical + " does not fit NUMERIC(" + std::to_string(column.length) + "," +
+                           std::to_string(column.scale) + ")");
     out = SqlValue::ofText(std::move(*fitted));
 }
 

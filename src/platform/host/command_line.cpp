@@ -52,8 +52,7 @@ const OptionSpec* find_option(const CommandSpec* command, const std::string& nam
 }
 
 // Applies a global option; false when the name is none.
-bool apply_global(GlobalOptions& globals, const OptionWord& option, const std::vector<std::string>& args,
-                  size_t& i) {
+bool apply_global(GlobalOptions& globals, const OptionWord& option, const std::vector<std::string>& args, size_t& i) {
     const std::string& name = option.name;
     const bool flag = name == "--password-stdin" || name == "--help" || name == "-h";
     if (flag && option.inlineValue) fail(ToolText::unexpected_value, {name});

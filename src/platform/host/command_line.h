@@ -23,8 +23,8 @@ struct GlobalOptions {
 
 struct Invocation {
     GlobalOptions globals;
-    const CommandSpec* command = nullptr;  // null with no command (help, or a usage error)
-    std::map<std::string, std::string> options;  // the command's own; a flag maps to ""; the last value
+    const CommandSpec* command = nullptr;                      // null with no command (help, or a usage error)
+    std::map<std::string, std::string> options;                // the command's own; a flag maps to ""; the last value
     std::map<std::string, std::vector<std::string>> repeated;  // the values of repeating options, in order
     std::vector<std::string> arguments;
 

@@ -17,8 +17,8 @@ namespace {
 const OptionSpec create_options[] = {{"--locale", true}};
 const OptionSpec sql_options[] = {{"-f", true}, {"--no-transaction", false}};
 const OptionSpec query_options[] = {{"-f", true}, {"--param", true, true}};
-const OptionSpec log_options[] = {{"--from", true}, {"--to", true}, {"--user", true}, {"--event", true},
-                                  {"--level", true}};
+const OptionSpec log_options[] = {
+    {"--from", true}, {"--to", true}, {"--user", true}, {"--event", true}, {"--level", true}};
 
 const char* const dir_names[] = {"DIR"};
 const char* const dir_file_names[] = {"DIR", "FILE"};

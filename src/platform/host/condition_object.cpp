@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 class ConditionObject final : public core::Implements<korvane::IConditionObject> {
-  public:
+public:
     void setCondition(core::IUnknown* holder) override {
         std::lock_guard<std::mutex> lock(mutex_);
         holder_ = core::InterfacePtr<core::IUnknown>(holder);
@@ -21,7 +21,7 @@ class ConditionObject final : public core::Implements<korvane::IConditionObject>
         return holder_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     core::InterfacePtr<core::IUnknown> holder_;
 };

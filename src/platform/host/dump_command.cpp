@@ -82,14 +82,11 @@ bool missing_or_empty(const std::filesystem::path& directory) {
 // link staying as it is. A loop of links is left as it is (the restore then fails on it).
 std::filesystem::path followed_links(std::filesystem::path path) {
     // "DIR/" names DIR: the staging folder goes beside it, named after it.
-    const auto named = [](std::filesystem::path p) {
-        return p.has_filename() ? p : p.parent_path();
-    };
+    const auto named = [](std::filesystem::path p) { return p.has_filename() ? p : p.parent_path(); };
     path = named(path);
     for (int depth = 0; depth < 40; ++depth) {
         std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error)
-            return path;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) || error) return path;
         const std::filesystem::path target = std::filesystem::read_symlink(path, error);
         if (error) return path;
         // A relative link is read from the folder that holds it, its own links followed (".."
@@ -117,7 +114,8 @@ int own_descriptor(const std::string& path) {
     for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         if (path.rfind(prefix, 0) != 0) continue;
         const std::string digits = path.substr(prefix.size());
-        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+        if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
         return std::stoi(digits);
     }
     return -1;
@@ -142,12 +140,10 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
     struct stat wanted = {};
     if (::stat(target.c_str(), &wanted) != 0) return false;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
         if (it->path().filename().string().rfind("Z7k5", 0) != 0) continue;
         struct stat own = {};
-        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev &&
-            own.st_ino == wanted.st_ino)
+        if (::stat(it->path().c_str(), &own) == 0 && own.st_dev == wanted.st_dev && own.st_ino == wanted.st_ino)
             return true;
     }
     return false;
@@ -156,8 +152,7 @@ bool is_infobase_file(const std::filesystem::path& directory, const std::string&
 // The path that an argument naming a file or folder names, made absolute; an empty one names
 // nothing, which is said in the system's own words with what the argument is.
 std::filesystem::path absolute_argument(const std::string& argument, ToolText refused) {
-    if (argument.empty())
-        throw core::Exception(tool_text(refused, {u"", system_error_text(ENOENT)}));
+    if (argument.empty()) throw core::Exception(tool_text(refused, {u"", system_error_text(ENOENT)}));
     return std::filesystem::absolute(argument);
 }
 
@@ -168,16 +163,14 @@ std::filesystem::path absolute_argument(const std::string& argument, ToolText re
 // itself, whatever its name (a descriptor the session opened is reached through "/proc/self/fd/N"
 // or a link to it). The descriptors the process was started with are the caller's.
 class OwnFiles {
-  public:
+public:
     // `skip`: a descriptor of the process that is the write's own (the stream being admitted).
     OwnFiles(const std::filesystem::path& directory, int skip = -1) {
         struct stat st = {};
         if (::stat(directory.c_str(), &st) == 0) folder_ = {st.st_dev, st.st_ino};
         std::error_code error;
-        for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
-             it.increment(error))
-            if (infobase_name(it->path().filename().string()) &&
-                ::stat(it->path().c_str(), &st) == 0)
+        for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+            if (infobase_name(it->path().filename().string()) && ::stat(it->path().c_str(), &st) == 0)
                 files_.push_back({st.st_dev, st.st_ino});
         DIR* listing = ::opendir("/proc/self/fd");
         if (listing == nullptr) return;
@@ -189,8 +182,7 @@ class OwnFiles {
             if (end == entry->d_name || *end != 0 || fd == own || fd == skip) continue;
             if (::fstat(static_cast<int>(fd), &st) != 0 || S_ISCHR(st.st_mode)) continue;
             const auto found = inherited().find(static_cast<int>(fd));
-            if (found != inherited().end() && found->second == std::make_pair(st.st_dev, st.st_ino))
-                continue;
+            if (found != inherited().end() && found->second == std::make_pair(st.st_dev, st.st_ino)) continue;
             files_.push_back({st.st_dev, st.st_ino});
         }
         ::closedir(listing);
@@ -199,8 +191,7 @@ class OwnFiles {
     static bool infobase_name(const std::string& name) { return name.rfind("Z7k5", 0) == 0; }
 
     bool holds(const struct stat& st) const {
-        return std::find(files_.begin(), files_.end(), std::make_pair(st.st_dev, st.st_ino)) !=
-               files_.end();
+        return std::find(files_.begin(), files_.end(), std::make_pair(st.st_dev, st.st_ino)) != files_.end();
     }
     // Whether a file at `file` (its links followed) lies in the infobase's folder under one of the
     // infobase's names, or is one of the files above.
@@ -208,12 +199,11 @@ class OwnFiles {
         struct stat st = {};
         if (::stat(file.c_str(), &st) == 0 && holds(st)) return true;
         const std::filesystem::path path(file);
-        return infobase_name(path.filename().string()) &&
-               ::stat(path.parent_path().c_str(), &st) == 0 &&
+        return infobase_name(path.filename().string()) && ::stat(path.parent_path().c_str(), &st) == 0 &&
                std::make_pair(st.st_dev, st.st_ino) == folder_;
     }
 
-  private:
+private:
     std::pair<dev_t, ino_t> folder_ = {};
     std::vector<std::pair<dev_t, ino_t>> files_;
 };
@@ -223,8 +213,8 @@ class OwnFiles {
 void refuse_file_as_folder(const std::string& argument, const std::filesystem::path& directory) {
     struct stat st = {};
     if (::stat(directory.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
-    throw core::Exception(tool_text(ToolText::infobase_folder_refused,
-                                    {core::from_utf8(argument), system_error_text(ENOTDIR)}));
+    throw core::Exception(
+        tool_text(ToolText::infobase_folder_refused, {core::from_utf8(argument), system_error_text(ENOTDIR)}));
 }
 
 // A regular file that does not begin as every infobase dump does is refused as a damaged dump,
@@ -311,11 +301,12 @@ void write_dump_to(const std::filesystem::path& directory, const std::string& ar
     };
     // A link to a descriptor of this process ("/proc/self/fd/N") that is not open names nothing
     // that could be written: it is refused as a descriptor never handed over.
-    if (const int linked = own_descriptor(link_target(path)); linked >= 0 && own_descriptor(path) < 0 &&
-                                                                 ::fcntl(linked, F_GETFD) < 0)
+    if (const int linked = own_descriptor(link_target(path));
+        linked >= 0 && own_descriptor(path) < 0 && ::fcntl(linked, F_GETFD) < 0)
         throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
     if (const int own = own_descriptor(path); own >= 0) {
-        if (!handed_over(own)) throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
+        if (!handed_over(own))
+            throw core::Exception(tool_text(ToolText::descriptor_not_given, {core::from_utf8(argument)}));
         admitDescriptor(own);
         auto out = core::open_stream_writer(own, url, false);
         write(out.get());
@@ -358,10 +349,10 @@ void DumpCommand::noteInheritedDescriptors() {
 int DumpCommand::dump(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& target = invocation.arguments.at(1);
-    refuse_infobase_file(
-        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
-        dump_target_path(target));
-    if (own_descriptor(dump_target_path(target)) < 0) refuse_unusable_dump_file(target, dump_target_path(target), false);
+    refuse_infobase_file(absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused), target,
+                         dump_target_path(target));
+    if (own_descriptor(dump_target_path(target)) < 0)
+        refuse_unusable_dump_file(target, dump_target_path(target), false);
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
@@ -377,14 +368,13 @@ int DumpCommand::dump(CommandContext& context) {
 
 int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
-    const std::filesystem::path directory =
-        followed_links(absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused)
-                           .lexically_normal());
-    const std::filesystem::path source =
-        absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
+    const std::filesystem::path directory = followed_links(
+        absolute_argument(invocation.arguments.at(0), ToolText::infobase_folder_refused).lexically_normal());
+    const std::filesystem::path source = absolute_argument(invocation.arguments.at(1), ToolText::dump_file_refused);
     refuse_infobase_file(directory, invocation.arguments.at(1), source.string());
     refuse_file_as_folder(invocation.arguments.at(0), directory);
-    if (own_descriptor(source.string()) < 0) refuse_unusable_dump_file(invocation.arguments.at(1), source.string(), true);
+    if (own_descriptor(source.string()) < 0)
+        refuse_unusable_dump_file(invocation.arguments.at(1), source.string(), true);
     refuse_other_than_dump(source.string());
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);

@@ -13,9 +13,9 @@ namespace host {
 class IClientServerService : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{85B915B8-77FB-41E5-9BBD-B09086BE99D3}");
-    virtual void reserved3() = 0;                  // slot 3
-    virtual void reserved4() = 0;                  // slot 4
-    virtual uint64_t changeCounter() = 0;          // slot 5: rises with every change on the server
+    virtual void reserved3() = 0;          // slot 3
+    virtual void reserved4() = 0;          // slot 4
+    virtual uint64_t changeCounter() = 0;  // slot 5: rises with every change on the server
 };
 
 // The client component of server infobases, created aggregated by the module's server stub: it

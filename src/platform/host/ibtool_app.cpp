@@ -80,15 +80,16 @@ int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpe
     }
     if (invocation.globals.help) {
         // A command's own help where one is named ("help sql", "sql --help"), else the whole usage.
-        core::wstring help = invocation.command != nullptr ? command_help_text(invocation.command->name) : core::wstring();
+        core::wstring help =
+            invocation.command != nullptr ? command_help_text(invocation.command->name) : core::wstring();
         if (help.empty()) help = tool_text(ToolText::usage);
         std::fputs(core::to_utf8(help).c_str(), out_);
         std::fflush(out_);
         return exit_done;
     }
     if (invocation.command == nullptr) {
-        printError(core::to_utf8(tool_text(ToolText::usage)) + "\nibtool: " +
-                   core::to_utf8(tool_text(ToolText::no_command)));
+        printError(core::to_utf8(tool_text(ToolText::usage)) +
+                   "\nibtool: " + core::to_utf8(tool_text(ToolText::no_command)));
         return exit_usage;
     }
     if (invocation.command->handler == nullptr) {

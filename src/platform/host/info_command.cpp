@@ -22,7 +22,8 @@ core::wstring joined_names(const auto& items) {
 void add_table(ResultTable& result, const korvane::IDBTable& table, const core::wstring& prefix) {
     const core::wstring name = prefix + table.name();
     result.rows.push_back({ResultCell::of(name), ResultCell::of(core::decimal(table.tableNumber())),
-                           ResultCell::of(joined_names(table.fields())), ResultCell::of(joined_names(table.indexes()))});
+                           ResultCell::of(joined_names(table.fields())),
+                           ResultCell::of(joined_names(table.indexes()))});
     for (const auto& nested : table.tables())
         if (nested) add_table(result, *nested, name + u".");
 }
@@ -41,8 +42,7 @@ ResultTable properties(korvane::IInfoBase& infoBase, int32_t generations) {
         row(u"restructuring",
             u"committed, the old generation is kept: REMOVE OLD GENERATION finishes it, REMOVE NEW GENERATION "
             u"undoes it");
-    else if (generations == 3)
-        row(u"restructuring", u"interrupted: RESTORE finishes or undoes it");
+    else if (generations == 3) row(u"restructuring", u"interrupted: RESTORE finishes or undoes it");
     return table;
 }
 

@@ -10,8 +10,8 @@
 
 #include "interfaces/infobase_service.h"
 #include "platform/core/guid_text.h"
-#include "platform/core/text.h"
 #include "platform/core/messages.h"
+#include "platform/core/text.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
 
@@ -22,8 +22,7 @@ namespace {
 std::string absolute_path(const std::string& directory) {
     // An empty name names no folder: the system's own answer to it.
     if (directory.empty())
-        throw core::Exception(tool_text(ToolText::infobase_folder_refused,
-                                        {u"", system_error_text(ENOENT)}));
+        throw core::Exception(tool_text(ToolText::infobase_folder_refused, {u"", system_error_text(ENOENT)}));
     return std::filesystem::absolute(directory).lexically_normal().string();
 }
 
@@ -32,9 +31,7 @@ std::string absolute_path(const std::string& directory) {
 void refuse_other_than_folder(const std::string& directory) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(directory, error);
-    if (status.type() == std::filesystem::file_type::not_found ||
-        std::filesystem::is_directory(status))
-        return;
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_directory(status)) return;
     const core::wstring cause = error ? system_error_text(error.value()) : system_error_text(ENOTDIR);
     throw core::Exception(tool_text(ToolText::infobase_folder_refused, {core::from_utf8(directory), cause}));
 }

@@ -40,10 +40,8 @@ std::string JsonWriter::quoted(core::wstring_view text) {
         const bool unitEscape = c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029;
         if (escape == nullptr && !unitEscape) continue;
         flushPlain(i);
-        if (escape != nullptr)
-            out += escape;
-        else
-            append_unit_escape(out, c);
+        if (escape != nullptr) out += escape;
+        else append_unit_escape(out, c);
         plainFrom = i + 1;
     }
     flushPlain(text.size());
@@ -100,9 +98,7 @@ void append_cell(std::string& out, const ResultCell& cell, const ResultColumn& c
         return;
     }
     switch (cell.kind) {
-        case CellKind::boolean:
-            out += cell.text == u"true" ? "true" : "false";
-            return;
+        case CellKind::boolean: out += cell.text == u"true" ? "true" : "false"; return;
         case CellKind::rows: {
             // A nested record set: its rows as arrays on the line of the enclosing row.
             out += '[';
@@ -115,8 +111,7 @@ void append_cell(std::string& out, const ResultCell& cell, const ResultColumn& c
             return;
         }
         case CellKind::number:
-        case CellKind::text:
-            break;
+        case CellKind::text: break;
     }
     const bool number = cell.kind == CellKind::number || column.numeric;
     out += number && JsonWriter::isJsonNumber(cell.text) ? core::to_utf8(cell.text) : JsonWriter::quoted(cell.text);

@@ -95,8 +95,8 @@ std::optional<core::Date> LogCommand::parseDate(const std::string& text, bool en
     }
     const core::Date date(year, month, day, hour, minute, second);
     // Parts that name no real moment give the empty date.
-    if (date.isEmpty() || date.year() != year || date.month() != month || date.day() != day ||
-        date.hour() != hour || date.minute() != minute || date.second() != second)
+    if (date.isEmpty() || date.year() != year || date.month() != month || date.day() != day || date.hour() != hour ||
+        date.minute() != minute || date.second() != second)
         return std::nullopt;
     return dayOnly && end ? date.endOfDay() : date;
 }
@@ -127,20 +127,27 @@ korvane::EventLogFilter LogCommand::filter(const Invocation& invocation, const U
 
 ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
     ResultTable table;
-    table.columns = {{u"date", false},        {u"session", true},  {u"user", false},     {u"computer", false},
-                     {u"application", false}, {u"event", false},   {u"level", false},    {u"comment", false},
-                     {u"metadata", false},    {u"data", false},    {u"data_presentation", false}};
+    table.columns = {{u"date", false},     {u"session", true},           {u"user", false},
+                     {u"computer", false}, {u"application", false},      {u"event", false},
+                     {u"level", false},    {u"comment", false},          {u"metadata", false},
+                     {u"data", false},     {u"data_presentation", false}};
     appendRows(table, records);
     return table;
 }
 
 void LogCommand::appendRows(ResultTable& table, const std::vector<EventLogRecord>& records) {
     for (const EventLogRecord& record : records) {
-        std::vector<core::wstring> texts = {
-            date_text(record.date),  core::decimal(record.sessionNumber), guid_text(record.user),
-            record.computer,         record.application,                  record.event.id,
-            level_text(record.event.level), record.comment,              guid_text(record.metadata),
-            data_text(record),       record.dataPresentation};
+        std::vector<core::wstring> texts = {date_text(record.date),
+                                            core::decimal(record.sessionNumber),
+                                            guid_text(record.user),
+                                            record.computer,
+                                            record.application,
+                                            record.event.id,
+                                            level_text(record.event.level),
+                                            record.comment,
+                                            guid_text(record.metadata),
+                                            data_text(record),
+                                            record.dataPresentation};
         auto& row = table.rows.emplace_back();
         for (core::wstring& text : texts) row.push_back(ResultCell::of(std::move(text)));
     }
@@ -163,8 +170,7 @@ core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& dire
     // users manager, and with it the Administration right.
     const std::optional<core::GUID> id = core::from_string(user);
     korvane::InfoBaseUser current;
-    if (session.infoBase().currentUser(current) &&
-        (id ? *id == current.id : core::equals_nocase(current.name, user)))
+    if (session.infoBase().currentUser(current) && (id ? *id == current.id : core::equals_nocase(current.name, user)))
         return current.id;
     core::InterfacePtr<korvane::IUserMngr> manager = session.usersManager();
     // An id stands as it is: the log keeps the records of users who have been deleted since.
@@ -221,8 +227,7 @@ int LogCommand::run(CommandContext& context) {
     core::SCOM_Process& process = context.process();
     // The log's read-only open makes a missing file before it looks: a reader leaves nothing behind.
     std::error_code error;
-    if (!std::filesystem::exists(directory / "Z7k5.log", error) && !error)
-        throw core::FileException(1, url.text());
+    if (!std::filesystem::exists(directory / "Z7k5.log", error) && !error) throw core::FileException(1, url.text());
 
     // The records are read whole and the log let go before a line is written: the log's read-only
     // open refuses writers, and a reader of the output (a pager left open) takes as long as it
@@ -233,8 +238,7 @@ int LogCommand::run(CommandContext& context) {
         // A null infobase id opens the log of any infobase.
         fileOpen->open(url, core::GUID{}, korvane::log_open_read_only);
         auto file = fileOpen.query<korvane::IEventLogFile>();
-        auto dictionaryInit =
-            create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
+        auto dictionaryInit = create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
         dictionaryInit->attach(file.get());
         auto dictionary = dictionaryInit.query<korvane::IEventLogDictionary>();
         auto logInit = create<korvane::IEventLogInit>(process, korvane::CLSID_EventLog);

@@ -19,8 +19,7 @@ const char usage[] =
     "Loads the module (default: libkorvane.so beside k5boot), registers its classes, revokes them\n"
     "and says in one line how many there were; --classes lists every class id with its names.\n";
 
-void list_classes(const core::SCOM_Process& process, const std::vector<core::GUID>& classes,
-                  const char* title) {
+void list_classes(const core::SCOM_Process& process, const std::vector<core::GUID>& classes, const char* title) {
     std::printf("%s: %zu classes\n", title, classes.size());
     for (const core::GUID& id : classes) {
         std::string line = "  " + core::to_utf8(core::to_string(id));
@@ -30,8 +29,7 @@ void list_classes(const core::SCOM_Process& process, const std::vector<core::GUI
 }
 
 // The classes registered now that were not registered before.
-std::vector<core::GUID> added_since(const core::SCOM_Process& process,
-                                    const std::vector<core::GUID>& before) {
+std::vector<core::GUID> added_since(const core::SCOM_Process& process, const std::vector<core::GUID>& before) {
     std::vector<core::GUID> added;
     for (const core::GUID& id : process.registeredClasses())
         if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
@@ -55,9 +53,10 @@ int run(const std::string& modulePath, bool listClasses) {
         if (listClasses) {
             list_classes(*process, left, "module, after SCOM_Main(1)");
         } else {
-            std::printf("k5boot: loaded %s: %zu module classes registered beside %zu of the platform, "
-                        "%zu left after unregistering\n",
-                        module.path().c_str(), registered.size(), platform.size(), left.size());
+            std::printf(
+                "k5boot: loaded %s: %zu module classes registered beside %zu of the platform, "
+                "%zu left after unregistering\n",
+                module.path().c_str(), registered.size(), platform.size(), left.size());
         }
     } catch (const std::exception& e) {
         // An error the module raised is an object of the module: its text is taken before the

@@ -274,8 +274,6 @@ const MessageText kEngineSqlMessages[] = {
 
 }  // namespace
 
-std::span<const MessageText> engine_sql_messages() {
-    return kEngineSqlMessages;
-}
+std::span<const MessageText> engine_sql_messages() { return kEngineSqlMessages; }
 
 }  // namespace host

@@ -213,8 +213,6 @@ const MessageText kInfobaseMessages[] = {
 
 }  // namespace
 
-std::span<const MessageText> infobase_messages() {
-    return kInfobaseMessages;
-}
+std::span<const MessageText> infobase_messages() { return kInfobaseMessages; }
 
 }  // namespace host

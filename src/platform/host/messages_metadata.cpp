@@ -234,8 +234,6 @@ const MessageText kMetadataMessages[] = {
 
 }  // namespace
 
-std::span<const MessageText> metadata_messages() {
-    return kMetadataMessages;
-}
+std::span<const MessageText> metadata_messages() { return kMetadataMessages; }
 
 }  // namespace host

@@ -93,8 +93,6 @@ const MessageText kQueryMessages[] = {
 
 }  // namespace
 
-std::span<const MessageText> query_messages() {
-    return kQueryMessages;
-}
+std::span<const MessageText> query_messages() { return kQueryMessages; }
 
 }  // namespace host

@@ -54,8 +54,7 @@ public:
         struct sigaction action {};
         action.sa_handler = restore_terminal_and_reraise;
         sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(restored_signals); ++i)
-            sigaction(restored_signals[i], &action, &previous_[i]);
+        for (size_t i = 0; i < std::size(restored_signals); ++i) sigaction(restored_signals[i], &action, &previous_[i]);
         g_restoreFd = fd;
         tcsetattr(fd, TCSAFLUSH, &quiet);
     }
@@ -70,7 +69,7 @@ public:
 
 private:
     int fd_;
-    struct sigaction previous_[std::size(restored_signals)] {};
+    struct sigaction previous_[std::size(restored_signals)]{};
 };
 
 }  // namespace

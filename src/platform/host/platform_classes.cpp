@@ -1,44 +1,44 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
-#include "platform/host/recording_stand_ins.h"
-#include "platform/host/condition_object.h"
-#include "platform/host/schema_table_sources.h"
-#include "interfaces/table_source.h"
-#include "interfaces/table_condition.h"
 
+#include "interfaces/table_condition.h"
+#include "interfaces/table_source.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/cipher_stream.h"
+#include "platform/core/collection_types.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
-#include "platform/core/collection_types.h"
 #include "platform/core/digest.h"
 #include "platform/core/enumerator.h"
-#include "platform/core/key_and_value.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
-#include "platform/core/local_string.h"
+#include "platform/core/key_and_value.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/local_string.h"
 #include "platform/core/locale_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
-#include "platform/core/rows_collection.h"
 #include "platform/core/picture.h"
 #include "platform/core/random_service.h"
+#include "platform/core/rows_collection.h"
 #include "platform/core/settings.h"
 #include "platform/core/sort_direction.h"
+#include "platform/core/storage_exception.h"
 #include "platform/core/structure.h"
+#include "platform/core/temp_file.h"
 #include "platform/core/value_array.h"
 #include "platform/core/value_class.h"
 #include "platform/core/value_list.h"
 #include "platform/core/value_table_ds.h"
 #include "platform/core/value_tree.h"
-#include "platform/core/storage_exception.h"
-#include "platform/core/temp_file.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
+#include "platform/host/condition_object.h"
+#include "platform/host/recording_stand_ins.h"
+#include "platform/host/schema_table_sources.h"
 
 namespace host {
 
@@ -78,21 +78,17 @@ const core::CategoryMapEntry* table_provider_categories() {
 }
 
 const core::SCOM_ClassRecord platform_records[] = {
-    core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
-                            &memory_file_class_names),
-    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance, 0, nullptr,
-                            &temp_file_class_names),
-    core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
-                            core::class_kind_service, &core::IFileSystem::iid),
-    core::make_class_record(core::CLSID_OutPersistenceStorage,
-                            &core::create_out_persistence_storage),
+    core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr, &memory_file_class_names),
+    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance, 0, nullptr, &temp_file_class_names),
+    core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance, core::class_kind_service,
+                            &core::IFileSystem::iid),
+    core::make_class_record(core::CLSID_OutPersistenceStorage, &core::create_out_persistence_storage),
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
-    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
-                            core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance, core::class_kind_service,
+                            &core::ISettings::iid),
     core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
     core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
-    core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
-                            &binary_data_class_names),
+    core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr, &binary_data_class_names),
     core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
                             &local_string_class_names, &core::value_class_category_map),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
@@ -101,27 +97,21 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_Digest, &core::create_digest_instance),
     core::make_class_record(core::CLSID_CipherWriter, &core::create_cipher_writer),
     core::make_class_record(core::CLSID_DecipherReader, &core::create_decipher_reader),
-    core::make_class_record(core::CLSID_Random, &core::create_random_instance,
-                            core::class_kind_service, &core::IRandom::iid),
+    core::make_class_record(core::CLSID_Random, &core::create_random_instance, core::class_kind_service,
+                            &core::IRandom::iid),
     core::make_class_record(core::CLSID_Picture, &core::create_picture_instance),
     // The exception objects of the platform's exceptions: class id = kind, so a saved exception is
     // re-created by the class id it was saved under.
-    core::make_class_record(core::generic_exception_kind,
-                            &create_exception_object<core::generic_exception_kind>),
-    core::make_class_record(core::FileException::kind_id,
-                            &create_exception_object<core::FileException::kind_id>),
+    core::make_class_record(core::generic_exception_kind, &create_exception_object<core::generic_exception_kind>),
+    core::make_class_record(core::FileException::kind_id, &create_exception_object<core::FileException::kind_id>),
     core::make_class_record(core::ListStreamException::kind_id,
                             &create_exception_object<core::ListStreamException::kind_id>),
-    core::make_class_record(core::ContextException::kind_id,
-                            &create_exception_object<core::ContextException::kind_id>),
+    core::make_class_record(core::ContextException::kind_id, &create_exception_object<core::ContextException::kind_id>),
     core::make_class_record(core::ContextException::bad_index_kind,
                             &create_exception_object<core::ContextException::bad_index_kind>),
-    core::make_class_record(core::LocaleException::kind_id,
-                            &create_exception_object<core::LocaleException::kind_id>),
-    core::make_class_record(core::StorageException::kind_id,
-                            &create_exception_object<core::StorageException::kind_id>),
-    core::make_class_record(core::NumericException::kind_id,
-                            &create_exception_object<core::NumericException::kind_id>),
+    core::make_class_record(core::LocaleException::kind_id, &create_exception_object<core::LocaleException::kind_id>),
+    core::make_class_record(core::StorageException::kind_id, &create_exception_object<core::StorageException::kind_id>),
+    core::make_class_record(core::NumericException::kind_id, &create_exception_object<core::NumericException::kind_id>),
     core::make_class_record(lodrix::DatabaseException8::kind_id,
                             &create_exception_object<lodrix::DatabaseException8::kind_id>),
     core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
@@ -139,8 +129,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     // The condition object that a virtual table's condition parameter is made of.
     core::make_class_record(korvane::CLSID_ConditionObject, &create_condition_object_instance),
     // The physical schema's tables as query sources, and the references into them.
-    core::make_class_record(CLSID_SchemaTableSourceProvider, &create_schema_table_source_provider, 0, nullptr,
-                            nullptr, &table_provider_categories),
+    core::make_class_record(CLSID_SchemaTableSourceProvider, &create_schema_table_source_provider, 0, nullptr, nullptr,
+                            &table_provider_categories),
     core::make_class_record(CLSID_SchemaReference, &create_schema_reference),
 };
 

@@ -52,8 +52,7 @@ ModuleLibrary::ModuleLibrary(const std::string& path) : path_(path) {
     // dlopen reads an empty name as the running program itself, which is not a module.
     if (path.empty()) throw core::Exception(u"cannot load the module: no file name given");
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr)
-        throw core::Exception(core::from_utf8("cannot load the module: " + std::string(dlerror())));
+    if (handle_ == nullptr) throw core::Exception(core::from_utf8("cannot load the module: " + std::string(dlerror())));
     main_ = reinterpret_cast<core::SCOM_MainFunction>(dlsym(handle_, core::scom_main_symbol));
     if (main_ == nullptr) {
         dlclose(handle_);
@@ -63,8 +62,6 @@ ModuleLibrary::ModuleLibrary(const std::string& path) : path_(path) {
 
 ModuleLibrary::~ModuleLibrary() { dlclose(handle_); }
 
-void ModuleLibrary::callMain(core::SCOM_Process* process, int32_t mode) const {
-    main_(process, mode);
-}
+void ModuleLibrary::callMain(core::SCOM_Process* process, int32_t mode) const { main_(process, mode); }
 
 }  // namespace host

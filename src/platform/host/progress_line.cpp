@@ -48,7 +48,10 @@ ProgressLine ProgressLine::onStandardError() {
 }
 
 ProgressLine::ProgressLine(ProgressLine&& other) noexcept
-    : out_(other.out_), enabled_(other.enabled_), columns_(other.columns_), shown_(other.shown_),
+    : out_(other.out_),
+      enabled_(other.enabled_),
+      columns_(other.columns_),
+      shown_(other.shown_),
       last_(std::move(other.last_)) {
     other.enabled_ = false;
     other.shown_ = false;

@@ -61,7 +61,8 @@ ResultTable value_table_rows(core::IValueTableBase& table) {
             if (!row.back().null && kind >= 0) kind = row.back().kind == CellKind::number ? 1 : -1;
         }
     }
-    for (int32_t c = 0; c < columns; ++c) out.columns[static_cast<size_t>(c)].numeric = numbers[static_cast<size_t>(c)] > 0;
+    for (int32_t c = 0; c < columns; ++c)
+        out.columns[static_cast<size_t>(c)].numeric = numbers[static_cast<size_t>(c)] > 0;
     return out;
 }
 
@@ -88,10 +89,8 @@ core::Value ScriptCalls::call(core::wstring_view name, std::vector<core::Value> 
     std::vector<core::GenericValue> values;
     for (int32_t i = 0; i < count; ++i) {
         core::GenericValue value;
-        if (static_cast<size_t>(i) < arguments.size())
-            value = core::GenericValue(arguments[static_cast<size_t>(i)]);
-        else
-            object_.getParamDefValue(number, i, &value);
+        if (static_cast<size_t>(i) < arguments.size()) value = core::GenericValue(arguments[static_cast<size_t>(i)]);
+        else object_.getParamDefValue(number, i, &value);
         values.push_back(std::move(value));
     }
     std::vector<core::GenericValue*> pointers;
@@ -131,7 +130,8 @@ ResultCell QueryCommand::cell(const core::Value& value, int32_t scale) {
     }
     if (value.isDate()) return ResultCell::of(date_text(*value.getDate()));
     if (value.isString()) return ResultCell::of(value.stringOrEmpty());
-    if (auto reference = value.getObject<korvane::IRefValue>()) return ResultCell::of(reference_text(reference->reference()));
+    if (auto reference = value.getObject<korvane::IRefValue>())
+        return ResultCell::of(reference_text(reference->reference()));
     // A nested table's rows: a query result of their own (a column of a nested table), or a value
     // table.
     std::shared_ptr<ResultTable> rows;
@@ -273,8 +273,8 @@ int QueryCommand::run(CommandContext& context) {
     ScriptCalls calls(*query);
     calls.setProperty(u"Text", core::Value(text));
     for (const QueryParameterText& parameter : parameters) {
-        const core::Value value = parameter.reference ? reference_value(session.infoBase(), *parameter.reference)
-                                                      : parameter.value;
+        const core::Value value =
+            parameter.reference ? reference_value(session.infoBase(), *parameter.reference) : parameter.value;
         calls.call(u"SetParameter", {core::Value(parameter.name), value});
     }
     core::Value result;

@@ -52,7 +52,8 @@ bool digits_at(core::wstring_view text, size_t from, size_t count) {
 // YYYY-MM-DD, or YYYY-MM-DD hh:mm:ss: the shape alone, whatever the numbers.
 bool has_date_shape(core::wstring_view text) {
     if (text.size() != 10 && text.size() != 19) return false;
-    if (!digits_at(text, 0, 4) || text[4] != u'-' || !digits_at(text, 5, 2) || text[7] != u'-' || !digits_at(text, 8, 2))
+    if (!digits_at(text, 0, 4) || text[4] != u'-' || !digits_at(text, 5, 2) || text[7] != u'-' ||
+        !digits_at(text, 8, 2))
         return false;
     if (text.size() == 10) return true;
     return text[10] == u' ' && digits_at(text, 11, 2) && text[13] == u':' && digits_at(text, 14, 2) &&

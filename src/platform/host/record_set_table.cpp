@@ -35,10 +35,8 @@ std::vector<ResultColumn> described_columns(const std::vector<BatchResultColumn>
 
 ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, const BatchResultColumn* type) {
     switch (rows.valueKind(column)) {
-        case korvane::cell_null:
-            return ResultCell::nullCell();
-        case korvane::cell_undefined:
-            return ResultCell::of(u"undefined");
+        case korvane::cell_null: return ResultCell::nullCell();
+        case korvane::cell_undefined: return ResultCell::of(u"undefined");
         case korvane::cell_boolean: {
             bool value = false;
             rows.getBoolean(column, value);
@@ -83,8 +81,7 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, const Batch
             core::wstring text = row_count_text(ToolText::nested_rows, table->rows.size());
             return ResultCell::nested(std::move(text), std::move(table));
         }
-        default:
-            break;
+        default: break;
     }
     // Binary kinds, and whatever a getter above did not answer, as bytes.
     std::vector<uint8_t> bytes;
@@ -109,7 +106,9 @@ std::vector<ResultColumn> header_of(IRecordReader& rows, const std::vector<Batch
     for (int32_t c = 0; c < count; ++c) {
         const BatchResultColumn* type = type_of(columns, c);
         ResultColumn column{static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : core::wstring(),
-                            false, type != nullptr && type->table, {}};
+                            false,
+                            type != nullptr && type->table,
+                            {}};
         if (column.nested) column.columns = described_columns(type->columns);
         header.push_back(std::move(column));
     }

@@ -137,7 +137,7 @@ bool run_configuration_check(core::IUnknown* configuration, int32_t language) {
 }
 
 core::InterfacePtr<IScriptRuntimeContext> make_recording_runtime_context(const core::wstring& languageCode,
-                                                                          int32_t scriptLanguage) {
+                                                                         int32_t scriptLanguage) {
     auto settings = core::make_object<LanguageSettings, IScriptLanguageSettings>();
     static_cast<LanguageSettings*>(settings.get())->language_ = scriptLanguage;
     auto environment = core::make_object<Environment, IScriptEnvironment>();

@@ -56,9 +56,7 @@ public:
     void reserved11() override {}
     void reserved12() override {}
     void reserved13() override {}
-    void defineSymbol(const core::wstring& symbol) override {
-        record("engine.defineSymbol " + recorded_text(symbol));
-    }
+    void defineSymbol(const core::wstring& symbol) override { record("engine.defineSymbol " + recorded_text(symbol)); }
     void reserved15() override {}
     void reserved16() override {}
 
@@ -79,7 +77,8 @@ public:
         record("engine.compileModules " + std::to_string(infos.size()));
         if (stand_in_behaviour().failCompile) throw bsl::BSLCompileException(u"Compilation error");
         auto set = core::make_object<CompiledModuleSet, ICompiledModuleSet>();
-        for (const ModuleInfo& info : infos) static_cast<CompiledModuleSet*>(set.get())->items.push_back(compiled(info));
+        for (const ModuleInfo& info : infos)
+            static_cast<CompiledModuleSet*>(set.get())->items.push_back(compiled(info));
         return set;
     }
     core::InterfacePtr<core::IUnknown> createSetInstance(ICompiledModuleSet* set) override {
@@ -146,8 +145,8 @@ public:
     void detach(core::IUnknown* infoBase) override { record(infoBase ? "component.detach" : "component.detach null"); }
 };
 
-const core::CategoryMapEntry extension_categories[] = {
-    {core::category_implemented, &CATID_GlobalContext}, {0, nullptr}};
+const core::CategoryMapEntry extension_categories[] = {{core::category_implemented, &CATID_GlobalContext},
+                                                       {0, nullptr}};
 const core::CategoryMapEntry* extension_category_map() { return extension_categories; }
 
 const core::SCOM_ClassRecord stand_in_records[] = {
@@ -161,9 +160,9 @@ const core::SCOM_ClassRecord global_extension_record =
                             nullptr, &extension_category_map);
 
 constexpr core::GUID CLSID_RecordingClientServer = core::make_guid("{6F2E4B92-1A3D-4C57-8E69-0B7D2C5A3E14}");
-const core::SCOM_ClassRecord client_server_record = core::make_class_record(
-    CLSID_RecordingClientServer, &core::create_instance<ClientServerService>, core::class_kind_service,
-    &IClientServerService::iid);
+const core::SCOM_ClassRecord client_server_record =
+    core::make_class_record(CLSID_RecordingClientServer, &core::create_instance<ClientServerService>,
+                            core::class_kind_service, &IClientServerService::iid);
 
 }  // namespace
 

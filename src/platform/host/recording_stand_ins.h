@@ -21,17 +21,16 @@ void record_call(std::string call);
 inline std::string recorded_text(const core::wstring& text) { return core::to_utf8(text); }
 
 // Class ids of the stand-in global extension and per-infobase component.
-inline constexpr core::GUID CLSID_RecordingGlobalExtension =
-    core::make_guid("{6F2E4B90-1A3D-4C57-8E69-0B7D2C5A3E14}");
+inline constexpr core::GUID CLSID_RecordingGlobalExtension = core::make_guid("{6F2E4B90-1A3D-4C57-8E69-0B7D2C5A3E14}");
 inline constexpr core::GUID CLSID_RecordingInfoBaseComponent =
     core::make_guid("{6F2E4B91-1A3D-4C57-8E69-0B7D2C5A3E14}");
 
 // How the stand-ins behave, for tests of the module's failure paths.
 struct StandInBehaviour {
-    bool failCompile = false;     // compileModule / compileModules raise bsl::BSLCompileException
-    bool failInstance = false;    // createInstance / createSetInstance raise bsl::BSLRuntimeException
-    bool failOpen = false;        // the client component's open raises core::Exception
-    uint64_t changeCounter = 0;   // what the client-server service answers
+    bool failCompile = false;    // compileModule / compileModules raise bsl::BSLCompileException
+    bool failInstance = false;   // createInstance / createSetInstance raise bsl::BSLRuntimeException
+    bool failOpen = false;       // the client component's open raises core::Exception
+    uint64_t changeCounter = 0;  // what the client-server service answers
 };
 StandInBehaviour& stand_in_behaviour();
 
@@ -45,8 +44,7 @@ void register_recording_stand_ins(core::SCOM_Process& process, bool clientServer
 // The stand-ins of the host components that later subsystems meet (host_components.h):
 
 // Class id of the stand-in message sink (in the category IMessageHost::iid).
-inline constexpr core::GUID CLSID_RecordingMessageHost =
-    core::make_guid("{6F2E4B93-1A3D-4C57-8E69-0B7D2C5A3E14}");
+inline constexpr core::GUID CLSID_RecordingMessageHost = core::make_guid("{6F2E4B93-1A3D-4C57-8E69-0B7D2C5A3E14}");
 
 // Registers the message sink (it records "messageHost.message <status> <text>") and the forms
 // service (CLSID_FormsService; getForm records its arguments and opens an empty form object).
@@ -65,6 +63,6 @@ bool run_configuration_check(core::IUnknown* configuration, int32_t language);
 // A runtime context for bound script objects that answers the language code and, through its
 // chain, the script language, recording each query ("runtime.languageCode ru", ...).
 core::InterfacePtr<IScriptRuntimeContext> make_recording_runtime_context(const core::wstring& languageCode,
-                                                                          int32_t scriptLanguage);
+                                                                         int32_t scriptLanguage);
 
 }  // namespace host

@@ -36,9 +36,7 @@ struct ResultCell {
     static ResultCell nullCell() { return {}; }
     static ResultCell of(core::wstring text) { return {false, std::move(text), CellKind::text, nullptr}; }
     static ResultCell number(core::wstring text) { return {false, std::move(text), CellKind::number, nullptr}; }
-    static ResultCell boolean(bool value) {
-        return {false, value ? u"true" : u"false", CellKind::boolean, nullptr};
-    }
+    static ResultCell boolean(bool value) { return {false, value ? u"true" : u"false", CellKind::boolean, nullptr}; }
     static ResultCell nested(core::wstring text, std::shared_ptr<const ResultTable> rows) {
         return {false, std::move(text), CellKind::rows, std::move(rows)};
     }

@@ -12,8 +12,7 @@
 
 namespace host {
 
-ResultWriter::ResultWriter(std::FILE* out, OutputFormat format, bool held)
-    : out_(out), format_(format), held_(held) {}
+ResultWriter::ResultWriter(std::FILE* out, OutputFormat format, bool held) : out_(out), format_(format), held_(held) {}
 
 bool ResultWriter::mayWaitForReader(std::FILE* out) {
     struct stat file {};
@@ -55,17 +54,13 @@ std::string ResultWriter::text(const ResultTable& table) {
             if (written_ > 0) out += "\r\n";
             out += CsvWriter::write(table);
             break;
-        case OutputFormat::json:
-            out += JsonWriter::write(table);
-            break;
+        case OutputFormat::json: out += JsonWriter::write(table); break;
     }
     ++written_;
     return out;
 }
 
-void ResultWriter::write(const ResultTable& table) {
-    put(text(table));
-}
+void ResultWriter::write(const ResultTable& table) { put(text(table)); }
 
 void ResultWriter::write(ResultRows& source) {
     // Rows are made into text a piece at a time, so that what is held at once is the text and a
@@ -97,9 +92,7 @@ void ResultWriter::write(ResultRows& source) {
             if (written_ > 0) out += "\r\n";
             out += CsvWriter::head(columns);
             break;
-        case OutputFormat::json:
-            out += JsonWriter::head(columns);
-            break;
+        case OutputFormat::json: out += JsonWriter::head(columns); break;
     }
     std::vector<std::vector<ResultCell>> rows;
     size_t count = 0;
@@ -149,8 +142,6 @@ std::string ResultWriter::statusText(const std::string& tag, int64_t value) {
     return out;
 }
 
-void ResultWriter::writeStatus(const std::string& tag, int64_t value) {
-    put(statusText(tag, value));
-}
+void ResultWriter::writeStatus(const std::string& tag, int64_t value) { put(statusText(tag, value)); }
 
 }  // namespace host

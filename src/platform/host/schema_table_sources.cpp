@@ -36,7 +36,8 @@ bool has_key(const IDBTable& table) {
 std::vector<const IDBTable*> keyed_tables(const korvane::IDBSchema& schema) {
     std::vector<const IDBTable*> out;
     for (const auto& table : schema.tables())
-        if (table && table->parent() == nullptr && table->tableNumber() > 0 && has_key(*table)) out.push_back(table.get());
+        if (table && table->parent() == nullptr && table->tableNumber() > 0 && has_key(*table))
+            out.push_back(table.get());
     return out;
 }
 
@@ -108,7 +109,7 @@ core::InterfacePtr<Setup> make_setup(const core::GUID& classId) {
 }
 
 class SchemaTables {
-  public:
+public:
     explicit SchemaTables(const korvane::IDBSchema& schema) : schema_(schema) {}
 
     // The columns of a table or nested table: a data column per field, then a nested-table column
@@ -118,7 +119,8 @@ class SchemaTables {
         int32_t id = 0;
         for (const auto& field : table.fields()) {
             if (!field) continue;
-            auto column = dataColumn(column_setup(field->name(), field_types(schema_, table, *field), core::CompositeID(++id)));
+            auto column =
+                dataColumn(column_setup(field->name(), field_types(schema_, table, *field), core::CompositeID(++id)));
             if (!column) continue;
             if (key != nullptr && *key == nullptr && field->isSelfRef()) *key = column.get();
             out.push_back(std::move(column));
@@ -137,7 +139,7 @@ class SchemaTables {
 
     core::InterfacePtr<korvane::ITableSource> table(const IDBTable& table);
 
-  private:
+private:
     core::InterfacePtr<korvane::IColumn> dataColumn(const korvane::ColumnSetup& setup) {
         auto column = make_setup<korvane::IDataColumnSetup>(korvane::CLSID_DataColumn);
         if (!column) return nullptr;
@@ -150,7 +152,7 @@ class SchemaTables {
 
 // The presentation target of a key: the one raw value is the value, and a value is that one part.
 class KeyTarget final : public core::Implements<korvane::IPresentationTarget> {
-  public:
+public:
     void presentationValue(core::Value& out, const std::vector<core::Value>& values) override {
         out = values.empty() ? core::Value() : values.front();
     }
@@ -164,7 +166,7 @@ core::InterfacePtr<korvane::ITableSource> SchemaTables::table(const IDBTable& ta
     setup.names[0] = table.name();
     setup.names[1] = table.name();
     setup.presentation = table.name();
-    setup.columns = columns(table, &key);  // the default field list (extra) stays empty
+    setup.columns = columns(table, &key);              // the default field list (extra) stays empty
     source->setup(setup, table.name(), core::GUID());  // the stored name is the engine SQL name
     if (key != nullptr && table.tableNumber() > 0) {
         auto holder = make_setup<korvane::IRefColumnSetup>(korvane::CLSID_RefColumn);
@@ -182,7 +184,7 @@ core::InterfacePtr<korvane::ITableSource> SchemaTables::table(const IDBTable& ta
 
 class SchemaTableSourceProvider final
     : public core::Implements<korvane::ITableSourceProvider, korvane::ISchemaTableSourceProvider> {
-  public:
+public:
     void setSchema(korvane::IDBSchema* schema) override { schema_ = core::InterfacePtr<korvane::IDBSchema>(schema); }
 
     void tableSources(core::IUnknown*, korvane::TableSourceList& out) override {
@@ -200,19 +202,20 @@ class SchemaTableSourceProvider final
         for (const IDBTable* table : keyed_tables(*schema_)) types.add(type_of_table(*table));
     }
 
-  private:
+private:
     core::InterfacePtr<korvane::IDBSchema> schema_;
 };
 
 // The type of the references into one schema table, named from the table number.
 class SchemaReferenceType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     explicit SchemaReferenceType(uint32_t tableNumber)
-        : english_(u"TableRef." + core::decimal(static_cast<int64_t>(tableNumber))), russian_(u"СсылкаТаблицы." + core::decimal(static_cast<int64_t>(tableNumber))) {
+        : english_(u"TableRef." + core::decimal(static_cast<int64_t>(tableNumber))),
+          russian_(u"СсылкаТаблицы." + core::decimal(static_cast<int64_t>(tableNumber))) {
         setType(schema_reference_type(tableNumber), {english_.c_str(), russian_.c_str()});
     }
 
-  private:
+private:
     core::wstring english_;
     core::wstring russian_;
 };
@@ -220,7 +223,7 @@ class SchemaReferenceType final : public core::Implements<core::ObjectTypeCore> 
 // A reference into a schema table, as the object manager makes it: nothing is loaded; its
 // presentation is the reference's text form; two values of one reference are equal.
 class SchemaReference final : public core::Implements<core::ObjectValueCore, korvane::IRefValue> {
-  public:
+public:
     // IRefValue
     void setReference(const korvane::TableRecordRef& ref) override {
         ref_ = ref;
@@ -243,7 +246,7 @@ class SchemaReference final : public core::Implements<core::ObjectValueCore, kor
         return reference && reference->reference() == ref_;
     }
 
-  private:
+private:
     korvane::TableRecordRef ref_;
     core::InterfacePtr<core::IType> type_;
 };

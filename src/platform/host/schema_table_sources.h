@@ -11,8 +11,7 @@
 namespace host {
 
 // The provider (category korvane::ITableSourceProvider, answers ISchemaTableSourceProvider).
-inline constexpr core::GUID CLSID_SchemaTableSourceProvider =
-    core::make_guid("{2E8C4A71-5D93-4B6F-A0C2-7F1D3E8B9A64}");
+inline constexpr core::GUID CLSID_SchemaTableSourceProvider = core::make_guid("{2E8C4A71-5D93-4B6F-A0C2-7F1D3E8B9A64}");
 // The reference class of the provider's tables (host::SchemaReference).
 inline constexpr core::GUID CLSID_SchemaReference = core::make_guid("{2E8C4A72-5D93-4B6F-A0C2-7F1D3E8B9A64}");
 

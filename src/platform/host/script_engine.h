@@ -29,18 +29,18 @@ public:
 
 // What the module registry gives for a module and the engine compiles.
 struct ModuleInfo {
-    core::wstring text;                   // the source text; empty for an image or a missing module
+    core::wstring text;                         // the source text; empty for an image or a missing module
     core::InterfacePtr<core::IUnknown> image;   // the prepared form, may be null
     core::InterfacePtr<core::IUnknown> module;  // the module reference; null: not found
-    core::wstring name;                   // the display name the caller gave
+    core::wstring name;                         // the display name the caller gave
 };
 
 class ICompiledModule : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{B50E7246-2659-11D4-B97C-008048DA0334}");
-    virtual core::wstring name() = 0;                                // slot 3
-    virtual core::wstring text() = 0;                                // slot 4
-    virtual core::InterfacePtr<core::IUnknown> moduleRef() = 0;      // slot 5: compiled from
+    virtual core::wstring name() = 0;                            // slot 3
+    virtual core::wstring text() = 0;                            // slot 4
+    virtual core::InterfacePtr<core::IUnknown> moduleRef() = 0;  // slot 5: compiled from
 };
 
 class ICompiledModuleSet : public core::IUnknown {
@@ -53,29 +53,28 @@ public:
 class IScriptEngine : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{B50E7241-2659-11D4-B97C-008048DA0334}");
-    virtual void setModule(IScriptCallEvents* module) = 0;                     // slot 3
-    virtual void reserved4() = 0;                                               // slot 4
-    virtual void setMode(int32_t mode) = 0;                                     // slot 5: the module passes 1
-    virtual void reserved6() = 0;                                               // slot 6
-    virtual void addContext(core::IContext* context) = 0;                      // slot 7
-    virtual void reserved8() = 0;                                               // slot 8
-    virtual void reserved9() = 0;                                               // slot 9
-    virtual void reserved10() = 0;                                              // slot 10
-    virtual void reserved11() = 0;                                              // slot 11
-    virtual void reserved12() = 0;                                              // slot 12
-    virtual void reserved13() = 0;                                              // slot 13
-    virtual void defineSymbol(const core::wstring& symbol) = 0;                 // slot 14
-    virtual void reserved15() = 0;                                              // slot 15
-    virtual void reserved16() = 0;                                              // slot 16
+    virtual void setModule(IScriptCallEvents* module) = 0;       // slot 3
+    virtual void reserved4() = 0;                                // slot 4
+    virtual void setMode(int32_t mode) = 0;                      // slot 5: the module passes 1
+    virtual void reserved6() = 0;                                // slot 6
+    virtual void addContext(core::IContext* context) = 0;        // slot 7
+    virtual void reserved8() = 0;                                // slot 8
+    virtual void reserved9() = 0;                                // slot 9
+    virtual void reserved10() = 0;                               // slot 10
+    virtual void reserved11() = 0;                               // slot 11
+    virtual void reserved12() = 0;                               // slot 12
+    virtual void reserved13() = 0;                               // slot 13
+    virtual void defineSymbol(const core::wstring& symbol) = 0;  // slot 14
+    virtual void reserved15() = 0;                               // slot 15
+    virtual void reserved16() = 0;                               // slot 16
     // Raises bsl::BSLCompileException.
     virtual core::InterfacePtr<ICompiledModule> compileModule(
         const ModuleInfo& info, const std::vector<core::IContextDefBase*>& definitions) = 0;  // slot 17
     // Raises bsl::BSLRuntimeException.
     virtual core::InterfacePtr<core::IUnknown> createInstance(
-        ICompiledModule* module, const std::vector<core::IContext*>& contexts) = 0;     // slot 18
-    virtual core::InterfacePtr<ICompiledModuleSet> compileModules(
-        const std::vector<ModuleInfo>& infos) = 0;                                      // slot 19
-    virtual core::InterfacePtr<core::IUnknown> createSetInstance(ICompiledModuleSet* set) = 0;  // slot 20
+        ICompiledModule* module, const std::vector<core::IContext*>& contexts) = 0;                           // slot 18
+    virtual core::InterfacePtr<ICompiledModuleSet> compileModules(const std::vector<ModuleInfo>& infos) = 0;  // slot 19
+    virtual core::InterfacePtr<core::IUnknown> createSetInstance(ICompiledModuleSet* set) = 0;                // slot 20
 };
 
 }  // namespace host

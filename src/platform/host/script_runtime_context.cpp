@@ -17,8 +17,7 @@ int32_t script_language_of(core::IUnknown* context) {
     core::InterfacePtr<IScriptLanguageSettings> settings = environment ? environment->languageSettings() : nullptr;
     if (!settings) throw core::Exception(u"The script runtime gives no script language.");
     const int32_t language = settings->scriptLanguage();
-    if (language != 0 && language != 1)
-        throw core::Exception(u"The script runtime gives an unknown script language.");
+    if (language != 0 && language != 1) throw core::Exception(u"The script runtime gives an unknown script language.");
     return language;
 }
 

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -28,9 +28,7 @@ std::string read_all(int fd) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            throw core::Exception(tool_text(ToolText::cannot_read_because,
-                                            {u"-", system_error_text(errno)}));
+        if (n < 0) throw core::Exception(tool_text(ToolText::cannot_read_because, {u"-", system_error_text(errno)}));
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
@@ -42,8 +40,7 @@ std::string read_file(const std::string& name) {
     if (name == "-") return read_all(STDIN_FILENO);
     const auto refused = [&](int error) {
         return core::Exception(
-            tool_text(ToolText::cannot_read_because,
-                      {core::from_utf8(name), system_error_text(error)}));
+            tool_text(ToolText::cannot_read_because, {core::from_utf8(name), system_error_text(error)}));
     };
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw refused(errno);
@@ -133,10 +130,8 @@ void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch
         core::InterfacePtr<korvane::IRecordReader> rows;
         if (batch.getTable(0, rows) && rows) {
             if (kind == korvane::batch_insert || (kind == 0 && is_insert_answer(*rows))) {
-                if (auto count = inserted_count(*rows))
-                    output.writeStatus("INSERT", *count);
-                else
-                    output.write(inserted_references(*rows));
+                if (auto count = inserted_count(*rows)) output.writeStatus("INSERT", *count);
+                else output.write(inserted_references(*rows));
                 continue;
             }
             // The rows are made into text a piece at a time: a row in the printers' form costs many
@@ -238,9 +233,8 @@ void SqlCommand::warnOfGenerations(korvane::IBatchReport& report, const core::ws
                                     : idle.kind == korvane::idle_remove_new_generation ? u"REMOVE NEW GENERATION"
                                     : idle.kind == korvane::idle_remove_old_generation ? u"REMOVE OLD GENERATION"
                                                                                        : nullptr;
-        const core::wstring warning = statement != nullptr
-                                          ? tool_text(ToolText::generation_statement_idle, {statement})
-                                          : tool_text(ToolText::restore_idle);
+        const core::wstring warning = statement != nullptr ? tool_text(ToolText::generation_statement_idle, {statement})
+                                                           : tool_text(ToolText::restore_idle);
         said += placed(warning, batch, static_cast<size_t>(std::max(idle.position, 0))) + u"\n";
     }
     if (report.newGenerationLeft()) said += tool_text(ToolText::new_generation_left) + u"\n";

@@ -17,9 +17,7 @@ namespace host {
 
 namespace {
 
-std::string staging_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".new-";
-}
+std::string staging_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".new-"; }
 
 bool process_gone(const std::string& digits) {
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -41,7 +39,8 @@ void remove_leftovers(const std::filesystem::path& target) {
 }  // namespace
 
 core::Exception StagingDirectory::cannot(const std::string& path, int error) {
-    return core::Exception(core::from_utf8("cannot put the new infobase in place: " + path + ": " + std::strerror(error)));
+    return core::Exception(
+        core::from_utf8("cannot put the new infobase in place: " + path + ": " + std::strerror(error)));
 }
 
 StagingDirectory::StagingDirectory(const std::filesystem::path& target)

@@ -14,54 +14,54 @@ enum class ToolText {
     usage,
     try_help,
     no_command,
-    unknown_command,        // %s command
-    not_available,          // %s command
-    unknown_option,         // %s option
-    missing_value,          // %s option
-    unexpected_value,       // %s option
-    missing_argument,       // %s what is missing
-    extra_argument,         // %s the first argument too many
+    unknown_command,   // %s command
+    not_available,     // %s command
+    unknown_option,    // %s option
+    missing_value,     // %s option
+    unexpected_value,  // %s option
+    missing_argument,  // %s what is missing
+    extra_argument,    // %s the first argument too many
     password_on_command_line,
-    bad_format,             // %s value
-    bad_language,           // %s value
-    password_prompt,        // %s user name
+    bad_format,       // %s value
+    bad_language,     // %s value
+    password_prompt,  // %s user name
     no_terminal_for_password,
     password_too_long,
     password_not_text,
-    row_count,              // %d rows
-    row_count_one,          // one row
-    class_missing,          // %s class id
-    bad_date,               // %s value
-    bad_level,              // %s value
+    row_count,                 // %d rows
+    row_count_one,             // one row
+    class_missing,             // %s class id
+    bad_date,                  // %s value
+    bad_level,                 // %s value
     user_names_not_available,  // %s value
-    nested_rows,            // %d rows of a nested record set
-    nested_rows_one,        // one row of a nested record set
-    statement_at,           // %d line, %d column
-    descriptor_not_given,   // %s file name
+    nested_rows,               // %d rows of a nested record set
+    nested_rows_one,           // one row of a nested record set
+    statement_at,              // %d line, %d column
+    descriptor_not_given,      // %s file name
     batch_not_text,
     dumping,
     restoring,
-    no_such_user,           // %s user name
-    unknown_users_action,   // %s action
-    bad_parameter,          // %s the word after --param
-    bad_parameter_name,     // %s name
-    bad_parameter_date,     // %s value
-    no_reference_table,     // %s reference text
-    no_script_member,       // %s method or property name
-    rows_read,              // %d rows
-    takes_no_log_in,        // %s command
+    no_such_user,          // %s user name
+    unknown_users_action,  // %s action
+    bad_parameter,         // %s the word after --param
+    bad_parameter_name,    // %s name
+    bad_parameter_date,    // %s value
+    no_reference_table,    // %s reference text
+    no_script_member,      // %s method or property name
+    rows_read,             // %d rows
+    takes_no_log_in,       // %s command
     password_stdin_without_user,
     batch_not_committed,
     log_in_needed_for_user,  // %s user
     log_in_needed,
-    bad_log_level,           // %s value
+    bad_log_level,              // %s value
     generation_statement_idle,  // %s statement
     restore_idle,
     new_generation_left,
-    infobase_own_file,       // %s file name
-    cannot_read_because,     // %s file name, %s the system's error
+    infobase_own_file,        // %s file name
+    cannot_read_because,      // %s file name, %s the system's error
     infobase_folder_refused,  // %s folder as given, %s the system's error
-    dump_file_refused,       // %s file as given, %s the system's error
+    dump_file_refused,        // %s file as given, %s the system's error
 };
 
 // The text in the process language, its placeholders filled by core::format.

@@ -32,7 +32,7 @@ korvane::InfoBaseUser existing(korvane::IUserMngr& manager, const core::wstring&
 // The infobase's writers' lock for a scope (re-entrant: the manager's own write takes it again
 // inside); nothing when the infobase offers none.
 class WritersLock {
-  public:
+public:
     explicit WritersLock(korvane::IInfoBase& infoBase)
         : lock_(core::query_interface<korvane::IInfoBaseWriteLock>(&infoBase)) {
         if (lock_) lock_->lockForWrite();
@@ -43,7 +43,7 @@ class WritersLock {
     WritersLock(const WritersLock&) = delete;
     WritersLock& operator=(const WritersLock&) = delete;
 
-  private:
+private:
     core::InterfacePtr<korvane::IInfoBaseWriteLock> lock_;
 };
 
@@ -54,9 +54,9 @@ ResultTable UsersCommand::table(const std::vector<korvane::InfoBaseUser>& users)
     table.columns = {{u"name", false},           {u"full_name", false}, {u"id", false},
                      {u"password_login", false}, {u"os_login", false},  {u"listed", false}};
     for (const korvane::InfoBaseUser& user : users)
-        table.rows.push_back({ResultCell::of(user.name), ResultCell::of(user.fullName), ResultCell::of(guid_text(user.id)),
-                              ResultCell::of(yes_no(user.passwordLogin)), ResultCell::of(yes_no(user.osLogin)),
-                              ResultCell::of(yes_no(user.listed))});
+        table.rows.push_back({ResultCell::of(user.name), ResultCell::of(user.fullName),
+                              ResultCell::of(guid_text(user.id)), ResultCell::of(yes_no(user.passwordLogin)),
+                              ResultCell::of(yes_no(user.osLogin)), ResultCell::of(yes_no(user.listed))});
     return table;
 }
 
@@ -68,7 +68,8 @@ int UsersCommand::run(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& action = invocation.arguments.at(1);
     const bool named = action == "add" || action == "set-password" || action == "delete";
-    if (action != "list" && !named) throw UsageError(tool_text(ToolText::unknown_users_action, {core::from_utf8(action)}));
+    if (action != "list" && !named)
+        throw UsageError(tool_text(ToolText::unknown_users_action, {core::from_utf8(action)}));
     if (named && invocation.arguments.size() < 3) throw UsageError(tool_text(ToolText::missing_argument, {u"NAME"}));
     if (!named && invocation.arguments.size() > 2)
         throw UsageError(tool_text(ToolText::extra_argument, {core::from_utf8(invocation.arguments[2])}));

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/infobase_user.h"
 #include "platform/host/command_context.h"
 #include "platform/host/result_table.h"
-#include "interfaces/infobase_user.h"
 
 namespace host {
 

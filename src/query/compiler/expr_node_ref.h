@@ -12,7 +12,7 @@ void retain_node(ExprNode* node) noexcept;   // no-op for null
 void release_node(ExprNode* node) noexcept;  // no-op for null; the last release destroys the node
 
 class ExprNodeRef {
-  public:
+public:
     ExprNodeRef() = default;
     ExprNodeRef(std::nullptr_t) {}
     // Takes a reference of its own on `node` (a borrowed pointer).
@@ -31,7 +31,7 @@ class ExprNodeRef {
     explicit operator bool() const { return node_ != nullptr; }
     void reset() { *this = ExprNodeRef(); }
 
-  private:
+private:
     ExprNode* node_ = nullptr;
 };
 

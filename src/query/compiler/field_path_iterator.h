@@ -10,7 +10,7 @@
 namespace korvane::query {
 
 class FieldPathIterator {
-  public:
+public:
     FieldPathIterator(const FieldPath* path, bool atEnd, int32_t levels);
     FieldPathIterator(const FieldPathIterator& other);
     FieldPathIterator& operator=(const FieldPathIterator& other);
@@ -31,7 +31,7 @@ class FieldPathIterator {
 
     friend bool operator==(const FieldPathIterator& a, const FieldPathIterator& b);
 
-  private:
+private:
     void descend();
 
     const FieldPath* path_;

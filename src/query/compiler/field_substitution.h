@@ -17,7 +17,7 @@ struct NameMapEntry {
 };
 
 class SqlSources {
-  public:
+public:
     ColumnList candidates;
     std::vector<NameMapEntry> nameMap;
     std::vector<core::CompositeID>* idCollector = nullptr;  // not owned; null for none
@@ -28,7 +28,7 @@ using FieldSubstitution = SqlSources;
 // The columns a field reference is bound among when its caller supplies them (instead of the
 // query's sources).
 class QueryScope {
-  public:
+public:
     ColumnList candidates;
 };
 

@@ -80,20 +80,15 @@ void QueryContext::substituteTypes(const core::TypeDomainPattern& pattern, core:
             if (u == core::type_id_date) {
                 if (hasDate)
                     q.setDateQualifiers(core::DateQualifiers(q.dateQualifiers().parts | s.dateQualifiers().parts));
-                else
-                    q.setDateQualifiers(s.dateQualifiers());
+                else q.setDateQualifiers(s.dateQualifiers());
                 hasDate = true;
             } else if (u == core::type_id_string) {
-                if (hasString)
-                    widen_string(q, s.stringQualifiers());
-                else
-                    q.setStringQualifiers(s.stringQualifiers());
+                if (hasString) widen_string(q, s.stringQualifiers());
+                else q.setStringQualifiers(s.stringQualifiers());
                 hasString = true;
             } else if (u == core::type_id_number) {
-                if (hasNumber)
-                    widen_number(q, s.numericQualifiers());
-                else
-                    q.setNumericQualifiers(s.numericQualifiers());
+                if (hasNumber) widen_number(q, s.numericQualifiers());
+                else q.setNumericQualifiers(s.numericQualifiers());
                 hasNumber = true;
             }
         }

@@ -13,7 +13,7 @@
 namespace korvane::query {
 
 class QueryContext final : public core::Implements<IQueryContext, IQueryContextSetup> {
-  public:
+public:
     const TableSourceList& classes() override;
     ITableSource* findTable(core::wstring_view name) override;
     void tablesOfType(const core::GUID& typeId, std::vector<core::InterfacePtr<ITableNames>>& out) override;
@@ -25,7 +25,7 @@ class QueryContext final : public core::Implements<IQueryContext, IQueryContextS
 
     const std::vector<ITableSourceProvider::CompositeType>& substitutions() const { return substitutions_; }
 
-  private:
+private:
     core::InterfacePtr<IObjectManager> directory_;
     std::vector<ITableSourceProvider::CompositeType> substitutions_;
 };

@@ -17,7 +17,7 @@ namespace korvane::query {
 
 // The description of one output column of a result: name, type, named parts and children.
 class ResultColumnInfo {
-  public:
+public:
     struct Member {
         core::wstring name;
         core::TypeDomainPattern type;
@@ -40,7 +40,7 @@ class ResultColumnInfo {
 
     ~ResultColumnInfo();
 
-  private:
+private:
     std::atomic<int32_t> refs_{0};
 };
 

@@ -42,7 +42,8 @@ void FieldPath::cloneInto(const FieldPath& source, FieldPath& target) {
     if (&source == &target) return;
     target.multiTable = source.multiTable;
     target.nodes.resize(source.nodes.size());
-    for (size_t i = 0; i < source.nodes.size(); ++i) target.nodes[i] = source.nodes[i] ? source.nodes[i]->clone() : nullptr;
+    for (size_t i = 0; i < source.nodes.size(); ++i)
+        target.nodes[i] = source.nodes[i] ? source.nodes[i]->clone() : nullptr;
 }
 
 }  // namespace korvane::query

@@ -27,7 +27,7 @@ bool column_named(IColumn* column, core::wstring_view name);
 // An ordered set of counted table objects (tables, or the composite columns that stand for the
 // tables a reference may point into), keyed by object identity.
 class TableSet {
-  public:
+public:
     // Adds the object unless it is there (a null object is not added); true when it was added.
     bool insert(core::IUnknown* object);
     bool contains(core::IUnknown* object) const;
@@ -37,7 +37,7 @@ class TableSet {
     auto begin() const { return objects_.begin(); }
     auto end() const { return objects_.end(); }
 
-  private:
+private:
     std::map<core::IUnknown*, core::InterfacePtr<core::IUnknown>> objects_;
 };
 
@@ -49,7 +49,7 @@ struct SlotIdBlock {
 
 // Shared by every holder (std::shared_ptr counts the holders); members in their fixed order.
 class QueryField {
-  public:
+public:
     explicit QueryField(ExprNodeRef node = nullptr) : node(std::move(node)) {}
     explicit QueryField(ExprNode* node) : node(node) {}
 
@@ -62,9 +62,9 @@ class QueryField {
     core::TypedValue value;
     bool valueFlag = false;
     core::TypeDomainPattern resultType;
-    int32_t count = 1;       // SQL columns of the value
-    bool itemFlag = false;   // part 0 is the type part
-    std::vector<int32_t> indexes;   // per column of a column set: its SQL columns
+    int32_t count = 1;               // SQL columns of the value
+    bool itemFlag = false;           // part 0 is the type part
+    std::vector<int32_t> indexes;    // per column of a column set: its SQL columns
     std::vector<uint8_t> partFlags;  // per column of a column set: its type-part flag
     TableSet tables;
     std::vector<TableSet> tableSets;
@@ -97,7 +97,7 @@ class FieldPathNode;
 
 // The branches of one step of a path and whether the step's field may refer to more than one table.
 class FieldPath {
-  public:
+public:
     std::vector<std::shared_ptr<FieldPathNode>> nodes;
     bool multiTable = false;
 
@@ -114,7 +114,7 @@ class FieldPath {
 // One step: the table the component was looked up in (null for a root and inside a nested table),
 // the nested table reached, the field named, and the next step.
 class FieldPathNode {
-  public:
+public:
     FieldPathNode() = default;
     FieldPathNode(ITableSource* table, ICompositeColumn* nestedTable, IColumn* field)
         : table(table), nestedTable(nestedTable), field(field) {}

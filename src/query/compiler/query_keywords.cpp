@@ -1,8 +1,8 @@
 // The keyword dictionaries of the query lexer: constant arrays sorted by core::compare_nocase,
 // so that a name is found by binary search (a test checks the order).
-#include "query/compiler/query_lexer.h"
-
 #include <iterator>
+
+#include "query/compiler/query_lexer.h"
 
 namespace korvane::query {
 
@@ -185,7 +185,7 @@ const QueryKeywordEntry period_no_second_russian[] = {
     {1072, u"НЕДЕЛЯ"},
     {1075, u"ПОЛУГОДИЕ"},
     {1073, u"ЧАС"},
-};// clang-format on
+};  // clang-format on
 
 template <size_t N, size_t M>
 constexpr QueryKeywordDictionary make_dictionary(const QueryKeywordEntry (&english)[N],

@@ -25,7 +25,8 @@ bool is_name_char(char16_t c) { return core::is_letter_or_digit(c) || c == u'_' 
 const QueryKeywordEntry* find_word(const QueryKeywordEntry* first, const QueryKeywordEntry* last,
                                    core::wstring_view word) {
     const QueryKeywordEntry* found = std::lower_bound(
-        first, last, word, [](const QueryKeywordEntry& e, core::wstring_view w) { return core::compare_nocase(e.word, w) < 0; });
+        first, last, word,
+        [](const QueryKeywordEntry& e, core::wstring_view w) { return core::compare_nocase(e.word, w) < 0; });
     if (found == last || core::compare_nocase(found->word, word) != 0) return nullptr;
     return found;
 }
@@ -174,9 +175,14 @@ QueryToken QueryLexer::nextToken(const QueryKeywordDictionary& dictionary) {
             position = p;
             return token;
         }
-        case u'(': case u')': case u'*': case u'+': case u',': case u'-': case u'/': case u'=':
-            ++position;
-            return keyword_token(tokenStart, 1, c);
+        case u'(':
+        case u')':
+        case u'*':
+        case u'+':
+        case u',':
+        case u'-':
+        case u'/':
+        case u'=': ++position; return keyword_token(tokenStart, 1, c);
         case u'<':
             if (position[1] == u'=' || position[1] == u'>') {
                 position += 2;
@@ -191,8 +197,7 @@ QueryToken QueryLexer::nextToken(const QueryKeywordDictionary& dictionary) {
             }
             ++position;
             return keyword_token(tokenStart, 1, c);
-        default:
-            break;
+        default: break;
     }
     if (core::is_digit(c)) return scanNumber();
     if (core::is_letter(c) || c == u'_' || c == u'#' || c == u'.') return scanName(dictionary);
@@ -241,8 +246,7 @@ QueryToken QueryLexer::scanName(const QueryKeywordDictionary& dictionary) {
             token.kind = QueryTokenKind::Boolean;
             token.value = core::Value(entry->id == kwTrue);
             break;
-        default:
-            break;
+        default: break;
     }
     return token;
 }
@@ -258,10 +262,8 @@ void QueryLexer::combineCompound(QueryToken& token, const QueryKeywordDictionary
     QueryLexer saved = *this;
     braceTexts_ = std::move(texts);
     const size_t textCount = braceTexts_.size();
-    if (token.id == kwNot)
-        afterNot_ = true;
-    else
-        afterIs_ = true;
+    if (token.id == kwNot) afterNot_ = true;
+    else afterIs_ = true;
     const QueryToken next = nextToken(dictionary);
     afterNot_ = saved.afterNot_;
     afterIs_ = saved.afterIs_;

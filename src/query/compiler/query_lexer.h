@@ -146,7 +146,7 @@ extern const QueryKeywordDictionary periodDictionaryNoSecond;
 // at its place, so that no text is cut short silently. The look-ahead after NOT and IS saves and
 // restores the scanning state without copying the kept braced texts.
 class QueryLexer {
-  public:
+public:
     QueryToken nextToken(const QueryKeywordDictionary& dictionary);
 
     // Without `end` the text ends at its first zero character.
@@ -174,7 +174,7 @@ class QueryLexer {
     const char16_t* position = nullptr;    // the next character to scan
     const char16_t* tokenStart = nullptr;  // the first character of the last token
 
-  private:
+private:
     void skipBlanksAndComments();
     void skipBracedText();
     QueryToken scanNumber();

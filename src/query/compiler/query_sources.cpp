@@ -57,7 +57,8 @@ void QuerySource::writeNestedText(QueryTranslator& translator) {
     const bool wantAllRows = allRows || translator.nestedAllRows();
     core::wstring text;
     std::vector<core::CompositeID> ids;
-    with_view_select_error(name, [&] { query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows); });
+    with_view_select_error(name,
+                           [&] { query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows); });
     sqlText = u"(" + text + u")";
     if (subquery) static_cast<QueryTranslator*>(subquery.get())->releaseStatementText();
     if (nestedTable) {
@@ -135,11 +136,11 @@ void attach_rows(const std::vector<ResultRowNode*>& roots, std::vector<std::shar
             pending.pop_back();
             TableRecordRef own;
             if (!read_row_reference(spec.ownReader.get(), at.row, spec.ownColumn, own)) continue;
-            auto it = std::lower_bound(
-                candidates.begin(), candidates.end(), own,
-                [&spec](const std::shared_ptr<ResultRowNode>& candidate, const TableRecordRef& ref) {
-                    return parent_reference_less(*candidate, ref, spec);
-                });
+            auto it =
+                std::lower_bound(candidates.begin(), candidates.end(), own,
+                                 [&spec](const std::shared_ptr<ResultRowNode>& candidate, const TableRecordRef& ref) {
+                                     return parent_reference_less(*candidate, ref, spec);
+                                 });
             size_t added = 0;
             for (; it != candidates.end(); ++it) {
                 TableRecordRef parent;

@@ -78,7 +78,8 @@ const char16_t* QueryTranslator::getPropName(int32_t prop, int32_t lang) {
 }
 
 int32_t QueryTranslator::findProp(core::wstring_view name) {
-    return core::equals_nocase(name, text_property.english) || core::equals_nocase(name, text_property.russian) ? 0 : -1;
+    return core::equals_nocase(name, text_property.english) || core::equals_nocase(name, text_property.russian) ? 0
+                                                                                                                : -1;
 }
 
 bool QueryTranslator::getPropVal(int32_t prop, core::GenericValue& out) {
@@ -141,7 +142,8 @@ bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vect
     } catch (const DataBaseException& error) {
         if (!is_context_error(error.code())) throw;
         core::wstring text = error.detail();
-        if (auto service = core::current_service<IDBErrorText>()) service->errorText(text, error.code(), error.detail());
+        if (auto service = core::current_service<IDBErrorText>())
+            service->errorText(text, error.code(), error.detail());
         throw core::ContextException(text);
     } catch (...) {
         core::rethrow_as_system_exception();
@@ -226,8 +228,7 @@ int32_t QueryTranslator::textOffset(const char16_t* at) const {
     const size_t size = readBegin_ ? static_cast<size_t>(readEnd_ - readBegin_) : queryText_.size();
     const auto begin = reinterpret_cast<uintptr_t>(text);
     const auto place = reinterpret_cast<uintptr_t>(at);
-    if (textBase_ < 0 || at == nullptr || place < begin || place > begin + size * sizeof(char16_t))
-        return -1;
+    if (textBase_ < 0 || at == nullptr || place < begin || place > begin + size * sizeof(char16_t)) return -1;
     return textBase_ + static_cast<int32_t>((place - begin) / sizeof(char16_t));
 }
 

@@ -37,21 +37,21 @@
 
 namespace korvane::query {
 
-class QueryFunction;          // a built-in function descriptor
-class QueryResultData;        // the result of a run
-struct ResultLayout;          // the structure of the results of a kept model
+class QueryFunction;    // a built-in function descriptor
+class QueryResultData;  // the result of a run
+struct ResultLayout;    // the structure of the results of a kept model
 class QueryTranslator;
-class ColumnSetNode;          // a node of the column sets (query/nodes)
-class RepeatFinder;           // finds an expression's equals among many (query/nodes/expr_key.h)
-struct ResultTreeLevel;       // the result tree (result_tree.h)
+class ColumnSetNode;     // a node of the column sets (query/nodes)
+class RepeatFinder;      // finds an expression's equals among many (query/nodes/expr_key.h)
+struct ResultTreeLevel;  // the result tree (result_tree.h)
 struct ResultRowRef;
-struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
+struct TotalsTreeNode;  // the tree the totals computation builds (result_arrangement.h)
 class ResultRowCopier;
 
 // The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
 // IS NULL and REFS; the additive level), which the compile driver supplies.
 class OperandParser {
-  public:
+public:
     virtual ~OperandParser() = default;
     virtual ExprNodeRef parseComparison(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
                                         bool readNext) = 0;
@@ -65,7 +65,7 @@ enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner =
 // One FROM source: a stored table by its dotted name, or a subquery. The nodes bound to it link
 // to it weakly (LifeLink), so a source is made with std::make_shared.
 class QuerySource : public std::enable_shared_from_this<QuerySource> {
-  public:
+public:
     struct Join {
         std::shared_ptr<QuerySource> right;
         int32_t joinKind = joinInner;
@@ -103,23 +103,23 @@ class QuerySource : public std::enable_shared_from_this<QuerySource> {
     void setText(std::vector<core::wstring> texts) { parameterTexts = std::move(texts); }
     // ---- end of source operations ----
 
-    core::wstring name;   // as written; empty for a subquery
+    core::wstring name;       // as written; empty for a subquery
     int32_t nameOffset = -1;  // where the name starts in the root query text; -1 unknown
-    core::wstring alias;  // for a table written without alias, its name
+    core::wstring alias;      // for a table written without alias, its name
     bool aliasGiven = false;
-    core::wstring sqlText;   // a stored table's engine SQL name, or a subquery's statement
-    core::wstring sqlAlias;  // the alias in the engine SQL statement
-    core::InterfacePtr<ITableSource> table;        // the bound table (a subquery's IQuerySource)
+    core::wstring sqlText;                             // a stored table's engine SQL name, or a subquery's statement
+    core::wstring sqlAlias;                            // the alias in the engine SQL statement
+    core::InterfacePtr<ITableSource> table;            // the bound table (a subquery's IQuerySource)
     core::InterfacePtr<ICompositeColumn> nestedTable;  // the nested table read, when the source reads one
-    core::InterfacePtr<IQuery> subquery;           // the nested translator of a subquery
+    core::InterfacePtr<IQuery> subquery;               // the nested translator of a subquery
     std::vector<Join> joins;
     ExprNodeRef parameters;  // the parsed virtual-table arguments (an expression list), or null
     std::vector<core::wstring> parameterTexts;
     std::vector<std::vector<core::wstring>> parameterSectionTexts;
     std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
     std::map<core::IUnknown*, core::InterfacePtr<IColumn>> referencedFields;  // ordered by object identity
-    core::InterfacePtr<core::IUnknown> description;     // made on first request (source_info)
-    std::vector<core::GenericValue> parameterValues;    // the arguments' values, once the text is written
+    core::InterfacePtr<core::IUnknown> description;                           // made on first request (source_info)
+    std::vector<core::GenericValue> parameterValues;  // the arguments' values, once the text is written
     int32_t sectionId = -1;
     bool forUpdate = false;
     bool allRows = false;
@@ -211,10 +211,10 @@ struct CompileArgs {
     const char16_t* text = nullptr;  // where the statement starts; null for the translator's own text
     bool run = false;                // run after the passes (top level) and refuse text after the statement
     QueryTranslator* parent = nullptr;
-    bool fullStatement = true;       // UNION, AUTOORDER, ORDER BY and TOTALS may follow the SELECT
-    bool outerNames = false;         // names not found here are looked up in the enclosing query
-    bool skipLatePasses = false;     // a UNION part: the late passes are the root's
-    bool noEndCheck = false;         // text after the statement is the caller's
+    bool fullStatement = true;    // UNION, AUTOORDER, ORDER BY and TOTALS may follow the SELECT
+    bool outerNames = false;      // names not found here are looked up in the enclosing query
+    bool skipLatePasses = false;  // a UNION part: the late passes are the root's
+    bool noEndCheck = false;      // text after the statement is the caller's
 };
 
 // The arguments of QueryTranslator::parse: the last six of CompileArgs.
@@ -237,10 +237,9 @@ struct NoCaseEqual {
     bool operator()(core::wstring_view a, core::wstring_view b) const { return core::equals_nocase(a, b); }
 };
 
-class QueryTranslator final
-    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery, IQuerySource,
-                             IQueryCompileDetails> {
-  public:
+class QueryTranslator final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery,
+                                                      IQuerySource, IQueryCompileDetails> {
+public:
     QueryTranslator();
     ~QueryTranslator() override;
 
@@ -300,8 +299,7 @@ class QueryTranslator final
     void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
                  core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
     void columnIds(core::IUnknown* first, std::vector<core::CompositeID>& out) override;
-    void columnIdsFor(core::IUnknown* first, core::IUnknown* second,
-                      std::vector<core::CompositeID>& out) override;
+    void columnIdsFor(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
 
     // The offset in the root query text of a place in this translator's text; -1 when the place
     // lies outside it (a condition or parameter text of its own).
@@ -410,8 +408,7 @@ class QueryTranslator final
     core::wstring kindCellsText(QueryField& item, bool withAliases);
     // Inserts the select items of the columns of the sources `prefix` names (all sources when
     // empty) at `position` of `items`, moving `position` past each; the number inserted.
-    int32_t expandStar(const core::wstring& prefix, std::vector<std::shared_ptr<QueryField>>& items,
-                       size_t& position);
+    int32_t expandStar(const core::wstring& prefix, std::vector<std::shared_ptr<QueryField>>& items, size_t& position);
     // The ORDER BY that AUTOORDER adds after the statement is parsed.
     void addAutoOrderItems();
     // The UNION steps (query/compiler).
@@ -470,7 +467,7 @@ class QueryTranslator final
     ExprNodeRef parseMultiplicative(const QueryKeywordDictionary& dictionary, bool readNext);
     ExprNodeRef parsePrimary(const QueryKeywordDictionary& dictionary, bool readNext);
 
-  private:
+private:
     std::shared_ptr<QuerySource> parseTableSource();
     std::shared_ptr<QuerySource> parseSubquerySource(bool outerNames);
     core::InterfacePtr<QueryTranslator> newNestedTranslator();
@@ -509,7 +506,7 @@ class QueryTranslator final
     ExprNodeRef parseIn(ExprNode* left, const QueryKeywordDictionary& dictionary);
     ExprNodeRef parseLike(ExprNode* left, const QueryKeywordDictionary& dictionary);
 
-  public:
+public:
     // ---- end of statement parser
 
     // ---- the model as the parser leaves it, for the passes
@@ -745,11 +742,11 @@ class QueryTranslator final
     // Select items and entries over the rows of a nested table become column sets (error 16 for
     // two nested tables in one expression).
     struct NestedTableRef {
-        ICompositeColumn* table = nullptr;  // the nested table referred to, or null
-        QuerySource* source = nullptr;      // the source a field reaches it through
+        ICompositeColumn* table = nullptr;               // the nested table referred to, or null
+        QuerySource* source = nullptr;                   // the source a field reaches it through
         core::InterfacePtr<core::IUnknown> tableObject;  // the table a path reaches it in
-        ExprNodeRef base;                   // the node of that path
-        int32_t itemIndex = -1;             // the select item that is its column set
+        ExprNodeRef base;                                // the node of that path
+        int32_t itemIndex = -1;                          // the select item that is its column set
         core::InterfacePtr<ICompositeColumn> keepTable;  // holds `table` when a path gave it
     };
     void findNestedTableRef(NestedTableRef& ref, ExprNode* node);
@@ -875,8 +872,7 @@ class QueryTranslator final
     void groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
                             size_t end);
     // One level of `groupRunsByColumns`, its levels below left as they are.
-    void groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
-                          size_t end);
+    void groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first, size_t end);
     void buildHierarchy(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& group, size_t hierarchySpec);
     static void sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
                                bool recursive);
@@ -888,7 +884,7 @@ class QueryTranslator final
     static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows, bool ownFirst = false);
     // ---- end of arrangement
 
-  private:
+private:
     core::wstring statementText_;  // the last statement written
     // The root's kept statement: `pieces` around the literals of `slots` (one piece more).
     struct KeptStatement {
@@ -907,9 +903,9 @@ class QueryTranslator final
     // The structure a run of the kept model gives its result (query/parser/query_run.cpp), kept with
     // the statement when it does not depend on the rows.
     std::shared_ptr<ResultLayout> keptLayout_;
-    mutable uint64_t parameterReads_ = 0;  // the root's count of parameter values read
-    uint32_t closureGeneration_ = 0;  // the root's count of builds
-    uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
+    mutable uint64_t parameterReads_ = 0;             // the root's count of parameter values read
+    uint32_t closureGeneration_ = 0;                  // the root's count of builds
+    uint32_t textGeneration_ = 0;                     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
     // ---- end of checks, aliases, writer, printer and layout passes
 
@@ -919,11 +915,11 @@ class QueryTranslator final
 
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
-    int32_t textBase_ = 0;       // where queryText_ starts in the root's text; -1 unknown
+    int32_t textBase_ = 0;  // where queryText_ starts in the root's text; -1 unknown
     // While a nested statement is read: its text in the parent's (queryText_ is set after).
     const char16_t* readBegin_ = nullptr;
     const char16_t* readEnd_ = nullptr;
-    int32_t errorOffset_ = -1;   // the place of the last compile error (the script face notes it)
+    int32_t errorOffset_ = -1;  // the place of the last compile error (the script face notes it)
     QueryLexer lexer_;
     QueryToken currentToken_;
     QueryTranslator* parent_ = nullptr;
@@ -953,8 +949,7 @@ class QueryTranslator final
     // are cleared or the default aliases are given (both change `sourceAliasStamp_`), so that a
     // block of n sources costs n entries, not n for each source.
     struct SourceNames {
-        std::unordered_map<core::wstring, std::vector<std::pair<size_t, QuerySource*>>, NoCaseHash, NoCaseEqual>
-            byName;
+        std::unordered_map<core::wstring, std::vector<std::pair<size_t, QuerySource*>>, NoCaseHash, NoCaseEqual> byName;
         std::unordered_map<const QuerySource*, size_t> positions;
         size_t count = 0;
         uint32_t stamp = 0;
@@ -1056,7 +1051,7 @@ class QueryTranslator final
 
 // Puts a translator's lexer and current token back as they were when it was made.
 class LexerRestore {
-  public:
+public:
     explicit LexerRestore(QueryTranslator& query)
         : query_(query), lexer_(query.lexer()), token_(query.currentToken()) {}
     LexerRestore(const LexerRestore&) = delete;
@@ -1066,7 +1061,7 @@ class LexerRestore {
         query_.currentToken() = token_;
     }
 
-  private:
+private:
     QueryTranslator& query_;
     QueryLexer lexer_;
     QueryToken token_;

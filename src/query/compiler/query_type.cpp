@@ -26,7 +26,7 @@ const core::ContextMethodDef query_methods[] = {
 const core::ContextTables query_tables{query_props, 1, query_methods, 2};
 
 class QueryType final : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
-  public:
+public:
     QueryType() {
         setType(CLSID_QueryType, query_names);
         setTables(&query_tables);
@@ -62,8 +62,8 @@ core::HRESULT create_translator(core::IUnknown* outer, const core::GUID& riid, v
 const core::CategoryMapEntry type_categories[] = {{core::category_implemented, &core::IType::iid}, {0, nullptr}};
 const core::CategoryMapEntry* type_category_map() { return type_categories; }
 
-const ClassRegistrar select_exception_record{core::make_class_record(
-    SelectException::kind_id, &core::exception_object_creator<SelectException::kind_id>)};
+const ClassRegistrar select_exception_record{
+    core::make_class_record(SelectException::kind_id, &core::exception_object_creator<SelectException::kind_id>)};
 const ClassRegistrar query_type_record{core::make_class_record(CLSID_QueryType, &core::create_instance<QueryType>, 1,
                                                                nullptr, &core::class_names_of<query_names>,
                                                                &type_category_map)};

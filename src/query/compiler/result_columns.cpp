@@ -20,9 +20,9 @@ int32_t type_display_width(const core::TypeDomainPattern& pattern) {
             case core::Type::Date: {
                 const core::DateQualifiers& q = pattern.dateQualifiers();
                 candidate = q.parts == core::DateQualifiers::date_time ? 19
-                            : q.parts == core::DateQualifiers::date   ? 10
-                            : q.parts == core::DateQualifiers::time   ? 8
-                                                                      : 0;
+                            : q.parts == core::DateQualifiers::date    ? 10
+                            : q.parts == core::DateQualifiers::time    ? 8
+                                                                       : 0;
                 break;
             }
             case core::Type::String: {
@@ -78,9 +78,9 @@ core::InterfacePtr<ResultColumnReference> ResultColumnReference::create() {
 }
 
 void ResultColumnReference::assign(QueryTranslator* owner, const core::TypeDomainPattern& type,
-                                   const core::wstring& name, const core::CompositeID& id,
-                                   const core::wstring& sqlName, bool typePart, int32_t partCount,
-                                   const TableSet& tables, const std::vector<core::wstring>& partAliases) {
+                                   const core::wstring& name, const core::CompositeID& id, const core::wstring& sqlName,
+                                   bool typePart, int32_t partCount, const TableSet& tables,
+                                   const std::vector<core::wstring>& partAliases) {
     common_.set(owner, type, name, id, sqlName);
     typePart_ = typePart;
     partCount_ = partCount;

@@ -20,7 +20,7 @@ int32_t type_display_width(const core::TypeDomainPattern& pattern);
 
 // The second face of a simple column: its field traits.
 class IFieldTraitsSource : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{E6C437D1-8BC4-4B78-9194-7B26F836B330}");
     virtual void traits(DataColumnIds& out) = 0;  // slot 3
 };
@@ -44,7 +44,7 @@ struct ResultColumnCommon {
 // ICompositeColumn, each an IColumn).
 template <class Face>
 class ResultColumnFace : public Face {
-  public:
+public:
     core::wstring name(int32_t i) override { return common_.nameIn(i); }
     void presentation(core::wstring& out, int32_t) override { out = common_.name; }
     core::IUnknown* owner() override { return nullptr; }
@@ -52,12 +52,12 @@ class ResultColumnFace : public Face {
     const core::TypeDomainPattern& types() override { return common_.type; }
     void physicalName(core::wstring& out, IObjectNumbers*) override { out = common_.sqlName; }
 
-  protected:
+protected:
     ResultColumnCommon common_;
 };
 
 class ResultColumnSimple final : public core::Implements<ResultColumnFace<IDataColumn>, IFieldTraitsSource> {
-  public:
+public:
     static core::InterfacePtr<ResultColumnSimple> create();
     void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
                 const core::CompositeID& id, const core::wstring& sqlName, const DataColumnIds& traits);
@@ -67,12 +67,12 @@ class ResultColumnSimple final : public core::Implements<ResultColumnFace<IDataC
     core::CompositeID secondId() override { return {}; }
     void traits(DataColumnIds& out) override { out = traits_; }
 
-  private:
+private:
     DataColumnIds traits_;
 };
 
 class ResultColumnReference final : public core::Implements<ResultColumnFace<IRefColumn>> {
-  public:
+public:
     static core::InterfacePtr<ResultColumnReference> create();
     // `partAliases` are the part aliases of the select item's node (its alias of each position).
     void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
@@ -91,7 +91,7 @@ class ResultColumnReference final : public core::Implements<ResultColumnFace<IRe
     bool typePart() const { return typePart_; }
     int32_t partCount() const { return partCount_; }
 
-  private:
+private:
     bool typePart_ = false;
     int32_t partCount_ = 0;
     std::map<int32_t, core::InterfacePtr<IRefColumn>> tables_;  // by table number
@@ -101,7 +101,7 @@ class ResultColumnReference final : public core::Implements<ResultColumnFace<IRe
 };
 
 class ResultColumnSet final : public core::Implements<ResultColumnFace<ICompositeColumn>> {
-  public:
+public:
     static core::InterfacePtr<ResultColumnSet> create();
     void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
                 const core::CompositeID& id, const core::wstring& sqlName, const ColumnList& children);
@@ -110,7 +110,7 @@ class ResultColumnSet final : public core::Implements<ResultColumnFace<IComposit
     IColumn* subColumnByName(core::wstring_view name) override;
     IColumn* subColumnById(const core::CompositeID& id) override;
 
-  private:
+private:
     ColumnList children_;
 };
 

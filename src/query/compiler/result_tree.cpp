@@ -86,7 +86,9 @@ KeyCell read_key_cell(IRecordReader& reader, int32_t column, KeyTexts& texts) {
         case cell_numeric:
             read_as<core::Numeric>(cell, [&](core::Numeric& v) { return reader.getNumeric(column, v); });
             break;
-        case cell_datetime: read_as<core::Date>(cell, [&](core::Date& v) { return reader.getDateTime(column, v); }); break;
+        case cell_datetime:
+            read_as<core::Date>(cell, [&](core::Date& v) { return reader.getDateTime(column, v); });
+            break;
         case cell_string:
             read_as<TextPlace>(cell, [&](TextPlace& place) {
                 if (!reader.getString(column, texts.text)) return false;
@@ -173,8 +175,8 @@ int oriented(int order, const OrderColumnSpec& spec) {
 
 }  // namespace
 
-int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
-                           int32_t rowB, int32_t columnB) {
+int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB, int32_t rowB,
+                           int32_t columnB) {
     KeyTexts texts;
     readerA->seek(rowA);
     const KeyCell a = read_key_cell(*readerA, columnA, texts);
@@ -221,9 +223,9 @@ void RowKeyCells::read(IRecordReader* reader, int32_t row, int32_t firstCell, in
 }
 
 int RowKeyCells::compare(const RowKeyCells& other) const {
-    return compare_key_parts({cells_.data(), cells_.size(), units_.data(), bytes_.data(), withReader_},
-                             {other.cells_.data(), other.cells_.size(), other.units_.data(), other.bytes_.data(),
-                              other.withReader_});
+    return compare_key_parts(
+        {cells_.data(), cells_.size(), units_.data(), bytes_.data(), withReader_},
+        {other.cells_.data(), other.cells_.size(), other.units_.data(), other.bytes_.data(), other.withReader_});
 }
 
 // ---- RowKeyStore
@@ -246,17 +248,17 @@ int32_t RowKeyStore::add(const RowKeyCells& key) {
 int RowKeyStore::compare(int32_t a, int32_t b) const {
     auto parts = [this](int32_t number) {
         const Kept& k = kept_[static_cast<size_t>(number)];
-        return KeyParts{cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit, bytes_.data() + k.firstByte,
-                        k.withReader};
+        return KeyParts{cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit,
+                        bytes_.data() + k.firstByte, k.withReader};
     };
     return compare_key_parts(parts(a), parts(b));
 }
 
 int RowKeyStore::compare(int32_t a, const RowKeyCells& b) const {
     const Kept& k = kept_[static_cast<size_t>(a)];
-    return compare_key_parts(
-        {cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit, bytes_.data() + k.firstByte, k.withReader},
-        {b.cells_.data(), b.cells_.size(), b.units_.data(), b.bytes_.data(), b.withReader_});
+    return compare_key_parts({cells_.data() + k.firstCell, k.cellCount, units_.data() + k.firstUnit,
+                              bytes_.data() + k.firstByte, k.withReader},
+                             {b.cells_.data(), b.cells_.size(), b.units_.data(), b.bytes_.data(), b.withReader_});
 }
 
 bool RowKeyCells::hash(size_t& out) const {
@@ -461,10 +463,8 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
             const OrderColumnSpec& spec = specs[less.first + c];
             spec.rowReader->seek(node->row);
             KeyCell cell = read_key_cell(*spec.rowReader, spec.column, texts);
-            if (c < inlined)
-                entry.cells[c] = cell;
-            else
-                rest.push_back(cell);
+            if (c < inlined) entry.cells[c] = cell;
+            else rest.push_back(cell);
         }
         entry.cells[0].entryIndex = static_cast<uint32_t>(nodes.size());
         entries.push_back(entry);
@@ -542,10 +542,8 @@ void ResultTreeIterator::stepDeepest() {
     Entered& deepest = levels_.back();
     assert(deepest.current != deepest.level->nodes.end());
     ResultRowRef& row = *deepest.current;
-    if (mayEnter(row))
-        enter(row);
-    else
-        ++deepest.current;
+    if (mayEnter(row)) enter(row);
+    else ++deepest.current;
 }
 
 void ResultTreeIterator::settle(bool skipTop) {
@@ -572,9 +570,7 @@ void ResultTreeIterator::step() {
     settle(false);
 }
 
-void ResultTreeIterator::skip() {
-    settle(true);
-}
+void ResultTreeIterator::skip() { settle(true); }
 
 void ResultTreeIterator::seek() {
     step();

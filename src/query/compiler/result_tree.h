@@ -20,14 +20,14 @@ namespace korvane::query {
 // Orders two cells of record sets: first by the cell's type code, then by value for codes 2 to 8
 // (strings without regard to letter case, byte strings exactly, references by table number then
 // id bytes). A cell whose getter reads nothing orders before a read cell of the same code.
-int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
-                           int32_t rowB, int32_t columnB);
+int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB, int32_t rowB,
+                           int32_t columnB);
 
 // The key cells of one row read once into memory and ordered exactly as compare_values_by_type
 // orders the cells themselves, so that a row looked up among many keys reads its cells once. A key
 // read without a reader orders before every key read with one and equals the others without.
 class RowKeyCells {
-  public:
+public:
     RowKeyCells();
     RowKeyCells(const RowKeyCells& other);
     RowKeyCells(RowKeyCells&& other) noexcept;
@@ -43,7 +43,7 @@ class RowKeyCells {
     // number among them: 10.5 and 10.50 are equal); false for a key that holds a number.
     bool hash(size_t& out) const;
 
-  private:
+private:
     friend class RowKeyStore;
     struct Cell;
     std::vector<Cell> cells_;
@@ -58,7 +58,7 @@ class RowKeyCells {
 // own (a grouping keeps one per group of its result). Ordered as RowKeyCells::compare orders the
 // keys themselves.
 class RowKeyStore {
-  public:
+public:
     RowKeyStore();
     RowKeyStore(const RowKeyStore&) = delete;
     RowKeyStore& operator=(const RowKeyStore&) = delete;
@@ -70,7 +70,7 @@ class RowKeyStore {
     int compare(int32_t a, int32_t b) const;
     int compare(int32_t a, const RowKeyCells& b) const;
 
-  private:
+private:
     struct Kept {
         uint32_t firstCell;
         uint32_t cellCount;
@@ -187,18 +187,18 @@ struct TotalsTreeNode {
 
 // Appends a copy of a row of the result's record set as its new last row; answers its index.
 class ResultRowCopier {
-  public:
+public:
     virtual ~ResultRowCopier() = default;
     virtual int32_t copyRow(int32_t row) = 0;
 };
 
 // The copier of a record set that is both reader and writer (a RecordBuffer).
 class RecordSetRowCopier final : public ResultRowCopier {
-  public:
+public:
     RecordSetRowCopier(IRecordReader* reader, IRecordWriter* writer) : reader_(reader), writer_(writer) {}
     int32_t copyRow(int32_t row) override;
 
-  private:
+private:
     IRecordReader* reader_;
     IRecordWriter* writer_;
 };
@@ -217,7 +217,7 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
 // a tree as deep as a TOTALS BY list is long costs no stack, and a step costs the same at any
 // depth.
 class ResultTreeIterator {
-  public:
+public:
     ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode);
 
     static ResultTreeIterator begin(ResultTreeLevel* level, int32_t mode);
@@ -256,7 +256,7 @@ class ResultTreeIterator {
 
     friend bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b);
 
-  private:
+private:
     struct Entered {
         ResultTreeLevel* level;
         std::list<ResultRowRef>::iterator current;

@@ -15,13 +15,19 @@ namespace {
 
 // Indexed by code. The ids follow no rule: they are the resource module's.
 constexpr unsigned kMessageIds[] = {
-    4969, 4969, 4970, 4971, 4972, 4973, 4974, 4975, 4976, 4977,  // 0-9
-    4978, 4979, 4980, 4981, 4982, 4983, 4984, 4985, 4986, 4987,  // 10-19
-    4991, 5001, 5002, 5009, 5010, 5012, 5013, 5022, 5023, 5024,  // 20-29
-    5029, 5030, 5031, 5032, 5033, 5038, 5039, 5040, 5042, 5043,  // 30-39
-    501,  503,  504,  505,  506,  507,  5060, 480,  479,  478,   // 40-49
-    476,  477,  481,  482,  409,  410,  601,  602,  5118, 5120,  // 50-59
-    561,  565,  566,  567,  568,  msg_statement_too_complex,      // 60-65
+    4969, 4969, 4970, 4971, 4972, 4973,
+    4974, 4975, 4976, 4977,  // 0-9
+    4978, 4979, 4980, 4981, 4982, 4983,
+    4984, 4985, 4986, 4987,  // 10-19
+    4991, 5001, 5002, 5009, 5010, 5012,
+    5013, 5022, 5023, 5024,  // 20-29
+    5029, 5030, 5031, 5032, 5033, 5038,
+    5039, 5040, 5042, 5043,  // 30-39
+    501,  503,  504,  505,  506,  507,
+    5060, 480,  479,  478,  // 40-49
+    476,  477,  481,  482,  409,  410,
+    601,  602,  5118, 5120,                                   // 50-59
+    561,  565,  566,  567,  568,  msg_statement_too_complex,  // 60-65
 };
 static_assert(std::size(kMessageIds) == 66);
 
@@ -68,8 +74,7 @@ core::wstring select_error_text(SelectErrorCode code, core::wstring_view token) 
     core::wstring text;
     if (code == select_too_complex)
         text = core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit});
-    else if (unsigned id = select_error_message_id(code))
-        text = core::load_message(id);
+    else if (unsigned id = select_error_message_id(code)) text = core::load_message(id);
     if (!token.empty()) {
         text += u" \"";
         text += token;

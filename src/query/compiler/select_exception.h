@@ -19,7 +19,7 @@ using SelectErrorCode = int32_t;
 inline constexpr SelectErrorCode select_too_complex = 65;
 
 class SelectException : public core::Exception {
-  public:
+public:
     static constexpr core::GUID kind_id = core::make_guid("{AE209C88-6B01-464C-ADC9-0B72E240492F}");
 
     SelectException();
@@ -35,9 +35,7 @@ class SelectException : public core::Exception {
         if (offset_ < 0) offset_ = offset;
     }
 
-    std::unique_ptr<core::Exception> clone() const override {
-        return std::make_unique<SelectException>(*this);
-    }
+    std::unique_ptr<core::Exception> clone() const override { return std::make_unique<SelectException>(*this); }
     void assignFrom(const core::Exception& e) override {
         core::assign_by_class<SelectException, core::Exception>(*this, e);
     }
@@ -46,7 +44,7 @@ class SelectException : public core::Exception {
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-  private:
+private:
     SelectErrorCode code_ = 0;
     int32_t offset_ = -1;
 };

@@ -9,7 +9,7 @@
 namespace korvane::query {
 
 class TableView final : public core::Implements<ITableSource, ITableWrapper> {
-  public:
+public:
     TableView(core::InterfacePtr<ITableSource> table, ColumnList columns);
 
     // ITableSource
@@ -25,7 +25,7 @@ class TableView final : public core::Implements<ITableSource, ITableWrapper> {
     // ITableWrapper
     core::InterfacePtr<ITableSource> table() override { return table_; }
 
-  private:
+private:
     bool exposes(core::IUnknown* column) const;
 
     core::InterfacePtr<ITableSource> table_;

@@ -26,21 +26,13 @@ int compare_refs(const TableRecordRef& a, const TableRecordRef& b) {
 
 }  // namespace
 
-bool date_less(const core::Date& a, const core::Date& b) {
-    return compare_dates(a, b) < 0;
-}
+bool date_less(const core::Date& a, const core::Date& b) { return compare_dates(a, b) < 0; }
 
-bool date_greater(const core::Date& a, const core::Date& b) {
-    return compare_dates(a, b) > 0;
-}
+bool date_greater(const core::Date& a, const core::Date& b) { return compare_dates(a, b) > 0; }
 
-bool ref_less(const TableRecordRef& a, const TableRecordRef& b) {
-    return compare_refs(a, b) < 0;
-}
+bool ref_less(const TableRecordRef& a, const TableRecordRef& b) { return compare_refs(a, b) < 0; }
 
-bool ref_greater(const TableRecordRef& a, const TableRecordRef& b) {
-    return compare_refs(a, b) > 0;
-}
+bool ref_greater(const TableRecordRef& a, const TableRecordRef& b) { return compare_refs(a, b) > 0; }
 
 int date_order(const core::Date& a, const core::Date& b) {
     const int order = compare_dates(a, b);

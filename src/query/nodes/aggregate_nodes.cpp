@@ -264,8 +264,7 @@ void MaxNode::accumulateValue(const TotalsValue& value, TotalsAccumulator* accum
     if (!accumulator || rank == 0) return;
     TotalsValue& running = accumulator->result;
     const int runningRank = ordered_rank(running.kind);
-    if (runningRank < rank || (runningRank == rank && compare_totals_values(value, running) > 0))
-        take(running, value);
+    if (runningRank < rank || (runningRank == rank && compare_totals_values(value, running) > 0)) take(running, value);
 }
 
 const std::unordered_set<int>* MinNode::allowedTypes() const { return &simple_types; }

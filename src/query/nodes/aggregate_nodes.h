@@ -10,7 +10,7 @@
 namespace korvane::query {
 
 class AggregateNode : public UnaryExprNode {
-  public:
+public:
     bool containsAggregate() const override { return true; }
     bool isAggregate() const override { return true; }
     bool isConstant() const override { return false; }
@@ -30,7 +30,7 @@ class AggregateNode : public UnaryExprNode {
 
     virtual int32_t aggregateCode() const = 0;
 
-  protected:
+protected:
     explicit AggregateNode(ExprNode* operand) : UnaryExprNode(operand) {}
 
     // The keyword of the query text and of type errors, and the engine SQL function name (empty
@@ -46,7 +46,7 @@ class AggregateNode : public UnaryExprNode {
 };
 
 class SumNode final : public AggregateNode {
-  public:
+public:
     explicit SumNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<SumNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::sum; }
@@ -59,7 +59,7 @@ class SumNode final : public AggregateNode {
     // SUM of the first or the last value of a period for fields whose traits ask for it.
     ExprNodeRef totalsAggregate() override;
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termSum; }
     const char16_t* sqlName() const override { return u"SUM"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -67,7 +67,7 @@ class SumNode final : public AggregateNode {
 };
 
 class CountNode final : public AggregateNode {
-  public:
+public:
     // Without an operand: COUNT(*).
     explicit CountNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<CountNode>(*this); }
@@ -76,7 +76,7 @@ class CountNode final : public AggregateNode {
     core::TypeDomainPattern resultType() override;
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termCount; }
     const char16_t* sqlName() const override { return u"COUNT"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -84,7 +84,7 @@ class CountNode final : public AggregateNode {
 };
 
 class CountDistinctNode final : public AggregateNode {
-  public:
+public:
     explicit CountDistinctNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<CountDistinctNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::count_distinct; }
@@ -93,7 +93,7 @@ class CountDistinctNode final : public AggregateNode {
     std::shared_ptr<TotalsAccumulator> createAccumulator() override;
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termCount; }
     const char16_t* sqlName() const override { return u"COUNT"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -103,7 +103,7 @@ class CountDistinctNode final : public AggregateNode {
 };
 
 class MaxNode final : public AggregateNode {
-  public:
+public:
     explicit MaxNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<MaxNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::max; }
@@ -111,7 +111,7 @@ class MaxNode final : public AggregateNode {
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
     bool combinesPartials() const override { return true; }
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termMax; }
     const char16_t* sqlName() const override { return u"MAX"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -120,7 +120,7 @@ class MaxNode final : public AggregateNode {
 };
 
 class MinNode final : public AggregateNode {
-  public:
+public:
     explicit MinNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<MinNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::min; }
@@ -128,7 +128,7 @@ class MinNode final : public AggregateNode {
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
     bool combinesPartials() const override { return true; }
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termMin; }
     const char16_t* sqlName() const override { return u"MIN"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -137,7 +137,7 @@ class MinNode final : public AggregateNode {
 };
 
 class AvgNode final : public AggregateNode {
-  public:
+public:
     explicit AvgNode(ExprNode* operand) : AggregateNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<AvgNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::avg; }
@@ -149,7 +149,7 @@ class AvgNode final : public AggregateNode {
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
     void accumulatorResult(TotalsAccumulator* accumulator, TotalsValue& out) override;
 
-  protected:
+protected:
     QueryTerm keyword() const override { return termAvg; }
     const char16_t* sqlName() const override { return u"AVG"; }
     const std::unordered_set<int>* allowedTypes() const override;
@@ -159,11 +159,11 @@ class AvgNode final : public AggregateNode {
 // The common part of SUM-first and SUM-last: printed as SUM, no engine SQL, no type test; only
 // rows are accumulated.
 class PeriodSumNode : public AggregateNode {
-  public:
+public:
     int32_t aggregateCode() const override { return 0; }
     void accumulateValue(const TotalsValue&, TotalsAccumulator*) override {}
 
-  protected:
+protected:
     explicit PeriodSumNode(ExprNode* operand) : AggregateNode(operand) {}
     QueryTerm keyword() const override { return termSum; }
     const char16_t* sqlName() const override { return u""; }
@@ -171,7 +171,7 @@ class PeriodSumNode : public AggregateNode {
 };
 
 class SumFirstNode final : public PeriodSumNode {
-  public:
+public:
     explicit SumFirstNode(ExprNode* operand) : PeriodSumNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<SumFirstNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::sum_first; }
@@ -181,7 +181,7 @@ class SumFirstNode final : public PeriodSumNode {
 };
 
 class SumLastNode final : public PeriodSumNode {
-  public:
+public:
     explicit SumLastNode(ExprNode* operand) : PeriodSumNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<SumLastNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::sum_last; }

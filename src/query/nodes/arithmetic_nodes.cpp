@@ -80,9 +80,13 @@ core::Value NumericBinaryNode::evaluateOver(const core::Value& leftValue) {
     return core::Value(compute(*left, *right));
 }
 
-core::Numeric MultiplyNode::compute(const core::Numeric& left, const core::Numeric& right) const { return left * right; }
+core::Numeric MultiplyNode::compute(const core::Numeric& left, const core::Numeric& right) const {
+    return left * right;
+}
 core::Numeric DivideNode::compute(const core::Numeric& left, const core::Numeric& right) const { return left / right; }
-core::Numeric SubtractNode::compute(const core::Numeric& left, const core::Numeric& right) const { return left - right; }
+core::Numeric SubtractNode::compute(const core::Numeric& left, const core::Numeric& right) const {
+    return left - right;
+}
 
 // --- "+"
 
@@ -91,8 +95,8 @@ void AddNode::checkOver(QueryTranslator&, const core::TypeDomainPattern& l) {
     bool accepted = l.isSingle() && r.isSingle() && l.types()[0] == r.types()[0];
     if (accepted) {
         const core::GUID& type = l.types()[0];
-        accepted = type == core::type_id_number ||
-                   (type == core::type_id_string && l.stringQualifiers().length != 0 && r.stringQualifiers().length != 0);
+        accepted = type == core::type_id_number || (type == core::type_id_string && l.stringQualifiers().length != 0 &&
+                                                    r.stringQualifiers().length != 0);
     }
     if (!accepted) throw_select_exception(7, u"+");
 }

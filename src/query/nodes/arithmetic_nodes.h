@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class NegateNode final : public UnaryExprNode {
-  public:
+public:
     explicit NegateNode(ExprNode* operand) : UnaryExprNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<NegateNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::negate; }
@@ -23,7 +23,7 @@ class NegateNode final : public UnaryExprNode {
 
 // The common part of "*", "/" and "-": numbers only.
 class NumericBinaryNode : public ChainNode {
-  protected:
+protected:
     NumericBinaryNode(ExprNode* left, ExprNode* right, const char16_t* op) : ChainNode(left, right), op_(op) {}
     const char16_t* chainOperator() const override { return op_; }
     virtual core::Numeric compute(const core::Numeric& left, const core::Numeric& right) const = 0;
@@ -34,18 +34,18 @@ class NumericBinaryNode : public ChainNode {
     core::Value evaluateOver(const core::Value& left) override;
     core::wstring printedOperator(int32_t) const override { return op_; }
 
-  private:
+private:
     const char16_t* op_;
 };
 
 class MultiplyNode final : public NumericBinaryNode {
-  public:
+public:
     MultiplyNode(ExprNode* left, ExprNode* right) : NumericBinaryNode(left, right, u"*") {}
     const core::GUID& kindId() const override { return node_kind::multiply; }
     int32_t precedence() const override { return 7; }
     int32_t operatorCode() const override { return 8; }
 
-  protected:
+protected:
     ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const override {
         return ExprNodeRef(new MultiplyNode(left, right));
     }
@@ -53,13 +53,13 @@ class MultiplyNode final : public NumericBinaryNode {
 };
 
 class DivideNode final : public NumericBinaryNode {
-  public:
+public:
     DivideNode(ExprNode* left, ExprNode* right) : NumericBinaryNode(left, right, u"/") {}
     const core::GUID& kindId() const override { return node_kind::divide; }
     int32_t precedence() const override { return 7; }
     int32_t operatorCode() const override { return 9; }
 
-  protected:
+protected:
     ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const override {
         return ExprNodeRef(new DivideNode(left, right));
     }
@@ -68,13 +68,13 @@ class DivideNode final : public NumericBinaryNode {
 };
 
 class SubtractNode final : public NumericBinaryNode {
-  public:
+public:
     SubtractNode(ExprNode* left, ExprNode* right) : NumericBinaryNode(left, right, u"-") {}
     const core::GUID& kindId() const override { return node_kind::subtract; }
     int32_t precedence() const override { return 6; }
     int32_t operatorCode() const override { return 11; }
 
-  protected:
+protected:
     ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const override {
         return ExprNodeRef(new SubtractNode(left, right));
     }
@@ -82,13 +82,13 @@ class SubtractNode final : public NumericBinaryNode {
 };
 
 class AddNode final : public ChainNode {
-  public:
+public:
     AddNode(ExprNode* left, ExprNode* right) : ChainNode(left, right) {}
     const core::GUID& kindId() const override { return node_kind::add; }
     int32_t precedence() const override { return 6; }
     int32_t operatorCode() const override { return 10; }
 
-  protected:
+protected:
     const char16_t* chainOperator() const override { return u"+"; }
     core::TypeDomainPattern resultOver(core::TypeDomainPattern left) override;
     // Numbers, or strings of limited length, one type on each side and the same on both.

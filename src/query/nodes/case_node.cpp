@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "listsettings/list_settings_functions.h"
+#include "platform/core/type_ids.h"
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
-#include "platform/core/type_ids.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/operator_families.h"
 
@@ -229,17 +229,20 @@ core::wstring CaseNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32
 
 core::wstring CaseNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
                                           bool withAliases) {
-    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases, [&] {
-        core::wstring text = u"CASE ";
-        if (operand_) text += operand_->emitSql(usageSelect, nullptr, false, 0);
-        for (auto& [when, then] : branches_) {
-            text += u" WHEN " + when->emitSql(usageSelect, nullptr, false, 0);
-            text += u" THEN " + then->emitSql(usageSelect, nullptr, false, 0);
-        }
-        if (else_) text += u" ELSE " + else_->emitSql(usageSelect, nullptr, false, 0);
-        text += u" END ";
-        return text;
-    }, false);
+    return emitPartColumns(
+        translator, columnCount, withComponentColumn, withAliases,
+        [&] {
+            core::wstring text = u"CASE ";
+            if (operand_) text += operand_->emitSql(usageSelect, nullptr, false, 0);
+            for (auto& [when, then] : branches_) {
+                text += u" WHEN " + when->emitSql(usageSelect, nullptr, false, 0);
+                text += u" THEN " + then->emitSql(usageSelect, nullptr, false, 0);
+            }
+            if (else_) text += u" ELSE " + else_->emitSql(usageSelect, nullptr, false, 0);
+            text += u" END ";
+            return text;
+        },
+        false);
 }
 
 core::wstring CaseNode::print(int32_t language, uint32_t options) {
@@ -266,10 +269,8 @@ int32_t CaseNode::dependenceOn(ExprNode* field) {
 
 void CaseNode::replace(ExprNode* from, ExprNode* to) {
     for (ExprNodeRef* part : parts()) {
-        if (ExprNode::isEqual(part->get(), from, nullptr, nullptr))
-            *part = ExprNodeRef(to);
-        else
-            (*part)->replace(from, to);
+        if (ExprNode::isEqual(part->get(), from, nullptr, nullptr)) *part = ExprNodeRef(to);
+        else (*part)->replace(from, to);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace korvane::query {
 
 class CaseNode final : public ExprNode {
-  public:
+public:
     CaseNode() = default;
 
     // Building, in the parser's order; each takes a reference and releases what it replaces.
@@ -49,10 +49,10 @@ class CaseNode final : public ExprNode {
     void replace(ExprNode* from, ExprNode* to) override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
+private:
     // The parts in their order, and the results (each THEN, then ELSE).
     std::vector<ExprNodeRef*> parts();
     std::vector<const ExprNodeRef*> parts() const;

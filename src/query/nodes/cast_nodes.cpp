@@ -189,10 +189,8 @@ core::wstring CastNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32
     core::wstring text = u"CAST(";
     if (operand_) text += operand_->emitSql(usage, sources, false, options);
     text += u" AS ";
-    if (targetType_)
-        text += targetType_->emitSql(usage, sources, false, options);
-    else
-        text += u"REF(" + tableSqlName() + u")";
+    if (targetType_) text += targetType_->emitSql(usage, sources, false, options);
+    else text += u"REF(" + tableSqlName() + u")";
     return text + u")";
 }
 

@@ -12,7 +12,7 @@ class QuerySource;
 
 // A type word with its lengths: NUMBER(length, scale), STRING(length), BOOLEAN, DATE, ...
 class TypeLiteralNode final : public ExprNode {
-  public:
+public:
     TypeLiteralNode(core::Type type, uint32_t length, uint32_t scale) : type_(type), length_(length), scale_(scale) {}
 
     const core::Type& type() const { return type_; }
@@ -28,7 +28,7 @@ class TypeLiteralNode final : public ExprNode {
     int32_t dependenceOn(ExprNode*) override { return 2; }
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  private:
+private:
     // "(" length [", " scale] ")" when the literal has a length.
     core::wstring lengths() const;
 
@@ -58,7 +58,7 @@ bool cast_types_compatible(IQueryContext* context, const core::TypeDomainPattern
                            const core::TypeDomainPattern& target);
 
 class CastNode final : public UnaryExprNode {
-  public:
+public:
     // CAST(operand AS type).
     CastNode(ExprNode* operand, TypeLiteralNode* targetType);
     // CAST(operand AS table), the table by its full name or a source's alias.
@@ -89,11 +89,11 @@ class CastNode final : public UnaryExprNode {
     // The engine SQL name of that table: the source's table text, or the table's own name.
     core::wstring tableSqlName() const;
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
-    ExprNodeRef targetType_;  // a TypeLiteralNode, or null in the second form
+private:
+    ExprNodeRef targetType_;           // a TypeLiteralNode, or null in the second form
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring tableName_;
     NamedTable named_;

@@ -144,8 +144,8 @@ core::wstring ColumnSetNode::prefix(int32_t usage, SqlSources* substitution, uin
     IObjectNumbers* language = languageHolder.get();
     if (source_) return source_->sqlAlias + u"." + sql_name(nestedTable_.get(), language) + u".";
     if (base_) {
-        const core::wstring base =
-            forSelectItem ? base_->emitSql(usageSelect, nullptr, false, 0) : base_->emitSql(usage, substitution, false, options);
+        const core::wstring base = forSelectItem ? base_->emitSql(usageSelect, nullptr, false, 0)
+                                                 : base_->emitSql(usage, substitution, false, options);
         return base + u".";
     }
     return sql_name(nestedTable_.get(), language) + u".";
@@ -306,7 +306,7 @@ bool ColumnSetNode::equalsSameKind(const ExprNode& other, const ExprNode* from, 
 namespace {
 
 class ColumnSetWrapper final : public ExprWrapper<IColumnSetExpression> {
-  public:
+public:
     ColumnSetNode& set() const { return static_cast<ColumnSetNode&>(*node_); }
     core::InterfacePtr<IQueryExpression> baseValue() override {
         if (ExprNodeRef base = set().baseExpr()) return base->asValue();

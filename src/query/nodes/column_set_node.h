@@ -14,17 +14,17 @@ class QuerySource;
 
 // The kind interface of a column set's wrapper.
 class IColumnSetExpression : public IQueryExpression {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{52C1DE16-7581-4B8E-AE4D-B18A63CA9523}");
     static bool also_answers(const core::GUID& riid) { return riid == IQueryExpression::iid; }
-    virtual core::InterfacePtr<IQueryExpression> baseValue() = 0;  // slot 9
+    virtual core::InterfacePtr<IQueryExpression> baseValue() = 0;    // slot 9
     virtual void columnName(core::wstring& out, int32_t index) = 0;  // slot 10
     virtual bool hasExplicitName(int32_t index) = 0;                 // slot 11
     virtual bool isEmptyTable() = 0;                                 // slot 12
 };
 
 class ColumnSetNode final : public ExprListNode {
-  public:
+public:
     struct EmptyTable {};
     // From a name (written before ".(" or ".*", without that ".").
     explicit ColumnSetNode(core::wstring name) : name_(std::move(name)) {}
@@ -77,7 +77,7 @@ class ColumnSetNode final : public ExprListNode {
                                  const std::vector<uint8_t>& typeFlags, bool withTypeColumn, bool withAliases);
     core::wstring printItem(int32_t language, uint32_t options);
 
-  private:
+private:
     ColumnSetNode(const ColumnSetNode& other);
     core::wstring prefix(int32_t usage, SqlSources* substitution, uint32_t options, bool forSelectItem);
     core::wstring printPrefix(int32_t language, uint32_t options);

@@ -259,8 +259,7 @@ core::wstring OrderingComparisonNode::emitSql(int32_t usage, SqlSources* sources
         const bool rightValue = !greater;  // the value the right side must have
         const bool leftRaw = leftNegated ? !leftValue : leftValue;
         const bool rightRaw = rightNegated ? !rightValue : rightValue;
-        return u"(" + a + u" = " + boolean_literal(leftRaw) + u" AND " + b + u" = " + boolean_literal(rightRaw) +
-               u")";
+        return u"(" + a + u" = " + boolean_literal(leftRaw) + u" AND " + b + u" = " + boolean_literal(rightRaw) + u")";
     }
     if (leftNegated) a = negate_boolean_sql(a);
     if (rightNegated) b = negate_boolean_sql(b);

@@ -9,7 +9,7 @@
 namespace korvane::query {
 
 class ComparisonNode : public BinaryExprNode {
-  public:
+public:
     // 33 for operand types that cannot be compared.
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     // 33 when an operand cannot stand as a value; true only in conditions (WHERE, ON, HAVING).
@@ -27,12 +27,12 @@ class ComparisonNode : public BinaryExprNode {
     // The operator as query text ("=", "<>", ...).
     virtual const char16_t* queryOperator() const = 0;
 
-  protected:
+protected:
     ComparisonNode(ExprNode* left, ExprNode* right) : BinaryExprNode(left, right) {}
 };
 
 class EqualNode final : public ComparisonNode {
-  public:
+public:
     EqualNode(ExprNode* left, ExprNode* right) : ComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<EqualNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::equal; }
@@ -43,7 +43,7 @@ class EqualNode final : public ComparisonNode {
 };
 
 class NotEqualNode final : public ComparisonNode {
-  public:
+public:
     NotEqualNode(ExprNode* left, ExprNode* right) : ComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<NotEqualNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::not_equal; }
@@ -55,12 +55,12 @@ class NotEqualNode final : public ComparisonNode {
 
 // The four ordering comparisons share their evaluation and their engine SQL.
 class OrderingComparisonNode : public ComparisonNode {
-  public:
+public:
     // Error 7 with the operator when the two values are not both numbers, strings, Booleans or dates.
     core::Value evaluate() override;
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
 
-  protected:
+protected:
     OrderingComparisonNode(ExprNode* left, ExprNode* right) : ComparisonNode(left, right) {}
     // The answer for the order of the two values (negative, 0, positive).
     virtual bool holds(int order) const = 0;
@@ -69,14 +69,14 @@ class OrderingComparisonNode : public ComparisonNode {
 };
 
 class LessNode final : public OrderingComparisonNode {
-  public:
+public:
     LessNode(ExprNode* left, ExprNode* right) : OrderingComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<LessNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::less; }
     int32_t operatorCode() const override { return 1; }
     const char16_t* queryOperator() const override { return u"<"; }
 
-  protected:
+protected:
     bool holds(int order) const override { return order < 0; }
     void partOperators(const char16_t*& first, const char16_t*& inner, const char16_t*& last) const override {
         first = u"<=", inner = u"<", last = u"<";
@@ -84,14 +84,14 @@ class LessNode final : public OrderingComparisonNode {
 };
 
 class GreaterNode final : public OrderingComparisonNode {
-  public:
+public:
     GreaterNode(ExprNode* left, ExprNode* right) : OrderingComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<GreaterNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::greater; }
     int32_t operatorCode() const override { return 2; }
     const char16_t* queryOperator() const override { return u">"; }
 
-  protected:
+protected:
     bool holds(int order) const override { return order > 0; }
     void partOperators(const char16_t*& first, const char16_t*& inner, const char16_t*& last) const override {
         first = u">=", inner = u">", last = u">";
@@ -99,14 +99,14 @@ class GreaterNode final : public OrderingComparisonNode {
 };
 
 class LessOrEqualNode final : public OrderingComparisonNode {
-  public:
+public:
     LessOrEqualNode(ExprNode* left, ExprNode* right) : OrderingComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<LessOrEqualNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::less_or_equal; }
     int32_t operatorCode() const override { return 3; }
     const char16_t* queryOperator() const override { return u"<="; }
 
-  protected:
+protected:
     bool holds(int order) const override { return order <= 0; }
     void partOperators(const char16_t*& first, const char16_t*& inner, const char16_t*& last) const override {
         first = u"<=", inner = u"<", last = u"<=";
@@ -114,14 +114,14 @@ class LessOrEqualNode final : public OrderingComparisonNode {
 };
 
 class GreaterOrEqualNode final : public OrderingComparisonNode {
-  public:
+public:
     GreaterOrEqualNode(ExprNode* left, ExprNode* right) : OrderingComparisonNode(left, right) {}
     ExprNodeRef clone() const override { return clone_binary<GreaterOrEqualNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::greater_or_equal; }
     int32_t operatorCode() const override { return 4; }
     const char16_t* queryOperator() const override { return u">="; }
 
-  protected:
+protected:
     bool holds(int order) const override { return order >= 0; }
     void partOperators(const char16_t*& first, const char16_t*& inner, const char16_t*& last) const override {
         first = u">=", inner = u">", last = u">=";

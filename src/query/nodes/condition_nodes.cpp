@@ -181,10 +181,8 @@ int32_t BetweenNode::dependenceOn(ExprNode* field) {
 void BetweenNode::replace(ExprNode* from, ExprNode* to) {
     expansion_->replace(from, to);
     for (ExprNodeRef& operand : operands_) {
-        if (ExprNode::isEqual(operand.get(), from, nullptr, nullptr))
-            operand = ExprNodeRef(to);
-        else
-            operand->replace(from, to);
+        if (ExprNode::isEqual(operand.get(), from, nullptr, nullptr)) operand = ExprNodeRef(to);
+        else operand->replace(from, to);
     }
 }
 

@@ -8,7 +8,7 @@ namespace korvane::query {
 
 // The common part of IS NULL and IS NOT NULL.
 class NullTestNode : public UnaryExprNode {
-  public:
+public:
     // Raises 7 (the keywords in the process language) when the operand cannot stand as a value;
     // true only in conditions.
     bool checkUsage(int32_t usage, QueryTranslator& translator) override;
@@ -25,10 +25,10 @@ class NullTestNode : public UnaryExprNode {
     core::CompositeID fieldId() const override { return {}; }
     core::InterfacePtr<IQueryExpression> asValue() override { return ExprNode::asValue(); }
 
-  protected:
+protected:
     NullTestNode(ExprNode* operand, bool negated) : UnaryExprNode(operand), negated_(negated) {}
 
-  private:
+private:
     // "IS NULL" or "IS NOT NULL" in a language.
     core::wstring keywords(int32_t language) const;
 
@@ -36,21 +36,21 @@ class NullTestNode : public UnaryExprNode {
 };
 
 class IsNullNode final : public NullTestNode {
-  public:
+public:
     explicit IsNullNode(ExprNode* operand) : NullTestNode(operand, false) {}
     ExprNodeRef clone() const override { return clone_unary<IsNullNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::is_null; }
 };
 
 class IsNotNullNode final : public NullTestNode {
-  public:
+public:
     explicit IsNotNullNode(ExprNode* operand) : NullTestNode(operand, true) {}
     ExprNodeRef clone() const override { return clone_unary<IsNotNullNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::is_not_null; }
 };
 
 class LikeNode final : public BinaryExprNode {
-  public:
+public:
     LikeNode(ExprNode* value, ExprNode* pattern) : BinaryExprNode(value, pattern) {}
     void setEscape(char16_t escape) { escape_ = escape; }
     char16_t escape() const { return escape_; }
@@ -72,13 +72,13 @@ class LikeNode final : public BinaryExprNode {
     int32_t operatorCode() const override { return 14; }
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  private:
+private:
     QueryTranslator* query_ = nullptr;  // set by check: the statement it is written in
     char16_t escape_ = 0;
 };
 
 class BetweenNode final : public ExprNode {
-  public:
+public:
     BetweenNode(ExprNode* value, ExprNode* low, ExprNode* high);
 
     ExprNodeRef clone() const override;
@@ -106,10 +106,10 @@ class BetweenNode final : public ExprNode {
 
     ExprNode* expansion() const { return expansion_.get(); }
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
+private:
     BetweenNode(const BetweenNode& other, int);
 
     ExprNodeRef operands_[3];

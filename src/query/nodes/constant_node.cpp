@@ -91,7 +91,8 @@ core::wstring print_query_literal(const core::Value& value, int32_t language) {
         case core::Type::Boolean: return query_term(value.toBool() ? termTrue : termFalse, language);
         case core::Type::Number: return value.toNumeric().toString();
         case core::Type::String: return quoted(value.stringOrEmpty());
-        case core::Type::Date: return date_literal(query_term(termDatetime, language), value.getDate().value_or(core::Date()));
+        case core::Type::Date:
+            return date_literal(query_term(termDatetime, language), value.getDate().value_or(core::Date()));
         case core::Type::Object: break;
     }
     return {};

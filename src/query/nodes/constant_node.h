@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class ConstantNode final : public ExprNode {
-  public:
+public:
     explicit ConstantNode(core::Value value) : value_(std::move(value)) {}
     // A parameter folded where it stands: the compile takes only its type, and the engine SQL and
     // the query text show the value the parameter holds when they are written. Whatever reads the
@@ -29,14 +29,14 @@ class ConstantNode final : public ExprNode {
     core::InterfacePtr<IQueryExpression> asValue() override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  private:
+private:
     // The parameter's value now, or the folded value when there is no parameter behind it or
     // parameter values are deferred.
     core::Value currentValue() const;
 
     const core::Value value_;
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
-    core::wstring parameter_;           // the folded parameter's name, empty for a literal
+    core::wstring parameter_;          // the folded parameter's name, empty for a literal
 };
 
 // The constant that stands for a constant expression once folded: a bare parameter stays bound

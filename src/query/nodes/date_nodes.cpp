@@ -39,10 +39,8 @@ core::wstring fill(core::wstring_view pattern, const core::wstring& x) {
     core::wstring text;
     text.reserve(pattern.size() + uses * x.size());
     for (char16_t c : pattern) {
-        if (c == u'@')
-            text += x;
-        else
-            text += c;
+        if (c == u'@') text += x;
+        else text += c;
     }
     return text;
 }
@@ -51,7 +49,8 @@ core::wstring fill(core::wstring_view pattern, const core::wstring& x) {
 constexpr char16_t day_of[] = u"DATEPART(DAY, @)";
 constexpr char16_t first_of_month[] = u" MAKEDATE(DATEPART(YEAR, @), DATEPART(MONTH, @), 1)";
 constexpr char16_t week_back[] =
-    u"-DATEPART(SECOND, @) - 60 * DATEPART(MINUTE, @) - 3600 * DATEPART(HOUR, @) - 86400 * (DATEPART(WEEKDAY, @) - 1), @)";
+    u"-DATEPART(SECOND, @) - 60 * DATEPART(MINUTE, @) - 3600 * DATEPART(HOUR, @) - 86400 * (DATEPART(WEEKDAY, @) - 1), "
+    u"@)";
 
 core::wstring begin_template(int32_t period) {
     const core::wstring d = day_of;
@@ -66,7 +65,8 @@ core::wstring begin_template(int32_t period) {
         case periodTenDays:
             return u" MAKEDATE(DATEPART(YEAR, @), DATEPART(MONTH, @), CASE WHEN " + d + u" <= 10 THEN 1 WHEN " + d +
                    u" > 10 AND " + d + u" <= 20 THEN 11 WHEN " + d + u" > 20 THEN 21 END) ";
-        case periodHalfYear: return u" MAKEDATE(DATEPART(YEAR, @), CASE WHEN DATEPART(MONTH, @) <= 6 THEN 1 ELSE 7 END, 1) ";
+        case periodHalfYear:
+            return u" MAKEDATE(DATEPART(YEAR, @), CASE WHEN DATEPART(MONTH, @) <= 6 THEN 1 ELSE 7 END, 1) ";
         default: return {};
     }
 }
@@ -180,18 +180,15 @@ core::Value DateTimeNode::evaluate() {
         const std::optional<core::Numeric> number = argument ? argument->evaluate().getNumeric() : std::nullopt;
         if (!number) throw_select_exception(7, u"DATETIME");
         const std::optional<int32_t> whole = number->truncate(0).tryToInt32();
-        if (whole)
-            parts[i] = *whole;
-        else
-            fits = false;
+        if (whole) parts[i] = *whole;
+        else fits = false;
     }
-    const core::Date date = !fits ? core::Date()
-                            : count == 3
-                                ? core::Date(parts[0], parts[1], parts[2])
-                                : core::Date(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+    const core::Date date = !fits        ? core::Date()
+                            : count == 3 ? core::Date(parts[0], parts[1], parts[2])
+                                         : core::Date(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
     if (!date.isEmpty()) return core::Value(date);
-    const bool first = fits && parts[0] == 1 && parts[1] == 1 && parts[2] == 1 && parts[3] == 0 && parts[4] == 0 &&
-                       parts[5] == 0;
+    const bool first =
+        fits && parts[0] == 1 && parts[1] == 1 && parts[2] == 1 && parts[3] == 0 && parts[4] == 0 && parts[5] == 0;
     if (!first) throw_select_exception(7, query_term(termDatetime, errorLanguage()));
     return core::Value(date);
 }

@@ -27,7 +27,7 @@ core::Date period_end(const core::Date& date, int32_t period);
 
 // DATETIME over an argument list of three or six numbers. Its one operand is the list.
 class DateTimeNode final : public UnaryExprNode {
-  public:
+public:
     explicit DateTimeNode(ExprNode* arguments) : UnaryExprNode(arguments) {}
 
     ExprNodeRef clone() const override;
@@ -46,7 +46,7 @@ class DateTimeNode final : public UnaryExprNode {
     core::wstring print(int32_t language, uint32_t options) override;
     void replace(ExprNode*, ExprNode*) override {}
 
-  private:
+private:
     int32_t errorLanguage() const;
 
     LifeLink<QueryTranslator> query_;  // not counted; only picks the language of errors
@@ -54,7 +54,7 @@ class DateTimeNode final : public UnaryExprNode {
 
 // The common part of BEGINOFPERIOD and ENDOFPERIOD over a date operand.
 class PeriodBoundaryNode : public UnaryExprNode {
-  public:
+public:
     int32_t period() const { return period_; }
 
     bool checkUsage(int32_t usage, QueryTranslator& translator) override;
@@ -64,7 +64,7 @@ class PeriodBoundaryNode : public UnaryExprNode {
     core::wstring print(int32_t language, uint32_t options) override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  protected:
+protected:
     PeriodBoundaryNode(ExprNode* operand, int32_t period) : UnaryExprNode(operand), period_(period) {}
     virtual bool isEnd() const = 0;
 
@@ -72,24 +72,24 @@ class PeriodBoundaryNode : public UnaryExprNode {
 };
 
 class BeginOfPeriodNode final : public PeriodBoundaryNode {
-  public:
+public:
     BeginOfPeriodNode(ExprNode* operand, int32_t period) : PeriodBoundaryNode(operand, period) {}
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::begin_of_period; }
     core::TypeDomainPattern resultType() override;
 
-  protected:
+protected:
     bool isEnd() const override { return false; }
 };
 
 class EndOfPeriodNode final : public PeriodBoundaryNode {
-  public:
+public:
     EndOfPeriodNode(ExprNode* operand, int32_t period) : PeriodBoundaryNode(operand, period) {}
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::end_of_period; }
     core::TypeDomainPattern resultType() override;
 
-  protected:
+protected:
     bool isEnd() const override { return true; }
 };
 

@@ -45,10 +45,8 @@ void DerefFieldNode::check(QueryTranslator& translator, QueryScope* scope, int32
             if (!field) throw_select_exception(15, parts.front());
             auto node = std::make_shared<FieldPathNode>();
             node->table = core::InterfacePtr<ITableSource>(table.get());
-            if (auto nested = as_nested_table(field.get()))
-                node->nestedTable = nested;
-            else
-                node->field = field;
+            if (auto nested = as_nested_table(field.get())) node->nestedTable = nested;
+            else node->field = field;
             path_.nodes.push_back(node);
             if (parts.size() > 1 && !resolve_field_path(context.get(), *node, parts, 1))
                 throw_select_exception(15, name_);
@@ -85,8 +83,9 @@ core::wstring DerefFieldNode::emitSql(int32_t usage, SqlSources* sources, bool, 
 
 core::wstring DerefFieldNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount,
                                                 bool withComponentColumn, bool withAliases) {
-    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases,
-                           [&] { return emitSql(usageSelect, nullptr, false, 0); }, true);
+    return emitPartColumns(
+        translator, columnCount, withComponentColumn, withAliases,
+        [&] { return emitSql(usageSelect, nullptr, false, 0); }, true);
 }
 
 void DerefFieldNode::emitComponentSql(std::vector<core::wstring>& out) {

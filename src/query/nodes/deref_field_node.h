@@ -8,7 +8,7 @@
 namespace korvane::query {
 
 class DerefFieldNode final : public UnaryExprNode {
-  public:
+public:
     DerefFieldNode(ExprNode* operand, core::wstring name) : UnaryExprNode(operand), name_(std::move(name)) {}
 
     const core::wstring& fieldName() const { return name_; }
@@ -38,10 +38,10 @@ class DerefFieldNode final : public UnaryExprNode {
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
     core::wstring print(int32_t language, uint32_t options) override;
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
+private:
     core::wstring partSql(int32_t part, const core::wstring& base, bool raw) const;
 
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone

@@ -16,7 +16,7 @@ core::InterfacePtr<IQueryExpression> value_of(ExprNode* node) {
 }
 
 class SourceInfo final : public core::Implements<IQuerySourceInfo, IQuerySourceSections> {
-  public:
+public:
     explicit SourceInfo(const std::shared_ptr<QuerySource>& source) : source_(source) {}
 
     core::wstring aliasOrName() override {
@@ -76,25 +76,25 @@ class SourceInfo final : public core::Implements<IQuerySourceInfo, IQuerySourceS
         out = source ? source->parameterSectionTexts : std::vector<std::vector<core::wstring>>();
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::weak_ptr<QuerySource> source_;
 };
 
 class ColumnInfo final : public core::Implements<IQueryColumnInfo> {
-  public:
+public:
     explicit ColumnInfo(std::shared_ptr<QueryField> item) : item_(std::move(item)) {}
     core::wstring name() override { return item_->alias; }
     bool aliasGiven() override { return item_->viewFlag; }
     core::InterfacePtr<IQueryExpression> expression() override { return value_of(item_->node.get()); }
     core::TypeDomainPattern valueType() override { return item_->resultType; }
 
-  private:
+private:
     std::shared_ptr<QueryField> item_;
 };
 
 class OrderingInfo final : public core::Implements<IQueryOrderingInfo> {
-  public:
+public:
     OrderingInfo(const OrderItem& entry, int32_t visibleItems) : entry_(entry), visibleItems_(visibleItems) {}
     int32_t selectIndex() override { return entry_.selectIndex < visibleItems_ ? entry_.selectIndex : -1; }
     int32_t columnIndex() override { return entry_.columnIndex; }
@@ -103,18 +103,18 @@ class OrderingInfo final : public core::Implements<IQueryOrderingInfo> {
     }
     int32_t direction() override { return entry_.direction; }
 
-  private:
+private:
     OrderItem entry_;
     int32_t visibleItems_;
 };
 
 class UnionPartInfo final : public core::Implements<IQueryUnionPartInfo> {
-  public:
+public:
     UnionPartInfo(IQuery* part, bool all) : part_(part), all_(all) {}
     core::InterfacePtr<IQuery> part() override { return part_; }
     bool all() override { return all_; }
 
-  private:
+private:
     core::InterfacePtr<IQuery> part_;
     bool all_;
 };

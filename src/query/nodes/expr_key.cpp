@@ -79,10 +79,8 @@ void RepeatFinder::add(const ExprNode* node) {
     const std::optional<size_t> key = expression_key(node);
     const size_t index = keys_.size();
     keys_.push_back(key);
-    if (key)
-        byKey_[*key].push_back(index);
-    else
-        unkeyed_.push_back(index);
+    if (key) byKey_[*key].push_back(index);
+    else unkeyed_.push_back(index);
 }
 
 }  // namespace korvane::query

@@ -23,7 +23,7 @@ std::optional<size_t> expression_key(const ExprNode* node);
 // walk over every entry would make too; the ones left out are between keys that differ, which
 // neither finds equal nor reads a parameter's value.
 class RepeatFinder {
-  public:
+public:
     // Adds the next entry (its index is the count before it).
     void add(const ExprNode* node);
     size_t size() const { return keys_.size(); }
@@ -43,7 +43,8 @@ class RepeatFinder {
         const std::vector<size_t>& keyed = found == byKey_.end() ? none : found->second;
         size_t a = 0, b = 0;  // both lists ascend: merged, the entries come in list order
         while (true) {
-            const size_t next = std::min(a < keyed.size() ? keyed[a] : limit, b < unkeyed_.size() ? unkeyed_[b] : limit);
+            const size_t next =
+                std::min(a < keyed.size() ? keyed[a] : limit, b < unkeyed_.size() ? unkeyed_[b] : limit);
             if (next >= limit) return -1;
             if (a < keyed.size() && keyed[a] == next) ++a;
             else ++b;
@@ -51,7 +52,7 @@ class RepeatFinder {
         }
     }
 
-  private:
+private:
     std::vector<std::optional<size_t>> keys_;
     std::unordered_map<size_t, std::vector<size_t>> byKey_;
     std::vector<size_t> unkeyed_;

@@ -132,10 +132,8 @@ int32_t ExprListNode::dependenceOn(ExprNode* field) {
 
 void ExprListNode::replace(ExprNode* from, ExprNode* to) {
     for (ExprNodeRef& item : items_) {
-        if (ExprNode::isEqual(item.get(), from, nullptr, nullptr))
-            item = ExprNodeRef(to);
-        else
-            item->replace(from, to);
+        if (ExprNode::isEqual(item.get(), from, nullptr, nullptr)) item = ExprNodeRef(to);
+        else item->replace(from, to);
     }
 }
 

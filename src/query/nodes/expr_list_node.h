@@ -10,7 +10,7 @@ namespace korvane::query {
 
 // The kind interface of a list's wrapper (no operation of its own).
 class IQueryListExpression : public IQueryExpression {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{39576DFD-189D-40B4-845E-B5FE69E38236}");
     static bool also_answers(const core::GUID& riid) { return riid == IQueryExpression::iid; }
 };
@@ -19,7 +19,7 @@ class IQueryListExpression : public IQueryExpression {
 const core::GUID& value_table_type_id();
 
 class ExprListNode : public ExprNode {
-  public:
+public:
     ExprListNode() = default;
     // A copy whose items are clones of the other's.
     explicit ExprListNode(const ExprListNode& other);
@@ -49,7 +49,7 @@ class ExprListNode : public ExprNode {
     // 45. Adds the node at the end (with a reference).
     virtual void append(ExprNode* node);
 
-  protected:
+protected:
     // The list rule of texts: the non-empty texts of the items, separated by ", ".
     core::wstring emitItems(int32_t usage, SqlSources* substitution, bool literal, uint32_t options);
     // Every item printed, empty ones too, separated by ", ".
@@ -59,7 +59,7 @@ class ExprListNode : public ExprNode {
     static void addValueTableColumn(core::TypedValue& table, const core::wstring& name,
                                     const core::TypeDomainPattern& type);
 
-  private:
+private:
     std::vector<ExprNodeRef> items_;
 };
 

@@ -1,13 +1,13 @@
 // The node base: reference counting, the defaults of the 44 operations, select-list columns,
 // structural equality, the operand type check and the empty expression.
 #include "query/nodes/expr_node.h"
-#include "query/nodes/operator_families.h"
-#include "query/nodes/totals_value.h"
 
 #include <cassert>
 
 #include "platform/core/type_domain.h"
 #include "platform/core/type_ids.h"
+#include "query/nodes/operator_families.h"
+#include "query/nodes/totals_value.h"
 
 namespace korvane::query {
 

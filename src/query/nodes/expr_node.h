@@ -31,11 +31,11 @@ class IRecordReader;
 namespace korvane::query {
 
 class QueryTranslator;
-class ChainNode;           // a link of a chain of one operator family (operator_families.h)
-class QueryScope;          // what name binding looks in (the field references' business)
-class SqlSources;          // the field substitution of an emitted expression (field_substitution.h)
-class TotalsAccumulator;   // an aggregate's in-memory accumulator
-struct TotalsValue;        // one value record of a totals computation
+class ChainNode;          // a link of a chain of one operator family (operator_families.h)
+class QueryScope;         // what name binding looks in (the field references' business)
+class SqlSources;         // the field substitution of an emitted expression (field_substitution.h)
+class TotalsAccumulator;  // an aggregate's in-memory accumulator
+struct TotalsValue;       // one value record of a totals computation
 
 // The traits of the field a value comes from: flags (1 for anything that is not a field) and six
 // identifiers of the storage field.
@@ -104,7 +104,7 @@ inline constexpr core::GUID between = core::make_guid("{465084B3-2A6E-4AD1-9AD1-
 }  // namespace node_kind
 
 class ExprNode {
-  public:
+public:
     ExprNode() = default;
     ExprNode(const ExprNode&) = delete;
     ExprNode& operator=(const ExprNode&) = delete;
@@ -127,8 +127,8 @@ class ExprNode {
     // 9. The engine SQL text.
     virtual core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options);
     // 10. One select item as exactly `columnCount` columns.
-    virtual core::wstring emitSelectColumns(QueryTranslator* translator, int32_t columnCount,
-                                            bool withComponentColumn, bool withAliases);
+    virtual core::wstring emitSelectColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
+                                            bool withAliases);
     // 11.
     virtual void attachToQuery(ExprNode* columnSet);
     // 12, 13.
@@ -201,7 +201,7 @@ class ExprNode {
     // The node as a link of a chain of one operator family ("+", "-", "*", "/", AND, OR), or null.
     virtual ChainNode* asChain() { return nullptr; }
 
-  protected:
+protected:
     virtual ~ExprNode() = default;
     void copyAliasesFrom(const ExprNode& other) { aliases_ = other.aliases_; }
     // emitSelectColumns of a value written by parts: the component column when asked, then the
@@ -211,7 +211,7 @@ class ExprNode {
                                   bool withAliases, const std::function<core::wstring()>& whole,
                                   bool wholeWithoutParts);
 
-  private:
+private:
     // Destroys a node whose last reference went, and the operands that go with it, in one loop.
     static void destroy_in_loop(ExprNode* node);
 
@@ -221,7 +221,7 @@ class ExprNode {
 
 // The node that stands for an absent expression. It emits and prints as the empty text.
 class EmptyExprNode final : public ExprNode {
-  public:
+public:
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::empty; }
 };

@@ -1,8 +1,8 @@
 // ExprWrapper: the component object through which a node is shown to other components. It holds
 // one reference to the node and never changes it.
-#include <mutex>
-
 #include "query/nodes/expr_wrapper.h"
+
+#include <mutex>
 
 #include "interfaces/query_nodes.h"
 
@@ -11,24 +11,24 @@ namespace korvane::query {
 namespace {
 
 class CodeWrapperBinary final : public ExprWrapper<IQueryBinaryExpression> {
-  public:
+public:
     int32_t (*code_)(ExprNode&) = nullptr;
     int32_t code() override { return code_ ? code_(*node_) : 0; }
 };
 
 class CodeWrapperAggregate final : public ExprWrapper<IQueryAggregateExpression> {
-  public:
+public:
     int32_t (*code_)(ExprNode&) = nullptr;
     int32_t code() override { return code_ ? code_(*node_) : 0; }
 };
 
 class ConstantWrapper final : public ExprWrapper<IQueryConstantExpression> {
-  public:
+public:
     core::Value value() override { return node_->evaluate(); }
 };
 
 class ParameterWrapper final : public ExprWrapper<IQueryParameterExpression> {
-  public:
+public:
     core::wstring name() override {
         core::wstring name;
         node_->suggestName(name, 0, false);

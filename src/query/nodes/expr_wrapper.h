@@ -13,7 +13,7 @@ namespace korvane::query {
 // or one of its kind interfaces).
 template <class Face>
 class ExprWrapper : public core::Implements<Face, IExprNodeAccess> {
-  public:
+public:
     void hold(ExprNode* node) { node_ = ExprNodeRef(node); }
 
     int32_t operandCount() override { return node_->operandCount(); }
@@ -39,7 +39,7 @@ class ExprWrapper : public core::Implements<Face, IExprNodeAccess> {
     }
     ExprNode* node() override { return node_.get(); }
 
-  protected:
+protected:
     ExprNodeRef node_;
     std::mutex mutex_;
 };

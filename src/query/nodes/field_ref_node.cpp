@@ -50,7 +50,7 @@ core::InterfacePtr<IColumn> column_at(ITableSource* table, int32_t index) {
 
 // The tables of every type of a pattern, in order.
 std::vector<core::InterfacePtr<ITableNames>> table_names_of(QueryTranslator* translator,
-                                                             const core::TypeDomainPattern& pattern) {
+                                                            const core::TypeDomainPattern& pattern) {
     std::vector<core::InterfacePtr<ITableNames>> tables;
     auto context = translator ? translator->context() : nullptr;
     if (!context) return tables;
@@ -104,7 +104,8 @@ bool extend_by_tables(FieldPath& path, QueryTranslator* translator, const core::
 bool column_of_referenced_tables(FieldPathNode& node, QueryTranslator* translator, int32_t index) {
     if (!node.children.empty()) {
         bool changed = false;
-        for (auto& child : node.children.nodes) changed = column_of_referenced_tables(*child, translator, index) || changed;
+        for (auto& child : node.children.nodes)
+            changed = column_of_referenced_tables(*child, translator, index) || changed;
         return changed;
     }
     if (!node.field) return false;
@@ -153,7 +154,8 @@ ExprNode* FieldRefNode::referencedOrNull() const {
     if (!translator || itemIndex_ < 0 || static_cast<size_t>(itemIndex_) >= translator->selectItems().size())
         return nullptr;
     ExprNode* node = translator->selectItems()[static_cast<size_t>(itemIndex_)]->node.get();
-    if (operandIndex_ != -1 && node) node = operandIndex_ < node->operandCount() ? node->operand(operandIndex_) : nullptr;
+    if (operandIndex_ != -1 && node)
+        node = operandIndex_ < node->operandCount() ? node->operand(operandIndex_) : nullptr;
     return node;
 }
 
@@ -265,8 +267,7 @@ void FieldRefNode::checkName(QueryTranslator& translator, QueryScope* scope, int
     // A subquery is written in place as one statement, which holds no nested table: a field of
     // its nested table cannot be read through it.
     if (source_ && source_->subquery && nestedTable_)
-        throw_select_exception(32, source_->aliasOrName() + u"." +
-                                       name_in(nestedTable_.get(), get_language()));
+        throw_select_exception(32, source_->aliasOrName() + u"." + name_in(nestedTable_.get(), get_language()));
     if (columnSet_ && nestedTable_) {
         if (!same_object(columnSet_->nestedTable(), nestedTable_.get())) throw_select_exception(16, name_);
         field_path_check_part_level(path_);
@@ -330,9 +331,9 @@ core::wstring FieldRefNode::emitSubstituted(SqlSources& substitution, bool raw) 
         FieldPathNode root(nullptr, nullptr, candidate.get());
         if (!resolve_field_path(translator_ ? translator_->context().get() : nullptr, root, parts, 1))
             throw_select_exception(15, name_);
-        core::wstring base = root.nestedTable
-                                 ? sql_name(root.nestedTable.get(), language) + u"." + sql_name(root.field.get(), language)
-                                 : sql_name(root.field.get(), language);
+        core::wstring base =
+            root.nestedTable ? sql_name(root.nestedTable.get(), language) + u"." + sql_name(root.field.get(), language)
+                             : sql_name(root.field.get(), language);
         base = apply_name_map(base, substitution.nameMap);
         return field_path_sql(0, base, root.children, raw, language).value_or(u"");
     }
@@ -355,13 +356,13 @@ core::wstring FieldRefNode::emitSelectColumns(QueryTranslator* translator, int32
                                               bool withComponentColumn, bool withAliases) {
     if (itemIndex_ != -1)
         return referenced()->emitSelectColumns(translator, columnCount, withComponentColumn, withAliases);
-    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases,
-                           [&] { return valueSql(false); }, false);
+    return emitPartColumns(
+        translator, columnCount, withComponentColumn, withAliases, [&] { return valueSql(false); }, false);
 }
 
 void FieldRefNode::attachToQuery(ExprNode* columnSet) {
-    columnSet_ = columnSet && columnSet->kindId() == node_kind::column_set ? static_cast<ColumnSetNode*>(columnSet)
-                                                                          : nullptr;
+    columnSet_ =
+        columnSet && columnSet->kindId() == node_kind::column_set ? static_cast<ColumnSetNode*>(columnSet) : nullptr;
 }
 
 core::TypeDomainPattern FieldRefNode::resultType() {
@@ -451,7 +452,8 @@ void FieldRefNode::emitComponentSql(std::vector<core::wstring>& out) {
     const core::wstring prefix = partPrefix();
     if (path_.empty()) {
         if (auto composite = field_.query<IRefColumn>())
-            for (const auto& part : composite->presentationColumns()) out.push_back(prefix + sql_name(part.get(), language));
+            for (const auto& part : composite->presentationColumns())
+                out.push_back(prefix + sql_name(part.get(), language));
         return;
     }
     const core::wstring base = prefix + sql_name(field_.get(), language);
@@ -641,7 +643,7 @@ bool FieldRefNode::pathToKeyColumn() {
 namespace {
 
 class FieldRefWrapper final : public ExprWrapper<IFieldRefExpression> {
-  public:
+public:
     FieldRefNode& field() const { return static_cast<FieldRefNode&>(*node_); }
     core::InterfacePtr<core::IUnknown> source() override {
         // The source's description object, made on the first request and kept by the source;

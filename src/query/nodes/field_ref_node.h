@@ -15,7 +15,7 @@ class ColumnSetNode;
 
 // The kind interface of a field reference's wrapper.
 class IFieldRefExpression : public IQueryExpression {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{646D87CC-2C33-4266-BE8F-CECF5258F586}");
     static bool also_answers(const core::GUID& riid) { return riid == IQueryExpression::iid; }
     virtual core::InterfacePtr<core::IUnknown> source() = 0;         // slot 9: the source's view, or null
@@ -26,7 +26,7 @@ class IFieldRefExpression : public IQueryExpression {
 };
 
 class FieldRefNode final : public ExprNode {
-  public:
+public:
     explicit FieldRefNode(core::wstring name) : name_(std::move(name)) {}
     FieldRefNode(QuerySource* source, IColumn* field, ICompositeColumn* nestedTable)
         : source_(source), field_(field), nestedTable_(nestedTable) {}
@@ -86,7 +86,7 @@ class FieldRefNode final : public ExprNode {
     void setNameOffset(int32_t offset) { nameOffset_ = offset; }
     int32_t nameOffset() const { return nameOffset_; }
 
-  private:
+private:
     void checkName(QueryTranslator& translator, QueryScope* scope, int32_t flag);
     // The select item's expression (or its column) that the select-item form stands for.
     ExprNode* referenced() const;

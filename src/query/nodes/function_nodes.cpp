@@ -15,9 +15,7 @@ namespace {
 
 const std::unordered_set<int> substring_text_types{core::Type::String};
 
-bool may_be(ExprNode* argument, const core::GUID& type) {
-    return argument && argument->resultType().contains(type);
-}
+bool may_be(ExprNode* argument, const core::GUID& type) { return argument && argument->resultType().contains(type); }
 
 }  // namespace
 

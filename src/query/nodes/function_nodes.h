@@ -13,7 +13,7 @@ namespace korvane::query {
 // The common part of the descriptors: the name pair, the SQL written before the arguments and the
 // argument count; the kinds add the argument check and the result type.
 class BuiltinFunction : public core::Implements<QueryFunction> {
-  public:
+public:
     core::wstring name(int32_t language) override;
     // The prefix, the arguments (value usage, literal flag 0, no options) and ")".
     void emitSql(core::wstring& out, ExprNode& arguments, SqlSources* sources) override;
@@ -22,11 +22,11 @@ class BuiltinFunction : public core::Implements<QueryFunction> {
     // The name in the language, "(", the arguments and ")".
     void print(core::wstring& out, int32_t language, ExprNode& arguments, uint32_t options) override;
 
-  protected:
+protected:
     BuiltinFunction(const char16_t* english, const char16_t* russian, const char16_t* sqlPrefix, int32_t arguments)
         : english_(english), russian_(russian), sqlPrefix_(sqlPrefix), argumentCount_(arguments) {}
 
-  private:
+private:
     const char16_t* english_;
     const char16_t* russian_;
     const char16_t* sqlPrefix_;
@@ -35,7 +35,7 @@ class BuiltinFunction : public core::Implements<QueryFunction> {
 
 // SUBSTRING(s, start, length): a string of the constant length when it is one.
 class SubstringFunction final : public BuiltinFunction {
-  public:
+public:
     SubstringFunction() : BuiltinFunction(u"SUBSTRING", u"ПОДСТРОКА", u"SUBSTRING(", 3) {}
     void resultType(core::TypeDomainPattern& out, ExprNode& arguments) override;
     bool checkArguments(IQueryContext* context, ExprNode& arguments) override;
@@ -43,22 +43,22 @@ class SubstringFunction final : public BuiltinFunction {
 
 // One part of a date as a number of `digits` digits.
 class DatePartFunction : public BuiltinFunction {
-  public:
+public:
     void resultType(core::TypeDomainPattern& out, ExprNode& arguments) override;
     // The argument may be a date (among other types).
     bool checkArguments(IQueryContext* context, ExprNode& arguments) override;
 
-  protected:
+protected:
     DatePartFunction(const char16_t* english, const char16_t* russian, const char16_t* sqlPrefix, uint32_t digits)
         : BuiltinFunction(english, russian, sqlPrefix, 1), digits_(digits) {}
 
-  private:
+private:
     uint32_t digits_;
 };
 
-#define KORVANE_DATE_PART_FUNCTION(Class, english, russian, digits)                               \
-    class Class final : public DatePartFunction {                                                 \
-      public:                                                                                     \
+#define KORVANE_DATE_PART_FUNCTION(Class, english, russian, digits)                                \
+    class Class final : public DatePartFunction {                                                  \
+    public:                                                                                        \
         Class() : DatePartFunction(u"" english, u"" russian, u"DATEPART(" english ", ", digits) {} \
     };
 KORVANE_DATE_PART_FUNCTION(YearFunction, "YEAR", "ГОД", 4)
@@ -80,7 +80,7 @@ std::vector<core::InterfacePtr<QueryFunction>> make_query_functions();
 // A call of a built-in function. Its one operand is the argument list; the descriptor is not
 // counted (the parsed query keeps the descriptors for as long as its nodes live).
 class FunctionCallNode final : public UnaryExprNode {
-  public:
+public:
     FunctionCallNode(QueryFunction* function, ExprNode* arguments) : UnaryExprNode(arguments), function_(function) {}
 
     QueryFunction* function() const { return function_; }
@@ -98,7 +98,7 @@ class FunctionCallNode final : public UnaryExprNode {
     core::wstring print(int32_t language, uint32_t options) override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  private:
+private:
     QueryFunction* function_;
 };
 

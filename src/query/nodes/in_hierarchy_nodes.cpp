@@ -55,7 +55,8 @@ std::vector<core::InterfacePtr<ITableNames>> closure_tables(QueryTranslator& que
         for (auto& table : found) {
             if (!table) continue;
             bool known = false;
-            for (const auto& kept : tables) known = known || object_identity(kept.get()) == object_identity(table.get());
+            for (const auto& kept : tables)
+                known = known || object_identity(kept.get()) == object_identity(table.get());
             if (!known) tables.push_back(std::move(table));
         }
     };
@@ -114,7 +115,8 @@ core::wstring write_closure_select(ITableSource& table, const core::wstring& con
     const bool hierarchical = !main.empty();
 
     core::wstring text;
-    if (step && first) text = u"INSERT INTO " + tempTable + u"\nVALUES(SELECT " + key + u"\nFROM\n" + name + u"\nWHERE\n";
+    if (step && first)
+        text = u"INSERT INTO " + tempTable + u"\nVALUES(SELECT " + key + u"\nFROM\n" + name + u"\nWHERE\n";
     else if (first) text = u"SELECT " + key + u" REFFIELD\nINTO\n" + tempTable + u"\nFROM\n" + name + u"\nWHERE\n";
     else text = u"SELECT " + key + u"\nFROM\n" + name + u"\nWHERE\n";
     if (hierarchical) text += main + condition;

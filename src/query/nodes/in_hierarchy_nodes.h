@@ -11,7 +11,7 @@ namespace korvane::query {
 class FieldRefNode;
 
 class InHierarchySubqueryNode final : public InSubqueryNode {
-  public:
+public:
     InHierarchySubqueryNode(ExprNode* tested, QueryTranslator* nested) : InSubqueryNode(tested, nested) {}
 
     ExprNodeRef clone() const override;
@@ -26,7 +26,7 @@ class InHierarchySubqueryNode final : public InSubqueryNode {
     core::wstring closureSubquery();
     const core::wstring& tempTable() const { return tempTable_; }
 
-  private:
+private:
     InHierarchySubqueryNode(ExprNode* tested, ExprNodeRef subquery) : InSubqueryNode(tested, std::move(subquery)) {}
 
     core::wstring closureText_;
@@ -37,7 +37,7 @@ class InHierarchySubqueryNode final : public InSubqueryNode {
 };
 
 class InHierarchyListNode final : public InListNode {
-  public:
+public:
     explicit InHierarchyListNode(ExprNode* tested) : InListNode(tested) {}
     InHierarchyListNode(ExprNode* tested, ExprNode* list) : InListNode(tested, list) {}
 
@@ -53,7 +53,7 @@ class InHierarchyListNode final : public InListNode {
     core::wstring closureSubquery();
     const core::wstring& tempTable() const { return tempTable_; }
 
-  private:
+private:
     core::wstring closureText_;
     core::wstring tempTable_;
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone

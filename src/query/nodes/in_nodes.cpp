@@ -16,8 +16,8 @@ namespace korvane::query {
 
 namespace {
 
-const std::unordered_set<int> comparable{core::Type::Null, core::Type::Boolean, core::Type::Number,
-                                         core::Type::String, core::Type::Date};
+const std::unordered_set<int> comparable{core::Type::Null, core::Type::Boolean, core::Type::Number, core::Type::String,
+                                         core::Type::Date};
 
 [[noreturn]] void refuse_in_types() { throw_select_exception(33, {}); }
 

@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class SubqueryNode final : public ExprNode {
-  public:
+public:
     explicit SubqueryNode(QueryTranslator* nested);
 
     QueryTranslator* nested() const;
@@ -29,15 +29,15 @@ class SubqueryNode final : public ExprNode {
     // Error 36 unless the compiled nested query has exactly one select item.
     void checkSelectItems() const;
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> nested_;  // the QueryTranslator, counted
 };
 
 class InSubqueryNode : public UnaryExprNode {
-  public:
+public:
     InSubqueryNode(ExprNode* tested, QueryTranslator* nested);
 
     SubqueryNode* subquery() const { return static_cast<SubqueryNode*>(subquery_.get()); }
@@ -57,22 +57,24 @@ class InSubqueryNode : public UnaryExprNode {
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
     int32_t precedence() const override { return 4; }
     void fieldTraits(FieldTraits& out) override { ExprNode::fieldTraits(out); }
-    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override { return ExprNode::uniqueFieldOfKind(kind, out); }
+    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override {
+        return ExprNode::uniqueFieldOfKind(kind, out);
+    }
     core::CompositeID fieldId() const override { return {}; }
 
     // The subquery's column: 60 when it may have several types, 33 for a type IN cannot compare.
     void checkColumn(QueryTranslator& translator) const;
 
-  protected:
+protected:
     InSubqueryNode(ExprNode* tested, ExprNodeRef subquery) : UnaryExprNode(tested), subquery_(std::move(subquery)) {}
     void destroy(int32_t flags) override;
 
-  private:
+private:
     ExprNodeRef subquery_;
 };
 
 class InListNode : public BinaryExprNode {
-  public:
+public:
     // An empty value list that the parser fills.
     explicit InListNode(ExprNode* tested);
     InListNode(ExprNode* tested, ExprNode* list) : BinaryExprNode(tested, list) {}
@@ -89,14 +91,16 @@ class InListNode : public BinaryExprNode {
     core::wstring print(int32_t language, uint32_t options) override;
     int32_t precedence() const override { return 4; }
     void fieldTraits(FieldTraits& out) override { ExprNode::fieldTraits(out); }
-    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override { return ExprNode::uniqueFieldOfKind(kind, out); }
+    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override {
+        return ExprNode::uniqueFieldOfKind(kind, out);
+    }
 
-  protected:
+protected:
     // The type checks of `check` against `tested`, the value the list is compared with (the
     // tested operand, or what a derived node compares in its place).
     void checkValues(QueryTranslator& translator, ExprNode& tested);
 
-  private:
+private:
     // The composite value that the others are split by: the tested value, else the first
     // composite item; null when there is none.
     ExprNode* driver(ExprNode& tested) const;

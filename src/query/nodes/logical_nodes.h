@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class NotNode final : public UnaryExprNode {
-  public:
+public:
     explicit NotNode(ExprNode* operand) : UnaryExprNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<NotNode>(*this); }
     const core::GUID& kindId() const override { return node_kind::not_; }
@@ -24,7 +24,7 @@ class NotNode final : public UnaryExprNode {
 
 // The common part of AND and OR.
 class LogicalBinaryNode : public ChainNode {
-  protected:
+protected:
     LogicalBinaryNode(ExprNode* left, ExprNode* right, QueryTerm keyword) : ChainNode(left, right), keyword_(keyword) {}
     virtual bool compute(bool left, bool right) const = 0;
     const char16_t* chainOperator() const override;
@@ -39,18 +39,18 @@ class LogicalBinaryNode : public ChainNode {
     core::Value evaluateOver(const core::Value& left) override;
     core::wstring printedOperator(int32_t language) const override;
 
-  private:
+private:
     QueryTerm keyword_;
 };
 
 class AndNode final : public LogicalBinaryNode {
-  public:
+public:
     AndNode(ExprNode* left, ExprNode* right) : LogicalBinaryNode(left, right, termAnd) {}
     const core::GUID& kindId() const override { return node_kind::and_; }
     int32_t precedence() const override { return 2; }
     int32_t operatorCode() const override { return 12; }
 
-  protected:
+protected:
     ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const override {
         return ExprNodeRef(new AndNode(left, right));
     }
@@ -58,13 +58,13 @@ class AndNode final : public LogicalBinaryNode {
 };
 
 class OrNode final : public LogicalBinaryNode {
-  public:
+public:
     OrNode(ExprNode* left, ExprNode* right) : LogicalBinaryNode(left, right, termOr) {}
     const core::GUID& kindId() const override { return node_kind::or_; }
     int32_t precedence() const override { return 1; }
     int32_t operatorCode() const override { return 13; }
 
-  protected:
+protected:
     ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const override {
         return ExprNodeRef(new OrNode(left, right));
     }

@@ -65,7 +65,7 @@ core::InterfacePtr<IColumn> source_field(QueryTranslator& translator, QuerySourc
 thread_local int32_t path_nodes_made = -1;
 
 class PathNodeBudget {
-  public:
+public:
     PathNodeBudget() : outermost_(path_nodes_made < 0) {
         if (outermost_) path_nodes_made = 0;
     }
@@ -75,7 +75,7 @@ class PathNodeBudget {
     PathNodeBudget(const PathNodeBudget&) = delete;
     PathNodeBudget& operator=(const PathNodeBudget&) = delete;
 
-  private:
+private:
     bool outermost_;
 };
 
@@ -105,8 +105,7 @@ bool resolve_in_table(IQueryContext* context, FieldPath& children, ITableSource*
     auto node = std::make_shared<FieldPathNode>(table, nullptr, found.get());
     // A branch whose own resolution fails is dropped rather than kept without its children: kept,
     // it would make the path write the intermediate reference as the value of the whole name.
-    if (position + 1 < components.size() && !resolve_field_path(context, *node, components, position + 1))
-        return false;
+    if (position + 1 < components.size() && !resolve_field_path(context, *node, components, position + 1)) return false;
     children.nodes.push_back(node);
     return true;
 }
@@ -192,8 +191,8 @@ std::vector<QuerySource*> QueryTranslator::unqualifiedCandidates(const core::wst
         // The fields the reading asks a source of the group for (see resolveFieldName).
         const bool has = !first.empty()
                              ? table_child(group.table, first) || (group.nested && nested_field(group.nested, first))
-                             : group.nested ? static_cast<bool>(nested_field(group.nested, field))
-                                            : static_cast<bool>(table_child(group.table, field));
+                         : group.nested ? static_cast<bool>(nested_field(group.nested, field))
+                                        : static_cast<bool>(table_child(group.table, field));
         if (has) positions.insert(positions.end(), group.positions.begin(), group.positions.end());
     }
     // A source named like the whole qualified reading, and sources appended since the grouping.
@@ -433,7 +432,8 @@ bool QueryTranslator::expandPathLeaves(FieldPathNode& node, int32_t position, in
         }
         return any;
     }
-    if (auto binding = node.field.query<IDataColumn>(); binding && node.table && !(binding->secondId() == core::CompositeID(-1))) {
+    if (auto binding = node.field.query<IDataColumn>();
+        binding && node.table && !(binding->secondId() == core::CompositeID(-1))) {
         // A substitute that the table does not give (or that is no data column) leaves the leaf.
         auto substitute = core::InterfacePtr<IColumn>(node.table->columnById(binding->secondId()));
         if (!substitute.query<IDataColumn>()) return false;
@@ -449,7 +449,8 @@ bool QueryTranslator::expandPathLeaves(FieldPathNode& node, int32_t position, in
             std::vector<core::InterfacePtr<IColumn>> fields = table_field_list(table.get());
             longest = std::max(longest, static_cast<int32_t>(fields.size()));
             if (position >= 0 && static_cast<size_t>(position) < fields.size())
-                node.children.nodes.push_back(std::make_shared<FieldPathNode>(table.get(), nullptr, fields[position].get()));
+                node.children.nodes.push_back(
+                    std::make_shared<FieldPathNode>(table.get(), nullptr, fields[position].get()));
         }
     }
     node.children.multiTable = types.count() >= 2;

@@ -15,10 +15,8 @@ bool operands_equal(const ExprNode* mine, const ExprNode* theirs, const ExprNode
 
 void replace_in(ExprNodeRef& operand, ExprNode* from, ExprNode* to) {
     if (!operand) return;
-    if (ExprNode::isEqual(operand.get(), from, nullptr, nullptr))
-        operand = ExprNodeRef(to);
-    else
-        operand->replace(from, to);
+    if (ExprNode::isEqual(operand.get(), from, nullptr, nullptr)) operand = ExprNodeRef(to);
+    else operand->replace(from, to);
 }
 
 // The identifier that only one of both sides has.
@@ -77,10 +75,8 @@ void UnaryExprNode::attachToQuery(ExprNode* columnSet) {
 void UnaryExprNode::foldConstants() { fold_operand(operand_); }
 
 void UnaryExprNode::fieldTraits(FieldTraits& out) {
-    if (operand_)
-        operand_->fieldTraits(out);
-    else
-        ExprNode::fieldTraits(out);
+    if (operand_) operand_->fieldTraits(out);
+    else ExprNode::fieldTraits(out);
 }
 
 int32_t UnaryExprNode::uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) {
@@ -126,9 +122,7 @@ bool BinaryExprNode::containsAggregate() const {
     return (left_ && left_->containsAggregate()) || (right_ && right_->containsAggregate());
 }
 
-bool BinaryExprNode::isConstant() const {
-    return (!left_ || left_->isConstant()) && (!right_ || right_->isConstant());
-}
+bool BinaryExprNode::isConstant() const { return (!left_ || left_->isConstant()) && (!right_ || right_->isConstant()); }
 
 void BinaryExprNode::foldConstants() {
     fold_operand(left_);
@@ -225,7 +219,7 @@ core::wstring BinaryExprNode::printOperator(const core::wstring& op, int32_t lan
 // The links of a chain from a node down its left operands, the node first: the last link's left
 // operand is the chain's first term. Short chains are held without an allocation.
 class ChainNode::Links {
-  public:
+public:
     explicit Links(const ChainNode* top) {
         for (ChainNode* link = const_cast<ChainNode*>(top); link != nullptr;
              link = link->left_ ? link->left_->asChain() : nullptr)
@@ -239,13 +233,11 @@ class ChainNode::Links {
     ChainNode* bottom() const { return (*this)[count_ - 1]; }
     ExprNode* firstTerm() const { return bottom()->left_.get(); }
 
-  private:
+private:
     static constexpr size_t inline_links = 8;
     void push(ChainNode* link) {
-        if (count_ < inline_links)
-            first_[count_] = link;
-        else
-            more_.push_back(link);
+        if (count_ < inline_links) first_[count_] = link;
+        else more_.push_back(link);
         ++count_;
     }
     ChainNode* first_[inline_links];

@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class UnaryExprNode : public ExprNode {
-  public:
+public:
     void collectSourceAliases(std::set<core::wstring>& aliases) const override;
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     void attachToQuery(ExprNode* columnSet) override;
@@ -23,7 +23,7 @@ class UnaryExprNode : public ExprNode {
     void replace(ExprNode* from, ExprNode* to) override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  protected:
+protected:
     explicit UnaryExprNode(ExprNode* operand) : operand_(operand) {}
     void destroy(int32_t flags) override;
 
@@ -31,7 +31,7 @@ class UnaryExprNode : public ExprNode {
 };
 
 class BinaryExprNode : public ExprNode {
-  public:
+public:
     void collectSourceAliases(std::set<core::wstring>& aliases) const override;
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     void attachToQuery(ExprNode* columnSet) override;
@@ -52,7 +52,7 @@ class BinaryExprNode : public ExprNode {
     ExprNode* left() const { return left_.get(); }
     ExprNode* right() const { return right_.get(); }
 
-  protected:
+protected:
     BinaryExprNode(ExprNode* left, ExprNode* right) : left_(left), right_(right) {}
     void destroy(int32_t flags) override;
 
@@ -77,7 +77,7 @@ class BinaryExprNode : public ExprNode {
 // to what the pass gave for its left operand, so that a chain of a thousand terms costs every pass
 // work linear in its length and no stack per term.
 class ChainNode : public BinaryExprNode {
-  public:
+public:
     ChainNode* asChain() override { return this; }
     ExprNodeRef clone() const override;
     void collectSourceAliases(std::set<core::wstring>& aliases) const override;
@@ -98,7 +98,7 @@ class ChainNode : public BinaryExprNode {
     // L op R with the fewest parentheses that keep the meaning (as printOperator).
     core::wstring print(int32_t language, uint32_t options) override;
 
-  protected:
+protected:
     ChainNode(ExprNode* left, ExprNode* right) : BinaryExprNode(left, right) {}
 
     // The link's own steps. The result type given the left operand's.
@@ -117,7 +117,7 @@ class ChainNode : public BinaryExprNode {
     // A new node of the link's kind over these operands.
     virtual ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const = 0;
 
-  private:
+private:
     class Links;
 };
 

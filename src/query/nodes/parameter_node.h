@@ -7,7 +7,7 @@
 namespace korvane::query {
 
 class ParameterNode final : public ExprNode {
-  public:
+public:
     explicit ParameterNode(core::wstring name) : name_(std::move(name)) {}
 
     core::wstring name() const override { return name_; }
@@ -27,7 +27,7 @@ class ParameterNode final : public ExprNode {
     core::InterfacePtr<IQueryExpression> asValue() override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  private:
+private:
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring name_;
 };

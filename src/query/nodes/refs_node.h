@@ -6,7 +6,7 @@
 namespace korvane::query {
 
 class RefsNode final : public UnaryExprNode {
-  public:
+public:
     RefsNode(ExprNode* operand, core::wstring tableName) : UnaryExprNode(operand), tableName_(std::move(tableName)) {}
 
     const core::wstring& tableName() const { return tableName_; }
@@ -25,10 +25,10 @@ class RefsNode final : public UnaryExprNode {
     int32_t precedence() const override { return 4; }
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
-  protected:
+protected:
     void destroy(int32_t flags) override;
 
-  private:
+private:
     core::wstring tableName_;
     LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     NamedTable named_;

@@ -100,10 +100,8 @@ void QueryTranslator::sortGroupsOfGrouping(const std::vector<OrderColumnSpec>& s
         pending.pop_back();
         for (ResultRowRef& node : at->nodes) {
             if (!node.hasChildren()) continue;
-            if (node.grouping == key)
-                sortTreeLevels(specs, *node.children, first, true);
-            else
-                pending.push_back(node.children.get());
+            if (node.grouping == key) sortTreeLevels(specs, *node.children, first, true);
+            else pending.push_back(node.children.get());
         }
     }
 }
@@ -141,8 +139,8 @@ void QueryTranslator::groupRunsByColumns(const std::vector<OrderColumnSpec>& spe
     for (size_t i = levels.size(); i-- > 0;) groupRunsOfLevel(specs, *levels[i], first, end);
 }
 
-void QueryTranslator::groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
-                                       size_t first, size_t end) {
+void QueryTranslator::groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                                       size_t end) {
     if (level.empty()) return;
     const bool hierarchy = end < specs.size() && is_hierarchy_spec(specs[end]);
     const size_t last = std::min(end, specs.size());
@@ -232,10 +230,9 @@ void QueryTranslator::buildHierarchy(const std::vector<OrderColumnSpec>& specs, 
     // Rows on a cycle of parent references (and those below them) reach no root: the first of
     // them in run order becomes a root, so that no row leaves the result.
     while (!candidates.empty()) {
-        auto first = std::min_element(candidates.begin(), candidates.end(),
-                                      [&](const auto& a, const auto& b) {
-                                          return byNode.at(a.get())->order < byNode.at(b.get())->order;
-                                      });
+        auto first = std::min_element(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+            return byNode.at(a.get())->order < byNode.at(b.get())->order;
+        });
         std::shared_ptr<ResultRowNode> root = *first;
         candidates.erase(first);
         roots.push_back(root);
@@ -263,10 +260,8 @@ int32_t QueryTranslator::copyTotalsTree(const std::vector<TotalsTreeNode>& tree,
         if (level.next == level.nodes->size()) {
             const int32_t done = level.depth;
             stack.pop_back();
-            if (stack.empty())
-                depth = done;
-            else
-                stack.back().depth = std::max(stack.back().depth, done + 1);
+            if (stack.empty()) depth = done;
+            else stack.back().depth = std::max(stack.back().depth, done + 1);
             continue;
         }
         const TotalsTreeNode& node = (*level.nodes)[level.next++];
@@ -306,10 +301,8 @@ TotalChildren total_children(const ResultRowRef& node) {
     TotalChildren kinds;
     if (!node.children) return kinds;
     for (const ResultRowRef& child : node.children->nodes) {
-        if ((child.flags & row_hierarchy_total) != 0)
-            kinds.hierarchy = true;
-        else if ((child.flags & row_group_total) != 0)
-            kinds.group = true;
+        if ((child.flags & row_hierarchy_total) != 0) kinds.hierarchy = true;
+        else if ((child.flags & row_group_total) != 0) kinds.group = true;
     }
     return kinds;
 }
@@ -347,10 +340,8 @@ void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, Res
         if (frame.at == children.end()) {
             if (frame.groupTotals) {
                 ResultRowRef own{rows.copyRow(record->row), nullptr, row_group_total, grouping};
-                if (ownFirst)
-                    children.push_front(std::move(own));
-                else
-                    children.push_back(std::move(own));
+                if (ownFirst) children.push_front(std::move(own));
+                else children.push_back(std::move(own));
             }
             stack.pop_back();
             continue;
@@ -358,7 +349,8 @@ void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, Res
         if ((frame.at->flags & row_hierarchy_total) != 0) {
             ResultRowRef& child = *frame.at++;
             const TotalChildren below = total_children(child);
-            if (fold_needs_children(child, below)) stack.push_back(Frame{&child, child.children->nodes.begin(), below.group});
+            if (fold_needs_children(child, below))
+                stack.push_back(Frame{&child, child.children->nodes.begin(), below.group});
         } else if ((frame.at->flags & row_group_total) != 0) {
             frame.at = children.erase(frame.at);
         } else {

@@ -12,7 +12,7 @@ namespace korvane::query {
 namespace {
 
 class TotalsGroupingView final : public core::Implements<ITotalsGroupingView> {
-  public:
+public:
     TotalsGroupingView(const ParsedItem& item, int32_t visibleItems) : item_(item), visibleItems_(visibleItems) {}
 
     int32_t selectIndex() override {
@@ -40,7 +40,7 @@ class TotalsGroupingView final : public core::Implements<ITotalsGroupingView> {
     }
     bool hasFurther() override { return item_.periodsFlag; }
 
-  private:
+private:
     ParsedItem item_;
     int32_t visibleItems_;
 };

@@ -50,7 +50,7 @@ bool read_totals_cell(IRecordReader& row, int32_t column, uint32_t wanted, Total
 
 // The running state of one aggregate: the result so far, and what the aggregate adds.
 class TotalsAccumulator {
-  public:
+public:
     virtual ~TotalsAccumulator() = default;
     TotalsValue result;
 };

@@ -25,7 +25,6 @@ std::vector<QueryTranslator*> part_translators(std::list<QueryTranslator::UnionP
 
 }  // namespace
 
-
 void QueryTranslator::prepareUnionParts() {
     for (QueryTranslator* part : part_translators(unionParts_)) {
         inherit_from_head(*this, *part);
@@ -68,8 +67,7 @@ void QueryTranslator::checkUnionColumns() {
     }
 }
 
-int32_t QueryTranslator::collectFieldComponents(ExprNode* node, bool& composite, int32_t& width,
-                                                TableSet& components) {
+int32_t QueryTranslator::collectFieldComponents(ExprNode* node, bool& composite, int32_t& width, TableSet& components) {
     const int32_t count = node ? node->componentCount() : 0;
     if (count == 0) return 0;
     if (!unionParts_.empty() || node->isComposite()) composite = true;

@@ -102,7 +102,8 @@ void QueryTranslator::bindVirtualTableParameter(IQuerySource* table, int32_t ind
             out = core::GenericValue(argument->evaluate());
             return;
         case 1: {
-            const core::wstring written = argument->kindId() == node_kind::field_ref ? argument->name() : core::wstring();
+            const core::wstring written =
+                argument->kindId() == node_kind::field_ref ? argument->name() : core::wstring();
             if (written.empty()) refuse_parameter(*table, index);
             for (const QueryParameter::NamedValue& choice : descriptor.values) {
                 if (core::equals_nocase(choice.names[0], written) || core::equals_nocase(choice.names[1], written)) {
@@ -144,8 +145,7 @@ void QueryTranslator::bindVirtualTableParameter(IQuerySource* table, int32_t ind
             out = core::GenericValue(core::Value(names));
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -167,9 +167,8 @@ ExprNodeRef QueryTranslator::parseVirtualTableParameterText(IQuerySource* table,
     return list;
 }
 
-ExprNodeRef QueryTranslator::parseSourceParameter(core::InterfacePtr<IQuerySource>& table,
-                                                  core::IUnknown* tableObject, int32_t index,
-                                                  const core::wstring& text) {
+ExprNodeRef QueryTranslator::parseSourceParameter(core::InterfacePtr<IQuerySource>& table, core::IUnknown* tableObject,
+                                                  int32_t index, const core::wstring& text) {
     table = core::query_interface<IQuerySource>(tableObject);
     if (!table) throw_select_exception(26, {});
     if (index < 0 || static_cast<size_t>(index) >= table->parameters().size())
@@ -191,8 +190,7 @@ void QueryTranslator::compileSourceParameter(core::Value& out, core::IUnknown* t
                                              const core::wstring& text) {
     out = core::Value();
     core::InterfacePtr<IQuerySource> table;
-    ExprNodeRef node =
-        numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
+    ExprNodeRef node = numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
     if (node) out = core::Value(node->asValue().query<core::IUnknown>());
 }
 
@@ -200,8 +198,7 @@ void QueryTranslator::compileVirtualTableParameter(core::Value& answer, core::IU
                                                    const core::wstring& text, core::Value& out) {
     answer = core::Value();
     core::InterfacePtr<IQuerySource> table;
-    ExprNodeRef node =
-        numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
+    ExprNodeRef node = numeric_errors_as_select([&] { return parseSourceParameter(table, tableObject, index, text); });
     if (!node) return;
     core::GenericValue value;
     numeric_errors_as_select([&] { bindVirtualTableParameter(table.get(), index, node.get(), value); });

@@ -17,14 +17,14 @@ class QuerySource;
 // The condition argument of a kind 2 parameter with the fields it may name; the table has it
 // written as engine SQL for its own names.
 class VirtualTableConditionHolder final : public core::Implements<IVirtualTableCondition> {
-  public:
+public:
     VirtualTableConditionHolder(ExprNode* condition, std::vector<core::InterfacePtr<core::IUnknown>> allowedFields);
 
     void writeSql(core::wstring& out, const std::vector<std::pair<core::wstring, core::wstring>>& nameMap) override;
     void collectedIds(std::vector<core::CompositeID>& out) override;
     ExprNode* condition() const { return condition_.get(); }
 
-  private:
+private:
     std::mutex mutex_;
     ExprNodeRef condition_;
     std::vector<core::InterfacePtr<core::IUnknown>> allowedFields_;

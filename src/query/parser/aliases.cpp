@@ -23,13 +23,9 @@ core::wstring padded(uint32_t number, int width) {
     return core::ascii_to_wide(buffer);
 }
 
-core::wstring field_alias(uint32_t query, uint32_t item) {
-    return u"Q_" + padded(query, 3) + u"_F_" + padded(item, 3);
-}
+core::wstring field_alias(uint32_t query, uint32_t item) { return u"Q_" + padded(query, 3) + u"_F_" + padded(item, 3); }
 
-core::wstring sub_field_alias(int32_t& counter) {
-    return u"sf_" + core::ascii_to_wide(std::to_string(++counter));
-}
+core::wstring sub_field_alias(int32_t& counter) { return u"sf_" + core::ascii_to_wide(std::to_string(++counter)); }
 
 std::vector<core::wstring> part_aliases(const ExprNode& node) {
     std::vector<core::wstring> aliases;

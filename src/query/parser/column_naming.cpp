@@ -56,7 +56,8 @@ void QueryTranslator::nameSelectColumns() {
         if (item->alias.empty()) item->alias = madeUpName(item->node.get());
         if (ColumnSetNode* set = column_set_of(*item))
             for (int32_t column = 0; column < set->operandCount(); ++column)
-                if (set->columnName(column).empty()) set->setColumnName(column, madeUpName(set->operand(column)), false);
+                if (set->columnName(column).empty())
+                    set->setColumnName(column, madeUpName(set->operand(column)), false);
     }
 
     std::map<int32_t, NameSet> names;  // -1 the items, i the columns of item i
@@ -81,7 +82,8 @@ void QueryTranslator::nameSelectColumns() {
         if (!item.viewFlag && !names[-1].insert(item.alias).second) clashes.push_back({i, -1});
         if (ColumnSetNode* set = column_set_of(item))
             for (int32_t column = 0; column < set->operandCount(); ++column)
-                if (!set->hasExplicitName(column) && !names[static_cast<int32_t>(i)].insert(set->columnName(column)).second)
+                if (!set->hasExplicitName(column) &&
+                    !names[static_cast<int32_t>(i)].insert(set->columnName(column)).second)
                     clashes.push_back({i, column});
     }
 
@@ -103,9 +105,8 @@ void QueryTranslator::nameSelectColumns() {
             item.alias = numbered(names[-1], item.alias);
         } else {
             ColumnSetNode* set = column_set_of(item);
-            set->setColumnName(clash.column, numbered(names[static_cast<int32_t>(clash.item)],
-                                                      set->columnName(clash.column)),
-                               false);
+            set->setColumnName(clash.column,
+                               numbered(names[static_cast<int32_t>(clash.item)], set->columnName(clash.column)), false);
         }
     }
 }

@@ -7,15 +7,14 @@
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
-#include "query/nodes/condition_nodes.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/condition_nodes.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/logical_nodes.h"
 #include "query/parser/name_checks.h"
 #include "query/parser/parse_tokens.h"
 
 namespace korvane::query {
-
 
 core::wstring QueryToken::aliasWord() const {
     if (kind == QueryTokenKind::Name) return text;
@@ -195,10 +194,8 @@ ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeyword
         list->append(value.get());
     };
     if (is_keyword(currentToken_, charClose)) return held;
-    if (is_keyword(currentToken_, charComma))
-        emptyArgument();
-    else
-        argument();
+    if (is_keyword(currentToken_, charComma)) emptyArgument();
+    else argument();
     while (is_keyword(currentToken_, charComma)) {
         readToken(dictionary);
         if (is_keyword(currentToken_, charComma)) {

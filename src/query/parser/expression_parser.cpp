@@ -4,9 +4,9 @@
 // `readNext` first reads the next token; on return the current token is the first one after it.
 #include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
-#include "platform/core/stack_room.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/date.h"
+#include "platform/core/stack_room.h"
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
@@ -87,7 +87,8 @@ ParseDepth::ParseDepth(const QueryToken&) { add(); }
 ParseDepth::ParseDepth() = default;
 
 void ParseDepth::add() {
-    if (parse_depth >= statement_nesting_limit || core::stack_short(parse_depth)) throw_select_exception(select_too_complex, {});
+    if (parse_depth >= statement_nesting_limit || core::stack_short(parse_depth))
+        throw_select_exception(select_too_complex, {});
     ++parse_depth;
     ++levels_;
 }
@@ -312,7 +313,8 @@ ExprNodeRef QueryTranslator::parseNameOrCall(const QueryKeywordDictionary& dicti
         const ParseDepth depth(currentToken_);
         if (functions_.empty()) functions_ = make_query_functions();
         for (const core::InterfacePtr<QueryFunction>& function : functions_) {
-            if (!core::equals_nocase(name, function->name(0)) && !core::equals_nocase(name, function->name(1))) continue;
+            if (!core::equals_nocase(name, function->name(0)) && !core::equals_nocase(name, function->name(1)))
+                continue;
             ExprNodeRef arguments = parseArgumentList(true, dictionary, false, false);
             const int32_t count = arguments->operandCount();
             if (count < function->minArgs() || count > function->maxArgs()) throw_select_exception(7, {});
@@ -393,10 +395,8 @@ ExprNodeRef QueryTranslator::parseCast(const QueryKeywordDictionary& dictionary)
     ExprNodeRef cast;
     if (target->kindId() == node_kind::type_literal)
         cast = ExprNodeRef(new CastNode(operand.get(), static_cast<TypeLiteralNode*>(target.get())));
-    else if (target->kindId() == node_kind::field_ref)
-        cast = ExprNodeRef(new CastNode(operand.get(), target->name()));
-    else
-        throw_select_exception(1, {});
+    else if (target->kindId() == node_kind::field_ref) cast = ExprNodeRef(new CastNode(operand.get(), target->name()));
+    else throw_select_exception(1, {});
     if (currentToken_.kind != QueryTokenKind::Name) return cast;
     const core::wstring& text = currentToken_.text;
     if (text.empty() || text[0] != u'.') throw_select_exception(1, {});
@@ -457,8 +457,8 @@ ExprNodeRef QueryTranslator::parseDateTime(const QueryKeywordDictionary& diction
             parts[i] = *value;
         }
         const core::Date date(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
-        const bool first = parts[0] == 1 && parts[1] == 1 && parts[2] == 1 && parts[3] == 0 && parts[4] == 0 &&
-                           parts[5] == 0;
+        const bool first =
+            parts[0] == 1 && parts[1] == 1 && parts[2] == 1 && parts[3] == 0 && parts[4] == 0 && parts[5] == 0;
         if (date.isEmpty() && !first) invalid();
     }
     readToken(dictionary);
@@ -495,10 +495,8 @@ void QueryTranslator::parseColumnEntries(ColumnSetNode& set, bool withAliases, b
             core::wstring alias = parseAlias();
             if (!alias.empty()) set.setColumnName(index, std::move(alias), true);
         }
-        if (is_keyword(currentToken_, charComma))
-            readToken(keywordDictionary);
-        else if (!commaOptional && !is_keyword(currentToken_, charClose))
-            throw_select_exception(2, u")");
+        if (is_keyword(currentToken_, charComma)) readToken(keywordDictionary);
+        else if (!commaOptional && !is_keyword(currentToken_, charClose)) throw_select_exception(2, u")");
     }
 }
 

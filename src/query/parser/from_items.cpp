@@ -149,7 +149,8 @@ void QueryTranslator::assignDefaultAliases() {
             if (alias.empty()) alias = u"Table";
         }
         core::wstring unique = alias;
-        for (int number = 2; taken.count(unique); ++number) unique = alias + core::ascii_to_wide(std::to_string(number));
+        for (int number = 2; taken.count(unique); ++number)
+            unique = alias + core::ascii_to_wide(std::to_string(number));
         source->alias = unique;
         source->aliasGiven = true;
         taken.insert(std::move(unique));

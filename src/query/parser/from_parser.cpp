@@ -16,9 +16,7 @@ bool is_join_keyword(const QueryToken& token) {
 
 }  // namespace
 
-void QueryTranslator::appendSource(std::shared_ptr<QuerySource> source) {
-    sources_.push_back(std::move(source));
-}
+void QueryTranslator::appendSource(std::shared_ptr<QuerySource> source) { sources_.push_back(std::move(source)); }
 
 void QueryTranslator::parseFromList() {
     const bool braces = rootBraceMode();
@@ -86,8 +84,8 @@ std::shared_ptr<QuerySource> QueryTranslator::parseSubquerySource(bool outerName
     core::wstring alias = parseAlias();
     if (alias.empty()) throw_select_exception(10, {});
     checkSourceAliasUnique(alias);
-    auto source = std::make_shared<QuerySource>(core::InterfacePtr<IQuery>(static_cast<IQuery*>(nested.get())),
-                                                std::move(alias));
+    auto source =
+        std::make_shared<QuerySource>(core::InterfacePtr<IQuery>(static_cast<IQuery*>(nested.get())), std::move(alias));
     if (inSection) source->sectionId = braceSectionNumber(section);
     return source;
 }

@@ -58,7 +58,8 @@ void QueryTranslator::buildHierarchyOrder() {
 
         std::vector<ExprNodeRef> levels;
         for (int32_t level = 0;; ++level) {
-            ExprNodeRef copy = rebound(w.get(), [level](FieldRefNode& f) { return f.pathToColumnOfReferencedTables(level); });
+            ExprNodeRef copy =
+                rebound(w.get(), [level](FieldRefNode& f) { return f.pathToColumnOfReferencedTables(level); });
             if (!copy) break;
             levels.push_back(std::move(copy));
         }
@@ -75,7 +76,8 @@ void QueryTranslator::buildHierarchyOrder() {
             for (size_t k = 0; k < selectItems_.size(); ++k) {
                 ExprNode* item = selectItems_[k]->node.get();
                 if (!columnSet) {
-                    if (ExprNode::isEqual(item, wanted, nullptr, nullptr)) return Column{selectItems_[k], static_cast<int32_t>(k), 0};
+                    if (ExprNode::isEqual(item, wanted, nullptr, nullptr))
+                        return Column{selectItems_[k], static_cast<int32_t>(k), 0};
                     continue;
                 }
                 if (!is_column_set(item)) continue;
@@ -102,7 +104,8 @@ void QueryTranslator::buildHierarchyOrder() {
         if (completeGroups) {
             for (const GroupItem& group : groupItems_) {
                 keyGrouped = keyGrouped || ExprNode::isEqual(group.field->node.get(), key.get(), nullptr, nullptr);
-                parentGrouped = parentGrouped || ExprNode::isEqual(group.field->node.get(), parent.get(), nullptr, nullptr);
+                parentGrouped =
+                    parentGrouped || ExprNode::isEqual(group.field->node.get(), parent.get(), nullptr, nullptr);
             }
             if (!keyGrouped) {
                 const size_t count = groupItems_.size();
@@ -126,12 +129,9 @@ void QueryTranslator::buildHierarchyOrder() {
         if (parentColumn.index == -1) parentColumn = append(parent);
         for (size_t l = 0; l < levels.size(); ++l) {
             if (levelColumns[l].index != -1) continue;
-            if (ExprNode::isEqual(levels[l].get(), key.get(), nullptr, nullptr))
-                levelColumns[l] = keyColumn;
-            else if (ExprNode::isEqual(levels[l].get(), parent.get(), nullptr, nullptr))
-                levelColumns[l] = parentColumn;
-            else
-                levelColumns[l] = append(levels[l]);
+            if (ExprNode::isEqual(levels[l].get(), key.get(), nullptr, nullptr)) levelColumns[l] = keyColumn;
+            else if (ExprNode::isEqual(levels[l].get(), parent.get(), nullptr, nullptr)) levelColumns[l] = parentColumn;
+            else levelColumns[l] = append(levels[l]);
         }
 
         // The entry carries the positions; its levels and the key entry follow it.

@@ -37,9 +37,8 @@ struct GroupedExpressions {
     }
     // Whether `node` equals one of them.
     bool contain(const ExprNode* node) const {
-        return finder.find(node, nodes.size(), [&](size_t i) {
-            return ExprNode::isEqual(nodes[i], node, nullptr, nullptr);
-        }) >= 0;
+        return finder.find(node, nodes.size(),
+                           [&](size_t i) { return ExprNode::isEqual(nodes[i], node, nullptr, nullptr); }) >= 0;
     }
 };
 
@@ -51,7 +50,7 @@ void QueryTranslator::collectGroupedFields() {
     const GroupedExpressions grouped(groups);
     RepeatFinder groupFinder;  // the entries alone, in order
     for (const std::shared_ptr<QueryField>& group : groups) groupFinder.add(group->node.get());
-    std::vector<ExprNodeRef> added;     // fields that depend only on a grouped field reference
+    std::vector<ExprNodeRef> added;  // fields that depend only on a grouped field reference
     RepeatFinder addedFinder;
     // A field is collected where the walk meets it; an aggregate and a grouped expression end the
     // walk below them. The walk costs no stack per level (a chain of a thousand terms).

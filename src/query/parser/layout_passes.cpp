@@ -47,8 +47,7 @@ void QueryTranslator::normalizeColumnSets() {
                 for (const std::shared_ptr<QueryField>& item : selectItems_) {
                     if (!is_column_set(item->node.get())) continue;
                     for (int32_t j = 0; j < item->node->operandCount(); ++j) {
-                        if (!ExprNode::isEqual(item->node->operand(j), g.node->operand(i), nullptr, nullptr))
-                            continue;
+                        if (!ExprNode::isEqual(item->node->operand(j), g.node->operand(i), nullptr, nullptr)) continue;
                         g.indexes[i] = checked_at(item->indexes, j);
                         g.partFlags[i] = checked_at(item->partFlags, j);
                         break;

@@ -1,6 +1,8 @@
 // The checks of names and select items (aggregates over nested and plain fields, grouping, items
 // that DISTINCT and UNION compare) and the column sets made of select items and entries that
 // refer to the rows of a nested table.
+#include "query/parser/name_checks.h"
+
 #include <unordered_set>
 
 #include "listsettings/list_settings_functions.h"
@@ -9,7 +11,6 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "query/parser/name_checks.h"
 
 namespace korvane::query {
 
@@ -210,8 +211,7 @@ void QueryTranslator::wrapNestedTableItem(ExprNodeRef& place, const NestedTableR
     ExprNodeRef set(columns);
     if (ref.base && ref.base->refersToSameField(place.get(), ref.table))
         addNestedTableColumns(*columns, ref.table, false);
-    else
-        columns->append(place.get());
+    else columns->append(place.get());
     set->check(*this, nullptr, 0);
     place = std::move(set);
 }
@@ -244,7 +244,8 @@ void QueryTranslator::resolveSelectNames() {
             findNestedTableRef(ref, set.operand(i));
             if (!ref.table) continue;
             if (ref.table != set.nestedTable()) throw_select_exception(16, {});
-            if (ref.base && !(set.baseExpr() && ExprNode::isEqual(set.baseExpr().get(), ref.base.get(), nullptr, nullptr)))
+            if (ref.base &&
+                !(set.baseExpr() && ExprNode::isEqual(set.baseExpr().get(), ref.base.get(), nullptr, nullptr)))
                 throw_select_exception(16, {});
         }
     }

@@ -26,7 +26,6 @@ ITableSource* table_of(const FieldRefNode& field) {
     return source && !field.nestedTable() ? source->table.get() : nullptr;
 }
 
-
 // A new generated entry of `entry`'s direction over `field`, in a column set like the entry's when
 // the entry's expression is one.
 OrderItem generated_entry(const OrderItem& entry, ExprNodeRef field) {

@@ -65,8 +65,8 @@ void QueryTranslator::addAutoOrderItems() {
             auto column = item.query<IColumn>();
             if (!column) continue;
             OrderItem entry;
-            entry.expression =
-                std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(source->aliasOrName() + u"." + field_name(*column))));
+            entry.expression = std::make_shared<QueryField>(
+                ExprNodeRef(new FieldRefNode(source->aliasOrName() + u"." + field_name(*column))));
             if (hierarchy) {
                 entry.direction = first ? 2 : 0;
                 entry.printed = first;
@@ -249,7 +249,9 @@ void QueryTranslator::distributeOrderItems() {
                 }
                 expandedKeys.insert(key);
             }
-            p += (entry.direction & 2) ? 1 + static_cast<size_t>(std::max(entry.indexWords[OrderItem::followerCount], 0)) : 1;
+            p += (entry.direction & 2)
+                     ? 1 + static_cast<size_t>(std::max(entry.indexWords[OrderItem::followerCount], 0))
+                     : 1;
         }
     };
     for (auto& [key, list] : orderItemsByColumnSet_) walk(key, list);

@@ -57,8 +57,7 @@ void QueryTranslator::matchOrderItemByExpression(OrderItem& entry, const RepeatF
         ExprNode* itemNode = entry.expression->node.get();
         NestedTableRef ref;
         findNestedTableRef(ref, itemNode);
-        if (ref.table && !(ref.base && ref.base->refersToSameField(itemNode, ref.table)))
-            entry.columnIndex = 0;
+        if (ref.table && !(ref.base && ref.base->refersToSameField(itemNode, ref.table))) entry.columnIndex = 0;
         return;
     }
     for (int32_t i = 0; i < static_cast<int32_t>(selectItems_.size()); ++i) {
@@ -69,8 +68,7 @@ void QueryTranslator::matchOrderItemByExpression(OrderItem& entry, const RepeatF
             entry.expression = item;
             entry.selectIndex = i;
             // An item equal to the entry's set is the set of the one column ordered by.
-            if (itemNode->kindId() == node_kind::column_set && itemNode->operandCount() > 0)
-                entry.columnIndex = 0;
+            if (itemNode->kindId() == node_kind::column_set && itemNode->operandCount() > 0) entry.columnIndex = 0;
             return;
         }
         if (itemNode->kindId() != node_kind::column_set || node->kindId() != node_kind::column_set) continue;

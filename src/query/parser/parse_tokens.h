@@ -29,7 +29,7 @@ inline bool is_hierarchy(const QueryToken& token) {
 // error 65 (message 358) at the token where the limit was passed, before a text nested or
 // chained without end can exhaust the stack of the parse or of a later walk.
 class ParseDepth {
-  public:
+public:
     explicit ParseDepth(const QueryToken& token);
     ParseDepth();  // a holder of no level yet, for a chain
     ~ParseDepth();
@@ -38,7 +38,7 @@ class ParseDepth {
     // One more level, held until this holder ends.
     void add();
 
-  private:
+private:
     int32_t levels_ = 0;
 };
 

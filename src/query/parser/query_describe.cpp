@@ -27,7 +27,7 @@ core::InterfacePtr<IQueryExpression> value_of(ExprNode* node) {
 // The translator's lexer, current token and section mode, given back on every way out; the
 // section mode is on meanwhile.
 class SectionState {
-  public:
+public:
     explicit SectionState(QueryTranslator& query) : query_(query), lexer_(query), mode_(query.unionPartFlag()) {
         query.unionPartFlag() = true;
     }
@@ -35,7 +35,7 @@ class SectionState {
     SectionState& operator=(const SectionState&) = delete;
     ~SectionState() { query_.unionPartFlag() = mode_; }
 
-  private:
+private:
     QueryTranslator& query_;
     LexerRestore lexer_;
     bool mode_;
@@ -58,7 +58,7 @@ QueryScope parameter_scope(const QueryParameter& parameter) {
 // The parameter descriptors of the table a source reads (through a table wrapper, of the table
 // it stands for); null when the table has none.
 const std::vector<QueryParameter>* source_parameters(const QuerySource& source,
-                                                      core::InterfacePtr<IQuerySource>& holder) {
+                                                     core::InterfacePtr<IQuerySource>& holder) {
     if (!source.table) return nullptr;
     if (auto wrapper = source.table.query<ITableWrapper>()) {
         if (auto wrapped = wrapper->table()) holder = wrapped.query<IQuerySource>();
@@ -129,18 +129,21 @@ void QueryTranslator::fillDescription() {
                 QueryDescription::Join{left, source_info(join.right), join.joinKind, value_of(join.condition.get())});
     }
     const size_t visible = static_cast<size_t>(std::max(selectItemCount_, 0));
-    for (size_t i = 0; i < visible && i < selectItems_.size(); ++i) out.items.push_back(make_column_info(selectItems_[i]));
+    for (size_t i = 0; i < visible && i < selectItems_.size(); ++i)
+        out.items.push_back(make_column_info(selectItems_[i]));
     for (const UnionPart& part : unionParts_) out.unionParts.push_back(make_union_part_info(part.part.get(), part.all));
     for (const ExprNodeRef& condition : whereConditions_) out.conditions.push_back(value_of(condition.get()));
     if (havingCondition_) out.having.push_back(value_of(havingCondition_.get()));
     for (const GroupItem& group : groupItems_)
         if (group.flag == 0) out.groupBy.push_back(value_of(group.field->node.get()));
-    for (const OrderItem& entry : writtenOrderItems_) out.orderBy.push_back(make_ordering_info(entry, selectItemCount_));
+    for (const OrderItem& entry : writtenOrderItems_)
+        out.orderBy.push_back(make_ordering_info(entry, selectItemCount_));
     if (auto groupings = totalsGroupings_.find(0); groupings != totalsGroupings_.end())
         for (const ParsedItem& item : groupings->second)
             out.totalsGroupings.push_back(make_totals_grouping_view(item, selectItemCount_));
     if (auto aggregates = totalsAggregates_.find(0); aggregates != totalsAggregates_.end()) {
-        const size_t count = std::min(aggregates->second.size(), static_cast<size_t>(std::max(topTotalsAggregateCount_, 0)));
+        const size_t count =
+            std::min(aggregates->second.size(), static_cast<size_t>(std::max(topTotalsAggregateCount_, 0)));
         for (size_t i = 0; i < count; ++i) {
             const TotalsAggregate& holder = aggregates->second[i];
             QueryDescription::TotalsAggregate record;
@@ -325,8 +328,7 @@ void QueryTranslator::parseParameterSections() {
                 point_lexer(*this, text);
                 if ((parameter.kind & fieldListParameter) != 0)
                     parseTotalsSection(lists[i]->totalsFields, &parameter, false);
-                else
-                    parseWhereSection(lists[i]->filterFields, &parameter, false, expression);
+                else parseWhereSection(lists[i]->filterFields, &parameter, false, expression);
             }
         }
         source->parameterSectionLists = std::move(lists);

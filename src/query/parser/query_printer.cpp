@@ -85,7 +85,8 @@ core::wstring QueryTranslator::printQueryText(int32_t language) {
             core::wstring itemText =
                 field.viewFlag && !field.alias.empty() ? field.alias : field.node->print(language, 0);
             bool repeated = false;
-            for (const core::wstring& earlier : written) repeated = repeated || core::compare_nocase(earlier, itemText) == 0;
+            for (const core::wstring& earlier : written)
+                repeated = repeated || core::compare_nocase(earlier, itemText) == 0;
             if (repeated) continue;
             if (!written.empty()) text += u", ";
             text += itemText;

@@ -20,8 +20,8 @@
 #include "query/compiler/result_columns.h"
 #include "query/compiler/result_tree.h"
 #include "query/nodes/column_set_node.h"
-#include "query/nodes/field_ref_node.h"
 #include "query/nodes/expr_node.h"
+#include "query/nodes/field_ref_node.h"
 #include "query/parser/name_checks.h"
 #include "query/parser/semantic_helpers.h"
 #include "query/results/query_result_data.h"
@@ -46,7 +46,7 @@ core::CompositeID item_id(size_t index) { return core::CompositeID(static_cast<i
 
 // Type code (table number) -> component, for each component of a value.
 std::map<int32_t, core::InterfacePtr<core::IUnknown>> type_readers(QueryTranslator& translator,
-                                                                    const TableSet& components) {
+                                                                   const TableSet& components) {
     std::map<int32_t, core::InterfacePtr<core::IUnknown>> readers;
     for (const auto& [identity, component] : components) readers[translator.tableNumber(component.get())] = component;
     return readers;
@@ -80,7 +80,7 @@ ColumnSetKey column_set_key(const ColumnSetNode& set) {
 
 // The records of the result's level order, noted by cell.
 class LevelNotes {
-  public:
+public:
     // A second note for a cell is ignored.
     void note(int32_t rowSet, int32_t cell, int32_t grouping) {
         notes_.emplace(Cell{rowSet, cell}, LevelRecord{rowSet, cell, grouping, -1, -1});
@@ -88,7 +88,7 @@ class LevelNotes {
     bool has(int32_t rowSet, int32_t cell) const { return notes_.count(Cell{rowSet, cell}) != 0; }
     std::map<Cell, LevelRecord>& records() { return notes_; }
 
-  private:
+private:
     std::map<Cell, LevelRecord> notes_;
 };
 
@@ -145,7 +145,6 @@ core::Date period_bound(ExprNode* node) {
     const core::Value value = node->evaluate();
     return value.typeCode() == core::Type::Date ? value.getDate().value_or(core::Date()) : core::Date();
 }
-
 
 // The grouping number of an ordering cell: the first grouping whose key cell (or, with HIERARCHY,
 // parent cell) it is, else the first whose extra cells hold it, else -1.
@@ -213,9 +212,9 @@ void prepare_grouping(QueryTranslator& translator, QueryResultData& result, Resu
     for (const ParsedItem::Column& dependent : by.dependentColumns) {
         grouping.extraColumns.push_back(dependent.selectIndex);
         const QueryField& extra = *translator.selectItem(dependent.selectIndex);
-        const bool groupedValue = extra.count == 1 && is_field_ref(extra.node.get()) && is_field_ref(grouped) &&
-                                  static_cast<FieldRefNode&>(*extra.node)
-                                      .isReferenceOfKey(static_cast<const FieldRefNode&>(*grouped));
+        const bool groupedValue =
+            extra.count == 1 && is_field_ref(extra.node.get()) && is_field_ref(grouped) &&
+            static_cast<FieldRefNode&>(*extra.node).isReferenceOfKey(static_cast<const FieldRefNode&>(*grouped));
         for (int32_t n = 0; n < extra.count; ++n)
             grouping.extraCells.push_back(
                 GroupingExtraCell{0, first(dependent.selectIndex) + n, n > 0 ? 1 : extra.count, groupedValue});
@@ -453,8 +452,8 @@ void QueryTranslator::prepareResultData(QueryResultData& result) {
             grouping->setResult(&result);
             grouping->key = by.position;
             grouping->name = by.name;
-            grouping->period = GroupingPeriod{period_bound(by.periodsBegin.get()), period_bound(by.periodsEnd.get()),
-                                              by.periodKind()};
+            grouping->period =
+                GroupingPeriod{period_bound(by.periodsBegin.get()), period_bound(by.periodsEnd.get()), by.periodKind()};
             grouping->overall = by.overall;
             grouping->hierarchy = by.hierarchy;
             grouping->keepsDetailRecords = by.elementTotals;

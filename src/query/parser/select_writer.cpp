@@ -7,12 +7,12 @@
 
 #include "interfaces/statement_limits.h"
 #include "query/compiler/query_field.h"
-#include "query/compiler/select_exception.h"
 #include "query/compiler/query_translator.h"
+#include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/constant_node.h"
-#include "query/nodes/operator_families.h"
 #include "query/nodes/expr_node.h"
+#include "query/nodes/operator_families.h"
 #include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
@@ -21,15 +21,13 @@ namespace {
 
 core::wstring select_item_text(QueryTranslator& translator, QueryField& item) {
     core::wstring text;
-    if (!item.kindCells.empty())
-        text = translator.kindCellsText(item, true);
+    if (!item.kindCells.empty()) text = translator.kindCellsText(item, true);
     else if (!item.wholeType.empty())
         text = u"CAST(" + emit_run_term(*item.node, usageSelect, 0) + u" AS " + item.wholeType + u")";
     else if (is_column_set(item.node.get()))
-        text = static_cast<ColumnSetNode&>(*item.node).emitSelectItem(&translator, item.indexes, item.partFlags,
-                                                                     item.itemFlag, true);
-    else
-        text = item.node->emitSelectColumns(&translator, item.count, item.itemFlag, true);
+        text = static_cast<ColumnSetNode&>(*item.node)
+                   .emitSelectItem(&translator, item.indexes, item.partFlags, item.itemFlag, true);
+    else text = item.node->emitSelectColumns(&translator, item.count, item.itemFlag, true);
     if (!item.secondName.empty() && item.count == 1) text += u" " + item.secondName;
     return text;
 }
@@ -39,7 +37,7 @@ core::wstring group_item_text(QueryTranslator& translator, QueryField& item) {
     if (is_column_set(&node)) {
         if (checked_at(item.partFlags, 0))
             return static_cast<ColumnSetNode&>(node).emitSelectItem(&translator, item.indexes, item.partFlags,
-                                                                   item.itemFlag, false);
+                                                                    item.itemFlag, false);
         return node.emitSql(usageGroup, nullptr, false, 0);
     }
     if (item.itemFlag) return node.emitSelectColumns(&translator, item.count, item.itemFlag, false);
@@ -154,8 +152,8 @@ void QueryTranslator::buildSql() {
         return;
     }
     core::wstring marked;
-    const bool record = keepable && kept_.state == KeptStatement::State::none && ++kept_.builds >= 2 &&
-                        markedStatement(marked);
+    const bool record =
+        keepable && kept_.state == KeptStatement::State::none && ++kept_.builds >= 2 && markedStatement(marked);
     writeStatement();
     if (record) keepStatement(marked);
 }
@@ -287,8 +285,7 @@ void QueryTranslator::writeStatement() {
         out.appendText(u"\nWHERE\n");
         for (size_t i = 0; i < whereConditions_.size(); ++i) {
             if (i > 0) out.appendText(u" AND ");
-            append(emit_run_term(*whereConditions_[i], usageCondition,
-                                 whereConditions_.size() == 1 ? 0 : 2));
+            append(emit_run_term(*whereConditions_[i], usageCondition, whereConditions_.size() == 1 ? 0 : 2));
         }
     }
 
@@ -394,8 +391,7 @@ void QueryTranslator::columnIds(core::IUnknown*, std::vector<core::CompositeID>&
     append_column_ids(columnObjects_, out);
 }
 
-void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*,
-                                   std::vector<core::CompositeID>& out) {
+void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) {
     append_column_ids(columnObjects_, out);
 }
 

@@ -100,15 +100,13 @@ int32_t QueryTranslator::expandStar(const core::wstring& prefix, std::vector<std
                     // A source that reads a nested table (Sales.Lines) has the nested table's
                     // columns as its own.
                     if (source->nestedTable)
-                        count += expandSourceColumns(*source, source->nestedTable->subColumns(),
-                                                     items, position, false);
+                        count +=
+                            expandSourceColumns(*source, source->nestedTable->subColumns(), items, position, false);
                     else if (ITableSource* stored = storage_table(*source))
                         count += expandSourceColumns(*source, stored->columns(), items, position, false);
-                    else
-                        count += expandSourceColumns(*source, source->table->columns(), items, position, true);
-                } else if (IColumn* column = source->nestedTable
-                                                 ? source->nestedTable->subColumnByName(tail)
-                                                 : source->table->columnByName(tail)) {
+                    else count += expandSourceColumns(*source, source->table->columns(), items, position, true);
+                } else if (IColumn* column = source->nestedTable ? source->nestedTable->subColumnByName(tail)
+                                                                 : source->table->columnByName(tail)) {
                     auto nested = core::InterfacePtr<IColumn>(column).query<ICompositeColumn>();
                     if (nested) {
                         auto* set = new ColumnSetNode(name + u"." + column_name(*column));

@@ -160,16 +160,14 @@ void QueryTranslator::addImplicitSources() {
 
 int32_t QueryTranslator::parseStatement() {
     const QueryKeywordDictionary& words = keywordDictionary;
-    if (readBegin_)
-        lexer_.reset(readBegin_, readEnd_);
-    else
-        lexer_.reset(queryText_);
+    if (readBegin_) lexer_.reset(readBegin_, readEnd_);
+    else lexer_.reset(queryText_);
     readToken(words);
     if (!is_keyword(currentToken_, kwSelect)) {
         // The word written in its place is named on a line of its own (a misspelt SELECT).
         if (currentToken_.text.empty()) throw_select_exception(2, u"SELECT");
-        throw SelectException(2, select_error_text(2, u"SELECT") + u"\n" +
-                                     core::format_message(797, {currentToken_.text}));
+        throw SelectException(
+            2, select_error_text(2, u"SELECT") + u"\n" + core::format_message(797, {currentToken_.text}));
     }
     if (core::equals_nocase(currentToken_.text, u"ВЫБРАТЬ")) language_ = 1;
     selectItemCount_ = 0;

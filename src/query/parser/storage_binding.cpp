@@ -14,7 +14,14 @@ namespace korvane::query {
 namespace {
 
 // Trait kinds of a storage field and the binding flags of a select column.
-enum Kind : int32_t { kindOneSided = 0, kindPairFirst = 1, kindPairSecond = 2, kindGrouped = 3, kindGroupPartner = 4, kindOther = 5 };
+enum Kind : int32_t {
+    kindOneSided = 0,
+    kindPairFirst = 1,
+    kindPairSecond = 2,
+    kindGrouped = 3,
+    kindGroupPartner = 4,
+    kindOther = 5
+};
 enum StorageFlag : uint32_t {
     fresh = 1,
     ownTrait2 = 2,
@@ -65,7 +72,7 @@ ExprNodeRef new_field_ref(QueryTranslator& query, QuerySource& source, IColumn* 
 
 // The storage groups of one binding run, numbered in order of first mention.
 class StorageGroups {
-  public:
+public:
     int32_t number(QuerySource* source, const core::CompositeID& id) {
         for (size_t n = 0; n < groups_.size(); ++n)
             if (groups_[n].first == source && groups_[n].second == id) return static_cast<int32_t>(n);
@@ -74,7 +81,7 @@ class StorageGroups {
     }
     const std::vector<std::pair<QuerySource*, core::CompositeID>>& all() const { return groups_; }
 
-  private:
+private:
     std::vector<std::pair<QuerySource*, core::CompositeID>> groups_;
 };
 
@@ -171,14 +178,14 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
     for (size_t i = 0; i < selectItems_.size(); ++i) {
         QueryField& u = *selectItems_[i];
         if (u.slotNodes[kindPairFirst] && !(u.storageFlags & firstPaired)) {
-            const int32_t s = partnerOf(i, kindPairFirst, kindPairSecond, u.slotIdBlocks[kindPairFirst].ids[idPairPartner]);
-            if (s != -1)
-                pair(i, s, idPairPartner, firstPaired, secondPaired);
-            else if (phase == 0)
-                preparePartner(i, kindPairFirst, holdersOf(*this));
+            const int32_t s =
+                partnerOf(i, kindPairFirst, kindPairSecond, u.slotIdBlocks[kindPairFirst].ids[idPairPartner]);
+            if (s != -1) pair(i, s, idPairPartner, firstPaired, secondPaired);
+            else if (phase == 0) preparePartner(i, kindPairFirst, holdersOf(*this));
         }
         if (u.slotNodes[kindPairSecond] && !(u.storageFlags & secondPaired)) {
-            const int32_t s = partnerOf(i, kindPairSecond, kindPairFirst, u.slotIdBlocks[kindPairSecond].ids[idPairPartner]);
+            const int32_t s =
+                partnerOf(i, kindPairSecond, kindPairFirst, u.slotIdBlocks[kindPairSecond].ids[idPairPartner]);
             if (s != -1) {
                 pair(i, s, idPairPartner, secondPaired, firstPaired);
             } else if (phase == 0) {
@@ -190,7 +197,8 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
         if (u.slotNodes[kindGrouped]) {
             if (QuerySource* source = bound_source(u.slotNodes[kindGrouped].get()))
                 u.boundIndex = groups.number(source, u.slotIdBlocks[kindGrouped].ids[idStorageGroup]);
-            const int32_t s = partnerOf(i, kindGrouped, kindGroupPartner, u.slotIdBlocks[kindGrouped].ids[idGroupPartner]);
+            const int32_t s =
+                partnerOf(i, kindGrouped, kindGroupPartner, u.slotIdBlocks[kindGrouped].ids[idGroupPartner]);
             if (s != -1) pair(i, s, idGroupPartner, groupPaired, groupPartnerPaired);
         }
         if (u.slotNodes[kindOneSided]) {
@@ -210,9 +218,9 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
     // The fields of the tables of paired columns that the totals read beside them.
     std::vector<QuerySource*> pairedSources;
     for (const auto& item : selectItems_) {
-        QuerySource* sources[2] = {(item->storageFlags & firstPaired) ? bound_source(item->slotNodes[kindPairFirst].get()) : nullptr,
-                                   (item->storageFlags & secondPaired) ? bound_source(item->slotNodes[kindPairSecond].get())
-                                                                       : nullptr};
+        QuerySource* sources[2] = {
+            (item->storageFlags & firstPaired) ? bound_source(item->slotNodes[kindPairFirst].get()) : nullptr,
+            (item->storageFlags & secondPaired) ? bound_source(item->slotNodes[kindPairSecond].get()) : nullptr};
         for (QuerySource* source : sources)
             if (source && std::find(pairedSources.begin(), pairedSources.end(), source) == pairedSources.end())
                 pairedSources.push_back(source);
@@ -227,9 +235,9 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
         const core::InterfacePtr<ITableSource> table = physical_table(*source);
         if (!table) continue;
         const ColumnList& fields = table->columns();
-        const bool hasOneSidedField = std::any_of(fields.begin(), fields.end(), [](const core::InterfacePtr<IColumn>& field) {
-            return (trait_word(field.get()) & trait_one_sided) != 0;
-        });
+        const bool hasOneSidedField = std::any_of(
+            fields.begin(), fields.end(),
+            [](const core::InterfacePtr<IColumn>& field) { return (trait_word(field.get()) & trait_one_sided) != 0; });
         if (!hasOneSidedField) continue;
         for (const auto& field : fields) {
             if ((trait_word(field.get()) & (trait_auxiliary | trait_one_sided)) == 0) continue;
@@ -274,7 +282,8 @@ void QueryTranslator::pairTotalsAggregates(int32_t first, int32_t second) {
     if (top == totalsAggregates_.end()) return;
     std::vector<TotalsAggregate>& holders = top->second;
     auto holderOf = [&](int32_t index) {
-        return std::find_if(holders.begin(), holders.end(), [&](const TotalsAggregate& h) { return h.selectIndex == index; });
+        return std::find_if(holders.begin(), holders.end(),
+                            [&](const TotalsAggregate& h) { return h.selectIndex == index; });
     };
     const bool firstHeld = holderOf(first) != holders.end();
     const bool secondHeld = holderOf(second) != holders.end();

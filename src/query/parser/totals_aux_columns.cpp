@@ -40,8 +40,9 @@ void append_aux_columns(QueryTranslator& query, size_t widest) {
 
 size_t present_group_columns(QueryTranslator& query) {
     const auto& entries = query.storageGroupColumns();
-    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
-                                             [](const QueryTranslator::StorageGroupColumn& e) { return static_cast<bool>(e.column); }));
+    return static_cast<size_t>(
+        std::count_if(entries.begin(), entries.end(),
+                      [](const QueryTranslator::StorageGroupColumn& e) { return static_cast<bool>(e.column); }));
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ void QueryTranslator::bindTotalsAggregates() {
     };
     auto take = [&](ExprNode* expression, int32_t selectIndex, int32_t columnIndex) {
         for (ExprNode* earlier : taken)
-            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr))
-                throw_select_exception(23, {});
+            if (ExprNode::isEqual(earlier, expression, nullptr, nullptr)) throw_select_exception(23, {});
         if (expression->componentCount() != 0) throw_select_exception(40, {});
         takeColumn(selectIndex, columnIndex);
         taken.push_back(expression);
@@ -74,7 +73,8 @@ void QueryTranslator::bindTotalsAggregates() {
                 tied(operand, holder);
             } else {
                 size_t i = 0;
-                while (i < selectItems_.size() && !ExprNode::isEqual(selectItems_[i]->node.get(), operand, nullptr, nullptr))
+                while (i < selectItems_.size() &&
+                       !ExprNode::isEqual(selectItems_[i]->node.get(), operand, nullptr, nullptr))
                     ++i;
                 if (i == selectItems_.size()) throw_select_exception(22, {});
                 take(selectItems_[i]->node.get(), static_cast<int32_t>(i), -1);
@@ -172,7 +172,8 @@ void QueryTranslator::computeResultColumns() {
                 if (holder.selectIndex == static_cast<int32_t>(i) && holder.expression)
                     merge_type_domain_patterns(item.resultType, holder.expression->resultType());
         for (QueryTranslator* part : parts)
-            if (i < part->selectItems_.size()) merge_type_domain_patterns(item.resultType, part->selectItems_[i]->resultType);
+            if (i < part->selectItems_.size())
+                merge_type_domain_patterns(item.resultType, part->selectItems_[i]->resultType);
         rootColumn(item.resultType);
         item.value.setDomain(item.resultType);
     }

@@ -51,7 +51,8 @@ ExprNodeRef parent_field(ExprNode& key) {
 
 // The parent of a grouping that cannot form a hierarchy: the empty value of the root column type.
 ExprNodeRef empty_parent(QueryTranslator& translator) {
-    ExprNodeRef node(new ConstantNode(core::TypedValue::emptyValue(core::TypeDomainPattern(core::type_id_root_column))));
+    ExprNodeRef node(
+        new ConstantNode(core::TypedValue::emptyValue(core::TypeDomainPattern(core::type_id_root_column))));
     node->check(translator, nullptr, 0);
     return node;
 }
@@ -109,10 +110,8 @@ void bind_grouping(QueryTranslator& query, ParsedItem& grouping) {
         } else {
             for (size_t k = 0; k < items.size(); ++k) {
                 if (!equal_nodes(items[k]->node.get(), key.get())) continue;
-                if (keyColumn == -1)
-                    keyColumn = static_cast<int32_t>(k);
-                else if (grouping.hierarchy)
-                    noteEqual(static_cast<int32_t>(k));
+                if (keyColumn == -1) keyColumn = static_cast<int32_t>(k);
+                else if (grouping.hierarchy) noteEqual(static_cast<int32_t>(k));
             }
         }
         if (grouping.hierarchy)
@@ -184,7 +183,8 @@ void QueryTranslator::bindTotalsGroups() {
     for (auto& [key, groupings] : totalsGroupings_) {
         std::map<core::wstring, int32_t, NoCaseLess> names;
         for (const ParsedItem& grouping : groupings)
-            if (grouping.aliasGiven && !names.emplace(grouping.name, 0).second) throw_select_exception(11, grouping.name);
+            if (grouping.aliasGiven && !names.emplace(grouping.name, 0).second)
+                throw_select_exception(11, grouping.name);
         for (ParsedItem& grouping : groupings) {
             if (grouping.aliasGiven || grouping.overall) continue;
             core::wstring name;
@@ -246,7 +246,8 @@ void QueryTranslator::bindTotalsItems() {
                     }
                 }
             } else {
-                ExprNode* keyField = is_column_set(keyNode) && keyNode->operandCount() > 0 ? keyNode->operand(0) : keyNode;
+                ExprNode* keyField =
+                    is_column_set(keyNode) && keyNode->operandCount() > 0 ? keyNode->operand(0) : keyNode;
                 for (size_t k = 0; k < selectItems_.size() && is_field_ref(keyField); ++k) {
                     ExprNode* set = selectItems_[k]->node.get();
                     if (!is_column_set(set)) continue;

@@ -77,7 +77,7 @@ void trim_line_end(core::wstring& text) {
 
 // The build of one grouping's levels.
 class GroupingLevels {
-  public:
+public:
     GroupingLevels(QueryTranslator& query, QueryResultData& result, ResultGrouping& grouping)
         : query_(query), result_(result), grouping_(grouping) {}
 
@@ -93,7 +93,7 @@ class GroupingLevels {
     // Step 5: the record tree, its levels, and the regrouping of ONLY HIERARCHY.
     void writeTree();
 
-  private:
+private:
     RowKeyMap& map() { return grouping_.groupMap->map; }
     IRecordReader& ownReader() { return *grouping_.recordReader; }
     IRecordWriter& ownWriter() { return *grouping_.recordWriter; }
@@ -118,8 +118,8 @@ class GroupingLevels {
     QueryTranslator& query_;
     QueryResultData& result_;
     ResultGrouping& grouping_;
-    int32_t keyCell_ = 0;      // the first key cell of an own row
-    int32_t parentCell_ = -1;  // the parent cell of an own row (hierarchy only)
+    int32_t keyCell_ = 0;                               // the first key cell of an own row
+    int32_t parentCell_ = -1;                           // the parent cell of an own row (hierarchy only)
     std::map<const GroupRowEntry*, EntryPtr> parents_;  // each linked entry's parent
 };
 
@@ -362,10 +362,8 @@ void GroupingLevels::fillPeriods() {
 void GroupingLevels::appendNullRow(const TableRecordRef* reference) {
     const int32_t columns = ownReader().columnCount();
     for (int32_t c = 0; c < columns; ++c) {
-        if (reference && c < 2)
-            ownWriter().putReference(*reference);
-        else
-            ownWriter().putNull();
+        if (reference && c < 2) ownWriter().putReference(*reference);
+        else ownWriter().putNull();
     }
     ownWriter().endRow();
 }

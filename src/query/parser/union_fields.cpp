@@ -166,12 +166,9 @@ core::wstring QueryTranslator::kindCellsText(QueryField& item, bool withAliases)
         const core::TypeDomainPattern& cell = item.kindCells[j];
         const ValueKind kind = kind_of_cell(cell);
         if (j > 0) text += u", ";
-        if (!kinds.present[kind])
-            text += u"CAST(NULL AS " + cell_type_text(cell) + u")";
-        else if (kinds.count() == 1 && kind != kind_reference)
-            text += emit_run_term(node, usageSelect, 0);
-        else
-            text += u"CAST(" + emit_run_term(node, usageSelect, 0) + u" AS " + cell_type_text(cell) + u")";
+        if (!kinds.present[kind]) text += u"CAST(NULL AS " + cell_type_text(cell) + u")";
+        else if (kinds.count() == 1 && kind != kind_reference) text += emit_run_term(node, usageSelect, 0);
+        else text += u"CAST(" + emit_run_term(node, usageSelect, 0) + u" AS " + cell_type_text(cell) + u")";
         const core::wstring alias = node.alias(static_cast<int32_t>(j));
         if (withAliases && !alias.empty()) text += u" " + alias;
     }

@@ -14,12 +14,12 @@ class ResultGrouping;
 
 // The own face of a row handle.
 class IGroupRowHandleObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{5489E203-9A09-42D9-A93B-159C76B11D1D}");
 };
 
 class GroupRowHandle final : public core::Implements<IGroupRowHandleObject, IGroupRowHandle> {
-  public:
+public:
     GroupRowHandle();
     ~GroupRowHandle() override;
 
@@ -29,10 +29,10 @@ class GroupRowHandle final : public core::Implements<IGroupRowHandleObject, IGro
     // The grouping that made the handle; null once that grouping went first.
     ResultGrouping* grouping() const;
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     friend class ResultGrouping;
 
     int32_t row_ = 0;

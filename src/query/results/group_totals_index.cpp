@@ -46,9 +46,8 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
     std::vector<IRecordReader*> columnRows;
     std::vector<core::InterfacePtr<IRecordRowAccess>> columnAhead;  // those that take a hint
     for (const TotalsColumn& column : result.totalsColumns) {
-        if (!column.aggregate || column.aggregate->kindId() != node_kind::sum || column.isPaired ||
-            column.isPairedB || column.rowSetIndex < 0 ||
-            static_cast<size_t>(column.rowSetIndex) >= result.rowSets.size() ||
+        if (!column.aggregate || column.aggregate->kindId() != node_kind::sum || column.isPaired || column.isPairedB ||
+            column.rowSetIndex < 0 || static_cast<size_t>(column.rowSetIndex) >= result.rowSets.size() ||
             !result.rowSets[static_cast<size_t>(column.rowSetIndex)])
             return nullptr;
         columnRows.push_back(result.rowSets[static_cast<size_t>(column.rowSetIndex)].get());
@@ -114,10 +113,8 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
                 // As SUM reads a row: only a number adds.
                 if (!rows->seek(record.row) || rows->typeKind(cell) != totalsNumeric || !rows->getNumeric(cell, number))
                     continue;
-                if (sums[c].any)
-                    sums[c].value += number;
-                else
-                    sums[c] = {number, true};
+                if (sums[c].any) sums[c].value += number;
+                else sums[c] = {number, true};
             }
         }
         // The partial sums up to the root, children (made after their parents) first.
@@ -127,10 +124,8 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
                 const Sum& from = index->sums_[node * index->cells_ + c];
                 Sum& into = index->sums_[parent * index->cells_ + c];
                 if (!from.any) continue;
-                if (into.any)
-                    into.value += from.value;
-                else
-                    into = from;
+                if (into.any) into.value += from.value;
+                else into = from;
             }
         }
     } catch (const std::exception&) {
@@ -141,7 +136,8 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
 }
 
 bool GroupTotalsIndex::madeFrom(const QueryResultData& result) const {
-    if (result.totalsRows != rows_ || result.groupings.size() != groupingCount_ || result.totalsColumns.size() != cells_)
+    if (result.totalsRows != rows_ || result.groupings.size() != groupingCount_ ||
+        result.totalsColumns.size() != cells_)
         return false;
     for (size_t depth = 0; depth < order_.size(); ++depth) {
         const ResultGrouping* grouping = result.groupings[static_cast<size_t>(order_[depth])].get();
@@ -167,8 +163,9 @@ int32_t GroupTotalsIndex::node(const std::vector<int32_t>& path) const {
 int32_t GroupTotalsIndex::child(int32_t node, size_t depth, int32_t keyClass) const {
     // A class numbered after the index (a key no detail row holds) has no rows.
     if (node < 0 || depth >= order_.size() || keyClass < 0 || keyClass >= widths_[depth]) return -1;
-    return slots_[depth][static_cast<size_t>(ordinal_[static_cast<size_t>(node)]) * static_cast<size_t>(widths_[depth]) +
-                         static_cast<size_t>(keyClass)];
+    return slots_[depth]
+                 [static_cast<size_t>(ordinal_[static_cast<size_t>(node)]) * static_cast<size_t>(widths_[depth]) +
+                  static_cast<size_t>(keyClass)];
 }
 
 void GroupTotalsIndex::fillNode(int32_t node, std::vector<TotalsCell>& cells) const {

@@ -17,7 +17,7 @@ class QueryResultData;
 struct ResultTreeLevel;
 
 class GroupTotalsIndex {
-  public:
+public:
     // Null when some total is not a plain SUM, a grouping's keys are not numbered by key classes
     // (or it regroups its rows: ONLY HIERARCHY), a record of the result's rows is not a detail
     // record, the paths need more than `max_slots` slots, there are more paths than a quarter of
@@ -46,7 +46,7 @@ class GroupTotalsIndex {
     int32_t child(int32_t node, size_t depth, int32_t keyClass) const;
     void fillNode(int32_t node, std::vector<TotalsCell>& cells) const;
 
-  private:
+private:
     struct Sum {
         core::Numeric value;
         bool any = false;
@@ -58,12 +58,12 @@ class GroupTotalsIndex {
     std::shared_ptr<ResultTreeLevel> rows_;
     size_t groupingCount_ = 0;
     std::vector<std::shared_ptr<GroupKeyClasses>> classes_;  // by depth
-    std::vector<int32_t> widths_;              // by depth: the classes of the grouping at that depth
+    std::vector<int32_t> widths_;                            // by depth: the classes of the grouping at that depth
     std::vector<std::vector<int32_t>> slots_;  // by depth: (node's ordinal there) × width + class -> node
     std::vector<int32_t> ordinal_;             // by node: its place among the nodes of its depth
     std::vector<int32_t> parent_;              // by node; a parent is made before its children
     size_t cells_ = 0;
-    std::vector<Sum> sums_;                    // by node × totals column
+    std::vector<Sum> sums_;  // by node × totals column
 };
 
 // The index of a result, made the first time it is asked for (null when it cannot be made).

@@ -56,7 +56,6 @@ bool only_carried_values(const ResultTreeLevel& children) {
     });
 }
 
-
 // Visits every record of a tree, the records of a record's child list before the record itself,
 // in a loop with a stack of levels: a tree by hierarchy nests as deep as the data's chain of
 // parents. A record's child list is taken as it stands when it is reached; what the visit adds
@@ -236,19 +235,21 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
     // they are, not a copy, when the sums by key path were made over them (so that every one is a
     // plain detail record): nothing below changes a level of detail records without pairs, and
     // the ordering copies the tree first.
-    if (position == 0 && list.size() == 1 && selection_.parent_ == nullptr && !valuesGiven && !selection_.keepHandles_ &&
-        !result_.pairsAFound && base == result_.totalsRows && grouping >= 0 &&
-        static_cast<size_t>(grouping) < result_.groupings.size() && result_.groupings[static_cast<size_t>(grouping)]->overall &&
-        group_totals_index(result_) != nullptr) {
+    if (position == 0 && list.size() == 1 && selection_.parent_ == nullptr && !valuesGiven &&
+        !selection_.keepHandles_ && !result_.pairsAFound && base == result_.totalsRows && grouping >= 0 &&
+        static_cast<size_t>(grouping) < result_.groupings.size() &&
+        result_.groupings[static_cast<size_t>(grouping)]->overall && group_totals_index(result_) != nullptr) {
         sharedTree_ = true;
         selection_.basePath_ = std::vector<int32_t>{};
         auto level = std::make_shared<ResultTreeLevel>();
-        if (!base->empty()) level->nodes.push_back(ResultRowRef{0, base, row_overall_total, static_cast<uint16_t>(grouping)});
+        if (!base->empty())
+            level->nodes.push_back(ResultRowRef{0, base, row_overall_total, static_cast<uint16_t>(grouping)});
         return level;
     }
     std::shared_ptr<ResultTreeLevel> level;
     size_t copied = 0;
-    if (grouping != grouping_detail_records && !valuesGiven && !result_.groupings.at(static_cast<size_t>(grouping))->overall) {
+    if (grouping != grouping_detail_records && !valuesGiven &&
+        !result_.groupings.at(static_cast<size_t>(grouping))->overall) {
         // The detail records go straight from the base into their groups: no copy of the base
         // whose records then move.
         groupRecords(level, position, values == grouping_all_values, source, stack, base.get(), &copied);
@@ -395,7 +396,6 @@ int32_t record_key_step(ResultSelection& selection, size_t depth, const ResultRo
     return keyClass < 0 ? key_step_none : keyClass;
 }
 
-
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::baseList(bool valuesGiven, const ValuesStack& stack) const {
     if (!stack.empty()) return children_or_empty(stack.back().second);
     ResultSelection* parent = selection_.parent_.get();
@@ -419,7 +419,7 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::baseList(bool valuesGive
 }
 
 GroupedSelectionBuild::ValuesRecords GroupedSelectionBuild::valuesRecords(int32_t grouping,
-                                                                         const ValuesStack& stack) const {
+                                                                          const ValuesStack& stack) const {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it)
         if (it->first == grouping) return {children_or_empty(it->second), &selection_};
     ResultSelection* parent = selection_.parent_.get();
@@ -515,9 +515,11 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
 
     // Detail rows and the grouping's own rows compared on the grouping's key cells.
     int32_t ownKeyCell = 0;
-    const bool ownRows = grouping.recordReader && own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell);
-    std::vector<RowSource> sources{{result_.rowSets.at(static_cast<size_t>(grouping.rowSetIndex)).get(), grouping.firstCell},
-                                   {ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell}};
+    const bool ownRows =
+        grouping.recordReader && own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell);
+    std::vector<RowSource> sources{
+        {result_.rowSets.at(static_cast<size_t>(grouping.rowSetIndex)).get(), grouping.firstCell},
+        {ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell}};
     // Values records (fillers) hold their key in the values source of their grouping.
     std::map<int32_t, int32_t> sourceOf;
     const ResultTreeLevel& records = from != nullptr ? *from : *list;
@@ -668,10 +670,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     if (grouping.hierarchy && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
     PairedTotals paired(selection_, position, stack);
-    if (grouping.pairedInMemory)
-        paired.computeLevel(*list);
-    else
-        paired.computeSelectionPass(*list);
+    if (grouping.pairedInMemory) paired.computeLevel(*list);
+    else paired.computeSelectionPass(*list);
 }
 
 void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping,

@@ -30,7 +30,7 @@ class ResultSelection;
 // makes the grouping's own rows, so no selection reads a detail row's key. Keys read from
 // elsewhere (values sources) are numbered too but not kept by row.
 class GroupKeyClasses {
-  public:
+public:
     GroupKeyClasses() = default;
     // The lookup sets name keys by their number in keys_: a copy would look into the other's keys.
     GroupKeyClasses(const GroupKeyClasses&) = delete;
@@ -57,7 +57,7 @@ class GroupKeyClasses {
     // its key class: made once per tree, so that a build that places a few groups finds their
     // records without walking the whole tree again.
     class OwnTreeOrder {
-      public:
+    public:
         // The record of the class's first group total in the walk, and its place there; -1 and
         // null when no group total of the tree has that class.
         int32_t placeOf(int32_t keyClass) const {
@@ -65,7 +65,7 @@ class GroupKeyClasses {
         }
         const ResultRowRef& record(int32_t place) const { return *records_[static_cast<size_t>(place)]; }
 
-      private:
+    private:
         friend class GroupKeyClasses;
         std::shared_ptr<ResultTreeLevel> tree_;  // held: the records stay where they are
         IRecordReader* reader_ = nullptr;
@@ -76,10 +76,10 @@ class GroupKeyClasses {
     const OwnTreeOrder& ownTreeOrder(const std::shared_ptr<ResultTreeLevel>& tree, IRecordReader* reader,
                                      int32_t firstCell, int32_t count);
 
-  private:
+private:
     struct ByRow {
         core::InterfacePtr<IRecordReader> reader;  // held: another reader never takes its address
-        std::vector<int32_t> classes;               // by row, -1 not read yet
+        std::vector<int32_t> classes;              // by row, -1 not read yet
     };
     int32_t classOf(const RowKeyCells& key);
     int32_t lookUp(const RowKeyCells& key);
@@ -102,9 +102,9 @@ class GroupKeyClasses {
     // Each key once, by class, side by side; the lookups below hold class numbers, never copies of
     // keys: a result keeps a class per group of every grouping.
     RowKeyStore keys_;
-    int32_t last_ = -1;              // the class met last
-    std::vector<int32_t> slots_;     // by class
-    std::unordered_multimap<size_t, int32_t> hashed_;  // hash -> the classes of keys of that hash
+    int32_t last_ = -1;                                        // the class met last
+    std::vector<int32_t> slots_;                               // by class
+    std::unordered_multimap<size_t, int32_t> hashed_;          // hash -> the classes of keys of that hash
     std::set<int32_t, ClassLess> ordered_{ClassLess{&keys_}};  // the classes of keys that do not hash
     OwnTreeOrder ownOrder_;
     // Keys of one reference cell (a grouping by a reference field, the common case) by the
@@ -145,13 +145,13 @@ std::optional<std::vector<int32_t>> key_base_below(ResultSelection& selection, c
                                                    GroupTotalsIndex* index);
 
 class GroupedSelectionBuild {
-  public:
+public:
     // The selection has its result, lists, parent, row handle and keep-handles flag set.
     explicit GroupedSelectionBuild(ResultSelection& selection);
     // Builds the tree, computes its totals, hides NULL-key groups and orders the tree.
     void run();
 
-  private:
+private:
     // (grouping number, copy of the enclosing group record), one per enclosing level.
     using ValuesStack = std::vector<std::pair<int32_t, ResultRowRef>>;
     // The records that give a grouping's values and the selection whose tree holds them.

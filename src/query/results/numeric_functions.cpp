@@ -3,21 +3,13 @@
 
 namespace korvane::query {
 
-bool numeric_less(const core::Numeric& a, const core::Numeric& b) {
-    return core::Numeric::compare(a, b) < 0;
-}
+bool numeric_less(const core::Numeric& a, const core::Numeric& b) { return core::Numeric::compare(a, b) < 0; }
 
-bool numeric_greater(const core::Numeric& a, const core::Numeric& b) {
-    return core::Numeric::compare(a, b) > 0;
-}
+bool numeric_greater(const core::Numeric& a, const core::Numeric& b) { return core::Numeric::compare(a, b) > 0; }
 
-bool numeric_less_int(const core::Numeric& a, int32_t n) {
-    return core::Numeric::compare(a, core::Numeric(n)) < 0;
-}
+bool numeric_less_int(const core::Numeric& a, int32_t n) { return core::Numeric::compare(a, core::Numeric(n)) < 0; }
 
-bool numeric_greater_int(const core::Numeric& a, int32_t n) {
-    return core::Numeric::compare(a, core::Numeric(n)) > 0;
-}
+bool numeric_greater_int(const core::Numeric& a, int32_t n) { return core::Numeric::compare(a, core::Numeric(n)) > 0; }
 
 bool numeric_not_equal_int(const core::Numeric& a, int32_t n) {
     return core::Numeric::compare(a, core::Numeric(n)) != 0;

@@ -9,12 +9,8 @@
 namespace korvane::query {
 
 // Inline: the period totals add and subtract for every row they write.
-inline core::Numeric numeric_plus(const core::Numeric& a, const core::Numeric& b) {
-    return a + b;
-}
-inline core::Numeric numeric_minus(const core::Numeric& a, const core::Numeric& b) {
-    return a - b;
-}
+inline core::Numeric numeric_plus(const core::Numeric& a, const core::Numeric& b) { return a + b; }
+inline core::Numeric numeric_minus(const core::Numeric& a, const core::Numeric& b) { return a - b; }
 bool numeric_less(const core::Numeric& a, const core::Numeric& b);
 bool numeric_greater(const core::Numeric& a, const core::Numeric& b);
 bool numeric_less_int(const core::Numeric& a, int32_t n);

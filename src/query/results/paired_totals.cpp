@@ -66,7 +66,8 @@ void PairedTotals::collectInnerKeys() {
             } else {
                 auto at = std::find(list.begin(), list.end(), grouping);
                 const bool walkedHere = at != list.end() && static_cast<size_t>(at - list.begin()) <= position_;
-                const bool fixed = parent != nullptr && parent->fixesGrouping(grouping, true, selection_.rowHandle_.get());
+                const bool fixed =
+                    parent != nullptr && parent->fixesGrouping(grouping, true, selection_.rowHandle_.get());
                 takes = !walkedHere && !fixed;
             }
         }
@@ -179,8 +180,9 @@ std::map<int32_t, int32_t> PairedTotals::groupingRows(const ResultRowRef& group)
 
 void PairedTotals::accumulateCell(const ResultRowRef& record, TotalsCell& cell) const {
     CellPlace place;
-    if (!cell.node || !cell.accumulator || !locate_record_cell(selection_, record, cell.rowSet, cell.firstCell, place) ||
-        !place.reader || !place.reader->seek(place.row))
+    if (!cell.node || !cell.accumulator ||
+        !locate_record_cell(selection_, record, cell.rowSet, cell.firstCell, place) || !place.reader ||
+        !place.reader->seek(place.row))
         return;
     cell.node->accumulateRow(place.reader, place.cell, cell.accumulator.get());
 }

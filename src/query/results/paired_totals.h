@@ -19,7 +19,7 @@ class QueryResultData;
 class ResultSelection;
 
 class PairedTotals {
-  public:
+public:
     // (grouping number, copy of the enclosing group record), outermost first.
     using EnclosingRecords = std::vector<std::pair<int32_t, ResultRowRef>>;
 
@@ -32,7 +32,7 @@ class PairedTotals {
     // totals become the selection's own.
     void computeSelectionPass(ResultTreeLevel& level);
 
-  private:
+private:
     struct Entry {
         std::vector<CellValue> values;  // first and last value per pair
         bool setHere = false;           // set by a record of the current group

@@ -17,21 +17,18 @@ int compare_period_keys(const PeriodKey& a, const PeriodKey& b) {
 
 uint32_t key_column_count(int32_t periodCode) {
     switch (periodCode) {
-        case period_record:
-            return 3;
-        case period_recorder:
-            return 2;
-        default:
-            return 1;
+        case period_record: return 3;
+        case period_recorder: return 2;
+        default: return 1;
     }
 }
 
 namespace {
 
 constexpr core::TermPair period_code_names[] = {
-    {u"Record", u"Запись"},     {u"Recorder", u"Регистратор"}, {u"Day", u"День"},
-    {u"Week", u"Неделя"},       {u"TenDays", u"Декада"},       {u"Month", u"Месяц"},
-    {u"Quarter", u"Квартал"},   {u"HalfYear", u"Полугодие"},   {u"Year", u"Год"},
+    {u"Record", u"Запись"},   {u"Recorder", u"Регистратор"}, {u"Day", u"День"},
+    {u"Week", u"Неделя"},     {u"TenDays", u"Декада"},       {u"Month", u"Месяц"},
+    {u"Quarter", u"Квартал"}, {u"HalfYear", u"Полугодие"},   {u"Year", u"Год"},
 };
 
 constexpr core::TermPair run_mode_names[] = {
@@ -44,38 +41,21 @@ core::Date ten_days_start(const core::Date& date) {
     return core::Date(date.year(), date.month(), day <= 10 ? 1 : (day <= 20 ? 11 : 21));
 }
 
-core::Date half_year_start(const core::Date& date) {
-    return core::Date(date.year(), date.month() <= 6 ? 1 : 7, 1);
-}
+core::Date half_year_start(const core::Date& date) { return core::Date(date.year(), date.month() <= 6 ? 1 : 7, 1); }
 
 }  // namespace
 
 PeriodKey round_to_period_start(const PeriodKey& key, int32_t periodCode) {
     PeriodKey rounded;  // reference and number cleared
     switch (periodCode) {
-        case period_day:
-            rounded.date = key.date.begOfDay();
-            break;
-        case period_week:
-            rounded.date = key.date.begOfWeek();
-            break;
-        case period_ten_days:
-            rounded.date = ten_days_start(key.date);
-            break;
-        case period_month:
-            rounded.date = key.date.begOfMonth();
-            break;
-        case period_quarter:
-            rounded.date = key.date.begOfQuart();
-            break;
-        case period_half_year:
-            rounded.date = half_year_start(key.date);
-            break;
-        case period_year:
-            rounded.date = key.date.begOfYear();
-            break;
-        default:
-            return key;
+        case period_day: rounded.date = key.date.begOfDay(); break;
+        case period_week: rounded.date = key.date.begOfWeek(); break;
+        case period_ten_days: rounded.date = ten_days_start(key.date); break;
+        case period_month: rounded.date = key.date.begOfMonth(); break;
+        case period_quarter: rounded.date = key.date.begOfQuart(); break;
+        case period_half_year: rounded.date = half_year_start(key.date); break;
+        case period_year: rounded.date = key.date.begOfYear(); break;
+        default: return key;
     }
     return rounded;
 }

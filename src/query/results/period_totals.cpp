@@ -22,8 +22,7 @@ constexpr uint64_t max_columns = static_cast<uint64_t>(std::numeric_limits<int32
 // columns than its layout reads.
 void check_columns(IRecordReader* source, uint64_t needed, const char16_t* refusal) {
     if (needed > max_columns) throw core::Exception(refusal);
-    if (source->rowCount() > 0 && static_cast<uint64_t>(source->columnCount()) < needed)
-        throw core::Exception(refusal);
+    if (source->rowCount() > 0 && static_cast<uint64_t>(source->columnCount()) < needed) throw core::Exception(refusal);
 }
 
 const ClassRegistrar period_totals_record{
@@ -31,27 +30,28 @@ const ClassRegistrar period_totals_record{
 
 }  // namespace
 
-core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
-    IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
-    const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
-    int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
-    const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) {
+core::InterfacePtr<IRecordReader> PeriodTotals::calculate(IRecordReader* balanceSource, IRecordReader* movementSource,
+                                                          const core::Date& startDate, const TableRecordRef& startRef,
+                                                          const core::Date& endDate, const TableRecordRef& endRef,
+                                                          int32_t periodCode, int32_t runMode, uint32_t dimensionCount,
+                                                          uint32_t resourceCount, const uint8_t* valueFlags,
+                                                          bool withKindColumn, bool withChangeColumn) {
     // No C++ exception leaves the component: memory that runs out ends as the system's "Not
     // enough memory".
     return core::at_component_face([&] {
-        return run(balanceSource, movementSource, startDate, startRef, endDate, endRef, periodCode,
-                   runMode, dimensionCount, resourceCount, valueFlags, withKindColumn,
-                   withChangeColumn);
+        return run(balanceSource, movementSource, startDate, startRef, endDate, endRef, periodCode, runMode,
+                   dimensionCount, resourceCount, valueFlags, withKindColumn, withChangeColumn);
     });
 }
 
-core::InterfacePtr<IRecordReader> PeriodTotals::run(
-    IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
-    const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
-    int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
-    const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) {
-    checkArguments(balanceSource, movementSource, periodCode, dimensionCount, resourceCount,
-                   valueFlags, withKindColumn, withChangeColumn);
+core::InterfacePtr<IRecordReader> PeriodTotals::run(IRecordReader* balanceSource, IRecordReader* movementSource,
+                                                    const core::Date& startDate, const TableRecordRef& startRef,
+                                                    const core::Date& endDate, const TableRecordRef& endRef,
+                                                    int32_t periodCode, int32_t runMode, uint32_t dimensionCount,
+                                                    uint32_t resourceCount, const uint8_t* valueFlags,
+                                                    bool withKindColumn, bool withChangeColumn) {
+    checkArguments(balanceSource, movementSource, periodCode, dimensionCount, resourceCount, valueFlags, withKindColumn,
+                   withChangeColumn);
 
     balanceSource_ = core::InterfacePtr<IRecordReader>(balanceSource);
     movementSource_ = core::InterfacePtr<IRecordReader>(movementSource);
@@ -91,16 +91,13 @@ core::InterfacePtr<IRecordReader> PeriodTotals::run(
     balancePlaced_ = movementPlaced_ = 0xFFFFFFFF;
     beginOutput();
     if (!anyRows) return writer_.query<IRecordReader>();
-    if (runMode_ == run_actions)
-        runActions();
-    else if (runMode_ == run_actions_and_period_boundaries)
-        runActionsAndBoundaries();
+    if (runMode_ == run_actions) runActions();
+    else if (runMode_ == run_actions_and_period_boundaries) runActionsAndBoundaries();
     return writer_.query<IRecordReader>();
 }
 
-void PeriodTotals::checkArguments(IRecordReader* balanceSource, IRecordReader* movementSource,
-                                  int32_t periodCode, uint32_t dimensionCount,
-                                  uint32_t resourceCount, const uint8_t* valueFlags,
+void PeriodTotals::checkArguments(IRecordReader* balanceSource, IRecordReader* movementSource, int32_t periodCode,
+                                  uint32_t dimensionCount, uint32_t resourceCount, const uint8_t* valueFlags,
                                   bool withKindColumn, bool withChangeColumn) const {
     if (balanceSource == nullptr) throw core::Exception(u"period totals: no balance source");
     if (movementSource == nullptr) throw core::Exception(u"period totals: no movement source");
@@ -127,9 +124,7 @@ void PeriodTotals::beginOutput() {
         process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, writer.putVoid());
     if (!writer) throw core::Exception(u"period totals: the record set class is not available");
     writer_ = writer;
-    const size_t columns = keyColumns_ + dimensions_ +
-                           selectedValues_.size() * resources_ +
-                           (withKindColumn_ ? 1 : 0);
+    const size_t columns = keyColumns_ + dimensions_ + selectedValues_.size() * resources_ + (withKindColumn_ ? 1 : 0);
     writer_->begin(std::vector<core::wstring>(columns));
 }
 
@@ -178,8 +173,7 @@ void PeriodTotals::place(const Cursor& cursor) {
 
 void PeriodTotals::readDimensions(Cursor& cursor) {
     for (uint32_t i = 0; i < dimensions_; ++i)
-        read_typed_cell(cursor.source, static_cast<int32_t>(cursor.firstDimension + i),
-                        cursor.dimensions[i]);
+        read_typed_cell(cursor.source, static_cast<int32_t>(cursor.firstDimension + i), cursor.dimensions[i]);
 }
 
 void PeriodTotals::loadBalances(const Cursor& cursor) {
@@ -219,8 +213,7 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     if (resources_ > 0) {
         bool allZero = true;
         for (const ResourceTotals& t : totals_) {
-            if (!t.opening.isZero() || !t.increase.isZero() || !t.decrease.isZero() ||
-                !t.change.isZero()) {
+            if (!t.opening.isZero() || !t.increase.isZero() || !t.decrease.isZero() || !t.change.isZero()) {
                 allZero = false;
                 break;
             }
@@ -229,10 +222,8 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     }
     writer_->putDateTime(key.date);
     if (periodCode_ == period_record || periodCode_ == period_recorder) {
-        if (key.ref.tableNumber == 0)
-            writer_->putUndefined();
-        else
-            writer_->putReference(key.ref);
+        if (key.ref.tableNumber == 0) writer_->putUndefined();
+        else writer_->putReference(key.ref);
     }
     if (periodCode_ == period_record) writer_->putNumeric(key.number);
     place(cursor);
@@ -245,8 +236,7 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     writer_->endRow();
 }
 
-void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals,
-                              const core::Numeric& closing) {
+void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals, const core::Numeric& closing) {
     const core::Numeric zero;
     const core::Numeric& opening = totals.opening;
     // A balance is written on the first side for kind 0, on the second (negated) for kind 1, and
@@ -261,34 +251,20 @@ void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals,
     auto negative = [&](const core::Numeric& b) { return numeric_less_int(b, 0) ? -b : zero; };
 
     switch (value) {
-        case value_opening:
-            return writer_->putNumeric(opening);
-        case value_opening_first_side:
-            return writer_->putNumeric(firstSide(opening));
-        case value_opening_second_side:
-            return writer_->putNumeric(secondSide(opening));
-        case value_opening_positive:
-            return writer_->putNumeric(positive(opening));
-        case value_opening_negative:
-            return writer_->putNumeric(negative(opening));
-        case value_net_turnover:
-            return writer_->putNumeric(numeric_minus(totals.increase, totals.decrease));
-        case value_increase:
-            return writer_->putNumeric(totals.increase);
-        case value_decrease:
-            return writer_->putNumeric(totals.decrease);
-        case value_closing:
-            return writer_->putNumeric(closing);
-        case value_closing_first_side:
-            return writer_->putNumeric(firstSide(closing));
-        case value_closing_second_side:
-            return writer_->putNumeric(secondSide(closing));
-        case value_closing_positive:
-            return writer_->putNumeric(positive(closing));
-        case value_closing_negative:
-            return writer_->putNumeric(negative(closing));
-        default:
-            assert(false && "thirteen values");
+        case value_opening: return writer_->putNumeric(opening);
+        case value_opening_first_side: return writer_->putNumeric(firstSide(opening));
+        case value_opening_second_side: return writer_->putNumeric(secondSide(opening));
+        case value_opening_positive: return writer_->putNumeric(positive(opening));
+        case value_opening_negative: return writer_->putNumeric(negative(opening));
+        case value_net_turnover: return writer_->putNumeric(numeric_minus(totals.increase, totals.decrease));
+        case value_increase: return writer_->putNumeric(totals.increase);
+        case value_decrease: return writer_->putNumeric(totals.decrease);
+        case value_closing: return writer_->putNumeric(closing);
+        case value_closing_first_side: return writer_->putNumeric(firstSide(closing));
+        case value_closing_second_side: return writer_->putNumeric(secondSide(closing));
+        case value_closing_positive: return writer_->putNumeric(positive(closing));
+        case value_closing_negative: return writer_->putNumeric(negative(closing));
+        default: assert(false && "thirteen values");
     }
 }
 

@@ -22,25 +22,26 @@ struct ResourceTotals {
 };
 
 class PeriodTotals : public core::Implements<IPeriodTotals> {
-  public:
+public:
     static constexpr core::GUID clsid = CLSID_PeriodTotals;
 
     PeriodTotals() = default;
 
-    core::InterfacePtr<IRecordReader> calculate(
-        IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
-        const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
-        int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
-        const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) override;
+    core::InterfacePtr<IRecordReader> calculate(IRecordReader* balanceSource, IRecordReader* movementSource,
+                                                const core::Date& startDate, const TableRecordRef& startRef,
+                                                const core::Date& endDate, const TableRecordRef& endRef,
+                                                int32_t periodCode, int32_t runMode, uint32_t dimensionCount,
+                                                uint32_t resourceCount, const uint8_t* valueFlags, bool withKindColumn,
+                                                bool withChangeColumn) override;
 
-  private:
+private:
     // calculate's work; calculate lets only the system's own exceptions leave (memory that runs out
     // becomes "Not enough memory", message 521).
-    core::InterfacePtr<IRecordReader> run(
-        IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
-        const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
-        int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
-        const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn);
+    core::InterfacePtr<IRecordReader> run(IRecordReader* balanceSource, IRecordReader* movementSource,
+                                          const core::Date& startDate, const TableRecordRef& startRef,
+                                          const core::Date& endDate, const TableRecordRef& endRef, int32_t periodCode,
+                                          int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
+                                          const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn);
 
     // A row of one source: 0xFFFFFFFF before the first row; at its end when not below the count.
     // `dimensions` holds the dimension cells of the row, read when the cursor reached it, so that
@@ -59,9 +60,8 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     };
 
     // The layouts the arguments ask for, refused before anything is stored or written.
-    void checkArguments(IRecordReader* balanceSource, IRecordReader* movementSource,
-                        int32_t periodCode, uint32_t dimensionCount, uint32_t resourceCount,
-                        const uint8_t* valueFlags, bool withKindColumn,
+    void checkArguments(IRecordReader* balanceSource, IRecordReader* movementSource, int32_t periodCode,
+                        uint32_t dimensionCount, uint32_t resourceCount, const uint8_t* valueFlags, bool withKindColumn,
                         bool withChangeColumn) const;
     void beginOutput();
     void runActions();
@@ -98,7 +98,7 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     std::array<bool, period_value_count> valueFlags_{};
     std::vector<int32_t> selectedValues_;  // the values whose flags are set, in flag order
     std::vector<ResourceTotals> totals_;
-    std::vector<core::Numeric> closing_;  // per resource, from the last emitRow
+    std::vector<core::Numeric> closing_;   // per resource, from the last emitRow
     uint32_t balancePlaced_ = 0xFFFFFFFF;  // the row each source was last moved to
     uint32_t movementPlaced_ = 0xFFFFFFFF;
     int32_t balanceKind_ = 2;  // 0 first side, 1 second side, 2 by sign

@@ -54,20 +54,15 @@ bool QueryResultColumn::getPropVal(int32_t prop, core::GenericValue& out) {
         if (static_cast<size_t>(columnNumber_) >= columns.size() || !columns[columnNumber_]) return false;
         const ResultColumn& column = *columns[columnNumber_];
         switch (prop) {
-            case prop_name:
-                out = core::GenericValue(core::Value(column.name));
-                return true;
-            case prop_width:
-                out = core::GenericValue(core::Value(static_cast<uint32_t>(column.width)));
-                return true;
+            case prop_name: out = core::GenericValue(core::Value(column.name)); return true;
+            case prop_width: out = core::GenericValue(core::Value(static_cast<uint32_t>(column.width))); return true;
             case prop_value_type: {
                 auto type = core::create_type_domain_val(column.valueType);
                 if (!type) return false;
                 out = core::GenericValue(core::Value(type.query<core::IValue>()));
                 return true;
             }
-            default:
-                return false;
+            default: return false;
         }
     });
 }

@@ -16,7 +16,7 @@ class QueryResultData;
 
 class QueryResultColumn final
     : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQueryResultColumnRef> {
-  public:
+public:
     QueryResultColumn();
     ~QueryResultColumn() override;
 
@@ -38,7 +38,7 @@ class QueryResultColumn final
     core::InterfacePtr<core::IUnknown> resultData() override;
     QueryResultData* result() const { return resultData_.get(); }
 
-  private:
+private:
     core::InterfacePtr<QueryResultData> resultData_;
     int32_t columnNumber_ = 0;
     std::mutex criticalSection_;  // kept for the component model; no operation takes it

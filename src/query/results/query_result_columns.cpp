@@ -83,8 +83,7 @@ bool QueryResultColumns::item(core::Value& out, const core::Value& key) {
     // The pair and the enumerator are the platform's classes, made through the process: the host
     // decides what answers for them.
     core::SCOM_Process* process = core::current_process();
-    auto pair =
-        process ? process->createObject<core::IKeyAndValue>(core::CLSID_KeyAndValue) : nullptr;
+    auto pair = process ? process->createObject<core::IKeyAndValue>(core::CLSID_KeyAndValue) : nullptr;
     if (!pair) return false;
     pair->set(key, column);
     out = core::Value(pair);
@@ -93,8 +92,7 @@ bool QueryResultColumns::item(core::Value& out, const core::Value& key) {
 
 core::InterfacePtr<core::IValueIterator> QueryResultColumns::createEnumerator() {
     core::SCOM_Process* process = core::current_process();
-    auto enumerator =
-        process ? process->createObject<core::IIndexedEnumerator>(core::CLSID_Enumerator) : nullptr;
+    auto enumerator = process ? process->createObject<core::IIndexedEnumerator>(core::CLSID_Enumerator) : nullptr;
     if (!enumerator) return nullptr;
     enumerator->attach(static_cast<core::IIndexedValues*>(this));
     return enumerator.query<core::IValueIterator>();
@@ -109,7 +107,9 @@ const char16_t* QueryResultColumns::getPropName(int32_t prop, int32_t lang) {
 
 bool QueryResultColumns::isPropReadable(int32_t prop) { return prop >= 0 && prop < count(); }
 
-int32_t QueryResultColumns::findProp(core::wstring_view name) { return core::ContextDefNoncached::findProp(this, name); }
+int32_t QueryResultColumns::findProp(core::wstring_view name) {
+    return core::ContextDefNoncached::findProp(this, name);
+}
 
 int32_t QueryResultColumns::getNMethods() { return collection_method_count; }
 
@@ -144,7 +144,8 @@ bool QueryResultColumns::call(int32_t method, core::GenericValue* result, std::v
     return core::at_component_face([&] { return callMethod(method, result, params); });
 }
 
-bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result,
+                                    std::vector<core::GenericValue*>& params) {
     switch (method) {
         case columns_method_count:
             core::set_script_result(result, core::Value(static_cast<uint32_t>(count())));
@@ -181,8 +182,7 @@ bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result, 
             core::set_script_result(result, column);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -14,10 +14,9 @@ namespace korvane::query {
 
 class QueryResultData;
 
-class QueryResultColumns final
-    : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
-                              core::IValueEnumerable> {
-  public:
+class QueryResultColumns final : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues,
+                                                         core::IItemByKey, core::IValueEnumerable> {
+public:
     QueryResultColumns();
     ~QueryResultColumns() override;
 
@@ -55,7 +54,7 @@ class QueryResultColumns final
     // The first column of that name (letter case ignored) in the whole list, -1 when none.
     int32_t findColumn(core::wstring_view name) const;
 
-  private:
+private:
     bool callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params);
 
     core::InterfacePtr<QueryResultData> owner_;

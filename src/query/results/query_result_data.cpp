@@ -18,8 +18,8 @@
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
-#include "query/results/selection_totals.h"
 #include "query/results/result_selection.h"
+#include "query/results/selection_totals.h"
 
 namespace korvane::query {
 
@@ -37,8 +37,7 @@ QueryResultData::SelectionFactory& selection_factory() {
 }
 
 // The iteration ordinal of a QueryResultIteration value; parameter type mismatch otherwise.
-int32_t iteration_argument(QueryResultData& result, const std::vector<core::GenericValue*>& params,
-                           int32_t parameter) {
+int32_t iteration_argument(QueryResultData& result, const std::vector<core::GenericValue*>& params, int32_t parameter) {
     const core::GenericValue* value = static_cast<size_t>(parameter) < params.size() ? params[parameter] : nullptr;
     if (value) {
         if (auto ordinal = result.iterationOrdinal(*value)) return *ordinal;
@@ -54,7 +53,6 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
     if (!text) core::parameter_type_mismatch(parameter, {});
     return text;
 }
-
 
 }  // namespace
 
@@ -119,12 +117,9 @@ bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vect
     if (method < result_method_choose || method > result_method_is_empty) return false;
     try {
         switch (method) {
-            case result_method_choose:
-                return callChoose(*result, params);
-            case result_method_unload:
-                return callUnload(*result, params);
-            default:
-                return callIsEmpty(*result);
+            case result_method_choose: return callChoose(*result, params);
+            case result_method_unload: return callUnload(*result, params);
+            default: return callIsEmpty(*result);
         }
     } catch (const SelectException& error) {
         throw core::ContextException(error.text());
@@ -138,10 +133,8 @@ bool QueryResultData::callChoose(core::GenericValue& result, std::vector<core::G
     const std::optional<core::wstring> groupingsText = list_argument(params, 1);
     const std::optional<core::wstring> valuesText = list_argument(params, 2);
     core::InterfacePtr<IResultSelection> selection;
-    if (groupingsText)
-        chooseByNames(selection, iteration, *groupingsText, valuesText ? &*valuesText : nullptr);
-    else
-        chooseAll(selection, iteration);
+    if (groupingsText) chooseByNames(selection, iteration, *groupingsText, valuesText ? &*valuesText : nullptr);
+    else chooseAll(selection, iteration);
     result = core::GenericValue(core::Value(selection ? selection.query<core::IValue>() : nullptr));
     return true;
 }
@@ -156,8 +149,7 @@ bool QueryResultData::callUnload(core::GenericValue& result, std::vector<core::G
 
 bool QueryResultData::callIsEmpty(core::GenericValue& result) {
     bool empty = false;
-    if (totalsRows)
-        empty = totalsRows->empty();
+    if (totalsRows) empty = totalsRows->empty();
     else {
         // A result made by its type, before any query filled it, holds no row set to ask: the
         // range error, as every other index check on the members.
@@ -174,10 +166,8 @@ void QueryResultData::choose(core::InterfacePtr<IResultSelection>& out, int32_t 
                              const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
     out = nullptr;
     const SelectionFactory& factory = selection_factory();
-    if (factory)
-        factory(out, *this, iteration, groupingCodes, valueCodes);
-    else
-        choose_selection(out, *this, iteration, groupingCodes, valueCodes);
+    if (factory) factory(out, *this, iteration, groupingCodes, valueCodes);
+    else choose_selection(out, *this, iteration, groupingCodes, valueCodes);
 }
 
 void QueryResultData::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
@@ -253,8 +243,8 @@ void QueryResultData::totalsColumnInfo(int32_t index, ResultColumnDescription& o
     fillDescription(totals.selectIndex, out);
     out.kind = ResultColumnDescription::totals_column;
     if (totals.isPaired)
-        out.pairRole = totals.isFirstOfPair ? ResultColumnDescription::first_of_pair
-                                            : ResultColumnDescription::second_of_pair;
+        out.pairRole =
+            totals.isFirstOfPair ? ResultColumnDescription::first_of_pair : ResultColumnDescription::second_of_pair;
 }
 
 bool QueryResultData::overallTotal(int32_t index, core::Value& out) {
@@ -285,8 +275,7 @@ int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
 }
 
 void QueryResultData::parseGroupingLists(const core::wstring& groupingsText, const core::wstring* groupValues,
-                                         std::vector<int32_t>& groupingCodes,
-                                         std::vector<int32_t>& valueCodes) const {
+                                         std::vector<int32_t>& groupingCodes, std::vector<int32_t>& valueCodes) const {
     groupingCodes.clear();
     valueCodes.clear();
     const std::vector<core::wstring> items = core::string_split_trimmed(groupingsText, u",");
@@ -409,7 +398,8 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
             level.at = level.list->nodes.erase(level.at);
             continue;
         }
-        const bool carried = (record.flags & row_all_zero) != 0 && (record.flags & (row_unshown | row_transparent)) != 0;
+        const bool carried =
+            (record.flags & row_all_zero) != 0 && (record.flags & (row_unshown | row_transparent)) != 0;
         if (!carried) level.allCarried = false;
         // The rest are detail records as well: each is kept, and the answer is known.
         if (!carried && !record.children && is_detail_record(record)) {

@@ -57,13 +57,13 @@ struct TotalsColumn {
     int32_t firstCell = -1;
     ExprNodeRef aggregate;
     int32_t selectIndex = 0;
-    bool isPaired = false;       // a member of an A pair
+    bool isPaired = false;  // a member of an A pair
     bool isFirstOfPair = false;
-    int32_t pairSlot = 0;        // twice the pair's index, plus one for the second member
-    bool isPairedB = false;      // a member of a difference pair
+    int32_t pairSlot = 0;    // twice the pair's index, plus one for the second member
+    bool isPairedB = false;  // a member of a difference pair
     bool isFirstOfPairB = false;
-    int32_t partnerIndex = 0;    // the totals column of the other member of its B pair
-    int32_t itemWord = 0;        // copied from the select item: its storage group
+    int32_t partnerIndex = 0;  // the totals column of the other member of its B pair
+    int32_t itemWord = 0;      // copied from the select item: its storage group
 };
 
 // Two cells of the main rows whose totals go together.
@@ -99,22 +99,22 @@ struct PairValue {
 // The two faces of the result both have a columnInfo and a groupingAt of their own; these parts
 // give each its own name inside the class.
 class ResultDataFace : public IQueryResultData {
-  public:
+public:
     bool columnInfo(int32_t index, ResultColumnDescription& out) final { return dataColumnInfo(index, out); }
     core::InterfacePtr<IGroupingDescription> groupingAt(int32_t index) final { return groupingDescriptionAt(index); }
 
-  protected:
+protected:
     ~ResultDataFace() = default;
     virtual bool dataColumnInfo(int32_t index, ResultColumnDescription& out) = 0;
     virtual core::InterfacePtr<IGroupingDescription> groupingDescriptionAt(int32_t index) = 0;
 };
 
 class ResultSourceFace : public IQueryResultSource {
-  public:
+public:
     void columnInfo(int32_t index, ResultColumnDescription& out) final { sourceColumnInfo(index, out); }
     core::InterfacePtr<IResultGrouping> groupingAt(int32_t index) final { return resultGroupingAt(index); }
 
-  protected:
+protected:
     ~ResultSourceFace() = default;
     virtual void sourceColumnInfo(int32_t index, ResultColumnDescription& out) = 0;
     virtual core::InterfacePtr<IResultGrouping> resultGroupingAt(int32_t index) = 0;
@@ -123,7 +123,7 @@ class ResultSourceFace : public IQueryResultSource {
 class QueryResultData final
     : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, ResultDataFace, ResultSourceFace>,
       public IResultRowLocator {
-  public:
+public:
     QueryResultData();
     ~QueryResultData() override;
 
@@ -263,20 +263,20 @@ class QueryResultData final
     std::optional<int32_t> iterationOrdinal(const core::Value& value);
 
     // The way Choose makes its selections: `choose_selection` unless a test sets another.
-    using SelectionFactory = std::function<void(core::InterfacePtr<IResultSelection>& out, QueryResultData& result,
-                                                int32_t iteration, const std::vector<int32_t>& groupingCodes,
-                                                const std::vector<int32_t>& valueCodes)>;
+    using SelectionFactory =
+        std::function<void(core::InterfacePtr<IResultSelection>& out, QueryResultData& result, int32_t iteration,
+                           const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes)>;
     static void setSelectionFactory(SelectionFactory factory);
     static SelectionFactory selectionFactory();
 
-  private:
+private:
     void fillDescription(int32_t index, ResultColumnDescription& out) const;
     bool callChoose(core::GenericValue& result, std::vector<core::GenericValue*>& params);
     bool callUnload(core::GenericValue& result, std::vector<core::GenericValue*>& params);
     bool callIsEmpty(core::GenericValue& result);
 
     std::mutex criticalSection_;  // kept for the component model; no operation takes it
-    core::Value lastIteration_;     // the iteration value last met (an enumeration value, held)
+    core::Value lastIteration_;   // the iteration value last met (an enumeration value, held)
     int32_t lastIterationOrdinal_ = 0;
 };
 

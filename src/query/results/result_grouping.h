@@ -20,7 +20,7 @@
 namespace korvane::query {
 
 class QueryResultData;
-class GroupRowHandle;   // a row handle of this grouping's own record set
+class GroupRowHandle;    // a row handle of this grouping's own record set
 struct RowKeyMapHolder;  // the group map the totals computation makes
 class GroupKeyClasses;   // the rows' keys numbered for the selections' builds
 
@@ -43,7 +43,7 @@ struct GroupingExtraCell {
 };
 
 class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingDescription> {
-  public:
+public:
     ResultGrouping();
     ~ResultGrouping() override;
 
@@ -131,7 +131,7 @@ class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingD
     // IGroupingDescription
     void describe(GroupingDescription& out) override;
 
-  private:
+private:
     friend class GroupRowHandle;
 
     // Takes a handle that goes out of the handle set and map.

@@ -20,9 +20,9 @@
 #include "platform/core/scom_process.h"
 #include "platform/core/structure.h"
 #include "query/compiler/select_exception.h"
-#include "query/results/query_result_data.h"
 #include "query/results/group_row_handle.h"
 #include "query/results/grouped_selection.h"
+#include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_search.h"
 #include "query/results/results_support.h"
@@ -158,11 +158,11 @@ void fill_defaults_below(QueryResultData& result, const ResultSelection* parent,
 }
 
 // The selection of a choice whose lists are filled.
-core::InterfacePtr<ResultSelection> choice_of_lists(QueryResultData& result, ResultSelection* parent,
-                                                    int32_t iteration, const std::vector<int32_t>& groupingCodes,
+core::InterfacePtr<ResultSelection> choice_of_lists(QueryResultData& result, ResultSelection* parent, int32_t iteration,
+                                                    const std::vector<int32_t>& groupingCodes,
                                                     const std::vector<int32_t>& valueCodes) {
-    if (parent != nullptr && iteration == iteration_with_hierarchy &&
-        parent->iteration() == iteration_with_hierarchy && groupingCodes == parent->groupingList())
+    if (parent != nullptr && iteration == iteration_with_hierarchy && parent->iteration() == iteration_with_hierarchy &&
+        groupingCodes == parent->groupingList())
         return parent->cloneAtCurrent();
     auto selection = ResultSelection::build(&result, parent, groupingCodes, valueCodes, false, nullptr);
     selection->setIteration(iteration);
@@ -655,7 +655,8 @@ void ResultSelection::prepareOverallTotals() {
                 if (static_cast<size_t>(column) < overallAccumulators_.size())
                     overallAccumulators_[static_cast<size_t>(column)].accumulator = accumulator;
         } else
-            for (const ResultRowRef& record : recordTree_->nodes) accumulate_record(*this, record, overallAccumulators_);
+            for (const ResultRowRef& record : recordTree_->nodes)
+                accumulate_record(*this, record, overallAccumulators_);
         std::vector<int32_t> codes;
         if (result_->pairValueCodes(codes)) finish_difference_pairs(overallAccumulators_, codes);
     }
@@ -692,8 +693,8 @@ core::InterfacePtr<core::IValue> ResultSelection::chooseBelowWithDefaults(int32_
     // Nothing left to group (below a detail record): a selection without records, built in full
     // only when asked for more than Next. Its state does not depend on this selection's current
     // record, so building it later gives the same selection.
-    const bool clonesThis = iteration == iteration_with_hierarchy && iteration_ == iteration_with_hierarchy &&
-                            groupingList_.empty();
+    const bool clonesThis =
+        iteration == iteration_with_hierarchy && iteration_ == iteration_with_hierarchy && groupingList_.empty();
     if (groupingCodes.empty() && valueCodes.empty() && has_groupings(result_.get()) && !clonesThis) {
         if (auto spare = EmptySelection::reuseSpare(*this, iteration, currentLevel() + 1)) return spare;
         return core::InterfacePtr<core::IValue>(new EmptySelection(*this, iteration, currentLevel() + 1));
@@ -718,7 +719,7 @@ void ResultSelection::choose(core::InterfacePtr<IResultSelection>& out, int32_t 
 }
 
 void ResultSelection::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
-                                   const core::wstring& groupings, const core::wstring* groupValues) {
+                                    const core::wstring& groupings, const core::wstring* groupValues) {
     out = chooseBelowByNames(iteration, groupings, groupValues).query<IResultSelection>();
 }
 
@@ -825,92 +826,83 @@ std::optional<core::wstring> optional_text(const std::vector<core::GenericValue*
 
 }  // namespace
 
-bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
-                                 std::vector<core::GenericValue*>& params) {
+bool ResultSelection::callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     auto answer = [result](const core::Value& value) {
         if (result != nullptr) *result = core::GenericValue(value);
     };
     switch (method) {
-    case method_next:
-        answer(core::Value(next()));
-        return true;
-    case method_choose: {
-        const core::GenericValue* first = param_at(params, 0);
-        std::optional<int32_t> iteration;
-        if (first != nullptr)
-            iteration = result_ ? result_->iterationOrdinal(*first)
-                                : core::enum_ordinal(*first, query_result_iteration_enumeration.valueTypeId);
-        if (!iteration) core::parameter_type_mismatch(0, {});
-        std::optional<core::wstring> groupings = optional_text(params, 1);
-        std::optional<core::wstring> groupValues = optional_text(params, 2);
-        core::InterfacePtr<core::IValue> chosen =
-            groupings ? core::InterfacePtr<core::IValue>(
-                            chooseBelowByNames(*iteration, *groupings, groupValues ? &*groupValues : nullptr).get())
-                      : chooseBelowWithDefaults(*iteration);
-        // The answer holds the selection itself: no interface asked for and let go on the way.
-        if (result != nullptr) *result = chosen ? core::GenericValue(chosen.get()) : core::GenericValue();
-        return true;
-    }
-    case method_group: {
-        const ResultRowRef* record = currentRecord();
-        if (record == nullptr) return false;
-        core::wstring name;
-        if (treeMode_ && (record->flags & totals_mask) != 0 && record->grouping < result_->groupings.size())
-            name = result_->groupings[record->grouping]->name;
-        answer(core::Value(name));
-        return true;
-    }
-    case method_record_type: {
-        if (!hasCurrentRecord()) return false;
-        core::IEnumValFactory* factory = recordTypeFactory();
-        // The factory's value moves into the answer: no second reference taken and let go.
-        if (result != nullptr)
-            static_cast<core::Value&>(*result) = factory != nullptr ? factory->getValue(recordType()) : core::Value();
-        return true;
-    }
-    case method_level:
-        answer(core::Value(currentLevel()));
-        return true;
-    case method_next_by_field_value: {
-        const core::GenericValue* name = param_at(params, 0);
-        if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
-        answer(core::Value(next_by_field_value(*this, *name->getString())));
-        return true;
-    }
-    case method_find_next: {
-        const core::GenericValue* first = param_at(params, 0);
-        auto structure = first != nullptr ? first->getObject<core::IStructure>() : nullptr;
-        if (structure) {
-            answer(core::Value(find_next(*this, *structure)));
+        case method_next: answer(core::Value(next())); return true;
+        case method_choose: {
+            const core::GenericValue* first = param_at(params, 0);
+            std::optional<int32_t> iteration;
+            if (first != nullptr)
+                iteration = result_ ? result_->iterationOrdinal(*first)
+                                    : core::enum_ordinal(*first, query_result_iteration_enumeration.valueTypeId);
+            if (!iteration) core::parameter_type_mismatch(0, {});
+            std::optional<core::wstring> groupings = optional_text(params, 1);
+            std::optional<core::wstring> groupValues = optional_text(params, 2);
+            core::InterfacePtr<core::IValue> chosen =
+                groupings ? core::InterfacePtr<core::IValue>(
+                                chooseBelowByNames(*iteration, *groupings, groupValues ? &*groupValues : nullptr).get())
+                          : chooseBelowWithDefaults(*iteration);
+            // The answer holds the selection itself: no interface asked for and let go on the way.
+            if (result != nullptr) *result = chosen ? core::GenericValue(chosen.get()) : core::GenericValue();
             return true;
         }
-        const core::GenericValue* names = param_at(params, 1);
-        if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
-        answer(core::Value(find_next(*this, first ? core::Value(*first) : core::Value(), *names->getString())));
-        return true;
-    }
-    case method_count:
-        answer(core::Value(static_cast<uint32_t>(recordCount())));
-        return true;
-    case method_reset:
-        reset();
-        return true;
-    case method_get: {
-        const core::GenericValue* index = param_at(params, 0);
-        std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
-        if (!number) core::parameter_type_mismatch(0, {});
-        // The number's 32-bit integer (a number beyond 32 bits is the numeric range error),
-        // compared unsigned with the visible column count; a negative number is a bad index.
-        const int32_t column = number->toInt32();
-        if (number->isNegative() || static_cast<uint32_t>(column) >= static_cast<uint32_t>(visibleColumnCount()))
-            core::raise_bad_index();
-        // Read straight into the answer: no copy of a text or an object per call.
-        core::Value value;
-        item(result != nullptr ? *result : value, column);
-        return true;
-    }
-    default:
-        return false;
+        case method_group: {
+            const ResultRowRef* record = currentRecord();
+            if (record == nullptr) return false;
+            core::wstring name;
+            if (treeMode_ && (record->flags & totals_mask) != 0 && record->grouping < result_->groupings.size())
+                name = result_->groupings[record->grouping]->name;
+            answer(core::Value(name));
+            return true;
+        }
+        case method_record_type: {
+            if (!hasCurrentRecord()) return false;
+            core::IEnumValFactory* factory = recordTypeFactory();
+            // The factory's value moves into the answer: no second reference taken and let go.
+            if (result != nullptr)
+                static_cast<core::Value&>(*result) =
+                    factory != nullptr ? factory->getValue(recordType()) : core::Value();
+            return true;
+        }
+        case method_level: answer(core::Value(currentLevel())); return true;
+        case method_next_by_field_value: {
+            const core::GenericValue* name = param_at(params, 0);
+            if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
+            answer(core::Value(next_by_field_value(*this, *name->getString())));
+            return true;
+        }
+        case method_find_next: {
+            const core::GenericValue* first = param_at(params, 0);
+            auto structure = first != nullptr ? first->getObject<core::IStructure>() : nullptr;
+            if (structure) {
+                answer(core::Value(find_next(*this, *structure)));
+                return true;
+            }
+            const core::GenericValue* names = param_at(params, 1);
+            if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+            answer(core::Value(find_next(*this, first ? core::Value(*first) : core::Value(), *names->getString())));
+            return true;
+        }
+        case method_count: answer(core::Value(static_cast<uint32_t>(recordCount()))); return true;
+        case method_reset: reset(); return true;
+        case method_get: {
+            const core::GenericValue* index = param_at(params, 0);
+            std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
+            if (!number) core::parameter_type_mismatch(0, {});
+            // The number's 32-bit integer (a number beyond 32 bits is the numeric range error),
+            // compared unsigned with the visible column count; a negative number is a bad index.
+            const int32_t column = number->toInt32();
+            if (number->isNegative() || static_cast<uint32_t>(column) >= static_cast<uint32_t>(visibleColumnCount()))
+                core::raise_bad_index();
+            // Read straight into the answer: no copy of a text or an object per call.
+            core::Value value;
+            item(result != nullptr ? *result : value, column);
+            return true;
+        }
+        default: return false;
     }
 }
 
@@ -922,7 +914,7 @@ EmptySelection::EmptySelection(ResultSelection& parent, int32_t iteration, int32
 }
 
 core::InterfacePtr<core::IValue> EmptySelection::reuseSpare(ResultSelection& parent, int32_t iteration,
-                                                           int32_t baseLevel) {
+                                                            int32_t baseLevel) {
     EmptySelection* spare = parent.spareEmpty_.exchange(nullptr);
     if (spare == nullptr) return nullptr;
     spare->parent_ = core::InterfacePtr<ResultSelection>(&parent);

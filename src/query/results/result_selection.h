@@ -35,8 +35,7 @@ class EmptySelection;
 
 inline constexpr core::GUID CLSID_ResultSelection = core::make_guid("{5F76B514-0EA4-4B59-9D7C-2096CD2C61CC}");
 // The type id of QueryResultSelection values (the class id of its type object).
-inline constexpr core::GUID type_id_query_result_selection =
-    core::make_guid("{ED7A9BB8-F9E7-4C56-A8C6-D4523BDEC998}");
+inline constexpr core::GUID type_id_query_result_selection = core::make_guid("{ED7A9BB8-F9E7-4C56-A8C6-D4523BDEC998}");
 
 // One field registered by NextByFieldValue: its column and the value the walk stays on.
 struct WatchedField {
@@ -64,11 +63,10 @@ int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::ve
 void choose_selection(core::InterfacePtr<IResultSelection>& out, QueryResultData& result, int32_t iteration,
                       const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes);
 
-class ResultSelection final
-    : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
-                              IResultSelection, ISelectionTotals>,
-      public IResultRowLocator {
-  public:
+class ResultSelection final : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues,
+                                                      core::IItemByKey, IResultSelection, ISelectionTotals>,
+                              public IResultRowLocator {
+public:
     ResultSelection();
 
     // ---- IValue: no presentation ----
@@ -211,10 +209,10 @@ class ResultSelection final
     // The script values of the references this selection's reads converted last.
     ReferenceValueMemo& referenceMemo() { return referenceMemo_; }
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     friend class GroupedSelectionBuild;
     friend class SelectionTotals;
     friend class EmptySelection;
@@ -252,7 +250,7 @@ class ResultSelection final
     std::shared_ptr<std::vector<GroupingStep>> groupingSteps_ = std::make_shared<std::vector<GroupingStep>>();
     std::vector<int32_t> groupingList_;
     mutable std::vector<int32_t> listPositions_;  // by grouping number, made on first use
-    std::vector<int32_t> valuesList_;  // one values code per element of the grouping list
+    std::vector<int32_t> valuesList_;             // one values code per element of the grouping list
     std::map<int32_t, int32_t> groupingPositions_;
     std::optional<ResultTreeIterator> cursor_;
     std::vector<std::map<int32_t, int32_t>> cellMaps_;
@@ -298,10 +296,9 @@ class ResultSelection final
 // the full selection, which answers everything else, when first asked for more. It holds its
 // parent, as the full selection does. Let go without having built the full selection, it goes back
 // to its parent for the parent's next choice of one (ResultSelection::spareEmpty_).
-class EmptySelection final
-    : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
-                              IResultSelection, ISelectionTotals> {
-  public:
+class EmptySelection final : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues,
+                                                     core::IItemByKey, IResultSelection, ISelectionTotals> {
+public:
     EmptySelection(ResultSelection& parent, int32_t iteration, int32_t baseLevel);
     // The selection `parent` kept, made the choice of `iteration` at `baseLevel` again; null when
     // it keeps none.
@@ -378,7 +375,7 @@ class EmptySelection final
     }
     bool selectionTotal(int32_t column, core::Value& out) override { return full().selectionTotal(column, out); }
 
-  private:
+private:
     core::InterfacePtr<ResultSelection> parent_;
     core::InterfacePtr<ResultSelection> full_;
     int32_t iteration_;

@@ -2,6 +2,8 @@
 // QueryResult, QueryResultSelection): their type objects with names, descriptions, definitions and
 // defaults, and the class records of the types and of the objects behind their values, appended
 // in a fixed order.
+#include "query/results/result_types.h"
+
 #include "globalctx/system_enumerations.h"
 #include "module/class_registrar.h"
 #include "platform/core/context_def_core.h"
@@ -13,7 +15,6 @@
 #include "query/results/query_result_columns.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_selection.h"
-#include "query/results/result_types.h"
 
 namespace korvane::query {
 
@@ -81,7 +82,7 @@ bool choose_default(int32_t param, core::GenericValue* out, core::InterfacePtr<c
 // The script types cannot be constructed; their values are made by the type objects.
 template <const core::TermPair& Names, unsigned Description>
 class ResultTypeBase : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
-  public:
+public:
     bool getString(core::wstring& out) override {
         out = core::load_message(Description);
         return true;
@@ -89,7 +90,7 @@ class ResultTypeBase : public core::Implements<core::ObjectTypeCore, core::Conte
     bool hasCtor(int) override { return false; }
     core::InterfacePtr<core::IValue> ctor(const core::Value*, int) override { return nullptr; }
 
-  protected:
+protected:
     ResultTypeBase(const core::GUID& typeId, const core::ContextTables* tables) {
         setType(typeId, Names);
         if (tables) setTables(tables);
@@ -101,7 +102,7 @@ class ResultTypeBase : public core::Implements<core::ObjectTypeCore, core::Conte
 };
 
 class ColumnType final : public ResultTypeBase<column_names, column_description> {
-  public:
+public:
     ColumnType() : ResultTypeBase(CLSID_QueryResultColumnType, &column_tables) {}
     core::InterfacePtr<core::IValue> createIValue() override {
         auto column = QueryResultColumn::create(ownDefinition());
@@ -110,7 +111,7 @@ class ColumnType final : public ResultTypeBase<column_names, column_description>
 };
 
 class ColumnsType final : public ResultTypeBase<columns_names, columns_description> {
-  public:
+public:
     ColumnsType() : ResultTypeBase(CLSID_QueryResultColumnsType, nullptr) {}
     core::InterfacePtr<core::IValue> createIValue() override {
         auto collection = QueryResultColumns::create();
@@ -119,7 +120,7 @@ class ColumnsType final : public ResultTypeBase<columns_names, columns_descripti
 };
 
 class ResultType final : public ResultTypeBase<result_names, result_description> {
-  public:
+public:
     ResultType() : ResultTypeBase(CLSID_QueryResultType, &result_tables) {}
     core::InterfacePtr<core::IValue> createIValue() override {
         auto result = QueryResultData::create(ownDefinition());
@@ -137,7 +138,7 @@ class ResultType final : public ResultTypeBase<result_names, result_description>
 };
 
 class SelectionType final : public ResultTypeBase<selection_names, selection_description> {
-  public:
+public:
     SelectionType() : ResultTypeBase(CLSID_QueryResultSelectionType, &selection_tables) {}
     core::InterfacePtr<core::IValue> createIValue() override { return make_empty_selection(); }
     // Choose: Linear and two undefined values; FindNext: "" for its second parameter.
@@ -165,25 +166,21 @@ core::HRESULT create_result(core::IUnknown* outer, const core::GUID& riid, void*
 }
 
 // In this order: each type object, then the class of its values.
-const ClassRegistrar column_type_record{core::make_class_record(CLSID_QueryResultColumnType,
-                                                                &core::create_instance<ColumnType>, 1, nullptr,
-                                                                &core::class_names_of<column_names>,
-                                                                &type_category_map)};
+const ClassRegistrar column_type_record{
+    core::make_class_record(CLSID_QueryResultColumnType, &core::create_instance<ColumnType>, 1, nullptr,
+                            &core::class_names_of<column_names>, &type_category_map)};
 const ClassRegistrar column_record{core::make_class_record(CLSID_QueryResultColumn, &create_column)};
-const ClassRegistrar columns_type_record{core::make_class_record(CLSID_QueryResultColumnsType,
-                                                                 &core::create_instance<ColumnsType>, 1, nullptr,
-                                                                 &core::class_names_of<columns_names>,
-                                                                 &type_category_map)};
+const ClassRegistrar columns_type_record{
+    core::make_class_record(CLSID_QueryResultColumnsType, &core::create_instance<ColumnsType>, 1, nullptr,
+                            &core::class_names_of<columns_names>, &type_category_map)};
 const ClassRegistrar columns_record{core::make_class_record(CLSID_QueryResultColumns, &create_columns)};
-const ClassRegistrar result_type_record{core::make_class_record(CLSID_QueryResultType,
-                                                                &core::create_instance<ResultType>, 1, nullptr,
-                                                                &core::class_names_of<result_names>,
-                                                                &type_category_map)};
+const ClassRegistrar result_type_record{
+    core::make_class_record(CLSID_QueryResultType, &core::create_instance<ResultType>, 1, nullptr,
+                            &core::class_names_of<result_names>, &type_category_map)};
 const ClassRegistrar result_record{core::make_class_record(CLSID_QueryResultData, &create_result)};
-const ClassRegistrar selection_type_record{core::make_class_record(CLSID_QueryResultSelectionType,
-                                                                   &core::create_instance<SelectionType>, 1, nullptr,
-                                                                   &core::class_names_of<selection_names>,
-                                                                   &type_category_map)};
+const ClassRegistrar selection_type_record{
+    core::make_class_record(CLSID_QueryResultSelectionType, &core::create_instance<SelectionType>, 1, nullptr,
+                            &core::class_names_of<selection_names>, &type_category_map)};
 const ClassRegistrar selection_record{core::make_class_record(CLSID_QueryResultSelection, &create_selection_instance)};
 
 }  // namespace

@@ -33,7 +33,7 @@ core::InterfacePtr<T> new_platform_object(const core::GUID& classId) {
 // a tree row; rows of the record sets reach a tree row through one scratch value-table row, since
 // their reader writes value-table rows.
 class Unloader {
-  public:
+public:
     explicit Unloader(QueryResultData& result) : result_(result) {}
 
     core::InterfacePtr<core::IValueTableBase> newTable() {
@@ -51,10 +51,8 @@ class Unloader {
 
     // The current record of the selection, or (without one) the current rows of the record sets.
     void fill(core::IValueTableRow& row, ResultSelection* selection) {
-        if (selection)
-            copy_record(result_, row, *selection);
-        else
-            row_values(result_, row);
+        if (selection) copy_record(result_, row, *selection);
+        else row_values(result_, row);
     }
     void fill(core::IValueTreeRow& row, ResultSelection* selection) {
         if (selection) {
@@ -130,7 +128,7 @@ class Unloader {
         }
     }
 
-  private:
+private:
     QueryResultData& result_;
     core::InterfacePtr<core::IValueTableBase> scratchTable_;
     core::InterfacePtr<core::IValueTableRow> scratch_;

@@ -45,7 +45,7 @@ bool mapped_cell(const std::vector<std::map<int32_t, int32_t>>& maps, int32_t ro
 // Locates a cell at one record of a selection; `parentRecord` gives the record to look at in the
 // parent when this selection cannot place the cell.
 class SelectionRecordLocator final : public CellLocator {
-  public:
+public:
     enum class Position { current_record, row_handle };
 
     SelectionRecordLocator(ResultSelection& selection, const ResultRowRef* record, Position position)
@@ -65,7 +65,7 @@ class SelectionRecordLocator final : public CellLocator {
             ResultSelection* parent = selection->parentSelection();
             if (parent == nullptr) return false;
             record = position_ == Position::current_record ? parent->currentRecord()
-                                                            : handleRecord(*parent, selection->rowHandle());
+                                                           : handleRecord(*parent, selection->rowHandle());
             selection = parent;
         }
         return false;
@@ -78,7 +78,7 @@ class SelectionRecordLocator final : public CellLocator {
         return found == selection.handleRecords().end() ? nullptr : &found->second;
     }
 
-  private:
+private:
     static bool locateHere(ResultSelection& selection, const ResultRowRef& record, int32_t rowSet, int32_t cell,
                            CellPlace& out) {
         QueryResultData* result = selection.result();
@@ -124,7 +124,7 @@ class SelectionRecordLocator final : public CellLocator {
 
 // The cells of a grouping's own record set.
 class GroupingRowLocator final : public CellLocator {
-  public:
+public:
     GroupingRowLocator(ResultGrouping& grouping, int32_t row) : grouping_(grouping), row_(row) {}
 
     bool locate(int32_t rowSet, int32_t cell, CellPlace& out) override {
@@ -134,14 +134,14 @@ class GroupingRowLocator final : public CellLocator {
         return true;
     }
 
-  private:
+private:
     ResultGrouping& grouping_;
     int32_t row_;
 };
 
 // The current rows of the result's record sets.
 class CurrentRowsLocator final : public CellLocator {
-  public:
+public:
     explicit CurrentRowsLocator(QueryResultData& result) : result_(result) {}
 
     bool locate(int32_t rowSet, int32_t cell, CellPlace& out) override {
@@ -151,7 +151,7 @@ class CurrentRowsLocator final : public CellLocator {
         return true;
     }
 
-  private:
+private:
     QueryResultData& result_;
 };
 
@@ -206,39 +206,36 @@ void convert_cell(QueryResultData& result, IRecordReader& reader, int32_t cell, 
     }
     // Without the infobase's object manager only the kinds that need no stored objects convert.
     switch (reader.typeKind(cell)) {
-    case cell_null:
-        out = core::Value::null();
-        return;
-    case cell_undefined:
-        out = core::Value();
-        return;
-    case cell_boolean: {
-        bool flag = false;
-        reader.getBoolean(cell, flag);
-        out = core::Value(flag);
-        return;
-    }
-    case cell_numeric: {
-        core::Numeric number;
-        reader.getNumeric(cell, number);
-        out = core::Value(number);
-        return;
-    }
-    case cell_datetime: {
-        core::Date date;
-        reader.getDateTime(cell, date);
-        out = core::Value(date);
-        return;
-    }
-    case cell_string: {
-        core::wstring text;
-        reader.getString(cell, text);
-        out = core::Value(std::move(text));
-        return;
-    }
-    default:
-        throw core::ContextException(u"The query result cannot read a value of this kind: the result has no "
-                                     u"connection to an infobase that converts it");
+        case cell_null: out = core::Value::null(); return;
+        case cell_undefined: out = core::Value(); return;
+        case cell_boolean: {
+            bool flag = false;
+            reader.getBoolean(cell, flag);
+            out = core::Value(flag);
+            return;
+        }
+        case cell_numeric: {
+            core::Numeric number;
+            reader.getNumeric(cell, number);
+            out = core::Value(number);
+            return;
+        }
+        case cell_datetime: {
+            core::Date date;
+            reader.getDateTime(cell, date);
+            out = core::Value(date);
+            return;
+        }
+        case cell_string: {
+            core::wstring text;
+            reader.getString(cell, text);
+            out = core::Value(std::move(text));
+            return;
+        }
+        default:
+            throw core::ContextException(
+                u"The query result cannot read a value of this kind: the result has no "
+                u"connection to an infobase that converts it");
     }
 }
 
@@ -376,10 +373,8 @@ void copy_record_into(QueryResultData& result, Row& target, ResultSelection& sel
     for (int32_t i = 0; i < result.visibleColumnCount; ++i) {
         core::Value value;
         if (!value_at_current_record(selection, i, value)) value = core::Value::null();
-        if constexpr (requires { target.setValueAt(i, value); })
-            target.setValueAt(i, nested_as_table(value));
-        else
-            target.setCell(i, nested_as_table(value));
+        if constexpr (requires { target.setValueAt(i, value); }) target.setValueAt(i, nested_as_table(value));
+        else target.setCell(i, nested_as_table(value));
     }
 }
 
@@ -520,7 +515,8 @@ void finish_difference_pairs(std::vector<TotalsCell>& cells, const std::vector<i
         if (!cell.accumulator) continue;
         const bool partnerKnown = cell.partnerIndex >= 0 && static_cast<size_t>(cell.partnerIndex) < cells.size();
         const core::Numeric a = numberOf(cell);
-        const core::Numeric b = partnerKnown ? numberOf(cells[static_cast<size_t>(cell.partnerIndex)]) : core::Numeric();
+        const core::Numeric b =
+            partnerKnown ? numberOf(cells[static_cast<size_t>(cell.partnerIndex)]) : core::Numeric();
         const bool codeKnown = cell.codeIndex >= 0 && static_cast<size_t>(cell.codeIndex) < sideCodes.size();
         const int32_t code = codeKnown ? sideCodes[static_cast<size_t>(cell.codeIndex)] : -1;
         const core::Numeric difference = a - b;

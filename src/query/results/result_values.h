@@ -20,7 +20,7 @@
 namespace core {
 class IValueTableRow;
 class IValueTreeRow;
-}
+}  // namespace core
 
 namespace korvane::query {
 
@@ -79,7 +79,7 @@ struct CellPlace {
 // the value made before (the same object: a reference value does not change once made) instead
 // of a new one from the connection. Kept by a selection, which one thread walks at a time.
 class ReferenceValueMemo {
-  public:
+public:
     // The value made for `ref` when it was the last reference converted at a cell of this number.
     const core::Value* find(int32_t cell, const TableRecordRef& ref) const {
         const Entry& entry = entries_[slot(cell)];
@@ -93,7 +93,7 @@ class ReferenceValueMemo {
         entry.filled = true;
     }
 
-  private:
+private:
     struct Entry {
         bool filled = false;
         int32_t cell = -1;
@@ -106,12 +106,12 @@ class ReferenceValueMemo {
 
 // Finds cell `cell` of row set `rowSet` at a position; false when nothing holds it.
 class CellLocator {
-  public:
+public:
     virtual bool locate(int32_t rowSet, int32_t cell, CellPlace& out) = 0;
     // Where the references read through this locator are remembered; none by default.
     virtual ReferenceValueMemo* referenceMemo() { return nullptr; }
 
-  protected:
+protected:
     ~CellLocator() = default;
 };
 

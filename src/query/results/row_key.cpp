@@ -25,8 +25,8 @@ bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
     if (!sourceA.reader) return sourceB.reader != nullptr;
     if (!sourceB.reader) return false;
     for (int32_t i = 0; i < keyCellCount_; ++i) {
-        const int order = compare_values_by_type(sourceA.reader, a.row, sourceA.firstKeyCell + i, sourceB.reader,
-                                                 b.row, sourceB.firstKeyCell + i);
+        const int order = compare_values_by_type(sourceA.reader, a.row, sourceA.firstKeyCell + i, sourceB.reader, b.row,
+                                                 sourceB.firstKeyCell + i);
         if (order != 0) return order < 0;
     }
     return false;

@@ -28,13 +28,13 @@ struct RowSource {
 
 // Compares the key cells of two rows; a source without a reader sorts first.
 class RowKeyLess {
-  public:
+public:
     RowKeyLess() = default;
     RowKeyLess(std::vector<RowSource> sources, int32_t keyCellCount)
         : sources_(std::move(sources)), keyCellCount_(keyCellCount) {}
     bool operator()(const RowKey& a, const RowKey& b) const;
 
-  private:
+private:
     std::vector<RowSource> sources_;
     int32_t keyCellCount_ = 0;
 };
@@ -63,7 +63,7 @@ struct GroupRowEntry {
 // The group map of a grouping: a row key -> its group, in the order of the key cells. Equal keys
 // name one group.
 class RowKeyMap {
-  public:
+public:
     using Map = std::map<RowKey, std::shared_ptr<GroupRowEntry>, RowKeyLess>;
     using iterator = Map::iterator;
     using const_iterator = Map::const_iterator;
@@ -86,7 +86,7 @@ class RowKeyMap {
     size_t size() const { return map_.size(); }
     bool empty() const { return map_.empty(); }
 
-  private:
+private:
     Map map_;
 };
 
@@ -108,7 +108,7 @@ void sort_record_list(ResultTreeLevel& list, IResultRowLocator& locator, const s
 // An item of the sort-item order: a record of a selection's tree, or a list of stored values, one
 // per sort column in column order (cells after those are carried along and not compared).
 class SortItem {
-  public:
+public:
     static SortItem ofRow(const ResultRowRef& record) { return SortItem(record); }
     static SortItem ofValues(std::vector<CellValue> cells) { return SortItem(std::move(cells)); }
 
@@ -117,7 +117,7 @@ class SortItem {
     const std::vector<CellValue>& values() const { return values_; }
     std::vector<CellValue>& values() { return values_; }
 
-  private:
+private:
     explicit SortItem(const ResultRowRef& record) : isRow_(true), record_(record) {}
     explicit SortItem(std::vector<CellValue> cells) : values_(std::move(cells)) {}
 
@@ -130,7 +130,7 @@ class SortItem {
 // directions; a row against stored values, and two value lists, by value without directions. The
 // locator (the selection whose rows the items name) must outlive the order.
 class SortItemOrder {
-  public:
+public:
     SortItemOrder(std::vector<SortColumn> columns, IResultRowLocator& locator)
         : columns_(std::move(columns)), locator_(&locator) {}
 
@@ -147,7 +147,7 @@ class SortItemOrder {
     const std::vector<SortColumn>& columns() const { return columns_; }
     IResultRowLocator& locator() const { return *locator_; }
 
-  private:
+private:
     std::vector<SortColumn> columns_;
     IResultRowLocator* locator_;
 };

@@ -23,22 +23,14 @@ namespace {
 
 void write_totals_value(IRecordWriter& writer, const TotalsValue& value) {
     switch (value.kind) {
-    case totalsUndefined:
-        return writer.putUndefined();
-    case totalsBoolean:
-        return writer.putBoolean(value.boolean);
-    case totalsNumeric:
-        return writer.putNumeric(value.numeric);
-    case totalsDate:
-        return writer.putDateTime(value.date);
-    case totalsString:
-        return writer.putString(value.string);
-    case totalsBytes:
-        return writer.putBinary(value.bytes);
-    case totalsReference:
-        return writer.putReference(value.reference);
-    default:
-        return writer.putNull();
+        case totalsUndefined: return writer.putUndefined();
+        case totalsBoolean: return writer.putBoolean(value.boolean);
+        case totalsNumeric: return writer.putNumeric(value.numeric);
+        case totalsDate: return writer.putDateTime(value.date);
+        case totalsString: return writer.putString(value.string);
+        case totalsBytes: return writer.putBinary(value.bytes);
+        case totalsReference: return writer.putReference(value.reference);
+        default: return writer.putNull();
     }
 }
 
@@ -52,7 +44,8 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
     // reading, so that the reads do not wait for memory one by one.
     IRecordReader* rows = nullptr;
     for (const TotalsCell& cell : cells)
-        if (cell.node && cell.accumulator && cell.rowSet >= 0 && static_cast<size_t>(cell.rowSet) < result.rowSets.size()) {
+        if (cell.node && cell.accumulator && cell.rowSet >= 0 &&
+            static_cast<size_t>(cell.rowSet) < result.rowSets.size()) {
             rows = result.rowSets[static_cast<size_t>(cell.rowSet)].get();
             break;
         }
@@ -120,11 +113,11 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
     struct Entered {
         ResultTreeLevel* level;
         std::list<ResultRowRef>::iterator at;
-        ResultRowRef* owner;                // null for the top level
-        std::optional<int32_t> previous;    // the owner's grouping's row on the path before it
-        int32_t stepBefore;                 // the grouping step of the path above the owner
-        KeyPath base;                       // the key path the level's records are keyed from
-        KeyPath ownerBase;                  // the one the owner is keyed from
+        ResultRowRef* owner;              // null for the top level
+        std::optional<int32_t> previous;  // the owner's grouping's row on the path before it
+        int32_t stepBefore;               // the grouping step of the path above the owner
+        KeyPath base;                     // the key path the level's records are keyed from
+        KeyPath ownerBase;                // the one the owner is keyed from
     };
     // Entering a totals record puts its grouping's row on the path (in the map, and as a grouping
     // step of the selection); leaving it computes its totals and restores the path.
@@ -141,10 +134,8 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
     auto leave = [this](ResultRowRef& record, const std::optional<int32_t>& previous, int32_t stepBefore,
                         const KeyPath& base) {
         if ((record.flags & (row_transparent | row_built)) == 0) computeRecord(record, base);
-        if (previous)
-            groupingRows_[record.grouping] = *previous;
-        else
-            groupingRows_.erase(record.grouping);
+        if (previous) groupingRows_[record.grouping] = *previous;
+        else groupingRows_.erase(record.grouping);
         step_ = stepBefore;
     };
     KeyPath own;
@@ -170,12 +161,11 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
         // A group record of the selection's last grouping holds detail records only: nothing below
         // it has totals of its own.
         const bool lastGroup = (record.flags & totals_record_flags) == row_group_total &&
-                               !selection_.groupingList_.empty() &&
-                               record.grouping == selection_.groupingList_.back();
+                               !selection_.groupingList_.empty() && record.grouping == selection_.groupingList_.back();
         if (record.children && !lastGroup) {
             const KeyPath below = keyBelow(record, entered.base);
-            levels.push_back(
-                {record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore, below, entered.base});
+            levels.push_back({record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore,
+                              below, entered.base});
             continue;
         }
         if (totals) leave(record, previous, stepBefore, entered.base);
@@ -253,10 +243,8 @@ void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<T
         for (const auto& [position, row] : onPath) step = s.addGroupingStep(position, row, step);
     }
     IRecordWriter& writer = *s.recordBufferWriter_;
-    if (step >= 0)
-        writer.putInt32(step);
-    else
-        writer.putNull();
+    if (step >= 0) writer.putInt32(step);
+    else writer.putNull();
     for (const TotalsCell& cell : cells) {
         TotalsValue value;
         if (cell.node && cell.accumulator) cell.node->accumulatorResult(cell.accumulator.get(), value);

@@ -20,11 +20,11 @@ class ResultSelection;
 // Computes the totals of every totals record of the selection's tree (children before their
 // owner): the record's row becomes a row of the record buffer and it gets 0x0080.
 class SelectionTotals {
-  public:
+public:
     explicit SelectionTotals(ResultSelection& selection);
     void run();
 
-  private:
+private:
     // A key path of the result's sums (grouping classes in the result's order) as the walk goes
     // down it: its length and its node in the sums (GroupTotalsIndex::child), so that a step costs
     // the same at any depth; none where the records are not keyed by one. The selection's own

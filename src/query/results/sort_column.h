@@ -10,8 +10,8 @@ struct SortColumn {
     int32_t grouping = -1;     // the grouping that covers the entry; not used by the comparisons
     int32_t rowSetIndex = -1;  // -1: the column has no cell in the result
     int32_t cell = -1;
-    uint32_t flags = 0;        // bit 0: descending
-    bool reversed = false;     // the column's values order against their natural order
+    uint32_t flags = 0;     // bit 0: descending
+    bool reversed = false;  // the column's values order against their natural order
 
     bool descending() const { return (flags & 1u) != 0; }
 };

@@ -32,31 +32,24 @@ void read_typed_cell(IRecordReader* source, int32_t column, TypedCell& cell) {
             cell.ref = TableRecordRef();
             source->getReference(column, cell.ref);
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
 int typed_cell_order(const TypedCell& x, const TypedCell& y) {
     if (x.kind != y.kind) return x.kind < y.kind ? -1 : 1;
     switch (x.kind) {
-        case cell_boolean:
-            return static_cast<int>(x.boolean) - static_cast<int>(y.boolean);
-        case cell_numeric:
-            return core::Numeric::compare(x.number, y.number);
-        case cell_datetime:
-            return date_order(x.date, y.date);
-        case cell_string:
-            return core::compare_nocase(x.text, y.text);
-        case cell_reference:
-            return ref_order(x.ref, y.ref);
-        default:
-            return 0;
+        case cell_boolean: return static_cast<int>(x.boolean) - static_cast<int>(y.boolean);
+        case cell_numeric: return core::Numeric::compare(x.number, y.number);
+        case cell_datetime: return date_order(x.date, y.date);
+        case cell_string: return core::compare_nocase(x.text, y.text);
+        case cell_reference: return ref_order(x.ref, y.ref);
+        default: return 0;
     }
 }
 
-int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordReader* y,
-                      int32_t rowY, int32_t columnY) {
+int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordReader* y, int32_t rowY,
+                      int32_t columnY) {
     TypedCell a;
     TypedCell b;
     x->seek(rowX);

@@ -17,8 +17,7 @@ namespace korvane::query {
 // references; every other kind (binaries included) is equal to its own kind. Each reader is moved
 // to its row before each read, so x and y may be one reader. Unlike the order of result rows,
 // binaries do not compare their bytes here.
-int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordReader* y,
-                      int32_t rowY, int32_t columnY);
+int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordReader* y, int32_t rowY, int32_t columnY);
 
 // A cell read once for the typed value order: its kind and, for the kinds whose values compare,
 // its value (the zero value of its kind when it cannot be read).

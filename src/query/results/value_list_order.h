@@ -34,15 +34,14 @@ struct ValueListLess {
 
 // The own face of a key-values object, by which its holders reach its values.
 class IGroupValueListObject : public core::IUnknown {
-  public:
+public:
     static constexpr core::GUID iid = core::make_guid("{62E58364-F750-40D6-9EA6-6D6B62DEF066}");
 };
 
 // A grouping row's key values as a counted object (`listKind` and `values`), filled once by the
 // grouping that makes it and read afterwards.
-class GroupValueList final : public core::Implements<IGroupValueListObject, IGroupValueList>,
-                             public GroupValueCells {
-  public:
+class GroupValueList final : public core::Implements<IGroupValueListObject, IGroupValueList>, public GroupValueCells {
+public:
     GroupValueList() = default;
 };
 

@@ -18,8 +18,8 @@
 #include "schema/record_buffer.h"
 
 using namespace korvane;
-using korvane::testing::RecordingEngineConnection;
 using korvane::testing::reader_of;
+using korvane::testing::RecordingEngineConnection;
 
 namespace {
 
@@ -55,21 +55,28 @@ TEST(DumpTransferInsert, EachValueKindHasItsLiteral) {
         {"null", [](RecordBuffer& b) { b.putNull(); }, u"NULL"},
         {"true", [](RecordBuffer& b) { b.putBoolean(true); }, u"1"},
         {"false", [](RecordBuffer& b) { b.putBoolean(false); }, u"0"},
-        {"numeric", [](RecordBuffer& b) { b.putNumeric(core::Numeric::fromString(u"-12.50")); },
-         u"-12.5"},
-        {"date of year 999",
-         [](RecordBuffer& b) { b.putDateTime(core::Date(999, 3, 5, 7, 8, 9)); },
+        {"numeric", [](RecordBuffer& b) { b.putNumeric(core::Numeric::fromString(u"-12.50")); }, u"-12.5"},
+        {"date of year 999", [](RecordBuffer& b) { b.putDateTime(core::Date(999, 3, 5, 7, 8, 9)); },
          u"{ts '0999-03-05 07:08:09'}"},
         {"quote", [](RecordBuffer& b) { b.putString(u"it's"); }, u"N'it''s'"},
         {"empty string", [](RecordBuffer& b) { b.putString(u""); }, u"N''"},
-        {"binary", [](RecordBuffer& b) { b.putBinary(std::vector<uint8_t>{0x00, 0xAF, 0x10}); },
+        {"binary",
+         [](RecordBuffer& b) {
+             b.putBinary(std::vector<uint8_t>{0x00, 0xAF, 0x10});
+         },
          u"0x00AF10"},
         {"empty binary", [](RecordBuffer& b) { b.putBinary(std::vector<uint8_t>{}); }, u"0x"},
         {"row version", [](RecordBuffer& b) { b.putRowVersion(1, 2); }, u"NULL"},
         {"id", [&](RecordBuffer& b) { b.putGuid(guid); }, u"0x0123456789ABCDEF1032547698BADCFE"},
-        {"four bytes K", [](RecordBuffer& b) { b.putBytes4K({0x00, 0x00, 0x01, 0xFF}); },
+        {"four bytes K",
+         [](RecordBuffer& b) {
+             b.putBytes4K({0x00, 0x00, 0x01, 0xFF});
+         },
          u"0x000001FF"},
-        {"four bytes A", [](RecordBuffer& b) { b.putBytes4A({0xAB, 0x00, 0x00, 0x07}); },
+        {"four bytes A",
+         [](RecordBuffer& b) {
+             b.putBytes4A({0xAB, 0x00, 0x00, 0x07});
+         },
          u"0xAB000007"},
         {"type code", [](RecordBuffer& b) { b.putTypeCode(8); }, u"0x08"},
         {"integer", [](RecordBuffer& b) { b.putInt32(-42); }, u"-42"},
@@ -78,8 +85,7 @@ TEST(DumpTransferInsert, EachValueKindHasItsLiteral) {
     };
     for (const Case& c : cases) {
         auto rows = one_value(c.put);
-        EXPECT_EQ(insert_text(rows.get()), core::wstring(u"INSERT INTO T (A) VALUES(") + c.literal + u")")
-            << c.what;
+        EXPECT_EQ(insert_text(rows.get()), core::wstring(u"INSERT INTO T (A) VALUES(") + c.literal + u")") << c.what;
     }
 }
 
@@ -191,7 +197,7 @@ TEST(DumpTransferInsert, AValueWithoutALiteralIsAnErrorAndWritesNothing) {
 
 // A database whose dump is one string, loaded back into `loaded`.
 class StringDataBase final : public core::Implements<IDataBase, core::ISerializableObject> {
-  public:
+public:
     core::wstring content = u"payload";
     core::wstring loaded;
     const core::GUID* classId() override { return &CLSID_DataBase; }
@@ -218,25 +224,24 @@ class StringDataBase final : public core::Implements<IDataBase, core::ISerializa
     void applyRecordSetSimple(const core::wstring&, IRecordReader*) override {}
     void openCursorOnStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
                                const std::vector<KeySpec>&) override {}
-    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
-                    const std::vector<KeySpec>&) override {}
+    void openCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&, const std::vector<KeySpec>&) override {}
     int32_t enterScope() override { return 0; }
     int32_t leaveScope() override { return 0; }
     int32_t scopeCount() override { return 0; }
     void executeStatementCollect(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
-                            core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void executeRopeCollect(core::InterfacePtr<IRecordReader>&, const core::WideRope&, core::InterfacePtr<IChangeSet>&,
+                            uint8_t&) override {}
     void executeStreamCollect(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
                               core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
-    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&,
-                              core::InterfacePtr<IChangeSet>&, uint8_t&) override {}
+    void executeStringCollect(core::InterfacePtr<IRecordReader>&, const core::wstring&, core::InterfacePtr<IChangeSet>&,
+                              uint8_t&) override {}
     void takeChangeSet(core::InterfacePtr<IChangeSet>&) override {}
 };
 
 // The infobase as the dump entries reach its database: openDatabase, database, closeDatabase.
 class RecordingInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<StringDataBase> db{new StringDataBase()};
     std::vector<core::wstring> calls;
     void openDatabase(int32_t mode) override {
@@ -249,7 +254,7 @@ class RecordingInfoBase final : public korvane::testing::InfoBaseStandIn {
 };
 
 class DumpEntries : public ::testing::Test {
-  protected:
+protected:
     // Reads the entries of `text` (the list text of a storage without binary objects).
     void read(const core::wstring& text) {
         auto file = core::create_memory_file();
@@ -282,16 +287,16 @@ TEST_F(DumpEntries, WritingFoldersAndTheDataBase) {
 // The column kinds a folder is dumped with follow the connection's kind; a restore reads them
 // with the file engine's kinds whatever the connection.
 class KindsRecordingConnection : public RecordingEngineConnection {
-  public:
+public:
     std::vector<int32_t> dumped;
     std::vector<int32_t> loaded;
     void saveTableData(const core::wstring& tableName, const std::vector<int32_t>& kinds, int32_t options,
-                   core::IOutPersistenceStorage* storage) override {
+                       core::IOutPersistenceStorage* storage) override {
         dumped = kinds;
         RecordingEngineConnection::saveTableData(tableName, kinds, options, storage);
     }
     void loadTableData(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
-                   const core::wstring& tableName) override {
+                       const core::wstring& tableName) override {
         loaded = kinds;
         RecordingEngineConnection::loadTableData(storage, options, kinds, tableName);
     }
@@ -333,16 +338,14 @@ TEST_F(DumpEntries, EntriesInAnyOrderAndCaseAndUnknownOnesPassedOver) {
     read(u"{\"DATABASE\",\"restored\",\"extra\"},{\"Other\",{1,2}},{\"folder\",\"files\",{0}}");
     EXPECT_EQ(infoBase->db->loaded, u"restored");
     EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"openDatabase 0", u"closeDatabase"}));
-    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"createFile(Files, __aa__)",
-                                                         u"removeFiles(Files, __aa__)",
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"createFile(Files, __aa__)", u"removeFiles(Files, __aa__)",
                                                          u"loadTableData(Files, 2)"}));
 }
 
 TEST_F(DumpEntries, OnlyTheInfoBaseFoldersAreFilled) {
     for (const char16_t* name : {u"DBSchema", u"_Goods", u"Config x", u""}) {
         engine->calls.clear();
-        EXPECT_THROW(read(u"{\"Folder\",\"" + core::wstring(name) + u"\",{0}}"),
-                     core::ListStreamException)
+        EXPECT_THROW(read(u"{\"Folder\",\"" + core::wstring(name) + u"\",{0}}"), core::ListStreamException)
             << core::to_utf8(name);
         EXPECT_TRUE(engine->calls.empty());
     }

@@ -47,18 +47,12 @@ TEST(SqlExpressionParse, ResultTypesAndTexts) {
         {u"DATEPART(WEEKDAY, T.D)", {numeric(1, 0)}, u"DATEPART(WEEKDAY,T.D)", expr_datepart},
         {u"DATEADD(MONTH, 1, T.D)", {datetime_t()}, u"DATEADD(MONTH,1,T.D)", expr_dateadd},
         {u"MAKEDATE(2004, 1, 2)", {datetime_t()}, u"MAKEDATE(2004,1,2)", expr_makedate},
-        {u"MAKEDATE(2004, 1, 2, 3, 4, 5)",
-         {datetime_t()},
-         u"MAKEDATE(2004,1,2,3,4,5)",
-         expr_makedate},
+        {u"MAKEDATE(2004, 1, 2, 3, 4, 5)", {datetime_t()}, u"MAKEDATE(2004,1,2,3,4,5)", expr_makedate},
         {u"SUBSTRING(T.S, 1, 2)", {string_t(10)}, u"SUBSTRING(T.S,1,2)", expr_substring},
         {u"FLOOR(T.A)", {numeric(10, 2)}, u"FLOOR(T.A)", expr_floor},
         {u"CAST(T.S AS STRING)", {string_t(10)}, u"CAST(T.S AS STRING(0))", expr_cast},
         {u"CAST(T.S AS STRING(20))", {string_t(20)}, u"CAST(T.S AS STRING(20))", expr_cast},
-        {u"CASE WHEN T.A > 1 THEN 1 ELSE 22 END",
-         {numeric(2, 0)},
-         u"CASE WHEN T.A > 1 THEN 1 ELSE 22 END",
-         expr_case},
+        {u"CASE WHEN T.A > 1 THEN 1 ELSE 22 END", {numeric(2, 0)}, u"CASE WHEN T.A > 1 THEN 1 ELSE 22 END", expr_case},
         {u"CASE WHEN T.A > 1 THEN NULL ELSE NULL END",
          {SqlTypeComponent()},
          u"CASE WHEN T.A > 1 THEN NULL ELSE NULL END",
@@ -143,9 +137,7 @@ TEST(SqlExpressionParse, ConditionsBuildTheirNodes) {
     EXPECT_EQ(where->operands()[0]->kind, expr_or);  // left-associated
     SqlExpr* conjunction = where->operands()[1].get();
     EXPECT_EQ(conjunction->kind, expr_and);
-    EXPECT_EQ(
-        where->text(),
-        u"T.A > 1 OR T.B < 2 OR NOT NOT T.BL AND T.S LIKE 'a%' AND T.A IN 1 AND T.R IS NOT NULL");
+    EXPECT_EQ(where->text(), u"T.A > 1 OR T.B < 2 OR NOT NOT T.BL AND T.S LIKE 'a%' AND T.A IN 1 AND T.R IS NOT NULL");
     // The LIKE node holds the pattern and the escape as operands, both STRING(2) and STRING(2).
     SqlExpr* like = nullptr;
     for (const auto& e : run.first()->expressionList)
@@ -251,8 +243,9 @@ TEST(SqlExpressionParse, Errors) {
 // CASE x WHEN v THEN r is read as the searched form over x = v: its text repeats the form as read,
 // the operand stays the CASE's one operand, each WHEN is the equality, and the results give the type.
 TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
-    ParseRun run(u"SELECT CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END, "
-                 u"CASE T.R.F + 1 WHEN 5 THEN \"x\" END FROM T");
+    ParseRun run(
+        u"SELECT CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END, "
+        u"CASE T.R.F + 1 WHEN 5 THEN \"x\" END FROM T");
     ASSERT_EQ(message_of([&] { run.select(); }), 0);
     SqlExpr* simple = run.item(0);
     EXPECT_EQ(simple->kind, expr_case);
@@ -341,29 +334,37 @@ struct GrowthCase {
 
 const GrowthCase kGrowthCases[] = {
     {"OR of comparisons", false, true, 400,
-     [](int n) {
-         return u"T.B = 1" + repeated(n - 1, [](int i) { return u" OR T.B = " + number(i + 1); });
-     }, nullptr},
+     [](int n) { return u"T.B = 1" + repeated(n - 1, [](int i) { return u" OR T.B = " + number(i + 1); }); }, nullptr},
     {"AND of comparisons", false, true, 400,
-     [](int n) {
-         return u"T.B <> 1" + repeated(n - 1, [](int i) { return u" AND T.B <> " + number(i + 1); });
-     }, nullptr},
-    {"sum", false, false, 400, [](int n) { return u"T.A" + repeated(n - 1, [](int) { return core::wstring(u"+T.A"); }); }, nullptr},
-    {"difference", false, false, 400, [](int n) { return u"T.B" + repeated(n - 1, [](int i) { return u" - " + number(i); }); },
+     [](int n) { return u"T.B <> 1" + repeated(n - 1, [](int i) { return u" AND T.B <> " + number(i + 1); }); },
+     nullptr},
+    {"sum", false, false, 400,
+     [](int n) { return u"T.A" + repeated(n - 1, [](int) { return core::wstring(u"+T.A"); }); }, nullptr},
+    {"difference", false, false, 400,
+     [](int n) { return u"T.B" + repeated(n - 1, [](int i) { return u" - " + number(i); }); },
      [](int n) { return u"T.B" + repeated(n - 1, [](int i) { return u"-" + number(i); }); }},
-    {"product", false, false, 400, [](int n) { return u"T.F" + repeated(n - 1, [](int) { return core::wstring(u"*1"); }); }, nullptr},
+    {"product", false, false, 400,
+     [](int n) { return u"T.F" + repeated(n - 1, [](int) { return core::wstring(u"*1"); }); }, nullptr},
     {"brackets", true, false, 150,
      [](int n) { return core::wstring(size_t(n), u'(') + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
     {"minus", true, false, 150,
-     [](int n) { return repeated(n, [](int) { return core::wstring(u"-("); }) + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
-    {"NOT", false, true, 150, [](int n) { return repeated(n, [](int) { return core::wstring(u"NOT "); }) + u"T.BL"; }, nullptr},
+     [](int n) {
+         return repeated(n, [](int) { return core::wstring(u"-("); }) + u"T.A" + core::wstring(size_t(n), u')');
+     },
+     nullptr},
+    {"NOT", false, true, 150, [](int n) { return repeated(n, [](int) { return core::wstring(u"NOT "); }) + u"T.BL"; },
+     nullptr},
     {"FLOOR", true, false, 150,
-     [](int n) { return repeated(n, [](int) { return core::wstring(u"FLOOR("); }) + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
+     [](int n) {
+         return repeated(n, [](int) { return core::wstring(u"FLOOR("); }) + u"T.A" + core::wstring(size_t(n), u')');
+     },
+     nullptr},
     {"CASE", false, false, 150,
      [](int n) {
          return u"CASE WHEN T.B = 0" + repeated(n - 1, [](int i) { return u" OR T.B = " + number(i); }) +
                 u" THEN 1 ELSE 2 END";
-     }, nullptr},
+     },
+     nullptr},
 };
 
 // A chain of n operators keeps the text of its n terms, not n times its left side: twice the
@@ -386,10 +387,8 @@ TEST(SqlExpressionParse, TextsOfLongExpressionsGrowLinearly) {
             }
             EXPECT_LT(kept[1], kept[0] * 5 / 2) << kept[0] << " then " << kept[1];
         };
-        if (c.nested)
-            check();
-        else
-            korvane::testing::run_on_stack(size_t(256) << 10, check);
+        if (c.nested) check();
+        else korvane::testing::run_on_stack(size_t(256) << 10, check);
     }
 }
 

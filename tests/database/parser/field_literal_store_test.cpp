@@ -1,8 +1,9 @@
 // Literal values of INSERT rows checked against the field they fill: each literal kind, composite
 // fields, NULL, negation, unknown table numbers and request parameters (binary and string).
+#include "database/parser/field_literal_store.h"
+
 #include <gtest/gtest.h>
 
-#include "database/parser/field_literal_store.h"
 #include "database/parser/error_position.h"
 #include "database/parser/lexer.h"
 #include "schema/database_exception.h"
@@ -16,7 +17,7 @@ using namespace korvane;
 namespace {
 
 class FieldLiterals : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto goods = DBTable::create();
         goods->setName(u"Goods");

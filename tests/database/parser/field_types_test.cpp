@@ -1,7 +1,8 @@
 // Field types: assignability, orders, storage columns, the NUMERIC result rule and type merging.
+#include "stmtmodel/field_types.h"
+
 #include <gtest/gtest.h>
 
-#include "stmtmodel/field_types.h"
 #include "database/parser/type_rules.h"
 
 using namespace korvane;
@@ -9,9 +10,7 @@ using namespace korvane;
 namespace {
 
 SqlTypeComponent N(int32_t p, int32_t s = 0) { return SqlTypeComponent(sql_numeric, p, s, false, 0, {}, 0); }
-SqlTypeComponent S(int32_t n, bool varying = false) {
-    return SqlTypeComponent(sql_string, n, 0, varying, 0, {}, 0);
-}
+SqlTypeComponent S(int32_t n, bool varying = false) { return SqlTypeComponent(sql_string, n, 0, varying, 0, {}, 0); }
 SqlTypeComponent B(int32_t n) { return SqlTypeComponent(sql_binary, n, 0, false, 0, {}, 0); }
 SqlTypeComponent KindOnly(int32_t kind) { return SqlTypeComponent(kind, 0, 0, false, 0, {}, 0); }
 SqlTypeComponent R(const char16_t* table) { return SqlTypeComponent(sql_ref, 0, 0, false, 0, table, ref_table); }
@@ -24,15 +23,9 @@ TEST(FieldTypes, ResultTypesAgreeByTheFieldTypeRules) {
         SqlType b;
         bool agree;
     } const cases[] = {
-        {{N(10, 2)}, {N(5, 0)}, true},
-        {{N(10, 2)}, {S(5)}, false},
-        {{KindOnly(sql_kind_none)}, {S(5)}, true},
-        {{rowversion}, {B(8)}, true},
-        {{rowversion}, {B(10)}, false},
-        {{R(u"A")}, {R(u"B")}, true},
-        {{R(u"A")}, {RAny()}, true},
-        {{N(5), S(3)}, {N(7), S(9)}, true},
-        {{N(5), S(3)}, {N(5)}, false},
+        {{N(10, 2)}, {N(5, 0)}, true}, {{N(10, 2)}, {S(5)}, false},        {{KindOnly(sql_kind_none)}, {S(5)}, true},
+        {{rowversion}, {B(8)}, true},  {{rowversion}, {B(10)}, false},     {{R(u"A")}, {R(u"B")}, true},
+        {{R(u"A")}, {RAny()}, true},   {{N(5), S(3)}, {N(7), S(9)}, true}, {{N(5), S(3)}, {N(5)}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sql_types_agree(c.a, c.b), c.agree) << core::to_utf8(sql_type_text(c.a) + u" " + sql_type_text(c.b));
@@ -94,7 +87,12 @@ TEST(FieldTypes, StorageColumns) {
     EXPECT_EQ(column, 2);
     EXPECT_EQ(storageColumnCount({RAny()}), 2);
     EXPECT_EQ(storageColumnCount({N(3), RAny()}), 4);
-    EXPECT_EQ(findComponentColumnExact({R(u"A"), }, R(u"B"), column), 1u);
+    EXPECT_EQ(findComponentColumnExact(
+                  {
+                      R(u"A"),
+                  },
+                  R(u"B"), column),
+              1u);
     EXPECT_EQ(findComponentColumn({R(u"A")}, R(u"B"), column), 0u);
 }
 

@@ -17,8 +17,7 @@ core::wstring with_numbers(core::wstring text) {
     const auto schema = parser_test_schema();
     for (const char16_t* name : {u"T", u"U"}) {
         const core::wstring mark = u"{" + core::wstring(name) + u"}";
-        const core::wstring number =
-            core::ascii_to_wide(std::to_string(schema->tableByName(name)->tableNumber()));
+        const core::wstring number = core::ascii_to_wide(std::to_string(schema->tableByName(name)->tableNumber()));
         for (size_t at = text.find(mark); at != core::wstring::npos; at = text.find(mark))
             text.replace(at, mark.size(), number);
     }
@@ -65,18 +64,14 @@ core::wstring text_of(IRecordReader* rows, int32_t column) {
     const int32_t kind = rows->valueKind(column);
     core::wstring out;
     switch (kind) {
-        case cell_null:
-            return u"NULL";
-        case cell_undefined:
-            return u"UNDEFINED";
+        case cell_null: return u"NULL";
+        case cell_undefined: return u"UNDEFINED";
         case cell_numeric: {
             core::Numeric n;
             rows->getNumeric(column, n);
             return n.toString();
         }
-        case cell_string:
-            rows->getString(column, out);
-            return u"'" + out + u"'";
+        case cell_string: rows->getString(column, out); return u"'" + out + u"'";
         case cell_boolean: {
             bool b = false;
             rows->getBoolean(column, b);
@@ -103,8 +98,7 @@ core::wstring text_of(IRecordReader* rows, int32_t column) {
             BinaryDataRef data;
             rows->getBinaryData(column, data);
             out = u"0x";
-            for (uint32_t i = 0; i < data.size; ++i)
-                out += core::ascii_to_wide(std::to_string(data.data[i])) + u".";
+            for (uint32_t i = 0; i < data.size; ++i) out += core::ascii_to_wide(std::to_string(data.data[i])) + u".";
             return out;
         }
         case cell_table: {
@@ -114,14 +108,12 @@ core::wstring text_of(IRecordReader* rows, int32_t column) {
             nested->reset();
             while (nested->next()) {
                 all += u"(";
-                for (int32_t c = 0; c < nested->columnCount(); ++c)
-                    all += (c ? u"," : u"") + text_of(nested.get(), c);
+                for (int32_t c = 0; c < nested->columnCount(); ++c) all += (c ? u"," : u"") + text_of(nested.get(), c);
                 all += u")";
             }
             return all + u"]";
         }
-        default:
-            return u"kind " + core::ascii_to_wide(std::to_string(kind));
+        default: return u"kind " + core::ascii_to_wide(std::to_string(kind));
     }
 }
 
@@ -131,8 +123,7 @@ core::wstring rows_of(IRecordReader* rows) {
     rows->reset();
     while (rows->next()) {
         out += u"(";
-        for (int32_t c = 0; c < rows->columnCount(); ++c)
-            out += (c ? u"," : u"") + text_of(rows, c);
+        for (int32_t c = 0; c < rows->columnCount(); ++c) out += (c ? u"," : u"") + text_of(rows, c);
         out += u")";
     }
     return out;
@@ -150,8 +141,7 @@ TEST(SqlInsertParse, ColumnListsAndTheDefaultList) {
         // The default list: every field that may be filled (no REF SELF without REF), then the
         // nested tables with their own lists.
         {u"INSERT INTO U VALUES (1, \"g\", 2)", u"F,G,Q"},
-        {u"INSERT REF INTO U VALUES ({U}:000102030405060708090A0B0C0D0E0F, 1, \"g\", 2)",
-         u"ID,F,G,Q"},
+        {u"INSERT REF INTO U VALUES ({U}:000102030405060708090A0B0C0D0E0F, 1, \"g\", 2)", u"ID,F,G,Q"},
         {u"INSERT INTO T VALUES (1,2,3,\"s\",\"w\",DATETIME(2004,1,2),NULL,"
          u"{U}:000102030405060708090A0B0C0D0E0F,1,TRUE,1,())",
          u"A,B,C,S,W,D,R,RA,RC,BL,F,Lines(L)"},
@@ -243,8 +233,7 @@ TEST(SqlInsertParse, BinaryParametersAndLiterals) {
     add_field(x.get(), u"V", {SqlTypeComponent(sql_rowversion, 0, 0, false, 0, u"", 0)});
     insert.run.schema->assignTableNumber(x.get());
     insert.run.schema->addTable(x.get());
-    insert.parameters[u"P1"].bytes = std::make_shared<std::vector<uint8_t>>(
-        std::vector<uint8_t>{1, 2, 3});
+    insert.parameters[u"P1"].bytes = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
     EXPECT_EQ(message_of([&] { insert.parse(); }), 0);
     EXPECT_EQ(rows_of(insert.holder->rows.get()), u"(0x1.2.3.)");
     EXPECT_EQ(InsertRun::columns(insert.holder->target.get()), u"B") << "ROWVERSION is left out";

@@ -1,4 +1,6 @@
 // The engine SQL lexer as a table of cases: token codes, texts, values and the errors by message id.
+#include "database/parser/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "database/parser/error_position.h"
-#include "database/parser/lexer.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 
@@ -35,9 +36,7 @@ struct Token {
     bool operator==(const Token&) const = default;
 };
 
-void PrintTo(const Token& t, std::ostream* os) {
-    *os << t.code << ":" << core::to_utf8(t.text);
-}
+void PrintTo(const Token& t, std::ostream* os) { *os << t.code << ":" << core::to_utf8(t.text); }
 
 std::vector<Token> tokens_of(const core::wstring& text) {
     LexerRun run(text);
@@ -107,28 +106,30 @@ TEST(SqlLexer, EveryTokenOfTheTableHasItsCode) {
         const char16_t* text;
         int32_t code;
     } table[] = {
-        {u"(", 0}, {u")", 1}, {u"*", 2}, {u"+", 3}, {u",", 4}, {u"-", 5}, {u".", 6}, {u"/", 7},
-        {u";", 8}, {u"<", 9}, {u"<=", 10}, {u"<>", 11}, {u"=", 12}, {u">", 13}, {u">=", 14},
-        {u"@", 15}, {u"ALL", 16}, {u"AND", 17}, {u"ANY", 18}, {u"AS", 19}, {u"ASC", 20},
-        {u"AVG", 21}, {u"BINARY", 22}, {u"BOOLEAN", 23}, {u"BY", 24}, {u"CASE", 25}, {u"CAST", 26},
-        {u"COMMIT", 27}, {u"CONSTTABLE", 28}, {u"COUNT", 29}, {u"CREATE", 30}, {u"DATEADD", 31},
-        {u"DATEPART", 32}, {u"DATETIME", 33}, {u"DAY", 34}, {u"DAYOFYEAR", 35}, {u"DELETE", 36},
-        {u"DESC", 37}, {u"DISTINCT", 38}, {u"DROP", 39}, {u"ELSE", 40}, {u"END", 41},
-        {u"ESCAPE", 42}, {u"FALSE", 43}, {u"FIELD", 44}, {u"FLOOR", 45}, {u"FOR", 46},
-        {u"FROM", 47}, {u"FULL", 48}, {u"GENERATION", 49}, {u"GET", 50}, {u"GROUP", 51},
-        {u"GROUPBY", 52}, {u"HAVING", 53}, {u"HOUR", 54}, {u"IDENTITY", 55}, {u"IN", 56},
-        {u"INDEX", 57}, {u"INNER", 58}, {u"INSERT", 59}, {u"INTO", 60}, {u"IS", 61}, {u"ISNOT", 62},
-        {u"JOIN", 63}, {u"KEY", 64}, {u"LEFT", 65}, {u"LIKE", 66}, {u"LOCK", 67}, {u"MAKEDATE", 68},
-        {u"MAX", 69}, {u"MIN", 70}, {u"MINUTE", 71}, {u"MONTH", 72}, {u"NEW", 73},
-        {u"NGENERATIONS", 74}, {u"NOT", 75}, {u"NOTIN", 76}, {u"NULL", 77}, {u"NUMERIC", 78},
-        {u"OF", 79}, {u"OLD", 80}, {u"ON", 81}, {u"OR", 82}, {u"ORDER", 83}, {u"ORDERBY", 84},
-        {u"OUTER", 85}, {u"QUARTER", 86}, {u"REF", 87}, {u"REFS", 88}, {u"REMOVE", 89},
-        {u"RENAME", 90}, {u"REPLACE", 91}, {u"RESTORE", 92}, {u"RIGHT", 93}, {u"ROWVERSION", 94},
-        {u"SECOND", 95}, {u"SELECT", 96}, {u"SELF", 97}, {u"SET", 98}, {u"STRING", 99},
-        {u"SUBSTRING", 100}, {u"SUM", 101}, {u"TABLE", 102}, {u"THEN", 103}, {u"TO", 104},
-        {u"TOP", 105}, {u"TRUE", 106}, {u"UNDEFINED", 107}, {u"UNION", 108}, {u"UNIQUE", 109},
-        {u"UNLOCK", 110}, {u"UPDATE", 111}, {u"VALUES", 112}, {u"VARYING", 113}, {u"WEEK", 114},
-        {u"WEEKDAY", 115}, {u"WHEN", 116}, {u"WHERE", 117}, {u"WITH", 118}, {u"YEAR", 119},
+        {u"(", 0},           {u")", 1},        {u"*", 2},           {u"+", 3},           {u",", 4},
+        {u"-", 5},           {u".", 6},        {u"/", 7},           {u";", 8},           {u"<", 9},
+        {u"<=", 10},         {u"<>", 11},      {u"=", 12},          {u">", 13},          {u">=", 14},
+        {u"@", 15},          {u"ALL", 16},     {u"AND", 17},        {u"ANY", 18},        {u"AS", 19},
+        {u"ASC", 20},        {u"AVG", 21},     {u"BINARY", 22},     {u"BOOLEAN", 23},    {u"BY", 24},
+        {u"CASE", 25},       {u"CAST", 26},    {u"COMMIT", 27},     {u"CONSTTABLE", 28}, {u"COUNT", 29},
+        {u"CREATE", 30},     {u"DATEADD", 31}, {u"DATEPART", 32},   {u"DATETIME", 33},   {u"DAY", 34},
+        {u"DAYOFYEAR", 35},  {u"DELETE", 36},  {u"DESC", 37},       {u"DISTINCT", 38},   {u"DROP", 39},
+        {u"ELSE", 40},       {u"END", 41},     {u"ESCAPE", 42},     {u"FALSE", 43},      {u"FIELD", 44},
+        {u"FLOOR", 45},      {u"FOR", 46},     {u"FROM", 47},       {u"FULL", 48},       {u"GENERATION", 49},
+        {u"GET", 50},        {u"GROUP", 51},   {u"GROUPBY", 52},    {u"HAVING", 53},     {u"HOUR", 54},
+        {u"IDENTITY", 55},   {u"IN", 56},      {u"INDEX", 57},      {u"INNER", 58},      {u"INSERT", 59},
+        {u"INTO", 60},       {u"IS", 61},      {u"ISNOT", 62},      {u"JOIN", 63},       {u"KEY", 64},
+        {u"LEFT", 65},       {u"LIKE", 66},    {u"LOCK", 67},       {u"MAKEDATE", 68},   {u"MAX", 69},
+        {u"MIN", 70},        {u"MINUTE", 71},  {u"MONTH", 72},      {u"NEW", 73},        {u"NGENERATIONS", 74},
+        {u"NOT", 75},        {u"NOTIN", 76},   {u"NULL", 77},       {u"NUMERIC", 78},    {u"OF", 79},
+        {u"OLD", 80},        {u"ON", 81},      {u"OR", 82},         {u"ORDER", 83},      {u"ORDERBY", 84},
+        {u"OUTER", 85},      {u"QUARTER", 86}, {u"REF", 87},        {u"REFS", 88},       {u"REMOVE", 89},
+        {u"RENAME", 90},     {u"REPLACE", 91}, {u"RESTORE", 92},    {u"RIGHT", 93},      {u"ROWVERSION", 94},
+        {u"SECOND", 95},     {u"SELECT", 96},  {u"SELF", 97},       {u"SET", 98},        {u"STRING", 99},
+        {u"SUBSTRING", 100}, {u"SUM", 101},    {u"TABLE", 102},     {u"THEN", 103},      {u"TO", 104},
+        {u"TOP", 105},       {u"TRUE", 106},   {u"UNDEFINED", 107}, {u"UNION", 108},     {u"UNIQUE", 109},
+        {u"UNLOCK", 110},    {u"UPDATE", 111}, {u"VALUES", 112},    {u"VARYING", 113},   {u"WEEK", 114},
+        {u"WEEKDAY", 115},   {u"WHEN", 116},   {u"WHERE", 117},     {u"WITH", 118},      {u"YEAR", 119},
     };
     EXPECT_EQ(std::size(table), 120u);
     for (const auto& row : table) {
@@ -208,10 +209,8 @@ TEST(SqlLexer, ErrorPositionIsTheTokenStart) {
         const char16_t* input;
         const char16_t* detail;
     } cases[] = {
-        {u"abc  12x", u"M115 (pos=5)\nM781"},
-        {u"abc  ! 7", u"M115 (pos=5)\nM781"},
-        {u"a = b !7", u"M115 (pos=6)\nM781"},
-        {u"abc  :", u"M115 (pos=5)\nM781"},
+        {u"abc  12x", u"M115 (pos=5)\nM781"}, {u"abc  ! 7", u"M115 (pos=5)\nM781"},
+        {u"a = b !7", u"M115 (pos=6)\nM781"}, {u"abc  :", u"M115 (pos=5)\nM781"},
         {u"1, 'x'", u"M115 (pos=3)\nM782"},
     };
     for (const auto& c : cases) {
@@ -225,9 +224,10 @@ TEST(SqlLexer, ErrorPositionIsTheTokenStart) {
 // keyword has, a unit outside ASCII. Each is one identifier.
 TEST(SqlLexer, WordsNextToKeywordsAreIdentifiers) {
     const char16_t* const words[] = {
-        u"SEL",  u"SELEC", u"SELECTS", u"selectx", u"SELECT1", u"GROUPB", u"GROUPBYX", u"YEARS", u"YEA",
-        u"A",    u"S",     u"Z",       u"Q",       u"QUARTERS", u"X",      u"_SELECT",  u"#SELECT", u"K",
-        u"KEYS", u"\u00C0LL", u"SELECT\u00C0", u"\u0422OP", u"ALLX",   u"NGENERATION", u"BYE",
+        u"SEL",      u"SELEC",   u"SELECTS",     u"selectx", u"SELECT1", u"GROUPB",   u"GROUPBYX",
+        u"YEARS",    u"YEA",     u"A",           u"S",       u"Z",       u"Q",        u"QUARTERS",
+        u"X",        u"_SELECT", u"#SELECT",     u"K",       u"KEYS",    u"\u00C0LL", u"SELECT\u00C0",
+        u"\u0422OP", u"ALLX",    u"NGENERATION", u"BYE",
     };
     for (const char16_t* word : words) {
         const std::vector<Token> read = tokens_of(word);
@@ -294,7 +294,7 @@ TEST(SqlInputReader, EveryUnitHasItsClass) {
         int32_t unit;
         SqlCharClass cls;
     } wide[] = {
-        {0x80, char_other},   {0xA0, char_other},  {0xC0, char_letter},  {0x0422, char_letter},
+        {0x80, char_other},   {0xA0, char_other},    {0xC0, char_letter},  {0x0422, char_letter},
         {0x3000, char_other}, {0xFF21, char_letter}, {0xFFFF, char_other}, {0x2014, char_other},
     };
     for (const auto& w : wide) EXPECT_EQ(sql_char_class(w.unit), w.cls) << w.unit;

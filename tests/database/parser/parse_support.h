@@ -53,7 +53,7 @@ inline core::InterfacePtr<DBSchema> parser_test_schema() {
 
 // Counts the characters the lexer takes from the stream.
 class CountingStream : public core::WideInputStream {
-  public:
+public:
     explicit CountingStream(core::wstring text) : text_(std::move(text)) {}
     int get() override {
         if (pos_ >= text_.size()) return kEnd;
@@ -63,7 +63,7 @@ class CountingStream : public core::WideInputStream {
     int peek() override { return pos_ < text_.size() ? text_[pos_] : kEnd; }
     size_t reads = 0;
 
-  private:
+private:
     core::wstring text_;
     size_t pos_ = 0;
 };
@@ -119,8 +119,6 @@ inline int32_t select_error(const core::wstring& text, int32_t scopes = 0) {
     return message_of([&] { run.select(); });
 }
 
-inline SqlTypeComponent numeric(int32_t precision, int32_t scale) {
-    return numeric_t(precision, scale);
-}
+inline SqlTypeComponent numeric(int32_t precision, int32_t scale) { return numeric_t(precision, scale); }
 
 }  // namespace korvane::testing

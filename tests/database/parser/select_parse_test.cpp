@@ -49,8 +49,7 @@ TEST(SqlSelectParse, AliasedSourcesAndAmbiguousNames) {
 }
 
 TEST(SqlSelectParse, JoinsMarkTheirOptionalSide) {
-    ParseRun run(
-        u"SELECT Z.F, T.A FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R FULL JOIN U Y ON Y.F = T.F");
+    ParseRun run(u"SELECT Z.F, T.A FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R FULL JOIN U Y ON Y.F = T.F");
     run.select();
     SqlSource* root = run.first()->from.root.get();
     ASSERT_FALSE(root->isLeaf());
@@ -86,8 +85,9 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
     EXPECT_TRUE(run.item(1)->nullable);
 
     // Twice nested, then a join after the nested one closed: ((T LEFT (Z INNER (Y INNER X))) INNER V).
-    ParseRun twice(u"SELECT T.A FROM T LEFT JOIN U Z INNER JOIN U Y INNER JOIN U X ON X.F = Y.F "
-                   u"ON Y.F = Z.F ON Z.ID = T.R INNER JOIN U V ON V.ID = T.R");
+    ParseRun twice(
+        u"SELECT T.A FROM T LEFT JOIN U Z INNER JOIN U Y INNER JOIN U X ON X.F = Y.F "
+        u"ON Y.F = Z.F ON Z.ID = T.R INNER JOIN U V ON V.ID = T.R");
     ASSERT_EQ(message_of([&] { twice.select(); }), 0);
     SqlSource* top = twice.first()->from.root.get();
     EXPECT_EQ(top->join.joinType, join_inner);
@@ -334,8 +334,7 @@ TEST(SqlSelectParse, IntoTargetTable) {
     ASSERT_EQ(message_of([&] { again.select(); }), 0);
     again.parser->defineIntoTable();
     EXPECT_TRUE(again.first()->dropFirst);
-    EXPECT_EQ(again.parser->tempTables().at(fold_name(u"#X")).get(),
-              again.first()->intoTable.get());
+    EXPECT_EQ(again.parser->tempTables().at(fold_name(u"#X")).get(), again.first()->intoTable.get());
 
     ParseRun twoComputed(u"SELECT T.A + 1, T.B + 1 INTO #X FROM T", 1);
     twoComputed.select();
@@ -370,8 +369,7 @@ TEST(SqlSelectParse, TwoPassesOverOneReading) {
     plain.select();
     auto mark = std::find(plainTrace.begin(), plainTrace.end(), -2);
     ASSERT_NE(mark, plainTrace.end());
-    EXPECT_EQ(std::vector<int32_t>(plainTrace.begin(), mark),
-              std::vector<int32_t>(mark + 1, plainTrace.end()));
+    EXPECT_EQ(std::vector<int32_t>(plainTrace.begin(), mark), std::vector<int32_t>(mark + 1, plainTrace.end()));
     EXPECT_EQ(plain.stream.reads, core::wstring(u"SELECT T.A FROM T WHERE T.B > 1 ORDER BY T.A").size())
         << "each character once";
 }
@@ -401,8 +399,8 @@ TEST(SqlSelectParse, ExpandedColumnsAreNumberedByTheirSourceLevel) {
     auto words = [](const SqlQueryBlock& block) {
         core::wstring out;
         for (const auto& e : block.selectItems)
-            out += core::ascii_to_wide(std::to_string(e->itemPosition[0]) + "." +
-                                       std::to_string(e->itemPosition[1]) + " ");
+            out += core::ascii_to_wide(std::to_string(e->itemPosition[0]) + "." + std::to_string(e->itemPosition[1]) +
+                                       " ");
         return out;
     };
     const struct {
@@ -486,7 +484,8 @@ TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
         // Every kind of delivery: NOT IN, and the contexts nested in a derived table.
         {u"SELECT T.A FROM T WHERE T.F NOT IN (SELECT NULL FROM U UNION SELECT U.F FROM U)", 281},
         {u"SELECT X.N FROM (SELECT T.A AS N FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL "
-         u"SELECT U.F FROM U)) X", 281},
+         u"SELECT U.F FROM U)) X",
+         281},
         {u"SELECT Y.N FROM (SELECT X.N FROM (SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T) X) Y", 281},
         {u"SELECT X.N FROM (SELECT T.A AS N FROM T UNION ALL SELECT NULL FROM T UNION ALL SELECT T.B FROM T) X", 0},
         // A NULL in a later part, or in a first part with nothing after it, passes.

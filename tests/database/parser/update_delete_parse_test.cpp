@@ -14,8 +14,8 @@ struct ChangeRun {
     explicit ChangeRun(const core::wstring& text) : run(text) {}
     SqlQueryBlock* parse() {
         run.parser->next();
-        context = run.parser->token() == tok_update ? run.parser->parseUpdateStatement()
-                                                     : run.parser->parseDeleteStatement();
+        context =
+            run.parser->token() == tok_update ? run.parser->parseUpdateStatement() : run.parser->parseDeleteStatement();
         return context->parts.front().get();
     }
     ParseRun run;
@@ -32,8 +32,8 @@ core::wstring tree_of(const SqlSource* node) {
     if (node == nullptr) return u"-";
     if (node->isLeaf()) return node->ref.alias + (node->ref.tableFlag ? u"*" : u"");
     static const char16_t* kinds[] = {u"INNER", u"LEFT", u"RIGHT", u"FULL", u"CROSS"};
-    return u"(" + tree_of(node->left.get()) + u" " + kinds[node->join.joinType] + u" " +
-           tree_of(node->right.get()) + u")";
+    return u"(" + tree_of(node->left.get()) + u" " + kinds[node->join.joinType] + u" " + tree_of(node->right.get()) +
+           u")";
 }
 
 TEST(SqlChangeParse, DeleteTargetsAndConditions) {
@@ -80,8 +80,9 @@ TEST(SqlChangeParse, DeleteWithASubqueryAfterIn) {
 }
 
 TEST(SqlChangeParse, UpdateAssignmentsAndLockKey) {
-    ChangeRun change(u"UPDATE T SET A = A + 1, S = \"x\", F = U.F FROM U WHERE T.R = U.ID "
-                     u"WITH LOCK KEY (\"key\")");
+    ChangeRun change(
+        u"UPDATE T SET A = A + 1, S = \"x\", F = U.F FROM U WHERE T.R = U.ID "
+        u"WITH LOCK KEY (\"key\")");
     SqlQueryBlock* block = change.parse();
     EXPECT_EQ(block->operandMode, 3);
     EXPECT_EQ(block->lockKey, u"key");
@@ -100,9 +101,10 @@ TEST(SqlChangeParse, UpdateAssignmentsAndLockKey) {
 }
 
 TEST(SqlChangeParse, DependentStatementsActOnNestedTablesThroughTheKeyTable) {
-    ChangeRun change(u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L = 2), "
-                     u"(UPDATE Lines SET L = L + 1), (INSERT INTO Lines (L) VALUES ((3), (4))) "
-                     u"WHERE A = 0");
+    ChangeRun change(
+        u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L = 2), "
+        u"(UPDATE Lines SET L = L + 1), (INSERT INTO Lines (L) VALUES ((3), (4))) "
+        u"WHERE A = 0");
     SqlQueryBlock* block = change.parse();
     ASSERT_EQ(block->assignments.size(), 4u);
     const SqlAssignment& removal = block->assignments[1];
@@ -136,9 +138,10 @@ TEST(SqlChangeParse, DependentStatementsActOnNestedTablesThroughTheKeyTable) {
 // each subquery is a nested context of the dependent's block, read once more in the second pass
 // (nothing is built while the enclosing UPDATE is first read).
 TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
-    ChangeRun change(u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Q = 1)), "
-                     u"(UPDATE Lines SET L = 0 WHERE L NOT IN (SELECT U.F FROM U) AND L IN (SELECT MAX(U.F) FROM U)) "
-                     u"WHERE T.F IN (SELECT U.F FROM U)");
+    ChangeRun change(
+        u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Q = 1)), "
+        u"(UPDATE Lines SET L = 0 WHERE L NOT IN (SELECT U.F FROM U) AND L IN (SELECT MAX(U.F) FROM U)) "
+        u"WHERE T.F IN (SELECT U.F FROM U)");
     SqlQueryBlock* block = nullptr;
     ASSERT_EQ(message_of([&] { block = change.parse(); }), 0);
     ASSERT_EQ(block->assignments.size(), 3u);

@@ -1,12 +1,13 @@
 // The value-literal codec: every literal it writes reads back through the lexer as one token whose
 // text gives back the value; long binaries become parameters; save and load keep the parameters.
+#include "database/parser/value_literal_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "database/parser/lexer.h"
-#include "database/parser/value_literal_codec.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/object.h"
@@ -44,9 +45,8 @@ std::vector<uint8_t> hex_bytes(const core::wstring& text) {
 }
 
 class Codec : public ::testing::Test {
-  protected:
-    core::InterfacePtr<IValueLiteralCodec> codec =
-        core::make_object<ValueLiteralCodec, IValueLiteralCodec>();
+protected:
+    core::InterfacePtr<IValueLiteralCodec> codec = core::make_object<ValueLiteralCodec, IValueLiteralCodec>();
     LiteralTextBuffer st;
     core::wstring text() const { return st.str(); }
 };
@@ -59,29 +59,25 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
         const char16_t* tokenText;
     };
     const Case cases[] = {
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u"it\"s"); }, u"\"it\"\"s\"",
-         tok_string, u"it\"s"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u""); }, u"\"\"",
-         tok_string, u""},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt32(s, INT32_MIN); },
-         u"-2147483648", tok_number, u"-2147483648"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt64(s, INT64_MIN); },
-         u"-9223372036854775808", tok_number, u"-9223372036854775808"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt64(s, UINT64_MAX); },
-         u"18446744073709551615", tok_number, u"18446744073709551615"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt32(s, 7); }, u"7", tok_number,
-         u"7"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u"it\"s"); }, u"\"it\"\"s\"", tok_string,
+         u"it\"s"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeString(s, u""); }, u"\"\"", tok_string, u""},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt32(s, INT32_MIN); }, u"-2147483648", tok_number,
+         u"-2147483648"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeInt64(s, INT64_MIN); }, u"-9223372036854775808",
+         tok_number, u"-9223372036854775808"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt64(s, UINT64_MAX); }, u"18446744073709551615",
+         tok_number, u"18446744073709551615"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUInt32(s, 7); }, u"7", tok_number, u"7"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
              c->writeNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
          },
          // The lexer takes a number's fraction digits up to 39 characters of text.
-         u"-12345678901234567890123456789.012345678", tok_number,
-         u"-12345678901234567890123456789.01234567"},
+         u"-12345678901234567890123456789.012345678", tok_number, u"-12345678901234567890123456789.01234567"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
              c->writeNumeric(s, core::Numeric::fromString(u"12345678901234567890123456789.012345678"));
          },
-         u"12345678901234567890123456789.012345678", tok_number,
-         u"12345678901234567890123456789.012345678"},
+         u"12345678901234567890123456789.012345678", tok_number, u"12345678901234567890123456789.012345678"},
         // The widest numbers the platform holds, 38 digits, of either sign.
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
              c->writeNumeric(s, core::Numeric::fromString(u"-99999999999999999999999999999999999999"));
@@ -91,14 +87,11 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
              c->writeNumeric(s, core::Numeric::fromString(u"99999999999999999999999999999999999999"));
          },
          u"99999999999999999999999999999999999999", tok_number, u"99999999999999999999999999999999999999"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeNull(s); }, u"NULL", tok_null,
-         u"NULL"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUndefined(s); }, u"UNDEFINED",
-         tok_undefined, u"UNDEFINED"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, true); }, u"TRUE",
-         tok_true, u"TRUE"},
-        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, false); }, u"FALSE",
-         tok_false, u"FALSE"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeNull(s); }, u"NULL", tok_null, u"NULL"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeUndefined(s); }, u"UNDEFINED", tok_undefined,
+         u"UNDEFINED"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, true); }, u"TRUE", tok_true, u"TRUE"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBoolean(s, false); }, u"FALSE", tok_false, u"FALSE"},
     };
     for (const auto& c : cases) {
         LiteralTextBuffer s;
@@ -131,8 +124,7 @@ TEST_F(Codec, ArgumentsWithoutTextOrBytesAreRefused) {
     const Case cases[] = {
         {"negative length", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, u"abc", -1); },
          u"A string literal cannot have the negative length -1", nullptr},
-        {"minimum length",
-         [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, u"abc", INT32_MIN); },
+        {"minimum length", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, u"abc", INT32_MIN); },
          u"A string literal cannot have the negative length -2147483648", nullptr},
         {"length without characters",
          [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, nullptr, 2); },
@@ -147,10 +139,10 @@ TEST_F(Codec, ArgumentsWithoutTextOrBytesAreRefused) {
          u"A binary literal has a length but no bytes", nullptr},
         {"no stream", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinaryStream(s, nullptr); },
          u"A binary literal has no stream", nullptr},
-        {"empty string", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, nullptr, 0); },
-         nullptr, u"SELECT \"\""},
-        {"empty binary", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinary(s, nullptr, 0); },
-         nullptr, u"SELECT 0x"},
+        {"empty string", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeStringN(s, nullptr, 0); }, nullptr,
+         u"SELECT \"\""},
+        {"empty binary", [](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->writeBinary(s, nullptr, 0); }, nullptr,
+         u"SELECT 0x"},
     };
     for (const Case& c : cases) {
         LiteralTextBuffer s;

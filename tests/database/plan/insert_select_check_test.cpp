@@ -1,8 +1,9 @@
 // The column check of INSERT ... SELECT: positions, subordinate tables, types and columns left
 // without an expression.
+#include "database/plan/insert_select_check.h"
+
 #include <gtest/gtest.h>
 
-#include "database/plan/insert_select_check.h"
 #include "schema/database_exception.h"
 
 using namespace korvane;
@@ -25,8 +26,7 @@ InsertSelectExpression nested(int32_t target, int32_t sub, const SqlType& type, 
     return {target, sub, 2, &type, std::move(t)};
 }
 
-int32_t check(const std::vector<InsertSelectExpression>& expressions,
-              std::vector<size_t>* converted = nullptr) {
+int32_t check(const std::vector<InsertSelectExpression>& expressions, std::vector<size_t>* converted = nullptr) {
     try {
         checkInsertSelectColumns(goods(), expressions, nullptr, [&](size_t i, const SqlType&) {
             if (converted) converted->push_back(i);
@@ -39,8 +39,8 @@ int32_t check(const std::vector<InsertSelectExpression>& expressions,
 
 TEST(InsertSelectCheck, EveryColumnFilledWithAFittingType) {
     std::vector<size_t> converted;
-    EXPECT_EQ(check({plain_insert(0, text, u"T.A"), plain_insert(1, numeric, u"T.B"),
-                     nested(2, 0, numeric, u"L.Q"), nested(2, 1, text, u"L.N")},
+    EXPECT_EQ(check({plain_insert(0, text, u"T.A"), plain_insert(1, numeric, u"T.B"), nested(2, 0, numeric, u"L.Q"),
+                     nested(2, 1, text, u"L.N")},
                     &converted),
               0);
     EXPECT_EQ(converted, (std::vector<size_t>{0, 1, 2, 3}));

@@ -1,11 +1,12 @@
 // Batches through the statement runner against the recording engine connection: the statement
 // loop, the generation statements with the structure manager's stored objects, and the data
 // definition statements.
+#include "database/run/batch_runner.h"
+
 #include <gtest/gtest.h>
 
 #include "database/structure/change_list.h"
 #include "database/structure/structure_manager.h"
-#include "database/run/batch_runner.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
 #include "schema/database_exception.h"
@@ -18,7 +19,7 @@ using korvane::testing::RecordingEngineConnection;
 namespace {
 
 class Batches : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto empty = DBSchema::create();
         engine->writeStoredObject(u"DBSchema", empty.get());
@@ -50,9 +51,7 @@ class Batches : public ::testing::Test {
         }
         return out;
     }
-    IDBTable* current(const core::wstring& name) {
-        return manager->currentSchema()->tableByName(name);
-    }
+    IDBTable* current(const core::wstring& name) { return manager->currentSchema()->tableByName(name); }
 
     core::InterfacePtr<RecordingEngineConnection> engine = RecordingEngineConnection::create();
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
@@ -217,19 +216,17 @@ TEST_F(Batches, NewGenerationCommitAndRemoval) {
 
     engine->calls.clear();
     run(u"COMMIT NEW GENERATION");
-    EXPECT_EQ(engine->callsOf({u"writeStoredObject", u"renameTable"}),
-              (std::vector<core::wstring>{u"writeStoredObject(DBChanges)", u"renameTable(_T, _TOG)",
-                                          u"renameTable(_TNG, _T)",
-                                          u"renameTable(DBSchema, DBSchemaOG)",
-                                          u"writeStoredObject(DBSchema)"}));
+    EXPECT_EQ(
+        engine->callsOf({u"writeStoredObject", u"renameTable"}),
+        (std::vector<core::wstring>{u"writeStoredObject(DBChanges)", u"renameTable(_T, _TOG)", u"renameTable(_TNG, _T)",
+                                    u"renameTable(DBSchema, DBSchemaOG)", u"writeStoredObject(DBSchema)"}));
     EXPECT_EQ(manager->mode(), generation_committed);
     EXPECT_EQ(integers(run(u"GET NGENERATIONS").get()), (std::vector<int32_t>{2}));
 
     engine->calls.clear();
     run(u"REMOVE OLD GENERATION");
     EXPECT_EQ(engine->callsOf({u"dropTable"}),
-              (std::vector<core::wstring>{u"dropTable(DBChanges)", u"dropTable(_TOG)",
-                                          u"dropTable(DBSchemaOG)"}));
+              (std::vector<core::wstring>{u"dropTable(DBChanges)", u"dropTable(_TOG)", u"dropTable(DBSchemaOG)"}));
     EXPECT_EQ(manager->mode(), generation_normal);
     EXPECT_EQ(current(u"T")->fields().size(), 3u);
     EXPECT_FALSE(engine->tableExists(u"DBSchemaOG"));
@@ -264,14 +261,15 @@ TEST_F(Batches, AnInterruptedRemovalIsFinishedByTheNextOpen) {
     core::WideStringStream restore(u"RESTORE");
     again.run(restore);
     EXPECT_EQ(reloaded->mode(), generation_normal);
-EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
+    EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
 }
 
 // With "DBChanges" lost, the old copies of every table are dropped by name, the tables nested
 // in nested tables too.
 TEST_F(Batches, RestoreWithoutTheChangeListDropsTheOldCopiesAtEveryDepth) {
-    const core::wstring doc = u"TABLE Doc (FIELD ID REF SELF, TABLE Lines (FIELD LineID REF SELF, "
-                              u"TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C BOOLEAN))))";
+    const core::wstring doc =
+        u"TABLE Doc (FIELD ID REF SELF, TABLE Lines (FIELD LineID REF SELF, "
+        u"TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C BOOLEAN))))";
     run(u"CREATE " + doc);
     run(u"CREATE NEW GENERATION " + doc + u"; COMMIT NEW GENERATION");
     engine->storedObjects.erase(u"DBChanges");
@@ -335,11 +333,8 @@ TEST(GeneratedTables, DroppedByTheEngineOrByStatementOnSqlServer) {
         core::WideStringStream text(u"DROP TABLE #tmp");
         runner.run(text);
         EXPECT_TRUE(runner.generatedTables().empty());
-        if (kind == 0)
-            EXPECT_EQ(engine->callsOf({u"dropTable"}), (std::vector<core::wstring>{u"dropTable(#Tmp)"}));
-        else
-            EXPECT_EQ(engine->callsOf({u"execute"}),
-                      (std::vector<core::wstring>{u"execute(DROP TABLE #Tmp, , 0)"}));
+        if (kind == 0) EXPECT_EQ(engine->callsOf({u"dropTable"}), (std::vector<core::wstring>{u"dropTable(#Tmp)"}));
+        else EXPECT_EQ(engine->callsOf({u"execute"}), (std::vector<core::wstring>{u"execute(DROP TABLE #Tmp, , 0)"}));
     }
 }
 
@@ -349,8 +344,7 @@ namespace {
 
 // What a schema or control statement may change: the manager's schemas, mode and change list, the
 // component's generation view, and the engine's tables and stored objects.
-core::wstring state_of(DBStructureManager& manager, SqlBatchRunner& runner,
-                       const RecordingEngineConnection& engine) {
+core::wstring state_of(DBStructureManager& manager, SqlBatchRunner& runner, const RecordingEngineConnection& engine) {
     core::wstring out = u"current:\n" + writeSchemaText(manager.currentSchema().get());
     out += u"new:\n";
     out += manager.storedNewSchema() ? writeSchemaText(manager.newSchema().get()) : u"none\n";
@@ -404,8 +398,9 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         {interrupted, u"RESTORE", 0, true},
     };
     const core::wstring table = u"CREATE TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN)";
-    const core::wstring built = table + u"; CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN, "
-                                        u"FIELD B DATETIME)";
+    const core::wstring built = table +
+                                u"; CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN, "
+                                u"FIELD B DATETIME)";
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text) + " (ground " + std::to_string(c.ground) + ")");
         auto engine = RecordingEngineConnection::create();

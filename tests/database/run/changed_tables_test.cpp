@@ -1,8 +1,9 @@
 // The tables a changing statement locks in a transaction: a table another connection holds past
 // the lock wait is named in the refusal (the engine's own text names no table).
+#include "database/run/changed_tables.h"
+
 #include <gtest/gtest.h>
 
-#include "database/run/changed_tables.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/messages.h"
 #include "schema/database_exception.h"
@@ -17,7 +18,7 @@ namespace {
 // An engine connection whose table lock on one stored name runs out, as the engine reports it:
 // a lock error with the engine's text and no message of its own.
 class HeldTableEngine : public RecordingEngineConnection {
-  public:
+public:
     core::wstring held;
     void noteChangedTables(const std::set<core::wstring>& names) override {
         RecordingEngineConnection::noteChangedTables(names);

@@ -1,14 +1,15 @@
 // Sending the INSERT statements of row contexts: per row context on the file engine (its temporary
 // tables made before and dropped after), one batch on SQL Server whose INSERT rows are summed; and
 // the key test of the file engine.
+#include "database/run/insert_rows_sender.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
-#include "database/run/insert_rows_sender.h"
+#include "database/select_model_support.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/numeric.h"
-#include "database/select_model_support.h"
 
 using namespace korvane;
 using korvane::testing::make_block;
@@ -38,7 +39,7 @@ struct Rows {
 };
 
 class BatchAnswers : public RecordingEngineConnection {
-  public:
+public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return RecordingEngineConnection::queryInterface(riid, out);
     }
@@ -46,7 +47,7 @@ class BatchAnswers : public RecordingEngineConnection {
     uint32_t release() override { return RecordingEngineConnection::release(); }
     std::vector<core::wstring> statements;
     void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
-                      const std::vector<EngineParameter>&) override {
+                  const std::vector<EngineParameter>&) override {
         auto answer = RecordBuffer::create();
         answer->begin({u""});
         for (const auto& s : list) {
@@ -59,10 +60,8 @@ class BatchAnswers : public RecordingEngineConnection {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(answer.get()));
     }
 
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+protected:
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 };
 
 TEST(InsertRowsSender, NoRowContextsSendNothing) {
@@ -79,11 +78,10 @@ TEST(InsertRowsSender, TheFileEngineSendsOneStatementPerRowContext) {
     Rows rows;
     InsertRowsSender sender(engine.get());
     EXPECT_EQ(sender.sendInsertRows(rows.contexts, rows.text), 5);
-    EXPECT_EQ(engine->calls,
-              (std::vector<core::wstring>{u"execute(INSERT 1, , 0)", u"dropTable(#K5TmpTable1)",
-                                          u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
-                                          u"execute(INSERT 2, , 0)", u"dropTable(#K5TmpTable)",
-                                          u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"execute(INSERT 1, , 0)", u"dropTable(#K5TmpTable1)",
+                                                         u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
+                                                         u"execute(INSERT 2, , 0)", u"dropTable(#K5TmpTable)",
+                                                         u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
 }
 
 TEST(InsertRowsSender, SqlServerSumsTheInsertRowsOfOneBatch) {
@@ -93,16 +91,14 @@ TEST(InsertRowsSender, SqlServerSumsTheInsertRowsOfOneBatch) {
     InsertRowsSender sender(engine.get());
     EXPECT_EQ(sender.sendInsertRowsTransactSql(rows.contexts, rows.text), 10);
     EXPECT_EQ(engine->statements,
-              (std::vector<core::wstring>{
-                  u"INSERT 1",
-                  u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1",
-                  u"SELECT ... INTO #K5TmpTable1", u"INSERT 2", u"DROP TABLE #K5TmpTable1"}));
+              (std::vector<core::wstring>{u"INSERT 1",
+                                          u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1",
+                                          u"SELECT ... INTO #K5TmpTable1", u"INSERT 2", u"DROP TABLE #K5TmpTable1"}));
 }
 
 TEST(InsertRowsSender, KeyTestOnTheFileEngineOnly) {
-    const std::vector<std::array<uint8_t, 16>> ids = {
-        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-        {0xAB, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}};
+    const std::vector<std::array<uint8_t, 16>> ids = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                                                      {0xAB, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}};
     auto server = RecordingEngineConnection::create(1);
     EXPECT_FALSE(InsertRowsSender(server.get()).countRowsWithKeys(u"_Goods", u"_IDRRef", ids));
     EXPECT_TRUE(server->calls.empty());

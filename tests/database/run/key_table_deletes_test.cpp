@@ -1,8 +1,9 @@
 // DELETE through the key table: the nested tables first, then the table; one batch with the drop of
 // the key table on SQL Server, statement by statement and the engine's drop on the file engine.
+#include "database/run/key_table_deletes.h"
+
 #include <gtest/gtest.h>
 
-#include "database/run/key_table_deletes.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/numeric.h"
 #include "schema/schema_builders.h"
@@ -24,8 +25,7 @@ KeyTableDeletes deletes(IEngineConnection* engine, const core::wstring& hint) {
     return KeyTableDeletes(
         engine,
         [](const IDBTable* t) {
-            return t->parent() != nullptr ? u"_" + t->parent()->name() + u"_" + t->name()
-                                          : u"_" + t->name();
+            return t->parent() != nullptr ? u"_" + t->parent()->name() + u"_" + t->name() : u"_" + t->name();
         },
         [hint](const IDBTable*) { return hint; });
 }
@@ -45,7 +45,7 @@ core::wstring withHint(core::wstring text, const core::wstring& hint) {
 
 // Records each batch's statements.
 class BatchRecorder : public RecordingEngineConnection {
-  public:
+public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return RecordingEngineConnection::queryInterface(riid, out);
     }
@@ -53,15 +53,13 @@ class BatchRecorder : public RecordingEngineConnection {
     uint32_t release() override { return RecordingEngineConnection::release(); }
     std::vector<core::wstring> statements;
     void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
-                      const std::vector<EngineParameter>&) override {
+                  const std::vector<EngineParameter>&) override {
         for (const auto& s : list) statements.push_back(s.text);
         out = nullptr;
     }
 
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+protected:
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 };
 
 TEST(KeyTableDeletes, SqlServerSendsTheDeletesAndTheDropAsOneBatch) {

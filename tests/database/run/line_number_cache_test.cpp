@@ -1,11 +1,12 @@
 // The line numbers of nested tables: new owners, owners with stored lines, the capacity of the
 // cache, what an eviction spares and what it remembers, and the process-wide service.
+#include "database/run/line_number_cache.h"
+
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstring>
 
-#include "database/run/line_number_cache.h"
 #include "database/run/line_number_service.h"
 
 #if defined(__has_feature)

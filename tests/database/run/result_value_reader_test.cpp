@@ -1,10 +1,11 @@
 // One result value from its storage columns: composite items by their type column, references to
 // any table from their table number and id, plain references with their table's number.
+#include "database/run/result_value_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "database/run/result_value_reader.h"
 #include "fakes/fake_date_converter.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
@@ -42,9 +43,8 @@ struct OneValue {
 };
 
 TEST(ResultValueReader, ValueTypesMapBackToKinds) {
-    const int32_t expected[][2] = {{1, 1}, {2, 2},  {3, 3},  {17, 3}, {4, 4}, {5, 5}, {6, 6},
-                                   {16, 6}, {18, 6}, {7, 7}, {8, 8},  {10, 8}, {12, 8}, {9, 9},
-                                   {0, 0}, {11, 0}, {14, 0}, {15, 0}};
+    const int32_t expected[][2] = {{1, 1}, {2, 2}, {3, 3},  {17, 3}, {4, 4}, {5, 5}, {6, 6},  {16, 6}, {18, 6},
+                                   {7, 7}, {8, 8}, {10, 8}, {12, 8}, {9, 9}, {0, 0}, {11, 0}, {14, 0}, {15, 0}};
     for (const auto& e : expected) EXPECT_EQ(kindOfValueType(e[0]), e[1]) << e[0];
 }
 

@@ -3,13 +3,13 @@
 // linked to them; both dialects side by side.
 #include <gtest/gtest.h>
 
-#include "database/structure/structure_manager.h"
+#include "database/parser/token.h"
 #include "database/run/batch_runner.h"
 #include "database/run/select_handler.h"
-#include "database/parser/token.h"
+#include "database/statement_recorder.h"
+#include "database/structure/structure_manager.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
-#include "database/statement_recorder.h"
 
 using namespace korvane;
 using korvane::testing::StatementRecorder;
@@ -386,7 +386,8 @@ const NestedLevelsCase nestedLevelsCases[] = {
      u"FROM\n"
      u"_Doc _Doc_D WITH(NOLOCK)\n"
      u"WHERE\n"
-     u"_Doc_D._No > CAST(1 AS NUMERIC(1,0)) AND EXISTS(SELECT 1 FROM _Doc_Lines WITH(NOLOCK) WHERE _Doc_D._IDRRef = _Doc_Lines._Doc_IDRRef AND\n"
+     u"_Doc_D._No > CAST(1 AS NUMERIC(1,0)) AND EXISTS(SELECT 1 FROM _Doc_Lines WITH(NOLOCK) WHERE _Doc_D._IDRRef = "
+     u"_Doc_Lines._Doc_IDRRef AND\n"
      u"_Doc_Lines._Qty > CAST(2 AS NUMERIC(1,0)))\n"
      u"\n"
      u"SELECT\n"
@@ -530,8 +531,7 @@ const NestedLevelsCase nestedLevelsCases[] = {
 
 TEST(SelectNestedLevels, ADerivedTableCannotReadNestedTables) {
     NestedLevelsDatabase fileEngine(dbms_file_engine);
-    EXPECT_THROW(fileEngine.run(u"SELECT Q.No FROM (SELECT D.No, D.Lines.Qty FROM Doc D) Q"),
-                 DataBaseException);
+    EXPECT_THROW(fileEngine.run(u"SELECT Q.No FROM (SELECT D.No, D.Lines.Qty FROM Doc D) Q"), DataBaseException);
 }
 
 // The rows of further levels would not be stored with the main rows of the target table.
@@ -698,8 +698,9 @@ TEST(SelectNestedLevels, ThePartsOfALineSourceBelongToTheLine) {
          u"WHERE\n"
          u"_Lines_Parts._C = CAST(122 AS NUMERIC(3,0))"},
     };
-    const core::wstring create = u"CREATE TABLE Bill (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
-                                 u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))";
+    const core::wstring create =
+        u"CREATE TABLE Bill (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+        u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))";
     for (const NestedLevelsCase& c : partsCases) {
         NestedLevelsDatabase fileEngine(dbms_file_engine);
         fileEngine.run(create);

@@ -1,13 +1,14 @@
 // Sending a SELECT: one statement on the file engine, the temporary tables of a statement with
 // nested record sets made before and dropped after, one batch on SQL Server, nothing at all for
 // TOP 0; and the rows that come back, nested rows tied to their main row.
+#include "database/run/select_statement_runner.h"
+
 #include <gtest/gtest.h>
 
-#include "database/run/select_statement_runner.h"
+#include "database/select_model_support.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
-#include "database/select_model_support.h"
 
 using namespace korvane;
 using korvane::testing::make_block;
@@ -22,7 +23,7 @@ const SqlType numeric_10_2 = {SqlTypeComponent(sql_numeric, 10, 2, false, 0, u""
 // A SQL Server stand-in that records each batch (statements and their result kinds) and answers
 // one row per statement with the scripted record set of each statement that has result kinds.
 class RecordingBatchConnection : public RecordingEngineConnection {
-  public:
+public:
     static core::InterfacePtr<RecordingBatchConnection> create() {
         return core::InterfacePtr<RecordingBatchConnection>(new RecordingBatchConnection());
     }
@@ -35,9 +36,8 @@ class RecordingBatchConnection : public RecordingEngineConnection {
     std::vector<core::wstring> batches;
     std::deque<core::InterfacePtr<RecordBuffer>> answers;
 
-    void runBatch(core::InterfacePtr<IRecordReader>& out,
-                      const std::vector<BatchStatement>& statements,
-                      const std::vector<EngineParameter>&) override {
+    void runBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& statements,
+                  const std::vector<EngineParameter>&) override {
         core::wstring text;
         auto list = RecordBuffer::create();
         list->begin({u""});
@@ -59,11 +59,9 @@ class RecordingBatchConnection : public RecordingEngineConnection {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(list.get()));
     }
 
-  protected:
+protected:
     RecordingBatchConnection() { setKind(1); }
-    void* findInterface(const core::GUID& riid) override {
-        return RecordingEngineConnection::findInterface(riid);
-    }
+    void* findInterface(const core::GUID& riid) override { return RecordingEngineConnection::findInterface(riid); }
 };
 
 core::InterfacePtr<RecordBuffer> numeric_rows(std::initializer_list<const char*> values) {
@@ -146,8 +144,7 @@ TEST(SelectStatementRunner, APlainSelectIsOneStatementOnTheFileEngine) {
     PlainSelect s;
     SelectStatementRunner runner(engine.get(), nullptr, nullptr);
     auto result = runner.makeSelectResult(*s.context, nullptr, nullptr);
-    EXPECT_EQ(engine->calls,
-              (std::vector<core::wstring>{u"execute(SELECT\n_A f_1\nFROM\n_T T, 3, 0)"}));
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"execute(SELECT\n_A f_1\nFROM\n_T T, 3, 0)"}));
     EXPECT_EQ(result->columnNames(), (std::vector<core::wstring>{u"X"}));
     EXPECT_EQ(dump(*result), u"1.5;376");
 }
@@ -238,12 +235,11 @@ TEST(SelectStatementRunner, NestedRowsJoinTheirMainRowOnce) {
     NestedSelect s;
     SelectStatementRunner runner(engine.get(), nullptr, nullptr);
     auto result = runner.makeSelectResult(*s.context, nullptr, nullptr);
-    EXPECT_EQ(engine->calls,
-              (std::vector<core::wstring>{
-                  u"dropTable(#K5TmpTable1)", u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
-                  u"execute(SELECT\nf_1,\nf_2\nFROM #K5TmpTable1, 3 14, 0)",
-                  u"execute(SELECT\nL._KeyField _KeyField,\nf_2,\nL._Q f_3\nFROM ..., 11 14 3, 0)",
-                  u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{
+                                 u"dropTable(#K5TmpTable1)", u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
+                                 u"execute(SELECT\nf_1,\nf_2\nFROM #K5TmpTable1, 3 14, 0)",
+                                 u"execute(SELECT\nL._KeyField _KeyField,\nf_2,\nL._Q f_3\nFROM ..., 11 14 3, 0)",
+                                 u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
     EXPECT_EQ(result->columnNames(), (std::vector<core::wstring>{u"A", u"Lines"}));
     EXPECT_EQ(dump(*result), u"1|{10;11};2|{12;13}");
     ASSERT_TRUE(result->seek(1));
@@ -268,11 +264,10 @@ TEST(SelectStatementRunner, NestedColumnsAreNamedOncePerExpression) {
 
 // A file engine whose execute of one text fails.
 class FailingExecute : public RecordingEngineConnection {
-  public:
+public:
     core::wstring failingText;
-    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
-                 const std::vector<EngineParameter>& parameters) override {
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, const std::vector<int32_t>& kinds,
+                 const RecordSetList& sets, const std::vector<EngineParameter>& parameters) override {
         RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
         if (text == failingText) throw DataBaseException(db_error_engine, u"refused");
     }
@@ -285,10 +280,9 @@ TEST(SelectStatementRunner, AFailingLevelStillDropsTheTemporaryTables) {
     SelectStatementRunner runner(engine.get(), nullptr, nullptr);
     EXPECT_THROW(runner.makeSelectResult(*s.context, nullptr, nullptr), DataBaseException);
     EXPECT_EQ(engine->calls,
-              (std::vector<core::wstring>{
-                  u"dropTable(#K5TmpTable1)", u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
-                  u"execute(SELECT\nf_1,\nf_2\nFROM #K5TmpTable1, 3 14, 0)",
-                  u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
+              (std::vector<core::wstring>{u"dropTable(#K5TmpTable1)", u"execute(SELECT ... INTO #K5TmpTable1, , 0)",
+                                          u"execute(SELECT\nf_1,\nf_2\nFROM #K5TmpTable1, 3 14, 0)",
+                                          u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
 }
 
 TEST(SelectStatementRunner, SqlServerSendsOneBatchAndSkipsTheCreatingStatements) {
@@ -298,8 +292,7 @@ TEST(SelectStatementRunner, SqlServerSendsOneBatchAndSkipsTheCreatingStatements)
         PlainSelect s;
         SelectStatementRunner runner(engine.get(), nullptr, nullptr);
         auto result = runner.makeSelectResult(*s.context, nullptr, nullptr);
-        EXPECT_EQ(engine->batches,
-                  (std::vector<core::wstring>{u"SELECT\n_A f_1\nFROM\n_T T\n--kinds: 3"}));
+        EXPECT_EQ(engine->batches, (std::vector<core::wstring>{u"SELECT\n_A f_1\nFROM\n_T T\n--kinds: 3"}));
         EXPECT_TRUE(engine->calls.empty());
         EXPECT_EQ(dump(*result), u"2.25");
     }
@@ -310,14 +303,13 @@ TEST(SelectStatementRunner, SqlServerSendsOneBatchAndSkipsTheCreatingStatements)
         NestedSelect s;
         SelectStatementRunner runner(engine.get(), nullptr, nullptr);
         auto result = runner.makeSelectResult(*s.context, nullptr, nullptr);
-        EXPECT_EQ(engine->batches,
-                  (std::vector<core::wstring>{
-                      u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1"
-                      u"\n--kinds:\n\n"
-                      u"SELECT ... INTO #K5TmpTable1\n--kinds:\n\n"
-                      u"SELECT\nf_1,\nf_2\nFROM #K5TmpTable1\n--kinds: 3 14\n\n"
-                      u"SELECT\nL._KeyField _KeyField,\nf_2,\nL._Q f_3\nFROM ...\n--kinds: 11 14 3"
-                      u"\n\nDROP TABLE #K5TmpTable1\n--kinds:"}));
+        EXPECT_EQ(engine->batches, (std::vector<core::wstring>{
+                                       u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1"
+                                       u"\n--kinds:\n\n"
+                                       u"SELECT ... INTO #K5TmpTable1\n--kinds:\n\n"
+                                       u"SELECT\nf_1,\nf_2\nFROM #K5TmpTable1\n--kinds: 3 14\n\n"
+                                       u"SELECT\nL._KeyField _KeyField,\nf_2,\nL._Q f_3\nFROM ...\n--kinds: 11 14 3"
+                                       u"\n\nDROP TABLE #K5TmpTable1\n--kinds:"}));
         EXPECT_EQ(dump(*result), u"1|{10;11};2|{12;13}");
     }
 }

@@ -3,12 +3,12 @@
 // SQL Server (a recording stand-in of both connections).
 #include <gtest/gtest.h>
 
-#include "database/structure/structure_manager.h"
+#include "database/parser/token.h"
 #include "database/run/batch_runner.h"
 #include "database/run/select_handler.h"
-#include "database/parser/token.h"
-#include "fakes/marked_messages.h"
 #include "database/statement_recorder.h"
+#include "database/structure/structure_manager.h"
+#include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 
@@ -64,14 +64,14 @@ struct TextsCase {
 };
 
 const TextsCase textsCases[] = {
-    {u"SELECT T.A AS X FROM Goods T", 0,
-     u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T",
+    {u"SELECT T.A AS X FROM Goods T", 0, u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T",
      u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T WITH(NOLOCK)"},
     {u"SELECT TOP 5 Name FROM Goods ORDER BY Name", 0,
      u"SELECT TOP 5\n_Goods._Name f_1\nFROM\n_Goods\nORDER BY\n_Goods._Name",
      u"SELECT TOP 5\n_Goods._Name f_1\nFROM\n_Goods WITH(NOLOCK)\nORDER BY\n_Goods._Name"},
     {u"SELECT G.Name, SUM(S.Qty) AS Total FROM Sales S INNER JOIN Goods G ON S.Item = G.ID "
-     u"WHERE S.Qty > 0 GROUP BY G.Name HAVING SUM(S.Qty) < 100", 0,
+     u"WHERE S.Qty > 0 GROUP BY G.Name HAVING SUM(S.Qty) < 100",
+     0,
      u"SELECT\n_Goods_G._Name f_1,\nSUM(_Sales_S._Qty) _Total\nFROM\n_Sales _Sales_S\n"
      u"INNER JOIN _Goods _Goods_G\nON _Sales_S._ItemRRef = _Goods_G._IDRRef\nWHERE\n"
      u"_Sales_S._Qty > 0\nGROUP BY\n_Goods_G._Name\nHAVING\nSUM(_Sales_S._Qty) < 100",
@@ -80,7 +80,8 @@ const TextsCase textsCases[] = {
      u"_Sales_S._Qty > CAST(0 AS NUMERIC(1,0))\nGROUP BY\n_Goods_G._Name\nHAVING\n"
      u"SUM(_Sales_S._Qty) < CAST(100 AS NUMERIC(3,0))"},
     {u"SELECT A FROM Goods WHERE A < 3 UNION SELECT A FROM Goods WHERE A > 5 "
-     u"UNION ALL SELECT 7 ORDER BY A", 0,
+     u"UNION ALL SELECT 7 ORDER BY A",
+     0,
      u"SELECT\n_Goods._A f_1\nFROM\n_Goods\nWHERE\n_Goods._A < 3\nUNION\nSELECT\n_Goods._A f_2\n"
      u"FROM\n_Goods\nWHERE\n_Goods._A > 5\nUNION ALL\nSELECT\nCAST(7 AS NUMERIC(10,0)) f_3\n"
      u"ORDER BY\nf_1",
@@ -88,8 +89,7 @@ const TextsCase textsCases[] = {
      u"UNION\nSELECT\n_Goods._A f_2\nFROM\n_Goods WITH(NOLOCK)\nWHERE\n"
      u"_Goods._A > CAST(5 AS NUMERIC(1,0))\nUNION ALL\nSELECT\n"
      u"CAST(CAST(7 AS NUMERIC(1,0)) AS NUMERIC(10,0)) f_3\nORDER BY\nf_1"},
-    {u"SELECT G.A FROM Goods G FOR UPDATE", 1,
-     u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
+    {u"SELECT G.A FROM Goods G FOR UPDATE", 1, u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD, UPDLOCK)"},
     {u"SELECT TOP 0 Name FROM Goods", 0, u"", u""},
     // The constant pseudo-table is a source that no FROM list writes: a CONSTTABLE list in the
@@ -160,7 +160,9 @@ TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
     };
     const TextsCase textsCases[] = {
         {u"SELECT G.A FROM Goods G FOR UPDATE", 1, {u"noteChangedTables(_Goods)", u"execute"}},
-        {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods", 2, {u"noteChangedTables(_Goods, _Sales)", u"execute"}},
+        {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods",
+         2,
+         {u"noteChangedTables(_Goods, _Sales)", u"execute"}},
         {u"SELECT G.A FROM Goods G FOR UPDATE", 0, {u"execute"}},
         {u"SELECT G.A FROM Goods G", 1, {u"execute"}},
     };
@@ -197,14 +199,16 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
          u"_Files_F._Data <> ?",
-         {a, b}, {a, b}},
+         {a, b},
+         {a, b}},
         // A parameter named twice is sent once to the file engine (its second mark names the first
         // value, "?1"), twice to SQL Server, whose driver reads no numbered marks.
         {u"SELECT F.N FROM Files F WHERE F.Data = @A OR F.Data <> @A",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?1",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
          u"_Files_F._Data <> ?",
-         {a, a}, {a}},
+         {a, a},
+         {a}},
         {u"SELECT F.N FROM Files F GROUP BY F.N HAVING F.N IN (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) "
          u"AND MAX(F.Data) = @A",
          u"SELECT\n_Files_F._N f_2\nFROM\n_Files _Files_F\nGROUP BY\n_Files_F._N\nHAVING\n_Files_F._N IN (SELECT\n"
@@ -212,13 +216,15 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Files_F._N f_2\nFROM\n_Files _Files_F WITH(NOLOCK)\nGROUP BY\n_Files_F._N\nHAVING\n"
          u"_Files_F._N IN (SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
          u"_Files_G._Data = ?) AND MAX(_Files_F._Data) = ?",
-         {b, a}, {b, a}},
+         {b, a},
+         {b, a}},
         {u"SELECT F.N FROM Files F WHERE F.Data = @A UNION ALL SELECT G.N FROM Files G WHERE G.Data = @B",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?\nUNION ALL\nSELECT\n"
          u"_Files_G._N f_2\nFROM\n_Files _Files_G\nWHERE\n_Files_G._Data = ?",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?\nUNION ALL\n"
          u"SELECT\n_Files_G._N f_2\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n_Files_G._Data = ?",
-         {a, b}, {a, b}},
+         {a, b},
+         {a, b}},
         // Each query level's text has its own values: the table of main rows is filled with the
         // values of the whole condition, the level of the lines with those of its part.
         {u"SELECT D.N, D.Lines.Q FROM Docs D WHERE D.Lines.LData = @B AND D.Data = @A",
@@ -236,10 +242,14 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Docs_Lines._Q f_2,\n_Docs_Lines._KeyField _KeyField,\n_f_1L _f_1L\nFROM\n#K5TmpTable1\n"
          u"LEFT OUTER JOIN _Docs_Lines WITH(NOLOCK)\nON f_4 = _Docs_Lines._Docs_IDRRef\nWHERE\n"
          u"_Docs_Lines._LData = ?\n\nDROP TABLE #K5TmpTable1",
-         {b, a, b}, {b, a, b}},
+         {b, a, b},
+         {b, a, b}},
         // A statement without parameters sends none.
-        {u"SELECT F.N FROM Files F", u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F",
-         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)", {}, {}},
+        {u"SELECT F.N FROM Files F",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)",
+         {},
+         {}},
     };
     LiteralTextBuffer statement;
     StatementParameter pa;
@@ -252,9 +262,10 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
         SCOPED_TRACE(core::to_utf8(c.select));
         for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
             TextsDatabase db(kind);
-            db.run(u"CREATE TABLE Files (FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING); "
-                   u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING, "
-                   u"TABLE Lines (FIELD Q NUMERIC(5,0), FIELD LData BINARY(4) VARYING))");
+            db.run(
+                u"CREATE TABLE Files (FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING); "
+                u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING, "
+                u"TABLE Lines (FIELD Q NUMERIC(5,0), FIELD LData BINARY(4) VARYING))");
             db.engine->parameterBytes.clear();
             EXPECT_EQ(db.sent(c.select, &statement), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);
             EXPECT_EQ(db.engine->parameterBytes, kind == dbms_sql_server ? c.values : c.fileEngineValues);
@@ -280,7 +291,8 @@ TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregate
          u"SELECT\nCASE\nWHEN _Stock_K._OwnerTRef = 0x00000001 AND _Stock_K._OwnerRRef = _Stock_K._ItemRRef\n"
          u"THEN CAST(1 AS NUMERIC(1,0))\nELSE CAST(0 AS NUMERIC(1,0))\nEND _M\nFROM\n_Stock _Stock_K WITH(NOLOCK)"},
         {u"SELECT S.Qty, G.Name, K.Qty FROM Sales S LEFT JOIN Goods G INNER JOIN Stock K ON K.Item = G.ID "
-         u"ON S.Item = G.ID", 0,
+         u"ON S.Item = G.ID",
+         0,
          u"SELECT\n_Sales_S._Qty f_1,\n_Goods_G._Name f_2,\n_Stock_K._Qty f_3\nFROM\n_Sales _Sales_S\n"
          u"LEFT OUTER JOIN (_Goods _Goods_G\nINNER JOIN _Stock _Stock_K\nON _Stock_K._ItemRRef = _Goods_G._IDRRef)\n"
          u"ON _Sales_S._ItemRRef = _Goods_G._IDRRef",
@@ -295,7 +307,8 @@ TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregate
         {u"SELECT DISTINCT S.Item.Name AS Name FROM Sales S", 0,
          u"SELECT DISTINCT\n_Goods._Name _Name\nFROM\n_Sales _Sales_S\nLEFT OUTER JOIN _Goods\n"
          u"ON _Sales_S._ItemRRef = _Goods._IDRRef",
-         u"SELECT DISTINCT\n_Goods._Name _Name\nFROM\n_Sales _Sales_S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods WITH(NOLOCK)\n"
+         u"SELECT DISTINCT\n_Goods._Name _Name\nFROM\n_Sales _Sales_S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods "
+         u"WITH(NOLOCK)\n"
          u"ON _Sales_S._ItemRRef = _Goods._IDRRef"},
         {u"SELECT COUNT(DISTINCT S.Item.Name) AS C FROM Sales S", 0,
          u"SELECT\nCOUNT(DISTINCT _Goods._Name) _C\nFROM\n_Sales _Sales_S\nLEFT OUTER JOIN _Goods\n"
@@ -307,8 +320,9 @@ TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregate
         SCOPED_TRACE(core::to_utf8(c.select));
         for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
             TextsDatabase db(kind);
-            db.run(u"CREATE TABLE Stock (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0), "
-                   u"FIELD Owner REF ANY)");
+            db.run(
+                u"CREATE TABLE Stock (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0), "
+                u"FIELD Owner REF ANY)");
             EXPECT_EQ(db.sent(c.select), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);
         }
     }

@@ -1,7 +1,7 @@
 // Temporary-table name slots: made on first need from the batch's counter, kept afterwards.
-#include <gtest/gtest.h>
-
 #include "database/run/temp_table_names.h"
+
+#include <gtest/gtest.h>
 
 using namespace korvane;
 

@@ -1,14 +1,15 @@
 // The temporary tables of a statement: made nested levels first, dropped after the statement until
 // a drop fails; the Transact-SQL texts of both.
+#include "database/run/temp_table_set.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "database/run/temp_table_set.h"
+#include "database/select_model_support.h"
 #include "fakes/recording_engine_connection.h"
 #include "platform/core/thread_death.h"
 #include "schema/database_exception.h"
-#include "database/select_model_support.h"
 #include "stmttext/parameter_marks.h"
 
 using namespace korvane;
@@ -19,10 +20,8 @@ namespace {
 
 // A connection whose drops of chosen tables fail, and whose executes fail after a number of calls.
 class FailingDrops : public RecordingEngineConnection {
-  public:
-    static core::InterfacePtr<FailingDrops> create() {
-        return core::InterfacePtr<FailingDrops>(new FailingDrops());
-    }
+public:
+    static core::InterfacePtr<FailingDrops> create() { return core::InterfacePtr<FailingDrops>(new FailingDrops()); }
     core::wstring failingTable;
     bool threadDeath = false;
     bool otherError = false;  // an error that is neither a database error nor a stop request
@@ -35,9 +34,8 @@ class FailingDrops : public RecordingEngineConnection {
         if (otherError) throw std::runtime_error("connection lost");
         throw DataBaseException(db_error_engine, u"cannot drop " + name);
     }
-    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
-                 const std::vector<int32_t>& kinds, const RecordSetList& sets,
-                 const std::vector<EngineParameter>& parameters) override {
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, const std::vector<int32_t>& kinds,
+                 const RecordSetList& sets, const std::vector<EngineParameter>& parameters) override {
         if (executesBeforeFailure == 0) throw DataBaseException(db_error_engine, u"refused");
         if (executesBeforeFailure > 0) --executesBeforeFailure;
         RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
@@ -56,9 +54,8 @@ struct NestedStatement {
     }
 };
 
-const std::vector<core::wstring> created = {
-    u"dropTable(#K5TmpTable1)", u"execute(SELECT 1 INTO #K5TmpTable1, , 0)",
-    u"dropTable(#K5TmpTable2)", u"execute(SELECT 2 INTO #K5TmpTable2, , 0)"};
+const std::vector<core::wstring> created = {u"dropTable(#K5TmpTable1)", u"execute(SELECT 1 INTO #K5TmpTable1, , 0)",
+                                            u"dropTable(#K5TmpTable2)", u"execute(SELECT 2 INTO #K5TmpTable2, , 0)"};
 const std::vector<core::wstring> dropped = {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)",
                                             u"dropTable(#K5TmpTable2)"};
 
@@ -102,13 +99,20 @@ TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
         std::vector<core::wstring> errors;
         bool otherError = false;
     } cases[] = {
-        {"database error", u"#K5TmpTable1", false, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
+        {"database error",
+         u"#K5TmpTable1",
+         false,
+         {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
          {u"#K5TmpTable1: cannot drop #K5TmpTable1"}},
         {"interruption", u"#K5TmpTable1", true, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}, {}},
         {"last table", u"#K5TmpTable2", false, dropped, {u"#K5TmpTable2: cannot drop #K5TmpTable2"}},
         {"fixed table", u"#K5TmpTable", false, dropped, {u"#K5TmpTable: cannot drop #K5TmpTable"}},
-        {"other error", u"#K5TmpTable1", false, {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
-         {u"#K5TmpTable1: connection lost"}, true},
+        {"other error",
+         u"#K5TmpTable1",
+         false,
+         {u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"},
+         {u"#K5TmpTable1: connection lost"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,10 +123,8 @@ TEST(TempTableSet, TheFirstFailingDropEndsTheDrops) {
         engine->failingTable = c.failingTable;
         engine->threadDeath = c.threadDeath;
         engine->otherError = c.otherError;
-        if (c.threadDeath)
-            EXPECT_THROW(set.dropAll(), core::ThreadDeath);
-        else
-            EXPECT_NO_THROW(set.dropAll());
+        if (c.threadDeath) EXPECT_THROW(set.dropAll(), core::ThreadDeath);
+        else EXPECT_NO_THROW(set.dropAll());
         EXPECT_EQ(engine->calls, concat(created, c.drops));
         EXPECT_EQ(set.dropErrors(), c.errors);
     }
@@ -156,8 +158,7 @@ TEST(TempTableSet, AFailedCreationDropsExactlyTheTablesMade) {
     EXPECT_EQ(set.count(), 1);
     engine->calls.clear();
     set.dropAll();
-    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"dropTable(#K5TmpTable)",
-                                                         u"dropTable(#K5TmpTable1)"}));
+    EXPECT_EQ(engine->calls, (std::vector<core::wstring>{u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
 }
 
 TEST(TempTableSet, TransactSqlTextsDropAPresentTableBeforeMakingIt) {
@@ -167,13 +168,11 @@ TEST(TempTableSet, TransactSqlTextsDropAPresentTableBeforeMakingIt) {
     TempTableSet::writeTempTableCreates(s.outer.get(), creates);
     TempTableSet::writeTempTableDrops(s.outer.get(), drops);
     EXPECT_EQ(creates,
-              (std::vector<core::wstring>{
-                  u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1",
-                  u"SELECT 1 INTO #K5TmpTable1",
-                  u"IF OBJECT_ID(N'tempdb..#K5TmpTable2') IS NOT NULL DROP TABLE #K5TmpTable2",
-                  u"SELECT 2 INTO #K5TmpTable2"}));
-    EXPECT_EQ(drops, (std::vector<core::wstring>{u"DROP TABLE #K5TmpTable1",
-                                                 u"DROP TABLE #K5TmpTable2"}));
+              (std::vector<core::wstring>{u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1",
+                                          u"SELECT 1 INTO #K5TmpTable1",
+                                          u"IF OBJECT_ID(N'tempdb..#K5TmpTable2') IS NOT NULL DROP TABLE #K5TmpTable2",
+                                          u"SELECT 2 INTO #K5TmpTable2"}));
+    EXPECT_EQ(drops, (std::vector<core::wstring>{u"DROP TABLE #K5TmpTable1", u"DROP TABLE #K5TmpTable2"}));
 }
 
 }  // namespace

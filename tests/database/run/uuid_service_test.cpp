@@ -1,5 +1,7 @@
 // The sequential UUID service: rising ids in blocks, the fallback without a generator, a failing
 // generator reported, and creation only inside the process's aggregate.
+#include "database/run/uuid_service.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "database/run/uuid_service.h"
 #include "platform/core/exception.h"
 
 using namespace korvane;
@@ -20,17 +21,14 @@ std::array<uint8_t, 16> rising_key(const uint8_t* id) {
             id[7],  id[6],  id[5],  id[4],  id[3],  id[2],  id[1], id[0]};
 }
 
-core::InterfacePtr<UuidService> make_service() {
-    return core::InterfacePtr<UuidService>(new UuidService());
-}
+core::InterfacePtr<UuidService> make_service() { return core::InterfacePtr<UuidService>(new UuidService()); }
 
 TEST(UuidService, BlocksOfRisingIds) {
     auto service = make_service();
     std::vector<uint8_t> slots(64 * 16 * 2);
     service->createUuids(64, slots.data());
     service->createUuids(64, slots.data() + 64 * 16);
-    for (size_t i = 1; i < 128; ++i)
-        EXPECT_LT(rising_key(&slots[(i - 1) * 16]), rising_key(&slots[i * 16])) << i;
+    for (size_t i = 1; i < 128; ++i) EXPECT_LT(rising_key(&slots[(i - 1) * 16]), rising_key(&slots[i * 16])) << i;
 }
 
 TEST(UuidService, CountZeroWritesNothing) {

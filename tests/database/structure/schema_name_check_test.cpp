@@ -1,8 +1,9 @@
 // Names read from a stored schema or a dump: every one must be an identifier before it reaches a
 // statement text (tables 162, fields 163, indexes 164), in nested tables and references too.
+#include "database/structure/schema_name_check.h"
+
 #include <gtest/gtest.h>
 
-#include "database/structure/schema_name_check.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 #include "schema/db_field.h"

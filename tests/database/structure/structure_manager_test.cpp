@@ -1,8 +1,9 @@
 // The structure manager serves one data file at a time: which client may claim it for which
 // engine connection, and what a claim for another data file drops.
+#include "database/structure/structure_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "database/structure/structure_manager.h"
 #include "schema/db_schema.h"
 
 namespace korvane {
@@ -12,7 +13,7 @@ namespace {
 IEngineConnection* connection(uintptr_t n) { return reinterpret_cast<IEngineConnection*>(n * 64); }
 
 class DataFileClaim : public ::testing::Test {
-  protected:
+protected:
     core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
 };
 

@@ -17,9 +17,9 @@
 #include "interfaces/rights.h"
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
-#include "platform/core/guid_text.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/structure.h"
@@ -200,7 +200,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              ASSERT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
              root->rightsTable()->removeNode(object->id());
              EXPECT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
-             EXPECT_TRUE(storage->checkRight(core::create_UUID(), right_ids::use, {})) << "an id the tree does not hold";
+             EXPECT_TRUE(storage->checkRight(core::create_UUID(), right_ids::use, {}))
+                 << "an id the tree does not hold";
          }},
         {"a value written over a file leaves a reader of the older file its whole text, and the mode",
          [&] {
@@ -273,18 +274,17 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"the same chain on a thread whose stack is too small is refused with the loader's message",
          [&] {
              const core::wstring text = subsystemChainText(md_tree_depth_limit);
-             korvane::testing::run_on_stack(
-                 size_t{192} << 10, [&] {
-                     auto root = newRoot();
-                     try {
-                         core::query_interface<core::ISerializableObject>(root.get())
-                             ->load(metadata_test::in_storage(text).get());
-                         ADD_FAILURE() << "loaded";
-                     } catch (const core::ListStreamException& e) {
-                         // Message 754, the stack's refusal ("M754" in the tests' marked table).
-                         EXPECT_EQ(e.text(), u"Brace list error: M754");
-                     }
-                 });
+             korvane::testing::run_on_stack(size_t{192} << 10, [&] {
+                 auto root = newRoot();
+                 try {
+                     core::query_interface<core::ISerializableObject>(root.get())
+                         ->load(metadata_test::in_storage(text).get());
+                     ADD_FAILURE() << "loaded";
+                 } catch (const core::ListStreamException& e) {
+                     // Message 754, the stack's refusal ("M754" in the tests' marked table).
+                     EXPECT_EQ(e.text(), u"Brace list error: M754");
+                 }
+             });
          }},
         {"a text that only begins like a password hash is a password",
          [&] {

@@ -30,10 +30,8 @@ struct SlotRow {
     size_t expected;
 };
 
-#define ROW(I, op, expected)               \
-    SlotRow {                              \
-#I, #op, slot_of(&I::op), expected \
-    }
+#define ROW(I, op, expected) \
+    SlotRow { #I, #op, slot_of(&I::op), expected }
 
 TEST(MetadataInterfaceSlots, EveryOperationSitsAtItsSlot) {
     const SlotRow rows[] = {
@@ -222,15 +220,14 @@ TEST(MetadataInterfaceSlots, EveryOperationSitsAtItsSlot) {
         ROW(core::IVTColumnRO, info, 9),
         ROW(core::IVTColumnRO, table, 10),
     };
-    for (const SlotRow& row : rows)
-        EXPECT_EQ(row.expected, row.slot) << row.interface << "::" << row.operation;
+    for (const SlotRow& row : rows) EXPECT_EQ(row.expected, row.slot) << row.interface << "::" << row.operation;
 }
 
 #undef ROW
 
 // Through its class interface an object answers the common operations as through IMDObject.
 class ClassInterfaceTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     template <class Own>
     static IMDObject* asClassInterface(IMDObject* object) {
         auto own = core::query_interface<Own>(object);
@@ -303,38 +300,32 @@ TEST_F(ClassInterfaceTest, TheClassTableBeginsWithTheCommonOperations) {
 template <class Member, class Expected>
 constexpr bool shaped = std::is_same_v<Member, Expected>;
 
-static_assert(shaped<decltype(&core::ISerializableObject::classId),
-                     const core::GUID* (core::ISerializableObject::*)()>);
-static_assert(shaped<decltype(&IEnumValue::typeId), const core::GUID* (IEnumValue::*)()>);
 static_assert(
-    shaped<decltype(&IMDObjectRefValue::getId), const core::GUID* (IMDObjectRefValue::*)()>);
+    shaped<decltype(&core::ISerializableObject::classId), const core::GUID* (core::ISerializableObject::*)()>);
+static_assert(shaped<decltype(&IEnumValue::typeId), const core::GUID* (IEnumValue::*)()>);
+static_assert(shaped<decltype(&IMDObjectRefValue::getId), const core::GUID* (IMDObjectRefValue::*)()>);
 static_assert(shaped<decltype(&IMDService::createObject),
                      void (IMDService::*)(core::InterfacePtr<IMDObject>&, const core::GUID&)>);
-static_assert(shaped<decltype(&IMDTypeProvider::typeId),
-                     core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
-static_assert(shaped<decltype(&IConfigurationMainObject::defaultRole),
-                     const core::GUID* (IConfigurationMainObject::*)()>);
-static_assert(shaped<decltype(&IConfigurationMainObject::logo),
-                     MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
+static_assert(shaped<decltype(&IMDTypeProvider::typeId), core::GUID& (IMDTypeProvider::*)(core::GUID&, int32_t)>);
+static_assert(
+    shaped<decltype(&IConfigurationMainObject::defaultRole), const core::GUID* (IConfigurationMainObject::*)()>);
+static_assert(
+    shaped<decltype(&IConfigurationMainObject::logo), MDContentOut& (IConfigurationMainObject::*)(MDContentOut&)>);
 static_assert(shaped<decltype(&IFilterObject::content), MDListOut& (IFilterObject::*)(MDListOut&)>);
 static_assert(shaped<decltype(&IStyleObject::loadContent),
                      MDContentOut& (IStyleObject::*)(MDContentOut&, const core::GUID&, bool*)>);
-static_assert(
-    shaped<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDObject::*)(MDListOut&)> ||
-    shaped<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDCommonModule::*)(MDListOut&)>);
-static_assert(
-    shaped<decltype(&IMDContent::openEntry),
-           core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
+static_assert(shaped<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDObject::*)(MDListOut&)> ||
+              shaped<decltype(&IMDCommonModule::subsystems), MDListOut& (IMDCommonModule::*)(MDListOut&)>);
+static_assert(shaped<decltype(&IMDContent::openEntry),
+                     core::InterfacePtr<core::IFile>& (IMDContent::*)(core::InterfacePtr<core::IFile>&)>);
 static_assert(shaped<decltype(&IContentOwner::owner), core::IUnknown* (IContentOwner::*)()>);
-static_assert(shaped<decltype(&IConfiguration::findObject),
-                     MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
-static_assert(shaped<decltype(&IConfiguration::typeOwner),
-                     MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
-static_assert(shaped<decltype(&IConfiguration::findStyle),
-                     MDContentOut& (IConfiguration::*)(MDContentOut&, const core::GUID&)>);
-static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> &&
-              std::is_base_of_v<IMDObject, IRoleObject> &&
-              std::is_base_of_v<IMDObject, IFilterObject> &&
-              !std::is_base_of_v<IMDObject, IConfiguration>);
+static_assert(
+    shaped<decltype(&IConfiguration::findObject), MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(
+    shaped<decltype(&IConfiguration::typeOwner), MDObjectOut& (IConfiguration::*)(MDObjectOut&, const core::GUID&)>);
+static_assert(
+    shaped<decltype(&IConfiguration::findStyle), MDContentOut& (IConfiguration::*)(MDContentOut&, const core::GUID&)>);
+static_assert(std::is_base_of_v<IMDObject, IMDCommonModule> && std::is_base_of_v<IMDObject, IRoleObject> &&
+              std::is_base_of_v<IMDObject, IFilterObject> && !std::is_base_of_v<IMDObject, IConfiguration>);
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The metadata link index over configurations with test classes of other modules: BasedOn lists
 // resolved by walks or from caches, the inverse question, users by id sets, and a second
 // configuration with the same ids beside the cached one.
+#include "metadata/classes/md_link_index.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "metadata/classes/md_link_index.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
 
@@ -37,7 +38,7 @@ std::vector<core::GUID> sorted(std::vector<core::GUID> ids) {
 }
 
 class MDLinkIndexTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_test_md_classes(service());

@@ -1,5 +1,7 @@
 // The navigation service over a real configuration, the slots other folders call, the generated
 // type's domain, and a configuration saved into and loaded from a real file infobase.
+#include "metadata/classes/md_navigator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "interfaces/table_source.h"
 #include "metadata/classes/configuration_main.h"
 #include "metadata/classes/configuration_type_domain.h"
-#include "metadata/classes/md_navigator.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/basic_local_string.h"
 #include "platform/core/class_record.h"
@@ -27,21 +28,29 @@ using test_support::slot_of;
 
 TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
-        {slot_of(&IMDObject::getId), 5},        {slot_of(&IMDObject::getPropertyById), 12},
-        {slot_of(&IMDObject::childCount), 18},  {slot_of(&IMDObject::findChild), 19},
-        {slot_of(&IMDObject::child), 20},       {slot_of(&IMDObject::name), 29},
-        {slot_of(&IMDObject::setComment), 37},  {slot_of(&IMDNavigator::fullName), 3},
-        {slot_of(&IMDNavigator::rootOf), 6},    {slot_of(&IMDNavigator::childPosition), 7},
-        {slot_of(&IMDNavigator::objectById), 8}, {slot_of(&IMDNavigator::createScriptObject), 11},
-        {slot_of(&IMDNavigator::presentationIn), 14}, {slot_of(&IMDService::findProperty), 4},
-        {slot_of(&IMDService::findEnum), 6},    {slot_of(&IMDService::enumIds), 10},
+        {slot_of(&IMDObject::getId), 5},
+        {slot_of(&IMDObject::getPropertyById), 12},
+        {slot_of(&IMDObject::childCount), 18},
+        {slot_of(&IMDObject::findChild), 19},
+        {slot_of(&IMDObject::child), 20},
+        {slot_of(&IMDObject::name), 29},
+        {slot_of(&IMDObject::setComment), 37},
+        {slot_of(&IMDNavigator::fullName), 3},
+        {slot_of(&IMDNavigator::rootOf), 6},
+        {slot_of(&IMDNavigator::childPosition), 7},
+        {slot_of(&IMDNavigator::objectById), 8},
+        {slot_of(&IMDNavigator::createScriptObject), 11},
+        {slot_of(&IMDNavigator::presentationIn), 14},
+        {slot_of(&IMDService::findProperty), 4},
+        {slot_of(&IMDService::findEnum), 6},
+        {slot_of(&IMDService::enumIds), 10},
         {slot_of(&IMDService::hasContent), 14},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].second, cases[i].first) << "case " << i;
 }
 
 class NavigatorTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     core::InterfacePtr<IMDNavigator> navigator() { return get_metadata_service(); }
 };
 
@@ -65,20 +74,17 @@ TEST_F(NavigatorTest, NamesAndSearches) {
         {first, false, "de", u"Язык1"},
         {nullptr, true, "", u""},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, nav->fullName(text, c.object, 0, c.byNames, c.code, false, false));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, nav->fullName(text, c.object, 0, c.byNames, c.code, false, false));
     EXPECT_EQ(u"Language.Язык1", nav->fullName(text, first, 0, true, "", false, true));
-    EXPECT_EQ(u"", nav->fullNameById(text, korvane::md_object_of(root.get()), core::GUID{}, 0, true,
-                                     "", false, false));
-    EXPECT_EQ(u"Язык2", nav->fullNameById(text, korvane::md_object_of(root.get()), second->id(), 0,
-                                          true, "", false, false));
+    EXPECT_EQ(u"", nav->fullNameById(text, korvane::md_object_of(root.get()), core::GUID{}, 0, true, "", false, false));
+    EXPECT_EQ(u"Язык2",
+              nav->fullNameById(text, korvane::md_object_of(root.get()), second->id(), 0, true, "", false, false));
 
-    EXPECT_EQ(first,
-              nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDLanguage));
+    EXPECT_EQ(first, nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDLanguage));
     EXPECT_EQ(nullptr, nav->childByName(korvane::md_object_of(root.get()), u"язык1", CLSID_MDRole));
-    EXPECT_EQ(
-        1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, second->id()));
-    EXPECT_EQ(
-        -1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, core::GUID{}));
+    EXPECT_EQ(1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, second->id()));
+    EXPECT_EQ(-1, nav->childPosition(korvane::md_object_of(root.get()), CLSID_MDLanguage, core::GUID{}));
     EXPECT_EQ(static_cast<IConfiguration*>(root.get()), nav->rootOf(second));
 
     EXPECT_EQ(nullptr, nav->objectById(first, second->id())) << "outside the scope";
@@ -110,7 +116,8 @@ TEST_F(NavigatorTest, PresentationInTheDefaultLanguage) {
     auto nav = navigator();
     core::wstring text;
     EXPECT_EQ(u"Язык1", nav->presentationIn(text, language, u"")) << "no default language: the empty code";
-    core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart))->setDefaultLanguage(language->id());
+    core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart))
+        ->setDefaultLanguage(language->id());
     EXPECT_EQ(u"English", nav->presentationIn(text, language, u""));
     EXPECT_EQ(u"Язык1", nav->presentationIn(text, language, u"ru"));
     // What a table source asks of its owner.
@@ -131,7 +138,7 @@ std::vector<std::string>& extension_calls() {
 
 template <char Name>
 class Extension final : public core::Implements<ITableSourceProvider> {
-  public:
+public:
     Extension() { extension_calls().push_back(std::string("make ") + Name); }
     void tableSources(core::IUnknown*, TableSourceList&) override {}
     void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
@@ -168,7 +175,7 @@ TEST(ConfigurationTypeDomain, EachExtensionOncePerFillInOrder) {
 
 // A domain source that is also an outer object: it keeps the inner object it aggregates.
 class OuterObject final : public core::Implements<core::IClassFactory> {
-  public:
+public:
     core::HRESULT createInstance(core::IUnknown*, const core::GUID&, void**) override { return core::E_NOTIMPL; }
     core::HRESULT lockServer(bool) override { return core::S_OK; }
 };
@@ -208,7 +215,7 @@ TEST(ConfigurationTypeDomain, TheRegisteredFactoryMakesAFilledDomainPerRequest) 
 
 // An extension that fails while it adds its types.
 class FailingExtension final : public core::Implements<ITableSourceProvider> {
-  public:
+public:
     void tableSources(core::IUnknown*, TableSourceList&) override {}
     void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
     void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {
@@ -234,8 +241,10 @@ TEST(ConfigurationTypeDomain, AFailingExtensionFailsTheCreation) {
 // ---- a configuration in a real file infobase ----
 
 class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
-  protected:
-    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+protected:
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        return metadata_test::connect_file_infobase(dir_.file("ib"), mode);
+    }
     infobase_test::TempDir dir_;
 };
 

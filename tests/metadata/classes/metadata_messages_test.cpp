@@ -126,8 +126,11 @@ const test_support::MessageTexts kMetadataMessages[] = {
     // Ids and trees of metadata objects, built or stored.
     {611, u"The id %s is held by another object of the configuration",
      u"Идентификатор %s уже принадлежит другому объекту конфигурации"},
-    {750, u"The stored configuration %s lists the object %s twice (in its stream \"%s\"). No right is granted until the configuration is saved again",
-     u"Сохраненная конфигурация %s указывает объект %s дважды (в ее потоке \"%s\"). Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {750,
+     u"The stored configuration %s lists the object %s twice (in its stream \"%s\"). No right is granted until the "
+     u"configuration is saved again",
+     u"Сохраненная конфигурация %s указывает объект %s дважды (в ее потоке \"%s\"). Права не предоставляются, пока "
+     u"конфигурация не будет сохранена заново"},
     {751, u"A metadata object cannot be placed below itself",
      u"Объект метаданных невозможно поместить под самого себя"},
     {752, u"A metadata tree may have at most %d levels", u"Дерево метаданных может иметь не более %d уровней"},

@@ -15,10 +15,8 @@ using namespace korvane;
 namespace {
 
 class SubsystemDepthTest : public metadata_test::MetadataTest {
-  protected:
-    core::InterfacePtr<IMDObject> newSubsystem() {
-        return md_create_object(service(), CLSID_MDSubsystem);
-    }
+protected:
+    core::InterfacePtr<IMDObject> newSubsystem() { return md_create_object(service(), CLSID_MDSubsystem); }
     // `levels` new subsystems under `parent`, each under the one before; the deepest one.
     IMDObject* addChain(IMDObject* parent, int32_t levels) {
         for (int32_t i = 0; i < levels; ++i) {
@@ -32,9 +30,7 @@ class SubsystemDepthTest : public metadata_test::MetadataTest {
     // The number of subsystems from the root's first one down its first children.
     static int32_t chainLength(IConfiguration* root) {
         int32_t length = 0;
-        for (IMDObject* s = firstSubsystem(korvane::md_object_of(root)); s != nullptr;
-             s = firstSubsystem(s))
-            ++length;
+        for (IMDObject* s = firstSubsystem(korvane::md_object_of(root)); s != nullptr; s = firstSubsystem(s)) ++length;
         return length;
     }
     static core::wstring saved(IMDObject* object) {
@@ -55,16 +51,15 @@ TEST_F(SubsystemDepthTest, TheOperationsBuildNoTreeDeeperThanTheLimit) {
         std::function<void()> step;
         const char16_t* message;  // the marked text: 752 with the limit, or 751
     };
-    IMDObject* above = md_levels_above(deepest) > 2
-                           ? firstSubsystem(firstSubsystem(korvane::md_object_of(root.get())))
-                           : nullptr;
+    IMDObject* above =
+        md_levels_above(deepest) > 2 ? firstSubsystem(firstSubsystem(korvane::md_object_of(root.get()))) : nullptr;
     core::InterfacePtr<IMDObject> pair = newSubsystem();
     addChain(pair.get(), 1);  // a subsystem with one below it: two levels
     const Case refused[] = {
         {"a level below the deepest", [&] { deepest->addChild(newSubsystem().get()); }, u"M752 1000"},
         {"inserted below the deepest", [&] { deepest->insertChild(0, newSubsystem().get()); }, u"M752 1000"},
-        {"two levels below the level above the deepest",
-         [&] { deepest->getOwner()->owner()->addChild(pair.get()); }, u"M752 1000"},
+        {"two levels below the level above the deepest", [&] { deepest->getOwner()->owner()->addChild(pair.get()); },
+         u"M752 1000"},
         {"an object below itself", [&] { deepest->addChild(deepest); }, u"M751"},
         {"an object below one under it", [&] { deepest->addChild(above); }, u"M751"},
     };

@@ -15,7 +15,7 @@ using metadata_test::out_storage;
 namespace {
 
 class TopLevelBlocksTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     static core::wstring saved(IMDObject* object) {
         auto out = out_storage();
         core::query_interface<core::ISerializableObject>(object)->save(out.get());
@@ -50,8 +50,7 @@ TEST_F(TopLevelBlocksTest, EveryVersionReadsAndTheCurrentOneIsWritten) {
     // A reference list and the empty list.
     const core::wstring L = list_block({core::make_guid("{00000000-0000-0000-0000-000000000002}")});
     const core::wstring E = list_block({});
-    const core::wstring subsystemEntry =
-        u"1,{" + core::ListOutStream::guidText(CLSID_MDSubsystem) + u",0}}";
+    const core::wstring subsystemEntry = u"1,{" + core::ListOutStream::guidText(CLSID_MDSubsystem) + u",0}}";
     const BlockCase cases[] = {
         {"CommonModule 0", CLSID_MDCommonModule, u"{{3," + C + u"," + L + u",false,true,true},0}",
          u"{{0," + C + u",true,{9}," + L + u"},0}", u"{{3," + C + u"," + L + u",true,false,false},0}"},
@@ -67,8 +66,7 @@ TEST_F(TopLevelBlocksTest, EveryVersionReadsAndTheCurrentOneIsWritten) {
          u"{{3," + C + u",3," + L + u"},0}"},
         {"CommonTemplate 3", CLSID_MDCommonTemplate, u"", u"{{3," + C + u",1," + L + u",9},0}",
          u"{{3," + C + u",1," + L + u"},0}"},
-        {"Template 0", CLSID_MDTemplate, u"{{2,3," + C + u"},0}", u"{{0,{5}," + C + u"},0}",
-         u"{{2,3," + C + u"},0}"},
+        {"Template 0", CLSID_MDTemplate, u"{{2,3," + C + u"},0}", u"{{0,{5}," + C + u"},0}", u"{{2,3," + C + u"},0}"},
         {"Template 1", CLSID_MDTemplate, u"", u"{{1,2,{5}," + C + u"},0}", u"{{2,2," + C + u"},0}"},
         {"Template 2", CLSID_MDTemplate, u"", u"{{2,1," + C + u",\"more\"},0}", u"{{2,1," + C + u"},0}"},
         {"Interface 0", CLSID_MDInterface, u"{{3,true," + C + u"," + L + u"},0}", u"{{0,{5}," + C + u"},0}",
@@ -114,8 +112,9 @@ TEST_F(TopLevelBlocksTest, EveryVersionReadsAndTheCurrentOneIsWritten) {
 }
 
 TEST_F(TopLevelBlocksTest, TreeBlocksOfTopLevelObjectsHaveNoChildren) {
-    const core::GUID classes[] = {CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate, CLSID_MDInterface,
-                                  CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture, CLSID_MDRole};
+    const core::GUID classes[] = {
+        CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate,      CLSID_MDInterface,
+        CLSID_MDStyleElement, CLSID_MDStyle,          CLSID_MDCommonPicture, CLSID_MDRole};
     for (const core::GUID& classId : classes) {
         auto object = md_create_object(service(), classId);
         auto tree = core::query_interface<IMDTreePersist>(object.get());

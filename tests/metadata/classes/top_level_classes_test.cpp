@@ -26,7 +26,7 @@ using metadata_test::out_storage;
 namespace {
 
 class TopLevelClassesTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     // The object's Subsytems property as a list.
     static core::InterfacePtr<IMDRefList> subsystemsOf(IMDObject* object) {
         core::Value value;
@@ -60,85 +60,156 @@ TEST_F(TopLevelClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) 
     const std::vector<core::GUID> separately{stored_separately};
     // Language, Subsystem, StyleElement, Style, CommonPicture, Interface, Role, CommonTemplate,
     // Filter, CommonModule: the children of the main part, which the root forwards.
-    const std::vector<core::GUID> top_level{
-        core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}"),
-        core::make_guid("{37F2FA9A-B276-11D4-9435-004095E12FC7}"),
-        core::make_guid("{58848766-36EA-4076-8800-E91EB49590D7}"),
-        core::make_guid("{3E5404AF-6EF8-4C73-AD11-91BD2DFAC4C8}"),
-        core::make_guid("{7DCD43D9-ACA5-4926-B549-1842E6A4E8CF}"),
-        core::make_guid("{39BDDF6A-0C3C-452B-921C-D99CFA1C2F1B}"),
-        core::make_guid("{09736B02-9CAC-4E3F-B4F7-D3E9576AB948}"),
-        core::make_guid("{0C89C792-16C3-11D5-B96B-0050BAE0A95D}"),
-        core::make_guid("{3E7BFCC0-067D-11D6-A3C7-0050BAE0A776}"),
-        core::make_guid("{0FE48980-252D-11D6-A3C7-0050BAE0A776}")};
+    const std::vector<core::GUID> top_level{core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}"),
+                                            core::make_guid("{37F2FA9A-B276-11D4-9435-004095E12FC7}"),
+                                            core::make_guid("{58848766-36EA-4076-8800-E91EB49590D7}"),
+                                            core::make_guid("{3E5404AF-6EF8-4C73-AD11-91BD2DFAC4C8}"),
+                                            core::make_guid("{7DCD43D9-ACA5-4926-B549-1842E6A4E8CF}"),
+                                            core::make_guid("{39BDDF6A-0C3C-452B-921C-D99CFA1C2F1B}"),
+                                            core::make_guid("{09736B02-9CAC-4E3F-B4F7-D3E9576AB948}"),
+                                            core::make_guid("{0C89C792-16C3-11D5-B96B-0050BAE0A95D}"),
+                                            core::make_guid("{3E7BFCC0-067D-11D6-A3C7-0050BAE0A776}"),
+                                            core::make_guid("{0FE48980-252D-11D6-A3C7-0050BAE0A776}")};
     // The main part's own properties in their list order (from position 3): BuiltInLanguageVariant,
     // DefaultStyle, DefaultLanguage, DefaultInerface, DefaultRole, BriefInformation,
     // DetailedInformation, Logo, Splash, Vendor, Version, ParentConfigurations, ApplicationModule,
     // ExternalConnectionModule, IncludeHelpInContents, Help.
-    const std::vector<core::GUID> main_properties{
-        core::make_guid("{2B144FD9-4AB7-4F9E-A5A9-753D43A9840E}"),
-        core::make_guid("{AC8F7099-E6C4-4A11-AA97-26105D03CFBC}"),
-        core::make_guid("{15E3462B-BC9B-40CD-9D9F-DC0922F84560}"),
-        core::make_guid("{4C4A88C2-CE59-4124-9369-DDCACCC05740}"),
-        core::make_guid("{F6CDB7FB-DAB4-4699-A22E-FEAC3E4A2CAE}"),
-        core::make_guid("{12FCE844-EAC7-4413-8235-19256A766F21}"),
-        core::make_guid("{A91A4A6E-0268-4EE2-B48C-9986C8C1DBD9}"),
-        core::make_guid("{3035A9DB-D6B2-450E-8B22-4430577F8DAB}"),
-        core::make_guid("{D98A8E01-7219-41CE-9F23-DADA0860B9BF}"),
-        core::make_guid("{C5F8BC62-5534-499E-AC1A-D7D043DF2A9E}"),
-        core::make_guid("{B8C86B25-2E11-4BE1-9CD3-9A9CD6AE0F7A}"),
-        core::make_guid("{75C3042F-989A-47E4-A142-37A2E1B93F12}"),
-        core::make_guid("{A78D9CE3-4E0C-48D5-9863-AE7342EEDF94}"),
-        core::make_guid("{A4A9C1E2-1E54-4C7F-AF06-4CA341198FAC}"),
-        core::make_guid("{1F2B167A-25FE-4F47-8710-933567DFA7D9}"),
-        core::make_guid("{038B5C85-FB1C-4082-9C4C-E69F8928BF3A}")};
+    const std::vector<core::GUID> main_properties{core::make_guid("{2B144FD9-4AB7-4F9E-A5A9-753D43A9840E}"),
+                                                  core::make_guid("{AC8F7099-E6C4-4A11-AA97-26105D03CFBC}"),
+                                                  core::make_guid("{15E3462B-BC9B-40CD-9D9F-DC0922F84560}"),
+                                                  core::make_guid("{4C4A88C2-CE59-4124-9369-DDCACCC05740}"),
+                                                  core::make_guid("{F6CDB7FB-DAB4-4699-A22E-FEAC3E4A2CAE}"),
+                                                  core::make_guid("{12FCE844-EAC7-4413-8235-19256A766F21}"),
+                                                  core::make_guid("{A91A4A6E-0268-4EE2-B48C-9986C8C1DBD9}"),
+                                                  core::make_guid("{3035A9DB-D6B2-450E-8B22-4430577F8DAB}"),
+                                                  core::make_guid("{D98A8E01-7219-41CE-9F23-DADA0860B9BF}"),
+                                                  core::make_guid("{C5F8BC62-5534-499E-AC1A-D7D043DF2A9E}"),
+                                                  core::make_guid("{B8C86B25-2E11-4BE1-9CD3-9A9CD6AE0F7A}"),
+                                                  core::make_guid("{75C3042F-989A-47E4-A142-37A2E1B93F12}"),
+                                                  core::make_guid("{A78D9CE3-4E0C-48D5-9863-AE7342EEDF94}"),
+                                                  core::make_guid("{A4A9C1E2-1E54-4C7F-AF06-4CA341198FAC}"),
+                                                  core::make_guid("{1F2B167A-25FE-4F47-8710-933567DFA7D9}"),
+                                                  core::make_guid("{038B5C85-FB1C-4082-9C4C-E69F8928BF3A}")};
     const auto with_ordinals = [](const std::vector<core::GUID>& ids, const std::vector<int32_t>& ordinals) {
         std::vector<std::pair<core::GUID, int32_t>> out;
         for (size_t i = 0; i < ids.size() && i < ordinals.size(); ++i) out.emplace_back(ids[i], ordinals[i]);
         return out;
     };
     const DescriptorCase cases[] = {
-        {"CommonModule", CLSID_MDCommonModule, {u"CommonModule", u"ОбщийМодуль"}, {u"CommonModules", u"ОбщиеМодули"},
-         5027, 5028,
-         {{md_property::subsystems, 3}, {common_module_property::module, 4}, {common_module_property::client, 5},
-          {common_module_property::server, 6}, {common_module_property::external_connection, 7}},
-         {}, separately},
-        {"CommonTemplate", CLSID_MDCommonTemplate, {u"CommonTemplate", u"ОбщийМакет"},
-         {u"CommonTemplates", u"ОбщиеМакеты"}, 529, 530,
+        {"CommonModule",
+         CLSID_MDCommonModule,
+         {u"CommonModule", u"ОбщийМодуль"},
+         {u"CommonModules", u"ОбщиеМодули"},
+         5027,
+         5028,
+         {{md_property::subsystems, 3},
+          {common_module_property::module, 4},
+          {common_module_property::client, 5},
+          {common_module_property::server, 6},
+          {common_module_property::external_connection, 7}},
+         {},
+         separately},
+        {"CommonTemplate",
+         CLSID_MDCommonTemplate,
+         {u"CommonTemplate", u"ОбщийМакет"},
+         {u"CommonTemplates", u"ОбщиеМакеты"},
+         529,
+         530,
          {{md_property::subsystems, 3}, {template_property::template_type, 5}, {template_property::document, 4}},
-         {}, separately},
-        {"Template", CLSID_MDTemplate, {u"Template", u"Макет"}, {u"Templates", u"Макеты"}, 50, 56,
-         {{template_property::template_type, 4}, {template_property::document, 3}}, {}, separately},
-        {"Interface", CLSID_MDInterface, {u"Interface", u"Интерфейс"}, {u"Interfaces", u"Интерфейсы"}, 172, 173,
+         {},
+         separately},
+        {"Template",
+         CLSID_MDTemplate,
+         {u"Template", u"Макет"},
+         {u"Templates", u"Макеты"},
+         50,
+         56,
+         {{template_property::template_type, 4}, {template_property::document, 3}},
+         {},
+         separately},
+        {"Interface",
+         CLSID_MDInterface,
+         {u"Interface", u"Интерфейс"},
+         {u"Interfaces", u"Интерфейсы"},
+         172,
+         173,
          {{interface_property::description, 3}, {interface_property::switchable, 4}, {md_property::subsystems, 5}},
-         {}, {interface_like, rights_object, stored_separately}},
-        {"StyleElement", CLSID_MDStyleElement, {u"StyleElement", u"ЭлементСтиля"},
-         {u"StyleElements", u"ЭлементыСтиля"}, 39, 58,
-         {{style_property::element_type, 3}, {md_property::subsystems, 4}}, {}, separately},
-        {"Style", CLSID_MDStyle, {u"Style", u"Стиль"}, {u"Styles", u"Стили"}, 40, 59,
-         {{style_property::style, 3}, {md_property::subsystems, 4}}, {}, separately},
-        {"CommonPicture", CLSID_MDCommonPicture, {u"CommonPicture", u"ОбщаяКартинка"},
-         {u"CommonPictures", u"ОбщиеКартинки"}, 52, 57,
-         {{style_property::picture, 3}, {md_property::subsystems, 4}}, {}, separately},
-        {"Role", CLSID_MDRole, {u"Role", u"Роль"}, {u"Roles", u"Роли"}, 514, 515,
-         {{role_property::rights, 3}, {md_property::subsystems, 4}}, {}, separately},
-        {"Subsystem", CLSID_MDSubsystem, {u"Subsystem", u"Подсистема"}, {u"Subsystems", u"Подсистемы"}, 5, 63,
+         {},
+         {interface_like, rights_object, stored_separately}},
+        {"StyleElement",
+         CLSID_MDStyleElement,
+         {u"StyleElement", u"ЭлементСтиля"},
+         {u"StyleElements", u"ЭлементыСтиля"},
+         39,
+         58,
+         {{style_property::element_type, 3}, {md_property::subsystems, 4}},
+         {},
+         separately},
+        {"Style",
+         CLSID_MDStyle,
+         {u"Style", u"Стиль"},
+         {u"Styles", u"Стили"},
+         40,
+         59,
+         {{style_property::style, 3}, {md_property::subsystems, 4}},
+         {},
+         separately},
+        {"CommonPicture",
+         CLSID_MDCommonPicture,
+         {u"CommonPicture", u"ОбщаяКартинка"},
+         {u"CommonPictures", u"ОбщиеКартинки"},
+         52,
+         57,
+         {{style_property::picture, 3}, {md_property::subsystems, 4}},
+         {},
+         separately},
+        {"Role",
+         CLSID_MDRole,
+         {u"Role", u"Роль"},
+         {u"Roles", u"Роли"},
+         514,
+         515,
+         {{role_property::rights, 3}, {md_property::subsystems, 4}},
+         {},
+         separately},
+        {"Subsystem",
+         CLSID_MDSubsystem,
+         {u"Subsystem", u"Подсистема"},
+         {u"Subsystems", u"Подсистемы"},
+         5,
+         63,
          {{core::make_guid("{1F2B167A-25FE-4F47-8710-933567DFA7D9}"), 4},
           {core::make_guid("{038B5C85-FB1C-4082-9C4C-E69F8928BF3A}"), 3}},
-         {CLSID_MDSubsystem}, {}},
-        {"Language", core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}"), {u"Language", u"Язык"},
-         {u"Languages", u"Языки"}, 4, 62, {{core::make_guid("{4B2A2BCF-A845-41BA-A03D-05B09A2C6C11}"), 3}}, {},
+         {CLSID_MDSubsystem},
+         {}},
+        {"Language",
+         core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}"),
+         {u"Language", u"Язык"},
+         {u"Languages", u"Языки"},
+         4,
+         62,
+         {{core::make_guid("{4B2A2BCF-A845-41BA-A03D-05B09A2C6C11}"), 3}},
+         {},
          separately},
         // The configuration's main part: no names or presentations, its properties out of ordinal
         // order (ordinal 3, Password, has no GUID), the ten top-level classes as its children.
-        {"ConfigurationMain", core::make_guid("{9CD510CD-ABFC-11D4-9434-004095E12FC7}"), {u"", u""}, {u"", u""}, 0, 0,
+        {"ConfigurationMain",
+         core::make_guid("{9CD510CD-ABFC-11D4-9434-004095E12FC7}"),
+         {u"", u""},
+         {u"", u""},
+         0,
+         0,
          with_ordinals(main_properties, {4, 12, 13, 14, 15, 6, 5, 7, 8, 9, 10, 11, 16, 17, 19, 18}),
          top_level,
          {core::make_guid("{C2EAB8A4-FDBD-42E9-91D9-A07174F97DE8}")}},
         // The configuration root: the main part's properties and child classes, an ordinal being
         // the property's position.
-        {"Configuration", core::make_guid("{CF4ABEAB-37B2-11D4-940F-008048DA11F9}"), {u"Configuration", u"Конфигурация"},
-         {u"Configurations", u"Конфигурации"}, 1, 1,
+        {"Configuration",
+         core::make_guid("{CF4ABEAB-37B2-11D4-940F-008048DA11F9}"),
+         {u"Configuration", u"Конфигурация"},
+         {u"Configurations", u"Конфигурации"},
+         1,
+         1,
          with_ordinals(main_properties, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}),
          top_level,
          {interface_like, rights_object, stored_separately}},
@@ -179,9 +250,8 @@ TEST_F(TopLevelClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) 
 }
 
 TEST_F(TopLevelClassesTest, OnlyInterfaceDeclaresRights) {
-    const core::GUID classes[] = {CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate,
-                                  CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture,
-                                  CLSID_MDRole, CLSID_MDSubsystem};
+    const core::GUID classes[] = {CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate, CLSID_MDStyleElement,
+                                  CLSID_MDStyle,        CLSID_MDCommonPicture,  CLSID_MDRole,     CLSID_MDSubsystem};
     for (const core::GUID& classId : classes)
         EXPECT_FALSE(core::query_interface<IMDRightsProvider>(service()->findClass(classId)))
             << core::to_utf8(core::to_string(classId));
@@ -196,9 +266,12 @@ struct ListedCase {
     bool attachFills;       // attach fills an empty list
 };
 const ListedCase listed_cases[] = {
-    {"CommonModule", CLSID_MDCommonModule, true, false}, {"CommonTemplate", CLSID_MDCommonTemplate, true, false},
-    {"Interface", CLSID_MDInterface, true, false},       {"StyleElement", CLSID_MDStyleElement, false, true},
-    {"Style", CLSID_MDStyle, false, true},               {"CommonPicture", CLSID_MDCommonPicture, false, true},
+    {"CommonModule", CLSID_MDCommonModule, true, false},
+    {"CommonTemplate", CLSID_MDCommonTemplate, true, false},
+    {"Interface", CLSID_MDInterface, true, false},
+    {"StyleElement", CLSID_MDStyleElement, false, true},
+    {"Style", CLSID_MDStyle, false, true},
+    {"CommonPicture", CLSID_MDCommonPicture, false, true},
     {"Role", CLSID_MDRole, true, false},
 };
 
@@ -283,10 +356,14 @@ struct ContentCase {
     int32_t ordinal;
 };
 const ContentCase content_cases[] = {
-    {"CommonModule Module", CLSID_MDCommonModule, 4}, {"CommonTemplate Template", CLSID_MDCommonTemplate, 4},
-    {"Template Template", CLSID_MDTemplate, 3},       {"Interface Interface", CLSID_MDInterface, 3},
-    {"Style Style", CLSID_MDStyle, 3},                {"Role Rights", CLSID_MDRole, 3},
-    {"Subsystem Help", CLSID_MDSubsystem, 3},         {"CommonPicture Picture", CLSID_MDCommonPicture, 3},
+    {"CommonModule Module", CLSID_MDCommonModule, 4},
+    {"CommonTemplate Template", CLSID_MDCommonTemplate, 4},
+    {"Template Template", CLSID_MDTemplate, 3},
+    {"Interface Interface", CLSID_MDInterface, 3},
+    {"Style Style", CLSID_MDStyle, 3},
+    {"Role Rights", CLSID_MDRole, 3},
+    {"Subsystem Help", CLSID_MDSubsystem, 3},
+    {"CommonPicture Picture", CLSID_MDCommonPicture, 3},
 };
 
 TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
@@ -360,7 +437,8 @@ TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
     EXPECT_TRUE(picture->isModified());
     core::Value now;
     picture->getProperty(3, now);
-    EXPECT_EQ(u"{00000000-0000-0000-0000-0000000000B1}.0", korvane::testing::entry_name(now.getObject<IMDContent>()->url()));
+    EXPECT_EQ(u"{00000000-0000-0000-0000-0000000000B1}.0",
+              korvane::testing::entry_name(now.getObject<IMDContent>()->url()));
 }
 
 TEST_F(TopLevelClassesTest, OrdinalsPastTheClassAreRefused) {
@@ -408,8 +486,7 @@ TEST_F(TopLevelClassesTest, EnumerationPropertiesReadTheirFirstValue) {
         EXPECT_FALSE(object->setPropertyById(c.propertyId, core::Value(1)));
         EXPECT_FALSE(object->isModified());
     }
-    auto element = core::query_interface<IStyleElementObject>(
-        md_create_object(service(), CLSID_MDStyleElement).get());
+    auto element = core::query_interface<IStyleElementObject>(md_create_object(service(), CLSID_MDStyleElement).get());
     element->setElementType(2);
     EXPECT_EQ(2, element->elementType());
 }

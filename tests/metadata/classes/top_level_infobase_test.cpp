@@ -21,8 +21,8 @@
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
-#include "interfaces/engine_connection.h"
 #include "infobase/infobase_test_support.h"
+#include "interfaces/engine_connection.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_script_object.h"
@@ -31,12 +31,12 @@
 #include "metadata/core/md_content_object.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
-#include "platform/core/guid_text.h"
-#include "platform/core/lock_rank.h"
-#include "platform/core/icontext.h"
 #include "platform/core/container_file.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/icontext.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/uuid.h"
@@ -52,7 +52,7 @@ namespace {
 inline constexpr core::GUID CLSID_TestText = core::make_guid("{6A1D0001-0000-4000-8000-0000000000A0}");
 // A content object of the test: the storage keeps it as the entry's object and saves it again.
 class TestText final : public ContentObject<core::ISerializableObject> {
-  public:
+public:
     core::wstring text;
     const core::GUID* classId() override { return &CLSID_TestText; }
     void save(core::IOutPersistenceStorage* storage) override {
@@ -161,7 +161,7 @@ std::vector<Damage> damages_of(size_t size, size_t stride, size_t seed) {
 }
 
 class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_test_md_classes(service());
@@ -175,7 +175,9 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         infobase_ = nullptr;
         ValuesTest::TearDown();
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        return metadata_test::connect_file_infobase(dir_.file("ib"), mode);
+    }
     // A second storage over the open infobase's "Config" and "ConfigSave", opened in `mode` (1 to
     // write, 2 to write the whole configuration anew), as a designer's writer is.
     core::InterfacePtr<IConfigStorage> writerOf(IInfoBase* infoBase, int32_t mode) {
@@ -338,7 +340,8 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
 
     // The users file as the "Params" storage of the infobase holds it.
     std::string usersFile() {
-        auto infoBase = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
+        auto infoBase =
+            InfoBaseService::connectFile(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
         StoredFileContent content;
         EXPECT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
         return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
@@ -389,7 +392,8 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     static_cast<TestText*>(core::query_interface<core::ISerializableObject>(text.get()).get())->text = u"Процедура";
     EXPECT_TRUE(core::query_interface<IMDCommonModule>(module)->saveContent());
     std::vector<std::pair<core::GUID, core::wstring>> identity;
-    for (const Kept& k : kept) identity.emplace_back(k.object->id(), k.contentOrdinal >= 0 ? keyOf(k.object, k.contentOrdinal) : u"");
+    for (const Kept& k : kept)
+        identity.emplace_back(k.object->id(), k.contentOrdinal >= 0 ? keyOf(k.object, k.contentOrdinal) : u"");
     writer->saveAll(true);
     writer->commitNew();
     writer = nullptr;
@@ -433,8 +437,8 @@ TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
         if (c.configurationOpened) infoBase->openConfiguration();
         // The kept manager is handed out as it is: nothing before a reload.
         EXPECT_FALSE(infoBase->userMngr());
-        const std::vector<std::function<void()>> operations = {
-            [&] { infoBase->reloadUserMngr(); }, [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+        const std::vector<std::function<void()>> operations = {[&] { infoBase->reloadUserMngr(); },
+                                                               [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
         for (size_t i = 0; i < operations.size(); ++i) {
             if (c.administrator) {
                 EXPECT_NO_THROW(operations[i]()) << "operation " << i;
@@ -490,8 +494,8 @@ TEST_F(TopLevelInInfoBaseTest, IbtoolUsersIsAnAdministratorsTool) {
         Command command;
         const char* password;
     };
-    for (const AdminStep& step : {AdminStep{commands[1], "pw"}, AdminStep{commands[2], "pw"},
-                                  AdminStep{{{"delete", "boris"}, ""}, "new"}}) {
+    for (const AdminStep& step :
+         {AdminStep{commands[1], "pw"}, AdminStep{commands[2], "pw"}, AdminStep{{{"delete", "boris"}, ""}, "new"}}) {
         const Command& command = step.command;
         SCOPED_TRACE("anna " + command.args[0]);
         const auto run = tool("anna", command.args, step.password + std::string("\n") + command.input);
@@ -519,9 +523,10 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
         const char* name;
         Damage damage;
     };
-    for (const Case& c : {Case{"the tree stream gone", Damage::treeGone}, Case{"the roles' streams gone", Damage::rolesGone},
-                          Case{"the tree stream damaged", Damage::treeDamaged},
-                          Case{"the tree lists a role twice", Damage::treeTwice}}) {
+    for (const Case& c :
+         {Case{"the tree stream gone", Damage::treeGone}, Case{"the roles' streams gone", Damage::rolesGone},
+          Case{"the tree stream damaged", Damage::treeDamaged},
+          Case{"the tree lists a role twice", Damage::treeTwice}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.file("ib"));
         makeAdminsAndClerks();
@@ -596,8 +601,8 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
         ASSERT_FALSE(before.empty());
         const std::string ib = dir_.file("ib");
         for (const char* user : {"anna", "boris"})
-            for (const std::vector<std::string>& command : {std::vector<std::string>{"delete", "anna"},
-                                                            std::vector<std::string>{"list"}}) {
+            for (const std::vector<std::string>& command :
+                 {std::vector<std::string>{"delete", "anna"}, std::vector<std::string>{"list"}}) {
                 SCOPED_TRACE(std::string(user) + " " + command.front());
                 std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
                 args.insert(args.end(), command.begin(), command.end());
@@ -615,8 +620,8 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
             c.damage == Damage::treeDamaged
                 ? core::format_message(612, {core::to_string(configurationId_), gone.front(), damagedTreeError})
             : c.damage == Damage::treeTwice
-                ? core::format_message(750, {core::to_string(configurationId_), core::to_string(roles[0]),
-                                             core::to_string(roles[0])})
+                ? core::format_message(
+                      750, {core::to_string(configurationId_), core::to_string(roles[0]), core::to_string(roles[0])})
                 : core::format_message(610, {core::to_string(configurationId_), gone.front()});
         expectEveryRightsCheckRefused(*infoBase, right_ids::administration, refusal);
     }
@@ -643,9 +648,10 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const char* name;
         Damage damage;
     };
-    for (const Case& c : {Case{"the metadata entry gone", Damage::entryGone}, Case{"the root stream gone", Damage::rootGone},
-                          Case{"the roles list names an unknown class", Damage::roleClassUnknown},
-                          Case{"a role's stream holds another id", Damage::roleMoved}}) {
+    for (const Case& c :
+         {Case{"the metadata entry gone", Damage::entryGone}, Case{"the root stream gone", Damage::rootGone},
+          Case{"the roles list names an unknown class", Damage::roleClassUnknown},
+          Case{"a role's stream holds another id", Damage::roleMoved}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.file("ib"));
         makeAdminsAndClerks();
@@ -679,12 +685,12 @@ TEST_F(TopLevelInInfoBaseTest, DamagesThatLoseTheRolesAreRefusedNamingTheConfigu
         const core::wstring tail = u". No right is granted until the configuration is saved again";
         // The roles list of an unknown class is skipped with its roles: the first of them is missed.
         const core::GUID missed = c.damage == Damage::roleMoved ? clerks : admins;
-        const core::wstring message =
-            c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
-                ? u"The stored configuration " + configuration + u" cannot be read: its role " + core::to_string(missed) +
-                      u" did not load" + tail
-                : u"The stored configuration " + configuration + u" cannot be read: the \"metadata\" entry does not hold it" +
-                      tail;
+        const core::wstring message = c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
+                                          ? u"The stored configuration " + configuration +
+                                                u" cannot be read: its role " + core::to_string(missed) +
+                                                u" did not load" + tail
+                                          : u"The stored configuration " + configuration +
+                                                u" cannot be read: the \"metadata\" entry does not hold it" + tail;
         const core::wstring refusal = c.damage == Damage::roleClassUnknown || c.damage == Damage::roleMoved
                                           ? core::format_message(614, {configuration, core::to_string(missed)})
                                           : core::format_message(613, {configuration});
@@ -722,7 +728,8 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
             infoBase->logIn(u"anna", u"pw");
             infoBase->reloadUserMngr();
             std::vector<InfoBaseUser> users = infoBase->userMngr()->readAll();
-            std::stable_partition(users.begin(), users.end(), [](const InfoBaseUser& user) { return user.name != u"anna"; });
+            std::stable_partition(users.begin(), users.end(),
+                                  [](const InfoBaseUser& user) { return user.name != u"anna"; });
             for (InfoBaseUser& user : users) {
                 user.roles.clear();
                 infoBase->userMngr()->write(user);
@@ -748,11 +755,15 @@ TEST_F(TopLevelInInfoBaseTest, RolesThatUsersNameAndTheConfigurationLostAreRefus
         const std::string tail = ". No right is granted until the configuration is saved again";
         const std::string message =
             c.damage == Damage::treeStreamRemoved
-                ? "The stored configuration " + named + " cannot be read: its stream \"" + named + "\" is missing" + tail
+                ? "The stored configuration " + named + " cannot be read: its stream \"" + named + "\" is missing" +
+                      tail
             : c.usersNameRoles
-                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold" + tail
-                : "The stored configuration \"Config\" cannot be read: its entry \"{11111111-0000-0000-0000-000000000011}.0\" "
-                  "remains, but \"versions\" records no configuration" + tail;
+                ? "The stored configuration \"Config\" cannot be read: its users name roles that it does not hold" +
+                      tail
+                : "The stored configuration \"Config\" cannot be read: its entry "
+                  "\"{11111111-0000-0000-0000-000000000011}.0\" "
+                  "remains, but \"versions\" records no configuration" +
+                      tail;
         expectUsersToolRefused(ib, {"anna", "boris", "carla"}, message);
     }
 }
@@ -791,12 +802,7 @@ void rewrite_versions(IEngineConnection& engine, VersionsForm form) {
 // writer stores a new configuration, and the entries of the lost roles remain); both rows deleted.
 TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothing) {
     const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
-    enum class Damage {
-        metadataRowGone,
-        rootStreamGone,
-        treeRemovedByWriter,
-        versionsAndMetadataGone
-    };
+    enum class Damage { metadataRowGone, rootStreamGone, treeRemovedByWriter, versionsAndMetadataGone };
     struct Case {
         const char* name;
         VersionsForm versions;
@@ -805,22 +811,18 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         unsigned message;  // 615 users name roles, 618 an entry remains, 619 an entry of no object
     };
     const Case cases[] = {
-        {"versions without its record, metadata row gone", VersionsForm::withoutRecord,
-         Damage::metadataRowGone, true, 615},
-        {"versions without its record, root stream gone", VersionsForm::withoutRecord,
-         Damage::rootStreamGone, true, 615},
-        {"the record's tag flipped, metadata row gone", VersionsForm::tagFlipped,
-         Damage::metadataRowGone, true, 615},
-        {"the record's tag flipped, root stream gone", VersionsForm::tagFlipped,
-         Damage::rootStreamGone, true, 615},
-        {"versions without its record, metadata row gone, no user names a role",
-         VersionsForm::withoutRecord, Damage::metadataRowGone, false, 618},
-        {"tree stream removed by the writer, nothing read first", VersionsForm::asSaved,
-         Damage::treeRemovedByWriter, true, 619},
-        {"versions and metadata rows deleted", VersionsForm::asSaved,
-         Damage::versionsAndMetadataGone, true, 615},
-        {"both rows deleted, no user names a role", VersionsForm::asSaved,
-         Damage::versionsAndMetadataGone, false, 618},
+        {"versions without its record, metadata row gone", VersionsForm::withoutRecord, Damage::metadataRowGone, true,
+         615},
+        {"versions without its record, root stream gone", VersionsForm::withoutRecord, Damage::rootStreamGone, true,
+         615},
+        {"the record's tag flipped, metadata row gone", VersionsForm::tagFlipped, Damage::metadataRowGone, true, 615},
+        {"the record's tag flipped, root stream gone", VersionsForm::tagFlipped, Damage::rootStreamGone, true, 615},
+        {"versions without its record, metadata row gone, no user names a role", VersionsForm::withoutRecord,
+         Damage::metadataRowGone, false, 618},
+        {"tree stream removed by the writer, nothing read first", VersionsForm::asSaved, Damage::treeRemovedByWriter,
+         true, 619},
+        {"versions and metadata rows deleted", VersionsForm::asSaved, Damage::versionsAndMetadataGone, true, 615},
+        {"both rows deleted, no user names a role", VersionsForm::asSaved, Damage::versionsAndMetadataGone, false, 618},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -837,9 +839,8 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
                 // The administrator takes every role away, her own last.
                 infoBase->reloadUserMngr();
                 std::vector<InfoBaseUser> users = infoBase->userMngr()->readAll();
-                std::stable_partition(users.begin(), users.end(), [](const InfoBaseUser& user) {
-                    return user.name != u"anna";
-                });
+                std::stable_partition(users.begin(), users.end(),
+                                      [](const InfoBaseUser& user) { return user.name != u"anna"; });
                 for (InfoBaseUser& user : users) {
                     user.roles.clear();
                     infoBase->userMngr()->write(user);
@@ -848,20 +849,17 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         }
         core::GUID storedNow{};
         {
-            auto connection =
-                InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+            auto connection = InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
             IEngineConnection* engine = connection->storage();
             rewrite_versions(*engine, c.versions);
             if (c.damage == Damage::metadataRowGone || c.damage == Damage::versionsAndMetadataGone)
                 engine->removeFiles(u"Config", u"metadata", {});
-            if (c.damage == Damage::versionsAndMetadataGone)
-                engine->removeFiles(u"Config", u"versions", {});
+            if (c.damage == Damage::versionsAndMetadataGone) engine->removeFiles(u"Config", u"versions", {});
             if (c.damage == Damage::rootStreamGone) {
                 StoredFileContent content;
                 ASSERT_TRUE(engine->readFile(u"Config", u"metadata", content));
-                const std::string entry = packed(
-                    with_stream(unpacked(std::string(content.data->begin(), content.data->end())),
-                                u"root", std::nullopt));
+                const std::string entry = packed(with_stream(
+                    unpacked(std::string(content.data->begin(), content.data->end())), u"root", std::nullopt));
                 engine->removeFiles(u"Config", u"metadata", {});
                 engine->createFile(u"Config", u"metadata");
                 engine->setFileProperty(u"Config", u"metadata", file_property_content, entry.data(),
@@ -880,21 +878,18 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
             ASSERT_NE(configurationId_, storedNow);
         }
         const core::wstring entry = core::to_string(admins) + u".0";
-        const core::wstring refusal =
-            c.message == 619   ? core::format_message(619, {core::to_string(storedNow), entry})
-            : c.message == 618 ? core::format_message(618, {u"\"Config\"", entry})
-                               : core::format_message(615, {u"\"Config\""});
+        const core::wstring refusal = c.message == 619 ? core::format_message(619, {core::to_string(storedNow), entry})
+                                      : c.message == 618 ? core::format_message(618, {u"\"Config\"", entry})
+                                                         : core::format_message(615, {u"\"Config\""});
         const std::string tail = ". No right is granted until the configuration is saved again";
         const std::string message =
-            c.message == 619
-                ? "The stored configuration " + core::to_utf8(core::to_string(storedNow)) +
-                      " has lost objects: the entry \"" + core::to_utf8(entry) +
-                      "\" of an object that it does not hold remains. No right is granted until a "
-                      "configuration "
-                      "that holds the object is saved"
+            c.message == 619 ? "The stored configuration " + core::to_utf8(core::to_string(storedNow)) +
+                                   " has lost objects: the entry \"" + core::to_utf8(entry) +
+                                   "\" of an object that it does not hold remains. No right is granted until a "
+                                   "configuration "
+                                   "that holds the object is saved"
             : c.message == 618
-                ? "The stored configuration \"Config\" cannot be read: its entry \"" +
-                      core::to_utf8(entry) +
+                ? "The stored configuration \"Config\" cannot be read: its entry \"" + core::to_utf8(entry) +
                       "\" remains, but \"versions\" records no configuration" + tail
                 : "The stored configuration \"Config\" cannot be read: its users name roles that "
                   "it does not hold" +
@@ -906,8 +901,7 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         infoBase->openConfiguration();
         expectEveryRightsCheckRefused(*infoBase, right_ids::use, refusal);
         try {
-            EXPECT_FALSE(infoBase->hasRight(interfaceId, right_ids::use))
-                << "Use of the interface granted";
+            EXPECT_FALSE(infoBase->hasRight(interfaceId, right_ids::use)) << "Use of the interface granted";
         } catch (const InfoBaseException& e) {
             EXPECT_EQ(infobase_error_text(16, refusal), e.text());
         }
@@ -923,16 +917,14 @@ TEST_F(TopLevelInInfoBaseTest, StatesThatReadAsNoRolesWhileRolesRemainGrantNothi
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
         auto writer = writerOf(infoBase.get(), 1);
-        IMDObject* root = korvane::md_object_of(
-            core::query_interface<IConfiguration>(writer->metadata().get()).get());
+        IMDObject* root = korvane::md_object_of(core::query_interface<IConfiguration>(writer->metadata().get()).get());
         while (root->childCount(CLSID_MDRole) > 0) root->removeChild(CLSID_MDRole, 0);
         writer->saveAll(true);
         writer->commitNew();
     }
-    const auto listed = hosttest::run_child(IBTOOL_PATH,
-                                            {"--user", "boris", "--password-stdin", "--format",
-                                             "csv", "users", dir_.file("ib"), "list"},
-                                            "pw\n", hosttest::english);
+    const auto listed = hosttest::run_child(
+        IBTOOL_PATH, {"--user", "boris", "--password-stdin", "--format", "csv", "users", dir_.file("ib"), "list"},
+        "pw\n", hosttest::english);
     EXPECT_EQ(0, listed.status) << listed.err;
     EXPECT_NE(std::string::npos, listed.out.find("\r\nboris,")) << listed.out;
     auto infoBase = open(0);
@@ -957,7 +949,9 @@ TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesA
         interfaceId = addInterface(infoBase.get());
         ASSERT_NE(core::GUID{}, interfaceId);
     }
-    const auto connect = [&] { return InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test"); };
+    const auto connect = [&] {
+        return InfoBaseService::connectFile(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+    };
     const auto read = [](IEngineConnection& engine, const char16_t* name) {
         StoredFileContent content;
         EXPECT_TRUE(engine.readFile(u"Config", name, content));
@@ -966,7 +960,8 @@ TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesA
     const auto put = [](IEngineConnection& engine, const char16_t* name, const std::string& bytes) {
         engine.removeFiles(u"Config", name, {});
         engine.createFile(u"Config", name);
-        engine.setFileProperty(u"Config", name, file_property_content, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        engine.setFileProperty(u"Config", name, file_property_content, bytes.data(),
+                               static_cast<uint32_t>(bytes.size()));
     };
     std::string versions, metadata;
     {
@@ -1004,8 +999,9 @@ TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesA
     // New sessions read the roles: the administrator administers, the clerk does not, and no role
     // opens the interface.
     const auto listed = [&](const char* user) {
-        return hosttest::run_child(IBTOOL_PATH, {"--user", user, "--password-stdin", "--format", "csv", "users", ib, "list"},
-                                   "pw\n", hosttest::english);
+        return hosttest::run_child(IBTOOL_PATH,
+                                   {"--user", user, "--password-stdin", "--format", "csv", "users", ib, "list"}, "pw\n",
+                                   hosttest::english);
     };
     const auto byAnna = listed("anna");
     EXPECT_EQ(0, byAnna.status) << byAnna.err;
@@ -1048,7 +1044,7 @@ TEST_F(TopLevelInInfoBaseTest, ASessionThatReadNoRolesGrantsNothingOnceTheRolesA
 // "versions" without a readable rights record among them), and each stream removed through the
 // storage's own writer, with the tree read first or not, saved and committed.
 class StoredConfigurationDamageTest : public TopLevelInInfoBaseTest {
-  protected:
+protected:
     // Targets: 0 the root stream, 1 the tree stream, 2-4 the roles' streams, 5 the packed entry,
     // 6 "versions" with the "metadata" row gone, 7 the streams removed through the writer.
     void sweep(size_t only);
@@ -1106,8 +1102,7 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
             StoredFileContent content;
             ASSERT_TRUE(engine->readFile(u"Config", file.name, content));
             pristineConfig.emplace_back(
-                file.name, content.data ? std::string(content.data->begin(), content.data->end())
-                                        : std::string());
+                file.name, content.data ? std::string(content.data->begin(), content.data->end()) : std::string());
         }
     }
     const auto restoreConfig = [&] {
@@ -1175,15 +1170,13 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
         Kind kind;
         std::optional<core::wstring> stream;  // of a container stream
     };
-    std::vector<Target> targets = {
-        {"the root stream", Kind::containerStream, core::wstring(u"root")},
-        {"the tree stream", Kind::containerStream, configuration}};
+    std::vector<Target> targets = {{"the root stream", Kind::containerStream, core::wstring(u"root")},
+                                   {"the tree stream", Kind::containerStream, configuration}};
     for (const core::GUID& role : roles)
-        targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)),
-                           Kind::containerStream, core::to_string(role)});
+        targets.push_back({"the stream of role " + core::to_utf8(core::to_string(role)), Kind::containerStream,
+                           core::to_string(role)});
     targets.push_back({"the metadata entry", Kind::packedEntry, std::nullopt});
-    targets.push_back(
-        {"versions, the metadata row gone", Kind::versionsWithoutMetadata, std::nullopt});
+    targets.push_back({"versions, the metadata row gone", Kind::versionsWithoutMetadata, std::nullopt});
     targets.push_back({"streams removed by the writer", Kind::removedByWriter, std::nullopt});
     // The writer's damages: each stream removed, with the tree read first (odd) or not (even).
     std::vector<core::wstring> streams = {u"root", configuration};
@@ -1193,11 +1186,10 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
     {
         const size_t t = only;
         const Target& target = targets[t];
-        const std::string bytes =
-            target.kind == Kind::containerStream           ? stream_of(container, *target.stream)
-            : target.kind == Kind::versionsWithoutMetadata ? unpacked(pristineVersions)
-            : target.kind == Kind::packedEntry             ? pristine
-                                                           : std::string("-");
+        const std::string bytes = target.kind == Kind::containerStream           ? stream_of(container, *target.stream)
+                                  : target.kind == Kind::versionsWithoutMetadata ? unpacked(pristineVersions)
+                                  : target.kind == Kind::packedEntry             ? pristine
+                                                                                 : std::string("-");
         ASSERT_FALSE(bytes.empty()) << target.name;
         std::vector<Damage> list = damages_of(bytes.size(), stride, 7 * t + 3);
         if (target.kind == Kind::versionsWithoutMetadata) {
@@ -1226,21 +1218,19 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                 writer->removeStream(core::URL::parse(streams[damage.at / 2], false));
                 writer->saveAll(true);
                 writer->commitNew();
-                storedNow = core::to_string(
-                    core::query_interface<IMDObject>(writer->metadata().get())->id());
+                storedNow = core::to_string(core::query_interface<IMDObject>(writer->metadata().get())->id());
             } else if (target.kind == Kind::versionsWithoutMetadata) {
                 const std::optional<std::string> changed =
                     damage.kind == Damage::cut && bytes.compare(damage.at, 10, ",{\"rights\"") == 0
                         ? std::optional<std::string>(bytes.substr(0, damage.at) + "}")
                         : damaged(bytes, damage);
                 writeEntry(std::nullopt);
-                writeVersions(changed ? std::optional<std::string>(packed(*changed))
-                                      : std::nullopt);
+                writeVersions(changed ? std::optional<std::string>(packed(*changed)) : std::nullopt);
             } else {
                 const std::optional<std::string> changed = damaged(bytes, damage);
-                writeEntry(target.stream ? std::optional<std::string>(packed(
-                                               with_stream(container, *target.stream, changed)))
-                                         : changed);
+                writeEntry(target.stream
+                               ? std::optional<std::string>(packed(with_stream(container, *target.stream, changed)))
+                               : changed);
             }
             ++cases;
             const Answers answers = askAsClerk();
@@ -1258,22 +1248,18 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                 // A "versions" that does not read is a damaged file of the configuration (590).
                 const core::wstring damagedFile = core::format_message(590, {u"\x01", u"\x01"});
                 if (target.kind == Kind::versionsWithoutMetadata &&
-                    refusal.find(damagedFile.substr(0, damagedFile.find(u'\x01'))) !=
-                        core::wstring::npos)
+                    refusal.find(damagedFile.substr(0, damagedFile.find(u'\x01'))) != core::wstring::npos)
                     continue;
                 // The message's text up to its second argument: its own words and the configuration
                 // (the one stored now, or "Config" where none is stored as one).
-                EXPECT_TRUE(std::any_of(
-                    std::begin(unreadable_messages), std::end(unreadable_messages),
-                    [&](unsigned id) {
-                        return std::any_of(
-                            names.begin(), names.end(), [&](const core::wstring& name) {
-                                const core::wstring text =
-                                    core::format_message(id, {name, u"\x01", u"\x01"});
-                                return refusal.find(text.substr(0, text.find(u'\x01'))) !=
-                                       core::wstring::npos;
-                            });
-                    }))
+                EXPECT_TRUE(
+                    std::any_of(std::begin(unreadable_messages), std::end(unreadable_messages),
+                                [&](unsigned id) {
+                                    return std::any_of(names.begin(), names.end(), [&](const core::wstring& name) {
+                                        const core::wstring text = core::format_message(id, {name, u"\x01", u"\x01"});
+                                        return refusal.find(text.substr(0, text.find(u'\x01'))) != core::wstring::npos;
+                                    });
+                                }))
                     << core::to_utf8(refusal);
             }
             if (named) ++refusedAsDamaged;
@@ -1286,17 +1272,14 @@ void StoredConfigurationDamageTest::sweep(size_t only) {
                     const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
                     EXPECT_EQ(run.status, 1) << command;
                     EXPECT_EQ(run.out, "");
-                    const bool damagedVersions =
-                        target.kind == Kind::versionsWithoutMetadata &&
-                        run.err.find("The configuration file ") != std::string::npos &&
-                        run.err.find("versions") != std::string::npos;
-                    EXPECT_TRUE(run.err == "Infobase error\nNot enough rights\n" ||
-                                damagedVersions ||
+                    const bool damagedVersions = target.kind == Kind::versionsWithoutMetadata &&
+                                                 run.err.find("The configuration file ") != std::string::npos &&
+                                                 run.err.find("versions") != std::string::npos;
+                    EXPECT_TRUE(run.err == "Infobase error\nNot enough rights\n" || damagedVersions ||
                                 std::any_of(names.begin(), names.end(),
                                             [&](const core::wstring& name) {
                                                 return run.err.find("The stored configuration " +
-                                                                    core::to_utf8(name)) !=
-                                                       std::string::npos;
+                                                                    core::to_utf8(name)) != std::string::npos;
                                             }))
                         << run.err;
                 }
@@ -1317,12 +1300,8 @@ TEST_F(StoredConfigurationDamageTest, NoDamageOfTheFirstRolesStreamGrantsAClerkA
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheSecondRolesStreamGrantsAClerkAnything) { sweep(3); }
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheThirdRolesStreamGrantsAClerkAnything) { sweep(4); }
 TEST_F(StoredConfigurationDamageTest, NoDamageOfTheMetadataEntryGrantsAClerkAnything) { sweep(5); }
-TEST_F(StoredConfigurationDamageTest, NoDamageOfVersionsWithoutTheMetadataRowGrantsAClerkAnything) {
-    sweep(6);
-}
-TEST_F(StoredConfigurationDamageTest, NoStreamRemovedByTheWriterGrantsAClerkAnything) {
-    sweep(7);
-}
+TEST_F(StoredConfigurationDamageTest, NoDamageOfVersionsWithoutTheMetadataRowGrantsAClerkAnything) { sweep(6); }
+TEST_F(StoredConfigurationDamageTest, NoStreamRemovedByTheWriterGrantsAClerkAnything) { sweep(7); }
 
 // "ibtool log DIR --user" selects a user under one rule, by id or by name: a logged-in user may
 // always select their own records; another user's need the Administration right, as the users list
@@ -1381,8 +1360,8 @@ TEST_F(TopLevelInInfoBaseTest, IbtoolLogSelectsAUserByIdOrByNameUnderOneRule) {
         SCOPED_TRACE(std::string(c.logIn ? c.logIn : "nobody") + " selects " + c.user);
         std::vector<std::string> args;
         if (c.logIn) args = {"--user", c.logIn, "--password-stdin"};
-        for (const std::string& arg : {std::string("--format"), std::string("csv"), std::string("log"), ib,
-                                       std::string("--user"), c.user})
+        for (const std::string& arg :
+             {std::string("--format"), std::string("csv"), std::string("log"), ib, std::string("--user"), c.user})
             args.push_back(arg);
         const auto run = hosttest::run_child(IBTOOL_PATH, args, c.logIn ? "pw\n" : "", hosttest::english);
         EXPECT_EQ(run.status, c.status);
@@ -1408,9 +1387,10 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
     };
     core::GUID rootId{}, oldId{}, newId{};
     {
-        auto [infoBase, writer, root] = newInfoBaseWithUsers(
-            {{specs[0].user, specs[0].id}, {specs[1].user, specs[1].id}, {specs[2].user, specs[2].id},
-             {specs[3].user, specs[3].id}});
+        auto [infoBase, writer, root] = newInfoBaseWithUsers({{specs[0].user, specs[0].id},
+                                                              {specs[1].user, specs[1].id},
+                                                              {specs[2].user, specs[2].id},
+                                                              {specs[3].user, specs[3].id}});
         ASSERT_TRUE(root);
         rootId = root->id();
         for (const RoleSpec& spec : specs) addRole(*root, spec.id, spec.role);
@@ -1475,7 +1455,8 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
             ASSERT_TRUE(wrapper);
             wrapper->bind(infoBase.get(), root->findChild(CLSID_MDInterface, id));
             core::Value object(static_cast<core::IUnknown*>(wrapper.get()));
-            EXPECT_EQ(core::Value(expected), metadata_test::call_method(global.get(), u"AccessRight", {core::Value(u"Use"), object}));
+            EXPECT_EQ(core::Value(expected),
+                      metadata_test::call_method(global.get(), u"AccessRight", {core::Value(u"Use"), object}));
         }
         for (const RoleSpec& spec : specs)
             EXPECT_EQ(core::Value(core::wstring(spec.role) == c.inRole),

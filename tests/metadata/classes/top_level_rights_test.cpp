@@ -34,8 +34,7 @@ TEST_F(TopLevelRightsTest, InterfaceDeclaresUseUnderTheConfiguration) {
     EXPECT_EQ(CLSID_MDInterface, classNode->graph()->key());
     EXPECT_EQ(CLSID_MDConfiguration, catalogue->parentNode(CLSID_MDInterface));
 
-    IMDObject* object =
-        metadata_test::ValuesTest::add(korvane::md_object_of(root.get()), CLSID_MDInterface);
+    IMDObject* object = metadata_test::ValuesTest::add(korvane::md_object_of(root.get()), CLSID_MDInterface);
     std::vector<core::GUID> children;
     catalogue->childNodes(CLSID_MDInterface, children);
     EXPECT_EQ(std::vector<core::GUID>{object->id()}, children);
@@ -95,21 +94,19 @@ struct CatalogueCall {
     const char* operation;
     core::GUID first{}, second{}, third{};
     bool operator==(const CatalogueCall& other) const {
-        return std::string(operation) == other.operation && first == other.first &&
-               second == other.second && third == other.third;
+        return std::string(operation) == other.operation && first == other.first && second == other.second &&
+               third == other.third;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const CatalogueCall& call) {
     return out << call.operation << " " << core::to_utf8(core::to_string(call.first)) << " "
-               << core::to_utf8(core::to_string(call.second)) << " "
-               << core::to_utf8(core::to_string(call.third));
+               << core::to_utf8(core::to_string(call.second)) << " " << core::to_utf8(core::to_string(call.third));
 }
 
 class TableOnlyGraph final : public core::Implements<IRightsGraph> {
-  public:
-    TableOnlyGraph(const core::GUID& key, std::vector<CatalogueCall>& calls)
-        : key_(key), calls_(calls) {}
+public:
+    TableOnlyGraph(const core::GUID& key, std::vector<CatalogueCall>& calls) : key_(key), calls_(calls) {}
     core::GUID key() override { return key_; }
     int count() override { return static_cast<int>(items_.size()); }
     core::GUID item(int index) override {
@@ -125,36 +122,31 @@ class TableOnlyGraph final : public core::Implements<IRightsGraph> {
         calls_.push_back({"add", key_, parent, right});
         items_.push_back(right);
     }
-    void roots(std::vector<core::GUID>& out) override {
-        out.insert(out.end(), items_.begin(), items_.end());
-    }
+    void roots(std::vector<core::GUID>& out) override { out.insert(out.end(), items_.begin(), items_.end()); }
     void children(const core::GUID&, std::vector<core::GUID>&) override {}
     void parents(const core::GUID&, std::vector<core::GUID>&) override {}
-    void assign(const std::vector<core::GUID>& items, const RightsEdges&) override {
-        items_ = items;
-    }
+    void assign(const std::vector<core::GUID>& items, const RightsEdges&) override { items_ = items; }
 
-  private:
+private:
     core::GUID key_;
     std::vector<CatalogueCall>& calls_;
     std::vector<core::GUID> items_;
 };
 
 class TableOnlyNode final : public core::Implements<IRightsNode> {
-  public:
-    TableOnlyNode(const core::GUID& id, core::InterfacePtr<IRightsGraph> graph)
-        : id_(id), graph_(std::move(graph)) {}
+public:
+    TableOnlyNode(const core::GUID& id, core::InterfacePtr<IRightsGraph> graph) : id_(id), graph_(std::move(graph)) {}
     core::GUID id() override { return id_; }
     IRightsGraph* graph() override { return graph_.get(); }
     core::InterfacePtr<IObjectRights> rightsIn(IRoleRights*) override { return nullptr; }
 
-  private:
+private:
     core::GUID id_;
     core::InterfacePtr<IRightsGraph> graph_;
 };
 
 class TableOnlyCatalogue final : public core::Implements<IRightsCatalogue> {
-  public:
+public:
     static std::vector<CatalogueCall> calls;
 
     void attach(core::IUnknown*) override { calls.push_back({"attach"}); }
@@ -185,8 +177,7 @@ class TableOnlyCatalogue final : public core::Implements<IRightsCatalogue> {
         auto graph = graphs_.find(graphKey);
         if (graph == graphs_.end()) return nullptr;
         auto& node = nodes_[objectId];
-        if (!node)
-            node = core::InterfacePtr<IRightsNode>(new TableOnlyNode(objectId, graph->second));
+        if (!node) node = core::InterfacePtr<IRightsNode>(new TableOnlyNode(objectId, graph->second));
         return node;
     }
     void removeNode(const core::GUID& objectId) override {
@@ -206,7 +197,7 @@ class TableOnlyCatalogue final : public core::Implements<IRightsCatalogue> {
     core::GUID id() override { return {}; }
     void newId() override {}
 
-  private:
+private:
     std::map<core::GUID, RightDescriptor> rights_;
     std::map<core::GUID, core::InterfacePtr<IRightsGraph>> graphs_;
     std::map<core::GUID, core::InterfacePtr<IRightsNode>> nodes_;
@@ -241,10 +232,9 @@ TEST_F(TopLevelRightsTest, ACatalogueOfTheTableAloneServesTheConfiguration) {
     const core::GUID entered = calls[0].first;
     EXPECT_EQ((CatalogueCall{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface}), calls[0]);
     object->detach();
-    EXPECT_EQ(
-        (std::vector<CatalogueCall>{{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface},
-                                    {"removeNode", entered}}),
-        calls);
+    EXPECT_EQ((std::vector<CatalogueCall>{{"addNode", entered, CLSID_MDInterface, CLSID_MDInterface},
+                                          {"removeNode", entered}}),
+              calls);
 }
 
 }  // namespace

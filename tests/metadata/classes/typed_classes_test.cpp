@@ -66,7 +66,7 @@ core::wstring pattern_text(const core::TypeDomainPattern& type) {
 core::wstring guid_text(const core::GUID& id) { return core::ListOutStream::guidText(id); }
 
 class TypedClassesTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_tabular_owner_classes(service());
@@ -79,13 +79,9 @@ class TypedClassesTest : public metadata_test::ValuesTest {
     static void load(IMDObject* object, const core::wstring& block) {
         core::query_interface<core::ISerializableObject>(object)->load(in_storage(block).get());
     }
-    core::InterfacePtr<IMDObject> created(const core::GUID& classId) {
-        return md_create_object(service(), classId);
-    }
+    core::InterfacePtr<IMDObject> created(const core::GUID& classId) { return md_create_object(service(), classId); }
     // An owner of tabular parts under the root.
-    IMDObject* addOwner(IConfiguration* root) {
-        return add(korvane::md_object_of(root), metadata_test::owner_class);
-    }
+    IMDObject* addOwner(IConfiguration* root) { return add(korvane::md_object_of(root), metadata_test::owner_class); }
 };
 
 // ---- descriptors ----
@@ -102,17 +98,44 @@ TEST_F(TypedClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) {
         std::vector<core::GUID> categories;
     };
     const Case cases[] = {
-        {"TabularPart", CLSID_MDTabularPart, {u"TabularPart", u"ТабличнаяЧасть"},
-         {u"TabularParts", u"ТабличныеЧасти"}, 2, 60, {}, {CLSID_MDAttribute}, {}},
-        {"Attribute", CLSID_MDAttribute, {u"Attribute", u"Реквизит"}, {u"Attributes", u"Реквизиты"}, 3, 61,
-         {{attribute_property::type, 3}, {attribute_property::indexing, 4}}, {}, {attribute_like}},
-        {"Filter", CLSID_MDFilterCriterion, {u"Filter", u"КритерийОтбора"}, {u"Filters", u"КритерииОтбора"}, 4965,
+        {"TabularPart",
+         CLSID_MDTabularPart,
+         {u"TabularPart", u"ТабличнаяЧасть"},
+         {u"TabularParts", u"ТабличныеЧасти"},
+         2,
+         60,
+         {},
+         {CLSID_MDAttribute},
+         {}},
+        {"Attribute",
+         CLSID_MDAttribute,
+         {u"Attribute", u"Реквизит"},
+         {u"Attributes", u"Реквизиты"},
+         3,
+         61,
+         {{attribute_property::type, 3}, {attribute_property::indexing, 4}},
+         {},
+         {attribute_like}},
+        {"Filter",
+         CLSID_MDFilterCriterion,
+         {u"Filter", u"КритерийОтбора"},
+         {u"Filters", u"КритерииОтбора"},
+         4965,
          4966,
-         {{filter_property::type, 3}, {md_property::subsystems, 5}, {filter_property::content, 4},
+         {{filter_property::type, 3},
+          {md_property::subsystems, 5},
+          {filter_property::content, 4},
           {filter_property::default_form, 6}},
-         {CLSID_MDForm}, {interface_like, rights_object, stored_separately}},
-        {"Form", CLSID_MDForm, {u"Form", u"Форма"}, {u"Forms", u"Формы"}, 4967, 4968,
-         {{form_property::form, 3}, {main_property::include_help_in_contents, 5}, {main_property::help, 4}}, {},
+         {CLSID_MDForm},
+         {interface_like, rights_object, stored_separately}},
+        {"Form",
+         CLSID_MDForm,
+         {u"Form", u"Форма"},
+         {u"Forms", u"Формы"},
+         4967,
+         4968,
+         {{form_property::form, 3}, {main_property::include_help_in_contents, 5}, {main_property::help, 4}},
+         {},
          {stored_separately}},
     };
     for (const Case& c : cases) {
@@ -157,7 +180,7 @@ TEST_F(TypedClassesTest, TheRegistrationListsTheClassesInTheirOrder) {
 
 struct TypedCase {
     const char* name;
-    core::TypeDomainPattern type;  // set first with setType (the flag is then cleared)
+    core::TypeDomainPattern type;                 // set first with setType (the flag is then cleared)
     std::function<void(IMDTypedObject*)> change;  // null: none
     core::TypeDomainPattern expected;
     uint32_t length;
@@ -173,8 +196,8 @@ TEST_F(TypedClassesTest, TypeOperationsActOnlyOnOneStringNumberOrDate) {
     const auto none = std::function<void(IMDTypedObject*)>();
     const TypedCase cases[] = {
         {"fixed String 10", string_type(10, false), none, string_type(10, false), 10, 0, 0, false, 0, false},
-        {"setLength 0 makes unlimited and variable", string_type(10, false),
-         [](IMDTypedObject* t) { t->setLength(0); }, string_type(0, true), 0, 1, 0, false, 0, true},
+        {"setLength 0 makes unlimited and variable", string_type(10, false), [](IMDTypedObject* t) { t->setLength(0); },
+         string_type(0, true), 0, 1, 0, false, 0, true},
         {"setAllowedLength 0 on unlimited keeps variable", string_type(0, true),
          [](IMDTypedObject* t) { t->setAllowedLength(0); }, string_type(0, true), 0, 1, 0, false, 0, true},
         {"setLength keeps the length kind", string_type(10, false), [](IMDTypedObject* t) { t->setLength(20); },
@@ -183,8 +206,8 @@ TEST_F(TypedClassesTest, TypeOperationsActOnlyOnOneStringNumberOrDate) {
          [](IMDTypedObject* t) { t->setAllowedLength(0); }, string_type(10, false), 10, 0, 0, false, 0, true},
         {"Number setLength keeps fraction and sign", number_type(15, 2, true),
          [](IMDTypedObject* t) { t->setLength(20); }, number_type(20, 2, true), 20, 1, 2, true, 0, true},
-        {"Number setFractionDigits", number_type(15, 2, false),
-         [](IMDTypedObject* t) { t->setFractionDigits(3); }, number_type(15, 3, false), 15, 1, 3, false, 0, true},
+        {"Number setFractionDigits", number_type(15, 2, false), [](IMDTypedObject* t) { t->setFractionDigits(3); },
+         number_type(15, 3, false), 15, 1, 3, false, 0, true},
         {"Number setAllowedSign", number_type(15, 2, false), [](IMDTypedObject* t) { t->setAllowedSign(true); },
          number_type(15, 2, true), 15, 1, 2, true, 0, true},
         {"Date setDateFractions 2 stores 3", date_type(1), [](IMDTypedObject* t) { t->setDateFractions(2); },
@@ -193,7 +216,10 @@ TEST_F(TypedClassesTest, TypeOperationsActOnlyOnOneStringNumberOrDate) {
          date_type(0), 0, 1, 0, false, 2, true},
         {"Date of the time part", date_type(2), none, date_type(2), 0, 1, 0, false, 1, false},
         {"String setters leave a Number", number_type(15, 2, false),
-         [](IMDTypedObject* t) { t->setAllowedLength(0); t->setDateFractions(1); },
+         [](IMDTypedObject* t) {
+             t->setAllowedLength(0);
+             t->setDateFractions(1);
+         },
          number_type(15, 2, false), 15, 1, 2, false, 0, false},
         {"String and Number: every setter but setType does nothing", stringAndNumber,
          [](IMDTypedObject* t) {
@@ -204,8 +230,8 @@ TEST_F(TypedClassesTest, TypeOperationsActOnlyOnOneStringNumberOrDate) {
              t->setDateFractions(1);
          },
          stringAndNumber, 0, 1, 0, false, 0, false},
-        {"setType", stringAndNumber, [](IMDTypedObject* t) { t->setType(date_type(3)); }, date_type(3), 0, 1, 0,
-         false, 2, true},
+        {"setType", stringAndNumber, [](IMDTypedObject* t) { t->setType(date_type(3)); }, date_type(3), 0, 1, 0, false,
+         2, true},
     };
     for (const core::GUID& classId : {CLSID_MDAttribute, CLSID_MDFilterCriterion}) {
         for (const TypedCase& c : cases) {
@@ -356,8 +382,8 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
                             core::make_guid("{00000000-0000-0000-0000-0000000000A2}"),
                             core::make_guid("{00000000-0000-0000-0000-0000000000A3}")};
     const core::wstring attributes = u"1,{" + guid_text(CLSID_MDAttribute) + u",0}";
-    const core::wstring current = u"{{2," + guid_text(t[0]) + u"," + guid_text(t[1]) + u"," + guid_text(t[2]) +
-                                  u"," + guid_text(t[3]) + u",{0," + common_block + u"}}," + attributes + u"}";
+    const core::wstring current = u"{{2," + guid_text(t[0]) + u"," + guid_text(t[1]) + u"," + guid_text(t[2]) + u"," +
+                                  guid_text(t[3]) + u",{0," + common_block + u"}}," + attributes + u"}";
     struct Case {
         const char* name;
         core::wstring block;
@@ -366,8 +392,9 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
     };
     const Case cases[] = {
         {"version 0", u"{{0,{0," + common_block + u"}}," + attributes + u"}", 0, true},
-        {"version 1", u"{{1," + guid_text(t[0]) + u"," + guid_text(t[1]) + u",{3," + common_block + u",9}}," + attributes + u"}",
-         2, true},
+        {"version 1",
+         u"{{1," + guid_text(t[0]) + u"," + guid_text(t[1]) + u",{3," + common_block + u",9}}," + attributes + u"}", 2,
+         true},
         {"version 2", current, 4, false},
     };
     for (const Case& c : cases) {
@@ -377,10 +404,8 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
         auto ids = core::query_interface<ITabularPartObject>(part.get());
         const core::GUID* loaded[] = {ids->typeId0(), ids->typeId1(), ids->typeId2(), ids->typeId3()};
         for (int i = 0; i < 4; ++i) {
-            if (i < c.kept)
-                EXPECT_EQ(t[i], *loaded[i]) << i;
-            else
-                EXPECT_TRUE(*loaded[i] != t[i] && !core::is_null(*loaded[i])) << i;
+            if (i < c.kept) EXPECT_EQ(t[i], *loaded[i]) << i;
+            else EXPECT_TRUE(*loaded[i] != t[i] && !core::is_null(*loaded[i])) << i;
         }
         EXPECT_EQ(c.modified, part->isModified());
         EXPECT_EQ(u"N", part->name());
@@ -483,8 +508,8 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
                             core::make_guid("{00000000-0000-0000-0000-0000000000A1}"),
                             core::make_guid("{00000000-0000-0000-0000-0000000000A2}"),
                             core::make_guid("{00000000-0000-0000-0000-0000000000A3}")};
-    const core::wstring ids = guid_text(t[0]) + u"," + guid_text(t[1]) + u"," + guid_text(t[2]) + u"," +
-                              guid_text(t[3]);
+    const core::wstring ids =
+        guid_text(t[0]) + u"," + guid_text(t[1]) + u"," + guid_text(t[2]) + u"," + guid_text(t[3]);
     const core::GUID refId = core::make_guid("{00000000-0000-0000-0000-000000000002}");
     core::Value reference;
     make_md_ref(reference, &refId);
@@ -497,14 +522,15 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
 
     // Version 2 reads the default form as a number into its first 32 bits.
     auto filter = created(CLSID_MDFilterCriterion);
-    load(filter.get(), u"{{2," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u",7}," + forms + u"}");
+    load(filter.get(),
+         u"{{2," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u",7}," + forms + u"}");
     auto object = core::query_interface<IFilterObject>(filter.get());
     EXPECT_EQ(t[3], *object->typeId3());
     EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), *object->defaultForm());
     EXPECT_FALSE(filter->isModified());
     EXPECT_EQ(std::vector<core::GUID>{refId}, ref_ids(object->contentList().get()));
-    EXPECT_EQ(u"{{3," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u"," + formId + u"}," + forms +
-                  u"}",
+    EXPECT_EQ(u"{{3," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u"," + formId + u"}," +
+                  forms + u"}",
               saved(filter.get()));
 
     // Version 1: fresh ids at every load, the filter then modified; a record of version 1 keeps
@@ -533,8 +559,8 @@ TEST_F(TypedClassesTest, TheTreeBlockOfAFilterListsItsFormsByIdOnly) {
     auto out = out_storage();
     core::query_interface<IMDTreePersist>(filter)->saveTree(out.get());
     const core::wstring text = out->text();
-    const core::wstring tail = u",1,{" + guid_text(CLSID_MDForm) + u",2," + guid_text(one->id()) + u"," +
-                               guid_text(two->id()) + u"}}";
+    const core::wstring tail =
+        u",1,{" + guid_text(CLSID_MDForm) + u",2," + guid_text(one->id()) + u"," + guid_text(two->id()) + u"}}";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
     EXPECT_EQ(0u, text.rfind(u"{1,{3,", 0));

@@ -84,16 +84,13 @@ TEST_F(MDObjectTest, NameChecks) {
         core::wstring name;
         bool allowFix;
         bool result;
-        core::wstring value;    // the value after the check
-        unsigned message;       // 0: none
+        core::wstring value;  // the value after the check
+        unsigned message;     // 0: none
     };
     const Case cases[] = {
-        {u"MODULE3", true, true, u"Module8", 0},
-        {u"MODULE3", false, false, u"MODULE3", 5044},
-        {u"form", true, true, u"Form1", 0},
-        {u"   ", true, false, u"   ", 38},
-        {u"1st", true, false, u"1st", 64},
-        {u"ЯЗЫК1", false, true, u"ЯЗЫК1", 0},  // its own name in other letters
+        {u"MODULE3", true, true, u"Module8", 0}, {u"MODULE3", false, false, u"MODULE3", 5044},
+        {u"form", true, true, u"Form1", 0},      {u"   ", true, false, u"   ", 38},
+        {u"1st", true, false, u"1st", 64},       {u"ЯЗЫК1", false, true, u"ЯЗЫК1", 0},  // its own name in other letters
         {u"Fresh", false, true, u"Fresh", 0},
     };
     for (const Case& c : cases) {
@@ -132,11 +129,8 @@ TEST_F(MDObjectTest, LanguageCodeChecks) {
         unsigned message;
     };
     const Case cases[] = {
-        {u"EN", true, true, u"en5", 0},
-        {u"EN", false, false, u"EN", 708},
-        {u"   ", true, false, u"   ", 104},
-        {u"RU", false, true, u"RU", 0},
-        {u"de", false, true, u"de", 0},
+        {u"EN", true, true, u"en5", 0}, {u"EN", false, false, u"EN", 708}, {u"   ", true, false, u"   ", 104},
+        {u"RU", false, true, u"RU", 0}, {u"de", false, true, u"de", 0},
     };
     for (const Case& c : cases) {
         core::Value value(c.code);
@@ -186,7 +180,7 @@ TEST_F(MDObjectTest, ChildrenMoveAndExtract) {
 
 // A value that answers ICloneable; counts its copies.
 class CloneableValue final : public core::Implements<core::ObjectValueCore, core::ICloneable> {
-  public:
+public:
     core::HRESULT clone(core::IUnknown** out) override {
         if (out == nullptr) return core::E_POINTER;
         ++copies;
@@ -288,8 +282,8 @@ TEST_F(PersistenceTest, MainPartTreeBlockListsLanguagesAsIds) {
     auto saved = out_storage();
     core::query_interface<IMDTreePersist>(main)->saveTree(saved.get());
     EXPECT_NE(core::wstring::npos, saved->text().find(u"{" + core::ListOutStream::guidText(CLSID_MDLanguage) + u",2," +
-                                                     core::ListOutStream::guidText(first) + u"," +
-                                                     core::ListOutStream::guidText(second) + u"}"));
+                                                      core::ListOutStream::guidText(first) + u"," +
+                                                      core::ListOutStream::guidText(second) + u"}"));
     // An entry of a foreign class is skipped; loading twice leaves one set of children.
     auto other = newRoot();
     IMDObject* target = other->findPart(CLSID_MDMainPart);
@@ -386,9 +380,9 @@ TEST_F(PersistenceTest, MainPartWritesVersion14) {
     auto saved = out_storage();
     core::query_interface<core::ISerializableObject>(main.get())->save(saved.get());
     const core::wstring null = core::ListOutStream::guidText(core::GUID{});
-    core::wstring expected = u"{{14,{0,{0,{0,0," + core::ListOutStream::guidText(id) + u"},\"Cfg\",{},\"\"}},\"\",1,{},{}," +
-                             null + u"," + core::ListOutStream::guidText(language) + u"," + null + u"," + null +
-                             u",false,\"V\",\"1.0\"},10";
+    core::wstring expected =
+        u"{{14,{0,{0,{0,0," + core::ListOutStream::guidText(id) + u"},\"Cfg\",{},\"\"}},\"\",1,{},{}," + null + u"," +
+        core::ListOutStream::guidText(language) + u"," + null + u"," + null + u",false,\"V\",\"1.0\"},10";
     IMDClass* mdClass = main->getClass();
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i)
         expected += u",{" + core::ListOutStream::guidText(mdClass->childClassId(i)) + u",0}";
@@ -427,8 +421,7 @@ TEST_F(RootTest, PartsAndForwarding) {
     IMDClass* rootClass = service()->findClass(CLSID_MDConfiguration);
     IMDClass* main = service()->findClass(CLSID_MDMainPart);
     ASSERT_EQ(main->propertyCount(), rootClass->propertyCount());
-    for (int32_t i = 0; i < main->propertyCount(); ++i)
-        EXPECT_EQ(i, rootClass->propertyOrdinal(main->propertyId(i)));
+    for (int32_t i = 0; i < main->propertyCount(); ++i) EXPECT_EQ(i, rootClass->propertyOrdinal(main->propertyId(i)));
     EXPECT_EQ(core::GUID{}, rootClass->childClassId(10));
     EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassId(9));
 
@@ -459,7 +452,7 @@ class RootPartOrderTest : public metadata_test::MetadataTest {};
 // Parts of order 50 go first, a second 100 after the first.
 TEST_F(RootPartOrderTest, PartsByOrder) {
     class PartClass final : public MDClass {
-      public:
+    public:
         explicit PartClass(const core::GUID& id) { info_.classId = id; }
         MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
     };
@@ -506,7 +499,7 @@ TEST_F(RootTest, RightsOnTheRealCatalogue) {
 
 // A type provider of one fixed id.
 class Provider final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDTypeProvider> {
-  public:
+public:
     void typeIds(std::vector<core::GUID>& out) override { out.push_back(ConfigurationTypeId); }
     int32_t indexOfTypeId(const core::GUID&) override { return 0; }
     core::GUID& typeId(core::GUID& out, int32_t) override { return out = ConfigurationTypeId; }

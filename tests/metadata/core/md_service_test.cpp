@@ -1,5 +1,7 @@
 // Class descriptors, the metadata service and the enumeration values, in a process that started
 // the real module.
+#include "metadata/core/md_service.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "metadata/core/configuration_object.h"
 #include "metadata/core/enum_values.h"
 #include "metadata/core/md_class.h"
-#include "metadata/core/md_service.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/object_value_core.h"
 
@@ -23,7 +24,7 @@ constexpr core::GUID test_category = core::make_guid("{6A1C0002-0000-4000-8000-0
 
 // A class of only the common properties, in the test category.
 class PlainClass final : public MDClass {
-  public:
+public:
     PlainClass() {
         info_.classId = plain_class_id;
         info_.addCategory(test_category);
@@ -113,7 +114,7 @@ TEST_F(ServiceTest, ClassesAndCategories) {
 // content property of its own puts the class among the content classes, while findClass keeps the
 // first descriptor.
 class ContentClass final : public MDClass {
-  public:
+public:
     ContentClass() {
         info_.classId = plain_class_id;
         info_.addCategory(test_category);
@@ -201,7 +202,7 @@ TEST_F(RootCreatorTest, AggregatedWithAnInterfaceTheRootLacks) {
 
 // A part class whose objects cannot be made fails the root's final construction.
 class BrokenPartClass final : public MDClass {
-  public:
+public:
     BrokenPartClass() { info_.classId = plain_class_id; }
     MDObjectOut& createObject(MDObjectOut& out) override { return out = nullptr; }
 };

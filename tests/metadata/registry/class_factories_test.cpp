@@ -1,9 +1,10 @@
 // The descriptor factories and the names of metadata objects.
+#include "metadata/registry/class_factories.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/md_object_stub.h"
 #include "metadata/metadata_test_support.h"
-#include "metadata/registry/class_factories.h"
 #include "metadata/registry/md_object_names.h"
 #include "platform/core/object.h"
 
@@ -42,7 +43,7 @@ TEST_F(ClassFactoryTest, EachResultHoldsOneReference) {
 
 // A stand-in object with a class name, a Name property and an owner.
 class NamedNode final : public core::Implements<MDObjectStub<IMDObject>, IMDOwner> {
-  public:
+public:
     NamedNode(const char16_t* className, const char16_t* name, NamedNode* parent)
         : className_(className), name_(name), parent_(parent) {}
     IMDClass* getClass() override { return &mdClass_; }
@@ -55,13 +56,13 @@ class NamedNode final : public core::Implements<MDObjectStub<IMDObject>, IMDOwne
         return true;
     }
 
-  private:
+private:
     class NamedClass final : public MDClassStub {
-      public:
+    public:
         explicit NamedClass(const core::wstring& name) : name_(name) {}
         const core::wstring& name(int32_t) override { return name_; }
 
-      private:
+    private:
         core::wstring name_;
     };
     core::wstring className_;

@@ -25,28 +25,27 @@ core::TypeDomainPattern string_type(uint32_t length) {
 }
 
 // A typed metadata object (an attribute the criterion's content refers to).
-class TypedObject final
-    : public core::Implements<korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
-  public:
+class TypedObject final : public core::Implements<korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
+public:
     const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
 
 // A content item: a metadata reference to an id, or (reference false) some other value.
 class ContentItem final : public core::Implements<IMDContentItem> {
-  public:
+public:
     const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
 class OtherValue final : public core::Implements<core::IUnknown> {};
 
 class CheckedCriterion final : public core::Implements<korvane::testing::FilterObjectStub> {
-  public:
+public:
     const core::GUID* getId() override { return &criterion_id; }
 };
 
 class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+public:
     const core::GUID* getId() override { return &root_id; }
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? static_cast<int32_t>(criteria_.size()) : 0;
@@ -61,7 +60,7 @@ class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
 
 // An object without a type (a metadata object that is not typed).
 class UntypedObject final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+public:
     const core::GUID* getId() override { return &id_; }
     core::GUID id_;
 };
@@ -96,7 +95,9 @@ TEST_F(ConfigCheckersTest, ReportsUnusableContentItemsOnTheCriterion) {
         {"excluded type alone", {{core::TypeDomainPattern(core::type_id_binary_data)}}, {0}},
         {"no metadata reference", {{string_type(0), false}}, {}},
         {"an object the walk did not meet", {{string_type(0), true, false}}, {}},
-        {"several items", {{string_type(10)}, {string_type(0)}, {core::TypeDomainPattern(core::type_id_number)}}, {1, 2}},
+        {"several items",
+         {{string_type(10)}, {string_type(0)}, {core::TypeDomainPattern(core::type_id_number)}},
+         {1, 2}},
         {"a typed object whose type lists nothing", {{core::TypeDomainPattern()}}, {0}},
         {"an object without a type", {{core::TypeDomainPattern(), true, true, false}}, {}},
     };
@@ -154,7 +155,7 @@ TEST_F(ConfigCheckersTest, ReportsUnusableContentItemsOnTheCriterion) {
 // class.
 const core::GUID child_class = core::make_guid("{00000000-0000-0000-0000-0000000000C1}");
 class SelfChecking final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, ISelfCheck> {
-  public:
+public:
     void check(CheckErrorList* errors) override { errors->push_back(CheckError{{}, {}, name_, {}}); }
     int32_t childCount(const core::GUID& classId) override {
         return classId == child_class ? static_cast<int32_t>(children_.size()) : 0;

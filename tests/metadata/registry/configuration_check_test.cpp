@@ -17,7 +17,7 @@ const core::GUID CLSID_UniqueNameChecker = core::make_guid("{95EE067F-0154-487B-
 const core::GUID CLSID_ObjectCheckRunner = core::make_guid("{F7268067-DDC9-4A43-8439-423415814BAE}");
 
 class LanguageSource final : public core::Implements<ILanguageSource> {
-  public:
+public:
     void reserved3() override {}
     void reserved4() override {}
     int32_t language() override { return language_; }
@@ -33,9 +33,10 @@ struct RegisteredPath {
 // A checker of the config-checker category that notes its run as an error "checker" and registers
 // the test's paths with the unique-name checker.
 class RegistrarChecker final : public core::Implements<IConfigChecker, IPathRegistrar> {
-  public:
+public:
     void check(IMDObject* configuration, const ObjectsById* objects, CheckErrorList* errors) override {
-        errors->push_back(CheckError{configuration->id(), {}, u"checker " + core::ascii_to_wide(std::to_string(objects->size())), {}});
+        errors->push_back(CheckError{
+            configuration->id(), {}, u"checker " + core::ascii_to_wide(std::to_string(objects->size())), {}});
     }
     void registerPaths(IMDObject*, IPathChecker* checker, const core::GUID* checkerClassId) override {
         seen.push_back(*checkerClassId);
@@ -55,7 +56,7 @@ const core::SCOM_ClassRecord registrar_record = core::make_class_record(
 
 // A config checker that notes when it is made, run and let go.
 class LoggingChecker final : public core::Implements<IConfigChecker> {
-  public:
+public:
     LoggingChecker() { log.push_back("made"); }
     ~LoggingChecker() override { log.push_back("gone"); }
     void check(IMDObject*, const ObjectsById*, CheckErrorList*) override { log.push_back("check"); }
@@ -69,7 +70,7 @@ const core::SCOM_ClassRecord logging_record_b = core::make_class_record(
     CLSID_LoggingCheckerB, &core::create_instance<LoggingChecker>, 0, nullptr, nullptr, &registrar_category_map);
 
 class ConfigurationCheckTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         root_ = newRoot();
@@ -150,10 +151,8 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
         size_t errors;
     };
     const Case cases[] = {
-        {{u"Goods", u"GOODS"}, {}, 1},
-        {{u"Goods", u"goods", u"GOODS"}, {}, 2},
-        {{u"Товары", u"ТОВАРЫ"}, {}, 1},
-        {{u"Goods"}, {u"Goods"}, 0},  // other classes: no error
+        {{u"Goods", u"GOODS"}, {}, 1},   {{u"Goods", u"goods", u"GOODS"}, {}, 2},
+        {{u"Товары", u"ТОВАРЫ"}, {}, 1}, {{u"Goods"}, {u"Goods"}, 0},  // other classes: no error
         {{u"Goods", u"Prices"}, {}, 0},
     };
     for (const Case& c : cases) {
@@ -162,8 +161,7 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
         std::vector<IMDObject*> added;
         for (const char16_t* name : c.subsystems)
             added.push_back(add(korvane::md_object_of(root_.get()), CLSID_MDSubsystem, name));
-        for (const char16_t* name : c.roles)
-            add(korvane::md_object_of(root_.get()), CLSID_MDRole, name);
+        for (const char16_t* name : c.roles) add(korvane::md_object_of(root_.get()), CLSID_MDRole, name);
         EXPECT_EQ(run(), c.errors == 0);
         const CheckErrorList& errors = *check_->errors();
         ASSERT_EQ(errors.size(), c.errors) << core::to_utf8(c.subsystems[0]);
@@ -246,9 +244,10 @@ TEST_F(ConfigurationCheckTest, ARegisteredPathDeeperThanTheTreeReachesNothing) {
     add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"retail");
     run();
     const std::string related = " " + no_property + "]";
-    EXPECT_EQ(errorTexts(), (std::vector<std::string>{"Shop " + no_property + " checker 5",
-                                                      "Shop " + no_property + " M5082 [Subsystem.Sales.Subsystem.Retail" +
-                                                          related + " [Role.retail" + related}));
+    EXPECT_EQ(errorTexts(),
+              (std::vector<std::string>{"Shop " + no_property + " checker 5",
+                                        "Shop " + no_property + " M5082 [Subsystem.Sales.Subsystem.Retail" + related +
+                                            " [Role.retail" + related}));
 }
 
 TEST_F(ConfigurationCheckTest, AConfigurationThatIsNoMetadataObjectFails) {

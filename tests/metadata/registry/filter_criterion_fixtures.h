@@ -7,18 +7,18 @@
 
 #include "fakes/fake_restructure.h"
 #include "fakes/md_object_stub.h"
+#include "interfaces/context_change_sink.h"
+#include "interfaces/filter_criterion_index.h"
 #include "interfaces/generated_types.h"
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "metadata/metadata_test_support.h"
-#include "interfaces/context_change_sink.h"
-#include "interfaces/filter_criterion_index.h"
 #include "platform/core/child_contexts.h"
 #include "platform/core/class_factory.h"
-#include "platform/core/connection_point.h"
-#include "platform/core/event_recipient.h"
 #include "platform/core/collection_interfaces.h"
+#include "platform/core/connection_point.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/event_recipient.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
@@ -44,7 +44,7 @@ inline core::GUID numbered(uint32_t n) {
 
 // A form of a criterion.
 class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDClass* getClass() override { return &class_; }
     const core::GUID* getId() override { return &id_; }
     core::wstring name() override { return name_; }
@@ -52,7 +52,7 @@ class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
     core::wstring name_;
     korvane::testing::MDClassStub class_{CLSID_MDForm};
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
         return Implements::findInterface(riid);
@@ -60,9 +60,8 @@ class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
 };
 
 // A criterion: a name, four generated ids, forms, a type (type_).
-class Criterion final
-    : public core::Implements<korvane::testing::FilterObjectStub, IMDTypeProvider> {
-  public:
+class Criterion final : public core::Implements<korvane::testing::FilterObjectStub, IMDTypeProvider> {
+public:
     core::wstring name() override { return name_; }
     // The id follows base_, which a test sets after making the criterion.
     const core::GUID* getId() override {
@@ -75,7 +74,9 @@ class Criterion final
         return out = index >= 0 && index < 4 ? numbered(base_ + 1 + index) : core::GUID{};
     }
     void regenerateTypeIds() override {}
-    int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0; }
+    int32_t childCount(const core::GUID& classId) override {
+        return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0;
+    }
     IMDObject* child(const core::GUID& classId, int32_t i) override {
         return classId == CLSID_MDForm ? forms_.at(size_t(i)).get() : nullptr;
     }
@@ -88,16 +89,16 @@ class Criterion final
     std::vector<core::InterfacePtr<IMDObject>> forms_;
     core::Value defaultForm_;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
         return Implements::findInterface(riid);
     }
 };
 
-class Root final : public core::Implements<korvane::testing::ConfigurationStub,
-                                           korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+class Root final
+    : public core::Implements<korvane::testing::ConfigurationStub, korvane::testing::MDObjectStub<IMDObject>> {
+public:
     int32_t childCount(const core::GUID& classId) override {
         return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
     }
@@ -114,7 +115,7 @@ class Root final : public core::Implements<korvane::testing::ConfigurationStub,
 
 // The filter service: records what it is asked.
 class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
-  public:
+public:
     void notify(core::IUnknown*, core::IUnknown*) override {}
     void buildQueryText(LiteralFormatter&, IMDObject*, const core::GenericValue&) override {}
     void findByCriterion(IMDObject* criterion, const core::GenericValue& value, core::Value& target) override {
@@ -133,8 +134,10 @@ class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
 // An infobase that gives its configuration root, the language "en" and, once attached, the filter
 // service.
 class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBaseWork {
-  public:
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { return FakeInfoBase::queryInterface(riid, out); }
+public:
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return FakeInfoBase::queryInterface(riid, out);
+    }
     uint32_t addRef() override { return FakeInfoBase::addRef(); }
     uint32_t release() override { return FakeInfoBase::release(); }
     core::InterfacePtr<core::IUnknown> configurationRoot() override { return root_; }
@@ -155,7 +158,7 @@ class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBa
     bool attached_ = false;
     std::vector<std::string> calls;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == IInfoBaseWork::iid) return static_cast<IInfoBaseWork*>(this);
         return FakeInfoBase::findInterface(riid);
@@ -163,7 +166,7 @@ class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBa
 };
 
 class FilterCriterionTypesTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         root_ = core::make_object<Root, core::IUnknown>();
@@ -181,8 +184,7 @@ class FilterCriterionTypesTest : public metadata_test::MetadataTest {
         auto* c = static_cast<Criterion*>(criterion.get());
         c->name_ = name;
         c->base_ = base;
-        static_cast<Root*>(static_cast<IConfiguration*>(root_.get()))
-            ->criteria_.push_back(criterion);
+        static_cast<Root*>(static_cast<IConfiguration*>(root_.get()))->criteria_.push_back(criterion);
         return c;
     }
     core::InterfacePtr<IGeneratedTypesProvider> provider() {

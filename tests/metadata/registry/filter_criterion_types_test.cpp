@@ -45,10 +45,8 @@ TEST_F(FilterCriterionTypesTest, EachCriterionGetsAManagerAndAListType) {
     provider()->revokeTypes(infoBase_.get());
     for (const core::wstring& name : names) EXPECT_FALSE(nameRegistered(name)) << core::to_utf8(name);
     for (int32_t i = 0; i < 4; ++i) {
-        EXPECT_FALSE(typeRegistered(goods->typeIdAt(i)) || classRegistered(goods->typeIdAt(i)))
-            << i;
-        EXPECT_FALSE(typeRegistered(prices->typeIdAt(i)) || classRegistered(prices->typeIdAt(i)))
-            << i;
+        EXPECT_FALSE(typeRegistered(goods->typeIdAt(i)) || classRegistered(goods->typeIdAt(i))) << i;
+        EXPECT_FALSE(typeRegistered(prices->typeIdAt(i)) || classRegistered(prices->typeIdAt(i))) << i;
     }
     EXPECT_FALSE(typeRegistered(TYPE_FiltersManager));
     provider()->revokeTypes(infoBase_.get());  // nothing left to revoke
@@ -65,8 +63,7 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
     };
     const Case cases[] = {
         {TYPE_FiltersManager, u"FiltersManager", u"КритерииОтбораМенеджер", u"M5085"},
-        {goods->typeIdAt(0), u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods",
-         u"M5086: Goods"},
+        {goods->typeIdAt(0), u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods", u"M5086: Goods"},
         {goods->typeIdAt(2), u"FilterList.Goods", u"КритерийОтбораСписок.Goods", u"M5087: Goods"},
     };
     for (const Case& c : cases) {
@@ -163,8 +160,7 @@ TEST_F(FilterCriterionTypesTest, ManagerValuesAreSingleAndNeverAggregated) {
     }
     core::InterfacePtr<core::IType> type;
     process_->createTypeObject(goods->typeIdAt(0), core::IType::iid, type.putVoid());
-    EXPECT_EQ(type->createIValue().get(),
-              process_->createObject<core::IValue>(goods->typeIdAt(1)).get());
+    EXPECT_EQ(type->createIValue().get(), process_->createObject<core::IValue>(goods->typeIdAt(1)).get());
     provider()->revokeTypes(infoBase_.get());
 }
 
@@ -296,7 +292,7 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
 
 // A listener of a definition: records "id change" per call.
 class ChangeSink final : public core::Implements<IContextChangeSink> {
-  public:
+public:
     void childContextChanged(const core::CompositeID& id, int32_t change) override {
         calls.push_back((id.isGuid() ? core::to_utf8(core::to_string(id.guid())) : std::to_string(id.number())) + " " +
                         std::to_string(change));
@@ -318,7 +314,7 @@ struct Event {
 };
 
 class FilterDefinitionsTest : public FilterCriterionTypesTest {
-  protected:
+protected:
     std::vector<std::string> raise(core::IUnknown* definition, const Event& e) {
         core::InterfacePtr<ChangeSink> sink(new ChangeSink());
         core::InterfacePtr<core::IConnectionPoint> point;

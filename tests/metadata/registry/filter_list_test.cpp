@@ -2,6 +2,8 @@
 // field "SelectValue", refresh through the infobase's filter service, its listeners, its
 // persistence, what the list and its definition do without the classes they rely on, and what a
 // script keeps of a criterion once its infobase and the criterion are gone.
+#include "metadata/registry/filter_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "interfaces/filter_list_control.h"
 #include "interfaces/list_settings.h"
 #include "metadata/registry/filter_criterion_fixtures.h"
-#include "metadata/registry/filter_list.h"
 #include "platform/core/data_source_interfaces.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/value_list.h"
@@ -30,7 +31,7 @@ const core::CompositeID filter_child(-60001);
 
 // A listener of a list's refreshes: appends its name to a shared log.
 class RefreshSink final : public core::Implements<core::ValueTableEvents> {
-  public:
+public:
     RefreshSink(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
     void rowAdded(core::IValueTableEventItem*) override {}
     void rowDeleted(int32_t) override {}
@@ -42,27 +43,27 @@ class RefreshSink final : public core::Implements<core::ValueTableEvents> {
     void columnChanged(int32_t) override {}
     void tableCleared() override {}
 
-  private:
+private:
     std::vector<std::string>& log_;
     std::string name_;
 };
 
 // Takes a class away for the life of the object, and gives it back.
 class ClassAway {
-  public:
+public:
     ClassAway(core::SCOM_Process& process, const core::GUID& classId)
         : process_(process), record_(*process.classRecord(classId)) {
         process_.revokeClass(classId);
     }
     ~ClassAway() { process_.registerClass(record_); }
 
-  private:
+private:
     core::SCOM_Process& process_;
     core::SCOM_ClassRecord record_;
 };
 
 class FilterListTest : public FilterCriterionTypesTest {
-  protected:
+protected:
     void SetUp() override {
         FilterCriterionTypesTest::SetUp();
         goods_ = addCriterion(u"Goods", 0x100);
@@ -73,9 +74,7 @@ class FilterListTest : public FilterCriterionTypesTest {
         provider()->revokeTypes(infoBase_.get());
         FilterCriterionTypesTest::TearDown();
     }
-    core::InterfacePtr<core::IContext> newList() {
-        return process_->createObject<core::IContext>(goods_->typeIdAt(3));
-    }
+    core::InterfacePtr<core::IContext> newList() { return process_->createObject<core::IContext>(goods_->typeIdAt(3)); }
     CriterionIndex& index() {
         return *static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     }
@@ -133,8 +132,8 @@ TEST_F(FilterListTest, TheSourceFindsItsFieldByItsOwnNamesOnly) {
         const char16_t* name;
         bool found;
     };
-    const Case cases[] = {{u"Filter", true}, {u"Отбор", true}, {u"filter", false}, {u"SelectValue", false},
-                          {u"Filter ", false}, {u"", false}};
+    const Case cases[] = {{u"Filter", true},       {u"Отбор", true},    {u"filter", false},
+                          {u"SelectValue", false}, {u"Filter ", false}, {u"", false}};
     for (const Case& c : cases) {
         IColumn* field = source->columnByName(c.name);
         EXPECT_EQ(field != nullptr, c.found) << core::to_utf8(c.name);
@@ -259,16 +258,12 @@ TEST_F(FilterListTest, ListValueClassesMakeNewListsPlainOrAggregated) {
 
     auto outer = core::make_object<Criterion, core::IUnknown>();
     void* aggregated = nullptr;
-    EXPECT_EQ(
-        process_->createObject(goods_->typeIdAt(3), outer.get(), core::IContext::iid, &aggregated),
-        core::CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IContext::iid, &aggregated),
+              core::CLASS_E_NOAGGREGATION);
     EXPECT_EQ(aggregated, nullptr);
-    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), nullptr, core::IUnknown::iid, nullptr),
-              core::E_POINTER);
+    EXPECT_EQ(process_->createObject(goods_->typeIdAt(3), nullptr, core::IUnknown::iid, nullptr), core::E_POINTER);
     core::InterfacePtr<core::IUnknown> inner;
-    ASSERT_GE(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IUnknown::iid,
-                                     inner.putVoid()),
-              0);
+    ASSERT_GE(process_->createObject(goods_->typeIdAt(3), outer.get(), core::IUnknown::iid, inner.putVoid()), 0);
     ASSERT_TRUE(inner);
     core::InterfacePtr<IFilterListControl> control;
     EXPECT_GE(inner->queryInterface(IFilterListControl::iid, control.putVoid()), 0);
@@ -418,14 +413,16 @@ struct KeptObject {
 };
 
 const KeptObject kept_objects[] = {
-    {"manager", [](core::IContext* manager, core::IContext*) { return core::query_interface<core::IUnknown>(manager); },
+    {"manager",
+     [](core::IContext* manager, core::IContext*) { return core::query_interface<core::IUnknown>(manager); },
      [](core::IUnknown* kept) {
          auto manager = core::query_interface<core::IContext>(kept);
          const core::Value found = metadata_test::call_method(manager.get(), u"Find", {core::Value(u"Tea")});
          EXPECT_EQ(found.typeId(), core::type_id_array);
      },
      {"find Goods Tea into an object"}},
-    {"list", [](core::IContext*, core::IContext* list) { return core::query_interface<core::IUnknown>(list); },
+    {"list",
+     [](core::IContext*, core::IContext* list) { return core::query_interface<core::IUnknown>(list); },
      [](core::IUnknown* kept) {
          core::query_interface<IFilterListControl>(kept)->setSelectValue(core::Value(u"Coffee"));
          metadata_test::call_method(core::query_interface<core::IContext>(kept).get(), u"Refresh");
@@ -476,8 +473,7 @@ TEST_P(KeptFilterObjectTest, OutlivesTheInfoBaseAndTheCriterion) {
     core::InterfacePtr<CriterionIndex> index =
         static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get())->index_;
     provider()->revokeTypes(infoBase_.get());
-    static_cast<filter_criterion_fixtures::Root*>(static_cast<IConfiguration*>(root_.get()))
-        ->criteria_.clear();
+    static_cast<filter_criterion_fixtures::Root*>(static_cast<IConfiguration*>(root_.get()))->criteria_.clear();
     goods = nullptr;
     root_ = nullptr;
     infoBase_ = nullptr;

@@ -12,7 +12,7 @@ namespace {
 const core::GUID unowned_part_class = core::make_guid("{12345678-1234-1234-1234-123456789ABC}");
 
 class ContentOwnerTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     void SetUp() override {
         ValuesTest::SetUp();
         root_ = storedRoot();
@@ -22,9 +22,7 @@ class ContentOwnerTest : public metadata_test::ValuesTest {
         ValuesTest::TearDown();
     }
     // A new object of the class under the root (adding gives it an id); the root keeps it.
-    IMDObject* addObject(const core::GUID& classId) {
-        return add(korvane::md_object_of(root_.get()), classId);
-    }
+    IMDObject* addObject(const core::GUID& classId) { return add(korvane::md_object_of(root_.get()), classId); }
     static core::InterfacePtr<IMDContent> part(IMDObject* object, int32_t ordinal) {
         core::Value value;
         object->getProperty(ordinal, value);

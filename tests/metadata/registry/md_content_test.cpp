@@ -2,6 +2,8 @@
 // objects (its links and its site).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes/recording_config_storage.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/content_object.h"
@@ -10,8 +12,6 @@
 #include "platform/core/itype.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/type.h"
-
-#include <functional>
 #include "support/vtable_slot.h"
 
 using namespace korvane;
@@ -26,27 +26,41 @@ const core::GUID some_version = core::make_guid("{87654321-4321-4321-4321-CBA987
 
 TEST(ConfigStorageSlots, OperationsSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
-        {slot_of(&IConfigStorage::open), 3},          {slot_of(&IConfigStorage::configUrl), 13},
-        {slot_of(&IConfigStorage::loadObject), 15},   {slot_of(&IConfigStorage::openEntry), 22},
-        {slot_of(&IConfigStorage::writeEntry), 23},   {slot_of(&IConfigStorage::metadata), 31},
-        {slot_of(&IConfigStorage::reload), 32},       {slot_of(&IConfigStorage::reset), 49},
-        {slot_of(&IConfigStorage::checkRight), 60},   {slot_of(&IConfigStorage::upgradeFormat), 61},
+        {slot_of(&IConfigStorage::open), 3},
+        {slot_of(&IConfigStorage::configUrl), 13},
+        {slot_of(&IConfigStorage::loadObject), 15},
+        {slot_of(&IConfigStorage::openEntry), 22},
+        {slot_of(&IConfigStorage::writeEntry), 23},
+        {slot_of(&IConfigStorage::metadata), 31},
+        {slot_of(&IConfigStorage::reload), 32},
+        {slot_of(&IConfigStorage::reset), 49},
+        {slot_of(&IConfigStorage::checkRight), 60},
+        {slot_of(&IConfigStorage::upgradeFormat), 61},
         {slot_of(&IConfigStorageReadable::checkReadable), 3},
-        {slot_of(&IConfigStorageSite::detach), 3},    {slot_of(&IFilePersistent::save), 3},
-        {slot_of(&IFilePersistent::load), 4},         {slot_of(&IMDContent::attach), 3},
-        {slot_of(&IMDContent::loadObject), 4},        {slot_of(&IMDContent::saveObject), 5},
-        {slot_of(&IMDContent::readObject), 6},        {slot_of(&IMDContent::writeObject), 7},
-        {slot_of(&IMDContent::removeEntry), 8},       {slot_of(&IMDContent::openEntry), 9},
-        {slot_of(&IMDContent::writeEntry), 10},       {slot_of(&IMDContent::entryExists), 11},
-        {slot_of(&IMDContent::entryVersion), 12},     {slot_of(&IMDContent::setEntryVersion), 13},
-        {slot_of(&IMDContent::url), 14},              {slot_of(&ITextContent::setText), 4},
-        {slot_of(&IMDRefList::getItems), 5},          {slot_of(&IMDRefComparable::compareWith), 3},
+        {slot_of(&IConfigStorageSite::detach), 3},
+        {slot_of(&IFilePersistent::save), 3},
+        {slot_of(&IFilePersistent::load), 4},
+        {slot_of(&IMDContent::attach), 3},
+        {slot_of(&IMDContent::loadObject), 4},
+        {slot_of(&IMDContent::saveObject), 5},
+        {slot_of(&IMDContent::readObject), 6},
+        {slot_of(&IMDContent::writeObject), 7},
+        {slot_of(&IMDContent::removeEntry), 8},
+        {slot_of(&IMDContent::openEntry), 9},
+        {slot_of(&IMDContent::writeEntry), 10},
+        {slot_of(&IMDContent::entryExists), 11},
+        {slot_of(&IMDContent::entryVersion), 12},
+        {slot_of(&IMDContent::setEntryVersion), 13},
+        {slot_of(&IMDContent::url), 14},
+        {slot_of(&ITextContent::setText), 4},
+        {slot_of(&IMDRefList::getItems), 5},
+        {slot_of(&IMDRefComparable::compareWith), 3},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].second, cases[i].first) << "case " << i;
 }
 
 class MDContentTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         storage_ = core::InterfacePtr<RecordingConfigStorage>(new RecordingConfigStorage());
@@ -108,18 +122,15 @@ TEST_F(MDContentTest, EntryOperationsReachTheStorageWithTheEntryAndTheirArgument
         {[&] { EXPECT_EQ(written, value->cachedObject(some_class, nullptr)); },
          "loadObject(" + url + ", " + cls + ", no flag)"},
         {[&] { EXPECT_TRUE(value->saveObject()); }, "saveObject(" + url + ")"},
-        {[&] { EXPECT_EQ(written, value->uncachedObject(some_class)); },
-         "readObject(" + url + ", " + cls + ")"},
-        {[&] { EXPECT_TRUE(value->writeObject(written.get())); },
-         "writeObject(" + url + ", object)"},
+        {[&] { EXPECT_EQ(written, value->uncachedObject(some_class)); }, "readObject(" + url + ", " + cls + ")"},
+        {[&] { EXPECT_TRUE(value->writeObject(written.get())); }, "writeObject(" + url + ", object)"},
         {[&] { EXPECT_TRUE(value->removeEntry()); }, "removeEntry(" + url + ")"},
         {[&] { EXPECT_EQ(storage_->entry, value->entryFile()); }, "openEntry(" + url + ")"},
         {[&] { EXPECT_TRUE(value->writeEntry(core::InterfacePtr<core::IFile>(storage_->entry).detach())); },
          "writeEntry(" + url + ", entry)"},
         {[&] { EXPECT_TRUE(value->entryExists()); }, "entryExists(" + url + ")"},
         {[&] { EXPECT_EQ(some_version, value->entryVersion()); }, "entryVersion(" + url + ")"},
-        {[&] { value->setEntryVersion(some_version); },
-         "setEntryVersion(" + url + ", " + ver + ")"},
+        {[&] { value->setEntryVersion(some_version); }, "setEntryVersion(" + url + ", " + ver + ")"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         storage_->calls.clear();
@@ -215,7 +226,7 @@ core::InterfacePtr<core::IFile> utf8_file(const std::u16string& text) {
 }
 
 class TextContentTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     core::InterfacePtr<ITextContent> newText() { return process_->createObject<ITextContent>(CLSID_TextContent); }
 };
 
@@ -261,7 +272,7 @@ TEST_F(TextContentTest, SaveLeavesTheFileUntouched) {
 // ---- the common base of content objects ----
 
 class RecordingSite final : public core::Implements<IConfigStorageSite> {
-  public:
+public:
     int detached = 0;
     void detach() override { ++detached; }
 };
@@ -290,8 +301,8 @@ TEST_F(TextContentTest, ANewLinkOrSiteReleasesThePreviousOne) {
     owner->setOwner(first.get());
     owner->setOwner(second.get());
     EXPECT_EQ(1u, references(first.get()));
-    EXPECT_EQ(second.get(), static_cast<RecordingSite*>(
-                                core::query_interface<IConfigStorageSite>(owner->owner()).get()));
+    EXPECT_EQ(second.get(),
+              static_cast<RecordingSite*>(core::query_interface<IConfigStorageSite>(owner->owner()).get()));
     // The storage's site is detached when another takes its place.
     client->setSite(first.get());
     client->setSite(second.get());

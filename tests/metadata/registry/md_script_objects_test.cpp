@@ -8,11 +8,11 @@
 #include "infobase/infobase_exception.h"
 #include "interfaces/md_script_object.h"
 #include "metadata/metadata_test_support.h"
+#include "platform/core/collection_interfaces.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
-#include "platform/core/collection_interfaces.h"
 #include "platform/core/local_string.h"
 #include "support/definition_text.h"
 
@@ -27,7 +27,7 @@ const core::GUID deleted_id = core::make_guid("{0D0D0D0D-0000-4000-8000-00000000
 
 // An infobase that answers a language code, or fails like one that nobody has logged in to.
 class LanguageInfoBase final : public korvane::testing::FakeInfoBase {
-  public:
+public:
     core::wstring userLanguageCode() override {
         if (loggedIn) return u"ru";
         throw InfoBaseException(18, u"");
@@ -36,7 +36,7 @@ class LanguageInfoBase final : public korvane::testing::FakeInfoBase {
 };
 
 class ScriptObjectsTest : public metadata_test::MetadataTest {
-  protected:
+protected:
     void SetUp() override {
         MetadataTest::SetUp();
         root_ = newRoot();
@@ -46,7 +46,7 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
         manager_ = add(korvane::md_object_of(root_.get()), CLSID_MDRole, u"Manager");
         core::InterfacePtr<IMDRefList> list;
         process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
-                        ->create(list, {reference(goods_->id()), reference(deleted_id), reference(prices_->id())});
+            ->create(list, {reference(goods_->id()), reference(deleted_id), reference(prices_->id())});
         manager_->setPropertyById(md_property::subsystems, core::Value(list));
         infoBase_ = core::make_object<LanguageInfoBase, core::IUnknown>();
     }
@@ -103,10 +103,11 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
 TEST_F(ScriptObjectsTest, AWrapperShowsTheClassPropertiesThenTheCollections) {
     auto subsystem = wrap(goods_);
     ASSERT_TRUE(subsystem);
-    EXPECT_EQ(propertyNames(subsystem.get(), 0), (std::vector<std::string>{"Name", "Synonym", "Comment", "IncludeHelpInContents",
-                                                                           "Help", "Subsystems"}));
-    EXPECT_EQ(propertyNames(subsystem.get(), 1), (std::vector<std::string>{"Имя", "Синоним", "Комментарий", "ВключатьСправкуВСодержание",
-                                                                           "Справка", "Подсистемы"}));
+    EXPECT_EQ(propertyNames(subsystem.get(), 0),
+              (std::vector<std::string>{"Name", "Synonym", "Comment", "IncludeHelpInContents", "Help", "Subsystems"}));
+    EXPECT_EQ(propertyNames(subsystem.get(), 1),
+              (std::vector<std::string>{"Имя", "Синоним", "Комментарий", "ВключатьСправкуВСодержание", "Справка",
+                                        "Подсистемы"}));
     EXPECT_EQ(subsystem->getPropName(0, 2), nullptr);
     EXPECT_EQ(subsystem->getPropName(6, 0), nullptr);
     EXPECT_FALSE(subsystem->isPropWritable(0));
@@ -143,12 +144,12 @@ TEST_F(ScriptObjectsTest, PropertyValuesFollowTheirTypes) {
 
 // A class that lists the name and the password, and an object of it that stores both as text.
 class PasswordClass final : public korvane::testing::MDClassStub {
-  public:
+public:
     int32_t propertyCount() override { return 2; }
     core::GUID propertyId(int32_t index) override { return index == 0 ? md_property::name : property_password; }
 };
 class PasswordHolder final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
+public:
     IMDClass* getClass() override { return &class_; }
     void getPropertyById(const core::GUID& id, core::Value& out) override {
         out = core::Value(id == property_password ? u"secret" : u"Holder");
@@ -169,8 +170,8 @@ TEST_F(ScriptObjectsTest, ThePasswordIsNamedButNeverRead) {
 }
 
 TEST_F(ScriptObjectsTest, ACollectionFindsChildrenByNameNumberAndValue) {
-    auto subsystems = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
-                          .getObject<core::IContext>();
+    auto subsystems =
+        property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems").getObject<core::IContext>();
     ASSERT_TRUE(subsystems);
     EXPECT_EQ(call(subsystems.get(), u"Count"), core::Value(2));
     EXPECT_EQ(propertyNames(subsystems.get(), 0), (std::vector<std::string>{"Goods", "Prices"}));
@@ -208,7 +209,8 @@ TEST_F(ScriptObjectsTest, ACollectionWithoutChildrenIsEmptyAndRefusesEveryIndex)
         core::Value argument;
     };
     const WrongArgument wrong[] = {{u"Get", core::Value(u"0")}, {u"Find", core::Value(1)}, {u"Get", core::Value()}};
-    for (const WrongArgument& w : wrong) EXPECT_THROW(call(nested.get(), w.method, {w.argument}), core::ContextException);
+    for (const WrongArgument& w : wrong)
+        EXPECT_THROW(call(nested.get(), w.method, {w.argument}), core::ContextException);
 }
 
 TEST_F(ScriptObjectsTest, AReferenceListShowsItsObjectsAndCountsDanglingItems) {
@@ -219,9 +221,8 @@ TEST_F(ScriptObjectsTest, AReferenceListShowsItsObjectsAndCountsDanglingItems) {
     EXPECT_EQ(list->getNProps(), 0);
     EXPECT_EQ(call(list.get(), u"Count"), core::Value(3));
     EXPECT_EQ(call(list.get(), u"Contains", {core::Value(wrap(prices_))}), core::Value(true));
-    EXPECT_EQ(
-        call(list.get(), u"Содержит", {core::Value(wrap(korvane::md_object_of(root_.get())))}),
-        core::Value(false));
+    EXPECT_EQ(call(list.get(), u"Содержит", {core::Value(wrap(korvane::md_object_of(root_.get())))}),
+              core::Value(false));
     EXPECT_THROW(call(list.get(), u"Contains", {core::Value(1)}), core::ContextException);
 
     auto iterator = list.query<core::IValueEnumerable>()->createEnumerator();
@@ -305,8 +306,8 @@ TEST_F(ScriptObjectsTest, TypeObjectsNameTheirTypesInTwoLanguagesOnly) {
 // writability, parameter counts, defaults (none) and return values.
 TEST_F(ScriptObjectsTest, EveryTypeAnswersItsWholeTable) {
     auto subsystem = wrap(goods_);
-    auto collection = property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems")
-                          .getObject<core::IContext>();
+    auto collection =
+        property(wrap(korvane::md_object_of(root_.get())).get(), u"Subsystems").getObject<core::IContext>();
     auto references = property(wrap(manager_).get(), u"Subsytems").getObject<core::IContext>();
     auto referencesType = process_->createObject<core::IContextDefBase>(TYPE_MetadataObjectPropertyValueCollection);
     ASSERT_TRUE(subsystem && collection && references && referencesType);

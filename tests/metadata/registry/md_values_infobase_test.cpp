@@ -17,8 +17,10 @@ using namespace korvane;
 namespace {
 
 class ValuesInInfoBaseTest : public metadata_test::MetadataTest {
-  protected:
-    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+protected:
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        return metadata_test::connect_file_infobase(dir_.file("ib"), mode);
+    }
     core::InterfacePtr<core::IFile> openFile(const core::URL& url, uint32_t mode) {
         core::InterfacePtr<core::IFile> file;
         core::current_file_system()->open(file, url, mode);
@@ -47,7 +49,7 @@ TEST_F(ValuesInInfoBaseTest, AListAndATextKeptInTheFilesStorageComeBack) {
         ASSERT_EQ(u"k5srvr", files.scheme());
         core::InterfacePtr<IMDRefList> list;
         process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
-                        ->create(list, {reference(first), reference(second)});
+            ->create(list, {reference(first), reference(second)});
         auto file = openFile(files.combine(u"Subsystems.lst"), core::open_write | core::open_create);
         auto out = core::open_out_persistence_storage(file.get());
         core::GenericValue::serialize(out.get(), core::Value(list));

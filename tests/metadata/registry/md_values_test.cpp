@@ -23,7 +23,7 @@ const core::GUID second_id = core::make_guid("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEE
 core::wstring guid_text(const core::GUID& id) { return core::ListOutStream::guidText(id); }
 
 class MDValuesTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     // A new empty value of the type, made through the process's type object.
     core::InterfacePtr<core::IValue> emptyValue(const core::GUID& typeId) {
         core::InterfacePtr<core::IType> type = core::Type(typeId).getIType();
@@ -87,7 +87,7 @@ TEST_F(MDValuesTest, ReferenceBlocksOfEveryVersionRead) {
         core::GUID classId;
         core::wstring block;
         core::GUID id;
-        core::wstring name;                   // extended reference only
+        core::wstring name;                  // extended reference only
         std::vector<core::CompositeID> ids;  // extended reference only
     };
     const Case cases[] = {
@@ -98,11 +98,20 @@ TEST_F(MDValuesTest, ReferenceBlocksOfEveryVersionRead) {
         {CLSID_MDObjectRefValue, u"{3," + id + u",\"Name\",2,7," + guid_text(second_id) + u"}", first_id, u"", {}},
         // The extended reader takes a plain block as its version 1.
         {CLSID_MDObjectRefExValue, u"{1," + id + u"}", first_id, u"", {}},
-        {CLSID_MDObjectRefExValue, u"{0,-2,\"Old\",2,4,-1}", core::make_guid("{FFFFFFFE-0000-0000-0000-000000000000}"),
-         u"Old", {4, -1}},
-        {CLSID_MDObjectRefExValue, u"{2," + id + u",\"G\",1," + guid_text(second_id) + u"}", first_id, u"G",
+        {CLSID_MDObjectRefExValue,
+         u"{0,-2,\"Old\",2,4,-1}",
+         core::make_guid("{FFFFFFFE-0000-0000-0000-000000000000}"),
+         u"Old",
+         {4, -1}},
+        {CLSID_MDObjectRefExValue,
+         u"{2," + id + u",\"G\",1," + guid_text(second_id) + u"}",
+         first_id,
+         u"G",
          {second_id}},
-        {CLSID_MDObjectRefExValue, u"{3," + id + u",\"N\",2,7," + guid_text(second_id) + u"}", first_id, u"N",
+        {CLSID_MDObjectRefExValue,
+         u"{3," + id + u",\"N\",2,7," + guid_text(second_id) + u"}",
+         first_id,
+         u"N",
          {7, second_id}},
         // A later version reads as 3, trailing items skipped.
         {CLSID_MDObjectRefExValue, u"{4," + id + u",\"N\",1,9,\"more\",{1}}", first_id, u"N", {9}},
@@ -126,8 +135,7 @@ TEST_F(MDValuesTest, ReferenceBlocksOfEveryVersionRead) {
 TEST_F(MDValuesTest, ExtendedReferenceSavesItsPartsAndReadsBackAsAPlainReference) {
     auto reference = extended(first_id, u"Name", {7, second_id});
     EXPECT_EQ(u"{3," + guid_text(first_id) + u",\"Name\",2,7," + guid_text(second_id) + u"}", saved(reference.get()));
-    EXPECT_EQ(CLSID_MDObjectRefValue,
-              *core::query_interface<core::ISerializableObject>(reference.get())->classId());
+    EXPECT_EQ(CLSID_MDObjectRefValue, *core::query_interface<core::ISerializableObject>(reference.get())->classId());
     EXPECT_FALSE(reference.query<IMDContentItem>());
 
     auto out = out_storage();
@@ -162,7 +170,7 @@ TEST_F(MDValuesTest, Equality) {
 }
 
 class RecordingComparer final : public core::Implements<IMDRefComparer> {
-  public:
+public:
     std::vector<std::pair<core::GUID, core::GUID>> calls;
     bool compare(const core::GUID& first, const core::GUID& second) override {
         calls.emplace_back(first, second);
@@ -191,7 +199,8 @@ TEST_F(MDValuesTest, CompareWithHandsOwnIdFirstToTheComparer) {
         EXPECT_EQ(expected, comparer->calls) << "case " << i;
     }
     // Without a comparer interface the answer is false.
-    EXPECT_FALSE(plain(first_id).query<IMDRefComparable>()->compareWith(plain(first_id).get(), plain(first_id).get(), 0));
+    EXPECT_FALSE(
+        plain(first_id).query<IMDRefComparable>()->compareWith(plain(first_id).get(), plain(first_id).get(), 0));
 }
 
 TEST_F(MDValuesTest, EmptyListAndItsItems) {
@@ -229,7 +238,8 @@ TEST_F(MDValuesTest, ListOfTwoReferencesSavesAndLoadsBackThroughTheGenericReader
 
 TEST_F(MDValuesTest, ListBlocksOfAnyVersionReadAlike) {
     const core::wstring item = u"{100," + guid_text(CLSID_MDObjectRefValue) + u",{1," + guid_text(first_id) + u"}}";
-    for (const core::wstring& block : {u"{0,1," + item + u"}", u"{1,1," + item + u"}", u"{7,1," + item + u",\"extra\"}"}) {
+    for (const core::wstring& block :
+         {u"{0,1," + item + u"}", u"{1,1," + item + u"}", u"{7,1," + item + u",\"extra\"}"}) {
         auto value = loaded(CLSID_MDObjectRefListValue, block);
         auto loadedList = value.query<IMDRefList>();
         ASSERT_EQ(1u, loadedList->count()) << core::to_utf8(block);

@@ -19,7 +19,7 @@ namespace {
 
 // A sink that notes whether two messages were ever inside it at once, and keeps every text whole.
 class CountingSink final : public core::Implements<IMessageHost> {
-  public:
+public:
     void message(const char16_t* text, int32_t status) override {
         if (inside.fetch_add(1) != 0) overlapped = true;
         for (int i = 0; i < 50; ++i) std::this_thread::yield();
@@ -38,7 +38,7 @@ const core::SCOM_ClassRecord counting_sink_record = core::make_class_record(
     CLSID_CountingSink, &core::create_instance<CountingSink>, 0, nullptr, nullptr, &sink_category_map);
 
 class MessageOutputTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         host::clear_recorded_calls();

@@ -14,9 +14,9 @@
 #include "metadata/registry/registration_tables.h"
 #include "module/startup_routines.h"
 #include "platform/core/language.h"
-#include "platform/host/message_table.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
+#include "platform/host/message_table.h"
 #include "platform/host/process_bootstrap.h"
 
 using namespace korvane;
@@ -33,7 +33,7 @@ const char16_t* texts_with_description(unsigned id, int language) {
 // The process and the module started as the host starts them, with `texts` as the message table
 // (and, when given, the process language set before the start-up routines run).
 class StartedModule {
-  protected:
+protected:
     void start(const char16_t* (*texts)(unsigned, int), int language = -1) {
         process_ = host::start_process();
         core::register_message_table(texts);
@@ -56,7 +56,7 @@ class StartedModule {
 };
 
 class RegistrationTest : public ::testing::Test, protected StartedModule {
-  protected:
+protected:
     void SetUp() override {
         start(&texts_with_description);
         ASSERT_TRUE(service_);
@@ -95,10 +95,10 @@ TEST_F(RegistrationTest, ServiceHoldsTheModel) {
     }
     // The root, then every descriptor of the registration.
     EXPECT_EQ(16u, classCount());
-    for (const core::GUID& id : {CLSID_MDMainPart, CLSID_MDLanguage, CLSID_MDSubsystem, CLSID_MDTabularPart,
-                                 CLSID_MDAttribute, CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDTemplate,
-                                 CLSID_MDCommonPicture, CLSID_MDInterface, CLSID_MDRole, CLSID_MDCommonTemplate,
-                                 CLSID_MDFilterCriterion, CLSID_MDForm, CLSID_MDCommonModule})
+    for (const core::GUID& id :
+         {CLSID_MDMainPart, CLSID_MDLanguage, CLSID_MDSubsystem, CLSID_MDTabularPart, CLSID_MDAttribute,
+          CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDTemplate, CLSID_MDCommonPicture, CLSID_MDInterface, CLSID_MDRole,
+          CLSID_MDCommonTemplate, CLSID_MDFilterCriterion, CLSID_MDForm, CLSID_MDCommonModule})
         EXPECT_NE(nullptr, service_->findClass(id));
     // The main part is the root's one part.
     auto* rootClass = dynamic_cast<ConfigurationClass*>(root);
@@ -251,7 +251,7 @@ namespace {
 // language, compared whole: every property with its presentation, description and section, every
 // enumeration with its presentation and its values' presentations.
 class RegisteredTextsTest : public ::testing::TestWithParam<int>, protected StartedModule {
-  protected:
+protected:
     void SetUp() override {
         language_ = core::current_language();
         start(&host::message_text, GetParam());
@@ -270,8 +270,8 @@ class RegisteredTextsTest : public ::testing::TestWithParam<int>, protected Star
                 out += u"(missing)\n";
                 continue;
             }
-            out += info->names[0] + u": " + info->presentation + u" | " + info->description + u" | " +
-                   info->section + u"\n";
+            out += info->names[0] + u": " + info->presentation + u" | " + info->description + u" | " + info->section +
+                   u"\n";
         }
         std::vector<EnumRow> enums = property_type_enumerations();
         enums.insert(enums.end(), late_enumerations().begin(), late_enumerations().end());
@@ -349,11 +349,14 @@ const char* const kRegisteredTexts[2] = {
     "BuiltInLanguageVariant: Built-in language variant; English = English; Russian = Russian\n"
     "StyleElementType: Style item kind; Color = Color; Font = Font; Border = Border\n"
     "RegisterWriteMode: Register write mode; Independent = Independent; RecorderSubordinate = Subordinate to recorder\n"
-    "Indexing: Indexing; DontIndex = Don't index; Index = Index; IndexWithAdditionalOrder = Index with additional order\n"
+    "Indexing: Indexing; DontIndex = Don't index; Index = Index; IndexWithAdditionalOrder = Index with additional "
+    "order\n"
     "Posting: Posting; Allow = Allow; Deny = Deny\n"
     "OperationalPosting: Real-time posting; Allow = Allow; Deny = Deny\n"
-    "MovementDeletion: Register records deletion; AutoDelete = Delete automatically; AutoDeleteOff = Don't delete automatically\n"
-    "TemplateType: Template type; LedraDocument = Ledra document; BinaryData = Binary data; ActiveDocument = Active document; HTMLDocument = HTML document\n"
+    "MovementDeletion: Register records deletion; AutoDelete = Delete automatically; AutoDeleteOff = Don't delete "
+    "automatically\n"
+    "TemplateType: Template type; LedraDocument = Ledra document; BinaryData = Binary data; ActiveDocument = Active "
+    "document; HTMLDocument = HTML document\n"
     "CatalogCodeType: Catalog code type; Number = Number; String = String\n"
     "EditType: Edit type; InList = In list; InDialog = In dialog; BothWays = Both ways\n",
 
@@ -413,12 +416,16 @@ const char* const kRegisteredTexts[2] = {
     "ExternalConnection: Внешнее соединение | Модуль доступен во внешнем соединении | Представление\n"
     "BuiltInLanguageVariant: Вариант встроенного языка; English = Английский; Russian = Русский\n"
     "StyleElementType: Вид элемента стиля; Color = Цвет; Font = Шрифт; Border = Рамка\n"
-    "RegisterWriteMode: Режим записи регистра; Independent = Независимый; RecorderSubordinate = Подчинение регистратору\n"
-    "Indexing: Индексирование; DontIndex = Не индексировать; Index = Индексировать; IndexWithAdditionalOrder = Индексировать с доп. упорядочиванием\n"
+    "RegisterWriteMode: Режим записи регистра; Independent = Независимый; RecorderSubordinate = Подчинение "
+    "регистратору\n"
+    "Indexing: Индексирование; DontIndex = Не индексировать; Index = Индексировать; IndexWithAdditionalOrder = "
+    "Индексировать с доп. упорядочиванием\n"
     "Posting: Проведение; Allow = Разрешить; Deny = Запретить\n"
     "OperationalPosting: Оперативное проведение; Allow = Разрешить; Deny = Запретить\n"
-    "MovementDeletion: Удаление движений; AutoDelete = Удалять автоматически; AutoDeleteOff = Не удалять автоматически\n"
-    "TemplateType: Тип макета; LedraDocument = Табличный документ; BinaryData = Двоичные данные; ActiveDocument = Активный документ; HTMLDocument = HTML-документ\n"
+    "MovementDeletion: Удаление движений; AutoDelete = Удалять автоматически; AutoDeleteOff = Не удалять "
+    "автоматически\n"
+    "TemplateType: Тип макета; LedraDocument = Табличный документ; BinaryData = Двоичные данные; ActiveDocument = "
+    "Активный документ; HTMLDocument = HTML-документ\n"
     "CatalogCodeType: Тип кода справочника; Number = Число; String = Строка\n"
     "EditType: Способ редактирования; InList = В списке; InDialog = В диалоге; BothWays = Обоими способами\n",
 };

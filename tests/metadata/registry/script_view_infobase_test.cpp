@@ -22,8 +22,10 @@ using namespace korvane;
 namespace {
 
 class ScriptViewInInfoBaseTest : public metadata_test::MetadataTest {
-  protected:
-    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+protected:
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        return metadata_test::connect_file_infobase(dir_.file("ib"), mode);
+    }
     // A new infobase, opened with its configuration and a user logged in.
     core::InterfacePtr<IInfoBase> openLoggedIn() {
         open(2) = nullptr;
@@ -45,8 +47,7 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
     auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
     metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
-        metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDSubsystem,
-                                 u"Goods")
+        metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDSubsystem, u"Goods")
             ->setSynonym("ru", u"Товары");
     });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
@@ -54,17 +55,18 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
     const int32_t before = references(infoBase.get());
     {
         core::InterfacePtr<core::IUnknown> made;
-        get_metadata_service()->createScriptObject(made, infoBase.get(),
-                                                   korvane::md_object_of(root.get()));
+        get_metadata_service()->createScriptObject(made, infoBase.get(), korvane::md_object_of(root.get()));
         auto wrapper = core::query_interface<core::IContext>(made.get());
         ASSERT_TRUE(wrapper);
         core::GenericValue subsystems;
         ASSERT_TRUE(wrapper->getPropVal(wrapper->findProp(u"Подсистемы"), subsystems));
         auto collection = subsystems.getObject<core::IContext>();
         ASSERT_TRUE(collection);
-        auto goods = metadata_test::call_method(collection.get(), u"Find", {core::Value(u"goods")}).getObject<core::IContext>();
+        auto goods =
+            metadata_test::call_method(collection.get(), u"Find", {core::Value(u"goods")}).getObject<core::IContext>();
         ASSERT_TRUE(goods);
-        EXPECT_EQ(metadata_test::call_method(goods.get(), u"Presentation").toText(), u"Goods") << "the user's language has no synonym";
+        EXPECT_EQ(metadata_test::call_method(goods.get(), u"Presentation").toText(), u"Goods")
+            << "the user's language has no synonym";
         EXPECT_GT(references(infoBase.get()), before) << "the wrappers hold the infobase";
     }
     EXPECT_EQ(references(infoBase.get()), before) << "nothing holds it once the wrappers go";
@@ -73,8 +75,8 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
     host::clear_recorded_calls();
     current_message_output()->message(u"Проведено", 1);
     EXPECT_TRUE(host::run_configuration_check(root.get(), 0));
-    EXPECT_EQ(host::recorded_calls(),
-              (std::vector<std::string>{"messageHost.message 1 Проведено", "languageSource.language 0", "host.check passed"}));
+    EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"messageHost.message 1 Проведено",
+                                                                "languageSource.language 0", "host.check passed"}));
 }
 
 }  // namespace
@@ -87,8 +89,8 @@ TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheF
     auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
     metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
-        IMDObject* goods = metadata_test::add_named(service(), korvane::md_object_of(&root),
-                                                    CLSID_MDFilterCriterion, u"Goods");
+        IMDObject* goods =
+            metadata_test::add_named(service(), korvane::md_object_of(&root), CLSID_MDFilterCriterion, u"Goods");
         core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
     });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
@@ -103,14 +105,13 @@ TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheF
 
         // The root's wrapper reaches the criterion by name.
         core::InterfacePtr<core::IUnknown> made;
-        get_metadata_service()->createScriptObject(made, infoBase.get(),
-                                                   korvane::md_object_of(root.get()));
+        get_metadata_service()->createScriptObject(made, infoBase.get(), korvane::md_object_of(root.get()));
         auto wrapper = core::query_interface<core::IContext>(made.get());
         ASSERT_TRUE(wrapper);
         core::GenericValue criteria;
         ASSERT_TRUE(wrapper->getPropVal(wrapper->findProp(u"КритерииОтбора"), criteria));
-        auto found = metadata_test::call_method(criteria.getObject<core::IContext>().get(), u"Find",
-                                                {core::Value(u"GOODS")});
+        auto found =
+            metadata_test::call_method(criteria.getObject<core::IContext>().get(), u"Find", {core::Value(u"GOODS")});
         EXPECT_TRUE(found.getObject<core::IContext>());
 
         // The list, refreshed with a value, fills its result through the infobase's filter service.
@@ -123,7 +124,8 @@ TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheF
         metadata_test::call_method(list.get(), u"Refresh");
         EXPECT_TRUE(infoBase->component(CLSID_FilterCriterionIndex)) << "the service was asked";
         auto lines = core::query_interface<core::IK5DataSource>(list.get());
-        EXPECT_FALSE(lines->getLinkedBookmark(nullptr, core::LinkType::First)) << "a criterion without content selects nothing";
+        EXPECT_FALSE(lines->getLinkedBookmark(nullptr, core::LinkType::First))
+            << "a criterion without content selects nothing";
         EXPECT_GT(references(infoBase.get()), before) << "the list and the types hold the infobase";
         EXPECT_EQ(host::revoke_generated_types(infoBase.get()), 1);
         EXPECT_FALSE(process_->findTypeByName(u"FilterList.Goods", listType));

@@ -1,10 +1,11 @@
 // The stored list: its operations, its saved list, older and newer lists, and creation by class id.
+#include "metadata/registry/stored_list.h"
+
 #include <gtest/gtest.h>
 
-#include "metadata/registry/stored_list.h"
 #include "platform/core/list_in_stream.h"
-#include "platform/core/list_stream_exception.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/wstring.h"
 
 using namespace korvane;
@@ -41,9 +42,10 @@ TEST(StoredListTest, NamesIgnoreLetterCase) {
     list->setId(u"NAME", g2);
     ASSERT_TRUE(list->findId(u"name", found));
     EXPECT_EQ(g2, found);
-    EXPECT_EQ(u"{1,0,0,1,\"Name\",a2000000-0000-4000-8000-000000000002,\"\",\"\",\"\","
-              u"00000000-0000-0000-0000-000000000000}",
-              saved(*list));
+    EXPECT_EQ(
+        u"{1,0,0,1,\"Name\",a2000000-0000-4000-8000-000000000002,\"\",\"\",\"\","
+        u"00000000-0000-0000-0000-000000000000}",
+        saved(*list));
 }
 
 // The names are saved bucket by bucket (193 buckets, the name's hash modulo 193: a 97, b 98, c 99,
@@ -56,7 +58,9 @@ TEST(StoredListTest, NamesAreSavedBucketByBucket) {
         std::vector<core::wstring> saved;
         std::vector<core::wstring> savedAgain;  // after a load, which enters them in the saved order
     } cases[] = {
-        {"one name a bucket", {u"Alpha", u"Zeta", u"c", u"b", u"a"}, {u"a", u"b", u"c", u"Zeta", u"Alpha"},
+        {"one name a bucket",
+         {u"Alpha", u"Zeta", u"c", u"b", u"a"},
+         {u"a", u"b", u"c", u"Zeta", u"Alpha"},
          {u"a", u"b", u"c", u"Zeta", u"Alpha"}},
         {"two names in one bucket", {u"Zeta", u"a", u"02"}, {u"02", u"a", u"Zeta"}, {u"a", u"02", u"Zeta"}},
     };
@@ -86,10 +90,11 @@ TEST(StoredListTest, SavedAndLoadedAgain) {
     list->setId(u"Key", g1);
     list->setHeader({u"h1", u"h2", u"h3", g2});
     const core::wstring text = saved(*list);
-    EXPECT_EQ(u"{1,2,\"a\",\"b\",\"c\",a1000000-0000-4000-8000-000000000001,\"d\",\"\",\"f\","
-              u"a2000000-0000-4000-8000-000000000002,2,\"first\",\"второй\",1,\"Key\","
-              u"a1000000-0000-4000-8000-000000000001,\"h1\",\"h2\",\"h3\",a2000000-0000-4000-8000-000000000002}",
-              text);
+    EXPECT_EQ(
+        u"{1,2,\"a\",\"b\",\"c\",a1000000-0000-4000-8000-000000000001,\"d\",\"\",\"f\","
+        u"a2000000-0000-4000-8000-000000000002,2,\"first\",\"второй\",1,\"Key\","
+        u"a1000000-0000-4000-8000-000000000001,\"h1\",\"h2\",\"h3\",a2000000-0000-4000-8000-000000000002}",
+        text);
 
     auto back = new_list();
     back->addEntry({u"old", u"", u"", {}});
@@ -121,7 +126,8 @@ TEST(StoredListTest, OlderAndNewerLists) {
          g2},
         // items after the header are skipped
         {u"{1,0,0,0,\"x\",\"y\",\"z\",a2000000-0000-4000-8000-000000000002,\"more\",{1,2}}",
-         {u"x", u"y", u"z", g2}, core::GUID{}},
+         {u"x", u"y", u"z", g2},
+         core::GUID{}},
     };
     for (const Case& c : cases) {
         auto list = new_list();

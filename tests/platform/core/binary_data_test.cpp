@@ -1,7 +1,8 @@
 // The binary-data value class: stored form in files, value equality, creation.
+#include "platform/core/binary_data.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/core/binary_data.h"
 #include "platform/core/ivalue.h"
 #include "platform/core/value.h"
 

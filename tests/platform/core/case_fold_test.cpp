@@ -13,9 +13,7 @@ namespace {
 
 using core::wstring;
 
-int sign(int v) {
-    return (v > 0) - (v < 0);
-}
+int sign(int v) { return (v > 0) - (v < 0); }
 
 struct CompareCase {
     const char16_t* a;
@@ -48,9 +46,7 @@ TEST(CaseFoldTest, CompareTable) {
         EXPECT_EQ(sign(core::compare(c.a, c.b)), c.exact);
         EXPECT_EQ(core::equals_nocase(c.a, c.b), c.nocase == 0);
         const wstring a(c.a), b(c.b);
-        EXPECT_EQ(sign(core::compare_nocase(a.data(), a.data() + a.size(), b.data(),
-                                            b.data() + b.size())),
-                  c.nocase);
+        EXPECT_EQ(sign(core::compare_nocase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size())), c.nocase);
         EXPECT_EQ(sign(core::compare_nocase(c.a, c.b, "ru_RU")), c.nocase);
         EXPECT_EQ(sign(core::compare_nocase(c.a, c.b, russian)), c.nocase);
         // Hashes of equal names agree.
@@ -86,15 +82,12 @@ TEST(CaseFoldTest, PrefixForms) {
 }
 
 TEST(CaseFoldTest, SortingWithTheComparatorIsConsistent) {
-    std::vector<wstring> words = {u"ВЫБРАТЬ", u"SELECT",  u"NULL", u"из",
-                                  u"From",    u"Ёмкость", u"еще"};
+    std::vector<wstring> words = {u"ВЫБРАТЬ", u"SELECT", u"NULL", u"из", u"From", u"Ёмкость", u"еще"};
     std::sort(words.begin(), words.end(), core::NoCaseLess{});
-    for (size_t i = 0; i + 1 < words.size(); ++i)
-        EXPECT_LT(core::compare_nocase(words[i], words[i + 1]), 0);
+    for (size_t i = 0; i + 1 < words.size(); ++i) EXPECT_LT(core::compare_nocase(words[i], words[i + 1]), 0);
     // Binary search with the same comparator finds every word in any case.
     for (const auto& w : words)
-        EXPECT_TRUE(
-            std::binary_search(words.begin(), words.end(), core::to_upper(w), core::NoCaseLess{}));
+        EXPECT_TRUE(std::binary_search(words.begin(), words.end(), core::to_upper(w), core::NoCaseLess{}));
 }
 
 TEST(CaseFoldTest, ByteCompareIsUnsigned) {
@@ -106,8 +99,7 @@ TEST(CaseFoldTest, ByteCompareIsUnsigned) {
 TEST(CaseFoldTest, BucketCountRule) {
     const struct {
         size_t hint, buckets;
-    } cases[] = {{0, 53},    {53, 53},   {54, 97},   {97, 97},
-                 {100, 193}, {193, 193}, {194, 389}, {5000, 6151}};
+    } cases[] = {{0, 53}, {53, 53}, {54, 97}, {97, 97}, {100, 193}, {193, 193}, {194, 389}, {5000, 6151}};
     for (const auto& c : cases) EXPECT_EQ(core::bucket_count_for(c.hint), c.buckets) << c.hint;
     EXPECT_EQ(core::bucket_count_for(SIZE_MAX), 4294967291ul);
 }
@@ -117,15 +109,13 @@ TEST(CharClassTest, Classes) {
         char16_t c;
         bool space, digit, letter;
     } cases[] = {
-        {u' ', true, false, false},       {u'\t', true, false, false},
-        {u'\n', true, false, false},      {u'\xA0', true, false, false},
-        {u'\x3000', true, false, false},  {u'5', false, true, false},
+        {u' ', true, false, false},       {u'\t', true, false, false},     {u'\n', true, false, false},
+        {u'\xA0', true, false, false},    {u'\x3000', true, false, false}, {u'5', false, true, false},
         {u'\x0665', false, false, false},  // Arabic-Indic five is not a decimal digit here
-        {u'a', false, false, true},       {u'Z', false, false, true},
-        {u'_', false, false, false},      {u'Ё', false, false, true},
-        {u'я', false, false, true},       {u'ß', false, false, true},
-        {u'é', false, false, true},       {u'×', false, false, false},
-        {u'#', false, false, false},      {u'\xD800', false, false, false},
+        {u'a', false, false, true},       {u'Z', false, false, true},      {u'_', false, false, false},
+        {u'Ё', false, false, true},       {u'я', false, false, true},      {u'ß', false, false, true},
+        {u'é', false, false, true},       {u'×', false, false, false},     {u'#', false, false, false},
+        {u'\xD800', false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.c));
@@ -139,15 +129,13 @@ TEST(CharClassTest, Classes) {
 
 TEST(CharClassTest, NarrowSpaces) {
     for (char c : std::string(" \t\n\v\f\r")) EXPECT_TRUE(core::is_space_narrow(c)) << int(c);
-    for (char c : std::string("a0_\x08\x0E\xA0\x85"))
-        EXPECT_FALSE(core::is_space_narrow(c)) << int(c);
+    for (char c : std::string("a0_\x08\x0E\xA0\x85")) EXPECT_FALSE(core::is_space_narrow(c)) << int(c);
 }
 
 TEST(CharClassTest, HexDigits) {
     const struct {
         int c, value;
-    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15},   {'g', -1},
-                 {'G', -1}, {' ', -1}, {-1, -1},  {0xFF10, -1}};
+    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1}, {-1, -1}, {0xFF10, -1}};
     for (const auto& c : cases) EXPECT_EQ(core::xdigit(c.c), c.value) << c.c;
 }
 

@@ -31,9 +31,9 @@ TEST(WideCharDataTest, AgreesWithIcuForEveryUnit) {
             if (upped <= 0xFFFF) upper = static_cast<char16_t>(upped);
         }
         const bool same = data.classes(c) == bits && data.fold(c) == fold && data.upper(c) == upper;
-        EXPECT_TRUE(same) << "unit " << u << ": classes " << int(data.classes(c)) << " (ICU " << int(bits)
-                          << "), fold " << int(data.fold(c)) << " (" << int(fold) << "), upper "
-                          << int(data.upper(c)) << " (" << int(upper) << ")";
+        EXPECT_TRUE(same) << "unit " << u << ": classes " << int(data.classes(c)) << " (ICU " << int(bits) << "), fold "
+                          << int(data.fold(c)) << " (" << int(fold) << "), upper " << int(data.upper(c)) << " ("
+                          << int(upper) << ")";
         wrong += same ? 0 : 1;
     }
 }

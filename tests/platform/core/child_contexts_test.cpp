@@ -1,8 +1,9 @@
 // The descriptive interfaces of definitions: child contexts and binding, with the part of
 // definitions that have no children.
+#include "platform/core/child_contexts.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/core/child_contexts.h"
 #include "platform/core/child_contexts_core.h"
 #include "platform/core/context_core.h"
 #include "platform/core/object.h"
@@ -14,8 +15,7 @@ using namespace core;
 const GUID configuration_iid = make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
 
 // A definition without children that keeps what it is bound to.
-class Definition final
-    : public Implements<ChildContextsCore, IChildContextLookup, IBindObjectId, IBindConfiguration> {
+class Definition final : public Implements<ChildContextsCore, IChildContextLookup, IBindObjectId, IBindConfiguration> {
 public:
     void childContext(InterfacePtr<IUnknown>& out, const CompositeID&) override { out = nullptr; }
     void setObjectId(const GUID& id) override { objectId = id; }

@@ -1,5 +1,7 @@
 // The enciphering writer and deciphering reader: round trips across chunk sizes, and every kind of
 // wrong key, damage, cut-off or foreign data refused with FileException 8.
+#include "platform/core/cipher_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/cipher_stream.h"
 #include "platform/core/digest.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"
@@ -85,9 +86,16 @@ TEST(CipherStreamTest, RoundTripsAcrossChunkSizes) {
         uint32_t piece;
         bool flushEach;
     } cases[] = {
-        {0, 1, false},         {1, 1, false},          {1, 1, true},           {chunk - 1, chunk, false},
-        {chunk, chunk, false}, {chunk, 1000, true},    {chunk + 1, 7, false},  {3 * chunk + 5, chunk, true},
-        {3 * chunk + 5, 3 * chunk + 5, false},         {2 * chunk, 4096, true},
+        {0, 1, false},
+        {1, 1, false},
+        {1, 1, true},
+        {chunk - 1, chunk, false},
+        {chunk, chunk, false},
+        {chunk, 1000, true},
+        {chunk + 1, 7, false},
+        {3 * chunk + 5, chunk, true},
+        {3 * chunk + 5, 3 * chunk + 5, false},
+        {2 * chunk, 4096, true},
     };
     for (const Case& c : cases) {
         const Bytes plain = pattern(c.size);

@@ -5,6 +5,7 @@
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/collection_types.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/enumerator.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
@@ -16,7 +17,6 @@
 #include "platform/core/structure.h"
 #include "platform/core/type.h"
 #include "platform/core/value_array.h"
-#include "platform/core/data_source_interfaces.h"
 #include "platform/core/value_list.h"
 #include "platform/core/value_table_ds.h"
 #include "platform/core/value_tree.h"
@@ -159,8 +159,8 @@ TEST(StructureTest, KeysIgnoreCaseAndKeepOrder) {
         int value;
         bool accepted;
     } inserts[] = {
-        {u"Name", 1, true}, {u"Код", 2, true}, {u"NAME", 3, true}, {u"1st", 4, false}, {u"", 5, false},
-        {u"with space", 6, false},
+        {u"Name", 1, true}, {u"Код", 2, true}, {u"NAME", 3, true},
+        {u"1st", 4, false}, {u"", 5, false},   {u"with space", 6, false},
     };
     for (const auto& c : inserts) EXPECT_EQ(s->insert(c.key, Value(c.value)), c.accepted) << to_utf8(c.key);
     EXPECT_EQ(s->count(), 2);
@@ -207,12 +207,16 @@ TEST(EnumeratorTest, WalksSkipsClonesAndResets) {
     ASSERT_TRUE(it);
     const struct {
         const char* what;
-        int skip;       // -1: none
+        int skip;  // -1: none
         bool skipOk;
-        int next;       // expected next value, -1: the end
+        int next;  // expected next value, -1: the end
     } steps[] = {
-        {"first", -1, true, 0}, {"skip 1", 1, true, 2}, {"skip 0", 0, true, 3},
-        {"at the end", -1, true, -1}, {"skip past the end", 5, false, -1}, {"negative skip", -2, true, -1},
+        {"first", -1, true, 0},
+        {"skip 1", 1, true, 2},
+        {"skip 0", 0, true, 3},
+        {"at the end", -1, true, -1},
+        {"skip past the end", 5, false, -1},
+        {"negative skip", -2, true, -1},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -252,8 +256,10 @@ TEST(CollectionTypesTest, TypeObjectsMakeEmptyValues) {
         const char16_t* english;
         bool makesValues;
     } cases[] = {
-        {type_id_array, u"Array", true},           {type_id_structure, u"Structure", true},
-        {type_id_value_list, u"ValueList", true},  {type_id_value_table, u"ValueTable", true},
+        {type_id_array, u"Array", true},
+        {type_id_structure, u"Structure", true},
+        {type_id_value_list, u"ValueList", true},
+        {type_id_value_table, u"ValueTable", true},
         {type_id_key_and_value, u"KeyAndValue", false},
     };
     for (const auto& c : cases) {

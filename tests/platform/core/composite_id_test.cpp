@@ -1,7 +1,8 @@
 // core::CompositeID: numbers and GUIDs, order, hashing and the brace-list item.
+#include "platform/core/composite_id.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/core/composite_id.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
@@ -26,8 +27,8 @@ TEST(CompositeIdTest, NumbersAndGuids) {
     EXPECT_LT(CompositeID(100), CompositeID(guid_a));
     EXPECT_EQ(std::hash<CompositeID>()(CompositeID(guid_a)), std::hash<CompositeID>()(CompositeID(guid_a)));
 
-    const CompositeID ids[] = {CompositeID(), CompositeID(-1), CompositeID(-60002), CompositeID(7),
-                               CompositeID(2147483647), CompositeID(guid_a)};
+    const CompositeID ids[] = {CompositeID(),  CompositeID(-1),         CompositeID(-60002),
+                               CompositeID(7), CompositeID(2147483647), CompositeID(guid_a)};
     ListOutStream out;
     out.putBeginOfList();
     for (const CompositeID& id : ids) id.serialize(out);

@@ -1,11 +1,11 @@
 // Connection points: advise and unadvise with cookies, firing in connection order, enumeration.
+#include "platform/core/connection_point.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/core/connection_point.h"
 
 namespace {
 
@@ -96,8 +96,10 @@ TEST_F(ConnectionPointTest, AdviseAndUnadviseCases) {
     const struct {
         uint32_t cookie;
         HRESULT expected;
-    } cases[] = {{0, CONNECT_E_NOCONNECTION}, {cookie + 1, CONNECT_E_NOCONNECTION},
-                 {cookie, S_OK}, {cookie, CONNECT_E_NOCONNECTION}};
+    } cases[] = {{0, CONNECT_E_NOCONNECTION},
+                 {cookie + 1, CONNECT_E_NOCONNECTION},
+                 {cookie, S_OK},
+                 {cookie, CONNECT_E_NOCONNECTION}};
     for (const auto& c : cases) EXPECT_EQ(point_->unadvise(c.cookie), c.expected) << c.cookie;
 }
 
@@ -181,7 +183,6 @@ TEST_F(ConnectionPointTest, PointOutlivingItsContainerIsDetached) {
     EXPECT_EQ(point_->getConnectionPointContainer(back.put()), E_UNEXPECTED);
     EXPECT_FALSE(back);
 }
-
 
 TEST_F(ConnectionPointTest, SinkCountFollowsAdviseUnadviseAndDetach) {
     ConnectionPoint* point = watched()->connectionPoint(IChanged::iid);

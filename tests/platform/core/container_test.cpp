@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,7 +57,7 @@ int storage_error(const std::function<void()>& action) {
 
 // A memory file whose next `failures` writes fail, nothing of them reaching it.
 class FailingWrites final : public core::Implements<IFile> {
-  public:
+public:
     explicit FailingWrites(InterfacePtr<IFile> inner) : inner_(std::move(inner)) {}
     int failures = 0;
     URL url() override { return inner_->url(); }
@@ -74,13 +73,13 @@ class FailingWrites final : public core::Implements<IFile> {
     uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
     void setEndOfFile() override { inner_->setEndOfFile(); }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (riid == IFile::iid_alias) return static_cast<IFile*>(this);
         return Implements::findInterface(riid);
     }
 
-  private:
+private:
     InterfacePtr<IFile> inner_;
 };
 
@@ -184,8 +183,8 @@ TEST(ContainerFileTest, SavedContainerAttachesAndBadFilesAreRefused) {
         {"", 1},
         {"plain text that is not a container", 1},
         {read_text(saved.get()).substr(0, read_text(saved.get()).size() - 3), 2},  // cut short
-        {read_text(saved.get()) + "x", 2},                                            // trailing bytes
-        {std::string("K5CNTNR1\xff\xff\xff\xff", 12), 2},                             // huge count
+        {read_text(saved.get()) + "x", 2},                                         // trailing bytes
+        {std::string("K5CNTNR1\xff\xff\xff\xff", 12), 2},                          // huge count
     };
     for (const Case& c : cases) {
         auto file = core::create_memory_file();
@@ -255,7 +254,8 @@ TEST(ContainerFileTest, ChangesReplaceTheDiskFileWhole) {
     EXPECT_NE(before, inode_of(path)) << "a change is a new file renamed over the old one";
     EXPECT_FALSE(std::filesystem::exists(path + ".k5w~"));
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(std::vector<std::string>{"one.cf"}, names);
 
     // The other open held the replaced file: it reads and changes the new one.
@@ -363,7 +363,8 @@ TEST(ContainerFileTest, AFileThatCannotBeReplacedWholeIsRefusedAndLeftAsItWas) {
             change_container(path, "new");
             ADD_FAILURE() << "the change went through";
         } catch (const core::Exception& e) {
-            EXPECT_EQ("the file has other hard links and cannot be replaced whole: file://" + path, core::to_utf8(e.text()));
+            EXPECT_EQ("the file has other hard links and cannot be replaced whole: file://" + path,
+                      core::to_utf8(e.text()));
         }
         EXPECT_EQ("old", root_text(path));
         EXPECT_EQ("old", root_text(folder.file("other.cf")));

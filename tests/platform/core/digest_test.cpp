@@ -1,9 +1,9 @@
 // The digest: fixed results (stored data depends on them), framing of texts, running results.
+#include "platform/core/digest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/core/digest.h"
 
 namespace {
 

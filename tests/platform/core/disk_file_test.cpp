@@ -1,8 +1,10 @@
 // Files replaced whole (core::replace_whole) with several writers, other opens, killed writers and
 // what the new file carries; each case runs real child processes.
+#include "platform/core/disk_file.h"
+
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
@@ -31,8 +32,8 @@
 namespace {
 
 using core::URL;
-using test_support::ChildProcess;
 using test_support::child_say;
+using test_support::ChildProcess;
 
 std::string text_of(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -76,7 +77,8 @@ void follow_step_plan(const char* step) {
     if (step_plan->pauseAt != nullptr && std::strcmp(step, step_plan->pauseAt) == 0) {
         step_plan->pauseAt = nullptr;
         child_say("paused");
-        while (::access(step_plan->goFile.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (::access(step_plan->goFile.c_str(), F_OK) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -225,7 +227,7 @@ TEST(ReplaceWholeTest, LeftImagesAreLookedForWhereAKilledWritersLockFileWasLeft)
 // image is removed and its descriptor closed.
 TEST(ReplaceWholeTest, ACopyWhoseSourceFailsLeavesNoImageAndNoDescriptor) {
     class FailingSource final : public core::Implements<core::IFile> {
-      public:
+    public:
         URL url() override { return URL(); }
         uint32_t read(void* buffer, uint32_t count) override {
             if (given_ > 0) throw core::FileException(8, u"source");
@@ -238,14 +240,15 @@ TEST(ReplaceWholeTest, ACopyWhoseSourceFailsLeavesNoImageAndNoDescriptor) {
         uint64_t seek(int64_t, int) override { return 0; }
         void setEndOfFile() override {}
 
-      private:
+    private:
         uint64_t given_ = 0;
     };
     core_test::TempFolder folder;
     const std::string path = folder.file("copy.bin");
     std::ofstream(path) << "old";
     const auto descriptors = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
     };
     const auto before = descriptors();
     core::InterfacePtr<core::IFile> source(new FailingSource());
@@ -347,8 +350,9 @@ TEST(ReplaceWholeTest, APathThatNamesNoRegularFileIsRefused) {
         } catch (const core::FileException& e) {
             ADD_FAILURE() << core::to_utf8(e.text());
         } catch (const core::Exception& e) {
-            EXPECT_EQ("file://" + path + " is not a regular file (a named pipe, a device or a socket): it is not replaced",
-                      core::to_utf8(e.text()));
+            EXPECT_EQ(
+                "file://" + path + " is not a regular file (a named pipe, a device or a socket): it is not replaced",
+                core::to_utf8(e.text()));
         }
         struct stat st = {};
         ASSERT_EQ(0, ::lstat(path.c_str(), &st));
@@ -395,11 +399,14 @@ TEST(PathLockTest, ALockFileOfAnotherAccountKeepsOutWhileItsWriterLivesAndNoLong
         core::PathLock lock;
         return std::string(lock.tryAcquire(path, true, URL::fromNativePath(path)) ? "held" : "busy");
     };
-    auto writer = start_as(0, [path] {
-        ::umask(022);
-        static core::PathLock lock;
-        return std::string(lock.tryAcquire(path, true, URL::fromNativePath(path)) ? "held" : "busy");
-    }, true);
+    auto writer = start_as(
+        0,
+        [path] {
+            ::umask(022);
+            static core::PathLock lock;
+            return std::string(lock.tryAcquire(path, true, URL::fromNativePath(path)) ? "held" : "busy");
+        },
+        true);
     ASSERT_EQ("held", writer->readLine());
     struct stat st = {};
     ASSERT_EQ(0, ::stat((path + ".lck").c_str(), &st));
@@ -494,7 +501,8 @@ TEST(DiskFileCurrentTest, AReplacedFileIsNeverCurrentAgain) {
                     std::ofstream(path + ".next") << "after the loop";
                     std::filesystem::rename(path + ".next", path);
                 } else {
-                    core::replace_whole(path, URL::fromNativePath(path), image_of(static_cast<char>('a' + i % 26), 4096));
+                    core::replace_whole(path, URL::fromNativePath(path),
+                                        image_of(static_cast<char>('a' + i % 26), 4096));
                 }
             } catch (const core::FileException& e) {
                 if (e.code() != 5) ++failed;  // the reader that shares no writing refuses some

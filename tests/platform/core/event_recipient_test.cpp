@@ -1,10 +1,11 @@
 // Events: subscription, synchronous delivery in order, and the end of subscriptions with the object.
+#include "platform/core/event_recipient.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/core/event_recipient.h"
 #include "platform/core/object.h"
 
 namespace {
@@ -62,9 +63,7 @@ TEST(EventTest, DeliveredToSubscribersOfTheEventInSubscriptionOrder) {
 
 TEST(EventTest, SubscriptionsEndWithTheObject) {
     g_log.clear();
-    {
-        auto gone = make_recipient("gone", {event_a, event_b});
-    }
+    { auto gone = make_recipient("gone", {event_a, event_b}); }
     raise_event(event_a, nullptr);
     raise_event(event_b, nullptr);
     EXPECT_TRUE(g_log.empty());

@@ -1,5 +1,7 @@
 // Exceptions: copies keep their class, the saved form comes back through the exception object as
 // the same class with its inner exception, and hostile or unknown saved forms are handled.
+#include "platform/core/exception.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "platform/core/context_exception.h"
-#include "platform/core/exception.h"
 #include "platform/core/exception_kinds.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
@@ -39,13 +40,9 @@ public:
         : Exception(kind_id, u"sample error", std::move(inner)), code_(code), detail_(std::move(detail)) {}
     int code() const { return code_; }
     const core::wstring& detail() const { return detail_; }
-    std::unique_ptr<Exception> clone() const override {
-        return std::make_unique<SampleModuleException>(*this);
-    }
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<SampleModuleException>(*this); }
     [[noreturn]] void rethrow() const override { throw *this; }
-    void assignFrom(const Exception& e) override {
-        core::assign_by_class<SampleModuleException, Exception>(*this, e);
-    }
+    void assignFrom(const Exception& e) override { core::assign_by_class<SampleModuleException, Exception>(*this, e); }
     void serialize(core::ListOutStream& out) const override {
         out.putBeginOfList();
         Exception::serialize(out);
@@ -78,8 +75,7 @@ std::string describe(const Exception& e) {
         d += "|code " + std::to_string(f->code()) + "|" + core::to_utf8(f->urlText());
     if (auto* l = dynamic_cast<const core::ListStreamException*>(&e))
         d += "|at " + std::to_string(l->position()) + "|" + core::to_utf8(l->reason());
-    if (auto* s = dynamic_cast<const core::StorageException*>(&e))
-        d += "|code " + std::to_string(s->code());
+    if (auto* s = dynamic_cast<const core::StorageException*>(&e)) d += "|code " + std::to_string(s->code());
     if (auto* m = dynamic_cast<const SampleModuleException*>(&e))
         d += "|code " + std::to_string(m->code()) + "|" + core::to_utf8(m->detail());
     if (e.inner() && e.inner()->exception()) d += " <- " + describe(*e.inner()->exception());
@@ -104,22 +100,22 @@ std::string save_load_raise(const Exception& original) {
     return "nothing raised";
 }
 
-InterfacePtr<core::IExceptionObject> object_of(const Exception& e) {
-    return core::make_exception_object(e);
-}
+InterfacePtr<core::IExceptionObject> object_of(const Exception& e) { return core::make_exception_object(e); }
 
 TEST(Exceptions, SavedThroughTheirObjectComeBackEqualWithTheirInner) {
     const core::FileException fileError(5, u"file:///data/Z7k5.z7d");
     const std::function<std::unique_ptr<Exception>()> cases[] = {
         [] { return std::make_unique<Exception>(u"plain"); },
-        [] { return std::make_unique<Exception>(core::make_guid("{11111111-2222-3333-4444-555555555555}"), u"odd kind"); },
+        [] {
+            return std::make_unique<Exception>(core::make_guid("{11111111-2222-3333-4444-555555555555}"), u"odd kind");
+        },
         [&] { return std::make_unique<core::FileException>(2, u"a\"b,{c}", object_of(Exception(u"cause"))); },
         [] { return std::make_unique<core::ListStreamException>(u"a comma was expected", 17); },
         [] { return std::make_unique<core::StorageException>(3, u"stream \"root\""); },
         [] { return std::make_unique<core::ContextException>(u"for the script"); },
         [&] {
-            return std::make_unique<core::ContextException>(core::ContextException::bad_index_kind,
-                                                            u"bad index", object_of(fileError));
+            return std::make_unique<core::ContextException>(core::ContextException::bad_index_kind, u"bad index",
+                                                            object_of(fileError));
         },
         [] { return std::make_unique<core::LocaleException>(u"no such locale"); },
         [] { return std::make_unique<core::NumericException>(1, u"division by zero"); },
@@ -213,11 +209,11 @@ TEST(Exceptions, LaterItemsAreSkippedAndBadFormsRaise) {
         EXPECT_EQ(static_cast<core::StorageException&>(*e).code(), 3);
     }
     const core::wstring bad[] = {
-        kind + u",{{2," + kind + u",\"t\",{}},3}",   // a version from the future
-        kind + u",{{1," + kind + u",\"t\"},3}",      // no inner list
-        kind + u",{{1," + kind + u",\"t\",{}}}",     // no code
+        kind + u",{{2," + kind + u",\"t\",{}},3}",      // a version from the future
+        kind + u",{{1," + kind + u",\"t\"},3}",         // no inner list
+        kind + u",{{1," + kind + u",\"t\",{}}}",        // no code
         kind + u",{{1," + kind + u",\"t\",{}},\"3\"}",  // code of the wrong kind
-        kind,                                         // truncated
+        kind,                                           // truncated
     };
     for (const auto& text : bad) {
         core::ListInStream in(text);
@@ -247,13 +243,14 @@ TEST(Exceptions, FailedLoadKeepsTheHeldException) {
 
 TEST(Exceptions, ObjectCreatorFollowsTheProtocol) {
     void* out = nullptr;
-    EXPECT_EQ(core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, nullptr),
-              core::E_POINTER);
-    ASSERT_EQ(core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, &out),
-              core::S_OK);
+    EXPECT_EQ(
+        core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, nullptr),
+        core::E_POINTER);
+    ASSERT_EQ(
+        core::exception_object_creator<core::StorageException::kind_id>(nullptr, core::IExceptionObject::iid, &out),
+        core::S_OK);
     auto object = InterfacePtr<core::IExceptionObject>::adopt(static_cast<core::IExceptionObject*>(out));
-    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(),
-              core::StorageException::kind_id);
+    EXPECT_EQ(*object.query<core::ISerializableObject>()->classId(), core::StorageException::kind_id);
     EXPECT_THROW(object->raise(), core::StorageException);
 }
 

@@ -109,9 +109,21 @@ std::string run_with_error(const std::string& strace, const std::string& name, c
         ::setenv(answer_folder_variable, folder.c_str(), 1);
         const std::string trace = "trace=" + call;
         const std::string inject = "inject=" + call + ":error=EIO:when=" + when;
-        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                              "-P", path.c_str(), "-e", trace.c_str(), "-e", inject.c_str(),
-                              self.c_str(), nullptr};
+        const char* args[] = {strace.c_str(),
+                              "-f",
+                              "-qq",
+                              "-o",
+                              "/dev/null",
+                              "-E",
+                              "ASAN_OPTIONS=detect_leaks=0",
+                              "-P",
+                              path.c_str(),
+                              "-e",
+                              trace.c_str(),
+                              "-e",
+                              inject.c_str(),
+                              self.c_str(),
+                              nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
     });
     return child.readLine();
@@ -152,7 +164,8 @@ TEST(FileErrorAnswersTest, AFailingLookIsAnErrorNeverAnAnswer) {
         answers_write_text(folder.file("b.txt"), "b");
         answers_write_text(folder.file("source.txt"), "source");
         const std::string on = *c.on ? folder.file(c.on) : folder.path();
-        const std::string label = std::string(c.name) + " with " + c.call + " failing on " + (*c.on ? c.on : "the folder");
+        const std::string label =
+            std::string(c.name) + " with " + c.call + " failing on " + (*c.on ? c.on : "the folder");
         EXPECT_EQ(run_with_error(strace, c.name, folder.path(), c.call, on, c.when), c.withError) << label;
         // Nothing was changed or removed, and the file kept its mode.
         EXPECT_EQ(answers_text_of(file), "older") << label;
@@ -161,7 +174,8 @@ TEST(FileErrorAnswersTest, AFailingLookIsAnErrorNeverAnAnswer) {
         ASSERT_EQ(::stat(file.c_str(), &st), 0) << label;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << label;
         // The same case without the error: the answer it gives when it can look.
-        EXPECT_EQ(run_with_error(strace, c.name, folder.path(), "getxattr", folder.file("none"), "1"), c.without) << label;
+        EXPECT_EQ(run_with_error(strace, c.name, folder.path(), "getxattr", folder.file("none"), "1"), c.without)
+            << label;
     }
 }
 
@@ -179,8 +193,19 @@ TEST(FileErrorAnswersTest, AFullDiskIsNamedWithItsFile) {
         ::setenv(answer_case_variable, "replaceSaying", 1);
         ::setenv(answer_folder_variable, folder.path().c_str(), 1);
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const char* args[] = {strace.c_str(), "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                              "-e", "trace=fsync", "-e", "inject=fsync:error=ENOSPC", self.c_str(), nullptr};
+        const char* args[] = {strace.c_str(),
+                              "-f",
+                              "-qq",
+                              "-o",
+                              "/dev/null",
+                              "-E",
+                              "ASAN_OPTIONS=detect_leaks=0",
+                              "-e",
+                              "trace=fsync",
+                              "-e",
+                              "inject=fsync:error=ENOSPC",
+                              self.c_str(),
+                              nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
     });
     EXPECT_EQ(child.readLine(), "8 file operation failed, the disk is full: file://" + file);

@@ -1,12 +1,13 @@
 // Schemes of the file system: SchemeBase text rules, the "file" scheme, routing of other schemes to
 // their registered objects, and the file system as a process service.
+#include "platform/core/file_scheme.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/core/class_record.h"
 #include "platform/core/exception.h"
-#include "platform/core/file_scheme.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
 #include "platform/core/scheme_base.h"
@@ -132,9 +133,8 @@ TEST(FileSchemeTest, OtherSchemesGoToTheirRegisteredObjects) {
 }
 
 TEST(FileSchemeTest, TheProcessServiceSharesTheSchemes) {
-    static const core::SCOM_ClassRecord record =
-        core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
-                                core::class_kind_service, &core::IFileSystem::iid);
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        core::CLSID_FileSystem, &core::create_file_system_instance, core::class_kind_service, &core::IFileSystem::iid);
     core::IFileSystem* standalone = core::current_file_system();
     auto process = core::SCOM_Process::create();
     ASSERT_EQ(process->registerClass(record), core::S_OK);

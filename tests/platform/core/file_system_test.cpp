@@ -1,10 +1,13 @@
 // The disk side of the file system: open modes, sharing within the process and with other processes,
 // the file lock, folders, removal by mask, copy and move.
+#include "platform/core/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,14 +18,12 @@
 #include <future>
 #include <thread>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "file_test_support.h"
 #include "platform/core/date.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_share_lock.h"
-#include "platform/core/file_system.h"
 #include "platform/core/step_points.h"
 #include "support/child_process.h"
 #include "support/watched_threads.h"
@@ -130,16 +131,15 @@ TEST_F(FileSystemTest, SharingBetweenOpensOfOneProcess) {
         int second;
         bool refused;
     } cases[] = {
-        {264, 264, false},  // readers share
-        {24, 264, true},    // exclusive holder refuses readers
-        {264, 24, true},    // an exclusive open is refused while a reader has it
-        {24, 24, true},
-        {792, 792, false},  // shared read-write holders
-        {794, 26, true},    // the lock-file test fails while a holder keeps the file
-        {264, 16, true},    // a reader that does not share writing keeps writers out
-        {776, 272, false},  // a reader sharing both lets in a writer that shares reading
-        {776, 16, true},    // but not a writer that refuses readers
-        {16, 264, true},    // a writer that does not share reading keeps readers out
+        {264, 264, false},                     // readers share
+        {24, 264, true},                       // exclusive holder refuses readers
+        {264, 24, true},                       // an exclusive open is refused while a reader has it
+        {24, 24, true},    {792, 792, false},  // shared read-write holders
+        {794, 26, true},                       // the lock-file test fails while a holder keeps the file
+        {264, 16, true},                       // a reader that does not share writing keeps writers out
+        {776, 272, false},                     // a reader sharing both lets in a writer that shares reading
+        {776, 16, true},                       // but not a writer that refuses readers
+        {16, 264, true},                       // a writer that does not share reading keeps readers out
     };
     writeText("shared", "x");
     for (const Case& c : cases) {
@@ -179,7 +179,8 @@ TEST_F(FileSystemTest, LocksHoldBetweenProcessesWhoseTemporaryFoldersDiffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            FileChild child(c.action, c.action == FileChild::Action::lockFolder ? folder.path() : folder.file("data"), c.childMode);
+            FileChild child(c.action, c.action == FileChild::Action::lockFolder ? folder.path() : folder.file("data"),
+                            c.childMode);
             ASSERT_EQ(child.report(), "ok");
             EXPECT_TRUE(c.refused());
         }
@@ -268,7 +269,8 @@ TEST_F(FileSystemTest, ACopyKilledPartWayLeavesTheOldDestination) {
     core::current_file_system()->copy(url("source"), url("target"));
     EXPECT_EQ(std::string(1 << 20, 's'), readText("target"));
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"source", "target"}), names);
 }
@@ -383,18 +385,20 @@ TEST_F(FileSystemTest, OpensOfAHeldFileTakeTheirKeptDescriptorsAgain) {
     const std::string path = folder.file("Z7k5.log");
     // In a child (whose limit the test may lower), which holds the one open that stays.
     test_support::ChildProcess churn([&] {
-        auto held = open("Z7k5.log", core::open_read | core::open_write | core::open_share_read | core::open_share_write);
+        auto held =
+            open("Z7k5.log", core::open_read | core::open_write | core::open_share_read | core::open_share_write);
         int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.path().empty() ? 0 : 1;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            count += entry.path().empty() ? 0 : 1;
         const rlimit few{static_cast<rlim_t>(count + 40), static_cast<rlim_t>(count + 40)};
         if (::setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(1);
         for (int i = 0; i < 200; ++i) {
             try {
                 core::InterfacePtr<core::IFile> again;
-                core::current_file_system()->open(again, URL::fromNativePath(path),
-                                                  i % 2 == 0 ? core::open_read | core::open_share_read | core::open_share_write
-                                                             : core::open_read | core::open_write | core::open_share_read |
-                                                                   core::open_share_write);
+                core::current_file_system()->open(
+                    again, URL::fromNativePath(path),
+                    i % 2 == 0 ? core::open_read | core::open_share_read | core::open_share_write
+                               : core::open_read | core::open_write | core::open_share_read | core::open_share_write);
             } catch (const core::Exception& e) {
                 test_support::child_say("failed at open " + std::to_string(i + 1) + ": " + core::to_utf8(e.text()));
                 _exit(0);

@@ -49,8 +49,7 @@ TEST(FormatTest, Placeholders) {
         {u"%.0d|", {zero}, u"|"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(core::format(c.pattern, std::span<const FormatArg>(c.args)), c.expected)
-            << core::to_utf8(c.pattern);
+        EXPECT_EQ(core::format(c.pattern, std::span<const FormatArg>(c.args)), c.expected) << core::to_utf8(c.pattern);
     }
 }
 
@@ -101,8 +100,7 @@ TEST(FormatTest, Pointer) {
     const wstring out = core::format(u"%p", {static_cast<const void*>(&x)});
     EXPECT_EQ(out.size(), 2 * sizeof(void*));
     EXPECT_EQ(out.find_first_not_of(u"0123456789ABCDEF"), wstring::npos);
-    EXPECT_EQ(core::format(u"%p", {static_cast<const void*>(nullptr)}),
-              wstring(2 * sizeof(void*), u'0'));
+    EXPECT_EQ(core::format(u"%p", {static_cast<const void*>(nullptr)}), wstring(2 * sizeof(void*), u'0'));
 }
 
 TEST(FormatTest, NumberHelpers) {

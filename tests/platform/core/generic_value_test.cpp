@@ -1,23 +1,24 @@
 // core::GenericValue: the generic brace-list form of values.
+#include "platform/core/generic_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "list_form_support.h"
 #include "platform/core/binary_data.h"
-#include "platform/core/generic_value.h"
 #include "platform/core/itype.h"
-#include "platform/core/type_ids.h"
-#include "platform/core/value_class.h"
-#include "platform/core/value_list.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/local_string.h"
-#include "platform/core/persistence_storage.h"
 #include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
-#include "list_form_support.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/value_class.h"
+#include "platform/core/value_list.h"
 
 namespace {
 
@@ -51,8 +52,15 @@ TEST(GenericValueTest, BraceListFormRoundTrips) {
 }
 
 TEST(GenericValueTest, BadFormsAreRejected) {
-    const char16_t* cases[] = {u"{}", u"{6}", u"{100}", u"{2,\"x\"}", u"{3,1e5}", u"{5,2004}",
-                               u"{5,20040229131415,10000}", u"{5,20040229131415,-1}", u"{4,1}"};
+    const char16_t* cases[] = {u"{}",
+                               u"{6}",
+                               u"{100}",
+                               u"{2,\"x\"}",
+                               u"{3,1e5}",
+                               u"{5,2004}",
+                               u"{5,20040229131415,10000}",
+                               u"{5,20040229131415,-1}",
+                               u"{4,1}"};
     for (const char16_t* text : cases) {
         ListInStream in{wstring(text)};
         GenericValue v(7);
@@ -89,8 +97,8 @@ protected:
         return read;
     }
 
-    static inline const SCOM_ClassRecord record_ = make_class_record(
-        CLSID_LocalString, &create_local_string_instance, 0, nullptr, nullptr, &value_class_category_map);
+    static inline const SCOM_ClassRecord record_ = make_class_record(CLSID_LocalString, &create_local_string_instance,
+                                                                     0, nullptr, nullptr, &value_class_category_map);
     SCOM_Process* previous_ = nullptr;
     InterfacePtr<SCOM_Process> process_;
 };
@@ -145,8 +153,8 @@ TEST_F(GenericValueObjectTest, OnlyValueClassesAreCreated) {
     static const SCOM_ClassRecord plain = make_class_record(SelfSaving::class_id, &create_instance<SelfSaving>);
     static const GUID type_class = make_guid("{A0000000-0000-0000-0000-0000000000F2}");
     static const CategoryMapEntry type_entries[] = {{category_implemented, &IType::iid}, {0, nullptr}};
-    static const SCOM_ClassRecord typed = make_class_record(type_class, &create_instance<SelfSaving>, 0, nullptr,
-                                                            nullptr, [] { return type_entries; });
+    static const SCOM_ClassRecord typed =
+        make_class_record(type_class, &create_instance<SelfSaving>, 0, nullptr, nullptr, [] { return type_entries; });
     process_->registerClass(plain);
     process_->registerClass(typed);
     struct Case {
@@ -195,8 +203,10 @@ TEST_F(GenericValueObjectTest, ValueListsKeepTheirEntries) {
     std::string text(static_cast<size_t>(file->seek(0, seek_end)), '\0');
     file->seek(0, seek_begin);
     file->read(text.data(), static_cast<uint32_t>(text.size()));
-    EXPECT_EQ(text, "\xEF\xBB\xBF{100,649e95ca-e319-4550-9bef-ee49b4740822,{{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},"
-                    "{0,true},{3}},2,{{3,7},\"seven\",true},{{3,8},\"\",false}}}");
+    EXPECT_EQ(
+        text,
+        "\xEF\xBB\xBF{100,649e95ca-e319-4550-9bef-ee49b4740822,{{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},"
+        "{0,true},{3}},2,{{3,7},\"seven\",true},{{3,8},\"\",false}}}");
 
     file->seek(0, seek_begin);
     InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());

@@ -16,8 +16,7 @@ TEST(GuidTextTest, Forms) {
 }
 
 TEST(GuidTextTest, ReadsWhatItWrites) {
-    const core::GUID samples[] = {kSample, core::null_guid,
-                                  core::make_guid("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"),
+    const core::GUID samples[] = {kSample, core::null_guid, core::make_guid("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"),
                                   core::make_guid("{00000001-0002-0003-0405-060708090A0B}")};
     for (const auto& g : samples) {
         EXPECT_EQ(core::from_string(core::to_string(g)), g);
@@ -40,8 +39,7 @@ TEST(GuidTextTest, RejectsOtherTexts) {
         u" 8182374E-7600-47BF-974E-05F8E0432420",
         u"{8182374E-7600-47BF-974E-05F8E0432420}x",
     };
-    for (const char16_t* text : bad)
-        EXPECT_FALSE(core::from_string(text).has_value()) << core::to_utf8(text);
+    for (const char16_t* text : bad) EXPECT_FALSE(core::from_string(text).has_value()) << core::to_utf8(text);
     EXPECT_FALSE(core::from_storage_hex(u"4E3782810076BF47974E05F8E043242").has_value());
     EXPECT_FALSE(core::from_storage_hex(u"4E3782810076BF47974E05F8E043242Z").has_value());
 }

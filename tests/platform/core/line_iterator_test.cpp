@@ -1,7 +1,8 @@
 // Line iterators and the value table's stored part (columns and the page of rows).
+#include "platform/core/line_iterator.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/core/line_iterator.h"
 #include "platform/core/object.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_table_core.h"
@@ -39,7 +40,11 @@ TEST(LineIteratorTest, FollowsItsLineUntilTheLineLeaves) {
     } steps[] = {
         {"insert before", [](IValueTableBase* x) { x->insert(0); }, 2},
         {"move up", [](IValueTableBase* x) { x->moveRow(2, -2); }, 0},
-        {"sort descending", [](IValueTableBase* x) { x->sortTable({{0, 1}}); }, 1},  // 2 1 0 0
+        {"sort descending",
+         [](IValueTableBase* x) {
+             x->sortTable({{0, 1}});
+         },
+         1},  // 2 1 0 0
         {"delete another", [](IValueTableBase* x) { x->deleteRow(0); }, 0},
         {"delete it", [](IValueTableBase* x) { x->deleteRow(0); }, -1},
     };

@@ -36,7 +36,12 @@ struct WriterCase {
 
 TEST(ListOutStream, WritesTheDocumentedText) {
     const WriterCase cases[] = {
-        {"empty list", [](ListOutStream& s) { s.putBeginOfList(); s.putEndOfList(); }, u"{}"},
+        {"empty list",
+         [](ListOutStream& s) {
+             s.putBeginOfList();
+             s.putEndOfList();
+         },
+         u"{}"},
         {"decimal numbers",
          [](ListOutStream& s) {
              s.put(core::Numeric::fromString(u"-0.50"));
@@ -60,9 +65,13 @@ TEST(ListOutStream, WritesTheDocumentedText) {
              s.putEndOfList();
          },
          u"{0,-2147483648,4294967295,-7}"},
-        {"booleans", [](ListOutStream& s) { s.put(true); s.put(false); }, u"true,false"},
-        {"guid", [](ListOutStream& s) { s.put(some_guid); },
-         u"1e87fc1e-f03c-44d3-b87e-1db84ef2c70c"},
+        {"booleans",
+         [](ListOutStream& s) {
+             s.put(true);
+             s.put(false);
+         },
+         u"true,false"},
+        {"guid", [](ListOutStream& s) { s.put(some_guid); }, u"1e87fc1e-f03c-44d3-b87e-1db84ef2c70c"},
         {"strings with quotes",
          [](ListOutStream& s) {
              s.put(u"");
@@ -72,20 +81,28 @@ TEST(ListOutStream, WritesTheDocumentedText) {
          u"\"\",\"say \"\"hi\"\"\",\"a,{b}\n\""},
         {"zero unit alone", [](ListOutStream& s) { s.put(wstring(1, u'\0')); }, u"\"\"#0000"},
         {"control units between text",
-         [](ListOutStream& s) { s.put(wstring(u"a\x01\x1F" u"b")); }, u"\"a\"#0001#001F\"b\""},
-        {"quote after an escape", [](ListOutStream& s) { s.put(wstring(u"\x02\"")); },
-         u"\"\"#0002\"\"\"\""},
-        {"lone surrogates",
          [](ListOutStream& s) {
-             s.put(wstring(1, char16_t(0xD800)) + u"x" + wstring(1, char16_t(0xDC00)));
+             s.put(
+                 wstring(u"a\x01\x1F"
+                         u"b"));
          },
+         u"\"a\"#0001#001F\"b\""},
+        {"quote after an escape", [](ListOutStream& s) { s.put(wstring(u"\x02\"")); }, u"\"\"#0002\"\"\"\""},
+        {"lone surrogates",
+         [](ListOutStream& s) { s.put(wstring(1, char16_t(0xD800)) + u"x" + wstring(1, char16_t(0xDC00))); },
          u"\"\"#D800\"x\"#DC00"},
-        {"surrogate pair stays literal", [](ListOutStream& s) { s.put(u"\U0001F600"); },
-         u"\"\U0001F600\""},
+        {"surrogate pair stays literal", [](ListOutStream& s) { s.put(u"\U0001F600"); }, u"\"\U0001F600\""},
         {"pair split between pieces",
-         [](ListOutStream& s) { s.putPieces({u"a\xD83D", u"\xDE00" u"b"}); },
+         [](ListOutStream& s) {
+             s.putPieces({u"a\xD83D",
+                          u"\xDE00"
+                          u"b"});
+         },
          u"\"a\U0001F600b\""},
-        {"high surrogate at the end", [](ListOutStream& s) { s.putPieces({u"a", u"\xD83D"}); },
+        {"high surrogate at the end",
+         [](ListOutStream& s) {
+             s.putPieces({u"a", u"\xD83D"});
+         },
          u"\"a\"#D83D"},
         {"nested lists and top-level items",
          [](ListOutStream& s) {
@@ -157,8 +174,7 @@ TEST(ListStreams, EveryUtf16UnitRoundTrips) {
     out.putBeginOfList();
     out.put(all);
     out.put(u"");
-    for (uint32_t u : {0x0u, 0x9u, 0x22u, 0x23u, 0x7Fu, 0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0xFEFFu,
-                       0xFFFFu})
+    for (uint32_t u : {0x0u, 0x9u, 0x22u, 0x23u, 0x7Fu, 0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0xFEFFu, 0xFFFFu})
         out.put(wstring(1, static_cast<char16_t>(u)));
     out.putEndOfList();
     // The text survives UTF-8, so files keep every string exactly.
@@ -169,8 +185,7 @@ TEST(ListStreams, EveryUtf16UnitRoundTrips) {
     in.getBeginOfList();
     EXPECT_TRUE(in.getString() == all);
     EXPECT_TRUE(in.getString().empty());
-    for (uint32_t u : {0x0u, 0x9u, 0x22u, 0x23u, 0x7Fu, 0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0xFEFFu,
-                       0xFFFFu})
+    for (uint32_t u : {0x0u, 0x9u, 0x22u, 0x23u, 0x7Fu, 0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0xFEFFu, 0xFFFFu})
         EXPECT_TRUE(in.getString() == wstring(1, static_cast<char16_t>(u))) << u;
     in.getEndOfList();
     EXPECT_TRUE(in.atEnd());

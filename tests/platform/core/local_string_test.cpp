@@ -1,4 +1,6 @@
 // core::BasicLocalString and the local-string value object: texts by language, equality, persistence.
+#include "platform/core/local_string.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/basic_local_string.h"
@@ -6,7 +8,6 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
-#include "platform/core/local_string.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/value.h"
@@ -53,8 +54,8 @@ TEST(BasicLocalStringTest, BraceListForm) {
     EXPECT_EQ(read, two_languages());
     EXPECT_EQ(read.entries()[0].first, "ru");
 
-    const char16_t* bad[] = {u"{\"en\"}", u"{\"\",\"x\"}", u"{\"en\",\"a\",\"EN\",\"b\"}", u"{\"é\",\"x\"}",
-                             u"{1,\"x\"}", u"\"en\""};
+    const char16_t* bad[] = {u"{\"en\"}",      u"{\"\",\"x\"}", u"{\"en\",\"a\",\"EN\",\"b\"}",
+                             u"{\"é\",\"x\"}", u"{1,\"x\"}",    u"\"en\""};
     for (const char16_t* text : bad) {
         ListInStream badIn{wstring(text)};
         BasicLocalString keep = two_languages();

@@ -1,4 +1,6 @@
 // core::Locale: names, number and date conventions, day and month names, and ordering by collator.
+#include "platform/core/locale.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
-#include "platform/core/locale.h"
 #include "support/watched_threads.h"
 
 namespace {
@@ -42,8 +43,7 @@ TEST(LocaleTest, ConventionsByName) {
 
 TEST(LocaleTest, RussianWeek) {
     Locale ru("ru_RU");
-    const char16_t* days[] = {u"понедельник", u"вторник", u"среда", u"четверг",
-                              u"пятница",     u"суббота", u"воскресенье"};
+    const char16_t* days[] = {u"понедельник", u"вторник", u"среда", u"четверг", u"пятница", u"суббота", u"воскресенье"};
     for (int day = 1; day <= 7; ++day) EXPECT_EQ(ru.dayName(day), days[day - 1]) << day;
     EXPECT_EQ(ru.dayName(0), u"");
     EXPECT_EQ(ru.dayName(8), u"");
@@ -138,8 +138,8 @@ TEST(LocaleTest, CollationOrdersByTheLocale) {
         bool ignoreCase;
         int sign;
     } cases[] = {
-        {u"абв", u"АБВ", true, 0},   {u"абв", u"АБВ", false, -1}, {u"ёж", u"жук", true, -1},
-        {u"Яблоко", u"арбуз", true, 1}, {u"b", u"B", true, 0},     {u"a", u"b", false, -1},
+        {u"абв", u"АБВ", true, 0},      {u"абв", u"АБВ", false, -1}, {u"ёж", u"жук", true, -1},
+        {u"Яблоко", u"арбуз", true, 1}, {u"b", u"B", true, 0},       {u"a", u"b", false, -1},
         {u"", u"a", true, -1},
     };
     for (const Case& c : cases) {
@@ -176,8 +176,12 @@ TEST(LocaleTest, DateFormatPatterns) {
     struct Case {
         const char16_t* text;
         const char16_t* pattern;
-    } cases[] = {{u"dd.MM.yyyy", u"dd.MM.yyyy"}, {u"H:mm:ss", u"H:mm:ss"}, {u"d 'de' MMMM", u"d 'de' MMMM"},
-                 {u"dd%MM", u""},                {u"'open", u""},        {u"", u""}};
+    } cases[] = {{u"dd.MM.yyyy", u"dd.MM.yyyy"},
+                 {u"H:mm:ss", u"H:mm:ss"},
+                 {u"d 'de' MMMM", u"d 'de' MMMM"},
+                 {u"dd%MM", u""},
+                 {u"'open", u""},
+                 {u"", u""}};
     for (const Case& c : cases) EXPECT_EQ(core::parse_date_format_pattern(c.text), c.pattern) << core::to_utf8(c.text);
 }
 
@@ -185,8 +189,8 @@ TEST(LocaleTest, DigitGroupingText) {
     struct Case {
         const char* text;
         std::string grouping;
-    } cases[] = {{"3;0", "\3"}, {"3;2;0", "\3\2"}, {"3", std::string("\3") + char(CHAR_MAX)},
-                 {"0", ""},     {"x", ""},         {"3;;0", ""}, {"", ""}};
+    } cases[] = {{"3;0", "\3"}, {"3;2;0", "\3\2"}, {"3", std::string("\3") + char(CHAR_MAX)}, {"0", ""}, {"x", ""},
+                 {"3;;0", ""},  {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(core::parse_numeric_digit_grouping(c.text), c.grouping) << c.text;
 }
 

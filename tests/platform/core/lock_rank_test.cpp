@@ -17,9 +17,7 @@ std::vector<std::pair<LockRank, LockRank>>& reports() {
     return seen;
 }
 
-void record(LockRank taken, LockRank held) {
-    reports().emplace_back(taken, held);
-}
+void record(LockRank taken, LockRank held) { reports().emplace_back(taken, held); }
 
 TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
     if (!core::lock_ranks_checked) GTEST_SKIP() << "release builds do not check the lock order";
@@ -37,15 +35,20 @@ TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
     } cases[] = {
         {"in order", {&gate, &storage, &registry, &connection}, {}},
         {"in order with the log and the temporary database",
-         {&gate, &storage, &eventLog, &tempDatabase, &registry, &connection}, {}},
-        {"the storage under the event log", {&eventLog, &storage},
+         {&gate, &storage, &eventLog, &tempDatabase, &registry, &connection},
+         {}},
+        {"the storage under the event log",
+         {&eventLog, &storage},
          {{LockRank::configuration_storage, LockRank::event_log}}},
-        {"the temporary database under the registry", {&registry, &tempDatabase},
+        {"the temporary database under the registry",
+         {&registry, &tempDatabase},
          {{LockRank::temporary_database, LockRank::module_registry}}},
         {"the same lock again", {&storage, &storage, &registry}, {}},
-        {"the storage under the registry", {&registry, &storage},
+        {"the storage under the registry",
+         {&registry, &storage},
          {{LockRank::configuration_storage, LockRank::module_registry}}},
-        {"the gate under the connection", {&storage, &connection, &gate},
+        {"the gate under the connection",
+         {&storage, &connection, &gate},
          {{LockRank::database_gate, LockRank::engine_connection}}},
     };
     for (const auto& c : cases) {
@@ -66,8 +69,9 @@ TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
         const core::LockRankMark mark(LockRank::module_registry);
         const std::lock_guard lock(storage);
     }
-    EXPECT_EQ(reports(), (std::vector<std::pair<LockRank, LockRank>>{
-                             {LockRank::configuration_storage, LockRank::module_registry}}));
+    EXPECT_EQ(
+        reports(),
+        (std::vector<std::pair<LockRank, LockRank>>{{LockRank::configuration_storage, LockRank::module_registry}}));
     core::set_lock_rank_failure_handler(before);
 }
 
@@ -89,11 +93,14 @@ TEST(LockRankTest, AWaitForATransactionUnderAFileStoragesLockIsReported) {
         {"the engine connection's lock", {LockRank::engine_connection}, LockRank::none},
         {"a file storage's lock", {LockRank::file_storage}, LockRank::file_storage},
         {"a file storage's lock under the configuration storage's",
-         {LockRank::configuration_storage, LockRank::file_storage}, LockRank::file_storage},
-        {"a file storage's lock and the connection's", {LockRank::file_storage, LockRank::engine_connection},
+         {LockRank::configuration_storage, LockRank::file_storage},
+         LockRank::file_storage},
+        {"a file storage's lock and the connection's",
+         {LockRank::file_storage, LockRank::engine_connection},
          LockRank::file_storage},
         {"the writers' lock", {LockRank::users_writers}, LockRank::users_writers},
-        {"the writers' lock and the temporary database's", {LockRank::users_writers, LockRank::temporary_database},
+        {"the writers' lock and the temporary database's",
+         {LockRank::users_writers, LockRank::temporary_database},
          LockRank::users_writers},
     };
     for (const auto& c : cases) {

@@ -9,20 +9,16 @@ namespace {
 
 const char16_t* fake_table(unsigned id, int language) {
     switch (id) {
-        case 1:
-            return language == 0 ? u"Configuration" : u"Конфигурация";
-        case 252:
-            return language == 0 ? u"MSG252 %s %s" : u"СООБЩ252 %s %s";
-        case 423:
-            return u"M423 %s %d %d";
-        default:
-            return nullptr;
+        case 1: return language == 0 ? u"Configuration" : u"Конфигурация";
+        case 252: return language == 0 ? u"MSG252 %s %s" : u"СООБЩ252 %s %s";
+        case 423: return u"M423 %s %d %d";
+        default: return nullptr;
     }
 }
 
 // Installs the fake table and English for one test, and puts everything back after it.
 class MessagesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         previous_ = core::register_message_table(&fake_table);
         language_ = core::current_language();
@@ -33,7 +29,7 @@ class MessagesTest : public ::testing::Test {
         core::set_current_language(language_);
     }
 
-  private:
+private:
     core::MessageLookup previous_ = nullptr;
     int language_ = 0;
 };
@@ -73,11 +69,8 @@ TEST(MessageTextTest, SplitAtFirstLineFeed) {
         const char16_t* presentation;
         const char16_t* description;
     } cases[] = {
-        {u"Read\nReading data", u"Read", u"Reading data"},
-        {u"Read", u"Read", u""},
-        {u"", u"", u""},
-        {u"\nonly description", u"", u"only description"},
-        {u"a\nb\nc", u"a", u"b\nc"},
+        {u"Read\nReading data", u"Read", u"Reading data"}, {u"Read", u"Read", u""},     {u"", u"", u""},
+        {u"\nonly description", u"", u"only description"}, {u"a\nb\nc", u"a", u"b\nc"},
     };
     for (const auto& c : cases) {
         const auto parts = core::split_at_first_line_feed(c.text);

@@ -1,11 +1,12 @@
 // The platform mutex, the IMutex parts of services, and the clone interface.
+#include "platform/core/mutex.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <stdexcept>
 
 #include "platform/core/cloneable.h"
-#include "platform/core/mutex.h"
 #include "platform/core/object.h"
 
 namespace {
@@ -13,11 +14,12 @@ namespace {
 using namespace core;
 
 bool free_on_another_thread(IMutexImpl& mutex) {
-    return std::async(std::launch::async, [&] {
-               if (!mutex.try_lock()) return false;
-               mutex.unlock();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&] {
+                          if (!mutex.try_lock()) return false;
+                          mutex.unlock();
+                          return true;
+                      })
         .get();
 }
 

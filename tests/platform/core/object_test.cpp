@@ -1,4 +1,6 @@
 // Reference counting, interface maps, aggregation and the creator protocol.
+#include "platform/core/object.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/object.h"
 #include "support/watched_threads.h"
 
 namespace {

@@ -1,14 +1,15 @@
 // Packing filters: round trips at every level through both unpacking classes, the header, input
 // that is not packed, damaged and truncated data, and positions of the unpacked content.
+#include "platform/core/packing_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
-#include "platform/core/exception.h"
-#include "platform/core/packing_filter.h"
 #include "memory_file_support.h"
+#include "platform/core/exception.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ std::string sample(size_t size) {
 }
 
 TEST(PackingFilters, RoundTripThroughBothUnpackers) {
-    const std::string payloads[] = {"", "a", std::string(300000, 'z'), sample(200000),
-                                    std::string("\x89K5Z", 4)};
+    const std::string payloads[] = {"", "a", std::string(300000, 'z'), sample(200000), std::string("\x89K5Z", 4)};
     for (int level : {-1, 0, 1, 9}) {
         for (const auto& payload : payloads) {
             const std::string packed = pack(payload, level);
@@ -134,8 +134,8 @@ TEST(PackingFilters, DamagedOrTruncatedDataRaises) {
     flipped[packed.size() / 2] = static_cast<char>(flipped[packed.size() / 2] ^ 0x55);
     std::string badCheck = packed;
     badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
-    const std::string cases[] = {flipped, packed.substr(0, packed.size() - 1), packed.substr(0, 12),
-                                 badCheck, packed + "trailing"};
+    const std::string cases[] = {flipped, packed.substr(0, packed.size() - 1), packed.substr(0, 12), badCheck,
+                                 packed + "trailing"};
     for (const auto& damaged : cases) {
         auto source = file_with(damaged);
         auto reader = core::open_unpacking_reader(source.get());

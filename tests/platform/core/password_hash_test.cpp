@@ -16,13 +16,8 @@ TEST(PasswordHash, VerifiesOnlyTheSecretItWasMadeFrom) {
         bool matches;
     };
     const Case cases[] = {
-        {u"SECRET", u"SECRET", true},
-        {u"SECRET", u"secret", false},
-        {u"SECRET", u"SECRET ", false},
-        {u"", u"", true},
-        {u"", u"x", false},
-        {u"ПАРОЛЬ", u"ПАРОЛЬ", true},
-        {u"ПАРОЛЬ", u"ПАРОЛ", false},
+        {u"SECRET", u"SECRET", true}, {u"SECRET", u"secret", false}, {u"SECRET", u"SECRET ", false}, {u"", u"", true},
+        {u"", u"x", false},           {u"ПАРОЛЬ", u"ПАРОЛЬ", true},  {u"ПАРОЛЬ", u"ПАРОЛ", false},
     };
     for (const Case& c : cases) {
         std::string hash = core::hash_password(c.secret, cheap);
@@ -43,8 +38,13 @@ TEST(PasswordHash, ForeignOrDamagedHashesNeverMatch) {
     std::string good = core::hash_password(u"a", cheap);
     std::string damaged = good;
     damaged.back() = damaged.back() == 'A' ? 'B' : 'A';
-    const std::string texts[] = {"", "a", "$argon2id$", "$argon2i$v=19$m=8,t=1,p=1$xx$yy", damaged,
-                                 good.substr(0, good.size() - 4), std::string(500, '$')};
+    const std::string texts[] = {"",
+                                 "a",
+                                 "$argon2id$",
+                                 "$argon2i$v=19$m=8,t=1,p=1$xx$yy",
+                                 damaged,
+                                 good.substr(0, good.size() - 4),
+                                 std::string(500, '$')};
     for (const std::string& text : texts) EXPECT_FALSE(core::verify_password(text, u"a")) << text;
 }
 
@@ -53,10 +53,8 @@ TEST(PasswordHash, ForeignOrDamagedHashesNeverMatch) {
 TEST(PasswordHash, HashesOfACostBeyondTheHighestLevelNeverMatch) {
     const std::string tail = "$c29tZXNhbHRzb21lc2FsdA$" + std::string(43, 'A');
     const std::string texts[] = {
-        "$argon2id$v=19$m=8,t=4294967295,p=1" + tail,
-        "$argon2id$v=19$m=4294967295,t=1,p=1" + tail,
-        "$argon2id$v=19$m=1048577,t=1,p=1" + tail,
-        "$argon2id$v=19$m=8,t=5,p=1" + tail,
+        "$argon2id$v=19$m=8,t=4294967295,p=1" + tail, "$argon2id$v=19$m=4294967295,t=1,p=1" + tail,
+        "$argon2id$v=19$m=1048577,t=1,p=1" + tail,    "$argon2id$v=19$m=8,t=5,p=1" + tail,
         "$argon2id$v=19$m=64,t=1,p=8" + tail,
     };
     for (const std::string& text : texts) {

@@ -1,13 +1,14 @@
 // Persistence storages: the exact bytes of a new writer, the reader over them, binary objects,
 // and damaged files.
+#include "platform/core/persistence_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "memory_file_support.h"
 #include "platform/core/exception.h"
 #include "platform/core/list_stream_exception.h"
-#include "platform/core/persistence_storage.h"
-#include "memory_file_support.h"
 
 namespace {
 
@@ -28,15 +29,22 @@ TEST(PersistenceStorage, NewWriterWritesMarkThenTopLevelItems) {
     core::ListOutStream& out = storage->stream();
     out.put(0);
     out.putBeginOfList();
-    out.put(u"\x0436" u"ok");
+    out.put(
+        u"\x0436"
+        u"ok");
     out.put(true);
     out.putEndOfList();
     core::close_persistence_storage(storage.get());
-    EXPECT_EQ(file_bytes(file.get()), "\xEF\xBB\xBF" "0,{\"\xD0\xB6ok\",true}");
+    EXPECT_EQ(file_bytes(file.get()),
+              "\xEF\xBB\xBF"
+              "0,{\"\xD0\xB6ok\",true}");
 }
 
 TEST(PersistenceStorage, ReaderReadsTopLevelItemsAfterTheMark) {
-    const std::string texts[] = {"\xEF\xBB\xBF" "0,{\"a\",1}", "0,{\"a\",1}", " 0 , { \"a\" , 1 } \n"};
+    const std::string texts[] = {
+        "\xEF\xBB\xBF"
+        "0,{\"a\",1}",
+        "0,{\"a\",1}", " 0 , { \"a\" , 1 } \n"};
     for (const auto& text : texts) {
         auto file = core::create_memory_file();
         file->write(text.data(), static_cast<uint32_t>(text.size()));
@@ -53,7 +61,10 @@ TEST(PersistenceStorage, ReaderReadsTopLevelItemsAfterTheMark) {
 }
 
 TEST(PersistenceStorage, BinaryObjectsComeBackInOrder) {
-    const std::string payloads[] = {"", std::string("\0\xFF" "binary", 8),
+    const std::string payloads[] = {"",
+                                    std::string("\0\xFF"
+                                                "binary",
+                                                8),
                                     std::string(200000, 'x'), "K5BLOB"};
     auto file = core::create_memory_file();
     file->write("head", 4);  // a storage may start anywhere in a file
@@ -106,21 +117,18 @@ TEST(PersistenceStorage, DamagedDirectoryIsReported) {
         auto damaged = core::create_memory_file();
         damaged->write(bad.data(), static_cast<uint32_t>(bad.size()));
         damaged->seek(0, core::seek_begin);
-        EXPECT_THROW(core::open_in_persistence_storage(damaged.get()), core::ListStreamException)
-            << offset;
+        EXPECT_THROW(core::open_in_persistence_storage(damaged.get()), core::ListStreamException) << offset;
     }
 }
 
 TEST(PersistenceStorage, UnattachedStorageRaises) {
     InterfacePtr<core::IOutPersistenceStorage> writer;
-    ASSERT_EQ(core::create_out_persistence_storage(nullptr, core::IOutPersistenceStorage::iid,
-                                                   writer.putVoid()),
+    ASSERT_EQ(core::create_out_persistence_storage(nullptr, core::IOutPersistenceStorage::iid, writer.putVoid()),
               core::S_OK);
     EXPECT_THROW(writer->stream(), core::Exception);
     EXPECT_THROW(writer->newBinaryObject(), core::Exception);
     InterfacePtr<core::IInPersistenceStorage> reader;
-    ASSERT_EQ(core::create_in_persistence_storage(nullptr, core::IInPersistenceStorage::iid,
-                                                  reader.putVoid()),
+    ASSERT_EQ(core::create_in_persistence_storage(nullptr, core::IInPersistenceStorage::iid, reader.putVoid()),
               core::S_OK);
     EXPECT_THROW(reader->stream(), core::Exception);
 }
@@ -135,7 +143,9 @@ TEST(PersistenceStorage, ReattachingStartsAFreshStream) {
     storage->stream().put(2);
     core::close_persistence_storage(storage.get());
     EXPECT_EQ(file_bytes(first.get()), "\xEF\xBB\xBF{1");
-    EXPECT_EQ(file_bytes(second.get()), "\xEF\xBB\xBF" "2");
+    EXPECT_EQ(file_bytes(second.get()),
+              "\xEF\xBB\xBF"
+              "2");
 }
 
 }  // namespace

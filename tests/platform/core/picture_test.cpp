@@ -1,4 +1,6 @@
 // The picture: its saved list item (compared whole), loading it back, and refused items.
+#include "platform/core/picture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +10,6 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
-#include "platform/core/picture.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ InterfacePtr<IPicture> new_picture(const std::vector<uint8_t>& bytes) {
     return picture;
 }
 
-std::vector<uint8_t> bytes_of(IPicture* picture) {
-    return core::query_interface<core::IBinaryData>(picture)->bytes();
-}
+std::vector<uint8_t> bytes_of(IPicture* picture) { return core::query_interface<core::IBinaryData>(picture)->bytes(); }
 
 TEST(PictureTest, SavesOneBase64ItemAndLoadsItBack) {
     struct Case {

@@ -1,10 +1,11 @@
 // The random-number service: a process service whose numbers cover the 32 bits.
+#include "platform/core/random_service.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/core/class_record.h"
-#include "platform/core/random_service.h"
 #include "platform/core/scom_process.h"
 
 namespace {

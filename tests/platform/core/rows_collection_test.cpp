@@ -1,8 +1,9 @@
 // The rows collection of a value table and the property iterator of script objects.
+#include "platform/core/rows_collection.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/context_exception.h"
-#include "platform/core/rows_collection.h"
 #include "platform/core/structure.h"
 #include "platform/core/value_table_ds.h"
 

@@ -1,10 +1,11 @@
 // A module's class list: tail order, registration as one, revocation at unload.
+#include "platform/core/scom_module.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "platform/core/object.h"
-#include "platform/core/scom_module.h"
 #include "platform/core/scom_process.h"
 
 namespace {

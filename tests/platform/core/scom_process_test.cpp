@@ -1,4 +1,6 @@
 // The process object: classes by id and by name, categories, services, types, the current process.
+#include "platform/core/scom_process.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/class_factory.h"
-#include "platform/core/scom_process.h"
 
 namespace {
 
@@ -68,14 +69,13 @@ const CategoryMapEntry* only_x_map() { return only_x; }
 
 const SCOM_ClassRecord greeter_record =
     make_class_record(clsid_greeter, &create_instance<Greeter>, 0, nullptr, &class_names_of<greeter_names>);
-const SCOM_ClassRecord failing_record =
-    make_class_record(clsid_failing, &create_instance<FailingGreeter>);
-const SCOM_ClassRecord service_record = make_class_record(
-    clsid_service, &create_aggregate_only<Service>, class_kind_service, &IServiceApi::iid);
-const SCOM_ClassRecord listed_b_record = make_class_record(
-    clsid_listed_b, &create_instance<Greeter>, 1, nullptr, &no_names, &both_category_map);
-const SCOM_ClassRecord listed_a_record = make_class_record(
-    clsid_listed_a, &create_instance<Greeter>, 0, nullptr, nullptr, &only_x_map);
+const SCOM_ClassRecord failing_record = make_class_record(clsid_failing, &create_instance<FailingGreeter>);
+const SCOM_ClassRecord service_record =
+    make_class_record(clsid_service, &create_aggregate_only<Service>, class_kind_service, &IServiceApi::iid);
+const SCOM_ClassRecord listed_b_record =
+    make_class_record(clsid_listed_b, &create_instance<Greeter>, 1, nullptr, &no_names, &both_category_map);
+const SCOM_ClassRecord listed_a_record =
+    make_class_record(clsid_listed_a, &create_instance<Greeter>, 0, nullptr, nullptr, &only_x_map);
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -137,37 +137,29 @@ TEST_F(ProcessTest, CreateByRegisteredName) {
         HRESULT expected;
     };
     const NameCase cases[] = {
-        {u"Test.Greeter", S_OK},
-        {u"Тест.Приветствие", S_OK},
-        {u"TEST.GREETER", S_OK},
-        {u"тест.приветствие", S_OK},
-        {u"", REGDB_E_CLASSNOTREG},
-        {u"Test.Missing", REGDB_E_CLASSNOTREG},
+        {u"Test.Greeter", S_OK},     {u"Тест.Приветствие", S_OK}, {u"TEST.GREETER", S_OK},
+        {u"тест.приветствие", S_OK}, {u"", REGDB_E_CLASSNOTREG},  {u"Test.Missing", REGDB_E_CLASSNOTREG},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(to_utf8(c.name));
         InterfacePtr<IGreeter> greeter;
-        EXPECT_EQ(process_->createObjectByName(c.name, nullptr, IGreeter::iid, greeter.putVoid()),
-                  c.expected);
+        EXPECT_EQ(process_->createObjectByName(c.name, nullptr, IGreeter::iid, greeter.putVoid()), c.expected);
         EXPECT_EQ(bool(greeter), c.expected == S_OK);
         if (greeter) {
             EXPECT_EQ(greeter->greet(), 42);
         }
     }
-    EXPECT_EQ(process_->classNames(clsid_greeter),
-              (std::vector<wstring>{u"Test.Greeter", u"Тест.Приветствие"}));
+    EXPECT_EQ(process_->classNames(clsid_greeter), (std::vector<wstring>{u"Test.Greeter", u"Тест.Приветствие"}));
     EXPECT_TRUE(process_->classNames(clsid_listed_b).empty());
 }
 
 TEST_F(ProcessTest, CategoriesListTheirClassesInRegistrationOrder) {
-    EXPECT_EQ(process_->classesOfCategory(category_x),
-              (std::vector<GUID>{clsid_listed_b, clsid_listed_a}));
+    EXPECT_EQ(process_->classesOfCategory(category_x), (std::vector<GUID>{clsid_listed_b, clsid_listed_a}));
     EXPECT_EQ(process_->classesOfCategory(category_y), (std::vector<GUID>{clsid_listed_b}));
     EXPECT_EQ(process_->classesOfCategory(IServiceApi::iid), (std::vector<GUID>{clsid_service}));
     EXPECT_TRUE(process_->classesOfCategory(clsid_unknown).empty());
     EXPECT_EQ(process_->registeredClasses(),
-              (std::vector<GUID>{clsid_greeter, clsid_failing, clsid_service, clsid_listed_b,
-                                 clsid_listed_a}));
+              (std::vector<GUID>{clsid_greeter, clsid_failing, clsid_service, clsid_listed_b, clsid_listed_a}));
 }
 
 TEST_F(ProcessTest, ProcessAnswersACategoryWithItsOneServiceInstance) {
@@ -231,8 +223,7 @@ TEST_F(ProcessTest, AggregatedCreationThroughTheProcess) {
     ASSERT_TRUE(outer);
     // Only IUnknown may be asked for with an outer object.
     void* out = nullptr;
-    EXPECT_EQ(process_->createObject(clsid_listed_a, outer.get(), IGreeter::iid, &out),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(process_->createObject(clsid_listed_a, outer.get(), IGreeter::iid, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
     EXPECT_FALSE(process_->createAggregated(clsid_listed_a, nullptr));
     auto inner = process_->createAggregated(clsid_listed_a, outer.get());
@@ -299,10 +290,8 @@ TEST_F(ProcessTest, ClassObjectCreatesThroughTheRecordsCreator) {
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(process_->getClassObject(clsid_greeter, IOther::iid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(process_->getClassObject(clsid_unknown, IClassFactory::iid, &out),
-              REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(create_class_object(&create_instance<Greeter>, IClassFactory::iid, nullptr),
-              E_POINTER);
+    EXPECT_EQ(process_->getClassObject(clsid_unknown, IClassFactory::iid, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(create_class_object(&create_instance<Greeter>, IClassFactory::iid, nullptr), E_POINTER);
 }
 
 // A factory for the type registrations: counts what it made.
@@ -420,8 +409,7 @@ private:
 
 TEST(ProcessLifetimeTest, ReleasingServicesLetsTheProcessGo) {
     const SCOM_ClassRecord peer_record =
-        make_class_record(clsid_peer,
-                          &create_aggregate_only<Peer>, class_kind_service, &IPeer::iid);
+        make_class_record(clsid_peer, &create_aggregate_only<Peer>, class_kind_service, &IPeer::iid);
     int living = living_object_count();
     {
         auto process = SCOM_Process::create();
@@ -452,8 +440,7 @@ public:
 
 TEST(ProcessLifetimeTest, ServiceAskingForItselfDuringConstruction) {
     const SCOM_ClassRecord record =
-        make_class_record(clsid_self_seeking,
-                          &create_aggregate_only<SelfSeeking>, class_kind_service, &IPeer::iid);
+        make_class_record(clsid_self_seeking, &create_aggregate_only<SelfSeeking>, class_kind_service, &IPeer::iid);
     auto process = SCOM_Process::create();
     process->registerClass(record);
     set_current_process(process.get());

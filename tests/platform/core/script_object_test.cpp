@@ -122,10 +122,9 @@ TEST_F(ScriptObjectTest, FindPropIgnoresCaseInBothLanguagesCachedOrNot) {
         int32_t prop;
         int32_t method;
     } cases[] = {
-        {u"Value", 0, -1},    {u"value", 0, -1},     {u"VALUE", 0, -1},  {u"Значение", 0, -1},
-        {u"ЗНАЧЕНИЕ", 0, -1}, {u"значение", 0, -1},  {u"count", 1, -1},  {u"КОЛИЧЕСТВО", 1, -1},
-        {u"Foo", -1, -1},     {u"", -1, -1},         {u"add", -1, 0},    {u"ПОЛУЧИТЬ", -1, 1},
-        {u"Values", -1, -1},  {u"Значени", -1, -1},
+        {u"Value", 0, -1},    {u"value", 0, -1},    {u"VALUE", 0, -1},      {u"Значение", 0, -1}, {u"ЗНАЧЕНИЕ", 0, -1},
+        {u"значение", 0, -1}, {u"count", 1, -1},    {u"КОЛИЧЕСТВО", 1, -1}, {u"Foo", -1, -1},     {u"", -1, -1},
+        {u"add", -1, 0},      {u"ПОЛУЧИТЬ", -1, 1}, {u"Values", -1, -1},    {u"Значени", -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(to_utf8(c.name));
@@ -145,8 +144,7 @@ TEST_F(ScriptObjectTest, IndexesOutOfRangeAnswerNullAndFalse) {
     auto object = make_object<SampleObject, IContext>();
     const int32_t n = object->getNProps();
     ASSERT_EQ(n, 2);
-    EXPECT_STREQ(reinterpret_cast<const char*>(object->getPropName(0, 0)),
-                 reinterpret_cast<const char*>(u"Value"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(object->getPropName(0, 0)), reinterpret_cast<const char*>(u"Value"));
     for (int32_t lang : {-1, 2, 100}) EXPECT_EQ(object->getPropName(0, lang), nullptr);
     for (int32_t i : {-1, n, n + 1, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(i);
@@ -265,8 +263,7 @@ TEST(ParameterReportsTest, EachReportRaisesItsReasonAndIndex) {
 }
 
 TEST_F(ScriptObjectTest, ExternalDefinitionAnswersTheDefinitionSlots) {
-    static const SCOM_ClassRecord record =
-        make_class_record(sample_def_class, &create_instance<SampleDefinition>, 1);
+    static const SCOM_ClassRecord record = make_class_record(sample_def_class, &create_instance<SampleDefinition>, 1);
     auto object0 = make_object<ExternObject, IContext>();
     EXPECT_FALSE(object0) << "no definition class yet: the object refuses itself";
 

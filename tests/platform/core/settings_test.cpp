@@ -1,9 +1,10 @@
 // The settings service: values by name and scope, kept as given, and the process service.
+#include "platform/core/settings.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/class_record.h"
 #include "platform/core/scom_process.h"
-#include "platform/core/settings.h"
 
 namespace {
 
@@ -52,9 +53,8 @@ TEST(SettingsTest, ScopesAndMissingSettings) {
 }
 
 TEST(SettingsTest, TheProcessServiceSeesTheSameSettings) {
-    static const core::SCOM_ClassRecord record =
-        core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
-                                core::class_kind_service, &core::ISettings::iid);
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        core::CLSID_Settings, &core::create_settings_instance, core::class_kind_service, &core::ISettings::iid);
     core::ISettings* standalone = core::current_settings();
     auto process = core::SCOM_Process::create();
     ASSERT_EQ(process->registerClass(record), core::S_OK);

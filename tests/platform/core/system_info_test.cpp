@@ -1,4 +1,6 @@
 // The stand-ins for the host system: folders, computer name, account identity, ticks, CRT random.
+#include "platform/core/system_info.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,7 +8,6 @@
 
 #include "platform/core/crt_random.h"
 #include "platform/core/special_folders.h"
-#include "platform/core/system_info.h"
 
 namespace {
 
@@ -21,15 +22,15 @@ TEST(SpecialFoldersTest, PerUserAndCommonFoldersFromTheEnvironment) {
         std::optional<std::string> allUsers;
     };
     const Case cases[] = {
-        {"XDG_DATA_HOME wins", {{"XDG_DATA_HOME", "/data/me"}, {"HOME", "/home/me"}}, "", "/data/me",
-         std::nullopt},
-        {"HOME without slash", {{"HOME", "/home/me"}}, "/srv/shared", "/home/me/.local/share",
-         "/srv/shared"},
+        {"XDG_DATA_HOME wins", {{"XDG_DATA_HOME", "/data/me"}, {"HOME", "/home/me"}}, "", "/data/me", std::nullopt},
+        {"HOME without slash", {{"HOME", "/home/me"}}, "/srv/shared", "/home/me/.local/share", "/srv/shared"},
         {"HOME with slash", {{"HOME", "/home/me/"}}, "", "/home/me/.local/share", std::nullopt},
-        {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "data"}, {"HOME", "/h"}}, "",
-         "/h/.local/share", std::nullopt},
-        {"empty XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}}, "",
-         "/h/.local/share", std::nullopt},
+        {"relative XDG_DATA_HOME ignored",
+         {{"XDG_DATA_HOME", "data"}, {"HOME", "/h"}},
+         "",
+         "/h/.local/share",
+         std::nullopt},
+        {"empty XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}}, "", "/h/.local/share", std::nullopt},
         {"relative HOME is no folder", {{"HOME", "home"}}, "", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

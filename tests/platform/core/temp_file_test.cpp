@@ -1,15 +1,16 @@
 // The temporary file: memory up to its threshold, a disk file beyond it, and the file behind its URL.
+#include "platform/core/temp_file.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "file_test_support.h"
-#include "platform/core/temp_file.h"
 #include "support/child_process.h"
 #include "support/temporary_directory_setting.h"
 
@@ -19,7 +20,8 @@ using core::ITempFile;
 
 std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -76,8 +78,7 @@ TEST(TempFileTest, FileBehindAGivenUrlOutlivesTheObject) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
     }
     EXPECT_TRUE(std::filesystem::exists(url.nativePath()));
-    EXPECT_EQ(url.folder().nativePath(),
-              std::filesystem::temp_directory_path().string() + "/");
+    EXPECT_EQ(url.folder().nativePath(), std::filesystem::temp_directory_path().string() + "/");
     std::filesystem::remove(url.nativePath());
 }
 

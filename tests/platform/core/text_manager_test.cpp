@@ -6,19 +6,19 @@
 
 #include <string>
 
+#include "memory_file_support.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"
 #include "platform/core/object.h"
 #include "platform/core/utf8_input_file_stream.h"
 #include "platform/core/utf8_output_file_stream.h"
-#include "memory_file_support.h"
 
 namespace {
 
 using core::wstring;
 
-using core_test::file_with;
 using core_test::file_bytes;
+using core_test::file_with;
 
 // A file that refuses every write, as a read-only open does.
 class ReadOnlyFile : public core::Implements<core::IFile> {

@@ -17,11 +17,9 @@ TEST(TextTest, ValidNames) {
     const struct {
         const char16_t* text;
         bool valid;
-    } cases[] = {{u"Goods", true}, {u"_x1", true},  {u"Товары2", true}, {u"Ёлка", true},
-                 {u"Café", true},  {u"", false},    {u"1abc", false},   {u"a b", false},
-                 {u"a-b", false},  {u"a.b", false}, {u"#T", false},     {u"_", true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(core::is_valid_name(c.text), c.valid) << core::to_utf8(c.text);
+    } cases[] = {{u"Goods", true}, {u"_x1", true},  {u"Товары2", true}, {u"Ёлка", true}, {u"Café", true}, {u"", false},
+                 {u"1abc", false}, {u"a b", false}, {u"a-b", false},    {u"a.b", false}, {u"#T", false},  {u"_", true}};
+    for (const auto& c : cases) EXPECT_EQ(core::is_valid_name(c.text), c.valid) << core::to_utf8(c.text);
 }
 
 TEST(TextTest, ReplaceAll) {
@@ -53,8 +51,7 @@ TEST(TextTest, SplitKeepsAndTokenizeDropsEmptyPieces) {
     EXPECT_EQ(core::string_tokenize(u" a  b.c ", u" ."), (Pieces{u"a", u"b", u"c"}));
     EXPECT_EQ(core::string_split(u"a::b", u"::"), (Pieces{u"a", u"b"}));
     EXPECT_EQ(core::string_split(u"ab", u""), (Pieces{u"ab"}));
-    EXPECT_EQ(core::string_split_trimmed(u" Name , Code,, ", u","),
-              (Pieces{u"Name", u"Code", u"", u""}));
+    EXPECT_EQ(core::string_split_trimmed(u" Name , Code,, ", u","), (Pieces{u"Name", u"Code", u"", u""}));
 }
 
 TEST(TextTest, Numbers) {
@@ -85,8 +82,7 @@ TEST(TextTest, TrimAndBlank) {
     const struct {
         const char16_t* text;
         const char16_t* trimmed;
-    } cases[] = {
-        {u"", u""}, {u"   ", u""}, {u" a b ", u"a b"}, {u"\t\r\n\xA0x\x3000", u"x"}, {u"x", u"x"}};
+    } cases[] = {{u"", u""}, {u"   ", u""}, {u" a b ", u"a b"}, {u"\t\r\n\xA0x\x3000", u"x"}, {u"x", u"x"}};
     for (const auto& c : cases) {
         EXPECT_EQ(core::trim_whitespace(c.text), c.trimmed);
         EXPECT_EQ(core::is_blank(c.text), wstring(c.trimmed).empty());

@@ -1,10 +1,11 @@
 // Interrupting a thread's work: the request, its one-time answer, and ThreadDeath.
+#include "platform/core/thread.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 
-#include "platform/core/thread.h"
 #include "platform/core/thread_death.h"
 
 namespace {

@@ -1,14 +1,15 @@
 // core::TypeDomainPattern and core::TypedValue: contents, qualifiers, the brace-list form, and the
 // conversion of values to a description.
+#include "platform/core/type_domain_pattern.h"
+
 #include <gtest/gtest.h>
 
+#include "list_form_support.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
-#include "platform/core/type_domain_pattern.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
-#include "list_form_support.h"
 
 namespace {
 
@@ -196,12 +197,9 @@ TEST(TypedValueTest, EmptyValuesAndRetyping) {
         Value empty;
     };
     const Case cases[] = {
-        {TypeDomainPattern(), Value()},
-        {TypeDomainPattern(type_id_boolean), Value(false)},
-        {number_pattern(10, 2, false), Value(0)},
-        {string_pattern(10, true), Value(u"")},
-        {date_pattern(1), Value(Date())},
-        {TypeDomainPattern({type_id_number, type_id_string}), Value()},
+        {TypeDomainPattern(), Value()},           {TypeDomainPattern(type_id_boolean), Value(false)},
+        {number_pattern(10, 2, false), Value(0)}, {string_pattern(10, true), Value(u"")},
+        {date_pattern(1), Value(Date())},         {TypeDomainPattern({type_id_number, type_id_string}), Value()},
     };
     for (const Case& c : cases) {
         TypedValue v(c.domain);

@@ -1,8 +1,9 @@
 // core::TypeDomain (composite expansion, default values) and type descriptions held as values.
+#include "platform/core/type_domain.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/type_description_value.h"
-#include "platform/core/type_domain.h"
 #include "platform/core/type_ids.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // core::URL: parsing, combining with relative names (including names that try to climb out),
 // normalising and the base-name helpers.
+#include "platform/core/url.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/exception.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
-#include "platform/core/url.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ TEST(UrlTest, CombineResolvesRelativeNames) {
     };
     for (const Case& c : cases) {
         URL combined = URL(u"file", c.base).combine(c.name);
-        EXPECT_EQ(combined.path(), c.expected) << "base " << core::to_utf8(c.base) << " name "
-                                               << core::to_utf8(c.name);
+        EXPECT_EQ(combined.path(), c.expected) << "base " << core::to_utf8(c.base) << " name " << core::to_utf8(c.name);
         EXPECT_EQ(combined.scheme(), u"file");
     }
 }
@@ -92,9 +92,14 @@ TEST(UrlTest, Normalize) {
         const char16_t* path;
         const char16_t* expected;
     } cases[] = {
-        {u"/a/b/../c", u"/a/c"},        {u"/a/./b/", u"/a/b/"},   {u"\\a\\\\b\\", u"/a/b/"},
-        {u"/../a", u"/a"},              {u"../a/../b", u"../b"},  {u"a/b/..", u"a/"},
-        {u"/", u"/"},                   {u"", u""},
+        {u"/a/b/../c", u"/a/c"},
+        {u"/a/./b/", u"/a/b/"},
+        {u"\\a\\\\b\\", u"/a/b/"},
+        {u"/../a", u"/a"},
+        {u"../a/../b", u"../b"},
+        {u"a/b/..", u"a/"},
+        {u"/", u"/"},
+        {u"", u""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(URL(u"file", c.path).normalized().path(), c.expected) << core::to_utf8(c.path);

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "memory_file_support.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"
 #include "platform/core/utf8_input_file_stream.h"
 #include "platform/core/utf8_output_file_stream.h"
-#include "memory_file_support.h"
 
 namespace {
 
@@ -61,9 +61,14 @@ TEST(Utf8FileStreams, EveryCodePointRoundTripsAcrossBlockSizes) {
 
 TEST(Utf8FileStreams, InputSkipsOneLeadingByteOrderMark) {
     const std::pair<std::string, wstring> cases[] = {
-        {"\xEF\xBB\xBF" "abc", u"abc"},
+        {"\xEF\xBB\xBF"
+         "abc",
+         u"abc"},
         {"\xEF\xBB\xBF", u""},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", u"\xFEFF" u"a"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         u"\xFEFF"
+         u"a"},
         {"a\xEF\xBB\xBF", u"a\xFEFF"},
         {"ab", u"ab"},
         {"", u""},
@@ -106,7 +111,9 @@ TEST(Utf8FileStreams, InvalidInputRaisesWithTheOffset) {
         {"\xC0\x80", "byte 0"},
         {"\xED\xA0\x80", "byte 0"},
         {"\xF4\x90\x80\x80", "byte 0"},
-        {"\xEF\xBB\xBF" "a\x80", "byte 4"},
+        {"\xEF\xBB\xBF"
+         "a\x80",
+         "byte 4"},
     };
     for (const auto& [bytes, where] : cases) {
         auto file = file_with(bytes);
@@ -126,7 +133,9 @@ TEST(Utf8FileStreams, OutputWritesLoneSurrogatesAsReplacement) {
     out.write(u"\xD800");
     out.write(u"b\xD800");
     out.close();
-    EXPECT_EQ(file_bytes(file.get()), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(file_bytes(file.get()),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 TEST(Utf8FileStreams, OutputWithoutFileRaises) {

@@ -86,9 +86,7 @@ TEST(UuidTest, SequentialIdsRiseAfterTheShuffle) {
 
 TEST(UuidTest, SequentialFallsBackToRandomWithoutAClock) {
     const uint8_t node[6] = {1, 2, 3, 4, 5, 6};
-    const struct {
-        std::optional<uint64_t> reading;
-    } cases[] = {{std::nullopt}, {uint64_t{1} << 60}, {UINT64_MAX}};
+    const struct { std::optional<uint64_t> reading; } cases[] = {{std::nullopt}, {uint64_t{1} << 60}, {UINT64_MAX}};
     for (const auto& c : cases) {
         core::SequentialUuidGenerator generator([&] { return c.reading; }, node, 1);
         EXPECT_EQ(generator.next().Data3 >> 12, 4);

@@ -9,10 +9,10 @@
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
 #include "platform/core/sort_direction.h"
+#include "platform/core/structure.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
 #include "platform/core/value_array.h"
-#include "platform/core/structure.h"
 #include "platform/core/value_table_ds.h"
 
 namespace {
@@ -64,7 +64,8 @@ TEST(ValueTableTest, EmptyValuesOfTheValueTableTypeAreNewTables) {
 
     // Name, title and third text as a query result gives them, a type and a width.
     InterfacePtr<IValueTableBase> t = empties[0].getObject<IValueTableBase>();
-    ASSERT_EQ(t->addColumn(VTColumnInfo{u"Total", u"Total", TypeDomainPattern(type_id_number), u"Total", 10}, -1, -1), 0);
+    ASSERT_EQ(t->addColumn(VTColumnInfo{u"Total", u"Total", TypeDomainPattern(type_id_number), u"Total", 10}, -1, -1),
+              0);
     VTColumnInfo info;
     ASSERT_TRUE(t->columnInfo(0, info));
     EXPECT_EQ(info.name0, u"Total");
@@ -84,12 +85,8 @@ TEST(ValueTableTest, RowEditsKeepOrderAndIndexes) {
         void (*edit)(IValueTableBase*);
         std::vector<wstring> expected;
     } cases[] = {
-        {"add",
-         [](IValueTableBase* t) { t->add()->setValueAt(0, Value(u"d")); },
-         {u"a", u"b", u"c", u"d"}},
-        {"insert at 0",
-         [](IValueTableBase* t) { t->insert(0)->setValueAt(0, Value(u"x")); },
-         {u"x", u"a", u"b", u"c"}},
+        {"add", [](IValueTableBase* t) { t->add()->setValueAt(0, Value(u"d")); }, {u"a", u"b", u"c", u"d"}},
+        {"insert at 0", [](IValueTableBase* t) { t->insert(0)->setValueAt(0, Value(u"x")); }, {u"x", u"a", u"b", u"c"}},
         {"insert at Count",
          [](IValueTableBase* t) { t->insert(3)->setValueAt(0, Value(u"x")); },
          {u"a", u"b", u"c", u"x"}},
@@ -248,7 +245,8 @@ TEST(ValueTableTest, SortsRussianStringsInLocaleOrderAndNumbersExactly) {
 
     InterfacePtr<IValueTableBase> n = table_of({u"a", u"b", u"c", u"d"});
     const Numeric values[] = {Numeric::fromString(u"0.30000000000000000001"), Numeric::fromString(u"0.3"),
-                              Numeric::fromString(u"-12345678901234567890.5"), Numeric::fromString(u"0.29999999999999999999")};
+                              Numeric::fromString(u"-12345678901234567890.5"),
+                              Numeric::fromString(u"0.29999999999999999999")};
     for (int32_t r = 0; r < 4; ++r) n->setValueAt(r, 1, Value(values[r]));
     n->sortTable({{1, sort_ascending}});
     EXPECT_EQ(names_of(n.get()), (std::vector<wstring>{u"c", u"d", u"b", u"a"}));
@@ -303,9 +301,13 @@ TEST(ValueTableTest, GroupByMergesRowsAndSumsTotals) {
 class EventSink final : public Implements<ValueTableEvents, ValueTableEvents2> {
 public:
     std::vector<std::string> log;
-    void rowAdded(IValueTableEventItem* item) override { log.push_back("added " + std::to_string(item->eventRow()->index())); }
+    void rowAdded(IValueTableEventItem* item) override {
+        log.push_back("added " + std::to_string(item->eventRow()->index()));
+    }
     void rowDeleted(int32_t index) override { log.push_back("deleted " + std::to_string(index)); }
-    void rowChanged(IValueTableEventItem* item) override { log.push_back("changed " + std::to_string(item->eventRow()->index())); }
+    void rowChanged(IValueTableEventItem* item) override {
+        log.push_back("changed " + std::to_string(item->eventRow()->index()));
+    }
     void rowMoved(IValueTableEventItem* item, int32_t from) override {
         log.push_back("moved " + std::to_string(from) + ">" + std::to_string(item->eventRow()->index()));
     }
@@ -314,7 +316,9 @@ public:
     void columnDeleted(int32_t id) override { log.push_back("column- " + std::to_string(id)); }
     void columnChanged(int32_t) override { log.push_back("column~"); }
     void tableCleared() override { log.push_back("cleared"); }
-    void beforeRowDelete(IValueTableEventItem* item) override { log.push_back("deleting " + std::to_string(item->eventRow()->index())); }
+    void beforeRowDelete(IValueTableEventItem* item) override {
+        log.push_back("deleting " + std::to_string(item->eventRow()->index()));
+    }
     void cellChanged(IValueTableEventItem*, int32_t id) override { log.push_back("cell " + std::to_string(id)); }
 };
 
@@ -335,8 +339,8 @@ TEST(ValueTableTest, EventsReachSubscribersUntilTheyLeave) {
     t->setValueAt(1, 0, Value(u"b"));
     t->moveRow(1, -1);
     t->deleteRow(0);
-    EXPECT_EQ(*log, (std::vector<std::string>{"added 1", "cell 0", "changed 1", "moved 1>0", "deleting 0",
-                                              "deleted 0"}));
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"added 1", "cell 0", "changed 1", "moved 1>0", "deleting 0", "deleted 0"}));
     log->clear();
     auto* ds = static_cast<ValueTableDS*>(t.get());
     ds->lockNotification(true);

@@ -1,4 +1,6 @@
 // core::Value and core::Type: kinds, typed and converting reads, equality, object values.
+#include "platform/core/value.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/itype.h"
@@ -7,7 +9,6 @@
 #include "platform/core/type.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/type_value.h"
-#include "platform/core/value.h"
 
 namespace {
 
@@ -86,11 +87,16 @@ TEST(ValueTest, KindsAndTypes) {
         Type::Code code;
     };
     const Case cases[] = {
-        {Value(), Type::Undefined},          {Value::null(), Type::Null},
-        {Value(true), Type::Boolean},        {Value(42), Type::Number},
-        {Value(4000000000u), Type::Number},  {Value(Numeric::fromAscii("1.5")), Type::Number},
-        {Value(u"text"), Type::String},      {Value(wstring()), Type::String},
-        {Value(Date(2004, 2, 29)), Type::Date}, {Value(number_object(1)), Type::Object},
+        {Value(), Type::Undefined},
+        {Value::null(), Type::Null},
+        {Value(true), Type::Boolean},
+        {Value(42), Type::Number},
+        {Value(4000000000u), Type::Number},
+        {Value(Numeric::fromAscii("1.5")), Type::Number},
+        {Value(u"text"), Type::String},
+        {Value(wstring()), Type::String},
+        {Value(Date(2004, 2, 29)), Type::Date},
+        {Value(number_object(1)), Type::Object},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.value.typeCode(), c.code);

@@ -10,8 +10,7 @@ using core::wstring_view;
 
 wstring read_all(core::WideInputStream& in) {
     wstring out;
-    for (int c = in.get(); c != core::WideInputStream::kEnd; c = in.get())
-        out.push_back(static_cast<char16_t>(c));
+    for (int c = in.get(); c != core::WideInputStream::kEnd; c = in.get()) out.push_back(static_cast<char16_t>(c));
     return out;
 }
 

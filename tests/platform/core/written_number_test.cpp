@@ -1,10 +1,11 @@
 // core::written_number: the value of a number text at the scale it is written with.
+#include "platform/core/written_number.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/core/numeric.h"
-#include "platform/core/written_number.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // UTF-8 ⇄ UTF-16 conversions.
+#include "platform/core/wstring.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/exception.h"
 #include "platform/core/utf8_append.h"
-#include "platform/core/wstring.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ TEST(WStringTest, InvalidUtf8IsAnError) {
 }
 
 TEST(WStringTest, LoneSurrogateWritesReplacement) {
-    EXPECT_EQ(to_utf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(to_utf8(u"a\xD800"
+                      u"b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(WStringTest, AppendUtf8AddsToWhatIsThere) {
@@ -46,8 +50,14 @@ TEST(WStringTest, AppendUtf8AddsToWhatIsThere) {
         {"", u"a\u00E9", "a\xC3\xA9"},
         {">", u"ok \u0416\u20AC", ">ok \xD0\x96\xE2\x82\xAC"},
         {"", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
-        {"", u"a\xDC00" u"b", "a\xEF\xBF\xBD" "b"},
-        {"", u"\u00E9abc", "\xC3\xA9" "abc"},
+        {"",
+         u"a\xDC00"
+         u"b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"", u"\u00E9abc",
+         "\xC3\xA9"
+         "abc"},
     };
     for (const Case& c : cases) {
         std::string out = c.before;

@@ -36,8 +36,9 @@ class AppendRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db = test::create_file(dir.file("bulk.z7d"));
-        table = test::make_table(db.get(), u"_Bulk (_IDRRef BINARY(16), _Code NCHAR(4), _Note NVARCHAR(20) NULL, "
-                                           u"_Amount NUMERIC(15,2), _V ROWVERSION)");
+        table = test::make_table(db.get(),
+                                 u"_Bulk (_IDRRef BINARY(16), _Code NCHAR(4), _Note NVARCHAR(20) NULL, "
+                                 u"_Amount NUMERIC(15,2), _V ROWVERSION)");
         core::InterfacePtr<IIndex> index;
         table->createIndex(index, u"_IDRRefIDX (_IDRRef)");
     }
@@ -143,7 +144,8 @@ TEST_F(AppendRecordsTest, InsideATransactionTheRecordsArePendingUntilItEnds) {
 TEST_F(AppendRecordsTest, ATableOfManyColumnsTakesFewerRecordsAStatement) {
     // 600 columns: a statement holds at most a few records within SQLite's parameter limit.
     std::u16string definition = u"Wide (";
-    for (int i = 0; i < 600; ++i) definition += (i ? u", C" : u"C") + core::from_utf8(std::to_string(i)) + u" NUMERIC(5)";
+    for (int i = 0; i < 600; ++i)
+        definition += (i ? u", C" : u"C") + core::from_utf8(std::to_string(i)) + u" NUMERIC(5)";
     definition += u")";
     auto wide = test::make_table(db.get(), definition);
     int next = 0;

@@ -24,9 +24,9 @@ int commit_and_report(const std::u16string& path, int round, int out) {
     int32_t number = 0;
     core::wstring text;
     cursor->setBinder(test::row_binder([&](IRecordExchange* e, bool) {
-        e->int32(0, number, nullptr);
-        e->string(1, text, nullptr);
-    }).get());
+                          e->int32(0, number, nullptr);
+                          e->string(1, text, nullptr);
+                      }).get());
     for (int i = 1; i <= transactions; ++i) {
         db->begin();
         cursor->addNew();

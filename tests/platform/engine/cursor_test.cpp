@@ -31,12 +31,12 @@ protected:
         table->createIndex(byName, u"ByName (_N)");
         table->openCursor(cursor);
         cursor->setBinder(test::row_binder([this](IRecordExchange* e, bool toRecord) {
-            EXPECT_EQ(e->isReading(), !toRecord);
-            e->bytes(0, row.id, nullptr);
-            e->int32(1, row.line, nullptr);
-            e->string(2, row.name, &row.nameNull);
-            e->numeric(3, row.qty, nullptr);
-        }).get());
+                              EXPECT_EQ(e->isReading(), !toRecord);
+                              e->bytes(0, row.id, nullptr);
+                              e->int32(1, row.line, nullptr);
+                              e->string(2, row.name, &row.nameNull);
+                              e->numeric(3, row.qty, nullptr);
+                          }).get());
     }
 
     static std::string id(char c) { return std::string(16, c); }
@@ -203,8 +203,12 @@ TEST_F(CursorTest, CreatingATableInsideARolledBackTransactionLeavesNoTrace) {
 }
 
 TEST_F(CursorTest, Numeric38x10RoundTripsDigitForDigit) {
-    const char* values[] = {"1234567890123456789012345678.0123456789", "-9999999999999999999999999999.9999999999",
-                            "0.0000000001", "-0.5", "0", "42"};
+    const char* values[] = {"1234567890123456789012345678.0123456789",
+                            "-9999999999999999999999999999.9999999999",
+                            "0.0000000001",
+                            "-0.5",
+                            "0",
+                            "42"};
     for (const char* v : values) {
         SCOPED_TRACE(v);
         add(id('N'), 1, u"", v);
@@ -276,12 +280,12 @@ TEST(Values, DatesOrderAsDatesAndRowVersionsRiseOnEveryWrite) {
     std::string bytes;
     bool bytesNull = true;
     c->setBinder(test::row_binder([&](IRecordExchange* e, bool) {
-        e->date(0, at, nullptr);
-        e->eightBytes(1, version, nullptr);
-        e->boolean(2, flag, nullptr);
-        e->string(3, code, nullptr);
-        e->bytes(4, bytes, &bytesNull);
-    }).get());
+                     e->date(0, at, nullptr);
+                     e->eightBytes(1, version, nullptr);
+                     e->boolean(2, flag, nullptr);
+                     e->string(3, code, nullptr);
+                     e->bytes(4, bytes, &bytesNull);
+                 }).get());
     const core::Date dates[] = {core::Date(2024, 1, 2), core::Date(1999, 12, 31, 23, 59, 59), core::Date(9999, 12, 31),
                                 core::Date(1, 1, 1), core::Date(2024, 1, 1, 12, 0, 0)};
     uint64_t last = 0;
@@ -333,9 +337,9 @@ TEST(Values, NullsOnlyWhereTheColumnAllowsThem) {
     bool aNull = true, bNull = true;
     int32_t a = 0, b = 0;
     c->setBinder(test::row_binder([&](IRecordExchange* e, bool) {
-        e->int32(0, a, &aNull);
-        e->int32(1, b, &bNull);
-    }).get());
+                     e->int32(0, a, &aNull);
+                     e->int32(1, b, &bNull);
+                 }).get());
     c->addNew();
     EXPECT_EQ(error_code([&] { c->post(nullptr); }), error_bad_value);
     bNull = false;
@@ -353,15 +357,12 @@ TEST(Values, NullsOnlyWhereTheColumnAllowsThem) {
 TEST(Values, ContentGoesThroughAFileWhole) {
     test::TempDir dir;
     auto db = test::create_file(dir.file("c.z7d"));
-    auto table =
-        test::make_table(db.get(), u"Config (FileName NVarChar(128), BinaryData image NULL)");
+    auto table = test::make_table(db.get(), u"Config (FileName NVarChar(128), BinaryData image NULL)");
     core::InterfacePtr<ICursor> c;
     table->openCursor(c);
     core::InterfacePtr<core::IFile> file = core::create_memory_file();
     bool contentNull = false;
-    c->setBinder(test::row_binder([&](IRecordExchange* e, bool) {
-                     e->content(1, file.get(), &contentNull);
-                 }).get());
+    c->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->content(1, file.get(), &contentNull); }).get());
     std::string big(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
     for (const std::string& content : {big, std::string("\0\1\2", 3), std::string()}) {

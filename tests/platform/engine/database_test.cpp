@@ -1,5 +1,7 @@
 // Data files and the catalogue: create and open codes, tables and columns from definition texts,
 // indexes, renaming, dropping, resetting, temporary tables and the locale.
+#include "platform/engine/database.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "platform/engine/database.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 
@@ -72,13 +73,20 @@ TEST_F(DatabaseTest, TheModulesDefinitionTextsMakeColumnsOfTheRightKinds) {
     };
     for (const char16_t* text : texts) test::make_table(db.get(), text);
     const Expect expected[] = {
-        {u"_Goods", u"_IDRRef", kind_binary},      {u"_Goods", u"_Qty", kind_numeric},
-        {u"_Goods", u"_N", kind_nvarchar},         {u"ActiveUsers", u"ConnectedAt", kind_datetime},
-        {u"ActiveUsers", u"DBMode", kind_numeric}, {u"OperativeTS", u"TS", kind_datetime},
-        {u"CodeLocks", u"Code", kind_nvarchar},    {u"Config", u"BinaryData", kind_image},
-        {u"DBSchema", u"SerializedData", kind_image}, {u"_Doc", u"_Flag", kind_logical},
-        {u"_Doc", u"_Text", kind_ntext},           {u"_Doc", u"_Code", kind_nchar},
-        {u"_Doc", u"_Var", kind_varbinary},        {u"_Doc", u"_Version", kind_rowversion},
+        {u"_Goods", u"_IDRRef", kind_binary},
+        {u"_Goods", u"_Qty", kind_numeric},
+        {u"_Goods", u"_N", kind_nvarchar},
+        {u"ActiveUsers", u"ConnectedAt", kind_datetime},
+        {u"ActiveUsers", u"DBMode", kind_numeric},
+        {u"OperativeTS", u"TS", kind_datetime},
+        {u"CodeLocks", u"Code", kind_nvarchar},
+        {u"Config", u"BinaryData", kind_image},
+        {u"DBSchema", u"SerializedData", kind_image},
+        {u"_Doc", u"_Flag", kind_logical},
+        {u"_Doc", u"_Text", kind_ntext},
+        {u"_Doc", u"_Code", kind_nchar},
+        {u"_Doc", u"_Var", kind_varbinary},
+        {u"_Doc", u"_Version", kind_rowversion},
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(core::to_utf8(e.table) + "." + core::to_utf8(e.column));
@@ -192,8 +200,7 @@ TEST_F(DatabaseTest, ChangesOfTheCatalogueByAnotherConnectionAreSeen) {
     auto made = test::make_table(a.get(), u"Config (FileName NVarChar(128))");
     b->openTable(seen, u"config");
     ASSERT_TRUE(seen);
-    EXPECT_EQ(test::error_code([&] { test::make_table(b.get(), u"Config (x LOGICAL)"); }),
-              error_duplicate);
+    EXPECT_EQ(test::error_code([&] { test::make_table(b.get(), u"Config (x LOGICAL)"); }), error_duplicate);
 
     core::InterfacePtr<IIndex> index;
     made->createIndex(index, u"ByName (FileName)");
@@ -308,7 +315,8 @@ TEST_F(DatabaseTest, AStatementUndoneAloneLeavesTheTransactionsEarlierChanges) {
 TEST_F(DatabaseTest, TheCatalogueSurvivesClosingAndOpening) {
     {
         auto db = test::create_file(path, "ru_RU");
-        auto table = test::make_table(db.get(), u"t (a NUMERIC(5,2), b NVARCHAR(5) NOCASE NULL) OPTIONS (RECORDLOCK ON)");
+        auto table =
+            test::make_table(db.get(), u"t (a NUMERIC(5,2), b NVARCHAR(5) NOCASE NULL) OPTIONS (RECORDLOCK ON)");
         core::InterfacePtr<IIndex> index;
         table->createIndex(index, u"ByB (b, a)");
     }
@@ -382,10 +390,12 @@ TEST_F(DatabaseTest, TheFirstTemporaryTableOfATransactionThatIsRolledBackGoesAnd
     };
     const Case cases[] = {
         {"rollback", [](IDatabase* db) { db->rollback(); }, false},
-        {"inner rollback, outer commit", [](IDatabase* db) {
+        {"inner rollback, outer commit",
+         [](IDatabase* db) {
              db->rollback();
              EXPECT_FALSE(db->commit());
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,8 +559,7 @@ TEST(SqliteErrors, ADamagedFileIsReportedWithSqlitesText) {
         test::make_table(db.get(), u"t (a NUMERIC(5))");
     }
     {
-        std::fstream file(dir.path() / "damaged.z7d",
-                          std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream file(dir.path() / "damaged.z7d", std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(4096);  // the second page: the catalogue
         std::string garbage(4096, '\xA5');
         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
@@ -580,11 +589,14 @@ TEST_F(DatabaseTest, AColumnRenamedKeepsItsValuesAndItsIndexes) {
         core::InterfacePtr<IIndex> index;
         table->createIndex(index, u"_IntKeyInd (_Doc_IDRRef, _KeyField)");
         core::InterfacePtr<ITable> ignored;
-        db->execute(ignored, u"INSERT INTO Lines (_Doc_IDRRef, _KeyField, Q) VALUES (0x00000000000000000000000000000001, 0x00000001, 7)", {});
+        db->execute(
+            ignored,
+            u"INSERT INTO Lines (_Doc_IDRRef, _KeyField, Q) VALUES (0x00000000000000000000000000000001, 0x00000001, 7)",
+            {});
         db->renameColumn(table.get(), u"_Doc_IDRRef", u"_Items_IDRRef");
-        for (auto [from, to, code] : {std::tuple{u"Q", u"_KeyField", error_duplicate},
-                                      std::tuple{u"Q", u"bad name", error_bad_definition},
-                                      std::tuple{u"_Doc_IDRRef", u"X", error_not_found}}) {
+        for (auto [from, to, code] :
+             {std::tuple{u"Q", u"_KeyField", error_duplicate}, std::tuple{u"Q", u"bad name", error_bad_definition},
+              std::tuple{u"_Doc_IDRRef", u"X", error_not_found}}) {
             EXPECT_EQ(error_code([&] { db->renameColumn(table.get(), from, to); }), code);
         }
     }
@@ -619,15 +631,18 @@ namespace {
 TEST(ForeignJournalMode, AFileSwitchedToWalIsRefusedNamingTheFileAndTheMode) {
     using Step = std::function<void(IDatabase*)>;
     const std::pair<const char*, Step> steps[] = {
-        {"open a table", [](IDatabase* db) {
+        {"open a table",
+         [](IDatabase* db) {
              core::InterfacePtr<ITable> t;
              db->openTable(t, u"Goods");
          }},
-        {"a query", [](IDatabase* db) {
+        {"a query",
+         [](IDatabase* db) {
              core::InterfacePtr<ITable> result;
              db->execute(result, u"SELECT A FROM Goods", {});
          }},
-        {"a write in a transaction", [](IDatabase* db) {
+        {"a write in a transaction",
+         [](IDatabase* db) {
              db->begin();
              core::InterfacePtr<ITable> ignored;
              db->execute(ignored, u"INSERT INTO Goods (A) VALUES (2)", {});

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -122,7 +122,7 @@ inline int wait_child(pid_t pid) {
 // A child process that runs `setup` (taking a lock, an access level…), tells the parent it is
 // done and then holds what it took until it is killed.
 class HoldingChild {
-  public:
+public:
     // Returns once the child has run `setup`; false when it failed to.
     bool start(const std::function<void()>& setup) {
         if (pipe(ready_) != 0 || pipe(hold_) != 0) return false;
@@ -154,7 +154,7 @@ class HoldingChild {
         close(hold_[1]);
     }
 
-  private:
+private:
     int ready_[2] = {-1, -1};
     int hold_[2] = {-1, -1};
     pid_t pid_ = -1;

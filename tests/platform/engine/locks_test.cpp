@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "engine_test_support.h"
-#include "support/child_process.h"
-#include "support/held_reader.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/engine/lock_file.h"
 #include "platform/engine/sqlite_connection.h"
+#include "support/child_process.h"
+#include "support/held_reader.h"
 
 namespace lodrix {
 namespace {
@@ -36,7 +36,8 @@ struct Connection {
         db = test::open_file(path, 3);
         db->openTable(table, u"ActiveUsers");
         table->openCursor(cursor);
-        cursor->setBinder(test::row_binder([this](IRecordExchange* e, bool) { e->int32(0, connectId, nullptr); }).get());
+        cursor->setBinder(
+            test::row_binder([this](IRecordExchange* e, bool) { e->int32(0, connectId, nullptr); }).get());
     }
     core::InterfacePtr<ILockHandle> lockFirst() {
         EXPECT_TRUE(cursor->first());

@@ -15,16 +15,17 @@ class MisuseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         db = test::create_file(dir.file("m.z7d"));
-        table = test::make_table(db.get(), u"T (N NUMERIC(5,1), S NVARCHAR(3), B BINARY(2), D DATETIME) "
-                                           u"OPTIONS (RECORDLOCK ON)");
+        table = test::make_table(db.get(),
+                                 u"T (N NUMERIC(5,1), S NVARCHAR(3), B BINARY(2), D DATETIME) "
+                                 u"OPTIONS (RECORDLOCK ON)");
         other = test::make_table(db.get(), u"U (N NUMERIC(5,1))");
         table->createIndex(index, u"ByN (N)");
         table->openCursor(cursor);
     }
     int post(std::function<void(IRecordExchange*)> f) {
         cursor->setBinder(test::row_binder([f](IRecordExchange* e, bool toRecord) {
-            if (toRecord) f(e);
-        }).get());
+                              if (toRecord) f(e);
+                          }).get());
         return error_code([&] {
             cursor->addNew();
             cursor->post(nullptr);
@@ -46,16 +47,62 @@ TEST_F(MisuseTest, ValuesOfTheWrongKindOrSizeAreRefusedAndNothingIsStored) {
         int code;
     };
     const Case cases[] = {
-        {"string into NUMERIC that is no number", [](IRecordExchange* e) { core::wstring s = u"x"; e->string(0, s, nullptr); }, error_bad_value},
-        {"number too large", [](IRecordExchange* e) { int32_t v = 100000; e->int32(0, v, nullptr); }, error_bad_value},
-        {"string too long", [](IRecordExchange* e) { core::wstring s = u"abcd"; e->string(1, s, nullptr); }, error_bad_value},
-        {"bytes too long", [](IRecordExchange* e) { std::string b = "abc"; e->bytes(2, b, nullptr); }, error_bad_value},
-        {"date into a string", [](IRecordExchange* e) { core::Date d; e->date(1, d, nullptr); }, error_bad_value},
-        {"bool into a date", [](IRecordExchange* e) { bool b = true; e->boolean(3, b, nullptr); }, error_bad_value},
-        {"no such column", [](IRecordExchange* e) { int32_t v = 1; e->int32(9, v, nullptr); }, error_bad_usage},
-        {"negative column", [](IRecordExchange* e) { int32_t v = 1; e->int32(-1, v, nullptr); }, error_bad_usage},
+        {"string into NUMERIC that is no number",
+         [](IRecordExchange* e) {
+             core::wstring s = u"x";
+             e->string(0, s, nullptr);
+         },
+         error_bad_value},
+        {"number too large",
+         [](IRecordExchange* e) {
+             int32_t v = 100000;
+             e->int32(0, v, nullptr);
+         },
+         error_bad_value},
+        {"string too long",
+         [](IRecordExchange* e) {
+             core::wstring s = u"abcd";
+             e->string(1, s, nullptr);
+         },
+         error_bad_value},
+        {"bytes too long",
+         [](IRecordExchange* e) {
+             std::string b = "abc";
+             e->bytes(2, b, nullptr);
+         },
+         error_bad_value},
+        {"date into a string",
+         [](IRecordExchange* e) {
+             core::Date d;
+             e->date(1, d, nullptr);
+         },
+         error_bad_value},
+        {"bool into a date",
+         [](IRecordExchange* e) {
+             bool b = true;
+             e->boolean(3, b, nullptr);
+         },
+         error_bad_value},
+        {"no such column",
+         [](IRecordExchange* e) {
+             int32_t v = 1;
+             e->int32(9, v, nullptr);
+         },
+         error_bad_usage},
+        {"negative column",
+         [](IRecordExchange* e) {
+             int32_t v = 1;
+             e->int32(-1, v, nullptr);
+         },
+         error_bad_usage},
         {"key value into a record", [](IRecordExchange* e) { e->keyInt32(0, 1); }, error_bad_usage},
-        {"null into a column without NULL", [](IRecordExchange* e) { bool n = true; int32_t v = 0; e->int32(0, v, &n); }, error_bad_value},
+        {"null into a column without NULL",
+         [](IRecordExchange* e) {
+             bool n = true;
+             int32_t v = 0;
+             e->int32(0, v, &n);
+         },
+         error_bad_value},
         {"content without a file", [](IRecordExchange* e) { e->content(2, nullptr, nullptr); }, error_bad_usage},
         {"binder fails", [](IRecordExchange*) { throw DatabaseException8(error_other, u"binder"); }, error_other},
     };
@@ -64,14 +111,22 @@ TEST_F(MisuseTest, ValuesOfTheWrongKindOrSizeAreRefusedAndNothingIsStored) {
         EXPECT_EQ(post(c.write), c.code);
         EXPECT_EQ(table->recordCount(), 0);
     }
-    EXPECT_EQ(post([](IRecordExchange* e) { int32_t v = 12; e->int32(0, v, nullptr); }), -1);
+    EXPECT_EQ(post([](IRecordExchange* e) {
+                  int32_t v = 12;
+                  e->int32(0, v, nullptr);
+              }),
+              -1);
     EXPECT_EQ(table->recordCount(), 1);
 }
 
 TEST_F(MisuseTest, ObjectsOfAnotherTableAreRefused) {
     core::InterfacePtr<IColumn> foreign;
     other->column(foreign, 0);
-    EXPECT_EQ(post([&](IRecordExchange* e) { int32_t v = 1; e->int32(foreign.get(), v, nullptr); }), error_bad_usage);
+    EXPECT_EQ(post([&](IRecordExchange* e) {
+                  int32_t v = 1;
+                  e->int32(foreign.get(), v, nullptr);
+              }),
+              error_bad_usage);
     core::InterfacePtr<IIndex> otherIndex;
     other->createIndex(otherIndex, u"ByN (N)");
     EXPECT_EQ(error_code([&] { cursor->setOrder(otherIndex.get()); }), error_bad_usage);
@@ -91,7 +146,11 @@ TEST_F(MisuseTest, ObjectsOfAnotherTableAreRefused) {
 }
 
 TEST_F(MisuseTest, ObjectsOutlivingTheirDatabaseReportItClosed) {
-    EXPECT_EQ(post([](IRecordExchange* e) { int32_t v = 1; e->int32(0, v, nullptr); }), -1);
+    EXPECT_EQ(post([](IRecordExchange* e) {
+                  int32_t v = 1;
+                  e->int32(0, v, nullptr);
+              }),
+              -1);
     ASSERT_TRUE(cursor->first());
     core::InterfacePtr<IBookmark> mark;
     cursor->bookmark(mark);

@@ -53,7 +53,8 @@ std::string product(int terms) {
 }
 
 const ChainKind kChains[] = {
-    {"+", false, [](int n) { return u"SELECT " + chain(n, u" + ", [](int) { return u"T1._Amount"; }) + u" f_1" + kRow; },
+    {"+", false,
+     [](int n) { return u"SELECT " + chain(n, u" + ", [](int) { return u"T1._Amount"; }) + u" f_1" + kRow; },
      [](int n) { return (number("10.5") * SqlDecimal::fromInt(n)).toString(); }},
     {"-", false,
      [](int n) {
@@ -61,7 +62,9 @@ const ChainKind kChains[] = {
      },
      [](int n) { return (number("10.5") - number("0.25") * SqlDecimal::fromInt(n - 1)).toString(); }},
     {"*", false,
-     [](int n) { return u"SELECT " + chain(n, u" * ", [](int i) { return i ? u"1.01" : u"T1._Amount"; }) + u" f_1" + kRow; },
+     [](int n) {
+         return u"SELECT " + chain(n, u" * ", [](int i) { return i ? u"1.01" : u"T1._Amount"; }) + u" f_1" + kRow;
+     },
      product},
     {"+ and - mixed", false,
      [](int n) {
@@ -76,30 +79,38 @@ const ChainKind kChains[] = {
      }},
     {"AND", true,
      [](int n) {
-         return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " +
-                chain(n, u" AND ", [n](int i) { return i + 1 < n ? u"T1._Amount > " + wide(std::to_string(i % 10)) : std::u16string(u"T1._Code = N'A1'"); });
+         return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " + chain(n, u" AND ", [n](int i) {
+                    return i + 1 < n ? u"T1._Amount > " + wide(std::to_string(i % 10))
+                                     : std::u16string(u"T1._Code = N'A1'");
+                });
      },
      [](int) { return std::string("'A1'"); }},
     {"OR", true,
      [](int n) {
-         return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " +
-                chain(n, u" OR ", [n](int i) { return i + 1 < n ? u"T1._Amount = " + wide(std::to_string(1000 + i)) : std::u16string(u"T1._Code = N'b2'"); });
+         return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " + chain(n, u" OR ", [n](int i) {
+                    return i + 1 < n ? u"T1._Amount = " + wide(std::to_string(1000 + i))
+                                     : std::u16string(u"T1._Code = N'b2'");
+                });
      },
      [](int) { return std::string("'b2'"); }},
     {"string +", true,
-     [](int n) { return u"SELECT " + chain(n, u" + ", [](int i) { return i ? u"N'x'" : u"T1._Description"; }) + u" f_1" + kRow; },
+     [](int n) {
+         return u"SELECT " + chain(n, u" + ", [](int i) { return i ? u"N'x'" : u"T1._Description"; }) + u" f_1" + kRow;
+     },
      [](int n) { return "'Apple" + std::string(size_t(n - 1), 'x') + "'"; }},
 };
 
 const int kLengths[] = {10, 100, 500, 999, 5000};
 
 class SqlChainsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
-        db.run(u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Amount) SELECT "
-               u"0x00000000000000000000000000000001, N'A1', N'Apple', 10.5");
-        db.run(u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Amount) SELECT "
-               u"0x00000000000000000000000000000002, N'b2', N'banana', 2.25");
+        db.run(
+            u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Amount) SELECT "
+            u"0x00000000000000000000000000000001, N'A1', N'Apple', 10.5");
+        db.run(
+            u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Amount) SELECT "
+            u"0x00000000000000000000000000000002, N'b2', N'banana', 2.25");
     }
     // Every chain of every length, each giving its exact rows.
     void runEveryChain() {
@@ -188,13 +199,19 @@ TEST_F(SqlChainsTest, DeepTextsEndInRowsOrInALimitOnAnyStack) {
         std::function<std::u16string(int depth)> text;
     } kinds[] = {
         {"brackets", [&](int d) { return u"SELECT " + repeat(u"(", d) + u"1" + repeat(u")", d) + u" f_1"; }},
-        {"NOT", [&](int d) { return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " + repeat(u"NOT ", d) + u"T1._Amount > 100"; }},
+        {"NOT",
+         [&](int d) {
+             return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE " + repeat(u"NOT ", d) + u"T1._Amount > 100";
+         }},
         {"derived tables",
-         [&](int d) { return u"SELECT X.a f_1 FROM " + repeat(u"(SELECT X.a a FROM ", d) + u"(SELECT 1 a) X" + repeat(u") X", d); }},
+         [&](int d) {
+             return u"SELECT X.a f_1 FROM " + repeat(u"(SELECT X.a a FROM ", d) + u"(SELECT 1 a) X" + repeat(u") X", d);
+         }},
         {"IN subqueries",
          [&](int d) {
              return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Amount IN " +
-                    repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", d / 2) + u"(1)" + repeat(u")", d / 2);
+                    repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", d / 2) + u"(1)" +
+                    repeat(u")", d / 2);
          }},
         {"joins",
          [&](int d) {
@@ -206,7 +223,10 @@ TEST_F(SqlChainsTest, DeepTextsEndInRowsOrInALimitOnAnyStack) {
              return text;
          }},
         {"casts of a product",
-         [&](int d) { return u"SELECT " + repeat(u"CAST(", d) + u"T1._Amount" + repeat(u" * 1 AS NUMERIC(20,2))", d) + u" f_1" + kRow; }},
+         [&](int d) {
+             return u"SELECT " + repeat(u"CAST(", d) + u"T1._Amount" + repeat(u" * 1 AS NUMERIC(20,2))", d) + u" f_1" +
+                    kRow;
+         }},
     };
     auto outcome = [this](const std::u16string& text) {
         try {
@@ -226,10 +246,8 @@ TEST_F(SqlChainsTest, DeepTextsEndInRowsOrInALimitOnAnyStack) {
                 got = outcome(within);
                 gotBeyond = outcome(beyond);
             };
-            if (stack == 0)
-                run();
-            else
-                korvane::testing::run_on_stack(stack, run);
+            if (stack == 0) run();
+            else korvane::testing::run_on_stack(stack, run);
             // A run of casts is a chain, no nesting: it runs on any stack.
             if (std::string(kind.name) == "casts of a product") {
                 EXPECT_EQ(got, "rows");

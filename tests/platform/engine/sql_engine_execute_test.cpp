@@ -40,8 +40,7 @@ std::string rows_of(ITable* result) {
     });
 }
 
-std::string run(IDatabase* db, const std::u16string& sql,
-                const std::vector<Parameter>& params = {}) {
+std::string run(IDatabase* db, const std::u16string& sql, const std::vector<Parameter>& params = {}) {
     core::InterfacePtr<ITable> result;
     if (params.empty()) {
         db->execute(result, sql, {});
@@ -52,7 +51,7 @@ std::string run(IDatabase* db, const std::u16string& sql,
 }
 
 class SqlEngineExecuteTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         db = create_file(dir.file("data.z7d"));
         make_table(db.get(),
@@ -87,18 +86,14 @@ TEST_F(SqlEngineExecuteTest, RowsComeBackInTheirKinds) {
         {u"SELECT COUNT(*) n, SUM(T1._Amount) s, AVG(T1._Amount) a, MAX(T1._Amount) m FROM "
          u"_Reference5 T1",
          "2|12.75|6.375|10.5"},
-        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Amount > 9.99 AND T1._Marked = 0x00",
-         "'A1'"},
-        {u"SELECT DATEPART(WEEKDAY, T1._Date) w FROM _Reference5 T1 WHERE T1._Date IS NOT NULL",
-         "7"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Amount > 9.99 AND T1._Marked = 0x00", "'A1'"},
+        {u"SELECT DATEPART(WEEKDAY, T1._Date) w FROM _Reference5 T1 WHERE T1._Date IS NOT NULL", "7"},
         {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Amount > ?", "'A1'"},
-        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Description IN (N'x', N'БАНАН')",
-         "'b2'"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Description IN (N'x', N'БАНАН')", "'b2'"},
     };
     for (const auto& c : cases) {
         std::vector<Parameter> params;
-        if (std::u16string(c.sql).find(u'?') != std::u16string::npos)
-            params.push_back({nullptr, 5, 0});
+        if (std::u16string(c.sql).find(u'?') != std::u16string::npos) params.push_back({nullptr, 5, 0});
         EXPECT_EQ(run(db.get(), c.sql, params), c.rows) << core::to_utf8(c.sql);
     }
 }
@@ -139,33 +134,26 @@ TEST_F(SqlEngineExecuteTest, StreamParameterIsBoundAsBytes) {
     key->write(bytes, 16);
     Parameter p;
     p.stream = key.get();
-    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}),
-              "'A1'");
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}), "'A1'");
     // The same text again, with another value: the prepared statement is reused.
     key->seek(0, core::seek_begin);
     const char other[16] = {2};
     key->write(other, 16);
-    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}),
-              "'b2'");
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}), "'b2'");
 }
 
 TEST_F(SqlEngineExecuteTest, WritesReportCountsAndKeepRowVersions) {
-    std::string before =
-        run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
+    std::string before = run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
     EXPECT_EQ(run(db.get(),
                   u"UPDATE T1\nSET\n_Amount = T1._Amount * 3\nFROM\n_Reference5 T1\nWHERE\n"
                   u"T1._Marked = TRUE"),
               "1");
-    std::string after =
-        run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
+    std::string after = run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
     EXPECT_LT(before, after);
-    EXPECT_EQ(run(db.get(), u"SELECT T1._Amount a FROM _Reference5 T1 ORDER BY T1._Amount"),
-              "6.75; 10.5");
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Amount a FROM _Reference5 T1 ORDER BY T1._Amount"), "6.75; 10.5");
     EXPECT_EQ(run(db.get(), u"DELETE FROM _Reference5 WHERE _Code = N'none'"), "0");
     // A value longer than its column is refused, never cut.
-    EXPECT_NE(
-        error_code([&] { run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'0123456789'"); }),
-        -1);
+    EXPECT_NE(error_code([&] { run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'0123456789'"); }), -1);
     EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "2");
     // Columns an INSERT leaves out get their empty values.
     EXPECT_EQ(run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'c3'"), "1");
@@ -188,9 +176,8 @@ TEST_F(SqlEngineExecuteTest, TemporaryTablesBelongToTheInstance) {
                   u"SELECT\nIDENTITY (INT, 1, 1) _,\nT1._IDRRef K,\nT1._Amount f_1\n"
                   u"INTO #K5TmpTable1\nFROM\n_Reference5 T1\nORDER BY\nT1._Amount"),
               "2");
-    EXPECT_EQ(
-        run(db.get(), u"SELECT T._ a, T.f_1 b FROM #K5TmpTable1 T WHERE T.f_1 < 100 ORDER BY T._"),
-        "1|2.25; 2|10.5");
+    EXPECT_EQ(run(db.get(), u"SELECT T._ a, T.f_1 b FROM #K5TmpTable1 T WHERE T.f_1 < 100 ORDER BY T._"),
+              "1|2.25; 2|10.5");
     core::InterfacePtr<ITable> tmp;
     db->openTable(tmp, u"#K5TmpTable1");
     ASSERT_TRUE(tmp);
@@ -210,8 +197,7 @@ TEST_F(SqlEngineExecuteTest, TemporaryTablesBelongToTheInstance) {
               "1");
     EXPECT_EQ(run(db.get(), u"SELECT T.c c FROM #K5TmpTable1 T"), "'b2'");
     EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0");
-    EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0")
-        << "dropping a missing one is no error";
+    EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0") << "dropping a missing one is no error";
     // A handle of a "#" table that a statement dropped meanwhile drops nothing, and no error.
     run(db.get(), u"SELECT T1._Code c INTO #Gone FROM _Reference5 T1");
     core::InterfacePtr<ITable> gone;
@@ -240,8 +226,7 @@ TEST_F(SqlEngineExecuteTest, StatementsSeeOtherConnectionsAndLeaveNoLockBehind) 
     EXPECT_EQ(run(other.get(), u"DELETE FROM _Reference5 WHERE _Code = N'A1'"), "1");
     EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "1");
     // A failed read leaves no transaction open either.
-    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 a FROM _Reference5 T1"); }),
-              -1);
+    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 a FROM _Reference5 T1"); }), -1);
     EXPECT_EQ(run(other.get(), u"DELETE FROM _Reference7 WHERE _Code = N'x'"), "1");
     EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference7 T"), "0");
 }
@@ -255,7 +240,7 @@ TEST_F(SqlEngineExecuteTest, QueriesReadTheTablesAnotherProcessChangedSince) {
     struct Case {
         const char* what;
         std::function<void(IDatabase*)> change;  // run by the other process
-        const char* count;  // what `count`, `codes` and `renamed` answer after it
+        const char* count;                       // what `count`, `codes` and `renamed` answer after it
         const char* codes;
         const char* renamed;
     };
@@ -265,20 +250,24 @@ TEST_F(SqlEngineExecuteTest, QueriesReadTheTablesAnotherProcessChangedSince) {
         other->renameTable(table.get(), u"_Reference6");
     };
     const Case cases[] = {
-        {"rows written", [](IDatabase* other) { run(other, u"DELETE FROM _Reference5 WHERE _Code = N'A1'"); },
-         "1", "'b2'", "!2"},
+        {"rows written", [](IDatabase* other) { run(other, u"DELETE FROM _Reference5 WHERE _Code = N'A1'"); }, "1",
+         "'b2'", "!2"},
         {"renamed", rename, "!2", "!2", "2"},
-        {"renamed and made anew", [&](IDatabase* other) {
+        {"renamed and made anew",
+         [&](IDatabase* other) {
              rename(other);
              make_table(other, u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
              run(other, u"INSERT INTO _Reference5 (_Code) SELECT N'c3'");
-         }, "1", "'c3'", "2"},
-        {"dropped and made anew", [](IDatabase* other) {
+         },
+         "1", "'c3'", "2"},
+        {"dropped and made anew",
+         [](IDatabase* other) {
              core::InterfacePtr<ITable> table;
              other->openTable(table, u"_Reference5");
              other->dropTable(table.get());
              make_table(other, u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
-         }, "0", "", "!2"},
+         },
+         "0", "", "!2"},
     };
     const auto answer = [&](const std::u16string& text) {
         std::string rows;
@@ -316,8 +305,8 @@ TEST(SqlEngineMappedReadTest, ReadsFollowAFileAnotherProcessShrankAndGrew) {
         const char* what;
         int mapBytes;  // "Engine/MapSize", or -1 for none set
     };
-    for (const Case& c : {Case{"the whole file mapped", -1}, Case{"its first 64 KB mapped", 65536},
-                          Case{"nothing mapped", 0}}) {
+    for (const Case& c :
+         {Case{"the whole file mapped", -1}, Case{"its first 64 KB mapped", 65536}, Case{"nothing mapped", 0}}) {
         SCOPED_TRACE(c.what);
         struct Setting {
             explicit Setting(int bytes) {
@@ -365,10 +354,8 @@ TEST(SqlEngineMappedReadTest, ReadsFollowAFileAnotherProcessShrankAndGrew) {
 
 TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT FROM"); }), error_bad_definition);
-    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT T1.x FROM _Reference5 T1"); }),
-              error_not_found);
-    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT LEN(T1._Code) FROM _Reference5 T1"); }),
-              error_bad_definition);
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT T1.x FROM _Reference5 T1"); }), error_not_found);
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT LEN(T1._Code) FROM _Reference5 T1"); }), error_bad_definition);
     EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 FROM _Reference5 T1"); }), -1);
     db->close();
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT 1 a"); }), error_not_open);
@@ -379,9 +366,7 @@ int descriptors_of(const std::filesystem::path& file) {
     int n = 0;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ignored;
-        if (std::filesystem::equivalent(std::filesystem::read_symlink(fd.path(), ignored), file,
-                                        ignored))
-            ++n;
+        if (std::filesystem::equivalent(std::filesystem::read_symlink(fd.path(), ignored), file, ignored)) ++n;
     }
     return n;
 }
@@ -390,9 +375,7 @@ TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
     auto further = create_file(dir.file("Z7k5tmp.z7d"));
     make_table(further.get(), u"_TmpKeys (_Ref BINARY(16), _Qty NUMERIC(5,0))");
     make_table(further.get(), u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
-    EXPECT_EQ(run(further.get(),
-                  u"INSERT INTO _TmpKeys (_Ref, _Qty) SELECT 0x02, 7 UNION ALL SELECT 0x03, 8"),
-              "2");
+    EXPECT_EQ(run(further.get(), u"INSERT INTO _TmpKeys (_Ref, _Qty) SELECT 0x02, 7 UNION ALL SELECT 0x03, 8"), "2");
     const std::u16string join =
         u"SELECT T1._Code c, T2._Qty q FROM _Reference5 T1 INNER JOIN _TmpKeys T2 ON T2._Ref = "
         u"T1._IDRRef";
@@ -409,8 +392,7 @@ TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
     EXPECT_EQ(withFurther(u"SELECT T2._Qty q INTO #Keys FROM _TmpKeys T2"), "2");
     EXPECT_EQ(run(db.get(), u"SELECT SUM(T.q) s FROM #Keys T"), "15");
     // A further database's table is read, never written.
-    EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }),
-              error_write_refused);
+    EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }), error_write_refused);
     EXPECT_EQ(run(further.get(), u"SELECT COUNT(*) n FROM _TmpKeys T"), "2");
     // Inside a transaction the file stays attached until the transaction ends (an open
     // transaction cannot let go of a file it has read); later calls of the transaction reuse it,
@@ -420,8 +402,7 @@ TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
         EXPECT_EQ(withFurther(join), "'b2'|7");
         EXPECT_EQ(error_code([&] { run(db.get(), join); }), error_not_found);
         EXPECT_EQ(withFurther(u"SELECT SUM(T2._Qty) s FROM _TmpKeys T2"), "15");
-        EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }),
-                  error_write_refused);
+        EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }), error_write_refused);
         EXPECT_GT(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open);
         if (commit) {
             EXPECT_TRUE(db->commit());
@@ -468,8 +449,7 @@ TEST(SqlEngineExactnessTest, SumOfAHundredThousandCentsThroughExecute) {
         u"INSERT INTO D (N) SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 "
         u"UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL "
         u"SELECT 8 UNION ALL SELECT 9");
-    EXPECT_EQ(run(db.get(), u"INSERT INTO T (Amount) SELECT 0.01 FROM D A, D B, D C, D E, D F"),
-              "100000");
+    EXPECT_EQ(run(db.get(), u"INSERT INTO T (Amount) SELECT 0.01 FROM D A, D B, D C, D E, D F"), "100000");
     EXPECT_EQ(run(db.get(), u"SELECT SUM(X.Amount) s, COUNT(*) n FROM T X"), "1000|100000");
 }
 

@@ -38,7 +38,7 @@ const char16_t* kFill[] = {
 };
 
 class SqlExecutorTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (auto text : kFill) db.run(text);
     }
@@ -57,21 +57,15 @@ const Case kCases[] = {
      u"ORDER BY\nT1._Amount DESC",
      "'C3'|100; 'A1'|10.5"},
     {"LOGICAL compared with FALSE and with 0x01",
-     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = FALSE ORDER BY T1._Code",
-     "'A1'; 'C3'"},
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = FALSE ORDER BY T1._Code", "'A1'; 'C3'"},
     {"LOGICAL literal of the other dialect",
-     u"SELECT T1._Code f_1, T1._Marked f_2 FROM _Reference5 T1 WHERE T1._Marked = 0x01",
-     "'b2'|TRUE"},
-    {"NOCASE equality and order", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = N'B2'",
-     "'b2'"},
-    {"NOCASE order by",
-     u"SELECT T1._Description f_1 FROM _Reference5 T1 ORDER BY T1._Description DESC",
+     u"SELECT T1._Code f_1, T1._Marked f_2 FROM _Reference5 T1 WHERE T1._Marked = 0x01", "'b2'|TRUE"},
+    {"NOCASE equality and order", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = N'B2'", "'b2'"},
+    {"NOCASE order by", u"SELECT T1._Description f_1 FROM _Reference5 T1 ORDER BY T1._Description DESC",
      "'Cherry'; 'banana'; 'Apple'"},
-    {"DISTINCT TOP",
-     u"SELECT DISTINCT TOP 2\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Fld7_TYPE",
+    {"DISTINCT TOP", u"SELECT DISTINCT TOP 2\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Fld7_TYPE",
      "0x03; 0x08"},
-    {"TOP without ORDER BY keeps the count", u"SELECT TOP 1\nCOUNT(*) f_1\nFROM\n_Reference5 T1",
-     "3"},
+    {"TOP without ORDER BY keeps the count", u"SELECT TOP 1\nCOUNT(*) f_1\nFROM\n_Reference5 T1", "3"},
     {"INNER JOIN with GROUP BY and aggregates",
      u"SELECT\nT1._Number f_1,\nSUM(T2._Qty) f_2,\nCOUNT(*) f_3,\nMAX(T2._LineNo5) f_4\nFROM\n"
      u"_Document9 T1\nINNER JOIN _Document9_VT1 T2\nON T2._Document9_IDRRef = T1._IDRRef\n"
@@ -98,8 +92,8 @@ const Case kCases[] = {
      u"SELECT\nQ.f_1 f_1\nFROM\n(\nSELECT\nT1._Amount * 2 f_1\nFROM\n_Reference5 T1\n) Q\n"
      u"WHERE\nQ.f_1 < 30\nORDER BY\nQ.f_1",
      "4.5; 21"},
-    {"HAVING without GROUP BY",
-     u"SELECT\nSUM(T1._Amount) f_1\nFROM\n_Reference5 T1\nHAVING\nSUM(T1._Amount) > 100", "112.75"},
+    {"HAVING without GROUP BY", u"SELECT\nSUM(T1._Amount) f_1\nFROM\n_Reference5 T1\nHAVING\nSUM(T1._Amount) > 100",
+     "112.75"},
     {"HAVING without GROUP BY that fails",
      u"SELECT\nSUM(T1._Amount) f_1\nFROM\n_Reference5 T1\nHAVING\nSUM(T1._Amount) > 1000", ""},
     {"EXISTS with HAVING inside",
@@ -111,8 +105,7 @@ const Case kCases[] = {
      u"T2._Fld20RRef = T1._IDRRef) ORDER BY T1._Code",
      "'C3'"},
     {"UNION removes duplicates, ORDER BY of the first part at the end",
-     u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION\nSELECT\n0x03 f_1\nORDER BY\nf_1",
-     "0x03; 0x08"},
+     u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION\nSELECT\n0x03 f_1\nORDER BY\nf_1", "0x03; 0x08"},
     {"UNION ALL keeps duplicates",
      u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION ALL\nSELECT\n0x03 f_1\n"
      u"ORDER BY\nf_1 DESC",
@@ -134,8 +127,7 @@ const Case kCases[] = {
      u"WHERE T1._Code = N'a1'",
      "'ppl'"},
     {"string concatenation with +",
-     u"SELECT T1._Code + N'-' + T1._Description f_1 FROM _Reference5 T1 WHERE T1._Code = N'A1'",
-     "'A1-Apple'"},
+     u"SELECT T1._Code + N'-' + T1._Description f_1 FROM _Reference5 T1 WHERE T1._Code = N'A1'", "'A1-Apple'"},
     {"DATEPART of every part",
      u"SELECT DATEPART(YEAR, T1._Date) a, DATEPART(QUARTER, T1._Date) b, DATEPART(MONTH, T1._Date) "
      u"c, DATEPART(DAYOFYEAR, T1._Date) d, DATEPART(DAY, T1._Date) e, DATEPART(WEEK, T1._Date) f, "
@@ -189,12 +181,10 @@ const Case kCases[] = {
      u"CAST(NULL AS BINARY(1)) j, CAST(N' 7.25 ' AS NUMERIC(10,2)) k FROM _Reference5 T1 "
      u"WHERE T1._Code = N'b2'",
      "2.3|'2.25'|'b2  '|'b2'|0x0000|0x08|0x08|TRUE|2001-02-03 04:05:06|NULL|7.25"},
-    {"SELECT without FROM",
-     u"SELECT N'it''s' a, 0x0A0B b, 1.50 c, TRUE d, {ts '2001-01-01 00:00:00'} e",
+    {"SELECT without FROM", u"SELECT N'it''s' a, 0x0A0B b, 1.50 c, TRUE d, {ts '2001-01-01 00:00:00'} e",
      "'it's'|0x0A0B|1.5|TRUE|2001-01-01 00:00:00"},
     {"parameters are bound, not spliced",
-     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description = ? OR T1._Amount = ?",
-     "'b2'; 'C3'"},
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description = ? OR T1._Amount = ?", "'b2'; 'C3'"},
     {"key list with line breaks",
      u"SELECT K,RV\nFROM (SELECT T1._IDRRef K, T1._Fld7_TYPE RV FROM _Reference5 T1) P\nWHERE K IN "
      u"(\n0x00000000000000000000000000000001\n,0x00000000000000000000000000000003\n)\nORDER BY K",
@@ -229,8 +219,7 @@ const WriteCase kWrites[] = {
      u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _KeyField, _LineNo5, _Qty)\nSELECT\n"
      u"T1._IDRRef,\n0x00000009,\nT1._Sum,\nT1._Sum / 3\nFROM\n_Document9 T1\nWHERE\nT1._Posted = "
      u"0x01",
-     "1 rows",
-     u"SELECT T1._LineNo5 a, T1._Qty b FROM _Document9_VT1 T1 WHERE T1._KeyField = 0x00000009",
+     "1 rows", u"SELECT T1._LineNo5 a, T1._Qty b FROM _Document9_VT1 T1 WHERE T1._KeyField = 0x00000009",
      "30|10.0333333333"},
     {"INSERT … SELECT with UNION ALL and no FROM",
      u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _KeyField, _LineNo5, _Qty)\nSELECT 0x01, "
@@ -247,14 +236,13 @@ const WriteCase kWrites[] = {
      u"UPDATE T1\nSET\n_Sum = T1._Sum + T2._Qty,\n_Posted = TRUE\nFROM\n_Document9 T1\n"
      u"INNER JOIN _Document9_VT1 T2\nON T2._Document9_IDRRef = T1._IDRRef\nWHERE\n"
      u"T2._LineNo5 = 1",
-     "2 rows",
-     u"SELECT T1._Number a, T1._Sum b, T1._Posted c FROM _Document9 T1 ORDER BY T1._Number",
+     "2 rows", u"SELECT T1._Number a, T1._Sum b, T1._Posted c FROM _Document9 T1 ORDER BY T1._Number",
      "'D-1        '|31.6|TRUE; 'D-2        '|8|TRUE"},
     {"UPDATE with nothing assigned but the key",
      u"UPDATE T\nSET\n_IDRRef=T._IDRRef\nFROM\n_Document9 T\nWHERE\nT._Posted = FALSE", "1 rows",
      u"SELECT COUNT(*) f_1 FROM _Document9 T1", "2"},
-    {"UPDATE without FROM", u"UPDATE _Reference5 SET _Amount = _Amount * 2 WHERE _Marked = TRUE",
-     "1 rows", u"SELECT T1._Amount f_1 FROM _Reference5 T1 ORDER BY T1._Amount", "4.5; 10.5; 100"},
+    {"UPDATE without FROM", u"UPDATE _Reference5 SET _Amount = _Amount * 2 WHERE _Marked = TRUE", "1 rows",
+     u"SELECT T1._Amount f_1 FROM _Reference5 T1 ORDER BY T1._Amount", "4.5; 10.5; 100"},
     {"DELETE FROM T FROM … INNER JOIN",
      u"DELETE FROM T2\nFROM _Document9 T1\nINNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = "
      u"T1._IDRRef\nWHERE\nT1._Number = N'D-1'",
@@ -292,8 +280,7 @@ TEST_F(SqlExecutorTest, SelectIntoTemporaryTableAndItsLifetime) {
     EXPECT_EQ(db.run(u"SELECT T._ a, T.f_1 b, T.f_2 c FROM #K5TmpTable1 T WHERE T.f_2 = 1 AND "
                      u"T.f_1 >= 10.5 ORDER BY T._"),
               "1|100|1; 2|10.5|1");
-    EXPECT_EQ(db.run(u"SELECT DISTINCT K FROM #K5TmpTable1 WHERE _ = 3"),
-              "0x00000000000000000000000000000002");
+    EXPECT_EQ(db.run(u"SELECT DISTINCT K FROM #K5TmpTable1 WHERE _ = 3"), "0x00000000000000000000000000000002");
     // A second SELECT … INTO the same name is refused while the first lives.
     EXPECT_THROW(db.run(u"SELECT T1._Code _Code INTO #K5TmpTable1 FROM _Reference5 T1"), SqlError);
     db.catalog().dropTemporaryTable(u"#K5TmpTable1");
@@ -320,9 +307,7 @@ TEST_F(SqlExecutorTest, TemporaryTablesBelongToOneConnection) {
 }
 
 TEST_F(SqlExecutorTest, FailedSelectIntoLeavesNoTable) {
-    EXPECT_THROW(
-        db.run(u"SELECT T1._Amount / (T1._Amount - 10.5) f_1 INTO #Bad FROM _Reference5 T1"),
-        SqlError);
+    EXPECT_THROW(db.run(u"SELECT T1._Amount / (T1._Amount - 10.5) f_1 INTO #Bad FROM _Reference5 T1"), SqlError);
     EXPECT_FALSE(db.hasTemp(u"#Bad"));
     EXPECT_EQ(db.run(u"SELECT T1._Code f_1 INTO #Bad FROM _Reference5 T1"), "3 rows");
 }
@@ -332,12 +317,9 @@ TEST(SqlExactnessTest, SumOfAHundredThousandCentsIsExact) {
     db.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
         "INSERT INTO \"_Reference5\" (\"_Amount\") SELECT lx_num('0.01') FROM n");
-    EXPECT_EQ(
-        db.run(u"SELECT SUM(T1._Amount) a, COUNT(*) b, AVG(T1._Amount) c FROM _Reference5 T1"),
-        "1000|100000|0.01");
-    EXPECT_EQ(
-        db.run(u"SELECT SUM(T1._Amount) a FROM _Reference5 T1 HAVING SUM(T1._Amount) = 1000.00"),
-        "1000");
+    EXPECT_EQ(db.run(u"SELECT SUM(T1._Amount) a, COUNT(*) b, AVG(T1._Amount) c FROM _Reference5 T1"),
+              "1000|100000|0.01");
+    EXPECT_EQ(db.run(u"SELECT SUM(T1._Amount) a FROM _Reference5 T1 HAVING SUM(T1._Amount) = 1000.00"), "1000");
 }
 
 TEST(SqlExactnessTest, DivisionAndAverageScale) {
@@ -352,19 +334,16 @@ TEST(SqlExactnessTest, DivisionAndAverageScale) {
         {u"SELECT 2 / 3 a", "0.66666666666666666667"},
         {u"SELECT - 2 / 3 a", "-0.66666666666666666667"},
         {u"SELECT 1.000000000000 / 3 a", "0.33333333333333333333"},
-        {u"SELECT 1000000000000000000000000000000 / 3 a",
-         "333333333333333333333333333333.33333333"},
+        {u"SELECT 1000000000000000000000000000000 / 3 a", "333333333333333333333333333333.33333333"},
         {u"SELECT 10 / 4 a", "2.5"},
         {u"SELECT 0.1 + 0.2 a", "0.3"},
-        {u"SELECT 99999999999999999999999999999999999999 + 0 a",
-         "99999999999999999999999999999999999999"},
+        {u"SELECT 99999999999999999999999999999999999999 + 0 a", "99999999999999999999999999999999999999"},
     };
     for (const auto& c : cases) EXPECT_EQ(db.run(c.text), c.rows) << core::to_utf8(c.text);
     db.run(
         u"INSERT INTO _Document9_VT1 (_LineNo5, _Qty) SELECT 1, 1 UNION ALL SELECT 2, 1 "
         u"UNION ALL SELECT 3, 2");
-    EXPECT_EQ(db.run(u"SELECT AVG(T1._Qty) a, AVG(T1._LineNo5) b FROM _Document9_VT1 T1"),
-              "1.33333333333333333333|2");
+    EXPECT_EQ(db.run(u"SELECT AVG(T1._Qty) a, AVG(T1._LineNo5) b FROM _Document9_VT1 T1"), "1.33333333333333333333|2");
     EXPECT_EQ(db.run(u"SELECT T1._Qty / T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._LineNo5"),
               "1; 0.5; 0.66666666666666666667");
     EXPECT_THROW(db.run(u"SELECT T1._Qty / 0 a FROM _Document9_VT1 T1"), SqlError);
@@ -393,8 +372,7 @@ TEST(SqlExactnessTest, NumericOfTwentyDigitsComparesInTheTenthDecimal) {
         text += u" ORDER BY T1._LineNo5";
         EXPECT_EQ(db.run(text.c_str()), c.rows) << core::to_utf8(c.where);
     }
-    EXPECT_EQ(db.run(u"SELECT T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._Qty"),
-              "4; 3; 1; 2");
+    EXPECT_EQ(db.run(u"SELECT T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._Qty"), "4; 3; 1; 2");
     EXPECT_EQ(db.run(u"SELECT MAX(T1._Qty) a, MIN(T1._Qty) b FROM _Document9_VT1 T1"),
               "1234567890.0000000002|-1234567890.0000000002");
 }
@@ -411,19 +389,15 @@ TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
         {"scales 0, 1 and 2", {"1.5", "2.25", "3"}, "6.75|2.25"},
         {"to zero", {"-1.05", "1.05"}, "0|0"},
         {"negative", {"-0.01", "-2", "-7.5"}, "-9.51|-3.17"},
-        {"18 digits and a carry into 19",
-         {"999999999999999999", "1"},
-         "1000000000000000000|500000000000000000"},
+        {"18 digits and a carry into 19", {"999999999999999999", "1"}, "1000000000000000000|500000000000000000"},
         {"past 64 bits",
-         {"999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999",
-          "999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999",
-          "999999999999999999", "999999999999999999"},
+         {"999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999",
+          "999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999"},
          "9999999999999999990|999999999999999999"},
         {"below -2^63",
-         {"-999999999999999999", "-999999999999999999", "-999999999999999999",
-          "-999999999999999999", "-999999999999999999", "-999999999999999999",
-          "-999999999999999999", "-999999999999999999", "-999999999999999999",
-          "-999999999999999999"},
+         {"-999999999999999999", "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999"},
          "-9999999999999999990|-999999999999999999"},
         {"a scale that does not fit the total",
          {"900000000000000000", "0.000000001"},
@@ -447,13 +421,10 @@ TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
         TestDatabase db;
         int line = 0;
         for (const char* amount : c.amounts) {
-            db.exec("INSERT INTO \"_Document9_VT1\" (\"_LineNo5\", \"_Qty\") VALUES (" +
-                    std::to_string(++line) + ", " +
+            db.exec("INSERT INTO \"_Document9_VT1\" (\"_LineNo5\", \"_Qty\") VALUES (" + std::to_string(++line) + ", " +
                     (amount ? "'" + std::string(amount) + "'" : std::string("NULL")) + ")");
         }
-        EXPECT_EQ(db.run(u"SELECT SUM(T1._Qty) a, AVG(T1._Qty) b FROM _Document9_VT1 T1"),
-                  c.sumAndAverage)
-            << c.name;
+        EXPECT_EQ(db.run(u"SELECT SUM(T1._Qty) a, AVG(T1._Qty) b FROM _Document9_VT1 T1"), c.sumAndAverage) << c.name;
     }
     // A total beyond 38 digits is an error, never a wrong number.
     TestDatabase db;
@@ -493,8 +464,7 @@ TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
         {u"SUM(T2._Qty) f_1", u"", "4; 6.5; 6.5"},
         {u"T1._Number f_1, SUM(T2._Qty) f_2", u" HAVING SUM(T2._Qty) > 5 ORDER BY T1._Number DESC",
          "'E-5        '|6.5; 'B-2        '|6.5"},  // NCHAR(11), padded
-        {u"SUM(T2._Qty) f_1, SUM(T2._LineNo5) f_2", u" ORDER BY SUM(T2._Qty)",
-         "4|10; 6.5|11; 6.5|11"},
+        {u"SUM(T2._Qty) f_1, SUM(T2._LineNo5) f_2", u" ORDER BY SUM(T2._Qty)", "4|10; 6.5|11; 6.5|11"},
     };
     for (const auto& c : cases) {
         for (const std::u16string amount : {u"T2._Qty", u"T2._Qty * 1"}) {
@@ -549,8 +519,7 @@ TEST_F(SqlExecutorTest, GroupAndOrderTermsThatRepeatAResultColumnGiveTheirOwnRow
         {"an ORDER BY term that is no result column",
          u"SELECT T1._Code f_1 FROM _Reference5 T1 ORDER BY T1._Amount DESC", "'C3'; 'A1'; 'b2'"},
         {"a GROUP BY term that is no result column",
-         u"SELECT COUNT(*) f_1 FROM _Reference5 T1 GROUP BY T1._Fld7_TYPE ORDER BY COUNT(*)",
-         "1; 2"},
+         u"SELECT COUNT(*) f_1 FROM _Reference5 T1 GROUP BY T1._Fld7_TYPE ORDER BY COUNT(*)", "1; 2"},
         {"a constant GROUP BY term is one group, never a column's number",
          u"SELECT T1._Code f_1, COUNT(*) f_2 FROM _Reference5 T1 GROUP BY T1._Code, FALSE, TRUE, 2, "
          u"{ts '2004-02-29 10:20:30'} ORDER BY T1._Code",
@@ -581,8 +550,8 @@ TEST_F(SqlExecutorTest, GroupAndOrderTermsThatRepeatAResultColumnGiveTheirOwnRow
         if (i % 2 == 0) select += term + u" f_" + core::from_utf8(std::to_string(i)) + u", ";
         groups += term + u", ";
     }
-    const std::u16string text = u"SELECT " + select + u"T1._Amount f_a FROM _Reference5 T1 GROUP BY " +
-                                groups + u"T1._Description, T1._Amount ORDER BY T1._Amount DESC";
+    const std::u16string text = u"SELECT " + select + u"T1._Amount f_a FROM _Reference5 T1 GROUP BY " + groups +
+                                u"T1._Description, T1._Amount ORDER BY T1._Amount DESC";
     std::string rows;
     for (const auto& [fld7, amount] : {std::pair{0, "100"}, {5, "10.5"}, {0, "2.25"}}) {
         if (!rows.empty()) rows += "; ";
@@ -598,41 +567,31 @@ TEST_F(SqlExecutorTest, UnsupportedAndWrongStatementsGiveClearErrors) {
         SqlError::Kind kind;
         const char* says;
     } cases[] = {
-        {u"SELECT T1._Code FROM _Reference5 T1 WITH(NOLOCK)", SqlError::Kind::Unsupported,
-         "WITH(...)"},
+        {u"SELECT T1._Code FROM _Reference5 T1 WITH(NOLOCK)", SqlError::Kind::Unsupported, "WITH(...)"},
         {u"SELECT LEN(T1._Code) FROM _Reference5 T1", SqlError::Kind::Unsupported, "function LEN"},
-        {u"SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount BETWEEN 1 AND 2",
-         SqlError::Kind::Unsupported, "BETWEEN"},
-        {u"SELECT T1._Code INTO _Permanent FROM _Reference5 T1", SqlError::Kind::Unsupported,
-         "INTO a permanent table"},
+        {u"SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount BETWEEN 1 AND 2", SqlError::Kind::Unsupported,
+         "BETWEEN"},
+        {u"SELECT T1._Code INTO _Permanent FROM _Reference5 T1", SqlError::Kind::Unsupported, "INTO a permanent table"},
         {u"CREATE TABLE x (a NUMERIC(10,0))", SqlError::Kind::Unsupported, "statement CREATE"},
         {u"DROP TABLE _Reference5", SqlError::Kind::Unsupported, "permanent table"},
-        {u"SELECT DATEPART(ERA, T1._Date) FROM _Reference5 T1", SqlError::Kind::Unsupported,
-         "DATEPART(ERA"},
+        {u"SELECT DATEPART(ERA, T1._Date) FROM _Reference5 T1", SqlError::Kind::Unsupported, "DATEPART(ERA"},
         {u"SELECT T1._Nope FROM _Reference5 T1", SqlError::Kind::Semantic, "no column _Nope"},
         {u"SELECT T9._Code FROM _Reference5 T1", SqlError::Kind::Semantic, "no table or alias T9"},
         {u"SELECT T1._Code FROM _Nope T1", SqlError::Kind::Semantic, "no table _Nope"},
-        {u"SELECT _IDRRef FROM _Reference5 T1, _Document9 T2", SqlError::Kind::Semantic,
-         "ambiguous"},
+        {u"SELECT _IDRRef FROM _Reference5 T1, _Document9 T2", SqlError::Kind::Semantic, "ambiguous"},
         {u"SELECT T1._Code FROM _Reference5 T1 WHERE T1._Code = 5", SqlError::Kind::Semantic,
          "comparison of a string with NUMERIC"},
         {u"SELECT T1._Code + 1 FROM _Reference5 T1", SqlError::Kind::Semantic, "operator +"},
         {u"SELECT T1._Code FROM _Reference5 T1 WHERE", SqlError::Kind::Syntax, "expected"},
-        {u"SELECT T1._Code FROM _Reference5 T1 UNION SELECT 1, 2", SqlError::Kind::Semantic,
-         "numbers of columns"},
+        {u"SELECT T1._Code FROM _Reference5 T1 UNION SELECT 1, 2", SqlError::Kind::Semantic, "numbers of columns"},
         {u"SELECT {ts '2004-02-30 00:00:00'}", SqlError::Kind::Semantic, "malformed date"},
-        {u"INSERT INTO _Reference5 (_Code, _Code) SELECT N'a', N'b'", SqlError::Kind::Semantic,
-         "named twice"},
-        {u"INSERT INTO _Reference5 (_Code) SELECT N'a', N'b'", SqlError::Kind::Semantic,
-         "selects 2"},
-        {u"UPDATE T9 SET _Code = N'x' FROM _Reference5 T1", SqlError::Kind::Semantic,
-         "not a table of its FROM list"},
-        {u"SELECT T1._Code FROM _Reference5 T1 WHERE T1._Code = ?", SqlError::Kind::Semantic,
-         "1 parameters but 0"},
+        {u"INSERT INTO _Reference5 (_Code, _Code) SELECT N'a', N'b'", SqlError::Kind::Semantic, "named twice"},
+        {u"INSERT INTO _Reference5 (_Code) SELECT N'a', N'b'", SqlError::Kind::Semantic, "selects 2"},
+        {u"UPDATE T9 SET _Code = N'x' FROM _Reference5 T1", SqlError::Kind::Semantic, "not a table of its FROM list"},
+        {u"SELECT T1._Code FROM _Reference5 T1 WHERE T1._Code = ?", SqlError::Kind::Semantic, "1 parameters but 0"},
         {u"SELECT CAST(T1._Amount AS NUMERIC(3,2)) FROM _Reference5 T1", SqlError::Kind::Runtime,
          "does not fit NUMERIC(3,2)"},
-        {u"SELECT IDENTITY (INT, 1, 1) a FROM _Reference5 T1", SqlError::Kind::Semantic,
-         "IDENTITY"},
+        {u"SELECT IDENTITY (INT, 1, 1) a FROM _Reference5 T1", SqlError::Kind::Semantic, "IDENTITY"},
     };
     for (const auto& c : cases) {
         try {
@@ -663,8 +622,7 @@ TEST_F(SqlExecutorTest, StatementsBeyondTheLimitsAreToldFromWrongOnes) {
         {u"SELECT " + repeat(u"(", 300) + u"1" + repeat(u")", 300), "nested more than 200 levels"},
         // SQLite's limits.
         {u"SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN " +
-             repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", 60) + u"(1)" +
-             repeat(u")", 60),
+             repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", 60) + u"(1)" + repeat(u")", 60),
          "parser stack overflow"},
         {columns, "too many columns"},
         {tables, "tables in a join"},
@@ -683,16 +641,14 @@ TEST_F(SqlExecutorTest, StatementsBeyondTheLimitsAreToldFromWrongOnes) {
 TEST_F(SqlExecutorTest, ParameterValuesAreDataNeverSql) {
     const std::u16string hostile = u"x' OR 1=1 --";
     EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?", {hostile}), "");
-    EXPECT_THROW(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?",
-                        {std::u16string(u"a\0b", 3)}),
+    EXPECT_THROW(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?", {std::u16string(u"a\0b", 3)}),
                  SqlError);
     EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Date = ?",
                      {SqlDateTicks{*parse_timestamp("2005-01-03 00:00:00")}}),
               "'b2'");
-    EXPECT_EQ(
-        db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? AND T1._Marked = ?",
-               {std::string(15, '\0') + "\x01", false}),
-        "'A1'");
+    EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? AND T1._Marked = ?",
+                     {std::string(15, '\0') + "\x01", false}),
+              "'A1'");
 }
 
 TEST_F(SqlExecutorTest, PreparedStatementsAreCachedByText) {
@@ -720,36 +676,60 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
-    {"a lookup by key", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001",
-     "'A1'", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000003",
-     "'C3'", true, {}},
+    {"a lookup by key",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001",
+     "'A1'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000003",
+     "'C3'",
+     true,
+     {}},
     {"two literals, upper- and lower-case digits",
      u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001 OR "
      u"T1._Fld7_RRRef = 0x000000000000000000000000000000AA ORDER BY T1._Code",
      "'A1'; 'b2'",
      u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002 OR "
      u"T1._Fld7_RRRef = 0x000000000000000000000000000000ff ORDER BY T1._Code",
-     "'b2'; 'C3'", true, {}},
+     "'b2'; 'C3'",
+     true,
+     {}},
     {"a literal beside a parameter of the statement's own",
      u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ? OR T1._IDRRef = 0x00000000000000000000000000000002 "
      u"ORDER BY T1._Code",
      "'A1'; 'b2'",
      u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ? OR T1._IDRRef = 0x00000000000000000000000000000003 "
      u"ORDER BY T1._Code",
-     "'A1'; 'C3'", true, {core::wstring(u"A1")}},
+     "'A1'; 'C3'",
+     true,
+     {core::wstring(u"A1")}},
     {"a literal in the select list and in a subquery",
      u"SELECT 0x0A f_1, T1._Code f_2 FROM _Reference5 T1 WHERE T1._IDRRef IN (SELECT T2._Fld20RRef FROM _Document9 T2 "
      u"WHERE T2._IDRRef = 0x000000000000000000000000000000D1)",
      "0x0A|'A1'",
      u"SELECT 0x0B f_1, T1._Code f_2 FROM _Reference5 T1 WHERE T1._IDRRef IN (SELECT T2._Fld20RRef FROM _Document9 T2 "
      u"WHERE T2._IDRRef = 0x000000000000000000000000000000D2)",
-     "0x0B|'b2'", true, {}},
-    {"a literal read as LOGICAL", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x01", "'b2'",
-     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x00 ORDER BY T1._Code", "'A1'; 'C3'", false, {}},
-    {"literals of another length", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000009",
-     "'b2'", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x0000000900", "", false, {}},
-    {"an empty literal", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x", "",
-     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000007 ORDER BY T1._Code", "'C3'", false,
+     "0x0B|'b2'",
+     true,
+     {}},
+    {"a literal read as LOGICAL",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x01",
+     "'b2'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x00 ORDER BY T1._Code",
+     "'A1'; 'C3'",
+     false,
+     {}},
+    {"literals of another length",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000009",
+     "'b2'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x0000000900",
+     "",
+     false,
+     {}},
+    {"an empty literal",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x",
+     "",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000007 ORDER BY T1._Code",
+     "'C3'",
+     false,
      {}},
 };
 
@@ -773,20 +753,21 @@ struct BesideShapeCase {
 };
 
 const BesideShapeCase kBesideShape[] = {
-    {"other digits, lower case", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0000000000000000000000000000000a",
-     "0", true},
+    {"other digits, lower case",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0000000000000000000000000000000a", "0", true},
     {"other digits", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002",
      "1", true},
-    {"an operator of the same length", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef > 0x00000000000000000000000000000001",
-     "2", false},
-    {"a name inside the digits", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x000000000000000000000000000000g1",
-     "", false},
+    {"an operator of the same length",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef > 0x00000000000000000000000000000001", "2", false},
+    {"a name inside the digits",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x000000000000000000000000000000g1", "", false},
     {"a literal ending one place earlier",
      u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0000000000000000000000000000001 ", "", false},
 };
 
 TEST_F(SqlExecutorTest, ATextBesideTheLastShapeHasItsOwn) {
-    const char16_t* base = u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001";
+    const char16_t* base =
+        u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001";
     for (const BesideShapeCase& c : kBesideShape) {
         EXPECT_EQ(db.run(base), "1") << c.form;
         const size_t cached = db.executor().cachedStatementCount();
@@ -808,8 +789,8 @@ TEST_F(SqlExecutorTest, OnlyAQueryIsRunWhenAskedToRunAQuery) {
         bool query;
     };
     const QueryCase cases[] = {
-        {"a lookup by key", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002",
-         true},
+        {"a lookup by key",
+         u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002", true},
         {"an insert", u"INSERT INTO _Reference5 (_Code) SELECT N'D4'", false},
         {"an update", u"UPDATE T1 SET _Description = N'x' FROM _Reference5 T1 WHERE T1._Code = N'A1'", false},
         {"a delete", u"DELETE FROM _Reference5 WHERE _Code = N'C3'", false},

@@ -29,8 +29,8 @@ std::string rows_with_date_text(ITable* result) {
         }
         SqlDateParts p = date_parts(int64_t(v.ticks()));
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, p.second);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                      p.second);
         row += buf;
         return true;
     });
@@ -85,8 +85,8 @@ const char16_t* kFormsFill[] = {
 // Counts of groups of texts longer than a group key made on the stack, in both cases and alphabets.
 std::u16string long_texts_grouped() {
     const std::u16string latin(200, u'A'), cyrillic(150, u'\u0416');
-    const std::u16string texts[] = {latin, std::u16string(200, u'a'), cyrillic,
-                                    std::u16string(150, u'\u0436'), cyrillic, latin + u"b"};
+    const std::u16string texts[] = {
+        latin, std::u16string(200, u'a'), cyrillic, std::u16string(150, u'\u0436'), cyrillic, latin + u"b"};
     std::u16string sql = u"SELECT\nCOUNT(*) f_1\nFROM\n(\n";
     for (const std::u16string& text : texts) {
         if (&text != texts) sql += u"UNION ALL\n";
@@ -112,9 +112,7 @@ const FormCase kForms[] = {
     {"SELECT DISTINCT",
      {u"SELECT DISTINCT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Fld7_TYPE"},
      "0x03; 0x08"},
-    {"SELECT TOP n",
-     {u"SELECT TOP 2\nT1._Code f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Amount DESC"},
-     "'C3'; 'A1'"},
+    {"SELECT TOP n", {u"SELECT TOP 2\nT1._Code f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Amount DESC"}, "'C3'; 'A1'"},
     {"SELECT … INTO #table with IDENTITY (INT, 1, 1)",
      {u"SELECT\nIDENTITY (INT, 1, 1) _,\nT1._IDRRef K,\nT1._Amount f_1\nINTO #K5TmpTable1\nFROM\n"
       u"_Reference5 T1\nORDER BY\nT1._Amount DESC",
@@ -299,8 +297,9 @@ const FormCase kForms[] = {
      {u"SELECT\nSUBSTRING(MIN(T1._Fld7_RTRef + T1._Fld7_RRRef), 1, 4) f_1,\n"
       u"SUBSTRING(MIN(T1._Fld7_RTRef + T1._Fld7_RRRef), 5, 16) f_2\nFROM\n_Reference5 T1"},
      "0x00000007|0x000000000000000000000000000000FF"},
-    {"SUBSTRING of a string", {u"SELECT SUBSTRING(T1._Description, 2, 3) f_1 FROM _Reference5 T1 "
-                               u"WHERE T1._Code = N'a1'"},
+    {"SUBSTRING of a string",
+     {u"SELECT SUBSTRING(T1._Description, 2, 3) f_1 FROM _Reference5 T1 "
+      u"WHERE T1._Code = N'a1'"},
      "'ppl'"},
 
     // ---- functions ----
@@ -324,8 +323,9 @@ const FormCase kForms[] = {
       u"DATEADD(MONTH, 2 - 1, DATEADD(YEAR, T1._Fld7_N + 1999 - 2000, "
       u"{ts '2000-01-01 00:00:00'})))))) f_1 FROM _Reference5 T1 WHERE T1._Code = N'A1'"},
      "2004-02-29 03:04:05"},
-    {"FLOOR", {u"SELECT FLOOR(T1._Amount / 4) f_1, FLOOR(- T1._Amount) f_2 FROM _Reference5 T1 "
-               u"ORDER BY T1._Amount"},
+    {"FLOOR",
+     {u"SELECT FLOOR(T1._Amount / 4) f_1, FLOOR(- T1._Amount) f_2 FROM _Reference5 T1 "
+      u"ORDER BY T1._Amount"},
      "0|-3; 2|-11; 25|-100"},
     {"SUM, AVG, MIN, MAX",
      {u"SELECT SUM(T1._Amount) a, AVG(T1._Amount) b, MIN(T1._Amount) c, MAX(T1._Amount) d, "
@@ -386,7 +386,7 @@ const FormCase kForms[] = {
 };
 
 class SqlFormsTest : public ::testing::Test {
-  protected:
+protected:
     core::InterfacePtr<IDatabase> freshDatabase() {
         auto db = create_file(dir.file("forms" + std::to_string(++files) + ".z7d"));
         for (auto t : kTables) make_table(db.get(), t);
@@ -434,9 +434,9 @@ TEST_F(SqlFormsTest, ParametersAreBoundNeverSpliced) {
     Parameter hundred;
     hundred.word1 = 100;
     EXPECT_EQ(run_form(db.get(),
-                  u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? OR T1._Amount = ? "
-                  u"ORDER BY T1._Code",
-                  {bytes, hundred}),
+                       u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? OR T1._Amount = ? "
+                       u"ORDER BY T1._Code",
+                       {bytes, hundred}),
               "'b2'; 'C3'");
     // A value that reads like SQL is only a value.
     auto text = core::create_memory_file();
@@ -444,15 +444,12 @@ TEST_F(SqlFormsTest, ParametersAreBoundNeverSpliced) {
     text->write(hostile, sizeof hostile - 1);
     Parameter evil;
     evil.stream = text.get();
-    EXPECT_EQ(run_form(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ?", {evil}),
-              "0");
+    EXPECT_EQ(run_form(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ?", {evil}), "0");
     // Two words make one 64-bit integer, the first word low.
     Parameter big;
     big.word1 = 0;
     big.word2 = 1;
-    EXPECT_EQ(run_form(db.get(),
-                  u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._Amount * 100000000 < ?",
-                  {big}),
+    EXPECT_EQ(run_form(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._Amount * 100000000 < ?", {big}),
               "2");
     EXPECT_NE(error_code([&] { run_form(db.get(), u"SELECT ? f_1, ? f_2", {big}); }), -1)
         << "a missing parameter is an error";
@@ -481,7 +478,8 @@ TEST_F(SqlFormsTest, NumberedParametersAndStringsAreBound) {
         {u"SELECT ?2 f_1, ?1 f_2, ? f_3, ?2 f_4", {one, two, one}, "'2'|'1'|'1'|'2'"},
         {u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description = CAST(? AS NVARCHAR(6)) OR "
          u"T1._Code = ?1 ORDER BY T1._Code",
-         {fruit}, "'b2'"},
+         {fruit},
+         "'b2'"},
         {u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._Description = CAST(? AS NVARCHAR(12))", {evil}, "0"},
         {u"SELECT CAST(? AS NVARCHAR(12)) f_1", {evil}, "'x' OR 1=1 --'"},
         {u"SELECT ?2 f_1", {one}, nullptr},      // a parameter that is not given

@@ -14,30 +14,14 @@ std::string dump(const std::vector<SqlToken>& toks) {
     for (const auto& t : toks) {
         const char* k = "";
         switch (t.kind) {
-            case SqlTokenKind::Name:
-                k = "N";
-                break;
-            case SqlTokenKind::Number:
-                k = "9";
-                break;
-            case SqlTokenKind::String:
-                k = "S";
-                break;
-            case SqlTokenKind::Binary:
-                k = "B";
-                break;
-            case SqlTokenKind::Timestamp:
-                k = "T";
-                break;
-            case SqlTokenKind::Parameter:
-                k = "?";
-                break;
-            case SqlTokenKind::Symbol:
-                k = "P";
-                break;
-            case SqlTokenKind::End:
-                k = "$";
-                break;
+            case SqlTokenKind::Name: k = "N"; break;
+            case SqlTokenKind::Number: k = "9"; break;
+            case SqlTokenKind::String: k = "S"; break;
+            case SqlTokenKind::Binary: k = "B"; break;
+            case SqlTokenKind::Timestamp: k = "T"; break;
+            case SqlTokenKind::Parameter: k = "?"; break;
+            case SqlTokenKind::Symbol: k = "P"; break;
+            case SqlTokenKind::End: k = "$"; break;
         }
         out += std::string(k) + "[" + core::to_utf8(t.text) + "]";
     }
@@ -50,8 +34,7 @@ struct LexCase {
 };
 
 const LexCase kLexCases[] = {
-    {u"SELECT T1._Fld5 f_1\nFROM _Reference5 T1",
-     "N[SELECT]N[T1]P[.]N[_Fld5]N[f_1]N[FROM]N[_Reference5]N[T1]$[]"},
+    {u"SELECT T1._Fld5 f_1\nFROM _Reference5 T1", "N[SELECT]N[T1]P[.]N[_Fld5]N[f_1]N[FROM]N[_Reference5]N[T1]$[]"},
     {u"#K5TmpTable1.K", "N[#K5TmpTable1]P[.]N[K]$[]"},
     {u"N'it''s' 'x'", "S[it's]S[x]$[]"},
     {u"N''", "S[]$[]"},
@@ -73,8 +56,7 @@ TEST(SqlLexerTest, TokenForms) {
 }
 
 TEST(SqlLexerTest, MalformedTextIsASyntaxError) {
-    const char16_t* bad[] = {u"N'open", u"x ; y @",          u"0x0G",
-                             u"12ab",   u"{d '2004-01-01'}", u"{ts '2004-01-01' x}",
+    const char16_t* bad[] = {u"N'open", u"x ; y @", u"0x0G", u"12ab", u"{d '2004-01-01'}", u"{ts '2004-01-01' x}",
                              u"a \"b\""};
     for (auto text : bad) {
         try {

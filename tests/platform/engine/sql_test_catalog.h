@@ -14,34 +14,25 @@
 namespace lodrix::test {
 
 class TestCatalog : public SqlCatalog {
-  public:
+public:
     explicit TestCatalog(sqlite3* db = nullptr) : db_(db) {
         add(u"_Reference5",
             {col(u"_IDRRef", SqlType::binary(16, false)), col(u"_Code", SqlType::string(9, true)),
-             col(u"_Description", SqlType::string(50, true)),
-             col(u"_Marked", SqlType::of(SqlTypeKind::Logical)),
-             col(u"_Amount", SqlType::numeric(15, 2)),
-             col(u"_Date", SqlType::of(SqlTypeKind::DateTime)),
-             col(u"_Fld7_TYPE", SqlType::binary(1, false)),
-             col(u"_Fld7_N", SqlType::numeric(10, 0)),
-             col(u"_Fld7_RTRef", SqlType::binary(4, false)),
-             col(u"_Fld7_RRRef", SqlType::binary(16, false))});
-        add(u"_Document9", {col(u"_IDRRef", SqlType::binary(16, false)),
-                            col(u"_Number", SqlType::string(11, false), false),
-                            col(u"_Date_Time", SqlType::of(SqlTypeKind::DateTime)),
-                            col(u"_Sum", SqlType::numeric(15, 2), false),
-                            col(u"_Posted", SqlType::of(SqlTypeKind::Logical), false),
-                            col(u"_Fld20RRef", SqlType::binary(16, false)),
-                            col(u"_Version", SqlType::of(SqlTypeKind::RowVersion), false)});
+             col(u"_Description", SqlType::string(50, true)), col(u"_Marked", SqlType::of(SqlTypeKind::Logical)),
+             col(u"_Amount", SqlType::numeric(15, 2)), col(u"_Date", SqlType::of(SqlTypeKind::DateTime)),
+             col(u"_Fld7_TYPE", SqlType::binary(1, false)), col(u"_Fld7_N", SqlType::numeric(10, 0)),
+             col(u"_Fld7_RTRef", SqlType::binary(4, false)), col(u"_Fld7_RRRef", SqlType::binary(16, false))});
+        add(u"_Document9",
+            {col(u"_IDRRef", SqlType::binary(16, false)), col(u"_Number", SqlType::string(11, false), false),
+             col(u"_Date_Time", SqlType::of(SqlTypeKind::DateTime)), col(u"_Sum", SqlType::numeric(15, 2), false),
+             col(u"_Posted", SqlType::of(SqlTypeKind::Logical), false), col(u"_Fld20RRef", SqlType::binary(16, false)),
+             col(u"_Version", SqlType::of(SqlTypeKind::RowVersion), false)});
         add(u"_Document9_VT1",
-            {col(u"_Document9_IDRRef", SqlType::binary(16, false)),
-             col(u"_KeyField", SqlType::binary(4, false)),
-             col(u"_LineNo5", SqlType::numeric(5, 0), true, true),
-             col(u"_Qty", SqlType::numeric(20, 10))});
+            {col(u"_Document9_IDRRef", SqlType::binary(16, false)), col(u"_KeyField", SqlType::binary(4, false)),
+             col(u"_LineNo5", SqlType::numeric(5, 0), true, true), col(u"_Qty", SqlType::numeric(20, 10))});
     }
 
-    static SqlColumnInfo col(const char16_t* name, SqlType type, bool nullable = true,
-                             bool indexed = false) {
+    static SqlColumnInfo col(const char16_t* name, SqlType type, bool nullable = true, bool indexed = false) {
         SqlColumnInfo c;
         c.name = name;
         c.type = type;
@@ -59,8 +50,7 @@ class TestCatalog : public SqlCatalog {
         auto it = tables_.find(upper(name));
         return it == tables_.end() ? nullptr : it->second.token.get();
     }
-    SqlTableInfo createTemporaryTable(const core::wstring& name,
-                                      const std::vector<SqlColumnInfo>& columns) override {
+    SqlTableInfo createTemporaryTable(const core::wstring& name, const std::vector<SqlColumnInfo>& columns) override {
         if (tableToken(name)) throw std::runtime_error("the table exists");
         std::string sql = "CREATE TEMP TABLE \"" + core::to_utf8(name) + "\" (";
         for (size_t k = 0; k < columns.size(); ++k) {
@@ -76,9 +66,7 @@ class TestCatalog : public SqlCatalog {
         tables_.erase(upper(name));
     }
     int64_t nextRowVersion(bool) override { return ++rowVersion_; }
-    void noteChanges(core::wstring_view table, int64_t count) override {
-        changes_[upper(table)] += count;
-    }
+    void noteChanges(core::wstring_view table, int64_t count) override { changes_[upper(table)] += count; }
 
     // The permanent tables, for creating them in a test database.
     std::vector<SqlTableInfo> permanentTables() const {
@@ -90,8 +78,7 @@ class TestCatalog : public SqlCatalog {
     }
     static std::string collation(const SqlType& type) {
         if (type.kind == SqlTypeKind::Numeric) return " COLLATE LX_NUMERIC";
-        if (type.kind == SqlTypeKind::String)
-            return type.nocase ? " COLLATE LX_NOCASE" : " COLLATE LX_FOLD";
+        if (type.kind == SqlTypeKind::String) return type.nocase ? " COLLATE LX_NOCASE" : " COLLATE LX_FOLD";
         return "";
     }
     int64_t changes(core::wstring_view table) const {
@@ -99,7 +86,7 @@ class TestCatalog : public SqlCatalog {
         return it == changes_.end() ? 0 : it->second;
     }
 
-  private:
+private:
     struct Entry {
         SqlTableInfo info;
         std::shared_ptr<int> token = std::make_shared<int>(0);

@@ -15,7 +15,7 @@
 namespace lodrix::test {
 
 class TestDatabase {
-  public:
+public:
     TestDatabase() {
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) std::abort();
         register_sql_functions(db_, true);
@@ -24,8 +24,7 @@ class TestDatabase {
             std::string sql = "CREATE TABLE " + t.sqlName + " (";
             for (size_t k = 0; k < t.columns.size(); ++k) {
                 if (k) sql += ", ";
-                sql += "\"" + core::to_utf8(t.columns[k].name) + "\"" +
-                       TestCatalog::collation(t.columns[k].type);
+                sql += "\"" + core::to_utf8(t.columns[k].name) + "\"" + TestCatalog::collation(t.columns[k].type);
             }
             sql += ")";
             exec(sql);
@@ -75,21 +74,17 @@ class TestDatabase {
     static std::string cell(const SqlResult& r, size_t i, size_t k) {
         if (r.rows[i][k].type == SqlValue::null) return "NULL";
         switch ((*r.columns)[k].type.kind) {
-            case SqlTypeKind::Numeric:
-                return r.numeric(i, k)->toString();
-            case SqlTypeKind::String:
-                return "'" + core::to_utf8(*r.text(i, k)) + "'";
-            case SqlTypeKind::Logical:
-                return *r.logical(i, k) ? "TRUE" : "FALSE";
+            case SqlTypeKind::Numeric: return r.numeric(i, k)->toString();
+            case SqlTypeKind::String: return "'" + core::to_utf8(*r.text(i, k)) + "'";
+            case SqlTypeKind::Logical: return *r.logical(i, k) ? "TRUE" : "FALSE";
             case SqlTypeKind::DateTime: {
                 SqlDateParts p = date_parts(*r.dateTicks(i, k));
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month,
-                              p.day, p.hour, p.minute, p.second);
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                              p.minute, p.second);
                 return buf;
             }
-            case SqlTypeKind::RowVersion:
-                return "v" + std::to_string(r.rows[i][k].number);
+            case SqlTypeKind::RowVersion: return "v" + std::to_string(r.rows[i][k].number);
             default: {
                 std::string b = *r.bytes(i, k);
                 std::string out = "0x";
@@ -103,7 +98,7 @@ class TestDatabase {
         }
     }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<TestCatalog> catalog_;
     std::unique_ptr<SqlExecutor> executor_;

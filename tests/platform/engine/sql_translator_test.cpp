@@ -297,11 +297,9 @@ const TranslateCase kTranslateCases[] = {
 
 TEST(SqlTranslatorTest, StatementsTranslateToTheExpectedSqliteText) {
     test::TestCatalog catalog;
-    catalog.createTemporaryTable(u"#K5TmpTable",
-                                 {test::TestCatalog::col(u"K", SqlType::binary(16, false))});
-    catalog.createTemporaryTable(u"#K5TmpTable1",
-                                 {test::TestCatalog::col(u"_", SqlType::numeric(10, 0)),
-                                  test::TestCatalog::col(u"f_1", SqlType::numeric(15, 2))});
+    catalog.createTemporaryTable(u"#K5TmpTable", {test::TestCatalog::col(u"K", SqlType::binary(16, false))});
+    catalog.createTemporaryTable(u"#K5TmpTable1", {test::TestCatalog::col(u"_", SqlType::numeric(10, 0)),
+                                                   test::TestCatalog::col(u"f_1", SqlType::numeric(15, 2))});
     SqlTranslator translator(catalog);
     for (const auto& c : kTranslateCases) {
         try {
@@ -317,9 +315,8 @@ TEST(SqlTranslatorTest, StatementsTranslateToTheExpectedSqliteText) {
 // A grouped join whose one side is used only through SUM of its columns sums that side by the
 // join's column first; anything else that could tell the rows apart keeps the row-by-row form.
 TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
-    const char* summed =
-        R"((SELECT "_Document9_IDRRef", lx_sum("_Qty") AS "_Qty" FROM "_Document9_VT1" GROUP BY )"
-        R"("_Document9_IDRRef" COLLATE BINARY) AS "T2")";
+    const char* summed = R"((SELECT "_Document9_IDRRef", lx_sum("_Qty") AS "_Qty" FROM "_Document9_VT1" GROUP BY )"
+                         R"("_Document9_IDRRef" COLLATE BINARY) AS "T2")";
     const char* plain = R"("_Document9_VT1" AS "T2")";
     struct {
         const char* form;
@@ -379,12 +376,11 @@ TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
         EXPECT_NE(t.sql.find(c.from), std::string::npos) << c.form << ": " << t.sql;
     }
     // One whole text.
-    EXPECT_EQ(
-        translator.translate(SqlParser::parse(cases[0].engineSql)).sql,
-        R"(SELECT "T1"."_Number" AS "f_1", lx_sum("T2"."_Qty") AS "f_2" FROM "_Document9" AS )"
-        R"("T1" INNER JOIN )" +
-            std::string(summed) +
-            R"( ON "T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY lx_group_key("T1"."_Number"))");
+    EXPECT_EQ(translator.translate(SqlParser::parse(cases[0].engineSql)).sql,
+              R"(SELECT "T1"."_Number" AS "f_1", lx_sum("T2"."_Qty") AS "f_2" FROM "_Document9" AS )"
+              R"("T1" INNER JOIN )" +
+                  std::string(summed) +
+                  R"( ON "T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY lx_group_key("T1"."_Number"))");
 }
 
 TEST(SqlParserTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {

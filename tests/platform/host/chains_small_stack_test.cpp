@@ -5,7 +5,6 @@
 // folded at compile time; engine SQL chains through the database component. Each runs with its
 // exact rows.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -19,8 +18,8 @@
 #include "platform/core/numeric.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/query_command.h"
-#include "support/small_stack.h"
 #include "support/opened_infobase.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -45,9 +44,11 @@ struct ChainCase {
 std::vector<ChainCase> query_cases() {
     const core::wstring from = u" FROM Goods AS G";
     return {
-        {"+ in the select list", [=] { return u"SELECT " + chain(u"G.Price", u" + ") + u" AS S" + from; },
+        {"+ in the select list",
+         [=] { return u"SELECT " + chain(u"G.Price", u" + ") + u" AS S" + from; },
          {{number(u"12287.7")}}},
-        {"- in the select list", [=] { return u"SELECT G.Price" + chain(u"", u" - 0.01") + u" AS S" + from; },
+        {"- in the select list",
+         [=] { return u"SELECT G.Price" + chain(u"", u" - 0.01") + u" AS S" + from; },
          {{number(u"2.32")}}},
         {"* in the select list",
          [=] {
@@ -56,14 +57,20 @@ std::vector<ChainCase> query_cases() {
              return text + u" AS S" + from;
          },
          {{number(u"12.3")}}},
-        {"/ in the select list", [=] { return u"SELECT G.Price" + chain(u"", u" / 1") + u" AS S" + from; },
+        {"/ in the select list",
+         [=] { return u"SELECT G.Price" + chain(u"", u" / 1") + u" AS S" + from; },
          {{number(u"12.3")}}},
-        {"strings joined", [=] { return u"SELECT G.Name" + chain(u"", u" + \"a\"") + u" AS S" + from; },
+        {"strings joined",
+         [=] { return u"SELECT G.Name" + chain(u"", u" + \"a\"") + u" AS S" + from; },
          {{core::Value(u"Nut" + core::wstring(terms - 1, u'a'))}}},
-        {"a constant chain", [=] { return u"SELECT " + chain(u"1", u" + ") + u" AS S" + from; },
+        {"a constant chain",
+         [=] { return u"SELECT " + chain(u"1", u" + ") + u" AS S" + from; },
          {{core::Value(terms)}}},
         {"OR in WHERE",
-         [=] { return u"SELECT G.Name AS N" + from + u" WHERE " + chain(u"G.Price = 1", u" OR ", terms - 1) + u" OR G.Name = \"Nut\""; },
+         [=] {
+             return u"SELECT G.Name AS N" + from + u" WHERE " + chain(u"G.Price = 1", u" OR ", terms - 1) +
+                    u" OR G.Name = \"Nut\"";
+         },
          {{core::Value(u"Nut")}}},
         {"AND in WHERE",
          [=] { return u"SELECT G.Name AS N" + from + u" WHERE " + chain(u"G.Price > 1", u" AND "); },
@@ -94,7 +101,7 @@ std::vector<ChainCase> query_cases() {
 }
 
 class ChainsOnASmallStackTest : public test_support::OpenedInfoBaseTest {
-  protected:
+protected:
     ChainsOnASmallStackTest() : OpenedInfoBaseTest(false) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openInfoBase("/tmp/chains-stack-XXXXXX"));
@@ -140,20 +147,17 @@ class ChainsOnASmallStackTest : public test_support::OpenedInfoBaseTest {
             for (int32_t c = 0; c < rows->columnCount(); ++c) {
                 core::Numeric n;
                 core::wstring s;
-                if (rows->getNumeric(c, n))
-                    out.back().push_back(core::Value(n));
-                else if (rows->getString(c, s))
-                    out.back().push_back(core::Value(s));
-                else
-                    out.back().push_back(core::Value());
+                if (rows->getNumeric(c, n)) out.back().push_back(core::Value(n));
+                else if (rows->getString(c, s)) out.back().push_back(core::Value(s));
+                else out.back().push_back(core::Value());
             }
         }
         return out;
     }
-
 };
 
-void expect_rows(const std::vector<std::vector<core::Value>>& got, const std::vector<std::vector<core::Value>>& expected) {
+void expect_rows(const std::vector<std::vector<core::Value>>& got,
+                 const std::vector<std::vector<core::Value>>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t r = 0; r < got.size(); ++r) {
         ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
@@ -183,9 +187,14 @@ TEST_F(ChainsOnASmallStackTest, EngineSqlChainsRun) {
     const ChainCase cases[] = {
         {"+", [] { return u"SELECT " + chain(u"G.Price", u" + ") + u" AS S FROM Goods G"; }, {{number(u"12287.7")}}},
         {"OR",
-         [] { return u"SELECT G.Name FROM Goods G WHERE " + chain(u"G.Price = 1", u" OR ", terms - 1) + u" OR G.Name = \"Nut\""; },
+         [] {
+             return u"SELECT G.Name FROM Goods G WHERE " + chain(u"G.Price = 1", u" OR ", terms - 1) +
+                    u" OR G.Name = \"Nut\"";
+         },
          {{core::Value(u"Nut")}}},
-        {"AND", [] { return u"SELECT G.Name FROM Goods G WHERE " + chain(u"G.Price > 1", u" AND "); }, {{core::Value(u"Nut")}}},
+        {"AND",
+         [] { return u"SELECT G.Name FROM Goods G WHERE " + chain(u"G.Price > 1", u" AND "); },
+         {{core::Value(u"Nut")}}},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.name);

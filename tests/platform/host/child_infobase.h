@@ -18,9 +18,8 @@
 namespace test_support {
 
 class ChildInfoBase {
-  public:
-    explicit ChildInfoBase(const char* directory)
-        : process_(host::start_process()), module_(KORVANE_MODULE_PATH) {
+public:
+    explicit ChildInfoBase(const char* directory) : process_(host::start_process()), module_(KORVANE_MODULE_PATH) {
         module_.callMain(process_.get(), 0);
         auto service = core::current_service<korvane::IInfoBaseService>();
         core::InterfacePtr<core::IUnknown> made;
@@ -33,13 +32,12 @@ class ChildInfoBase {
     korvane::IInfoBase* infoBase() const { return infoBase_.get(); }
     korvane::IDataBase* database() const { return database_.get(); }
 
-  private:
+private:
     core::InterfacePtr<core::SCOM_Process> process_;
     host::ModuleLibrary module_;
     core::InterfacePtr<korvane::IInfoBase> infoBase_;
     core::InterfacePtr<korvane::IDataBase> database_;
 };
-
 
 // What a batch that `run` runs answered, on one line: "ok" and the literals of its result rows, or
 // "error" and the error's text (record ids read "ID").
@@ -84,9 +82,8 @@ inline std::string outcome(korvane::IDataBase* database, const std::string& batc
 
 // What a batch read from a stream answered.
 inline std::string outcome(korvane::IDataBase* database, core::WideInputStream& input) {
-    return outcome_of([&](core::InterfacePtr<korvane::IRecordReader>& result) {
-        database->executeStream(result, input);
-    });
+    return outcome_of(
+        [&](core::InterfacePtr<korvane::IRecordReader>& result) { database->executeStream(result, input); });
 }
 
 }  // namespace test_support

@@ -25,9 +25,8 @@ struct Started {
 // Forks and executes the program; with `barrier` (the read end of a pipe whose write end is
 // `barrierWrite`) the child first waits until every write end of that pipe is closed, and only
 // then executes it.
-Started start_child(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& input, const std::vector<std::string>& environment,
-                    int barrier = -1, int barrierWrite = -1) {
+Started start_child(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                    const std::vector<std::string>& environment, int barrier = -1, int barrierWrite = -1) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
     std::vector<std::string> words = {program};
@@ -131,8 +130,8 @@ ChildResult collect(const Started& started) {
 
 }  // namespace
 
-ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input, const std::vector<std::string>& environment) {
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                      const std::vector<std::string>& environment) {
     return collect(start_child(program, args, input, environment));
 }
 
@@ -170,9 +169,7 @@ void ChildrenAtOnce::go() {
     if (release_ >= 0) close(release_);
     release_ = -1;
     for (const std::shared_ptr<Child>& child : started_)
-        child->reader = std::thread([child] {
-            child->result = collect(Started{child->pid, child->out, child->err});
-        });
+        child->reader = std::thread([child] { child->result = collect(Started{child->pid, child->out, child->err}); });
 }
 
 ChildResult ChildrenAtOnce::result(size_t index) {

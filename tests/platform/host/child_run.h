@@ -19,14 +19,14 @@ struct ChildResult {
 };
 
 // `environment`: "NAME=value" entries that replace or add to this process's environment.
-ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input = {}, const std::vector<std::string>& environment = {});
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args, const std::string& input = {},
+                      const std::vector<std::string>& environment = {});
 
 // Children that start at the same moment: each is started (`start`) and waits on one barrier (a
 // pipe) before it executes its program; `go` lets them all go together; `result` waits for one.
 // Children are started before `go` only.
 class ChildrenAtOnce {
-  public:
+public:
     ChildrenAtOnce();
     ~ChildrenAtOnce();
     ChildrenAtOnce(const ChildrenAtOnce&) = delete;
@@ -37,7 +37,7 @@ class ChildrenAtOnce {
     void go();
     ChildResult result(size_t index);
 
-  private:
+private:
     struct Child {
         int pid = -1;
         int out = -1;

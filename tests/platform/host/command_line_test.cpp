@@ -1,9 +1,10 @@
 // The host tool's command line: global options anywhere, commands' own options first, refusals.
+#include "platform/host/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/language.h"
 #include "platform/host/command_context.h"
-#include "platform/host/command_line.h"
 #include "platform/host/usage_error.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(CommandLineTest, ReadsGlobalOptionsCommandsOptionsAndArguments) {
         {{"dump", "d", "--format", "csv", "f", "--lang=ru"}, "dump csv lang=1 [d] [f]"},
         {{"--format=json", "--lang", "en", "dump", "d", "f"}, "dump json lang=0 [d] [f]"},
         // After the command, its own option of a global's name is the command's.
-        {{"--user", "admin", "log", "d", "--user", "bob", "--level=2", "--all"}, "log user=admin --all= --level=2 --user=bob [d]"},
+        {{"--user", "admin", "log", "d", "--user", "bob", "--level=2", "--all"},
+         "log user=admin --all= --level=2 --user=bob [d]"},
         // "--" ends the options; "-" is an argument.
         {{"dump", "--", "--user", "-"}, "dump [--user] [-]"},
         {{"dump", "-", "x"}, "dump [-] [x]"},
@@ -108,11 +110,8 @@ TEST(CommandLineTest, TheLanguageIsReadBeforeTheRest) {
         std::optional<int> expected;
     };
     const Case cases[] = {
-        {{"--lang", "ru", "frobnicate"}, 1},
-        {{"x", "--lang=en"}, 0},
-        {{"--lang", "de"}, std::nullopt},
-        {{"--", "--lang", "ru"}, std::nullopt},
-        {{"--lang"}, std::nullopt},
+        {{"--lang", "ru", "frobnicate"}, 1},    {{"x", "--lang=en"}, 0},    {{"--lang", "de"}, std::nullopt},
+        {{"--", "--lang", "ru"}, std::nullopt}, {{"--lang"}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(CommandLine::languageOption(c.args), c.expected);
 }

@@ -3,7 +3,6 @@
 // or REMOVE, another restructuring. The stored schema always describes the physical tables (every
 // table it lists is read with every field), and every committed row stays readable.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -126,7 +125,8 @@ protected:
         return std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}");
     }
     static std::string properties(int generations, const char* state = nullptr) {
-        std::string text = "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations," + std::to_string(generations) + "\r\n";
+        std::string text =
+            "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations," + std::to_string(generations) + "\r\n";
         if (state != nullptr) text += std::string("restructuring,") + state + "\r\n";
         return text + "\r\n";
     }
@@ -191,7 +191,6 @@ protected:
         std::filesystem::remove_all(std::filesystem::path(made).parent_path(), ignored);
         made.clear();
     }
-
 };
 
 TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {

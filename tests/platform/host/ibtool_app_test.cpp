@@ -1,6 +1,8 @@
 // The host tool's run inside this process, with commands of the test's own: the module is loaded
 // and its classes registered while a command runs, results reach the output, errors the error
 // stream with the right exit status.
+#include "platform/host/ibtool_app.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "platform/core/exception.h"
 #include "platform/core/language.h"
 #include "platform/host/command_context.h"
-#include "platform/host/ibtool_app.h"
 #include "platform/host/usage_error.h"
 
 namespace {
@@ -36,10 +37,8 @@ int run_out_of_memory(host::CommandContext&) { throw std::bad_alloc(); }
 
 const char* const names[] = {"DIR"};
 const host::CommandSpec app_test_commands[] = {
-    {"print", {}, names, 0, 5, &print_table},
-    {"fail", {}, names, 0, 0, &fail_with_system_error},
-    {"usage", {}, names, 0, 0, &fail_with_usage},
-    {"exhaust", {}, names, 0, 0, &run_out_of_memory},
+    {"print", {}, names, 0, 5, &print_table},     {"fail", {}, names, 0, 0, &fail_with_system_error},
+    {"usage", {}, names, 0, 0, &fail_with_usage}, {"exhaust", {}, names, 0, 0, &run_out_of_memory},
     {"later", {}, names, 1, 1, nullptr},
 };
 
@@ -103,11 +102,17 @@ TEST_F(IbToolAppTest, ErrorsGoToTheErrorStreamWithTheirExitStatus) {
         // Memory that ran out is the system's message, never the C++ library's text.
         {{"--lang", "en", "exhaust"}, KORVANE_MODULE_PATH, host::exit_failed, "Not enough memory\n"},
         // A command without a handler says so, whatever its arguments, in the chosen language.
-        {{"--lang", "en", "later"}, KORVANE_MODULE_PATH, host::exit_not_available,
+        {{"--lang", "en", "later"},
+         KORVANE_MODULE_PATH,
+         host::exit_not_available,
          "ibtool: the command \"later\" is not available in this build\n"},
-        {{"later", "a", "b", "--lang", "ru"}, KORVANE_MODULE_PATH, host::exit_not_available,
+        {{"later", "a", "b", "--lang", "ru"},
+         KORVANE_MODULE_PATH,
+         host::exit_not_available,
          "ibtool: команда \"later\" недоступна в этой сборке\n"},
-        {{"--lang", "en", "print"}, "/nonexistent/libkorvane.so", host::exit_failed,
+        {{"--lang", "en", "print"},
+         "/nonexistent/libkorvane.so",
+         host::exit_failed,
          "cannot load the module: /nonexistent/libkorvane.so: cannot open shared object file: No such file or "
          "directory\n"},
     };

@@ -2,7 +2,6 @@
 // its work or fails with a message that names the file and says what happened, compared whole;
 // the temporary database, which every session opens and registers in, is named with its refusal.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -39,10 +38,12 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
 
     const std::string temp = ib + "/Z7k5tmp.z7d";
     const std::set<std::string> refusals = {
-        "Error of the temporary database\n" + temp + ": another connection kept the file locked longer than the lock wait\n",
+        "Error of the temporary database\n" + temp +
+            ": another connection kept the file locked longer than the lock wait\n",
         "Error of the temporary database\n" + temp + ": the record is locked by another connection\n",
-        "Error of the temporary database\n" + temp + ": other connections kept the file locked through every attempt "
-                                                     "to open it\n",
+        "Error of the temporary database\n" + temp +
+            ": other connections kept the file locked through every attempt "
+            "to open it\n",
         "Lock conflict: Z7k5.z7d is locked by another session\n",
         // The table held by another session's transaction past the lock wait.
         "Lock conflict: T is locked by another session\n",
@@ -67,16 +68,17 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
             if (result.status == 0 && result.err.empty()) continue;
             ++failed;
             const bool known = refusals.count(result.err) != 0 || (args[0] == "query" && result.err == queryRefusal);
-            if (result.status != 1 || !known)
-                unexpected.push_back(std::to_string(result.status) + ": " + result.err);
+            if (result.status != 1 || !known) unexpected.push_back(std::to_string(result.status) + ": " + result.err);
         }
     };
     std::vector<std::thread> threads;
-    for (int p = 0; p < 5; ++p) threads.emplace_back(loop, std::vector<std::string>{"query", ib, "SELECT T.A AS A FROM T AS T"});
+    for (int p = 0; p < 5; ++p)
+        threads.emplace_back(loop, std::vector<std::string>{"query", ib, "SELECT T.A AS A FROM T AS T"});
     threads.emplace_back(loop, std::vector<std::string>{"sql", ib, "INSERT INTO T (A) VALUES (1)"});
     for (std::thread& thread : threads) thread.join();
     std::filesystem::remove_all(dir);
-    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " of " << failed << " refusals, the first: " << unexpected.front();
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " of " << failed
+                                    << " refusals, the first: " << unexpected.front();
 }
 
 // A reader that keeps the data file's shared lock past the lock wait while a batch commits: the
@@ -136,7 +138,9 @@ TEST(IbtoolContention, ASchemaChangeThatAReaderHoldsOffIsAFailureAndStoresNothin
         {{"sql", ib, "--no-transaction", "CREATE TABLE U (FIELD B NUMERIC(10))"}, 1, "", refused},
         {{"sql", ib, "--no-transaction", "RENAME TABLE T TO R"}, 1, "", refused},
         {{"sql", ib, "--no-transaction", "DROP TABLE T"}, 1, "", refused},
-        {{"sql", ib, "CREATE TABLE V (FIELD B NUMERIC(10))"}, 1, "",
+        {{"sql", ib, "CREATE TABLE V (FIELD B NUMERIC(10))"},
+         1,
+         "",
          refused + "the batch's transaction was rolled back: nothing of it was stored\n"},
         {{"query", ib, "SELECT T.A AS A FROM T AS T"}, 0, "A\n-\n7\n(1 row)\n", ""},
         {{"sql", ib, "--no-transaction", "SELECT A FROM T"}, 0, "T.A\n---\n  7\n(1 row)\n", ""},
@@ -157,8 +161,7 @@ TEST(IbtoolContention, ASchemaChangeThatAReaderHoldsOffIsAFailureAndStoresNothin
         const ChildResult missing = run_child(IBTOOL_PATH, {"sql", ib, "SELECT B FROM " + name}, {}, english);
         EXPECT_EQ(missing.status, 1) << name;
         EXPECT_EQ(missing.err, "Error in the database statement\nUnknown table " + name +
-                                   " (pos=14)\nat line 1, column 15:\nSELECT B FROM " + name +
-                                   "\n              ^\n")
+                                   " (pos=14)\nat line 1, column 15:\nSELECT B FROM " + name + "\n              ^\n")
             << name;
     }
     const ChildResult rows = run_child(IBTOOL_PATH, {"--format", "csv", "sql", ib, "SELECT A FROM T"}, {}, english);
@@ -174,13 +177,15 @@ TEST(IbtoolContention, ReadsAnswerWholeUnderAReader) {
     const std::string dir = infobase_with_table("/tmp/ibtool-reads-XXXXXX");
     ASSERT_FALSE(dir.empty());
     const std::string ib = dir + "/ib";
-    ASSERT_EQ(run_child(IBTOOL_PATH,
-                        {"sql", ib,
-                         "INSERT INTO T (A) VALUES (7); "
-                         "CREATE TABLE S (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, TABLE Part (FIELD N NUMERIC(5)))"},
-                        {}, english)
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_child(
+            IBTOOL_PATH,
+            {"sql", ib,
+             "INSERT INTO T (A) VALUES (7); "
+             "CREATE TABLE S (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, TABLE Part (FIELD N NUMERIC(5)))"},
+            {}, english)
+            .status,
+        0);
     ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "INSERT INTO S (Name) VALUES (\"x\")"}, {}, english).status, 0);
     std::vector<std::string> environment = english;
     environment.push_back("IBTOOL_LOCK_WAIT_MS=200");
@@ -194,13 +199,18 @@ TEST(IbtoolContention, ReadsAnswerWholeUnderAReader) {
         {{"sql", ib, "SELECT COUNT(*) AS C FROM T"}, 0, "C\n-\n1\n(1 row)\n", ""},
         {{"sql", ib, "SELECT A FROM T"}, 0, "T.A\n---\n  7\n(1 row)\n", ""},
         {{"sql", ib, "GET NGENERATIONS"}, 0, "GET 1\n", ""},
-        {{"sql", ib, "SELECT Name, Part.N FROM S"}, 0, "S.Name | S.Part\n-------+---------\nx      | (0 rows)\n(1 row)\n", ""},
+        {{"sql", ib, "SELECT Name, Part.N FROM S"},
+         0,
+         "S.Name | S.Part\n-------+---------\nx      | (0 rows)\n(1 row)\n",
+         ""},
         {{"sql", ib, "UPDATE T SET A = 8 WHERE A = 99; DELETE FROM T WHERE A = 99"}, 0, "UPDATE 0\n\nDELETE 0\n", ""},
         {{"query", ib, "SELECT T.A AS A FROM T AS T"}, 0, "A\n-\n7\n(1 row)\n", ""},
         {{"info", ib}, 0, same, ""},
         {{"log", ib}, 0, same, ""},
         {{"dump", ib, dir + "/held.dump"}, 0, "", ""},
-        {{"sql", ib, "UPDATE T SET A = 8"}, 1, "",
+        {{"sql", ib, "UPDATE T SET A = 8"},
+         1,
+         "",
          "Lock conflict: the data is locked by another session\n"
          "the batch's transaction was rolled back: nothing of it was stored\n"},
     };

@@ -4,7 +4,6 @@
 // is never replaced by a new one); nothing writes into the damaged file, and once the file is moved
 // aside the commands work as on the sound infobase.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -19,7 +18,7 @@ using hosttest::english;
 using hosttest::run_child;
 
 class IbtoolDamagedLogTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/ibtool-damaged-log-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -41,9 +40,9 @@ class IbtoolDamagedLogTest : public ::testing::Test {
 // A damage of the log written over its bytes at an offset, or the file cut to a length.
 struct LogDamage {
     const char* name;
-    long offset;        // where `bytes` go, or -1
+    long offset;  // where `bytes` go, or -1
     std::string bytes;
-    long cutTo;         // the file's new length, or -1
+    long cutTo;  // the file's new length, or -1
 };
 
 TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
@@ -66,8 +65,12 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
         SCOPED_TRACE(damage.name);
         std::filesystem::remove_all(ib());
         ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
-        ASSERT_EQ(tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status, 0);
-        ASSERT_EQ(tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status, 0);
+        ASSERT_EQ(
+            tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status,
+            0);
+        ASSERT_EQ(
+            tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status,
+            0);
         // What each command gives on the sound infobase.
         std::vector<ChildResult> sound;
         for (const auto& args : commands) {
@@ -85,8 +88,9 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
         if (damage.cutTo >= 0) std::filesystem::resize_file(log(), static_cast<uintmax_t>(damage.cutTo));
         const std::string damaged = bytes(log());
         ASSERT_NE(damaged, history);
-        const std::string refusal = "The event log \"" + log() +
-                                    "\" is damaged or is not a log of this infobase: move the file aside to start a new log\n";
+        const std::string refusal =
+            "The event log \"" + log() +
+            "\" is damaged or is not a log of this infobase: move the file aside to start a new log\n";
         for (const auto& args : commands) {
             SCOPED_TRACE(args[0]);
             const ChildResult result = tool(args);
@@ -95,9 +99,8 @@ TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
             // "log" reads the log file itself, read-only: a file whose header is no log's is not
             // an event log of this infobase (a log with a damaged header is damage); the others
             // open the infobase, which refuses with code 24.
-            const std::string readOnly = std::string(damage.name) == "page count"
-                                             ? refusal
-                                             : "The file is not an event log of this infobase\n";
+            const std::string readOnly =
+                std::string(damage.name) == "page count" ? refusal : "The file is not an event log of this infobase\n";
             EXPECT_EQ(result.err, args[0] == "log" ? readOnly : "The event log cannot be attached\n" + refusal);
         }
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/ib.dump"));

@@ -5,7 +5,6 @@
 // never said to have been taken back whole. ibtool runs as a child process; outputs compared
 // whole.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +38,7 @@ std::string read_file(const std::string& path) {
 }
 
 class IbtoolFaultMessagesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/ibtool-faults-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -113,66 +112,80 @@ TEST_F(IbtoolFaultMessagesTest, StatementErrorsNameWhatIsWrong) {
          "A nested table cannot hold another nested table (pos=105)\n"
          "Table Deep.Lines has no key field (a field of type REF SELF), which a table needs to hold the nested "
          "table Notes\n"
-         "at line 1, column 106:\n" + at(nested, 106),
+         "at line 1, column 106:\n" +
+             at(nested, 106),
          "Ошибка в инструкции базы данных\n"
          "Вложенная таблица не может содержать вложенную таблицу (pos=105)\n"
          "В таблице Deep.Lines нет ключевого поля (поля типа REF SELF), без которого таблица не может содержать "
          "вложенную таблицу Notes\n"
-         "строка 1, позиция 106:\n" + at(nested, 106)},
+         "строка 1, позиция 106:\n" +
+             at(nested, 106)},
         {"a table without a key field holds a nested one",
          {"sql", "@ib", top},
          "Error in the database statement\n"
          "A nested table cannot hold another nested table (pos=70)\n"
          "Table Flat has no key field (a field of type REF SELF), which a table needs to hold the nested table "
          "Lines\n"
-         "at line 1, column 71:\n" + at(top, 71),
+         "at line 1, column 71:\n" +
+             at(top, 71),
          "Ошибка в инструкции базы данных\n"
          "Вложенная таблица не может содержать вложенную таблицу (pos=70)\n"
          "В таблице Flat нет ключевого поля (поля типа REF SELF), без которого таблица не может содержать "
          "вложенную таблицу Lines\n"
-         "строка 1, позиция 71:\n" + at(top, 71)},
+         "строка 1, позиция 71:\n" +
+             at(top, 71)},
         {"a string in apostrophes",
          {"sql", "@ib", quote},
          "Error in the database statement\n"
          "Invalid character in the statement (pos=15)\n"
          "The character ' (U+0027) does not begin a string: a string is written in double quotes (\"abc\")\n"
-         "at line 1, column 16:\n" + at(quote, 16),
+         "at line 1, column 16:\n" +
+             at(quote, 16),
          "Ошибка в инструкции базы данных\n"
          "Недопустимый символ в тексте запроса (pos=15)\n"
          "Символ ' (U+0027) не начинает строку: строка записывается в двойных кавычках (\"abc\")\n"
-         "строка 1, позиция 16:\n" + at(quote, 16)},
+         "строка 1, позиция 16:\n" +
+             at(quote, 16)},
         {"a character that begins no token, on the second line",
          {"sql", "@ib", other},
          "Error in the database statement\n"
          "Invalid character in the statement (pos=19)\n"
          "The character \"!\" (U+0021) cannot stand here\n"
-         "at line 2, column 5:\n" + at("  2 ! 3 AS B", 5),
+         "at line 2, column 5:\n" +
+             at("  2 ! 3 AS B", 5),
          "Ошибка в инструкции базы данных\n"
          "Недопустимый символ в тексте запроса (pos=19)\n"
          "Символ \"!\" (U+0021) здесь недопустим\n"
-         "строка 2, позиция 5:\n" + at("  2 ! 3 AS B", 5)},
+         "строка 2, позиция 5:\n" +
+             at("  2 ! 3 AS B", 5)},
         {"a letter after digits, at the number it ends",
          {"sql", "@ib", letter},
          "Error in the database statement\n"
          "Invalid character in the statement (pos=7)\n"
          "The character \"x\" (U+0078) cannot stand here\n"
-         "at line 1, column 8:\n" + at(letter, 8),
+         "at line 1, column 8:\n" +
+             at(letter, 8),
          "Ошибка в инструкции базы данных\n"
          "Недопустимый символ в тексте запроса (pos=7)\n"
          "Символ \"x\" (U+0078) здесь недопустим\n"
-         "строка 1, позиция 8:\n" + at(letter, 8)},
+         "строка 1, позиция 8:\n" +
+             at(letter, 8)},
         {"a misspelt SELECT of the query language",
          {"query", "@ib", selec},
          "Syntax error \"SELECT\"\nSELEC is written where SELECT (ВЫБРАТЬ) is expected\n"
-         "at line 1, column 1:\n" + at(selec, 1),
+         "at line 1, column 1:\n" +
+             at(selec, 1),
          "Синтаксическая ошибка \"SELECT\"\nSELEC написано там, где ожидается ВЫБРАТЬ (SELECT)\n"
-         "строка 1, позиция 1:\n" + at(selec, 1)},
+         "строка 1, позиция 1:\n" +
+             at(selec, 1)},
         {"a misspelt ВЫБРАТЬ of the query language",
          {"query", "@ib", vybrat},
          "Syntax error \"SELECT\"\nВЫБРАТ is written where SELECT (ВЫБРАТЬ) is expected\n"
-         "at line 1, column 1:\n" + at(vybrat, 1),
+         "at line 1, column 1:\n" +
+             at(vybrat, 1),
          "Синтаксическая ошибка \"SELECT\"\nВЫБРАТ написано там, где ожидается ВЫБРАТЬ (SELECT)\n"
-         "строка 1, позиция 1:\n" + at(vybrat, 1)},
+         "строка 1, позиция 1:\n" +
+             at(vybrat, 1)},
     };
     for (const Said& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +197,6 @@ TEST_F(IbtoolFaultMessagesTest, StatementErrorsNameWhatIsWrong) {
     // Nothing of the refused statements was made.
     EXPECT_EQ(ok({"--format", "csv", "sql", "@ib", "SELECT D.N AS N FROM Doc D"}), "N\r\n1\r\n");
 }
-
 
 // A dump or restore that cannot use its file names the file as the user wrote it and what is wrong
 // with it, in the process language. Before: a file that is no dump was "damaged or has a wrong
@@ -205,35 +217,44 @@ TEST_F(IbtoolFaultMessagesTest, DumpAndRestoreNameTheFileAndWhatIsWrong) {
     const std::string damaged = "The infobase dump file is damaged or has a wrong format\n";
     const std::string damaged_ru = "Файл выгрузки информационной базы поврежден или имеет неверный формат\n";
     const Said cases[] = {
-        {"a file that is no dump", {"restore", "@ib", "@notdump.txt"},
+        {"a file that is no dump",
+         {"restore", "@ib", "@notdump.txt"},
          damaged + "@/notdump.txt: the file does not begin as an infobase dump does (it is no dump, or its first "
                    "bytes are damaged)\n",
          damaged_ru + "@/notdump.txt: файл не начинается так, как начинается выгрузка информационной базы (это не "
                       "выгрузка, или ее первые байты повреждены)\n"},
-        {"a dump cut short", {"restore", "@ib", "@cut.dt"},
+        {"a dump cut short",
+         {"restore", "@ib", "@cut.dt"},
          damaged + "@/cut.dt: the file holds fewer binary objects than its content names: it was cut short or is "
                    "damaged\n",
          damaged_ru + "@/cut.dt: файл содержит меньше двоичных объектов, чем называет его содержимое: он обрезан "
                       "или поврежден\n"},
-        {"a dump that is not there", {"restore", "@ib", "@nothere.dt"},
+        {"a dump that is not there",
+         {"restore", "@ib", "@nothere.dt"},
          "the dump file \"@/nothere.dt\" cannot be used: No such file or directory\n",
          "файл выгрузки \"@/nothere.dt\" невозможно использовать: Нет такого файла или каталога\n"},
-        {"a folder as the dump file to write", {"dump", "@ib", "@afolder"},
+        {"a folder as the dump file to write",
+         {"dump", "@ib", "@afolder"},
          "the dump file \"@/afolder\" cannot be used: Is a directory\n",
          "файл выгрузки \"@/afolder\" невозможно использовать: Является каталогом\n"},
-        {"a folder as the dump file to read", {"restore", "@empty", "@afolder"},
+        {"a folder as the dump file to read",
+         {"restore", "@empty", "@afolder"},
          "the dump file \"@/afolder\" cannot be used: Is a directory\n",
          "файл выгрузки \"@/afolder\" невозможно использовать: Является каталогом\n"},
-        {"a dump into a folder that is not there", {"dump", "@ib", "@none/d.dt"},
+        {"a dump into a folder that is not there",
+         {"dump", "@ib", "@none/d.dt"},
          "the dump file \"@/none/d.dt\" cannot be used: No such file or directory\n",
          "файл выгрузки \"@/none/d.dt\" невозможно использовать: Нет такого файла или каталога\n"},
-        {"a file as the infobase folder to restore", {"restore", "@afile", "@good.dt"},
+        {"a file as the infobase folder to restore",
+         {"restore", "@afile", "@good.dt"},
          "the infobase folder \"@/afile\" cannot be used: Not a directory\n",
          "каталог информационной базы \"@/afile\" невозможно использовать: Не является каталогом\n"},
-        {"a file as the infobase folder to dump", {"dump", "@afile", "@d.dt"},
+        {"a file as the infobase folder to dump",
+         {"dump", "@afile", "@d.dt"},
          "the infobase folder \"@/afile\" cannot be used: Not a directory\n",
          "каталог информационной базы \"@/afile\" невозможно использовать: Не является каталогом\n"},
-        {"a link to a descriptor that is not open", {"dump", "@ib", "@lnk"},
+        {"a link to a descriptor that is not open",
+         {"dump", "@ib", "@lnk"},
          "\"@/lnk\" names no descriptor that ibtool was started with: nothing is written to it\n",
          "\"@/lnk\" не указывает на дескриптор, с которым запущен ibtool: в него ничего не записано\n"},
     };
@@ -252,14 +273,13 @@ TEST_F(IbtoolFaultMessagesTest, DumpAndRestoreNameTheFileAndWhatIsWrong) {
     EXPECT_FALSE(std::filesystem::exists(path("none")));
 }
 
-
 // ibtool with `args`, a write of `file` in the infobase folder `base` failing with `error` at the
 // `when`-th (none for 0); `trace` receives strace's record of the writes.
 ChildResult with_failing_write(const std::string& strace, const std::string& base, const std::string& file,
                                const std::string& error, int when, const std::vector<std::string>& args,
                                const std::string& trace = "/dev/null") {
-    std::vector<std::string> command = {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                        "-P", base + "/" + file, "-e", "trace=pwrite64"};
+    std::vector<std::string> command = {
+        "-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", base + "/" + file, "-e", "trace=pwrite64"};
     if (when > 0) {
         command.push_back("-e");
         command.push_back("inject=pwrite64:error=" + error + ":when=" + std::to_string(when));
@@ -292,11 +312,10 @@ TEST_F(IbtoolFaultMessagesTest, ABatchTakenBackFromItsSchemaStatementSaysWhatSta
         "CREATE TABLE Kept (FIELD ID REF SELF, FIELD N NUMERIC(5)); "
         "CREATE TABLE Other (FIELD ID REF SELF, FIELD N NUMERIC(5), TABLE Lines (FIELD Q NUMERIC(3))); "
         "INSERT INTO Other (N) VALUES (5)"});
-    const std::vector<std::string> args = {
-        "sql", base,
-        "INSERT INTO Kept (N) VALUES (8); RENAME TABLE Other TO Moved; "
-        "INSERT INTO Moved (N, Lines.(Q)) VALUES ((7, ((1234))))",
-        "--no-transaction"};
+    const std::vector<std::string> args = {"sql", base,
+                                           "INSERT INTO Kept (N) VALUES (8); RENAME TABLE Other TO Moved; "
+                                           "INSERT INTO Moved (N, Lines.(Q)) VALUES ((7, ((1234))))",
+                                           "--no-transaction"};
     const auto fresh = [&] {
         std::filesystem::remove_all(base);
         std::filesystem::copy(start, base, std::filesystem::copy_options::recursive);
@@ -347,7 +366,6 @@ TEST_F(IbtoolFaultMessagesTest, ABatchTakenBackFromItsSchemaStatementSaysWhatSta
               << "RENAME on\n";
 }
 
-
 // The texts that name a fault beside its message, in both languages, compared whole.
 TEST(IbtoolFaultMessageTexts, BothLanguages) {
     // clang-format off
@@ -379,7 +397,6 @@ TEST(IbtoolFaultMessageTexts, BothLanguages) {
     test_support::expect_message_texts(rows);
 }
 
-
 // A lock file of the data file that the account cannot open keeps the data file from being used:
 // it is said so, naming the lock file (before: "The parameters of the infobase cannot be set").
 TEST_F(IbtoolFaultMessagesTest, AnUnreadableLockFileSaysThatTheDataFileCannotBeOpened) {
@@ -400,7 +417,8 @@ TEST_F(IbtoolFaultMessagesTest, AnUnreadableLockFileSaysThatTheDataFileCannotBeO
         return result;
     };
     const std::string cause = "cannot open the lock file @/ib/Z7k5.z7d.lck: Permission denied\n";
-    expect_said(*this, owner({"info", path("ib")}), "The data file of the infobase is not found or cannot be opened\n" + cause);
+    expect_said(*this, owner({"info", path("ib")}),
+                "The data file of the infobase is not found or cannot be opened\n" + cause);
     expect_said(*this, owner({"--lang", "ru", "info", path("ib")}),
                 "Файл данных информационной базы не найден или не может быть открыт\n" + cause);
 }

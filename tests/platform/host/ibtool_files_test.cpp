@@ -2,9 +2,8 @@
 // file infobase): a writer that waits for another session's lock, creates and restores that are
 // whole or leave nothing, damaged files that refuse and name themselves, strings cut at a
 // character, and files readable by their owner only. Outputs compared whole.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <iostream>
 #include <iterator>
 #include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,10 +126,8 @@ protected:
     ChildResult tool(std::vector<std::string> args, const std::string& input = {},
                      const std::vector<std::string>& environment = english) {
         for (std::string& arg : args)
-            if (arg == "@")
-                arg = path("ib");
-            else if (arg.size() > 1 && arg[0] == '@')
-                arg = path(arg.substr(1));
+            if (arg == "@") arg = path("ib");
+            else if (arg.size() > 1 && arg[0] == '@') arg = path(arg.substr(1));
         ChildResult result = run_child(IBTOOL_PATH, args, input, environment);
         for (std::string* text : {&result.out, &result.err})
             for (size_t at; (at = text->find(dir_)) != std::string::npos;) text->replace(at, dir_.size(), "@");
@@ -178,7 +175,8 @@ TEST_F(IbtoolFilesTest, AWriterWaitsForAnotherSessionsLockThenGetsTheLockMessage
          "Lock conflict: Z7k5.z7d is locked by another session\n"},
         {{"--lang", "ru", "sql", "@", "UPDATE Goods SET Name = \"plum\""},
          "Конфликт блокировок: Z7k5.z7d заблокировано другим сеансом\n"},
-        {{"sql", "@", "--no-transaction", "DELETE FROM Goods"}, "Lock conflict: Z7k5.z7d is locked by another session\n"},
+        {{"sql", "@", "--no-transaction", "DELETE FROM Goods"},
+         "Lock conflict: Z7k5.z7d is locked by another session\n"},
     };
     {
         test_support::ChildProcess holder("holder", {{hold_variable, path("ib/Z7k5.z7d")}});
@@ -229,10 +227,8 @@ TEST_F(IbtoolFilesTest, RestoresLeaveNoFilesOfTheirOwnAndARefusedOneNoNewInfoBas
     const std::string damaged =
         "The infobase dump file is damaged or has a wrong format\n@/bad.dmp: invalid UTF-8 text at byte 0\n";
     const Case cases[] = {
-        {"@", "@good.dmp", 0, "", infobase_files},
-        {"@", "@bad.dmp", 1, damaged, infobase_files},
-        {"@fresh", "@good.dmp", 0, "", infobase_files},
-        {"@refused", "@bad.dmp", 1, damaged, {}},
+        {"@", "@good.dmp", 0, "", infobase_files},      {"@", "@bad.dmp", 1, damaged, infobase_files},
+        {"@fresh", "@good.dmp", 0, "", infobase_files}, {"@refused", "@bad.dmp", 1, damaged, {}},
         {"@missing", "@nothing.dmp", 1, "", {}},
     };
     for (const Case& c : cases) {
@@ -274,22 +270,37 @@ TEST_F(IbtoolFilesTest, DamagedFilesRefuseAndSayWhatIsDamaged) {
     };
     const std::string sql = "SELECT COUNT(*) AS N FROM Goods G";
     const Case cases[] = {
-        {"an emptied users file admits nobody, not even the built-in user", users_file(""), {"sql", "@", sql},
-         "Brace list error: the users file is damaged: the file is empty\n", true},
-        {"a users file cut inside its key", users_file(std::string("\x10\x01\x02", 3)), {"sql", "@", sql},
-         "Brace list error: the users file is damaged: the file ends inside its key\n", true},
-        {"a users file whose text is no list", users_file("\x10" + std::string(16, 'k') + "not a list"),
-         {"sql", "@", sql}, "Brace list error: the users file is damaged: a list was expected (at position 0)\n", true},
+        {"an emptied users file admits nobody, not even the built-in user",
+         users_file(""),
+         {"sql", "@", sql},
+         "Brace list error: the users file is damaged: the file is empty\n",
+         true},
+        {"a users file cut inside its key",
+         users_file(std::string("\x10\x01\x02", 3)),
+         {"sql", "@", sql},
+         "Brace list error: the users file is damaged: the file ends inside its key\n",
+         true},
+        {"a users file whose text is no list",
+         users_file("\x10" + std::string(16, 'k') + "not a list"),
+         {"sql", "@", sql},
+         "Brace list error: the users file is damaged: a list was expected (at position 0)\n",
+         true},
         {"a damaged stored schema",
          [](const std::string& base) {
              engine_write(base + "/Z7k5.z7d", u"UPDATE T1 SET SerializedData = ? FROM DBSchema T1", "{1,{1,{\"T\"");
          },
          {"sql", "@", sql},
-         "Brace list error: the stored object \"DBSchema\" cannot be read: another item was expected, the text ends (at "
+         "Brace list error: the stored object \"DBSchema\" cannot be read: another item was expected, the text ends "
+         "(at "
          "position 10)\n"},
-        {"a data file cut short", data_file(4096), {"info", "@"},
-         "The data file of the infobase is not found or cannot be opened\nZ7k5.z7d: database disk image is malformed\n"},
-        {"an emptied data file", data_file(0), {"info", "@"},
+        {"a data file cut short",
+         data_file(4096),
+         {"info", "@"},
+         "The data file of the infobase is not found or cannot be opened\nZ7k5.z7d: database disk image is "
+         "malformed\n"},
+        {"an emptied data file",
+         data_file(0),
+         {"info", "@"},
          "The data file of the infobase is not found or cannot be opened\n"
          "the data file was never completed: @/ib/Z7k5.z7d\n"},
     };
@@ -323,8 +334,9 @@ TEST_F(IbtoolFilesTest, AnErrorQuotesOnlyThePartOfALongDefinitionWhereItStopped)
 
 TEST_F(IbtoolFilesTest, AStringCutToItsLengthIsNeverCutInsideACharacter) {
     EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
-    EXPECT_EQ(ok({"sql", "@", "CREATE TABLE T (FIELD ID REF SELF, FIELD N NUMERIC(2), FIELD S STRING(3), "
-                              "FIELD V STRING(3) VARYING)"}),
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE T (FIELD ID REF SELF, FIELD N NUMERIC(2), FIELD S STRING(3), "
+                  "FIELD V STRING(3) VARYING)"}),
               "");
     struct Case {
         const char* value;
@@ -343,7 +355,8 @@ TEST_F(IbtoolFilesTest, AStringCutToItsLengthIsNeverCutInsideACharacter) {
     int n = 0;
     for (const Case& c : cases) {
         ++n;
-        batch += "INSERT INTO T (N, S, V) VALUES (" + std::to_string(n) + ", \"" + c.value + "\", \"" + c.value + "\");\n";
+        batch +=
+            "INSERT INTO T (N, S, V) VALUES (" + std::to_string(n) + ", \"" + c.value + "\", \"" + c.value + "\");\n";
         expected += std::to_string(n) + "," + c.fixed + "," + c.varying + "\r\n";
     }
     ok({"sql", "@", batch});
@@ -442,8 +455,7 @@ TEST_F(IbtoolFilesTest, ADumpWritesFileAsWhatItIs) {
     for (const char* name : {"-", "/dev/stdout"}) {
         const ChildResult result = tool({"dump", "@", name});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(goods_of_dump(result.out, path(name[0] == '-' ? "stdout-dash" : "stdout-dev"), run), apple)
-            << name;
+        EXPECT_EQ(goods_of_dump(result.out, path(name[0] == '-' ? "stdout-dash" : "stdout-dev"), run), apple) << name;
     }
     std::vector<std::string> left;
     for (const std::string& name : entries(dir_))
@@ -520,21 +532,39 @@ TEST_F(IbtoolFilesTest, AFileThatCannotBeLookedAtIsNamedWithTheSystemsError) {
         std::string err;
     };
     const std::vector<Row> rows = {
-        {"EIO at the data file", path("ib/Z7k5.z7d"), "EIO", {"sql", path("ib"), "SELECT 1"},
-         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Input/output error\n"},
-        {"EACCES at the data file", path("ib/Z7k5.z7d"), "EACCES", {"sql", path("ib"), "SELECT 1"},
-         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Permission denied\n"},
-        {"EIO at an empty folder restored into", path("empty"), "EIO", {"restore", path("empty"), path("goods.dmp")},
+        {"EIO at the data file",
+         path("ib/Z7k5.z7d"),
+         "EIO",
+         {"sql", path("ib"), "SELECT 1"},
+         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Input/output "
+         "error\n"},
+        {"EACCES at the data file",
+         path("ib/Z7k5.z7d"),
+         "EACCES",
+         {"sql", path("ib"), "SELECT 1"},
+         "The data file of the infobase is not found or cannot be opened\ncannot look at @/ib/Z7k5.z7d: Permission "
+         "denied\n"},
+        {"EIO at an empty folder restored into",
+         path("empty"),
+         "EIO",
+         {"restore", path("empty"), path("goods.dmp")},
          "cannot look at @/empty: Input/output error\n"},
-        {"EIO at a missing folder restored into", path("new"), "EIO", {"restore", path("new"), path("goods.dmp")},
+        {"EIO at a missing folder restored into",
+         path("new"),
+         "EIO",
+         {"restore", path("new"), path("goods.dmp")},
          "cannot look at @/new: Input/output error\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
-                                         row.failing, "-e", "trace=stat,lstat,newfstatat,statx", "-e",
-                                         std::string("inject=stat,lstat,newfstatat,statx:error=") + row.error,
-                                         IBTOOL_PATH};
+        std::vector<std::string> args = {
+            "-f",       "-qq",
+            "-o",       "/dev/null",
+            "-E",       "ASAN_OPTIONS=detect_leaks=0",
+            "-P",       row.failing,
+            "-e",       "trace=stat,lstat,newfstatat,statx",
+            "-e",       std::string("inject=stat,lstat,newfstatat,statx:error=") + row.error,
+            IBTOOL_PATH};
         args.insert(args.end(), row.args.begin(), row.args.end());
         ChildResult result = run_child(strace, args, {}, english);
         for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
@@ -570,9 +600,9 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     const std::string trace = path("count.trace");
     {
         const ChildResult counted = run_child(
-            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-P",
-                     data, "-e", "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"),
-                     path("goods.dmp")},
+            strace,
+            {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", temporary, "-P", restored, "-P", data,
+             "-e", "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("ib"), path("goods.dmp")},
             {}, english);
         ASSERT_EQ(counted.status, 0) << counted.err;
     }
@@ -604,8 +634,10 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
          "The restored data file could not take the place of the old one; the infobase keeps its data: cannot put "
          "@/ib/Z7k5rst.z7d in place of @/ib/Z7k5.z7d: Input/output error\n",
          "Name\r\napple\r\npear\r\n", 1},
-        {"the temporary database after the rename", temporary, "openat", ":when=" + std::to_string(opensBeforeRename + 1),
-         "The data was restored, but the infobase could not be opened again on it (the next session opens it): Error of "
+        {"the temporary database after the rename", temporary, "openat",
+         ":when=" + std::to_string(opensBeforeRename + 1),
+         "The data was restored, but the infobase could not be opened again on it (the next session opens it): Error "
+         "of "
          "the temporary database\n@/ib/Z7k5tmp.z7d: cannot create @/ib/Z7k5tmp.z7d: Input/output error\n",
          "Name\r\napple\r\n", 0},
         {"the first open of the data file after the rename", data, "openat",
@@ -618,10 +650,14 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         expectOneReference(ok({"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"}));
-        const std::vector<std::string> args = {
-            "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", row.failing, "-e",
-            "trace=" + row.calls, "-e", "inject=" + row.calls + ":error=EIO" + row.when, IBTOOL_PATH, "restore",
-            path("ib"), path("goods.dmp")};
+        const std::vector<std::string> args = {"-f",        "-qq",
+                                               "-o",        "/dev/null",
+                                               "-E",        "ASAN_OPTIONS=detect_leaks=0",
+                                               "-P",        row.failing,
+                                               "-e",        "trace=" + row.calls,
+                                               "-e",        "inject=" + row.calls + ":error=EIO" + row.when,
+                                               IBTOOL_PATH, "restore",
+                                               path("ib"),  path("goods.dmp")};
         ChildResult result = run_child(strace, args, {}, english);
         for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
         EXPECT_EQ(result.status, row.status);
@@ -638,8 +674,9 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
     ASSERT_EQ(::mkdir(path("emptyB").c_str(), 0700), 0);
     {
         const ChildResult counted = run_child(
-            strace, {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                     "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("emptyA"), path("goods.dmp")},
+            strace,
+            {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+             "trace=openat,rename,renameat,renameat2", IBTOOL_PATH, "restore", path("emptyA"), path("goods.dmp")},
             {}, english);
         ASSERT_EQ(counted.status, 0) << counted.err;
     }
@@ -648,17 +685,19 @@ TEST_F(IbtoolFilesTest, ARestoreThatFailsAtItsEndSaysWhetherTheDataWasRestored) 
         std::ifstream lines(trace);
         bool renamed = false;
         for (std::string line; std::getline(lines, line);) {
-            if (line.find("rename") != std::string::npos && line.find("/Z7k5rst.z7d\"") != std::string::npos) renamed = true;
+            if (line.find("rename") != std::string::npos && line.find("/Z7k5rst.z7d\"") != std::string::npos)
+                renamed = true;
             if (line.find("openat") == std::string::npos) continue;
             ++opensToTheFailing;
             if (renamed && line.find("/Z7k5tmp.z7d\"") != std::string::npos) break;
         }
     }
-    ChildResult result = run_child(strace,
-                                   {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat",
-                                    "-e", "inject=openat:error=EIO:when=" + std::to_string(opensToTheFailing), IBTOOL_PATH,
-                                    "restore", path("emptyB"), path("goods.dmp")},
-                                   {}, english);
+    ChildResult result =
+        run_child(strace,
+                  {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=openat", "-e",
+                   "inject=openat:error=EIO:when=" + std::to_string(opensToTheFailing), IBTOOL_PATH, "restore",
+                   path("emptyB"), path("goods.dmp")},
+                  {}, english);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
@@ -688,20 +727,27 @@ TEST_F(IbtoolFilesTest, AnArgumentThatNamesNothingUsableIsNamed) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {"a file as the folder of a new infobase", {"create", "@afile"},
+        {"a file as the folder of a new infobase",
+         {"create", "@afile"},
          "the infobase folder \"@/afile\" cannot be used: Not a directory\n"},
-        {"a folder as the file of statements", {"sql", "@", "-f", "@afolder"}, "cannot read \"@/afolder\": Is a directory\n"},
+        {"a folder as the file of statements",
+         {"sql", "@", "-f", "@afolder"},
+         "cannot read \"@/afolder\": Is a directory\n"},
         {"no file of statements", {"sql", "@", "-f", "@none.sql"}, "cannot read \"@/none.sql\": " + missing + "\n"},
         {"an empty file of statements", {"sql", "@", "-f", ""}, "cannot read \"\": " + missing + "\n"},
         {"an empty dump file to write", {"dump", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
         {"an empty dump file to read", {"restore", "@", ""}, "the dump file \"\" cannot be used: " + missing + "\n"},
-        {"an empty infobase folder to dump", {"dump", "", "@x.dmp"},
+        {"an empty infobase folder to dump",
+         {"dump", "", "@x.dmp"},
          "the infobase folder \"\" cannot be used: " + missing + "\n"},
-        {"an empty infobase folder to restore", {"restore", "", "@goods.dmp"},
+        {"an empty infobase folder to restore",
+         {"restore", "", "@goods.dmp"},
          "the infobase folder \"\" cannot be used: " + missing + "\n"},
-        {"an empty infobase folder to query", {"sql", "", "SELECT 1"},
+        {"an empty infobase folder to query",
+         {"sql", "", "SELECT 1"},
          "the infobase folder \"\" cannot be used: " + missing + "\n"},
-        {"a dump cut inside its first item", {"restore", "@", "@cut.dmp"},
+        {"a dump cut inside its first item",
+         {"restore", "@", "@cut.dmp"},
          "The infobase dump file is damaged or has a wrong format\n@/cut.dmp: invalid UTF-8 text at byte 0\n"},
     };
     for (const auto& c : cases) {
@@ -770,18 +816,24 @@ TEST_F(IbtoolFilesTest, AUserWhoseWriteFailedIsNotAddedLater) {
         const std::string base = "ib" + std::to_string(++n);
         ASSERT_EQ(ok({"create", "@" + base, "--locale", "en_US"}), "");
         ASSERT_EQ(ok({"users", "@" + base, "add", "anna", "--password-stdin"}, "pw1\npw1\n"), "");
-        ChildResult result = run_child(
-            strace,
-            {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", path(base + "/Z7k5.z7d-journal"),
-             "-e", std::string("trace=") + row.calls, "-e", std::string("inject=") + row.calls + ":error=EIO:when=" + row.when,
-             IBTOOL_PATH, "--user", "anna", "--password-stdin", "users", path(base), "add", "bert"},
-            "pw1\npw2\n", english);
+        ChildResult result =
+            run_child(strace, {"-f",        "-qq",
+                               "-o",        "/dev/null",
+                               "-E",        "ASAN_OPTIONS=detect_leaks=0",
+                               "-P",        path(base + "/Z7k5.z7d-journal"),
+                               "-e",        std::string("trace=") + row.calls,
+                               "-e",        std::string("inject=") + row.calls + ":error=EIO:when=" + row.when,
+                               IBTOOL_PATH, "--user",
+                               "anna",      "--password-stdin",
+                               "users",     path(base),
+                               "add",       "bert"},
+                      "pw1\npw2\n", english);
         for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("file operation failed: k5srvr://", 0), 0u) << result.err;
-        const std::string listed = ok({"--user", "anna", "--password-stdin", "--format", "csv", "users", "@" + base, "list"},
-                                      "pw1\n");
+        const std::string listed =
+            ok({"--user", "anna", "--password-stdin", "--format", "csv", "users", "@" + base, "list"}, "pw1\n");
         EXPECT_EQ(listed.find("bert"), std::string::npos) << listed;
         EXPECT_NE(listed.find("anna"), std::string::npos) << listed;
     }
@@ -799,9 +851,9 @@ TEST_F(IbtoolFilesTest, ADumpOrRestoreOnTheInfoBasesOwnFilesIsRefused) {
         const char* command;
         const char* file;
     } cases[] = {
-        {"dump", "@ib/Z7k5.z7d"},     {"dump", "@ib/Z7k5.log"},     {"dump", "@ib/Z7k5.z7d.lck"},
-        {"dump", "@ib/../ib/Z7k5.z7d"}, {"dump", "@twin.z7d"},      {"dump", "@log-link"},
-        {"restore", "@ib/Z7k5.z7d"},  {"restore", "@ib/Z7k5.log"},  {"restore", "@twin.z7d"},
+        {"dump", "@ib/Z7k5.z7d"},       {"dump", "@ib/Z7k5.log"},    {"dump", "@ib/Z7k5.z7d.lck"},
+        {"dump", "@ib/../ib/Z7k5.z7d"}, {"dump", "@twin.z7d"},       {"dump", "@log-link"},
+        {"restore", "@ib/Z7k5.z7d"},    {"restore", "@ib/Z7k5.log"}, {"restore", "@twin.z7d"},
         {"restore", "@log-link"},
     };
     const std::string data = read_file(path("ib/Z7k5.z7d"));
@@ -866,24 +918,21 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
         std::vector<std::string> before;
         for (const std::string& name : files) before.push_back(read_file(path(name)));
         const std::string file = path(row.target.substr(1));
-        ChildResult result = run_child(
-            "/bin/sh",
-            {"-c", std::string("exec \"$0\" dump \"$1\" \"$2\"") + (row.closedOutput ? " >&-" : ""),
-             IBTOOL_PATH, path("ib"), file},
-            {}, english);
-        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;)
-            result.err.replace(at, dir_.size(), "@");
+        ChildResult result =
+            run_child("/bin/sh",
+                      {"-c", std::string("exec \"$0\" dump \"$1\" \"$2\"") + (row.closedOutput ? " >&-" : ""),
+                       IBTOOL_PATH, path("ib"), file},
+                      {}, english);
+        for (size_t at; (at = result.err.find(dir_)) != std::string::npos;) result.err.replace(at, dir_.size(), "@");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "\"@/" + row.target.substr(1) +
                                   "\" is one of the infobase's own files: a dump is neither "
                                   "written to it nor read from it\n");
         for (size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(read_file(path(files[i])) == before[i], true)
-                << files[i] << " was written into";
+            EXPECT_EQ(read_file(path(files[i])) == before[i], true) << files[i] << " was written into";
         EXPECT_EQ(entries(path("ib")), infobase_files);
-        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
-                  "Name\r\napple\r\n");
+        EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
     }
     // Whatever the session opens later (the event log, the temporary database and its lock) is
     // refused alike: a link to each descriptor number lands on no file of the session, or, where
@@ -901,24 +950,23 @@ TEST_F(IbtoolFilesTest, ADumpLandsOnNoFileOfTheInfoBaseOrItsSession) {
         EXPECT_TRUE(result.err ==
                         "\"@/lnk\" is one of the infobase's own files: a dump is neither written to it "
                         "nor read from it\n" ||
-                    result.err == "\"@/lnk\" names no descriptor that ibtool was started with: nothing is "
-                                  "written to it\n")
+                    result.err ==
+                        "\"@/lnk\" names no descriptor that ibtool was started with: nothing is "
+                        "written to it\n")
             << result.err;
         EXPECT_EQ(read_file(path("ib/Z7k5.z7d")) == data, true);
         EXPECT_EQ(entries(path("ib")), infobase_files);
     }
-    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}),
-              "Name\r\napple\r\n");
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
     // A link to a dump of the user's own, and a dump beside the infobase's files, are written.
     std::filesystem::remove(path("lnk"));
     ASSERT_EQ(::symlink("mine.dmp", path("lnk").c_str()), 0);
     auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
     for (const char* target : {"@lnk", "@ib/goods.dmp"}) {
         EXPECT_EQ(ok({"dump", "@", target}), "");
-        EXPECT_EQ(
-            goods_of_dump(read_file(path(target + 1)),
-                          path(std::string("check-") + (target[1] == 'l' ? "lnk" : "ib")), run),
-            "Name\r\napple\r\n");
+        EXPECT_EQ(goods_of_dump(read_file(path(target + 1)),
+                                path(std::string("check-") + (target[1] == 'l' ? "lnk" : "ib")), run),
+                  "Name\r\napple\r\n");
     }
 }
 
@@ -934,29 +982,19 @@ TEST_F(IbtoolFilesTest, ARestoreIntoALinkFillsTheFolderItNames) {
         std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
         std::vector<std::string> folders;                        // empty folders made first
         std::string directory;                                   // DIR as given
-        std::string real;  // the folder that gets the infobase
+        std::string real;                                        // the folder that gets the infobase
     };
     const Row rows[] = {
         {"a link to an empty folder", {{"lnk1", "real1"}}, {"real1"}, "@lnk1", "real1"},
-        {"a link to a link to an empty folder",
-         {{"mid2", "real2"}, {"lnk2", "mid2"}},
-         {"real2"},
-         "@lnk2",
-         "real2"},
-        {"an absolute link to a folder not made yet",
-         {{"lnk3", path("real3")}},
-         {},
-         "@lnk3",
-         "real3"},
+        {"a link to a link to an empty folder", {{"mid2", "real2"}, {"lnk2", "mid2"}}, {"real2"}, "@lnk2", "real2"},
+        {"an absolute link to a folder not made yet", {{"lnk3", path("real3")}}, {}, "@lnk3", "real3"},
         {"a link given with a trailing slash", {{"lnk4", "real4"}}, {"real4"}, "@lnk4/", "real4"},
         {"a folder not made yet given with a trailing slash", {}, {}, "@real5/", "real5"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const std::string& folder : row.folders)
-            ASSERT_EQ(::mkdir(path(folder).c_str(), 0700), 0);
-        for (const auto& [name, to] : row.links)
-            ASSERT_EQ(::symlink(to.c_str(), path(name).c_str()), 0);
+        for (const std::string& folder : row.folders) ASSERT_EQ(::mkdir(path(folder).c_str(), 0700), 0);
+        for (const auto& [name, to] : row.links) ASSERT_EQ(::symlink(to.c_str(), path(name).c_str()), 0);
         const ChildResult result = tool({"restore", row.directory, "@goods.dmp"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
@@ -971,18 +1009,15 @@ TEST_F(IbtoolFilesTest, ARestoreIntoALinkFillsTheFolderItNames) {
             continue;
         }
         EXPECT_EQ(entries(path(row.real)), infobase_files);
-        EXPECT_EQ(
-            ok({"--format", "csv", "sql", row.directory, "SELECT G.Name AS Name FROM Goods G"}),
-            "Name\r\napple\r\n");
+        EXPECT_EQ(ok({"--format", "csv", "sql", row.directory, "SELECT G.Name AS Name FROM Goods G"}),
+                  "Name\r\napple\r\n");
     }
     // No staging folder is left beside any of them.
-    EXPECT_EQ(entries(dir_),
-              (std::vector<std::string>{"goods.dmp", "ib", "lnk1", "lnk2", "lnk3", "lnk4", "mid2",
-                                        "real1", "real2", "real3", "real4", "real5"}));
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"goods.dmp", "ib", "lnk1", "lnk2", "lnk3", "lnk4", "mid2",
+                                                       "real1", "real2", "real3", "real4", "real5"}));
     // A create into a link to a folder not made yet makes the folder the link names. Before, it
     // failed with an empty message (the link was taken for a file in the folder's place).
-    const std::pair<const char*, std::string> creates[] = {{"new1", "made1"},
-                                                           {"new2", path("made2")}};
+    const std::pair<const char*, std::string> creates[] = {{"new1", "made1"}, {"new2", path("made2")}};
     for (const auto& [name, to] : creates) {
         SCOPED_TRACE(std::string("create through ") + name);
         ASSERT_EQ(::symlink(to.c_str(), path(name).c_str()), 0);
@@ -1012,16 +1047,17 @@ TEST_F(IbtoolFilesTest, TwoDumpsToOneFileTakeTurns) {
     auto run = [&](std::vector<std::string> args) { return tool(std::move(args)); };
     ChildResult first, second;
     std::thread one([&] {
-        first = run_child(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                                   "trace=fsync", "-e", "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump",
-                                   path("ib"), path("same.dmp")},
+        first = run_child(strace,
+                          {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync",
+                           "-e", "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump", path("ib"), path("same.dmp")},
                           {}, english);
     });
     std::thread two([&] {
-        second = run_child(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-                                    "trace=fsync", "-e", "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump",
-                                    path("other"), path("same.dmp")},
-                           {}, english);
+        second =
+            run_child(strace,
+                      {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=fsync", "-e",
+                       "inject=fsync:delay_enter=500000", IBTOOL_PATH, "dump", path("other"), path("same.dmp")},
+                      {}, english);
     });
     one.join();
     two.join();
@@ -1058,7 +1094,8 @@ TEST_F(IbtoolFilesTest, ARunOfRootGivesWhatItMakesToTheFoldersOwner) {
     ASSERT_EQ(::mkdir(path("ib").c_str(), 0755), 0);
     ASSERT_EQ(::chown(path("ib").c_str(), 65534, 65534), 0);
     ASSERT_EQ(owner({"create", path("ib"), "--locale", "en_US"}).status, 0);
-    ASSERT_EQ(owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
+    ASSERT_EQ(
+        owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
     ASSERT_EQ(tool({"dump", "@", "@goods.dmp"}).status, 0);
     for (const std::vector<std::string>& run :
          {std::vector<std::string>{"info", "@"}, std::vector<std::string>{"sql", "@", "SELECT 1"},
@@ -1118,7 +1155,8 @@ TEST_F(IbtoolFilesTest, ARunOfRootLeavesNoFileTheOwnerCannotOpen) {
     ASSERT_EQ(::mkdir(path("ib").c_str(), 0700), 0);
     ASSERT_EQ(::chown(path("ib").c_str(), 65534, 65534), 0);
     ASSERT_EQ(owner({"create", path("ib"), "--locale", "en_US"}).status, 0);
-    ASSERT_EQ(owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
+    ASSERT_EQ(
+        owner({"sql", path("ib"), "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}).status, 0);
     for (const char* lock : {"ib/Z7k5.z7d.lck", "ib/Z7k5tmpt.lck"}) std::filesystem::remove(path(lock));
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT COUNT(*) AS N FROM Goods G"}), "N\r\n0\r\n");
     const ChildResult after = owner({"--format", "csv", "sql", path("ib"), "SELECT COUNT(*) AS N FROM Goods G"});

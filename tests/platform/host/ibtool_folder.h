@@ -13,7 +13,7 @@
 namespace hosttest {
 
 class IbtoolFolder {
-  protected:
+protected:
     // Makes the folder "/tmp/<prefix>-XXXXXX"; the infobase's path is base_.
     void makeFolder(const std::string& prefix) {
         std::string pattern = "/tmp/" + prefix + "-XXXXXX";

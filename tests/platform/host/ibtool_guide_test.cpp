@@ -3,7 +3,6 @@
 // and the warnings of a restructuring by hand. ibtool runs as a child process; outputs compared
 // whole.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,7 +48,7 @@ std::string without_cr(std::string text) {
 }
 
 class IbtoolGuideTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/ibtool-guide-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -284,10 +283,10 @@ TEST_F(IbtoolGuideTest, AnInfobaseWithUsersAsksForALogIn) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.dump"));
     // Nothing was changed: bob is still there (the restore of the dump made before him would have
     // taken him away), no row was added, the level is the new infobase's.
-    EXPECT_EQ(ok({"--user", "bob", "--password-stdin", "--format", "csv", "sql", ib_,
-                  "SELECT COUNT(*) AS N FROM Goods G"},
-                 "bob-pw\n"),
-              "N\r\n0\r\n");
+    EXPECT_EQ(
+        ok({"--user", "bob", "--password-stdin", "--format", "csv", "sql", ib_, "SELECT COUNT(*) AS N FROM Goods G"},
+           "bob-pw\n"),
+        "N\r\n0\r\n");
     EXPECT_EQ(ok({"--user", "bob", "--password-stdin", "log-level", ib_}, "bob-pw\n"), "level\n-----\nnone\n(1 row)\n");
     const ChildResult selection = tool({"log", ib_, "--user", "bob"});
     EXPECT_EQ(selection.status, 2);
@@ -303,8 +302,9 @@ TEST_F(IbtoolGuideTest, TheLogLevelIsShownAndSetAndSessionsAreRecordedAtIt) {
     ok({"create", ib_});
     EXPECT_EQ(ok({"log-level", ib_}), "level\n-----\nnone\n(1 row)\n");
     ok({"sql", ib_, "CREATE TABLE Goods (FIELD Name STRING(10))"});
-    const std::string header = "date,session,user,computer,application,event,level,comment,metadata,data,"
-                               "data_presentation\n";
+    const std::string header =
+        "date,session,user,computer,application,event,level,comment,metadata,data,"
+        "data_presentation\n";
     EXPECT_EQ(without_cr(ok({"--format", "csv", "log", ib_})), header);
 
     EXPECT_EQ(ok({"log-level", ib_, "information"}), "level\n-----------\ninformation\n(1 row)\n");

@@ -1,7 +1,6 @@
 // ibtool run as a separate process on a real file infobase in a temporary directory: create,
 // batches of engine SQL, info, and statement errors with their position; outputs compared whole.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -50,7 +49,8 @@ protected:
     void createGoods(const std::string& base = "ib", const std::string& locale = "en_US") {
         EXPECT_EQ(ok({"create", "@", "--locale", locale}, {}, base), "");
         EXPECT_EQ(ok({"sql", "@",
-                      "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2) NULL)"},
+                      "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2) "
+                      "NULL)"},
                      {}, base),
                   "");
     }
@@ -84,18 +84,17 @@ TEST_F(IbtoolInfoBaseTest, CreatesAnInfoBaseRunsBatchesAndShowsItsTables) {
         "1:REF\n"
         "(1 row)\n"
         "\n";
-    EXPECT_EQ(unreferenced(ok({"sql", "@", insert_and_select})),
-              inserted + inserted + inserted +
-              "UPDATE 1\n"
-              "\n"
-              "DELETE 0\n"
-              "\n"
-              "Name   | Price\n"
-              "-------+------\n"
-              "pear   |  3.00\n"
-              "plum   |  NULL\n"
-              "Яблоко |  1.50\n"
-              "(3 rows)\n");
+    EXPECT_EQ(unreferenced(ok({"sql", "@", insert_and_select})), inserted + inserted + inserted +
+                                                                     "UPDATE 1\n"
+                                                                     "\n"
+                                                                     "DELETE 0\n"
+                                                                     "\n"
+                                                                     "Name   | Price\n"
+                                                                     "-------+------\n"
+                                                                     "pear   |  3.00\n"
+                                                                     "plum   |  NULL\n"
+                                                                     "Яблоко |  1.50\n"
+                                                                     "(3 rows)\n");
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT SUM(G.Price) AS Total, COUNT(*) AS N FROM Goods G"}),
               "Total,N\r\n4.50,3\r\n");
     EXPECT_EQ(ok({"sql", "@", "-", "--format=json"}, "UPDATE Goods SET Price = 0 WHERE Goods.Name = \"none\""),
@@ -215,11 +214,12 @@ TEST_F(IbtoolInfoBaseTest, EachFormatShowsValuesWithTheirKindAndScale) {
 // wanted it is refused by its path.
 TEST_F(IbtoolInfoBaseTest, ANestedTableNamedAloneComesWholeOrIsRefusedByItsPath) {
     EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
-    EXPECT_NE(ok({"sql", "@",
-                  "CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
-                  "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
-                  "INSERT INTO Doc (No, Lines.(Item, Qty)) VALUES ((1, ((\"nails\", 1.5), (\"boards\", 2))), (2, ()))"}),
-              "");
+    EXPECT_NE(
+        ok({"sql", "@",
+            "CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
+            "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
+            "INSERT INTO Doc (No, Lines.(Item, Qty)) VALUES ((1, ((\"nails\", 1.5), (\"boards\", 2))), (2, ()))"}),
+        "");
     EXPECT_EQ(ok({"--format", "json", "sql", "@", "SELECT D.No AS No, D.Lines FROM Doc D ORDER BY D.No"}),
               "{\"columns\":[\"No\",{\"name\":\"Doc:D.Lines\",\"columns\":[\"Doc:D.Lines.Item\","
               "\"Doc:D.Lines.Qty\"]}],\"rows\":[\n"
@@ -245,8 +245,9 @@ TEST_F(IbtoolInfoBaseTest, TheLinesOfANewRecordAreTheRowsOfASelect) {
                   "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
                   "CREATE TABLE Stock (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3))"}),
               "");
-    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Stock (Item, Qty) VALUES ((\"nails\", 1.5), (\"boards\", 2), (\"glue\", 0))"}),
-              "INSERT 3\n");
+    EXPECT_EQ(
+        ok({"sql", "@", "INSERT INTO Stock (Item, Qty) VALUES ((\"nails\", 1.5), (\"boards\", 2), (\"glue\", 0))"}),
+        "INSERT 3\n");
     EXPECT_EQ(unreferenced(ok({"sql", "@",
                                "INSERT INTO Doc (No, Lines.(Item, Qty)) VALUES ((1, ((\"saw\", 1), "
                                "(SELECT S.Item, S.Qty * 2 FROM Stock S WHERE S.Qty > 0), (\"file\", 3))), "
@@ -402,7 +403,8 @@ TEST_F(IbtoolInfoBaseTest, RestoreIntoAnotherDirectoryGivesTheSameRows) {
               "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n"
               "\r\n"
               "table,number,fields,indexes\r\nGoods,1,\"ID, Name, Price\",\"\"\r\n");
-    EXPECT_EQ(ok({"--format", "csv", "sql", "@", select}, {}, "other"), "Name,Price\r\npear,3.00\r\nplum,\r\nЯблоко,1.50\r\n");
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", select}, {}, "other"),
+              "Name,Price\r\npear,3.00\r\nplum,\r\nЯблоко,1.50\r\n");
 
     // A damaged dump fails and leaves the infobase as it was.
     {

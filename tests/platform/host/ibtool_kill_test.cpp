@@ -1,9 +1,8 @@
 // ibtool killed (SIGKILL, no chance to clean up) at many moments of a create, a restore and a
 // batch: what is left is always an infobase that opens, or a directory that create accepts, and
 // no batch that ibtool reported done is lost.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_process.h"
 #include "child_run.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -172,7 +171,8 @@ TEST_F(IbtoolKillTest, AnInterruptedRestoreIntoANewDirectoryLeavesNothingCreateR
     ok({"restore", fresh, dump});
     EXPECT_EQ(count(fresh), "N\r\n5\r\n");
     std::vector<std::string> beside;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) beside.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"fresh", "source", "source.dmp"}));
 }

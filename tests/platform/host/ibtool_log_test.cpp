@@ -52,14 +52,15 @@ protected:
             {
                 auto fileOpen = process->createObject<IEventLogFileOpen>(CLSID_EventLogFile);
                 ASSERT_TRUE(fileOpen);
-                fileOpen->open(core::URL::fromNativePath(log.empty() ? dir_ + "/Z7k5.log" : log),
-                               core::GUID{}, log_open_shared);
+                fileOpen->open(core::URL::fromNativePath(log.empty() ? dir_ + "/Z7k5.log" : log), core::GUID{},
+                               log_open_shared);
                 auto file = fileOpen.query<IEventLogFile>();
                 auto dictionaryInit = process->createObject<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
                 dictionaryInit->attach(file.get());
                 auto dictionary = dictionaryInit.query<IEventLogDictionary>();
                 auto logInit = process->createObject<IEventLogInit>(CLSID_EventLog);
-                core::InterfacePtr<korvane::testing::FakeEventLogOwner> owner(new korvane::testing::FakeEventLogOwner());
+                core::InterfacePtr<korvane::testing::FakeEventLogOwner> owner(
+                    new korvane::testing::FakeEventLogOwner());
                 owner->session = 4;
                 owner->computer = u"PC1";
                 owner->application = u"Designer";
@@ -67,18 +68,16 @@ protected:
                 logInit->refresh();
                 auto log = logInit.query<IEventLog>();
                 for (int n = 0; n < goods; ++n)
-                    log->writeEvent({u"_$Data$_.New", event_level_note},
-                                    u"goods number " + core::decimal(n), core::GUID{},
-                                    core::Value(), u"");
+                    log->writeEvent({u"_$Data$_.New", event_level_note}, u"goods number " + core::decimal(n),
+                                    core::GUID{}, core::Value(), u"");
                 if (goods > 0) return;
-                log->writeEvent({u"_$Session$_.Start", event_level_information}, u"", core::GUID{}, core::Value(),
-                                u"");
+                log->writeEvent({u"_$Session$_.Start", event_level_information}, u"", core::GUID{}, core::Value(), u"");
                 owner->user = user_a;
                 logInit->refresh();  // the log reads its owner's identity when refreshed
                 log->writeEvent({u"_$Data$_.New", event_level_note}, u"Новый товар, \"Яблоко\"", metadata_a,
                                 core::Value(core::wstring(u"A-1")), u"Яблоко");
-                log->writeEvent({u"_$Data$_.Delete", event_level_error}, u"line1\nline2", core::GUID{},
-                                core::Value(), u"");
+                log->writeEvent({u"_$Data$_.Delete", event_level_error}, u"line1\nline2", core::GUID{}, core::Value(),
+                                u"");
             }
             process->releaseServices();
             module.callMain(process.get(), 1);
@@ -146,9 +145,9 @@ TEST_F(IbtoolLogTest, ALogReadBesideASessionWaitsForIt) {
         auto process = host::start_process();
         {
             core::InterfacePtr<core::IFile> file;
-            core::current_file_system()->open(file, core::URL::fromNativePath(log),
-                                              core::open_read | core::open_write | core::open_share_read |
-                                                  core::open_share_write);
+            core::current_file_system()->open(
+                file, core::URL::fromNativePath(log),
+                core::open_read | core::open_write | core::open_share_read | core::open_share_write);
             test_support::child_say("open");
             test_support::child_wait_for_end();
         }
@@ -156,8 +155,9 @@ TEST_F(IbtoolLogTest, ALogReadBesideASessionWaitsForIt) {
     });
     ASSERT_EQ(session.readLine(), "open");
     hosttest::ChildResult result;
-    std::thread reader(
-        [&] { result = run_child(IBTOOL_PATH, {"log", dir_, "--format", "csv", "--level", "error"}, {}, english); });
+    std::thread reader([&] {
+        result = run_child(IBTOOL_PATH, {"log", dir_, "--format", "csv", "--level", "error"}, {}, english);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the session keeps the log a while
     session.finish();
     reader.join();
@@ -197,8 +197,7 @@ TEST_F(IbtoolLogTest, ASlowReaderOfTheOutputShutsNoSessionOut) {
         "date,session,user,computer,application,event,level,comment,metadata,data,data_"
         "presentation\r\n";
     for (int n = 0; n < count; ++n)
-        log += "DATE,4,\"\",PC1,Designer,_$Data$_.New,note,goods number " + std::to_string(n) +
-               ",\"\",\"\",\"\"\r\n";
+        log += "DATE,4,\"\",PC1,Designer,_$Data$_.New,note,goods number " + std::to_string(n) + ",\"\",\"\",\"\"\r\n";
     const std::string pager = dir_ + "/pager";
     ASSERT_EQ(::mkfifo(pager.c_str(), 0600), 0);
 
@@ -209,12 +208,8 @@ TEST_F(IbtoolLogTest, ASlowReaderOfTheOutputShutsNoSessionOut) {
     };
     const Printer printers[] = {
         {"log", {"--format", "csv", "log", base}, log},
-        {"sql",
-         {"--format", "csv", "sql", base, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name"},
-         names},
-        {"query",
-         {"--format", "csv", "query", base, "SELECT G.Name AS Name FROM Goods AS G ORDER BY Name"},
-         names},
+        {"sql", {"--format", "csv", "sql", base, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name"}, names},
+        {"query", {"--format", "csv", "query", base, "SELECT G.Name AS Name FROM Goods AS G ORDER BY Name"}, names},
     };
     struct Other {
         const char* name;
@@ -234,8 +229,7 @@ TEST_F(IbtoolLogTest, ASlowReaderOfTheOutputShutsNoSessionOut) {
             SCOPED_TRACE(std::string(printer.name) + " printing, " + other.name);
             hosttest::ChildResult printed;
             std::thread printing([&] {
-                std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > \"$PAGER_FIFO\"",
-                                                 IBTOOL_PATH};
+                std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > \"$PAGER_FIFO\"", IBTOOL_PATH};
                 args.insert(args.end(), printer.args.begin(), printer.args.end());
                 std::vector<std::string> environment = english;
                 environment.push_back("PAGER_FIFO=" + pager);
@@ -265,9 +259,9 @@ TEST_F(IbtoolLogTest, ASlowReaderOfTheOutputShutsNoSessionOut) {
             printing.join();
             EXPECT_EQ(printed.status, 0) << printed.err;
             EXPECT_EQ(printed.err, "");
-            EXPECT_TRUE(undated(got) == printer.out) << "not the whole output: " << got.size()
-                                                     << " bytes of " << printer.out.size() << "\n"
-                                                     << undated(got).substr(0, 400);
+            EXPECT_TRUE(undated(got) == printer.out)
+                << "not the whole output: " << got.size() << " bytes of " << printer.out.size() << "\n"
+                << undated(got).substr(0, 400);
         }
     }
 }
@@ -279,10 +273,12 @@ TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
         const char* err;
     };
     const Case cases[] = {
-        {{"--from", "2026-02-30"}, 2,
+        {{"--from", "2026-02-30"},
+         2,
          "ibtool: \"2026-02-30\" is not a date (YYYYMMDDhhmmss, YYYY-MM-DD or YYYY-MM-DD hh:mm:ss)\n"
          "Try 'ibtool --help'.\n"},
-        {{"--level", "fatal"}, 2,
+        {{"--level", "fatal"},
+         2,
          "ibtool: unknown event level \"fatal\" (note, information, warning, error or 0-3)\nTry 'ibtool --help'.\n"},
     };
     for (const Case& c : cases) {

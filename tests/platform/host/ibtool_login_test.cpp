@@ -3,7 +3,6 @@
 // served as if it had been admitted. Run as child processes on a real file infobase, each with a
 // temporary folder of its own; outputs compared whole.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -72,11 +71,8 @@ TEST_F(IbtoolLogInTest, EveryCommandChecksTheLogInItIsGiven) {
         bool admitted;
     };
     const LogIn logIns[] = {
-        {"bob", "wrong\n", false},
-        {"nobody", "bob-pw\n", false},
-        {"nopw", "something\n", false},
-        {"bob", "bob-pw\n", true},
-        {"nopw", "\n", true},
+        {"bob", "wrong\n", false}, {"nobody", "bob-pw\n", false}, {"nopw", "something\n", false},
+        {"bob", "bob-pw\n", true}, {"nopw", "\n", true},
     };
     struct Command {
         std::vector<std::string> args;  // "@" is the infobase, "#" the dump
@@ -88,7 +84,8 @@ TEST_F(IbtoolLogInTest, EveryCommandChecksTheLogInItIsGiven) {
         {{"users", "@", "list"},
          "name,full_name,id,password_login,os_login,listed\r\nbob,\"\",ID,yes,no,yes\r\n"
          "nopw,\"\",ID,yes,no,yes\r\n"},
-        {{"log", "@"}, "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"},
+        {{"log", "@"},
+         "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"},
         {{"log", "@", "--level", "error"},
          "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"},
         {{"log", "@", "--user", "bob"},
@@ -171,7 +168,8 @@ TEST_F(IbtoolLogInTest, ALogInThatNothingWouldCheckIsRefused) {
     const std::string users = bytes_of(ib_ + "/Z7k5.z7d");
     for (const Case& c : cases) {
         std::vector<std::string> args;
-        for (const std::string& arg : c.args) args.push_back(arg == "@" ? ib_ : arg == "#" ? dump_ : arg == "+" ? fresh : arg);
+        for (const std::string& arg : c.args)
+            args.push_back(arg == "@" ? ib_ : arg == "#" ? dump_ : arg == "+" ? fresh : arg);
         const ChildResult result = tool(args, "bob-pw\n");
         EXPECT_EQ(result.status, 2) << c.args.front() << " " << c.args[1];
         EXPECT_EQ(result.out, "") << c.args.front() << " " << c.args[1];

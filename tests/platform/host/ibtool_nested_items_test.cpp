@@ -4,7 +4,6 @@
 // nested table's own nested tables are written by INSERT, at every depth, and by an INSERT inside
 // an UPDATE.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -17,7 +16,7 @@ using hosttest::ChildResult;
 using hosttest::run_child;
 
 class IbtoolNestedItemsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/ibtool-nested-items-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -64,7 +63,8 @@ class IbtoolNestedItemsTest : public ::testing::Test {
         ok({"sql", "@",
             "INSERT INTO Sales (Goods, Amount, SaleDate, Paid, Lines.(Item, Qty)) VALUES ((" + apple +
                 ", 10.10, DATETIME(2024,3,1), TRUE, ((" + apple + ", 3), (" + pear + ", 1))), (" + apple +
-                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + pear + ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
+                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + pear +
+                ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
                 "INSERT INTO Sales (Amount, SaleDate, Paid) VALUES (1.00, DATETIME(2024,3,3), FALSE)"});
     }
 
@@ -178,8 +178,7 @@ TEST_F(IbtoolNestedItemsTest, ValuesComputedOverTheLinesOfASaleComeBackPerLine) 
          "[20.20,[]]\n"
          "]}\n"},
         // A name that is not a field of the lines starts a path of its own: the sale's goods.
-        {"sql",
-         "SELECT S.Amount, S.Lines.(Qty * S.Goods.Price) FROM Sales S WHERE S.Amount > 10 ORDER BY S.Amount",
+        {"sql", "SELECT S.Amount, S.Lines.(Qty * S.Goods.Price) FROM Sales S WHERE S.Amount > 10 ORDER BY S.Amount",
          "{\"columns\":[\"Sales:S.Amount\",{\"name\":\"Sales:S.Lines\",\"columns\":["
          "\"Sales:S.Lines.Qty*Sales:S.Goods.Price\"]}],\"rows\":[\n"
          "[10.10,[[4.5000000000],[1.5000000000]]],\n"
@@ -202,8 +201,7 @@ TEST_F(IbtoolNestedItemsTest, ValuesComputedOverTheLinesOfASaleComeBackPerLine) 
     }
     // A condition over the lines in a query without a nested-table item still repeats the sale
     // once per matching line: 10.10 twice.
-    EXPECT_EQ(ok({"--format", "json", "query", "@",
-                  "SELECT COUNT(*) AS N FROM Sales AS S WHERE S.Lines.Qty > 0"}),
+    EXPECT_EQ(ok({"--format", "json", "query", "@", "SELECT COUNT(*) AS N FROM Sales AS S WHERE S.Lines.Qty > 0"}),
               "{\"columns\":[\"N\"],\"rows\":[\n[2]\n]}\n");
 }
 
@@ -224,8 +222,7 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
     const struct {
         std::string text, out;
     } steps[] = {
-        {"INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((20, ((1), (2))), (21, ((3))))), (2, ()))",
-         twoKeys},
+        {"INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((20, ((1), (2))), (21, ((3))))), (2, ()))", twoKeys},
         {"SELECT D.N, D.Lines.(Q) FROM D2 D ORDER BY D.N",
          "{\"columns\":[\"D2:D.N\",{\"name\":\"D2:D.Lines\",\"columns\":[\"D2:D.Lines.Q\"]}],\"rows\":[\n"
          "[1,[[20],[21]]],\n"
@@ -308,8 +305,7 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
               "[20,[[10],[20]]]\n"
               "]}\n");
     // A row of lines without the value of their parts names the column; nothing is written.
-    const ChildResult wrong =
-        tool({"sql", "@", "INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((3, ((20))))"});
+    const ChildResult wrong = tool({"sql", "@", "INSERT INTO D2 (N, Lines.(Q, Parts.(C))) VALUES ((3, ((20))))"});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err,

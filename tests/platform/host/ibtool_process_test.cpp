@@ -63,7 +63,8 @@ TEST(IbtoolProcessTest, WrongCommandLinesExitWithStatusTwoAndSayWhy) {
     };
     const Case cases[] = {
         {{"frobnicate"}, "ibtool: unknown command \"frobnicate\"\nTry 'ibtool --help'.\n"},
-        {{"--format", "xml", "--help"}, "ibtool: unknown output format \"xml\" (table, csv or json)\nTry 'ibtool --help'.\n"},
+        {{"--format", "xml", "--help"},
+         "ibtool: unknown output format \"xml\" (table, csv or json)\nTry 'ibtool --help'.\n"},
         {{"--lang", "ru", "frobnicate"}, "ibtool: неизвестная команда \"frobnicate\"\nСправка: 'ibtool --help'.\n"},
         {{"--user", "admin", "--password", "secret", "sql", "d", "SELECT 1"},
          "ibtool: a password is never taken from the command line: use --password-stdin, or type it when asked\n"
@@ -88,8 +89,7 @@ TEST(IbtoolProcessTest, WrongCommandLinesExitWithStatusTwoAndSayWhy) {
 // Every command of the tool has its handler in this build (the answer of a command without one is
 // tested in ibtool_app_test.cpp); their wrong arguments are the tool's usage errors.
 TEST(IbtoolProcessTest, EveryCommandRunsInThisBuild) {
-    for (const host::CommandSpec& command : host::tool_commands())
-        EXPECT_NE(command.handler, nullptr) << command.name;
+    for (const host::CommandSpec& command : host::tool_commands()) EXPECT_NE(command.handler, nullptr) << command.name;
     struct Case {
         std::vector<std::string> args;
         const char* err;
@@ -113,9 +113,10 @@ TEST(K5bootProcessTest, SaysInOneLineWhatItLoadedAndListsClassesOnlyWhenAsked) {
     const auto brief = run_child(K5BOOT_PATH, {}, {}, english);
     EXPECT_EQ(brief.status, 0) << brief.err;
     EXPECT_EQ(brief.err, "");
-    EXPECT_TRUE(std::regex_match(brief.out, std::regex("k5boot: loaded [^\n]*libkorvane\\.so: [1-9][0-9]* module classes "
-                                                       "registered beside [1-9][0-9]* of the platform, 0 left after "
-                                                       "unregistering\n")))
+    EXPECT_TRUE(
+        std::regex_match(brief.out, std::regex("k5boot: loaded [^\n]*libkorvane\\.so: [1-9][0-9]* module classes "
+                                               "registered beside [1-9][0-9]* of the platform, 0 left after "
+                                               "unregistering\n")))
         << brief.out;
 
     const auto full = run_child(K5BOOT_PATH, {"--classes"}, {}, english);

@@ -3,7 +3,6 @@
 // with TOTALS, conditions over values of different kinds, UNION over them, and the items after
 // an empty table.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -20,7 +19,7 @@ using hosttest::run_child;
 using hosttest::english;
 
 class IbtoolQueryTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/ibtool-query-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -43,7 +42,9 @@ class IbtoolQueryTest : public ::testing::Test {
         while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
         const size_t from = at > 80 ? at - 80 : 0;
         ADD_FAILURE() << "the texts (" << got.size() << " and " << expected.size() << " bytes) differ at byte " << at
-                      << ":\n" << got.substr(from, 240) << "\nexpected:\n" << expected.substr(from, 240);
+                      << ":\n"
+                      << got.substr(from, 240) << "\nexpected:\n"
+                      << expected.substr(from, 240);
     }
     std::string ok(std::vector<std::string> args, const std::string& input = {}) {
         const ChildResult result = tool(std::move(args), input);
@@ -87,7 +88,8 @@ class IbtoolQueryTest : public ::testing::Test {
         ok({"sql", "@",
             "INSERT INTO Sales (Goods, Amount, SaleDate, Paid, Lines.(Item, Qty)) VALUES ((" + out.apple +
                 ", 10.10, DATETIME(2024,3,1), TRUE, ((" + out.apple + ", 3), (" + out.pear + ", 1))), (" + out.apple +
-                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + out.pear + ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
+                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + out.pear +
+                ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
                 "INSERT INTO Sales (Amount, SaleDate, Paid) VALUES (1.00, DATETIME(2024,3,3), FALSE)"});
         return out;
     }
@@ -100,16 +102,18 @@ class IbtoolQueryTest : public ::testing::Test {
 // reference, a nested table's row count, parameters of every kind.
 TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
     const SalesRefs refs = createSales();
-    const std::string report = "Name  | Total | N\n"
-                               "------+-------+--\n"
-                               "Pear  |  5.05 | 1\n"
-                               "Apple |  30.3 | 2\n"
-                               "(2 rows)\n";
+    const std::string report =
+        "Name  | Total | N\n"
+        "------+-------+--\n"
+        "Pear  |  5.05 | 1\n"
+        "Apple |  30.3 | 2\n"
+        "(2 rows)\n";
     const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.3,2\r\n";
-    const std::string reportJson = "{\"columns\":[\"Name\",\"Total\",\"N\"],\"rows\":[\n"
-                                   "[\"Pear\",5.05,1],\n"
-                                   "[\"Apple\",30.3,2]\n"
-                                   "]}\n";
+    const std::string reportJson =
+        "{\"columns\":[\"Name\",\"Total\",\"N\"],\"rows\":[\n"
+        "[\"Pear\",5.05,1],\n"
+        "[\"Apple\",30.3,2]\n"
+        "]}\n";
     const struct {
         std::vector<std::string> args;  // after "query @"
         std::string table, csv, json;
@@ -131,10 +135,14 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "]}\n"},
         {{"SELECT G.Name AS Name, SUM(S.Amount) AS Total, COUNT(*) AS N FROM Sales AS S INNER JOIN Goods AS G "
           "ON S.Goods = G.ID GROUP BY G.Name ORDER BY Total"},
-         report, reportCsv, reportJson},
+         report,
+         reportCsv,
+         reportJson},
         {{"ВЫБРАТЬ G.Name КАК Name, СУММА(S.Amount) КАК Total, КОЛИЧЕСТВО(*) КАК N ИЗ Sales КАК S "
           "ВНУТРЕННЕЕ СОЕДИНЕНИЕ Goods КАК G ПО S.Goods = G.ID СГРУППИРОВАТЬ ПО G.Name УПОРЯДОЧИТЬ ПО Total"},
-         report, reportCsv, reportJson},
+         report,
+         reportCsv,
+         reportJson},
         {{"SELECT L.Item.Name AS Item, L.Qty AS Qty FROM Sales.Lines AS L ORDER BY Item"},
          "Item  | Qty\n"
          "------+----\n"
@@ -158,9 +166,11 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"Amount\",{\"name\":\"Lines\",\"columns\":[\"Item\",\"Qty\"]}],\"rows\":[\n"
          "[1.00,[]],\n"
          "[5.05,[]],\n"
-         "[10.10,[[\"" + refs.apple + "\",3],[\"" + refs.pear + "\",1]]],\n"
-         "[20.20,[]]\n"
-         "]}\n"},
+         "[10.10,[[\"" +
+             refs.apple + "\",3],[\"" + refs.pear +
+             "\",1]]],\n"
+             "[20.20,[]]\n"
+             "]}\n"},
         {{"SELECT S.Goods.Name AS Name, S.Amount AS Amount FROM Sales AS S "
           "WHERE S.SaleDate >= &Since AND S.Paid = &Paid",
           "--param", "Since=2024-03-02", "--param", "Paid=true"},
@@ -196,8 +206,8 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "]}\n"},
         // A string parameter's quotes and SQL words are its own characters, and one used twice is
         // one value.
-        {{"SELECT &Q AS Q, S.Amount AS Amount FROM Sales AS S WHERE S.Goods.Name = &N OR S.Goods.Name = &N",
-          "--param", "Q=it's \"x\"; DROP TABLE Sales --", "--param", "N=Pear"},
+        {{"SELECT &Q AS Q, S.Amount AS Amount FROM Sales AS S WHERE S.Goods.Name = &N OR S.Goods.Name = &N", "--param",
+          "Q=it's \"x\"; DROP TABLE Sales --", "--param", "N=Pear"},
          "Q                             | Amount\n"
          "------------------------------+-------\n"
          "it's \"x\"; DROP TABLE Sales -- |   5.05\n"
@@ -256,13 +266,14 @@ TEST_F(IbtoolQueryTest, CyrillicNamesOrderAsTheInfobasesCollation) {
     ok({"sql", "@",
         "INSERT INTO Товары (Наименование, Цена) VALUES ((\"Яблоко\", 1.50), (\"ёлка\", 2), (\"Жук\", 0.25), "
         "(\"абрикос\", 3.10), (\"Арбуз\", 0))"});
-    const std::string expected = "Наименование | Цена\n"
-                                 "-------------+-----\n"
-                                 "абрикос      | 3.10\n"
-                                 "ёлка         | 2.00\n"
-                                 "Жук          | 0.25\n"
-                                 "Яблоко       | 1.50\n"
-                                 "(4 rows)\n";
+    const std::string expected =
+        "Наименование | Цена\n"
+        "-------------+-----\n"
+        "абрикос      | 3.10\n"
+        "ёлка         | 2.00\n"
+        "Жук          | 0.25\n"
+        "Яблоко       | 1.50\n"
+        "(4 rows)\n";
     for (const char* text : {
              "ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
              "УПОРЯДОЧИТЬ ПО Наименование",
@@ -345,8 +356,9 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
         {"a run of IS", where + "G.Name IS\n" + repeat("IS\n", 20000) + "NULL\n", 1, "",
          "Query text error \"IS\"\nat line 2, column 14:\nWHERE G.Name IS\n             ^\n"},
         // a chain is no nesting: it runs however long, up to the system's limit
-        {"a chain of 999 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 998) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
-         0, "      S\n-------\n2247.75\n(1 row)\n", ""},
+        {"a chain of 999 +",
+         "SELECT G.Price\n" + repeat("+ G.Price\n", 998) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n", 0,
+         "      S\n-------\n2247.75\n(1 row)\n", ""},
         {"a chain of 100,000 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99999) + "AS S FROM Goods AS G\n", 1, "",
          tooComplex + "at line 1001, column 1:\n+ G.Price\n^\n"},
         {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
@@ -357,14 +369,16 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          tooComplex + "at line 1001, column 1:\n(\n^\n"},
         // beyond the 500 parts the file engine composes: refused at the first part too many, before
         // any part is compiled
-        {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
-                                      repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
+        {"1,000 UNION ALL parts",
+         "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
+             repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
          1, "",
          tooComplex + "at line 501, column 1:\nUNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n^\n"},
-        {"10,000 UNION parts", "SELECT G.Name AS Name FROM Goods AS G\n" + repeat("UNION SELECT G.Name FROM Goods AS G\n", 9999),
-         1, "", tooComplex + "at line 501, column 1:\nUNION SELECT G.Name FROM Goods AS G\n^\n"},
-        {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
-         "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
+        {"10,000 UNION parts",
+         "SELECT G.Name AS Name FROM Goods AS G\n" + repeat("UNION SELECT G.Name FROM Goods AS G\n", 9999), 1, "",
+         tooComplex + "at line 501, column 1:\nUNION SELECT G.Name FROM Goods AS G\n^\n"},
+        {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1,
+         "", "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
          "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
         // More digits than a number holds: the number's overflow, a numeric error shown at the number.
@@ -393,8 +407,9 @@ TEST_F(IbtoolQueryTest, LongTotalsByListsRun) {
     createGoods();
     ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))"});
     const auto text = [](int items) {
-        std::string out = "SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Name = \"Pear\"\n"
-                          "TOTALS SUM(Price) BY Name\n";
+        std::string out =
+            "SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Name = \"Pear\"\n"
+            "TOTALS SUM(Price) BY Name\n";
         for (int i = 1; i < items; ++i) out += ", Name\n";
         return out;
     };
@@ -444,12 +459,15 @@ TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
 // the record the result keeps them under is not shown and adds no level of its own.
 TEST_F(IbtoolQueryTest, RowsThatNoGroupClaimsShowOneLevelBelowTheirTotal) {
     createGoods();
-    for (const char* statement :
-         {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Paid BOOLEAN)",
-          "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))",
-          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 10.10, TRUE FROM Goods G WHERE G.Name = \"Apple\")",
-          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 20.20, FALSE FROM Goods G WHERE G.Name = \"Apple\")",
-          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 5.05, TRUE FROM Goods G WHERE G.Name = \"Pear\")"})
+    for (const char* statement : {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount "
+                                  "NUMERIC(15,2), FIELD Paid BOOLEAN)",
+                                  "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))",
+                                  "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 10.10, TRUE FROM Goods "
+                                  "G WHERE G.Name = \"Apple\")",
+                                  "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 20.20, FALSE FROM "
+                                  "Goods G WHERE G.Name = \"Apple\")",
+                                  "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 5.05, TRUE FROM Goods "
+                                  "G WHERE G.Name = \"Pear\")"})
         ok({"sql", "@", statement});
     const std::string select =
         "SELECT S.Goods.Name AS Name, S.Paid AS Paid, S.Amount AS Amount FROM Sales AS S ORDER BY Amount ";
@@ -491,15 +509,11 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
     // 4.00 of pears with two lines of no item, 4 and 2.
     const std::string pear = refs.pear, apple = refs.apple;
     ok({"sql", "@",
-        "INSERT INTO Sales (Goods, Amount, Lines.(Item, Qty)) VALUES ((" + pear + ", 3.00, ((" +
-            pear + ", 2))));\n" +
-            "INSERT INTO Sales (Amount, Lines.(Item, Qty)) VALUES ((7.00, ((" + apple +
-            ", 1))));\n" + "INSERT INTO Sales (Goods, Amount, Lines.(Qty)) VALUES ((" + pear +
-            ", 4.00, ((4), (2))))"});
-    const std::string select =
-        "SELECT S.Amount AS Amount, S.Lines.Qty AS Qty FROM Sales AS S WHERE ";
-    const std::string header =
-        "{\"columns\":[\"Amount\",{\"name\":\"Qty\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
+        "INSERT INTO Sales (Goods, Amount, Lines.(Item, Qty)) VALUES ((" + pear + ", 3.00, ((" + pear + ", 2))));\n" +
+            "INSERT INTO Sales (Amount, Lines.(Item, Qty)) VALUES ((7.00, ((" + apple + ", 1))));\n" +
+            "INSERT INTO Sales (Goods, Amount, Lines.(Qty)) VALUES ((" + pear + ", 4.00, ((4), (2))))"});
+    const std::string select = "SELECT S.Amount AS Amount, S.Lines.Qty AS Qty FROM Sales AS S WHERE ";
+    const std::string header = "{\"columns\":[\"Amount\",{\"name\":\"Qty\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
     const struct {
         const char* written;
         const char* negated;  // the same condition with its NOT taken in
@@ -507,31 +521,25 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
     } cases[] = {
         {"NOT (S.Amount <> 10.10 AND S.Lines.Qty <> 1)", "S.Amount = 10.10 OR S.Lines.Qty = 1",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]]\n"},
-        {"NOT (S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1)",
-         "S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1",
+        {"NOT (S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1)", "S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
-        {"NOT (S.Lines.Qty <> 1 AND S.Goods.Name <> \"Apple\")",
-         "S.Lines.Qty = 1 OR S.Goods.Name = \"Apple\"",
+        {"NOT (S.Lines.Qty <> 1 AND S.Goods.Name <> \"Apple\")", "S.Lines.Qty = 1 OR S.Goods.Name = \"Apple\"",
          "[7.00,[[1]]],\n[10.10,[[3],[1]]],\n[20.20,[]]\n"},
-        {"NOT (S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1)",
-         "S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1", "[3.00,[[2]]],\n[4.00,[[4],[2]]]\n"},
-        {"NOT (S.Lines.Item.Name = \"Pear\" OR S.Lines.Qty > 2)",
-         "S.Lines.Item.Name <> \"Pear\" AND S.Lines.Qty <= 2", "[7.00,[[1]]],\n[10.10,[]]\n"},
-        {"NOT S.Lines.Qty = 1", "S.Lines.Qty <> 1",
-         "[3.00,[[2]]],\n[4.00,[[4],[2]]],\n[10.10,[[3]]]\n"},
+        {"NOT (S.Goods.Name = \"Apple\" OR S.Lines.Qty = 1)", "S.Goods.Name <> \"Apple\" AND S.Lines.Qty <> 1",
+         "[3.00,[[2]]],\n[4.00,[[4],[2]]]\n"},
+        {"NOT (S.Lines.Item.Name = \"Pear\" OR S.Lines.Qty > 2)", "S.Lines.Item.Name <> \"Pear\" AND S.Lines.Qty <= 2",
+         "[7.00,[[1]]],\n[10.10,[]]\n"},
+        {"NOT S.Lines.Qty = 1", "S.Lines.Qty <> 1", "[3.00,[[2]]],\n[4.00,[[4],[2]]],\n[10.10,[[3]]]\n"},
         {"NOT NOT S.Lines.Qty = 1", "S.Lines.Qty = 1", "[7.00,[[1]]],\n[10.10,[[1]]]\n"},
         {"NOT (NOT S.Lines.Qty > 2 AND S.Amount > 2)", "S.Lines.Qty > 2 OR S.Amount <= 2",
          "[1.00,[]],\n[4.00,[[4]]],\n[10.10,[[3]]]\n"},
-        {"NOT S.Lines.Item.Name <> \"Apple\"", "S.Lines.Item.Name = \"Apple\"",
-         "[7.00,[[1]]],\n[10.10,[[3]]]\n"},
+        {"NOT S.Lines.Item.Name <> \"Apple\"", "S.Lines.Item.Name = \"Apple\"", "[7.00,[[1]]],\n[10.10,[[3]]]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         const std::string expected = header + c.rows + "]}\n";
         for (const char* condition : {c.written, c.negated})
-            EXPECT_EQ(
-                ok({"--format", "json", "query", "@", select + condition + " ORDER BY Amount"}),
-                expected)
+            EXPECT_EQ(ok({"--format", "json", "query", "@", select + condition + " ORDER BY Amount"}), expected)
                 << condition;
     }
 }
@@ -541,8 +549,7 @@ TEST_F(IbtoolQueryTest, AConditionAndItsNegatedFormChooseTheSameSalesAndLines) {
 // one total.
 TEST_F(IbtoolQueryTest, TotalsOfTwoColumnsOfOneExpressionShowBoth) {
     createSales();
-    const std::string select =
-        "SELECT S.Paid AS Paid, S.Amount AS Q, S.Amount AS R FROM Sales AS S ORDER BY Q ";
+    const std::string select = "SELECT S.Paid AS Paid, S.Amount AS Q, S.Amount AS R FROM Sales AS S ORDER BY Q ";
     const std::string both =
         "RecordType   | Level | Paid  |     Q |     R\n"
         "-------------+-------+-------+-------+------\n"
@@ -558,10 +565,8 @@ TEST_F(IbtoolQueryTest, TotalsOfTwoColumnsOfOneExpressionShowBoth) {
         const char* totals;
         std::string out, err;
     } cases[] = {
-        {"TOTALS SUM(Q), MAX(R) BY Paid", both, ""},
-        {"TOTALS MAX(R), SUM(Q) BY Paid", both, ""},
-        {"TOTALS SUM(S.Amount), MAX(R) BY Paid", both, ""},
-        {"TOTALS SUM(Q), MAX(Q) BY Paid", "", refused},
+        {"TOTALS SUM(Q), MAX(R) BY Paid", both, ""},           {"TOTALS MAX(R), SUM(Q) BY Paid", both, ""},
+        {"TOTALS SUM(S.Amount), MAX(R) BY Paid", both, ""},    {"TOTALS SUM(Q), MAX(Q) BY Paid", "", refused},
         {"TOTALS SUM(S.Amount), MAX(Q) BY Paid", "", refused},
     };
     for (const auto& c : cases) {
@@ -638,7 +643,8 @@ TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
         {"SELECT DISTINCT N.Body AS Body FROM Notes AS N",
          "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
          "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
-        {"SELECT DISTINCT N.Body FROM Notes AS N", "DISTINCT, UNION or IN cannot compare rows by the values of this field\n",
+        {"SELECT DISTINCT N.Body FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field\n",
          "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля\n"},
         {"SELECT N.Title FROM Notes AS N UNION SELECT N.Body AS Text FROM Notes AS N",
          "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Text\"\n",
@@ -731,13 +737,14 @@ TEST_F(IbtoolQueryTest, AUnionRemovesRepeatedValuesOfSeveralKinds) {
 // it show their own values, alone and through the parts of a UNION ALL.
 TEST_F(IbtoolQueryTest, TheItemsAfterAnEmptyTableShowTheirOwnValues) {
     createSales();
-    const std::string three = "E        | Amount | Paid\n"
-                              "---------+--------+------\n"
-                              "(0 rows) |   1.00 | false\n"
-                              "(0 rows) |   5.05 | true\n"
-                              "(0 rows) |  10.10 | true\n"
-                              "(0 rows) |  20.20 | false\n"
-                              "(4 rows)\n";
+    const std::string three =
+        "E        | Amount | Paid\n"
+        "---------+--------+------\n"
+        "(0 rows) |   1.00 | false\n"
+        "(0 rows) |   5.05 | true\n"
+        "(0 rows) |  10.10 | true\n"
+        "(0 rows) |  20.20 | false\n"
+        "(4 rows)\n";
     const struct {
         std::string text;
         std::string out;
@@ -768,14 +775,16 @@ TEST_F(IbtoolQueryTest, TheItemsAfterAnEmptyTableShowTheirOwnValues) {
 // with the empty table hold empty sets.
 TEST_F(IbtoolQueryTest, AnEmptyTableStandsForANestedTableInTheOtherPartOfAUnion) {
     createSales();
-    const std::string twoColumns = "[2.25,[]],\n"
-                                   "[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n"
-                                   "[20.20,[]]\n"
-                                   "]}\n";
-    const std::string oneColumn = "[2.25,[]],\n"
-                                  "[10.10,[[3],[1]]],\n"
-                                  "[20.20,[]]\n"
-                                  "]}\n";
+    const std::string twoColumns =
+        "[2.25,[]],\n"
+        "[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n"
+        "[20.20,[]]\n"
+        "]}\n";
+    const std::string oneColumn =
+        "[2.25,[]],\n"
+        "[10.10,[[3],[1]]],\n"
+        "[20.20,[]]\n"
+        "]}\n";
     const struct {
         std::string text;
         std::string out;
@@ -819,25 +828,20 @@ TEST_F(IbtoolQueryTest, AnEmptyTableStandsForANestedTableInTheOtherPartOfAUnion)
 TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
     const SalesRefs refs = createSales();
     const std::string apple = "\"" + refs.apple + "\"", pear = "\"" + refs.pear + "\"";
-    const std::string qty =
-        "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
-    const std::string nameQty =
-        "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Name\",\"Qty\"]}],\"rows\":[\n";
+    const std::string qty = "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Qty\"]}],\"rows\":[\n";
+    const std::string nameQty = "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Name\",\"Qty\"]}],\"rows\":[\n";
     const std::string byAmount = "[1.00,[]],\n[5.05,[]],\n[10.10,[[1],[3]]],\n[20.20,[]]\n]}\n";
-    const std::string namesDown =
-        "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Pear\",1],[\"Apple\",3]]],\n[20.20,[]]\n]}\n";
+    const std::string namesDown = "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Pear\",1],[\"Apple\",3]]],\n[20.20,[]]\n]}\n";
     const struct {
         std::string text, out;
     } cases[] = {
         // The main rows in the order they were stored.
         {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty",
          qty + "[10.10,[[1],[3]]],\n[20.20,[]],\n[5.05,[]],\n[1.00,[]]\n]}\n"},
-        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty ASC, A",
-         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty ASC, A", qty + byAmount},
         {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY S.Lines.Qty, A DESC",
          qty + "[20.20,[]],\n[10.10,[[1],[3]]],\n[5.05,[]],\n[1.00,[]]\n]}\n"},
-        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY A, S.Lines.Qty",
-         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S ORDER BY A, S.Lines.Qty", qty + byAmount},
         {"SELECT S.Amount AS A, S.Lines.(Qty) AS L FROM Sales AS S WHERE S.Amount > 10 ORDER BY "
          "S.Lines.Qty, A",
          qty + "[10.10,[[1],[3]]],\n[20.20,[]]\n]}\n"},
@@ -851,13 +855,11 @@ TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
         {"SELECT S.Amount AS A, S.Lines.(Item.Name, Qty) AS L FROM Sales AS S ORDER BY A, "
          "S.Lines.Qty DESC, "
          "S.Lines.Item.Name",
-         nameQty +
-             "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n[20.20,[]]\n]}\n"},
+         nameQty + "[1.00,[]],\n[5.05,[]],\n[10.10,[[\"Apple\",3],[\"Pear\",1]]],\n[20.20,[]]\n]}\n"},
         {"SELECT S.Amount AS A, S.Lines.(Qty AS N) AS L FROM Sales AS S ORDER BY N, A",
          "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"N\"]}],\"rows\":[\n" + byAmount},
         // The nested item written as a field, or as the whole table.
-        {"SELECT S.Amount AS A, S.Lines.Qty AS L FROM Sales AS S ORDER BY S.Lines.Qty, A",
-         qty + byAmount},
+        {"SELECT S.Amount AS A, S.Lines.Qty AS L FROM Sales AS S ORDER BY S.Lines.Qty, A", qty + byAmount},
         {"SELECT S.Amount AS A, S.Lines AS L FROM Sales AS S ORDER BY S.Lines.Qty, A",
          "{\"columns\":[\"A\",{\"name\":\"L\",\"columns\":[\"Item\",\"Qty\"]}],\"rows\":[\n[1.00,[]"
          "],\n[5.05,[]],\n"
@@ -883,8 +885,7 @@ TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
 TEST_F(IbtoolQueryTest, AStarOverANestedTableGivesItsColumns) {
     const SalesRefs refs = createSales();
     const std::string apple = "\"" + refs.apple + "\"", pear = "\"" + refs.pear + "\"";
-    const std::string both =
-        "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n[" + apple + ",3],\n[" + pear + ",1]\n]}\n";
+    const std::string both = "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n[" + apple + ",3],\n[" + pear + ",1]\n]}\n";
     const struct {
         std::string text, out;
     } cases[] = {
@@ -900,11 +901,11 @@ TEST_F(IbtoolQueryTest, AStarOverANestedTableGivesItsColumns) {
          "{\"columns\":[\"Item\",\"Qty\",\"N\"],\"rows\":[\n[" + pear + ",1,\"Pear\"],\n[" + apple +
              ",3,\"Apple\"]\n]}\n"},
         {"SELECT L.Item.Name AS N, L.* FROM Sales.Lines AS L ORDER BY Qty",
-         "{\"columns\":[\"N\",\"Item\",\"Qty\"],\"rows\":[\n[\"Pear\"," + pear +
-             ",1],\n[\"Apple\"," + apple + ",3]\n]}\n"},
+         "{\"columns\":[\"N\",\"Item\",\"Qty\"],\"rows\":[\n[\"Pear\"," + pear + ",1],\n[\"Apple\"," + apple +
+             ",3]\n]}\n"},
         {"SELECT * FROM Sales.Lines AS L, Goods AS G WHERE L.Item = G.ID ORDER BY Qty",
-         "{\"columns\":[\"Item\",\"Qty\",\"ID\",\"Name\",\"Price\"],\"rows\":[\n[" + pear + ",1," +
-             pear + ",\"Pear\",2.25],\n[" + apple + ",3," + apple + ",\"Apple\",1.50]\n]}\n"},
+         "{\"columns\":[\"Item\",\"Qty\",\"ID\",\"Name\",\"Price\"],\"rows\":[\n[" + pear + ",1," + pear +
+             ",\"Pear\",2.25],\n[" + apple + ",3," + apple + ",\"Apple\",1.50]\n]}\n"},
     };
     for (const auto& c : cases) {
         const ChildResult result = tool({"--format", "json", "query", "@", c.text});
@@ -958,10 +959,12 @@ TEST_F(IbtoolQueryTest, AUnionOfNestedTablesBeyondTheEnginesPartsIsRefusedAsItIs
     } cases[] = {
         {"501 parts", 501, 1, "",
          "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
-         "system\nat line 501, column 1:\n" + part + "^\n"},
+         "system\nat line 501, column 1:\n" +
+             part + "^\n"},
         {"10,000 parts", 10000, 1, "",
          "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
-         "system\nat line 501, column 1:\n" + part + "^\n"},
+         "system\nat line 501, column 1:\n" +
+             part + "^\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1031,8 +1034,9 @@ TEST_F(IbtoolQueryTest, ASubqueryPassesItsPlainColumnsButNoNestedTable) {
 TEST_F(IbtoolQueryTest, ALargeResultPrintsWholeIntoAPipeAndIntoAFile) {
     EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
     constexpr int rows = 2500;
-    std::string fill = "CREATE TABLE Big (FIELD N NUMERIC(10,0), FIELD S STRING(40) VARYING, FIELD P NUMERIC(15,2));\n"
-                       "INSERT INTO Big (N, S, P) VALUES (";
+    std::string fill =
+        "CREATE TABLE Big (FIELD N NUMERIC(10,0), FIELD S STRING(40) VARYING, FIELD P NUMERIC(15,2));\n"
+        "INSERT INTO Big (N, S, P) VALUES (";
     std::string csv = "N,S,P\r\n", table = "   N | S        |       P\n-----+----------+--------\n",
                 json = "{\"columns\":[\"N\",\"S\",\"P\"],\"rows\":[";
     for (int n = 1; n <= rows; ++n) {

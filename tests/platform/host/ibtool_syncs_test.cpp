@@ -2,7 +2,6 @@
 // only reads makes none (the temporary database it registers in keeps no durability), while a
 // change still syncs the data file, its journal and the folder before ibtool reports it done.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,9 +40,9 @@ protected:
     std::set<std::string> syncedFiles(const std::string& strace, const std::vector<std::string>& args,
                                       std::string& out) {
         const std::string trace = (dir_ / "trace.txt").string();
-        std::vector<std::string> traced = {"-f", "-qq", "-y", "-o", trace,
-                                           "-e", "trace=fsync,fdatasync,msync,sync_file_range,syncfs,sync",
-                                           IBTOOL_PATH};
+        std::vector<std::string> traced = {
+            "-f",       "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,msync,sync_file_range,syncfs,sync",
+            IBTOOL_PATH};
         traced.insert(traced.end(), args.begin(), args.end());
         const auto result = run_child(strace, traced, {}, environment_);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -84,7 +83,9 @@ TEST_F(IbtoolSyncsTest, AReadSyncsNothingAndAChangeSyncsTheDataFile) {
         std::set<std::string> synced;
     };
     const Case cases[] = {
-        {"a change", {"sql", ib_, "INSERT INTO T (N) VALUES (7)"}, nullptr,
+        {"a change",
+         {"sql", ib_, "INSERT INTO T (N) VALUES (7)"},
+         nullptr,
          {"ib", "ib/Z7k5.z7d", "ib/Z7k5.z7d-journal"}},
         {"a read", {"sql", ib_, "SELECT COUNT(*) AS C FROM T"}, "C\n-\n1\n(1 row)\n", {}},
         {"the infobase's description", {"info", ib_}, nullptr, {}},

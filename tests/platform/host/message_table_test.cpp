@@ -1,7 +1,6 @@
 // The host's message table: every id the system uses has both texts, formats agree across the
 // languages, and the installed table follows the process language.
 #include "platform/host/message_table.h"
-#include "support/message_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +13,26 @@
 #include "platform/core/format.h"
 #include "platform/core/language.h"
 #include "platform/core/messages.h"
+#include "support/message_texts.h"
 
 namespace {
 
 // The message ids the system loads, as ranges [first, last].
 const std::pair<unsigned, unsigned> kUsedIds[] = {
-    {1, 10},      {12, 13},     {15, 18},     {20, 25},     {29, 31},     {33, 64},
-    {65, 95},     {99, 113},    {115, 129},   {131, 149},   {153, 153},   {156, 165},
-    {168, 168},   {170, 174},   {176, 179},   {182, 192},   {194, 194},   {196, 196},
-    {198, 211},   {213, 213},   {216, 216},   {221, 221},   {223, 223},   {226, 226},
-    {228, 228},   {241, 254},   {257, 259},   {261, 261},   {263, 263},   {267, 275},
-    {277, 277},   {279, 281},   {286, 297},   {301, 321},
-    {323, 330},   {332, 355},   {360, 367},   {371, 371},   {373, 374},   {376, 377},
-    {379, 385},   {388, 411},   {414, 415},   {417, 428},   {430, 441},   {445, 445},
-    {448, 458},   {467, 467},   {474, 487},   {489, 499},   {501, 510},
-    {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},   {565, 568},   {590, 593},
-    {600, 603},   {640, 641},   {650, 651},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
-    {740, 740},   {750, 754},
-    {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
-    {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
-    {710, 711},  // the infobase list and service
-    {720, 721},  // the end of a restore
-    {695, 696},  // URLs of the infobase's storages
-    {613, 619},  // a stored configuration that lost what its rights rest on
+    {1, 10},      {12, 13},     {15, 18},   {20, 25},     {29, 31},     {33, 64},     {65, 95},     {99, 113},
+    {115, 129},   {131, 149},   {153, 153}, {156, 165},   {168, 168},   {170, 174},   {176, 179},   {182, 192},
+    {194, 194},   {196, 196},   {198, 211}, {213, 213},   {216, 216},   {221, 221},   {223, 223},   {226, 226},
+    {228, 228},   {241, 254},   {257, 259}, {261, 261},   {263, 263},   {267, 275},   {277, 277},   {279, 281},
+    {286, 297},   {301, 321},   {323, 330}, {332, 355},   {360, 367},   {371, 371},   {373, 374},   {376, 377},
+    {379, 385},   {388, 411},   {414, 415}, {417, 428},   {430, 441},   {445, 445},   {448, 458},   {467, 467},
+    {474, 487},   {489, 499},   {501, 510}, {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},
+    {565, 568},   {590, 593},   {600, 603}, {640, 641},   {650, 651},   {700, 701},   {703, 708},   {4957, 4959},
+    {4962, 4998}, {740, 740},   {750, 754}, {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087},
+    {5089, 5121}, {7022, 7022}, {580, 580}, {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
+    {710, 711},                                            // the infobase list and service
+    {720, 721},                                            // the end of a restore
+    {695, 696},                                            // URLs of the infobase's storages
+    {613, 619},                                            // a stored configuration that lost what its rights rest on
     {630, 630},  // a session's configuration read without the roles stored since
 };
 
@@ -45,15 +41,12 @@ const struct {
     unsigned id;
     const char16_t* conversions;
 } kFormats[] = {
-    {18, u"s"},   {107, u"s"},  {211, u"s"},  {425, u"s"},  {433, u"s"},  {436, u"s"},  {156, u"s"},   {157, u"ss"}, {158, u"s"},
-    {159, u"ss"}, {160, u"ss"}, {252, u"ss"},  {272, u"s"},  {275, u"ss"},
-    {330, u"s"},  {408, u"d"},  {650, u"s"},  {651, u"ss"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
-    {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {590, u"ss"}, {591, u"s"}, {592, u"s"}, {5045, u"s"},
-    {710, u"ss"}, {720, u"s"}, {721, u"s"},
-    {695, u"ss"}, {696, u"s"},
-    {750, u"sss"}, {752, u"d"}, {753, u"d"},
-    {613, u"s"}, {614, u"ss"}, {615, u"s"}, {617, u"ss"}, {618, u"ss"}, {619, u"ss"},
-    {630, u"s"},
+    {18, u"s"},    {107, u"s"},  {211, u"s"},   {425, u"s"},  {433, u"s"},  {436, u"s"},  {156, u"s"},   {157, u"ss"},
+    {158, u"s"},   {159, u"ss"}, {160, u"ss"},  {252, u"ss"}, {272, u"s"},  {275, u"ss"}, {330, u"s"},   {408, u"d"},
+    {650, u"s"},   {651, u"ss"}, {423, u"sdd"}, {450, u"s"},  {484, u"ss"}, {308, u"sd"}, {311, u"sdd"}, {493, u"sss"},
+    {499, u"sss"}, {541, u"ss"}, {542, u"s"},   {544, u"s"},  {551, u"s"},  {590, u"ss"}, {591, u"s"},   {592, u"s"},
+    {5045, u"s"},  {710, u"ss"}, {720, u"s"},   {721, u"s"},  {695, u"ss"}, {696, u"s"},  {750, u"sss"}, {752, u"d"},
+    {753, u"d"},   {613, u"s"},  {614, u"ss"},  {615, u"s"},  {617, u"ss"}, {618, u"ss"}, {619, u"ss"},  {630, u"s"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
@@ -65,8 +58,8 @@ std::u16string conversions(std::u16string_view text) {
             ++i;
             continue;
         }
-        while (i + 1 < text.size() && std::u16string_view(u"0123456789.-+ #lh").find(text[i + 1]) !=
-                                          std::u16string_view::npos)
+        while (i + 1 < text.size() &&
+               std::u16string_view(u"0123456789.-+ #lh").find(text[i + 1]) != std::u16string_view::npos)
             ++i;
         if (i + 1 < text.size()) out.push_back(text[++i]);
     }
@@ -79,8 +72,7 @@ TEST(MessageTableTest, EveryUsedIdHasBothTexts) {
         for (unsigned id = first; id <= last; ++id) {
             const char16_t* english = host::message_text(id, 0);
             const char16_t* russian = host::message_text(id, 1);
-            if (english == nullptr || russian == nullptr || english[0] == u'\0' ||
-                russian[0] == u'\0')
+            if (english == nullptr || russian == nullptr || english[0] == u'\0' || russian[0] == u'\0')
                 missing.push_back(id);
         }
     }
@@ -109,10 +101,8 @@ TEST(MessageTableTest, IdsAreUniqueAndSorted) {
 }
 
 TEST(MessageTableTest, BothLanguagesTakeTheSameArguments) {
-    for (const auto& m : host::all_messages())
-        EXPECT_EQ(conversions(m.english), conversions(m.russian)) << m.id;
-    for (const auto& f : kFormats)
-        EXPECT_EQ(conversions(host::message_text(f.id, 0)), f.conversions) << f.id;
+    for (const auto& m : host::all_messages()) EXPECT_EQ(conversions(m.english), conversions(m.russian)) << m.id;
+    for (const auto& f : kFormats) EXPECT_EQ(conversions(host::message_text(f.id, 0)), f.conversions) << f.id;
 }
 
 TEST(MessageTableTest, EveryTextFormatsWithAnyArguments) {
@@ -122,8 +112,7 @@ TEST(MessageTableTest, EveryTextFormatsWithAnyArguments) {
     for (const auto& m : host::all_messages()) {
         for (const char16_t* text : {m.english, m.russian}) {
             (void)core::format(text, {});
-            (void)core::format(text, {1, -2, 3.5, u"text", "bytes", static_cast<const void*>(&x),
-                                      7u, 8ull, 9, 10});
+            (void)core::format(text, {1, -2, 3.5, u"text", "bytes", static_cast<const void*>(&x), 7u, 8ull, 9, 10});
             (void)core::format(text, {u"only one"});
         }
     }
@@ -164,13 +153,11 @@ const test_support::MessageTexts kTypePresentations[] = {
     {5117, u"Filter settings", u"Настройка отбора"},
 };
 
-TEST(MessageTableTest, TypePresentationsNameTheirTypes) {
-    test_support::expect_message_texts(kTypePresentations);
-}
+TEST(MessageTableTest, TypePresentationsNameTheirTypes) { test_support::expect_message_texts(kTypePresentations); }
 
 // Installs the host's table for one test, and puts the previous table and language back.
 class InstalledTableTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         language_ = core::current_language();
         host::install_message_table();
@@ -180,7 +167,7 @@ class InstalledTableTest : public ::testing::Test {
         core::set_current_language(language_);
     }
 
-  private:
+private:
     int language_ = 0;
 };
 

@@ -266,8 +266,7 @@ const Texts kExpected = {
 TEST(EngineSqlMessagesTest, WholeTable) {
     Texts actual;
     for (const auto& message : host::engine_sql_messages())
-        actual.emplace(message.id, std::pair<std::u16string, std::u16string>(message.english,
-                                                                              message.russian));
+        actual.emplace(message.id, std::pair<std::u16string, std::u16string>(message.english, message.russian));
     EXPECT_EQ(actual.size(), host::engine_sql_messages().size()) << "an id is given twice";
     for (const auto& [id, texts] : kExpected) {
         const auto found = actual.find(id);
@@ -276,8 +275,7 @@ TEST(EngineSqlMessagesTest, WholeTable) {
             continue;
         }
         EXPECT_EQ(core::to_utf8(found->second.first), core::to_utf8(texts.first)) << "message " << id;
-        EXPECT_EQ(core::to_utf8(found->second.second), core::to_utf8(texts.second))
-            << "message " << id;
+        EXPECT_EQ(core::to_utf8(found->second.second), core::to_utf8(texts.second)) << "message " << id;
     }
     for (const auto& [id, texts] : actual)
         EXPECT_TRUE(kExpected.count(id) == 1) << "message " << id << " is not expected";

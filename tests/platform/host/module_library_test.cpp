@@ -1,8 +1,8 @@
 // The module, once loaded, stays loaded for the life of the process: what it gave the process (its
 // exception kinds, the class records it registered, an error a caller still holds, objects the
 // platform keeps) must not point into code that a close unmapped.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <string>

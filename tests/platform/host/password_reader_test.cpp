@@ -1,7 +1,8 @@
 // Passwords from a pipe (the --password-stdin way) and from a pseudo-terminal with echo off.
-#include <gtest/gtest.h>
+#include "platform/host/password_reader.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -11,7 +12,6 @@
 #include <thread>
 
 #include "platform/core/exception.h"
-#include "platform/host/password_reader.h"
 
 namespace {
 

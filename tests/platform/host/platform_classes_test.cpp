@@ -1,12 +1,17 @@
 // The platform classes every process of the host starts with.
+#include "platform/host/platform_classes.h"
+
 #include <gtest/gtest.h>
 
+#include "interfaces/ref_value.h"
+#include "interfaces/table_source.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/cipher_stream.h"
 #include "platform/core/container_file.h"
 #include "platform/core/digest.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
+#include "platform/core/ivalue.h"
 #include "platform/core/language.h"
 #include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
@@ -18,12 +23,8 @@
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
 #include "platform/engine/interfaces.h"
-#include "platform/host/platform_classes.h"
-#include "platform/host/schema_table_sources.h"
-#include "interfaces/ref_value.h"
-#include "interfaces/table_source.h"
-#include "platform/core/ivalue.h"
 #include "platform/host/process_bootstrap.h"
+#include "platform/host/schema_table_sources.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ TEST(PlatformClassRecords, AreCreatedByClassId) {
          {&core::IOutPersistenceStorage::iid, &core::IPersistenceStorageAttach::iid, nullptr}},
         {&core::CLSID_InPersistenceStorage,
          {&core::IInPersistenceStorage::iid, &core::IPersistenceStorageAttach::iid, nullptr}},
-        {&core::CLSID_PackingWriter,
-         {&core::IFile::iid, &core::IStreamFilterAttach::iid, &core::IPackingAttach::iid}},
+        {&core::CLSID_PackingWriter, {&core::IFile::iid, &core::IStreamFilterAttach::iid, &core::IPackingAttach::iid}},
         {&core::CLSID_UnpackingReader, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
         {&core::CLSID_UnpackingWriter, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
         {&core::CLSID_ContainerFile, {&core::IContainerFile::iid, nullptr, nullptr}},
@@ -81,8 +81,7 @@ TEST(PlatformClassRecords, AreCreatedByClassId) {
         {&core::CLSID_CipherWriter, {&core::IFile::iid, &core::ICipherStream::iid, nullptr}},
         {&core::CLSID_DecipherReader, {&core::IFile::iid, &core::ICipherStream::iid, nullptr}},
         {&core::CLSID_Picture, {&core::IPicture::iid, &core::IBinaryData::iid, nullptr}},
-        {&core::StorageException::kind_id,
-         {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
+        {&core::StorageException::kind_id, {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
         {&host::CLSID_SchemaTableSourceProvider,
          {&korvane::ITableSourceProvider::iid, &korvane::ISchemaTableSourceProvider::iid, nullptr}},
         {&host::CLSID_SchemaReference, {&korvane::IRefValue::iid, &core::IValue::iid, nullptr}},

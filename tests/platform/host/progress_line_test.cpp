@@ -1,10 +1,10 @@
 // The progress line: rewritten in place on a terminal, nothing at all otherwise.
+#include "platform/host/progress_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/host/progress_line.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ TEST(ProgressLineTest, RewritesTheLineInPlaceAndClearsItAtTheEnd) {
     };
     const Case cases[] = {
         {"redirected: nothing", false, 0, {u"10%", u"20%"}, ""},
-        {"steps, the same text once", true, 0, {u"10%", u"10%", u"20%"},
-         "\r\x1b[K10%\r\x1b[K20%\r\x1b[K"},
+        {"steps, the same text once", true, 0, {u"10%", u"10%", u"20%"}, "\r\x1b[K10%\r\x1b[K20%\r\x1b[K"},
         {"cut to the terminal", true, 8, {u"Строк: 123456"}, "\r\x1b[KСтрок: 1\r\x1b[K"},
         {"wide characters are cut whole", true, 3, {u"\u6F22\u5B57"}, "\r\x1b[K漢\r\x1b[K"},
         {"control characters are shown, not sent", true, 0, {u"a\x1b[2Jb"}, "\r\x1b[Ka\\x1B[2Jb\r\x1b[K"},

@@ -25,7 +25,7 @@ using Arguments = std::vector<core::GenericValue*>;
 
 // A script object whose methods and properties are functions of the test.
 class ScriptObject final : public core::Implements<core::IContext> {
-  public:
+public:
     struct Method {
         const char16_t* english;
         const char16_t* russian;
@@ -39,7 +39,9 @@ class ScriptObject final : public core::Implements<core::IContext> {
         : methods_(std::move(methods)), properties_(std::move(properties)) {}
 
     int32_t getNProps() override { return static_cast<int32_t>(properties_.size()); }
-    const char16_t* getPropName(int32_t prop, int32_t) override { return properties_.at(static_cast<size_t>(prop)).name; }
+    const char16_t* getPropName(int32_t prop, int32_t) override {
+        return properties_.at(static_cast<size_t>(prop)).name;
+    }
     bool isPropReadable(int32_t) override { return true; }
     bool isPropWritable(int32_t) override { return false; }
     int32_t findProp(core::wstring_view name) override {
@@ -75,7 +77,7 @@ class ScriptObject final : public core::Implements<core::IContext> {
         return true;
     }
 
-  private:
+private:
     std::vector<Method> methods_;
     std::vector<Property> properties_;
 };
@@ -87,7 +89,7 @@ core::Value object_value(ScriptObject* object) {
 
 // A SelectRecordType value: its ordinal and its name.
 class RecordTypeValue final : public core::Implements<core::ObjectValueCore> {
-  public:
+public:
     RecordTypeValue(int32_t ordinal, const char16_t* name) : ordinal_(ordinal), name_(name) {}
     void* getDataPtr() override { return &ordinal_; }
     bool getString(core::wstring& out) override {
@@ -95,7 +97,7 @@ class RecordTypeValue final : public core::Implements<core::ObjectValueCore> {
         return true;
     }
 
-  private:
+private:
     int32_t ordinal_;
     core::wstring name_;
 };
@@ -109,7 +111,7 @@ struct Record {
 const char16_t* const type_names[] = {u"DetailRecord", u"GroupTotal", u"TotalByHierarchy", u"Overall"};
 
 class QueryOutputTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { process_ = host::start_process(); }
     void TearDown() override {
         process_->setCurrentLanguage(0);
@@ -120,7 +122,8 @@ class QueryOutputTest : public ::testing::Test {
     core::Value result(std::vector<core::wstring> names, std::vector<Record> records) {
         auto columns = [names] {
             return object_value(new ScriptObject(
-                {{u"Count", u"Количество", [names](Arguments&) { return core::Value(static_cast<int32_t>(names.size())); }},
+                {{u"Count", u"Количество",
+                  [names](Arguments&) { return core::Value(static_cast<int32_t>(names.size())); }},
                  {u"Get", u"Получить",
                   [names](Arguments& args) {
                       const auto i = static_cast<size_t>(args.at(0)->toNumeric().toInt64());

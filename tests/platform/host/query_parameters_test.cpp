@@ -1,9 +1,10 @@
 // The values of "--param NAME=VALUE" typed from their text, and the words refused.
+#include "platform/host/query_parameters.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
-#include "platform/host/query_parameters.h"
 #include "platform/host/usage_error.h"
 
 namespace {
@@ -70,9 +71,9 @@ TEST(QueryParameters, AReferenceTextIsReadStrictly) {
     EXPECT_EQ(parsed.reference->tableNumber, 7u);
     EXPECT_EQ(parsed.reference->recordId[0], 0x00);
     EXPECT_EQ(parsed.reference->recordId[15], 0xFF);
-    for (const core::wstring& text : {u"7:" + digits.substr(1), u"7:" + digits + u"0", u"-7:" + digits,
-                                      u"4294967296:" + digits, u":" + digits, u"7 :" + digits,
-                                      u"7:" + digits.substr(0, 31) + u"G"}) {
+    for (const core::wstring& text :
+         {u"7:" + digits.substr(1), u"7:" + digits + u"0", u"-7:" + digits, u"4294967296:" + digits, u":" + digits,
+          u"7 :" + digits, u"7:" + digits.substr(0, 31) + u"G"}) {
         SCOPED_TRACE(core::to_utf8(text));
         EXPECT_FALSE(host::parse_reference_text(text));
     }

@@ -40,8 +40,7 @@ const CategoryMapEntry provider_categories[] = {{category_implemented, &host::IG
 const CategoryMapEntry* provider_category_map() { return provider_categories; }
 constexpr GUID CLSID_TestProvider = make_guid("{7A61D0C2-5B3E-4F08-9C21-0D4E6B8A2F11}");
 const SCOM_ClassRecord module_records[] = {
-    make_class_record(CLSID_TestProvider, &create_instance<TypesProvider>, 0, nullptr, nullptr,
-                      &provider_category_map),
+    make_class_record(CLSID_TestProvider, &create_instance<TypesProvider>, 0, nullptr, nullptr, &provider_category_map),
     make_class_record(host::CLSID_ConfigurationCheck, &create_instance<ConfigurationCheck>),
 };
 

@@ -1,4 +1,6 @@
 // The recording stand-ins of the host's services, reached the way the module reaches them.
+#include "platform/host/recording_stand_ins.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/context_core.h"
@@ -7,7 +9,6 @@
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/host_services.h"
-#include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
 
 namespace {
@@ -121,8 +122,7 @@ TEST_F(StandInsTest, ClientComponentOpensThroughTheAggregate) {
     host::stand_in_behaviour().failOpen = true;
     EXPECT_THROW(client->open(u"Srvr=\"down\";", 0, app), Exception);
     EXPECT_EQ(host::recorded_calls(),
-              (Calls{"client.open Srvr=\"host\";Ref=\"base\"; 2 Z7K5",
-                     "client.open Srvr=\"down\"; 0 Z7K5"}));
+              (Calls{"client.open Srvr=\"host\";Ref=\"base\"; 2 Z7K5", "client.open Srvr=\"down\"; 0 Z7K5"}));
 }
 
 TEST_F(StandInsTest, GlobalExtensionsAndInfoBaseComponents) {

@@ -5,9 +5,9 @@
 // after a schema statement, or are refused while a committed generation waits, leave the schema
 // and the data file in agreement and take no right; a random test runs sequences of such steps
 // against a model of what was acknowledged.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -39,8 +39,6 @@
 #include "support/strace.h"
 #include "support/test_shard.h"
 
-#include <sqlite3.h>
-
 // A named namespace: the folder's files are compiled together (unity build).
 namespace restructuring_state {
 
@@ -67,8 +65,7 @@ constexpr const char* at_once_step = "at-once ";
                 if (step.rfind(at_once_step, 0) == 0) {
                     // "at-once BARRIER\tBATCH": the batch starts when the barrier file is let go.
                     const size_t tab = step.find('\t');
-                    const std::string barrier =
-                        step.substr(std::strlen(at_once_step), tab - std::strlen(at_once_step));
+                    const std::string barrier = step.substr(std::strlen(at_once_step), tab - std::strlen(at_once_step));
                     const int held = ::open(barrier.c_str(), O_RDONLY | O_CLOEXEC);
                     test_support::child_say("waiting");
                     while (::flock(held, LOCK_SH) != 0 && errno == EINTR) {
@@ -99,7 +96,7 @@ constexpr const char* at_once_step = "at-once ";
 
 // A long-lived session with a TMPDIR of its own, told what to do step by step.
 class StateSession {
-  public:
+public:
     StateSession(const std::string& base, const std::string& tag)
         : process_("restructuring-state", {{state_dir_variable, base}, {"TMPDIR", temp(base, tag)}}),
           opened_(process_.readLine()) {}
@@ -120,15 +117,14 @@ class StateSession {
     void runAtOnce(const std::string& barrier, const std::string& batch) {
         process_.writeLine(at_once_step + barrier + "\t" + batch);
         const std::string said = process_.readLine();
-        if (said != "waiting")
-            throw std::runtime_error("the session did not wait for the barrier: " + said);
+        if (said != "waiting") throw std::runtime_error("the session did not wait for the barrier: " + said);
     }
     // What the batch sent by runAtOnce said.
     std::string answer() { return process_.readLine(); }
     // Kills the process between its steps.
     void kill() { process_.kill(); }
 
-  private:
+private:
     static std::string temp(const std::string& base, const std::string& tag) {
         const std::string folder = base + "-" + tag + "-tmp";
         std::filesystem::create_directories(folder);
@@ -168,7 +164,7 @@ std::string tool_said(const ChildResult& result) {
 }
 
 class RestructuringStateTest : public ::testing::Test, protected hosttest::IbtoolFolder {
-  protected:
+protected:
     void SetUp() override { makeFolder("restructuring-state"); }
     void TearDown() override { removeFolder(); }
     // Goods (rows "a" and "b", a nested table Lines) and Kept (a row 5).
@@ -182,7 +178,6 @@ class RestructuringStateTest : public ::testing::Test, protected hosttest::Ibtoo
             "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Goods (Name) VALUES (\"b\");\n"
             "INSERT INTO Kept (K) VALUES (5)"});
     }
-
 };
 
 // The stored names (as the engine's catalogue folds them: "_goods_lines") of the tables of the
@@ -199,11 +194,12 @@ std::set<std::string> stored_tables_in_file(const std::string& base) {
     }
     sqlite3_busy_timeout(file, 60000);
     sqlite3_stmt* read = nullptr;
-    if (sqlite3_prepare_v2(file, "SELECT folded FROM main.lx_tables WHERE folded LIKE '\\_%' ESCAPE '\\'", -1,
-                           &read, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(file, "SELECT folded FROM main.lx_tables WHERE folded LIKE '\\_%' ESCAPE '\\'", -1, &read,
+                           nullptr) != SQLITE_OK) {
         names.insert(std::string("(the catalogue does not read: ") + sqlite3_errmsg(file) + ")");
     } else {
-        while (sqlite3_step(read) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
+        while (sqlite3_step(read) == SQLITE_ROW)
+            names.insert(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)));
     }
     sqlite3_finalize(read);
     sqlite3_close(file);
@@ -250,8 +246,7 @@ const char* const refused_elsewhere =
     "can be changed when it ends (pos=0)";
 const char* const goods_refused =
     "refused: Table Goods cannot be changed: a restructuring of it is in progress in another session (pos=40)";
-const char* const too_wide =
-    "error The database refused the operation column _Code: 12345 does not fit NUMERIC(3,0)";
+const char* const too_wide = "error The database refused the operation column _Code: 12345 does not fit NUMERIC(3,0)";
 
 // ---- a full disk or an I/O error inside a failed batch ------------------------------------------
 
@@ -261,8 +256,8 @@ const char* const too_wide =
 ChildResult tool_with_failing_write(const std::string& strace, const std::string& base, const std::string& file,
                                     const std::string& error, int when, const std::vector<std::string>& args,
                                     const std::string& trace = "/dev/null") {
-    std::vector<std::string> command = {"-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                        "-P", base + "/" + file, "-e", "trace=pwrite64"};
+    std::vector<std::string> command = {
+        "-f", "-qq", "-o", trace, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", base + "/" + file, "-e", "trace=pwrite64"};
     if (when > 0) {
         command.push_back("-e");
         command.push_back("inject=pwrite64:error=" + error + ":when=" + std::to_string(when));
@@ -336,34 +331,103 @@ TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatT
         const char* error;
         const char* file;
         bool inTransaction;
-        std::set<std::string> said;  // ibtool's whole error output, one of these
-        int takenBackAtLeast;        // runs whose schema statement the engine took back
-        int step;                    // every step-th write fails, from the first on
-        std::set<std::string> kept;  // the file's tables when the schema statement stayed
-        std::string keptSaid;        // and what ibtool said then
+        std::set<std::string> said;                    // ibtool's whole error output, one of these
+        int takenBackAtLeast;                          // runs whose schema statement the engine took back
+        int step;                                      // every step-th write fails, from the first on
+        std::set<std::string> kept;                    // the file's tables when the schema statement stayed
+        std::string keptSaid;                          // and what ibtool said then
         std::pair<std::string, std::string> keptRead;  // a batch and its CSV then
     };
     const std::set<std::string> moved = {"_goods", "_goods_lines", "_moved", "_moved_lines"};
     const std::pair<std::string, std::string> moved_read = {"SELECT T.N AS N FROM Moved T", "N\r\n5\r\n"};
     const Case cases[] = {
-        {"RENAME, ENOSPC at the journal, outside a transaction", rename, "ENOSPC", "Z7k5.z7d-journal", false,
-         {full + taken_back, refused + full + taken_back, refused}, 3, 3, moved, refused, moved_read},
-        {"RENAME, EIO at the journal, outside a transaction", rename, "EIO", "Z7k5.z7d-journal", false,
-         {failed_io + taken_back, refused + failed_io + taken_back, refused}, 3, 3, moved, refused, moved_read},
-        {"RENAME, ENOSPC at the data file, outside a transaction", rename, "ENOSPC", "Z7k5.z7d", false,
-         {refused, refused + full + taken_back}, 0, 2, moved, refused, moved_read},
-        {"RENAME, EIO at the data file, outside a transaction", rename, "EIO", "Z7k5.z7d", false,
-         {refused, refused + failed_io + taken_back}, 0, 2, moved, refused, moved_read},
-        {"RENAME, ENOSPC at the journal, in ibtool's transaction", rename, "ENOSPC", "Z7k5.z7d-journal", true,
-         {refused, full + taken_back, refused + full + taken_back}, 0, 3, {}, "", {}},
-        {"RENAME, EIO at the journal, in ibtool's transaction", rename, "EIO", "Z7k5.z7d-journal", true,
-         {refused, failed_io + taken_back, refused + failed_io + taken_back}, 0, 3, {}, "", {}},
-        {"DROP, EIO at the journal, outside a transaction", drop, "EIO", "Z7k5.z7d-journal", false,
-         {failed_io, failed_io + taken_back, unknown(drop, 18, failed_io + taken_back), unknown(drop, 18)}, 3, 3,
-         {"_goods", "_goods_lines"}, unknown(drop, 18), {"SELECT G.Name AS Name FROM Goods G", "Name\r\na\r\n"}},
-        {"CREATE, ENOSPC at the journal, outside a transaction", create, "ENOSPC", "Z7k5.z7d-journal", false,
-         {full, full + taken_back, unknown(create, 60, full + taken_back), unknown(create, 60)}, 3, 3,
-         {"_fresh", "_goods", "_goods_lines", "_other", "_other_lines"}, unknown(create, 60),
+        {"RENAME, ENOSPC at the journal, outside a transaction",
+         rename,
+         "ENOSPC",
+         "Z7k5.z7d-journal",
+         false,
+         {full + taken_back, refused + full + taken_back, refused},
+         3,
+         3,
+         moved,
+         refused,
+         moved_read},
+        {"RENAME, EIO at the journal, outside a transaction",
+         rename,
+         "EIO",
+         "Z7k5.z7d-journal",
+         false,
+         {failed_io + taken_back, refused + failed_io + taken_back, refused},
+         3,
+         3,
+         moved,
+         refused,
+         moved_read},
+        {"RENAME, ENOSPC at the data file, outside a transaction",
+         rename,
+         "ENOSPC",
+         "Z7k5.z7d",
+         false,
+         {refused, refused + full + taken_back},
+         0,
+         2,
+         moved,
+         refused,
+         moved_read},
+        {"RENAME, EIO at the data file, outside a transaction",
+         rename,
+         "EIO",
+         "Z7k5.z7d",
+         false,
+         {refused, refused + failed_io + taken_back},
+         0,
+         2,
+         moved,
+         refused,
+         moved_read},
+        {"RENAME, ENOSPC at the journal, in ibtool's transaction",
+         rename,
+         "ENOSPC",
+         "Z7k5.z7d-journal",
+         true,
+         {refused, full + taken_back, refused + full + taken_back},
+         0,
+         3,
+         {},
+         "",
+         {}},
+        {"RENAME, EIO at the journal, in ibtool's transaction",
+         rename,
+         "EIO",
+         "Z7k5.z7d-journal",
+         true,
+         {refused, failed_io + taken_back, refused + failed_io + taken_back},
+         0,
+         3,
+         {},
+         "",
+         {}},
+        {"DROP, EIO at the journal, outside a transaction",
+         drop,
+         "EIO",
+         "Z7k5.z7d-journal",
+         false,
+         {failed_io, failed_io + taken_back, unknown(drop, 18, failed_io + taken_back), unknown(drop, 18)},
+         3,
+         3,
+         {"_goods", "_goods_lines"},
+         unknown(drop, 18),
+         {"SELECT G.Name AS Name FROM Goods G", "Name\r\na\r\n"}},
+        {"CREATE, ENOSPC at the journal, outside a transaction",
+         create,
+         "ENOSPC",
+         "Z7k5.z7d-journal",
+         false,
+         {full, full + taken_back, unknown(create, 60, full + taken_back), unknown(create, 60)},
+         3,
+         3,
+         {"_fresh", "_goods", "_goods_lines", "_other", "_other_lines"},
+         unknown(create, 60),
          {"SELECT T.N AS N FROM Fresh T", "N\r\n"}},
     };
     // The start, made once and copied for each run: Goods and Other, each with a nested Lines.
@@ -384,7 +448,8 @@ TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatT
         EXPECT_GT(writes, 0) << c.what;
         int takenBack = 0;
         for (int when = 1; when <= writes; when += c.step) {
-            const std::string run = std::string(c.what) + ", write " + std::to_string(when) + " of " + std::to_string(writes);
+            const std::string run =
+                std::string(c.what) + ", write " + std::to_string(when) + " of " + std::to_string(writes);
             std::filesystem::remove_all(base_);
             std::filesystem::copy(start, base_, std::filesystem::copy_options::recursive);
             const ChildResult result = tool_with_failing_write(strace, base_, c.file, c.error, when, args);
@@ -426,8 +491,9 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
         std::vector<Step> steps;
         const char* goods;  // Goods at the end, "Name,Code" rows (CSV)
     };
-    const std::string convert = "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
-                                "INSERT INTO Goods (Name, Code) VALUES (\"b\", 2)";
+    const std::string convert =
+        "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
+        "INSERT INTO Goods (Name, Code) VALUES (\"b\", 2)";
     const std::string finish = "COMMIT NEW GENERATION; REMOVE OLD GENERATION";
     const std::string make_a = "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); ";
     const std::vector<Step> refused = {{'t', late_write, goods_refused}, {'t', other_generation, refused_elsewhere}};
@@ -437,28 +503,31 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
     };
     const Case cases[] = {
         {"a write between a schema change and the restructuring in one batch",
-         with({{'P', make_a + new_goods + "; " + convert, "ok 3:ID 1:ID 1:ID"}},
-              with(refused, {{'P', finish, "ok"}})),
+         with({{'P', make_a + new_goods + "; " + convert, "ok 3:ID 1:ID 1:ID"}}, with(refused, {{'P', finish, "ok"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a write of no rows between them",
-         with({{'P', "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); "
-                     "INSERT INTO A (N) VALUES (SELECT T.K FROM Kept T WHERE T.K = 9); " +
-                         std::string(new_goods) + "; " + convert,
+         with({{'P',
+                "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); "
+                "INSERT INTO A (N) VALUES (SELECT T.K FROM Kept T WHERE T.K = 9); " +
+                    std::string(new_goods) + "; " + convert,
                 "ok 1:ID 1:ID"}},
               with(refused, {{'P', finish, "ok"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a write that does not fit the new type outside a transaction",
-         with({{'P', std::string(new_goods) + "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
+         with({{'P',
+                std::string(new_goods) + "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
                 too_wide}},
               with(refused, {{'P', std::string(new_goods) + "; " + convert + "; " + finish, "ok 1:ID 1:ID"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a write that does not fit after one that does, into a new generation with a nested table",
-         with({{'P', "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
-                     "FIELD Code NUMERIC(3), TABLE Lines (FIELD Q NUMERIC(5))); SET GENERATION NEW; "
-                     "INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
-                too_wide}},
-              with(refused, {{'P', "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"b\", 2); " + finish,
-                              "ok 1:ID"}})),
+         with(
+             {{'P',
+               "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+               "FIELD Code NUMERIC(3), TABLE Lines (FIELD Q NUMERIC(5))); SET GENERATION NEW; "
+               "INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); INSERT INTO Goods (Name, Code) VALUES (\"x\", 12345)",
+               too_wide}},
+             with(refused, {{'P', "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"b\", 2); " + finish,
+                             "ok 1:ID"}})),
          "Name,Code\r\na,1\r\nb,2\r\n"},
         {"a copy that the data file no longer holds",
          {{'P', new_goods, "ok"},
@@ -504,8 +573,8 @@ TEST_F(RestructuringStateTest, ARestructuringIsWhatTheDataFileHolds) {
             }
             session.finish();
         }
-        const std::string columns = std::string(c.goods).rfind("Name,Code", 0) == 0 ? "G.Name AS Name, G.Code AS Code"
-                                                                                      : "G.Name AS Name";
+        const std::string columns =
+            std::string(c.goods).rfind("Name,Code", 0) == 0 ? "G.Name AS Name, G.Code AS Code" : "G.Name AS Name";
         EXPECT_EQ(csv("SELECT " + columns + " FROM Goods G ORDER BY G.Name"), c.goods) << c.what;
         EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n") << c.what;
         EXPECT_EQ(csv("GET NGENERATIONS"), "statement,value\r\nGET,1\r\n") << c.what;
@@ -528,13 +597,14 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
     struct Case {
         const char* what;
         std::vector<Step> steps;
-        const char* stored;                                    // the file's tables of the schema's kind
+        const char* stored;                                      // the file's tables of the schema's kind
         std::vector<std::pair<const char*, const char*>> reads;  // a batch and its CSV (or refusal)
     };
     const std::string commit_goods = std::string(new_goods) +
                                      "; SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
                                      "COMMIT NEW GENERATION";
-    const char* const not_in_mode = "error Error in the database statement The statement is not allowed in this mode (pos=0)";
+    const char* const not_in_mode =
+        "error Error in the database statement The statement is not allowed in this mode (pos=0)";
     const char* const kept = "SELECT T.K AS K FROM Kept T";
     const char* const goods = "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name";
     const char* const kept_unknown = "refused: Unknown table Kept (pos=21)";
@@ -554,14 +624,16 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
          "_goods _goods_lines _other2",
          {{kept, kept_unknown}, {"SELECT T.K AS K FROM Other2 T", "K\r\n"}}},
         {"CREATE and a row, then a value that does not fit (a session)",
-         {{'P', "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); "
-                "INSERT INTO A (N) VALUES (1234567)",
+         {{'P',
+           "CREATE TABLE A (FIELD ID REF SELF, FIELD N NUMERIC(5)); INSERT INTO A (N) VALUES (1); "
+           "INSERT INTO A (N) VALUES (1234567)",
            "error The database refused the operation column _N: 1234567 does not fit NUMERIC(5,0)"}},
          "_a _goods _goods_lines _kept",
          {{"SELECT T.N AS N FROM A T", "N\r\n1\r\n"}, {kept, "K\r\n5\r\n"}}},
         {"a RENAME list whose second rename is refused is undone whole (a session)",
          {{'P', "RENAME (TABLE Kept TO K2, TABLE Goods TO K2NG)",
-           "error Error in the database statement Table K2NG cannot be made: its stored name, or that of its new or old "
+           "error Error in the database statement Table K2NG cannot be made: its stored name, or that of its new or "
+           "old "
            "generation, is that of table K2 (pos=46)"}},
          "_goods _goods_lines _kept",
          {{kept, "K\r\n5\r\n"}, {"SELECT T.K AS K FROM K2 T", "refused: Unknown table K2 (pos=21)"}}},
@@ -583,9 +655,7 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
          "_goods _kept",
          {{goods, "Name\r\na\r\n"}, {kept, "K\r\n5\r\n"}}},
         {"RESTORE of a committed generation that another process began keeps no right",
-         {{'t', commit_goods, "ok"},
-          {'P', "RESTORE", "ok"},
-          {'t', "REMOVE NEW GENERATION", "ok"}},
+         {{'t', commit_goods, "ok"}, {'P', "RESTORE", "ok"}, {'t', "REMOVE NEW GENERATION", "ok"}},
          "_goods _goods_lines _kept",
          {{goods, "Name\r\na\r\nb\r\n"}, {kept, "K\r\n5\r\n"}}},
     };
@@ -602,12 +672,9 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
                     continue;
                 }
                 std::string said;
-                if (step.who == 'P' || step.who == 'Q')
-                    said = sessions[step.who == 'P' ? 0 : 1]->run(step.batch);
-                else if (step.who == 't')
-                    said = tool_said(tool({"sql", base_, step.batch, "--no-transaction"}));
-                else
-                    said = tool_said(tool({"sql", base_, step.batch}));
+                if (step.who == 'P' || step.who == 'Q') said = sessions[step.who == 'P' ? 0 : 1]->run(step.batch);
+                else if (step.who == 't') said = tool_said(tool({"sql", base_, step.batch, "--no-transaction"}));
+                else said = tool_said(tool({"sql", base_, step.batch}));
                 EXPECT_EQ(said, step.said) << c.what << ": " << step.who << " " << step.batch;
             }
             for (auto& session : sessions) session->finish();
@@ -638,11 +705,10 @@ TEST_F(RestructuringStateTest, AFailedOrRefusedBatchLeavesTheSchemaAndTheFileAgr
 // waits on a file that this process holds locked, a child on a pipe (hosttest::ChildrenAtOnce);
 // `go` lets all of them go together.
 class AtOnce {
-  public:
+public:
     explicit AtOnce(const std::string& barrier) : path_(barrier) {
         held_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (held_ < 0 || ::flock(held_, LOCK_EX) != 0)
-            throw std::runtime_error("no barrier file " + path_);
+        if (held_ < 0 || ::flock(held_, LOCK_EX) != 0) throw std::runtime_error("no barrier file " + path_);
     }
     ~AtOnce() {
         go();
@@ -651,13 +717,10 @@ class AtOnce {
     AtOnce(const AtOnce&) = delete;
     AtOnce& operator=(const AtOnce&) = delete;
     // The session's batch, started by `go`; its answer is the session's next line.
-    void session(StateSession& session, const std::string& batch) {
-        session.runAtOnce(path_, batch);
-    }
+    void session(StateSession& session, const std::string& batch) { session.runAtOnce(path_, batch); }
     // An ibtool child, started by `go`; its index for `tool`.
     size_t tool(const std::vector<std::string>& args) {
-        return children_.start(IBTOOL_PATH, args,
-                               {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=30000"});
+        return children_.start(IBTOOL_PATH, args, {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=30000"});
     }
     void go() {
         // The children have their program still to load: they go first.
@@ -667,7 +730,7 @@ class AtOnce {
     }
     ChildResult tool(size_t index) { return children_.result(index); }
 
-  private:
+private:
     std::string path_;
     int held_ = -1;
     bool gone_ = false;
@@ -696,8 +759,7 @@ std::map<std::string, std::string> listed_tables(const ChildResult& info) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const size_t comma = line.find(',');
         if (comma == std::string::npos) continue;
-        tables[line.substr(0, comma)] =
-            line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+        tables[line.substr(0, comma)] = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
     }
     return tables;
 }
@@ -705,8 +767,7 @@ std::map<std::string, std::string> listed_tables(const ChildResult& info) {
 // The stored name of a table of the schema ("_a3").
 std::string stored_name(const std::string& table) {
     std::string stored = "_" + table;
-    std::transform(stored.begin(), stored.end(), stored.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    std::transform(stored.begin(), stored.end(), stored.begin(), [](unsigned char c) { return std::tolower(c); });
     return stored;
 }
 
@@ -720,11 +781,9 @@ std::string referenced_table_number(const std::string& said) {
 
 // The checks of the running test that failed so far.
 int failed_checks() {
-    const ::testing::TestResult* result =
-        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
     return failed;
 }
 
@@ -757,8 +816,7 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
     };
     const Case cases[] = {
         {"DROP beside DROP",
-         "CREATE TABLE A#" + table + "; CREATE TABLE B#" + table +
-             "; INSERT INTO A# (N) VALUES (1)",
+         "CREATE TABLE A#" + table + "; CREATE TABLE B#" + table + "; INSERT INTO A# (N) VALUES (1)",
          "DROP TABLE A#",
          "DROP TABLE B#",
          {{"A#", "-"}, {"B#", "-"}},
@@ -789,22 +847,20 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
             {
                 StateSession p(base_, "p"), q(base_, "q"), reader(base_, "r");
                 for (int round = 1; round <= rounds && failure.empty(); ++round) {
-                    const std::string what = std::string(c.what) + " (" + runners + ", round " +
-                                             std::to_string(round) + ")";
+                    const std::string what =
+                        std::string(c.what) + " (" + runners + ", round " + std::to_string(round) + ")";
                     const int failedBefore = failed_checks();
                     if (!c.made.empty()) ok({"sql", base_, numbered(c.made, round)});
-                    const std::string batches[2] = {numbered(c.first, round),
-                                                    numbered(c.second, round)};
+                    const std::string batches[2] = {numbered(c.first, round), numbered(c.second, round)};
                     std::string said[2];
                     {
                         AtOnce together(dir_ + "/barrier");
                         size_t child[2] = {0, 0};
                         for (int i = 0; i < 2; ++i) {
                             if (runners[i] == 't')
-                                child[i] = together.tool({"--format", "csv", "sql", base_,
-                                                          batches[i], "--no-transaction"});
-                            else
-                                together.session(runners[i] == 'P' ? p : q, batches[i]);
+                                child[i] =
+                                    together.tool({"--format", "csv", "sql", base_, batches[i], "--no-transaction"});
+                            else together.session(runners[i] == 'P' ? p : q, batches[i]);
                         }
                         together.go();
                         for (int i = 0; i < 2; ++i) {
@@ -817,13 +873,10 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                         }
                     }
                     for (int i = 0; i < 2; ++i)
-                        EXPECT_EQ(said[i].substr(0, 2), "ok")
-                            << what << ": " << batches[i] << " said " << said[i];
+                        EXPECT_EQ(said[i].substr(0, 2), "ok") << what << ": " << batches[i] << " said " << said[i];
                     for (const auto& [name, rows] : c.after) {
-                        if (rows == "-")
-                            model.erase(numbered(name, round));
-                        else
-                            model[numbered(name, round)] = rows;
+                        if (rows == "-") model.erase(numbered(name, round));
+                        else model[numbered(name, round)] = rows;
                     }
                     // The schema lists the model's tables, each with a number of its own.
                     const std::map<std::string, std::string> listed =
@@ -836,12 +889,10 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                     }
                     for (const auto& [name, rows] : model) wanted += name + " ";
                     EXPECT_EQ(names, wanted) << what;
-                    EXPECT_EQ(numbers.size(), listed.size())
-                        << what << ": two tables with one number";
+                    EXPECT_EQ(numbers.size(), listed.size()) << what << ": two tables with one number";
                     // The acknowledged row's reference names its table's number.
                     if (!c.written.empty() && listed.contains(numbered(c.written, round))) {
-                        EXPECT_EQ(referenced_table_number(said[0]),
-                                  listed.at(numbered(c.written, round)))
+                        EXPECT_EQ(referenced_table_number(said[0]), listed.at(numbered(c.written, round)))
                             << what << ": " << said[0];
                     }
                     // The data file holds the model's tables, no more.
@@ -850,11 +901,9 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                     EXPECT_EQ(joined(stored_tables_in_file(base_)), joined(stored)) << what;
                     // Every table of the round reads as the model says.
                     for (const auto& [name, rows] : c.after) {
-                        const std::string read =
-                            reader.run("SELECT T.N AS N FROM " + numbered(name, round) + " T");
+                        const std::string read = reader.run("SELECT T.N AS N FROM " + numbered(name, round) + " T");
                         if (rows == "-") {
-                            EXPECT_NE(read.find("Unknown table " + numbered(name, round)),
-                                      std::string::npos)
+                            EXPECT_NE(read.find("Unknown table " + numbered(name, round)), std::string::npos)
                                 << what << ": " << read;
                         } else {
                             EXPECT_EQ(read, rows.empty() ? "ok" : "ok " + rows) << what;
@@ -871,8 +920,7 @@ TEST_F(RestructuringStateTest, SchemaStatementsOfTwoProcessesAtTheSameMomentLose
                 ok({"dump", base_, dump});
                 ok({"restore", base_, dump});
                 std::string names, wanted;
-                for (const auto& [name, number] :
-                     listed_tables(tool({"--format", "csv", "info", base_})))
+                for (const auto& [name, number] : listed_tables(tool({"--format", "csv", "info", base_})))
                     names += name + " ";
                 for (const auto& [name, rows] : model) wanted += name + " ";
                 EXPECT_EQ(names, wanted) << c.what << " (" << runners << ", restored)";
@@ -923,7 +971,7 @@ std::string model_text(const Model& model) {
 }
 
 class RandomSequence {
-  public:
+public:
     // `extended`: the steps that end a batch with a failing statement after a schema statement
     // and split a restructuring across batches and processes are drawn too (a kept seed found
     // before them runs without, so that it still makes the steps it was kept for).
@@ -961,7 +1009,7 @@ class RandomSequence {
         return failure_.empty() ? std::string() : failure_ + "\nsteps:\n" + log_;
     }
 
-  private:
+private:
     // A new generation committed (mode 2) by one batch, waiting for REMOVE OLD or REMOVE NEW
     // GENERATION in a later one, of its process or (once that process is gone) of any other.
     struct Pending {
@@ -974,8 +1022,8 @@ class RandomSequence {
 
     struct Actor {
         std::unique_ptr<StateSession> session;
-        std::string restructuring;  // the table whose new generation it builds
-        bool dropping = false;      // DROP NEW GENERATION
+        std::string restructuring;        // the table whose new generation it builds
+        bool dropping = false;            // DROP NEW GENERATION
         std::set<std::string> converted;  // the rows its new generation will hold
     };
 
@@ -1086,7 +1134,8 @@ class RandomSequence {
         std::set<std::string> wanted;
         for (const auto& [table, rows] : model_) {
             std::string stored = "_" + table;
-            std::transform(stored.begin(), stored.end(), stored.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(stored.begin(), stored.end(), stored.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             wanted.insert(stored);
             wanted.insert(stored + "_lines");
         }
@@ -1095,7 +1144,8 @@ class RandomSequence {
         std::set<std::string> found;
         for (const std::string& name : stored_tables_in_file(base_))
             if (!name.ends_with("ng") && !name.ends_with("og")) found.insert(name);
-        if (found != wanted) fail("the data file holds the tables " + joined(found) + " where the schema lists " + joined(wanted));
+        if (found != wanted)
+            fail("the data file holds the tables " + joined(found) + " where the schema lists " + joined(wanted));
     }
 
     // A statement that writes one table: INSERT (a value that fits or one that does not), UPDATE
@@ -1106,7 +1156,8 @@ class RandomSequence {
         if (kind == 0) {
             const std::string row = newRow();
             rows.insert(row);
-            return "INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", " + std::to_string(1 + below(900)) + ")";
+            return "INSERT INTO " + table + " (Name, N) VALUES (\"" + row + "\", " + std::to_string(1 + below(900)) +
+                   ")";
         }
         if (kind == 1) return "INSERT INTO " + table + " (Name, N) VALUES (\"" + newRow() + "\", 12345)";
         auto it = rows.begin();
@@ -1143,8 +1194,7 @@ class RandomSequence {
             if (actor.restructuring == table) return;
             Model after = model_;
             const std::string batch = dataStatement(table, after);
-            const bool acknowledged =
-                below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
+            const bool acknowledged = below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
             if (acknowledged) {
                 if (batch.find("12345") != std::string::npos) fail("a value that does not fit was written");
                 model_ = after;
@@ -1384,14 +1434,12 @@ class RandomSequence {
         }
         // DROP beside DROP, CREATE beside CREATE, RENAME beside DROP.
         const uint32_t firstKind = pair == 0 ? 0 : pair == 1 ? 2 : 1;
-        AtOnceBatch batches[2] = {atOnceBatch(firstKind, tables[0]),
-                                  atOnceBatch(pair == 1 ? 2 : 0, tables[1])};
+        AtOnceBatch batches[2] = {atOnceBatch(firstKind, tables[0]), atOnceBatch(pair == 1 ? 2 : 0, tables[1])};
         const uint32_t runners = below(3);  // two sessions, two ibtool children, one of each
         int who[2];                         // a session's index, or -1 for ibtool
         for (int i = 0; i < 2; ++i) {
             who[i] = runners == 1 || (runners == 2 && i == 1) ? -1 : i;
-            if (who[i] >= 0 && !actors_[static_cast<size_t>(who[i])].restructuring.empty())
-                who[i] = -1;
+            if (who[i] >= 0 && !actors_[static_cast<size_t>(who[i])].restructuring.empty()) who[i] = -1;
             if (who[i] < 0) batches[i].inTransaction = below(4) == 0;
         }
         {
@@ -1399,8 +1447,7 @@ class RandomSequence {
             size_t child[2] = {0, 0};
             for (int i = 0; i < 2; ++i) {
                 if (who[i] >= 0) {
-                    together.session(*actors_[static_cast<size_t>(who[i])].session,
-                                     batches[i].text);
+                    together.session(*actors_[static_cast<size_t>(who[i])].session, batches[i].text);
                     continue;
                 }
                 std::vector<std::string> args = {"sql", base_, batches[i].text};
@@ -1414,30 +1461,26 @@ class RandomSequence {
                     continue;
                 }
                 const ChildResult result = together.tool(child[i]);
-                batches[i].said = result.status == 0 ? "ok"
-                                                     : "status " + std::to_string(result.status) +
-                                                           ": " + result.err;
-                if (result.status != 0 && (result.status != 1 || !system_refusal(result.err.substr(
-                                                                     0, result.err.find('\n')))))
+                batches[i].said =
+                    result.status == 0 ? "ok" : "status " + std::to_string(result.status) + ": " + result.err;
+                if (result.status != 0 &&
+                    (result.status != 1 || !system_refusal(result.err.substr(0, result.err.find('\n')))))
                     fail("ibtool ended with " + std::to_string(result.status) + ": " + result.err);
             }
         }
         for (int i = 0; i < 2; ++i) {
             const AtOnceBatch& batch = batches[i];
-            note((who[i] >= 0
-                      ? "P" + std::to_string(who[i])
-                      : std::string(batch.inTransaction ? "ibtool" : "ibtool --no-transaction")) +
+            note((who[i] >= 0 ? "P" + std::to_string(who[i])
+                              : std::string(batch.inTransaction ? "ibtool" : "ibtool --no-transaction")) +
                      (i == 0 ? " (at once with the next)" : " (at once with the last)"),
                  batch.text, batch.said);
             const bool acknowledged = batch.said.rfind("ok", 0) == 0;
             if (who[i] >= 0 && !acknowledged &&
                 (batch.said.rfind("error ", 0) != 0 || !system_refusal(batch.said.substr(6))))
-                fail("P" + std::to_string(who[i]) +
-                     " answered what is not the system's message: " + batch.said);
+                fail("P" + std::to_string(who[i]) + " answered what is not the system's message: " + batch.said);
             if (acknowledged && !batch.failed.empty())
                 fail("a batch with a failing statement was acknowledged: " + batch.text);
-            const bool failedAfter =
-                !batch.failed.empty() && batch.said.find(batch.failed) != std::string::npos;
+            const bool failedAfter = !batch.failed.empty() && batch.said.find(batch.failed) != std::string::npos;
             if (acknowledged || (failedAfter && !batch.inTransaction)) batch.stays(model_);
         }
         checkListed();
@@ -1449,8 +1492,7 @@ class RandomSequence {
         std::string listed, wanted;
         for (const auto& [table, number] : listed_tables(info)) listed += table + " ";
         for (const auto& [table, rows] : model_) wanted += table + " " + table + ".Lines ";
-        if (listed != wanted)
-            fail("the schema lists the tables " + listed + "where the model holds " + wanted);
+        if (listed != wanted) fail("the schema lists the tables " + listed + "where the model holds " + wanted);
     }
 
     // The steps while a committed generation waits: its REMOVE OLD or REMOVE NEW GENERATION (by
@@ -1462,18 +1504,21 @@ class RandomSequence {
         const int index = static_cast<int>(below(2));
         if (what < 40) {
             const uint32_t who = below(3);
-            return endPending(who == 2 ? -1 : (who == 0 && pending_.owner >= 0 ? pending_.owner : index),
-                              below(4) != 0, below(3) == 0);
+            return endPending(who == 2 ? -1 : (who == 0 && pending_.owner >= 0 ? pending_.owner : index), below(4) != 0,
+                              below(3) == 0);
         }
         if (what < 70) {
             // Refused by the generations' state (487), or by the committing process's right (543).
-            static const char* const statements[] = {
-                "CREATE TABLE X (FIELD ID REF SELF)", "DROP TABLE Kept", "RENAME TABLE Goods TO Moved",
-                "COMMIT NEW GENERATION", "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF)",
-                "SELECT T.Name AS Name FROM Goods T"};
+            static const char* const statements[] = {"CREATE TABLE X (FIELD ID REF SELF)",
+                                                     "DROP TABLE Kept",
+                                                     "RENAME TABLE Goods TO Moved",
+                                                     "COMMIT NEW GENERATION",
+                                                     "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF)",
+                                                     "SELECT T.Name AS Name FROM Goods T"};
             const std::string batch = statements[below(6)];
             const bool acknowledged = below(3) == 0 ? ibtool(batch) : session(index, batch).rfind("ok", 0) == 0;
-            if (acknowledged) fail("a statement other than GET, REMOVE and RESTORE ran while a generation was committed");
+            if (acknowledged)
+                fail("a statement other than GET, REMOVE and RESTORE ran while a generation was committed");
             return;
         }
         if (what < 80) {
@@ -1517,10 +1562,8 @@ class RandomSequence {
         if (!mayEnd && ended) return fail("another process ended a committed generation while its process lived");
         if (!ended) return;
         if (old) {
-            if (pending_.dropping)
-                model_.erase(pending_.table);
-            else
-                model_[pending_.table].insert(pending_.converted.begin(), pending_.converted.end());
+            if (pending_.dropping) model_.erase(pending_.table);
+            else model_[pending_.table].insert(pending_.converted.begin(), pending_.converted.end());
         }
         pending_ = Pending{};
     }
@@ -1547,10 +1590,8 @@ class RandomSequence {
         for (uint32_t i = 0; i < count; ++i) {
             Model tried = after;
             const std::string batch = dataStatement(anyTable(), tried);
-            if (session(index, batch).rfind("ok", 0) == 0)
-                after = tried;
-            else
-                broken = true;
+            if (session(index, batch).rfind("ok", 0) == 0) after = tried;
+            else broken = true;
         }
         if (below(3) == 0) {
             session(index, "rollback");
@@ -1643,8 +1684,7 @@ class RandomSequence {
         const std::string table = actor.restructuring;
         const bool undo = below(4) == 0;
         std::string batch;
-        if (undo)
-            batch = "REMOVE NEW GENERATION";
+        if (undo) batch = "REMOVE NEW GENERATION";
         else
             batch = (actor.dropping ? std::string("") : conversion(table, rowsOf(table)) + "; ") +
                     "COMMIT NEW GENERATION; REMOVE OLD GENERATION";
@@ -1675,10 +1715,8 @@ class RandomSequence {
         const bool done = said.rfind("ok", 0) == 0 || (failing && said.find("does not fit") != std::string::npos);
         Model after = model_;
         if (done && !undo) {
-            if (actor.dropping)
-                after.erase(table);
-            else
-                after[table].insert(actor.converted.begin(), actor.converted.end());
+            if (actor.dropping) after.erase(table);
+            else after[table].insert(actor.converted.begin(), actor.converted.end());
         }
         actor.restructuring.clear();
         if (done) {
@@ -1709,7 +1747,8 @@ class RandomSequence {
             RandomSequence& sequence;
             ~Back() {
                 for (int i = 0; i < 2; ++i) sequence.spawn(i);
-                sequence.reader_ = std::make_unique<StateSession>(sequence.base_, "r" + std::to_string(++sequence.spawned_));
+                sequence.reader_ =
+                    std::make_unique<StateSession>(sequence.base_, "r" + std::to_string(++sequence.spawned_));
             }
         } back{*this};
         dumpAndRestoreAlone();
@@ -1758,8 +1797,8 @@ class RandomSequence {
 // The seeds that CI runs, and the steps of each (a longer run sets KORVANE_RESTRUCTURING_SEEDS to
 // "first:count" and is recorded in the folder's README).
 TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
-    // Sixteen seeds and the kept cases (the folder's README gives the time). Kept: 2009 (a new generation whose batch failed was committed with a schema that
-    // its copy did not have: the dump failed).
+    // Sixteen seeds and the kept cases (the folder's README gives the time). Kept: 2009 (a new generation whose batch
+    // failed was committed with a schema that its copy did not have: the dump failed).
     std::vector<uint32_t> seeds;
     for (uint32_t seed = 1; seed <= 16; ++seed) seeds.push_back(seed);
     seeds.push_back(2009);
@@ -1777,7 +1816,8 @@ TEST_F(RestructuringStateTest, RandomSequencesKeepEveryAcknowledgedRow) {
         const uint32_t seed = seeds[index];
         ++ran;
         ok({"create", base_, "--locale", "en_US"});
-        ok({"sql", base_, "CREATE " + table_definition("Goods", false) + "; CREATE " + table_definition("Kept", false)});
+        ok({"sql", base_,
+            "CREATE " + table_definition("Goods", false) + "; CREATE " + table_definition("Kept", false)});
         const std::string failure = RandomSequence(*this, base_, seed, 24, seed != 2009).run();
         if (!failure.empty()) ++failed;
         EXPECT_EQ(failure, "") << "seed " << seed;

@@ -48,8 +48,7 @@ TEST(ResultOutputTest, TablesLineUpInTerminalColumns) {
     marks.columns = {{u"word", false}, {u"x", false}};
     marks.rows = {{text(u"cafe\u0301"), text(u"1")}, {text(u"tea"), text(u"2")}};
     const Case cases[] = {
-        {"mixed scripts, NULL and empty",
-         goods(),
+        {"mixed scripts, NULL and empty", goods(),
          "name   |      qty | note\n"
          "-------+----------+-------------------\n"
          "Apple  |        3 |\n"
@@ -145,8 +144,11 @@ ResultTable kinds() {
     auto none = std::make_shared<ResultTable>();
     none->columns = lines->columns;
     ResultTable table;
-    table.columns = {{u"Price", true},  {u"Active", false}, {u"V", false},
-                     {u"Other", false}, {u"Lines", false, true, lines->columns}};
+    table.columns = {{u"Price", true},
+                     {u"Active", false},
+                     {u"V", false},
+                     {u"Other", false},
+                     {u"Lines", false, true, lines->columns}};
     table.rows = {
         {ResultCell::number(u"12.50"), ResultCell::boolean(true), ResultCell::number(u"5.00"),
          text(u"2024-02-29 10:00:00"), ResultCell::nested(u"(2 rows)", lines)},
@@ -191,14 +193,19 @@ TEST(ResultOutputTest, NumbersPrintAtTheScaleOfTheirType) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"12.5", 2, u"12.50"},   {"5", 2, u"5.00"},     {"-0.5", 3, u"-0.500"}, {"0", 2, u"0.00"},
+        {"12.5", 2, u"12.50"},
+        {"5", 2, u"5.00"},
+        {"-0.5", 3, u"-0.500"},
+        {"0", 2, u"0.00"},
         {"1.2345", 2, u"1.2345"},  // digits beyond the scale are never dropped
-        {"7", 0, u"7"},          {"7.25", -1, u"7.25"}, {"-12345678901234567890123456789012345678", 0,
-                                                          u"-12345678901234567890123456789012345678"},
+        {"7", 0, u"7"},
+        {"7.25", -1, u"7.25"},
+        {"-12345678901234567890123456789012345678", 0, u"-12345678901234567890123456789012345678"},
         {"1", 37, u"1.0000000000000000000000000000000000000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::numeric_text(core::Numeric::fromAscii(c.value), c.scale), c.expected) << c.value << " " << c.scale;
+        EXPECT_EQ(host::numeric_text(core::Numeric::fromAscii(c.value), c.scale), c.expected)
+            << c.value << " " << c.scale;
 }
 
 TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguage) {
@@ -216,8 +223,7 @@ TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguag
         {host::OutputFormat::table, 0, "n\n-\n1\n(1 row)\n\ns\n-\n(0 rows)\n"},
         {host::OutputFormat::table, 1, "n\n-\n1\n(строк: 1)\n\ns\n-\n(строк: 0)\n"},
         {host::OutputFormat::csv, 0, "n\r\n1\r\n\r\ns\r\n"},
-        {host::OutputFormat::json, 0,
-         "{\"columns\":[\"n\"],\"rows\":[\n[1]\n]}\n{\"columns\":[\"s\"],\"rows\":[]}\n"},
+        {host::OutputFormat::json, 0, "{\"columns\":[\"n\"],\"rows\":[\n[1]\n]}\n{\"columns\":[\"s\"],\"rows\":[]}\n"},
     };
     const int saved = core::current_language();
     for (const Case& c : cases) {
@@ -239,7 +245,7 @@ TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguag
 // Rows given in pieces (as the commands give a large result's rows) print exactly as the whole
 // table does, in every format, held or written at once, within a piece and across pieces.
 class TableRows : public host::ResultRows {
-  public:
+public:
     explicit TableRows(const ResultTable& table) : table_(table) {}
     std::vector<host::ResultColumn> columns(const Measure* measure) override {
         if (measure != nullptr)
@@ -252,7 +258,7 @@ class TableRows : public host::ResultRows {
         return !rows.empty();
     }
 
-  private:
+private:
     const ResultTable& table_;
     size_t at_ = 0;
 };
@@ -261,12 +267,14 @@ TEST(ResultOutputTest, RowsInPiecesPrintAsTheWholeTable) {
     ResultTable many;
     many.columns = {{u"n", true}, {u"name", false}};
     for (int i = 0; i < 2500; ++i)
-        many.rows.push_back({text(core::from_utf8(std::to_string(i * 7)).c_str()),
-                             i % 100 == 3 ? null() : text(core::from_utf8("x" + std::string(size_t(i % 13), 'y')).c_str())});
+        many.rows.push_back(
+            {text(core::from_utf8(std::to_string(i * 7)).c_str()),
+             i % 100 == 3 ? null() : text(core::from_utf8("x" + std::string(size_t(i % 13), 'y')).c_str())});
     ResultTable empty;
     empty.columns = {{u"id", true}, {u"title", false}};
     const ResultTable tables[] = {goods(), kinds(), empty, many, ResultTable{}};
-    for (const host::OutputFormat format : {host::OutputFormat::table, host::OutputFormat::csv, host::OutputFormat::json}) {
+    for (const host::OutputFormat format :
+         {host::OutputFormat::table, host::OutputFormat::csv, host::OutputFormat::json}) {
         for (const bool held : {false, true}) {
             const auto printed = [&](bool pieces) {
                 char* buffer = nullptr;
@@ -275,10 +283,8 @@ TEST(ResultOutputTest, RowsInPiecesPrintAsTheWholeTable) {
                 host::ResultWriter writer(stream, format, held);
                 for (const ResultTable& table : tables) {
                     TableRows rows(table);
-                    if (pieces)
-                        writer.write(rows);
-                    else
-                        writer.write(table);
+                    if (pieces) writer.write(rows);
+                    else writer.write(table);
                 }
                 writer.flush();
                 std::fclose(stream);

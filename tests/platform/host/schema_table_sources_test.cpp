@@ -1,7 +1,8 @@
 // The physical schema's tables as query sources, in the test's process on a real file infobase
 // with the real module: descriptors, types, object classes, and the reference values made of them.
-#include <gtest/gtest.h>
+#include "platform/host/schema_table_sources.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -20,7 +21,6 @@
 #include "platform/core/type_ids.h"
 #include "platform/host/cell_text.h"
 #include "platform/host/infobase_session.h"
-#include "platform/host/schema_table_sources.h"
 #include "support/opened_infobase.h"
 
 namespace {
@@ -38,7 +38,7 @@ const char16_t* const schema_batch[] = {
 };
 
 class SchemaTableSourcesTest : public test_support::OpenedInfoBaseTest {
-  protected:
+protected:
     SchemaTableSourcesTest() : OpenedInfoBaseTest(false) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openInfoBase("/tmp/schema-sources-XXXXXX"));
@@ -291,7 +291,7 @@ TEST_F(SchemaTableSourcesTest, ReferencesBecomeValuesOfTheTablesType) {
 
 // A provider that describes one table of its own.
 class OneTableProvider final : public core::Implements<korvane::ITableSourceProvider> {
-  public:
+public:
     void tableSources(core::IUnknown*, korvane::TableSourceList& out) override {
         auto setup = core::current_process()->createObject<korvane::ITableSourceSetup>(korvane::CLSID_TableSource);
         korvane::TableSetup table;

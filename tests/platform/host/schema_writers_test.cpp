@@ -6,7 +6,6 @@
 // another process changed it works on the current schema or is refused with a message that says
 // why, and whoever waits for the data file past the limit is told whether a schema change holds it.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "child_infobase.h"
-#include "dataaccess/engine_binders.h"
 #include "child_run.h"
+#include "dataaccess/engine_binders.h"
 #include "ibtool_folder.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
@@ -53,8 +52,9 @@ constexpr const char* schema_writer_dir_variable = "KORVANE_SCHEMA_WRITER_DIR";
         database->executeString(ignored, u"SELECT COUNT(*) AS N FROM Goods G");
         test_support::child_say("loaded");
         test_support::child_wait_for_end();
-        database->executeString(ignored, u"CREATE TABLE One (FIELD ID REF SELF, FIELD A NUMERIC(5)); "
-                                         u"CREATE TABLE Two (FIELD ID REF SELF)");
+        database->executeString(ignored,
+                                u"CREATE TABLE One (FIELD ID REF SELF, FIELD A NUMERIC(5)); "
+                                u"CREATE TABLE Two (FIELD ID REF SELF)");
         database->executeString(ignored, u"INSERT INTO One (A) VALUES (1)");
         opened.infoBase()->closeDatabase();
         test_support::child_say("done");
@@ -82,7 +82,6 @@ protected:
         static const std::regex id(R"(\{[0-9A-F-]{36}\})");
         return std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}");
     }
-
 };
 
 TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnother) {
@@ -199,7 +198,7 @@ void keyed_write(korvane::IDataBase* database, const std::string& what) {
     for (const core::wstring& value : values) row->putString(value);
     row->endRow();
     database->applyRecordSet(core::from_utf8(what.substr(0, space)), row.query<korvane::IRecordReader>().get(),
-                               nullptr);
+                             nullptr);
 }
 
 // A batch's text that the component reads character by character: before it gives out the one
@@ -208,7 +207,7 @@ void keyed_write(korvane::IDataBase* database, const std::string& what) {
 // the data file's schema before it read the batch, and a statement begins once its first word is
 // read: another process's change then falls between that look and the statement.
 class PausedBatch : public core::WideInputStream {
-  public:
+public:
     explicit PausedBatch(const std::string& text) : text_(core::from_utf8(text)) {
         const size_t marker = text_.find(u'^');
         if (marker == core::wstring::npos) return;
@@ -224,7 +223,7 @@ class PausedBatch : public core::WideInputStream {
         return at_ < text_.size() ? text_[at_] : kEnd;
     }
 
-  private:
+private:
     void pause() {
         if (paused_ || at_ < pauseAt_) return;
         paused_ = true;
@@ -307,7 +306,7 @@ std::string own_temp(const std::string& base, const std::string& tag) {
 
 // A long-lived session told what to do step by step.
 class SteppedSession {
-  public:
+public:
     explicit SteppedSession(const std::string& base)
         : process_("schema-steps", {{steps_dir_variable, base}, {"TMPDIR", own_temp(base, "steps")}}) {}
     std::string run(const std::string& step) {
@@ -316,14 +315,14 @@ class SteppedSession {
     }
     void finish() { process_.finish(); }
 
-  private:
+private:
     ChildProcess process_;
 };
 
 // A session in a child process with a TMPDIR of its own: `first` has run when the constructor
 // returns (said() tells how).
 class Session {
-  public:
+public:
     Session(const std::string& base, const std::string& first, const std::vector<std::string>& then = {})
         : process_("schema-session", {{session_dir_variable, base},
                                       {session_first_variable, first},
@@ -340,7 +339,7 @@ class Session {
     }
     void kill() { process_.kill(); }
 
-  private:
+private:
     static std::string joined(const std::vector<std::string>& batches) {
         std::string text;
         for (const std::string& batch : batches) text += (text.empty() ? "" : "\x1e") + batch;
@@ -390,8 +389,8 @@ TEST_F(SchemaSessionsTest, ATableWhoseStoredNameAnotherTakesIsRefusedAtItsCreati
         const char* message;
     };
     const auto taken = [](const std::string& table, const std::string& other) {
-        return "Table " + table + " cannot be made: its stored name, or that of its new or old generation, is that of table " +
-               other;
+        return "Table " + table +
+               " cannot be made: its stored name, or that of its new or old generation, is that of table " + other;
     };
     const Case cases[] = {
         {"CREATE TABLE GoodsNG (FIELD ID REF SELF)", "GoodsNG|Goods"},
@@ -415,12 +414,10 @@ TEST_F(SchemaSessionsTest, ATableWhoseStoredNameAnotherTakesIsRefusedAtItsCreati
         tool({"sql", base_, "REMOVE NEW GENERATION"});
     }
     // Nothing was made or dropped; a restructuring of Goods keeps the other tables' rows.
-    EXPECT_EQ(info(),
-              std::string(first_tables) + "Spare_Part,3,\"ID, P\",\"\"\r\nSpare,4,ID,\"\"\r\n");
+    EXPECT_EQ(info(), std::string(first_tables) + "Spare_Part,3,\"ID, P\",\"\"\r\nSpare,4,ID,\"\"\r\n");
     ok({"sql", base_, std::string(goods_with_memo) + "; " + conversion});
     EXPECT_EQ(csv("SELECT S.P AS P FROM Spare_Part S"), "P\r\n9\r\n");
-    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"),
-              "Name,Memo\r\na,m\r\nb,m\r\n");
+    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"), "Name,Memo\r\na,m\r\nb,m\r\n");
 }
 
 const char* const restructuring_elsewhere =
@@ -445,8 +442,7 @@ TEST_F(SchemaSessionsTest, OneRestructuringAtATimeTheOtherIsRefusedAtOnce) {
     }
     EXPECT_EQ(csv("GET NGENERATIONS"), "statement,value\r\nGET,1\r\n");
     EXPECT_EQ(first.finish(1), std::vector<std::string>{"ok 1:ID 1:ID"});
-    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"),
-              "Name,Memo\r\na,m\r\nb,m\r\n");
+    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"), "Name,Memo\r\na,m\r\nb,m\r\n");
     EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n");
 }
 
@@ -500,31 +496,39 @@ TEST_F(SchemaSessionsTest, AWriteIntoATableBeingRestructuredIsRefusedNotLost) {
 TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItWorksOnTheCurrentOne) {
     struct Case {
         const char* what;
-        std::string change;                  // run by ibtool after the session loaded the schema
-        std::string batch;                   // run by the session twice after the change
-        std::vector<std::string> said;       // what the session's two runs said
-        std::string settle;                  // run by ibtool after the session (may be empty)
-        std::string check;                   // a SELECT run by ibtool at the end
-        std::string checked;                 // its whole output
+        std::string change;             // run by ibtool after the session loaded the schema
+        std::string batch;              // run by the session twice after the change
+        std::vector<std::string> said;  // what the session's two runs said
+        std::string settle;             // run by ibtool after the session (may be empty)
+        std::string check;              // a SELECT run by ibtool at the end
+        std::string checked;            // its whole output
     };
     const std::string committed = std::string(goods_with_memo) +
                                   "; SET GENERATION NEW; INSERT INTO Goods (Name, Memo) VALUES (\"n\", \"m\"); "
                                   "COMMIT NEW GENERATION";
     const Case cases[] = {
-        {"a new generation committed", committed, "INSERT INTO Goods (Name) VALUES (\"stale\")",
+        {"a new generation committed",
+         committed,
+         "INSERT INTO Goods (Name) VALUES (\"stale\")",
          {"error Error in the database statement The statement is not allowed in this mode (pos=0)",
           "error Error in the database statement The statement is not allowed in this mode (pos=0)"},
-         "REMOVE NEW GENERATION", "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
+         "REMOVE NEW GENERATION",
+         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
          "Name\r\na\r\nb\r\n"},
         {"renamed and made again",
          "RENAME TABLE Goods TO Items; CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)",
-         "INSERT INTO Goods (Name) VALUES (\"n\")", {"ok 3:ID", "ok 3:ID"}, "",
+         "INSERT INTO Goods (Name) VALUES (\"n\")",
+         {"ok 3:ID", "ok 3:ID"},
+         "",
          "SELECT I.Name AS Name FROM Items I ORDER BY I.Name; SELECT G.Name AS Name FROM Goods G",
          "Name\r\na\r\nb\r\n\r\nName\r\nn\r\nn\r\n"},
         {"a field of another type",
          "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name NUMERIC(5)); INSERT INTO Goods (Name) VALUES (12)",
-         "SELECT G.Name AS Name FROM Goods G", {"ok 12", "ok 12"}, "",
-         "SELECT G.Name AS Name FROM Goods G", "Name\r\n12\r\n"},
+         "SELECT G.Name AS Name FROM Goods G",
+         {"ok 12", "ok 12"},
+         "",
+         "SELECT G.Name AS Name FROM Goods G",
+         "Name\r\n12\r\n"},
     };
     for (const Case& c : cases) {
         {
@@ -556,8 +560,8 @@ TEST_F(SchemaSessionsTest, AWaitThatRunsOutSaysWhetherASchemaChangeHoldsTheInfob
     for (const Case& c : cases) {
         ChildProcess holder("schema-lock-holder", {{holder_dir_variable, base_}, {holder_kind_variable, c.holder}});
         ASSERT_EQ(holder.readLine(), "holding") << c.holder;
-        const ChildResult waited = run_child(IBTOOL_PATH, {"sql", base_, "INSERT INTO Goods (Name) VALUES (\"w\")"},
-                                             {}, short_wait);
+        const ChildResult waited =
+            run_child(IBTOOL_PATH, {"sql", base_, "INSERT INTO Goods (Name) VALUES (\"w\")"}, {}, short_wait);
         EXPECT_NE(waited.status, 0) << c.holder;
         EXPECT_NE(waited.err.find("Lock conflict: "), std::string::npos) << c.holder << "\n" << waited.err;
         EXPECT_NE(waited.err.find(c.message), std::string::npos) << c.holder << "\n" << waited.err;
@@ -755,13 +759,13 @@ TEST_F(CopyNamedTablesTest, ATableNamedLikeACopyIsNeitherDroppedNorReplaced) {
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {"dropped in the new generation, undone as the process detaches",
-         {"DROP NEW GENERATION TABLE Goods"}, {"ok"}},
-        {"dropped in the new generation, undone",
-         {"DROP NEW GENERATION TABLE Goods; REMOVE NEW GENERATION"}, {"ok"}},
+        {"dropped in the new generation, undone as the process detaches", {"DROP NEW GENERATION TABLE Goods"}, {"ok"}},
+        {"dropped in the new generation, undone", {"DROP NEW GENERATION TABLE Goods; REMOVE NEW GENERATION"}, {"ok"}},
         {"dropped in the new generation, the new generation of all tables undone",
-         {"DROP NEW GENERATION ALL; REMOVE NEW GENERATION"}, {"ok"}},
-        {"made again in the new generation", {"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"},
+         {"DROP NEW GENERATION ALL; REMOVE NEW GENERATION"},
+         {"ok"}},
+        {"made again in the new generation",
+         {"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF)"},
          {"refused: Table Goods cannot be made: its stored name, or that of its new or old generation, is that of "
           "table GoodsNG (pos=53)"}},
         {"dropped in the new generation and committed",
@@ -808,8 +812,9 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
     const auto field_too_long = [](const std::string& table, const std::string& field, const std::string& column,
                                    size_t position) {
         return "refused: Table " + table + " cannot be made: the name of the column of its field " + field + ", " +
-               column + ", would be longer than 128 characters, the most the database holds (pos=" +
-               std::to_string(position) + ")";
+               column +
+               ", would be longer than 128 characters, the most the database holds (pos=" + std::to_string(position) +
+               ")";
     };
     const auto index_too_long = [](const std::string& table, const std::string& index, const std::string& stored,
                                    size_t position) {
@@ -856,14 +861,14 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
     };
     for (const Case& c : cases) EXPECT_EQ(tool_said(tool({"sql", base_, c.batch})), c.said) << c.batch;
     // The refused new generation leaves no restructuring behind in the process that lives on.
-    runSteps("a new generation refused",
-             {{'P', "CREATE NEW GENERATION TABLE " + n126 + " (FIELD ID REF SELF)",
-               "error Error in the database statement " + too_long(n126, 174).substr(9)},
-              {'t', std::string(goods_with_memo) + "; " + conversion, "ok"}});
-    EXPECT_EQ(info(), "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
-                      "table,number,fields,indexes\r\n"
-                      "Kept,2,\"ID, K\",\"\"\r\n" +
-                          n125 + ",3,ID,\"\"\r\nB,4,\"ID, " + n122 + "\",\"\"\r\nGoods,1,\"ID, Name, Memo\",\"\"\r\n");
+    runSteps("a new generation refused", {{'P', "CREATE NEW GENERATION TABLE " + n126 + " (FIELD ID REF SELF)",
+                                           "error Error in the database statement " + too_long(n126, 174).substr(9)},
+                                          {'t', std::string(goods_with_memo) + "; " + conversion, "ok"}});
+    EXPECT_EQ(info(),
+              "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
+              "table,number,fields,indexes\r\n"
+              "Kept,2,\"ID, K\",\"\"\r\n" +
+                  n125 + ",3,ID,\"\"\r\nB,4,\"ID, " + n122 + "\",\"\"\r\nGoods,1,\"ID, Name, Memo\",\"\"\r\n");
 }
 
 // A statement refused while this session builds a new generation names the table it would have
@@ -902,19 +907,22 @@ TEST_F(RestructuringStepsTest, AConnectionThatHasNotReadTheFileSinceAnotherChang
           {'P', "SELECT F.A AS A FROM Fresh F", "ok 7"},
           {'P', "SELECT T.K AS K FROM Kept T", "ok 5"},
           {'P', "schema", "ok Goods Kept Fresh"}},
-         "SELECT F.A AS A FROM Fresh F", "A\r\n7\r\n"},
+         "SELECT F.A AS A FROM Fresh F",
+         "A\r\n7\r\n"},
         {"a field added by a restructuring",
          {{'t', with_memo, "ok"},
           {'P', "SELECT G.Memo AS A1 FROM Goods G ORDER BY G.Name", "ok \"m\" \"m\""},
           {'P', "schema", "ok Kept Goods"}},
-         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\na\r\nb\r\n"},
+         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
+         "Name\r\na\r\nb\r\n"},
         {"a new generation committed",
          {{'t', std::string(goods_with_memo) + "; COMMIT NEW GENERATION", "ok"},
           {'P', "GET NGENERATIONS", "ok 2"},
           {'t', "REMOVE NEW GENERATION", "ok"},
           {'P', "GET NGENERATIONS", "ok 1"},
           {'P', "SELECT T.K AS K FROM Kept T", "ok 5"}},
-         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\na\r\nb\r\n"},
+         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
+         "Name\r\na\r\nb\r\n"},
         {"an insert under an engine hold",
          {{'P', "hold", "ok"},
           {'t', renamed, "ok"},
@@ -985,19 +993,19 @@ TEST_F(RestructuringStepsTest, AStatementThatAnotherProcessChangesTheSchemaUnder
         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name; SELECT I.Name AS Name FROM Items I ORDER BY I.Name";
     struct Case {
         const char* what;
-        std::string before;  // run by ibtool before the session starts (may be empty)
-        bool held;           // the session runs the batch under an engine hold
-        std::string batch;   // run by the session, paused where "^" stands (or at its start)
-        std::string change;  // run by ibtool while the session is paused
-        int position;        // where the refusal points
-        std::string check;   // run by ibtool after the refusal and after the second run
+        std::string before;   // run by ibtool before the session starts (may be empty)
+        bool held;            // the session runs the batch under an engine hold
+        std::string batch;    // run by the session, paused where "^" stands (or at its start)
+        std::string change;   // run by ibtool while the session is paused
+        int position;         // where the refusal points
+        std::string check;    // run by ibtool after the refusal and after the second run
         std::string refused;  // its output after the refusal: what the change made, nothing more
-        std::string again;   // what the session's second run of the batch says
-        std::string ran;     // the check's output after it
+        std::string again;    // what the session's second run of the batch says
+        std::string ran;      // the check's output after it
     };
     const Case cases[] = {
-        {"a row inserted into a table made again", "", false, "INSERT INTO Goods (Name) VALUES (\"late\")", renamed,
-         40, goods_and_items, "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 3:ID",
+        {"a row inserted into a table made again", "", false, "INSERT INTO Goods (Name) VALUES (\"late\")", renamed, 40,
+         goods_and_items, "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 3:ID",
          "Name\r\nlate\r\nn\r\n\r\nName\r\na\r\nb\r\n"},
         {"a row inserted under an engine hold", "", true, "INSERT INTO Goods (Name) VALUES (\"late\")", renamed, 40,
          goods_and_items, "Name\r\nn\r\n\r\nName\r\na\r\nb\r\n", "ok 3:ID",
@@ -1007,8 +1015,8 @@ TEST_F(RestructuringStepsTest, AStatementThatAnotherProcessChangesTheSchemaUnder
          "INSERT INTO Links (Target) VALUES (SELECT G.ID FROM Goods G WHERE G.Name = \"n\")", renamed, 79,
          "SELECT COUNT(*) AS N FROM Links L; SELECT G.Name AS Name FROM Links L, Goods G WHERE L.Target = G.ID",
          "N\r\n0\r\n\r\nName\r\n", "ok 3:ID", "N\r\n1\r\n\r\nName\r\nn\r\n"},
-        {"a field of another type read", "", false, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
-         numeric_name, 50, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\n1\r\n2\r\n", "ok 1 2",
+        {"a field of another type read", "", false, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", numeric_name,
+         50, "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\n1\r\n2\r\n", "ok 1 2",
          "Name\r\n1\r\n2\r\n"},
         {"a later statement of the batch", "", false,
          "SELECT T.K AS K FROM Kept T; ^INSERT INTO Goods (Name) VALUES (\"late\")", renamed, 69, goods_and_items,

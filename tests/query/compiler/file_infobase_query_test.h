@@ -24,7 +24,7 @@
 namespace korvane::query::infobase_queries {
 
 class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         korvane::testing::TestTableSources::state().clear();
@@ -82,7 +82,8 @@ class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
         }
         return call(context, index, std::move(params));
     }
-    static core::GenericValue call(core::IContext& context, int32_t index, std::vector<core::GenericValue> params = {}) {
+    static core::GenericValue call(core::IContext& context, int32_t index,
+                                   std::vector<core::GenericValue> params = {}) {
         std::vector<core::GenericValue*> pointers;
         for (core::GenericValue& param : params) pointers.push_back(&param);
         core::GenericValue result;

@@ -12,9 +12,9 @@
 #include "interfaces/infobase_service.h"
 #include "interfaces/query.h"
 #include "platform/core/scom_process.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/query_translator.h"
 #include "query/select_error.h"
-#include "query/compiler/file_infobase_query_test.h"
 
 namespace korvane::query {
 namespace {
@@ -26,7 +26,7 @@ const core::GUID goods_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F
 int32_t select_code(const std::function<void()>& action) { return query_test::select_error(action).first; }
 
 class QueryEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         goods_ = korvane::testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);
@@ -69,7 +69,7 @@ TEST_F(QueryEndToEndTest, ReadRightsAreAskedOfTheInfobase) {
     EXPECT_EQ(select_code([&] { query->checkReadRights(); }), -1) << "a table without metadata is not checked";
     core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
     addSource(*query, korvane::testing::make_engine_table(u"Catalog.Secret", u"Справочник.Секрет", u"Secret", {},
-                                                 metadata.get()));
+                                                          metadata.get()));
     // The infobase answers through its configuration's rights table, which does not restrict an
     // object the configuration does not know.
     EXPECT_EQ(select_code([&] { query->checkReadRights(); }), -1);

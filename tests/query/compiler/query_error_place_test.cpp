@@ -19,14 +19,15 @@ namespace {
 using korvane::testing::TestTableSources;
 
 class QueryErrorPlaceTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         core::TypeDomainPattern text(core::type_id_string);
         text.setStringQualifiers(core::StringQualifiers(10, false));
         TestTableSources::state().tables = {korvane::testing::make_table_with_columns(
             u"Catalog.Goods", u"Goods", core::make_guid("{5B0E3C61-9F2A-4D17-8C3B-2E6A0F4D7B12}"),
-            {korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Наименование", u"Name", text))})};
+            {korvane::testing::make_data_column(
+                korvane::testing::column_setup(u"Name", u"Наименование", u"Name", text))})};
     }
     void releaseTables() override {}
 
@@ -90,11 +91,13 @@ TEST_F(QueryErrorPlaceTest, EveryWayOfCompilingKeepsThePlace) {
         bool runs;
         void (*compile)(IQuery&);
     } ways[] = {
-        {"execute", true, [](IQuery& query) {
+        {"execute", true,
+         [](IQuery& query) {
              core::InterfacePtr<core::IUnknown> result;
              query.execute(result);
          }},
-        {"compile", false, [](IQuery& query) {
+        {"compile", false,
+         [](IQuery& query) {
              QueryDescription description;
              query.compile(description, nullptr);
          }},

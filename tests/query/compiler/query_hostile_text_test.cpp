@@ -57,7 +57,7 @@ struct Outcome {
 };
 
 class QueryHostileTextTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD Name STRING(50) VARYING, FIELD Price NUMERIC(15,2))");
         run(u"INSERT INTO Goods (Name, Price) VALUES ((\"Bolt\", 0.15), (\"Nut\", 12.30), (\"Plank\", 7.05))");
@@ -71,18 +71,20 @@ class QueryHostileTextTest : public infobase_queries::FileInfoBaseQueryTest {
         const auto linked = [&](const char16_t* name, const core::GUID& type) {
             return korvane::testing::make_table_with_columns(
                 name, name, type,
-                {make_data_column(column_setup(u"Next", u"Следующий", u"Next", core::TypeDomainPattern({type_a, type_b}))),
+                {make_data_column(
+                     column_setup(u"Next", u"Следующий", u"Next", core::TypeDomainPattern({type_a, type_b}))),
                  make_data_column(column_setup(u"Name", u"Наименование", u"Name", text))});
         };
         TestTableSources::state().tables = {
-            korvane::testing::make_table_with_columns(u"Goods", u"Goods", {},
-                                             {make_data_column(column_setup(u"Name", u"Наименование", u"Name", text)),
-                                              make_data_column(column_setup(u"Price", u"Цена", u"Price", number))}),
+            korvane::testing::make_table_with_columns(
+                u"Goods", u"Goods", {},
+                {make_data_column(column_setup(u"Name", u"Наименование", u"Name", text)),
+                 make_data_column(column_setup(u"Price", u"Цена", u"Price", number))}),
             linked(u"A", type_a), linked(u"B", type_b)};
     }
     void releaseTables() override {}
 
-  public:
+public:
     // Runs the text through the script face.
     Outcome outcome(const core::wstring& text) {
         Outcome out;
@@ -98,12 +100,9 @@ class QueryHostileTextTest : public infobase_queries::FileInfoBaseQueryTest {
                 for (int32_t c = 0; c < columns; ++c) {
                     if (c > 0) out.rows += u"|";
                     const core::Value cell(call(*selection, u"Get", {core::Value(c)}));
-                    if (auto s = cell.getString())
-                        out.rows += *s;
-                    else if (auto n = cell.getNumeric())
-                        out.rows += n->toString();
-                    else
-                        out.rows += u"?";
+                    if (auto s = cell.getString()) out.rows += *s;
+                    else if (auto n = cell.getNumeric()) out.rows += n->toString();
+                    else out.rows += u"?";
                 }
             }
         } catch (const core::Exception& error) {
@@ -172,29 +171,44 @@ std::vector<HostileCase> hostile_cases() {
     const core::wstring nut = u"G.Name = \"Nut\"";
     const core::wstring zero(1, u'\0');
     std::vector<HostileCase> cases = {
-        fails("a run of IS", [] { return where + u"G.Name IS " + repeat(u"IS ", 20000) + u"NULL"; }, 1, u"IS", u"IS IS"),
-        runs("IS NOT NULL", [] { return where + u"G.Price IS NOT NULL AND G.Name = \"Nut\""; }, u"Nut"),
-        fails("a zero character in the code", [zero] { return u"SELECT G.Name AS Name FROM Goods AS G" + zero + u" WHERE G.Name = \"Nut\""; },
-              1, u"", zero),
-        fails("a zero character in a string", [zero] { return where + u"G.Name = \"N" + zero + u"ut\""; }, 1, u"", zero),
+        fails(
+            "a run of IS", [] { return where + u"G.Name IS " + repeat(u"IS ", 20000) + u"NULL"; }, 1, u"IS", u"IS IS"),
+        runs(
+            "IS NOT NULL", [] { return where + u"G.Price IS NOT NULL AND G.Name = \"Nut\""; }, u"Nut"),
+        fails(
+            "a zero character in the code",
+            [zero] { return u"SELECT G.Name AS Name FROM Goods AS G" + zero + u" WHERE G.Name = \"Nut\""; }, 1, u"",
+            zero),
+        fails(
+            "a zero character in a string", [zero] { return where + u"G.Name = \"N" + zero + u"ut\""; }, 1, u"", zero),
         // More digits than a number holds: the number's overflow, a numeric error placed at the
         // number (the compile error that the reading of the literal raises).
-        fails("46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, numeric_error, core::load_message(5119),
-              repeat(u"1", 46)),
-        fails("42 decimals", [] { return where + u"G.Price = 0." + repeat(u"3", 42); }, numeric_error,
-              core::load_message(5119), u"0." + repeat(u"3", 42)),
-        fails("a stray brace", [] { return where + u"G.Name = \"Nut\" } "; }, 1, u"}", u"} "),
-        fails("an unclosed brace", [] { return where + u"G.Name = \"Nut\" { no end"; }, 57, u"", u"{ no"),
-        too_deep("a path over tables that refer to each other, 14 steps",
-                 [] { return u"SELECT T." + repeat(u"Next.", 14) + u"Name AS N FROM A AS T"; }, u"T.Next."),
-        runs("a path of 3 steps", [] { return u"SELECT T." + repeat(u"Next.", 3) + u"Name AS N FROM A AS T"; }, u""),
+        fails(
+            "46 digits", [] { return where + u"G.Price = " + repeat(u"1", 46); }, numeric_error,
+            core::load_message(5119), repeat(u"1", 46)),
+        fails(
+            "42 decimals", [] { return where + u"G.Price = 0." + repeat(u"3", 42); }, numeric_error,
+            core::load_message(5119), u"0." + repeat(u"3", 42)),
+        fails(
+            "a stray brace", [] { return where + u"G.Name = \"Nut\" } "; }, 1, u"}", u"} "),
+        fails(
+            "an unclosed brace", [] { return where + u"G.Name = \"Nut\" { no end"; }, 57, u"", u"{ no"),
+        too_deep(
+            "a path over tables that refer to each other, 14 steps",
+            [] { return u"SELECT T." + repeat(u"Next.", 14) + u"Name AS N FROM A AS T"; }, u"T.Next."),
+        runs(
+            "a path of 3 steps", [] { return u"SELECT T." + repeat(u"Next.", 3) + u"Name AS N FROM A AS T"; }, u""),
     };
     // Chains: up to 999 terms run (the engine SQL of a chain is one run of its operator, however
     // long); a thousand and more pass the limit.
     for (int n : {10, 20, 100, 500, 999, 1000, 10000, 100000}) {
         const std::string terms = " of " + std::to_string(n);
-        const auto plus = [n] { return u"SELECT " + chain(u"G.Price", u" + ", n) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
-        const auto minus = [n] { return u"SELECT G.Price" + repeat(u" - 0.1", n - 1) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
+        const auto plus = [n] {
+            return u"SELECT " + chain(u"G.Price", u" + ", n) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\"";
+        };
+        const auto minus = [n] {
+            return u"SELECT G.Price" + repeat(u" - 0.1", n - 1) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\"";
+        };
         const auto times = [n] {
             core::wstring text = u"SELECT G.Price";
             for (int i = 1; i < n; ++i) text += i % 2 ? u" * 2" : u" * 0.5";
@@ -202,7 +216,10 @@ std::vector<HostileCase> hostile_cases() {
         };
         const auto ors = [n] { return where + chain(u"G.Price = 1", u" OR ", n - 1) + u" OR G.Name = \"Nut\""; };
         const auto ands = [n] { return where + chain(u"G.Price > 1", u" AND ", n - 1) + u" AND G.Name = \"Nut\""; };
-        const auto strings = [n] { return u"SELECT " + chain(u"\"a\" + G.Name", u" + ", n / 2) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
+        const auto strings = [n] {
+            return u"SELECT " + chain(u"\"a\" + G.Name", u" + ", n / 2) +
+                   u" AS S FROM Goods AS G WHERE G.Name = \"Nut\"";
+        };
         if (n < statement_nesting_limit) {
             cases.push_back(runs_on_any_stack("+" + terms, plus, tenths(123 * n)));
             cases.push_back(runs_on_any_stack("-" + terms, minus, tenths(123 - (n - 1))));
@@ -230,10 +247,12 @@ std::vector<HostileCase> hostile_cases() {
         const std::string levels = " " + std::to_string(n);
         const auto parentheses = [n, nut] { return where + repeat(u"(", n) + nut + repeat(u")", n); };
         const auto nots = [n, nut] { return where + repeat(u"NOT ", n) + nut; };
-        const auto minus = [n] { return u"SELECT " + repeat(u"- ", n) + u"G.Price AS P FROM Goods AS G WHERE G.Name = \"Nut\""; };
+        const auto minus = [n] {
+            return u"SELECT " + repeat(u"- ", n) + u"G.Price AS P FROM Goods AS G WHERE G.Name = \"Nut\"";
+        };
         const auto in = [n] {
-            return where + u"G.Name IN " + repeat(u"(SELECT G.Name FROM Goods AS G WHERE G.Name IN ", n) + u"(\"Nut\")" +
-                   repeat(u")", n);
+            return where + u"G.Name IN " + repeat(u"(SELECT G.Name FROM Goods AS G WHERE G.Name IN ", n) +
+                   u"(\"Nut\")" + repeat(u")", n);
         };
         const int f = n == 500 ? 100 : n;  // derived tables: a hundred levels
         const auto from = [f] {
@@ -260,9 +279,10 @@ std::vector<HostileCase> hostile_cases() {
     // More parts than the engine composes are refused at the first one too many, before any part
     // is compiled.
     for (int n : {5000}) {
-        cases.push_back(too_deep("UNION ALL parts " + std::to_string(n), [n] {
-            return chain(u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Nut\"", u" UNION ALL ", n);
-        }, u"UNION ALL SELECT"));
+        cases.push_back(too_deep(
+            "UNION ALL parts " + std::to_string(n),
+            [n] { return chain(u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Nut\"", u" UNION ALL ", n); },
+            u"UNION ALL SELECT"));
     }
     return cases;
 }

@@ -23,7 +23,7 @@ struct SlotCase {
 
 // The first operation an interface derived from IQuery would add: the slot after IQuery's last.
 class AfterQuery : public IQuery {
-  public:
+public:
     virtual void next() = 0;
 };
 
@@ -57,7 +57,7 @@ TEST(QueryInterfaceSlots, CompileDetailsHaveTheirOwnInterface) {
 
 // Built only to IQuery's table: each operation records its name; nothing else is offered.
 class TableQuery final : public core::Implements<IQuery> {
-  public:
+public:
     std::vector<std::string> calls;
     void setContext(core::IUnknown*) override { calls.push_back("setContext"); }
     void setText(const core::wstring&) override { calls.push_back("setText"); }
@@ -95,9 +95,9 @@ TEST(QueryInterfaceSlots, AQueryBuiltToTheTableAnswersEachOperationAndNoCompileD
     query.parseParameters(value, nullptr, {}, values);
     query.sourceParameter(nullptr, 0, value);
     query.setOption(1);
-    const std::vector<std::string> expected{"setContext",        "setText",         "getText",
-                                            "execute",           "setParameter",    "compileExpression",
-                                            "parseParameters",   "sourceParameter", "setOption"};
+    const std::vector<std::string> expected{"setContext",      "setText",         "getText",
+                                            "execute",         "setParameter",    "compileExpression",
+                                            "parseParameters", "sourceParameter", "setOption"};
     EXPECT_EQ(standIn->calls, expected);
     EXPECT_EQ(text, u"text");
     EXPECT_FALSE(core::query_interface<IQueryCompileDetails>(standIn.get()));

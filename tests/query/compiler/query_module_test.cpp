@@ -21,7 +21,7 @@ namespace {
 using korvane::testing::TestTableSources;
 
 class QueryModuleTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     QueryModuleTest() : StartedModuleTest(false) {}
     void SetUp() override {
         StartedModuleTest::SetUp();
@@ -146,71 +146,79 @@ TEST_F(QueryModuleTest, MessagesComeInTheProcessLanguage) {
 // what the compiler raises the code for.
 TEST_F(QueryModuleTest, EveryCompileErrorTextInBothLanguages) {
     const core::TermPair texts[] = {
-        {u"Query text error", u"Ошибка в тексте запроса"},  // 0: 4969
-        {u"Query text error", u"Ошибка в тексте запроса"},  // 1: 4969
-        {u"Syntax error", u"Синтаксическая ошибка"},  // 2: 4970
-        {u"A number or string of the right kind expected", u"Ожидается число или строка нужного вида"},  // 3: 4971
-        {u"Alias expected after AS", u"После КАК ожидается псевдоним"},  // 4: 4972
+        {u"Query text error", u"Ошибка в тексте запроса"},                                                   // 0: 4969
+        {u"Query text error", u"Ошибка в тексте запроса"},                                                   // 1: 4969
+        {u"Syntax error", u"Синтаксическая ошибка"},                                                         // 2: 4970
+        {u"A number or string of the right kind expected", u"Ожидается число или строка нужного вида"},      // 3: 4971
+        {u"Alias expected after AS", u"После КАК ожидается псевдоним"},                                      // 4: 4972
         {u"Ordering is not allowed in a nested query", u"Упорядочивание во вложенном запросе недопустимо"},  // 5: 4973
-        {u"The field is not in the grouping", u"Поле не входит в группировку"},  // 6: 4974
-        {u"Invalid operand", u"Неверный операнд"},  // 7: 4975
-        {u"Query error", u"Ошибка запроса"},  // 8: 4976
-        {u"Unknown table", u"Неизвестная таблица"},  // 9: 4977
-        {u"A nested query needs an alias", u"Вложенному запросу требуется псевдоним"},  // 10: 4978
-        {u"Duplicate alias", u"Повторяющийся псевдоним"},  // 11: 4979
-        {u"A source expected after FROM", u"После ИЗ ожидается источник"},  // 12: 4980
-        {u"Invalid join", u"Неверное соединение"},  // 13: 4981
-        {u"Query error", u"Ошибка запроса"},  // 14: 4982
-        {u"Field not found", u"Поле не найдено"},  // 15: 4983
-        {u"Two nested tables in one query", u"Две вложенные таблицы в одном запросе"},  // 16: 4984
-        {u"Aggregates of nested and plain fields are mixed", u"Смешаны агрегаты вложенных и обычных полей"},  // 17: 4985
-        {u"Cannot cast to a nested table", u"Невозможно привести к вложенной таблице"},  // 18: 4986
-        {u"Incompatible operand type", u"Несовместимый тип операнда"},  // 19: 4987
-        {u"The table is not hierarchical", u"Таблица не является иерархической"},  // 20: 4991
-        {u"Invalid totals aggregate", u"Неверная агрегатная функция итогов"},  // 21: 5001
-        {u"The totals field is not in the select list", u"Поле итогов отсутствует в списке выборки"},  // 22: 5002
-        {u"Totals by this field are not allowed", u"Итоги по этому полю недопустимы"},  // 23: 5009
-        {u"Invalid totals", u"Неверные итоги"},  // 24: 5010
-        {u"A plain table takes no parameters", u"Обычная таблица не имеет параметров"},  // 25: 5012
+        {u"The field is not in the grouping", u"Поле не входит в группировку"},                              // 6: 4974
+        {u"Invalid operand", u"Неверный операнд"},                                                           // 7: 4975
+        {u"Query error", u"Ошибка запроса"},                                                                 // 8: 4976
+        {u"Unknown table", u"Неизвестная таблица"},                                                          // 9: 4977
+        {u"A nested query needs an alias", u"Вложенному запросу требуется псевдоним"},                       // 10: 4978
+        {u"Duplicate alias", u"Повторяющийся псевдоним"},                                                    // 11: 4979
+        {u"A source expected after FROM", u"После ИЗ ожидается источник"},                                   // 12: 4980
+        {u"Invalid join", u"Неверное соединение"},                                                           // 13: 4981
+        {u"Query error", u"Ошибка запроса"},                                                                 // 14: 4982
+        {u"Field not found", u"Поле не найдено"},                                                            // 15: 4983
+        {u"Two nested tables in one query", u"Две вложенные таблицы в одном запросе"},                       // 16: 4984
+        {u"Aggregates of nested and plain fields are mixed",
+         u"Смешаны агрегаты вложенных и обычных полей"},                                                 // 17: 4985
+        {u"Cannot cast to a nested table", u"Невозможно привести к вложенной таблице"},                  // 18: 4986
+        {u"Incompatible operand type", u"Несовместимый тип операнда"},                                   // 19: 4987
+        {u"The table is not hierarchical", u"Таблица не является иерархической"},                        // 20: 4991
+        {u"Invalid totals aggregate", u"Неверная агрегатная функция итогов"},                            // 21: 5001
+        {u"The totals field is not in the select list", u"Поле итогов отсутствует в списке выборки"},    // 22: 5002
+        {u"Totals by this field are not allowed", u"Итоги по этому полю недопустимы"},                   // 23: 5009
+        {u"Invalid totals", u"Неверные итоги"},                                                          // 24: 5010
+        {u"A plain table takes no parameters", u"Обычная таблица не имеет параметров"},                  // 25: 5012
         {u"Too many parameters of the virtual table", u"Слишком много параметров виртуальной таблицы"},  // 26: 5013
-        {u"Invalid union position", u"Неверная позиция объединения"},  // 27: 5022
-        {u"Invalid union", u"Неверное объединение"},  // 28: 5023
-        {u"Ordering is given twice", u"Упорядочивание указано дважды"},  // 29: 5024
-        {u"A string is not closed", u"Не закрыта строка"},  // 30: 5029
-        {u"The condition is not allowed here", u"Условие здесь недопустимо"},  // 31: 5030
-        {u"This table cannot be used here", u"Эту таблицу здесь использовать нельзя"},  // 32: 5031
-        {u"Invalid comparison types", u"Неверные типы сравнения"},  // 33: 5032
-        {u"The parts of the union have different numbers of fields", u"Части объединения имеют разное количество полей"},  // 34: 5033
-        {u"Totals are not allowed in a nested query", u"Итоги во вложенном запросе недопустимы"},  // 35: 5038
+        {u"Invalid union position", u"Неверная позиция объединения"},                                    // 27: 5022
+        {u"Invalid union", u"Неверное объединение"},                                                     // 28: 5023
+        {u"Ordering is given twice", u"Упорядочивание указано дважды"},                                  // 29: 5024
+        {u"A string is not closed", u"Не закрыта строка"},                                               // 30: 5029
+        {u"The condition is not allowed here", u"Условие здесь недопустимо"},                            // 31: 5030
+        {u"This table cannot be used here", u"Эту таблицу здесь использовать нельзя"},                   // 32: 5031
+        {u"Invalid comparison types", u"Неверные типы сравнения"},                                       // 33: 5032
+        {u"The parts of the union have different numbers of fields",
+         u"Части объединения имеют разное количество полей"},                                               // 34: 5033
+        {u"Totals are not allowed in a nested query", u"Итоги во вложенном запросе недопустимы"},           // 35: 5038
         {u"A nested query must have exactly one field", u"Вложенный запрос должен иметь ровно одно поле"},  // 36: 5039
-        {u"Parameter is not set", u"Не установлено значение параметра"},  // 37: 5040
-        {u"Invalid ordering position", u"Неверная позиция упорядочивания"},  // 38: 5042
-        {u"The select list is empty", u"Список выборки пуст"},  // 39: 5043
-        {u"Invalid totals aggregate", u"Неверная агрегатная функция итогов"},  // 40: 501
-        {u"Not enough rights to read the table", u"Недостаточно прав на чтение таблицы"},  // 41: 503
-        {u"Not enough rights to read the nested table or field", u"Недостаточно прав на чтение вложенной таблицы или поля"},  // 42: 504
-        {u"Grouping by this expression is not allowed", u"Группировка по этому выражению недопустима"},  // 43: 505
+        {u"Parameter is not set", u"Не установлено значение параметра"},                                    // 37: 5040
+        {u"Invalid ordering position", u"Неверная позиция упорядочивания"},                                 // 38: 5042
+        {u"The select list is empty", u"Список выборки пуст"},                                              // 39: 5043
+        {u"Invalid totals aggregate", u"Неверная агрегатная функция итогов"},                               // 40: 501
+        {u"Not enough rights to read the table", u"Недостаточно прав на чтение таблицы"},                   // 41: 503
+        {u"Not enough rights to read the nested table or field",
+         u"Недостаточно прав на чтение вложенной таблицы или поля"},                                        // 42: 504
+        {u"Grouping by this expression is not allowed", u"Группировка по этому выражению недопустима"},     // 43: 505
         {u"Ordering by this expression is not allowed", u"Упорядочивание по этому выражению недопустимо"},  // 44: 506
-        {u"Ambiguous field name", u"Неоднозначное имя поля"},  // 45: 507
-        {u"Query error", u"Ошибка запроса"},  // 46: 5060
-        {u"An empty grouping name must be the last", u"Пустое имя группировки должно быть последним"},  // 47: 480
-        {u"Unknown grouping", u"Неизвестная группировка"},  // 48: 479
-        {u"Values of the grouping are not given", u"Не заданы значения группировки"},  // 49: 478
-        {u"The lists have different lengths", u"Списки имеют разную длину"},  // 50: 476
-        {u"Grouping by a set of columns is not allowed", u"Группировка по набору колонок недопустима"},  // 51: 477
-        {u"Invalid FOR UPDATE OF", u"Неверное предложение ДЛЯ ИЗМЕНЕНИЯ"},  // 52: 481
-        {u"TOTALS cannot be used with ordering by hierarchy", u"ИТОГИ недопустимы вместе с упорядочиванием по иерархии"},  // 53: 482
-        {u"The columns of the union parts do not match", u"Колонки частей объединения не совпадают"},  // 54: 409
+        {u"Ambiguous field name", u"Неоднозначное имя поля"},                                               // 45: 507
+        {u"Query error", u"Ошибка запроса"},                                                                // 46: 5060
+        {u"An empty grouping name must be the last", u"Пустое имя группировки должно быть последним"},      // 47: 480
+        {u"Unknown grouping", u"Неизвестная группировка"},                                                  // 48: 479
+        {u"Values of the grouping are not given", u"Не заданы значения группировки"},                       // 49: 478
+        {u"The lists have different lengths", u"Списки имеют разную длину"},                                // 50: 476
+        {u"Grouping by a set of columns is not allowed", u"Группировка по набору колонок недопустима"},     // 51: 477
+        {u"Invalid FOR UPDATE OF", u"Неверное предложение ДЛЯ ИЗМЕНЕНИЯ"},                                  // 52: 481
+        {u"TOTALS cannot be used with ordering by hierarchy",
+         u"ИТОГИ недопустимы вместе с упорядочиванием по иерархии"},                                       // 53: 482
+        {u"The columns of the union parts do not match", u"Колонки частей объединения не совпадают"},      // 54: 409
         {u"The column sets of the union parts differ", u"Наборы колонок частей объединения различаются"},  // 55: 410
-        {u"Aggregate functions cannot be nested", u"Агрегатные функции не могут быть вложенными"},  // 56: 601
-        {u"A brace is not closed", u"Не закрыта фигурная скобка"},  // 57: 602
-        {u"Numeric error", u"Ошибка числа"},  // 58: 5118
-        {u"Invalid alias", u"Неверный псевдоним"},  // 59: 5120
+        {u"Aggregate functions cannot be nested", u"Агрегатные функции не могут быть вложенными"},         // 56: 601
+        {u"A brace is not closed", u"Не закрыта фигурная скобка"},                                         // 57: 602
+        {u"Numeric error", u"Ошибка числа"},                                                               // 58: 5118
+        {u"Invalid alias", u"Неверный псевдоним"},                                                         // 59: 5120
         {u"A column of an IN subquery must have one type", u"Колонка подзапроса в В должна иметь один тип"},  // 60: 561
-        {u"The select item is not an aggregate or grouped field", u"Поле выборки не является агрегатом или полем группировки"},  // 61: 565
-        {u"DISTINCT, UNION or IN cannot compare rows by a set of columns", u"РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по набору колонок"},  // 62: 566
-        {u"DISTINCT, UNION or IN cannot compare rows by the values of this field", u"РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля"},  // 63: 567
-        {u"A nested table cannot be reached through alternatives", u"Вложенная таблица недоступна через альтернативы"},  // 64: 568
+        {u"The select item is not an aggregate or grouped field",
+         u"Поле выборки не является агрегатом или полем группировки"},  // 61: 565
+        {u"DISTINCT, UNION or IN cannot compare rows by a set of columns",
+         u"РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по набору колонок"},  // 62: 566
+        {u"DISTINCT, UNION or IN cannot compare rows by the values of this field",
+         u"РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля"},  // 63: 567
+        {u"A nested table cannot be reached through alternatives",
+         u"Вложенная таблица недоступна через альтернативы"},  // 64: 568
     };
     for (SelectErrorCode code = 0; code < static_cast<SelectErrorCode>(std::size(texts)); ++code) {
         SCOPED_TRACE(code);
@@ -224,7 +232,7 @@ TEST_F(QueryModuleTest, EveryCompileErrorTextInBothLanguages) {
 }
 
 class ChildConfiguration final : public korvane::testing::FakeMDRoot {
-  public:
+public:
     IConfiguration* nextRoot() override { return parent.get(); }
     core::InterfacePtr<IConfiguration> parent;
 };
@@ -245,8 +253,8 @@ TEST_F(QueryModuleTest, ContextGathersSubstitutionsUpTheConfigurations) {
     const core::GUID wide = core::make_guid("{00000000-0000-0000-0000-0000000000B1}");
     const core::GUID open = core::make_guid("{00000000-0000-0000-0000-0000000000B2}");
     const core::GUID amount = core::make_guid("{00000000-0000-0000-0000-0000000000B3}");
-    TestTableSources::state().substitutions = {{wide, string_type(25)}, {open, string_type(0)},
-                                               {amount, number_type(5, 4)}};
+    TestTableSources::state().substitutions = {
+        {wide, string_type(25)}, {open, string_type(0)}, {amount, number_type(5, 4)}};
     auto context = process_->createObject<IQueryContext>(CLSID_QueryContext);
     ASSERT_TRUE(context);
     auto setup = context.query<IQueryContextSetup>();

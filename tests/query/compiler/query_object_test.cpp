@@ -28,15 +28,16 @@ namespace {
 using korvane::testing::TestTableSources;
 
 class QueryObjectTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         core::TypeDomainPattern text(core::type_id_string);
         text.setStringQualifiers(core::StringQualifiers(10, false));
         goods_ = korvane::testing::make_table_with_columns(
             u"Catalog.Goods", u"Goods", core::make_guid("{5B0E3C61-9F2A-4D17-8C3B-2E6A0F4D7B11}"),
-            {korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Наименование", u"Name", text))}, nullptr,
-            nullptr, u"Справочник.Товары");
+            {korvane::testing::make_data_column(
+                korvane::testing::column_setup(u"Name", u"Наименование", u"Name", text))},
+            nullptr, nullptr, u"Справочник.Товары");
         TestTableSources::state().tables = {goods_};
     }
     void releaseTables() override { goods_ = nullptr; }

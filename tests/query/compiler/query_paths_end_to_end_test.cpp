@@ -14,10 +14,10 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "query/compiler/file_infobase_query_test.h"
 
 namespace korvane::query {
 namespace {
@@ -29,7 +29,7 @@ const core::GUID coded_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F
 const core::GUID main_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1B03}");
 
 class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         for (const char16_t* statement : {
                  u"CREATE TABLE Named (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)",
@@ -50,24 +50,29 @@ class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
             u"Named", u"Named", named_type,
             {make_data_column(column_setup(u"Name", u"Наименование", u"Name", string_type(10)))});
         coded_ = korvane::testing::make_table_with_columns(
-            u"Coded", u"Coded", coded_type,
-            {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
+            u"Coded", u"Coded", coded_type, {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
         main_ = korvane::testing::make_table_with_columns(
             u"Main", u"Main", main_type,
             {make_data_column(column_setup(u"N", u"Н", u"N", core::TypeDomainPattern(core::type_id_number))),
-             make_data_column(column_setup(u"Ref", u"Ссылка", u"Link", core::TypeDomainPattern({named_type, coded_type}))),
+             make_data_column(
+                 column_setup(u"Ref", u"Ссылка", u"Link", core::TypeDomainPattern({named_type, coded_type}))),
              korvane::testing::make_nested_table(
                  column_setup(u"Items", u"Товары", u"Items", {}),
-                 {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
-                  make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
+                 {make_data_column(
+                      column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
+                  make_data_column(
+                      column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
                   // a value in part columns with named parts, and one whose part has no name
                   korvane::testing::make_composite_value(
                       column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
-                      {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
-                       make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))}),
+                      {make_data_column(
+                           column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
+                       make_data_column(column_setup(u"Value", u"Значение", u"AmountValue",
+                                                     core::TypeDomainPattern(core::type_id_number)))}),
                   korvane::testing::make_composite_value(
                       column_setup(u"Tag", u"Метка", u"Tag", core::TypeDomainPattern(core::type_id_number)),
-                      {make_data_column(column_setup(u"", u"", u"TagPart", core::TypeDomainPattern(core::type_id_number)))})})});
+                      {make_data_column(
+                          column_setup(u"", u"", u"TagPart", core::TypeDomainPattern(core::type_id_number)))})})});
         TestTableSources::state().tables = {named_, coded_, main_};
     }
     void releaseTables() override { named_ = coded_ = main_ = nullptr; }
@@ -88,14 +93,10 @@ class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
                 core::wstring text;
                 core::Numeric number;
                 core::InterfacePtr<IRecordReader> nested;
-                if (rows.getTable(c, nested) && nested)
-                    out += u"[" + cells(*nested) + u"]";
-                else if (rows.getString(c, text))
-                    out += text;
-                else if (rows.getNumeric(c, number))
-                    out += number.toString();
-                else
-                    out += u"NULL";
+                if (rows.getTable(c, nested) && nested) out += u"[" + cells(*nested) + u"]";
+                else if (rows.getString(c, text)) out += text;
+                else if (rows.getNumeric(c, number)) out += number.toString();
+                else out += u"NULL";
             }
         }
         return out;
@@ -115,8 +116,9 @@ TEST_F(QueryPathsEndToEnd, APathAndANestedTableRunInTheInfobase) {
     ExprNodeRef name(new FieldRefNode(u"T.Ref.Name"));
     name->check(*query, nullptr, 0);
     const core::wstring nameSql = name->emitSql(usageSelect, nullptr, false, 0);
-    EXPECT_EQ(nameSql, u"CASE\nWHEN Q_000_T_001.Link REFS Named THEN \nCAST(Q_000_T_001.Link AS REF(Named)).Name\n"
-                       u"ELSE NULL END\n");
+    EXPECT_EQ(nameSql,
+              u"CASE\nWHEN Q_000_T_001.Link REFS Named THEN \nCAST(Q_000_T_001.Link AS REF(Named)).Name\n"
+              u"ELSE NULL END\n");
 
     auto* items = new ColumnSetNode(u"T.Items");
     ExprNodeRef itemsNode(items);
@@ -141,8 +143,10 @@ TEST_F(QueryPathsEndToEnd, ANestedTablesStarLeavesOutValuesWithNamedParts) {
         const char16_t* text;
         const char16_t* printed;
     } cases[] = {
-        {u"SELECT T.N AS N, T.Items.* FROM Main AS T", u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
-        {u"SELECT T.N AS N, T.Items FROM Main AS T", u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
+        {u"SELECT T.N AS N, T.Items.* FROM Main AS T",
+         u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
+        {u"SELECT T.N AS N, T.Items FROM Main AS T",
+         u"SELECT \tT.N N, \tT.Items.(T.Items.Qty Qty, T.Items.Price Price, T.Items.Tag Tag) FROM Main T "},
     };
     for (const auto& c : cases) {
         auto query = newQuery();

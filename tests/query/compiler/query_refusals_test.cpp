@@ -5,10 +5,10 @@
 // is refused with the limit's message.
 #include <gtest/gtest.h>
 
+#include "interfaces/statement_limits.h"
 #include "platform/core/exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
-#include "interfaces/statement_limits.h"
 #include "platform/core/messages.h"
 #include "query/compiler/file_infobase_query_test.h"
 
@@ -20,7 +20,7 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
 class QueryRefusalsTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD Name STRING(50) VARYING)");
         run(u"INSERT INTO Goods (Name) VALUES (\"Pen\")");
@@ -62,7 +62,8 @@ TEST_F(QueryRefusalsTest, BoundOrWrittenInlineTheRefusalIsOne) {
 TEST_F(QueryRefusalsTest, ACaseOfMoreBranchesThanTheLevelsOfNestingRuns) {
     const auto case_of = [](int branches) {
         core::wstring text = u"SELECT CASE";
-        for (int i = 0; i < branches; ++i) text += u" WHEN G.Name = \"N" + core::ascii_to_wide(std::to_string(i)) + u"\" THEN 1";
+        for (int i = 0; i < branches; ++i)
+            text += u" WHEN G.Name = \"N" + core::ascii_to_wide(std::to_string(i)) + u"\" THEN 1";
         return text + u" ELSE 2 END AS C FROM Goods AS G";
     };
     for (int branches : {statement_nesting_limit, statement_nesting_limit + 1, 3 * statement_nesting_limit}) {

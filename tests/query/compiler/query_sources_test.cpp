@@ -35,29 +35,23 @@ TEST(QuerySources, CommentsAreStrippedFromClauseTexts) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"a // note\nb", u"a b"},
-        {u"x / 2", u"x / 2"},
-        {u"  x /", u"x /"},
-        {u"a // to the end", u"a"},
-        {u"a //one\u00B6b", u"a b"},
-        {u"//only", u""},
+        {u"a // note\nb", u"a b"},  {u"x / 2", u"x / 2"},        {u"  x /", u"x /"},
+        {u"a // to the end", u"a"}, {u"a //one\u00B6b", u"a b"}, {u"//only", u""},
     };
     for (const Case& c : cases) EXPECT_EQ(strip_query_comments(c.text), c.expected) << core::to_utf8(c.text);
 }
 
 // A delegate that fails as a view that cannot be selected; it is told whether every row is asked
 // for.
-class FailingDelegate final
-    : public core::Implements<IQuerySourceDelegate, IQuerySourceDelegateRows> {
-  public:
-    void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&,
-                 core::IUnknown*, std::vector<core::CompositeID>&) override {
+class FailingDelegate final : public core::Implements<IQuerySourceDelegate, IQuerySourceDelegateRows> {
+public:
+    void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
+                 std::vector<core::CompositeID>&) override {
         ++plainCalls;
         throw DBViewSelectException(u"no condition");
     }
-    void sqlTextForRows(core::wstring&, const std::vector<core::GenericValue>&,
-                        const ColumnList& fields, core::IUnknown*, std::vector<core::CompositeID>&,
-                        bool allRows) override {
+    void sqlTextForRows(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList& fields,
+                        core::IUnknown*, std::vector<core::CompositeID>&, bool allRows) override {
         seenFields = fields.size();
         seenAllRows = allRows;
         throw DBViewSelectException(u"no condition");
@@ -98,13 +92,12 @@ TEST(QuerySources, ASourceThatIsAQueryTakesItsText) {
               std::make_pair(32, select_error_text(32, u"Selection:no condition")));
     EXPECT_EQ(delegate->seenFields, 1u);
     EXPECT_TRUE(delegate->seenAllRows);
-    EXPECT_EQ(delegate->plainCalls, 0)
-        << "a delegate told of the rows answers through that interface";
+    EXPECT_EQ(delegate->plainCalls, 0) << "a delegate told of the rows answers through that interface";
 }
 
 // A table object that stands for another table (ITableWrapper).
 class WrappingTable final : public core::Implements<ITableSource, ITableWrapper> {
-  public:
+public:
     explicit WrappingTable(ITableSource* table) : table_(table) {}
     core::InterfacePtr<ITableSource> table() override { return table_; }
     core::wstring name(int32_t) override { return u"Wrapping"; }
@@ -116,7 +109,7 @@ class WrappingTable final : public core::Implements<ITableSource, ITableWrapper>
     IColumn* columnById(const core::CompositeID&) override { return nullptr; }
     const UnknownList& extra() override { return extra_; }
 
-  private:
+private:
     core::InterfacePtr<ITableSource> table_;
     ColumnList columns_;
     UnknownList extra_;
@@ -181,10 +174,8 @@ core::InterfacePtr<IRecordReader> hierarchy_rows() {
     const std::pair<uint8_t, int> rows[] = {{1, 0}, {2, 1}, {3, 1}, {4, -1}, {5, 2}};
     for (const auto& [own, parent] : rows) {
         buffer->putReference(ref(own));
-        if (parent < 0)
-            buffer->putNull();
-        else
-            buffer->putReference(ref(static_cast<uint8_t>(parent)));
+        if (parent < 0) buffer->putNull();
+        else buffer->putReference(ref(static_cast<uint8_t>(parent)));
         buffer->endRow();
     }
     return buffer.query<IRecordReader>();

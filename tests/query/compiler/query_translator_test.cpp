@@ -81,10 +81,11 @@ TEST(QueryTranslatorTest, ParametersAreTheRootsAndMayBeDeferred) {
 }
 
 class CheckReadRightsTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
-    void addSource(const core::InterfacePtr<ITableSource>& table, const core::InterfacePtr<IColumn>& nestedColumn = {}) {
+    void addSource(const core::InterfacePtr<ITableSource>& table,
+                   const core::InterfacePtr<IColumn>& nestedColumn = {}) {
         auto nested = nestedColumn.query<ICompositeColumn>();
         auto source = std::make_shared<QuerySource>(table->name(0), core::wstring(), false);
         source->table = table;
@@ -105,13 +106,13 @@ TEST_F(CheckReadRightsTest, WithoutAnInfobaseATableWithMetadataIsRefused) {
     core::set_current_language(1);
     addSource(korvane::testing::make_engine_table(u"Plain", u"Простая", u"T1", {}));
     addSource(korvane::testing::make_engine_table(u"Goods", u"Товары", u"T2", {}, metadata_.get()));
-    EXPECT_EQ(select_error([&] { query_->checkReadRights(); }),
-              std::make_pair(41, core::wstring(u"M503 \"Товары\"")));
+    EXPECT_EQ(select_error([&] { query_->checkReadRights(); }), std::make_pair(41, core::wstring(u"M503 \"Товары\"")));
 }
 
 TEST_F(CheckReadRightsTest, ANestedTableIsNamedAfterItsTable) {
     addSource(korvane::testing::make_engine_table(u"Goods", u"", u"T2", {}),
-              korvane::testing::make_nested_table(korvane::testing::column_setup(u"Prices", u"Цены", u"T3", {}, metadata_.get()), {}));
+              korvane::testing::make_nested_table(
+                  korvane::testing::column_setup(u"Prices", u"Цены", u"T3", {}, metadata_.get()), {}));
     EXPECT_EQ(select_error([&] { query_->checkReadRights(); }),
               std::make_pair(42, core::wstring(u"M504 \"Goods.Prices\"")));
     core::set_current_language(1);

@@ -1,5 +1,7 @@
 // The result column descriptors, the display width of types, the description records, and the
 // translator's face as a table over its select items.
+#include "query/compiler/result_columns.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,7 +9,6 @@
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_description.h"
 #include "query/compiler/query_translator.h"
-#include "query/compiler/result_columns.h"
 #include "query/field_fixtures.h"
 
 namespace korvane::query {
@@ -69,7 +70,7 @@ TEST(ResultColumns, ASimpleColumnAnswersItsNameInOneLanguage) {
 
 // A reference column target: presents the values it is given by their count and splits into two.
 class CountingTarget final : public core::Implements<IPresentationTarget> {
-  public:
+public:
     void presentationValue(core::Value& out, const std::vector<core::Value>& values) override {
         out = core::Value(static_cast<int32_t>(values.size()) + base);
     }
@@ -82,9 +83,10 @@ TEST(ResultColumns, AReferenceColumnConvertsByItsTypePart) {
     auto query = tables.translator();
     core::InterfacePtr<CountingTarget> target(new CountingTarget());
     target->base = 100;
-    auto first = korvane::testing::make_composite_value(korvane::testing::column_setup(u"R1", u"", u"R1", {}), tables.amountParts,
-                                               target.get());
-    auto second = korvane::testing::make_composite_value(korvane::testing::column_setup(u"R2", u"", u"R2", {}), {}, nullptr);
+    auto first = korvane::testing::make_composite_value(korvane::testing::column_setup(u"R1", u"", u"R1", {}),
+                                                        tables.amountParts, target.get());
+    auto second =
+        korvane::testing::make_composite_value(korvane::testing::column_setup(u"R2", u"", u"R2", {}), {}, nullptr);
     TableSet tableSet;
     tableSet.insert(first.get());
     tableSet.insert(second.get());
@@ -135,7 +137,8 @@ TEST(ResultColumns, AColumnSetFindsItsChildrenWithoutRegardToCase) {
     set->assign(nullptr, {}, u"Items", core::CompositeID(3), u"Q_000_F_002",
                 {core::InterfacePtr<IColumn>(static_cast<IDataColumn*>(simple.get())),
                  core::InterfacePtr<IColumn>(static_cast<IRefColumn*>(reference.get()))});
-    EXPECT_EQ(object_identity(set->subColumnByName(u"QUANTITY")), object_identity(static_cast<IDataColumn*>(simple.get())));
+    EXPECT_EQ(object_identity(set->subColumnByName(u"QUANTITY")),
+              object_identity(static_cast<IDataColumn*>(simple.get())));
     EXPECT_EQ(set->subColumnByName(u"Price"), nullptr);
     EXPECT_EQ(object_identity(set->subColumnById(core::CompositeID(2))),
               object_identity(static_cast<IRefColumn*>(reference.get())));

@@ -22,7 +22,7 @@ using korvane::testing::TestCell;
 
 // A record set whose number getter reads nothing in column 1.
 class UnreadNumbers final : public RecordBuffer {
-  public:
+public:
     bool getNumeric(int32_t column, core::Numeric& out) override {
         return column == 1 ? false : RecordBuffer::getNumeric(column, out);
     }
@@ -369,8 +369,8 @@ TEST(ResultTreeIteratorTest, RecordsAheadAreTheFollowingOnesOfTheDeepestLevel) {
     EXPECT_EQ(ahead(it, 8), "15");  // the level ends first
     it.seek();                      // on B
     EXPECT_EQ(ahead(it, 1), "5");
-    EXPECT_EQ(ahead(it, 2), "");    // the one two places on is past the end
-    it.seek();                      // on B1, the first of B's records
+    EXPECT_EQ(ahead(it, 2), "");  // the one two places on is past the end
+    it.seek();                    // on B1, the first of B's records
     EXPECT_EQ(ahead(it, 8), "3");
     it.seek();
     it.seek();  // on B21, the last of its level

@@ -44,12 +44,15 @@ struct TotalsItemsCase {
 };
 
 const std::vector<TotalsItemsCase> totals_items_cases = {
-    {3, u"SUM"}, {statement_nesting_limit, u"SUM"}, {statement_nesting_limit, u"COUNT"},
-    {statement_nesting_limit + 1, u"SUM"}, {5000, u"SUM"},
+    {3, u"SUM"},
+    {statement_nesting_limit, u"SUM"},
+    {statement_nesting_limit, u"COUNT"},
+    {statement_nesting_limit + 1, u"SUM"},
+    {5000, u"SUM"},
 };
 
 class TotalsManyItemsTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD Name STRING(50) VARYING, FIELD Price NUMERIC(15,2))");
         run(u"INSERT INTO Goods (Name, Price) VALUES ((\"Bolt\", 0.15), (\"Nut\", 12.30), (\"Plank\", 7.05))");
@@ -64,7 +67,7 @@ class TotalsManyItemsTest : public infobase_queries::FileInfoBaseQueryTest {
     }
     void releaseTables() override {}
 
-  public:
+public:
     // The rows of the linear walk ("a|b;c|d"), or the error's text.
     core::wstring outcome(const core::wstring& text) {
         core::wstring rows;
@@ -79,10 +82,8 @@ class TotalsManyItemsTest : public infobase_queries::FileInfoBaseQueryTest {
                 for (int32_t c = 0; c < 2; ++c) {
                     if (c > 0) rows += u"|";
                     const core::Value cell(call(*selection, u"Get", {core::Value(c)}));
-                    if (auto s = cell.getString())
-                        rows += *s;
-                    else if (auto n = cell.getNumeric())
-                        rows += n->toString();
+                    if (auto s = cell.getString()) rows += *s;
+                    else if (auto n = cell.getNumeric()) rows += n->toString();
                 }
             }
         } catch (const core::Exception& error) {
@@ -98,7 +99,8 @@ void expect_items_outcome(const TotalsItemsCase& c, const core::wstring& got) {
 }
 
 TEST_F(TotalsManyItemsTest, ALongListGivesItsRows) {
-    for (const TotalsItemsCase& c : totals_items_cases) expect_items_outcome(c, outcome(totals_by_items_text(c.items, c.aggregate)));
+    for (const TotalsItemsCase& c : totals_items_cases)
+        expect_items_outcome(c, outcome(totals_by_items_text(c.items, c.aggregate)));
 }
 
 // Scripts may run on a thread with a small stack: the same rows there.
@@ -107,7 +109,8 @@ TEST_F(TotalsManyItemsTest, ASmallThreadStackIsEnoughForTheLongestList) {
         SCOPED_TRACE(stack);
         std::vector<core::wstring> outcomes;
         korvane::testing::run_on_stack(stack, [&] {
-            for (const TotalsItemsCase& c : totals_items_cases) outcomes.push_back(outcome(totals_by_items_text(c.items, c.aggregate)));
+            for (const TotalsItemsCase& c : totals_items_cases)
+                outcomes.push_back(outcome(totals_by_items_text(c.items, c.aggregate)));
         });
         ASSERT_EQ(outcomes.size(), totals_items_cases.size());
         for (size_t i = 0; i < totals_items_cases.size(); ++i) expect_items_outcome(totals_items_cases[i], outcomes[i]);

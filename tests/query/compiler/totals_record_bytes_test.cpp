@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fakes/test_table_source_provider.h"
-#include "statement_memory/counting_allocator.h"
 #include "platform/core/icontext.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
+#include "statement_memory/counting_allocator.h"
 
 namespace korvane::query {
 namespace {
@@ -48,7 +48,7 @@ const std::vector<RecordBytesCase> record_bytes_cases = {
 constexpr long long bytes_per_record = 850;
 
 class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE T (FIELD Code NUMERIC(10,0), FIELD Name STRING(20) VARYING, FIELD "
             u"Amount NUMERIC(15,2))");
@@ -73,7 +73,7 @@ class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
     }
     void releaseTables() override {}
 
-  public:
+public:
     struct Measured {
         long long bytes = 0;  // net heap bytes of the run and the walk, result and walk kept
         long long records = 0;
@@ -104,8 +104,8 @@ class TotalsRecordBytesTest : public infobase_queries::FileInfoBaseQueryTest {
 };
 
 core::wstring totals_text(const RecordBytesCase& c) {
-    core::wstring text = u"SELECT T." + core::wstring(c.field) +
-                         u" AS K, T.Amount AS Amount FROM T AS T TOTALS SUM(Amount) BY K";
+    core::wstring text =
+        u"SELECT T." + core::wstring(c.field) + u" AS K, T.Amount AS Amount FROM T AS T TOTALS SUM(Amount) BY K";
     for (int i = 1; i < c.items; ++i) text += u", K";
     return text;
 }
@@ -116,11 +116,9 @@ TEST_F(TotalsRecordBytesTest, EachRecordCostsWhatItHolds) {
         const Measured m = measure(totals_text(c));
         // A group record per item and row, then the row itself.
         ASSERT_EQ(m.records, static_cast<long long>(table_rows) * (c.items + 1));
-        EXPECT_EQ(m.lastKey, core::wstring(c.field) == u"Code" ? core::wstring(u"59")
-                                                               : core::wstring(u"Key 9"));
+        EXPECT_EQ(m.lastKey, core::wstring(c.field) == u"Code" ? core::wstring(u"59") : core::wstring(u"Key 9"));
         EXPECT_GT(m.bytes, m.records) << "the heap was not counted";
-        EXPECT_LE(m.bytes, bytes_per_record * m.records)
-            << m.bytes / m.records << " bytes a record";
+        EXPECT_LE(m.bytes, bytes_per_record * m.records) << m.bytes / m.records << " bytes a record";
     }
 }
 

@@ -1,5 +1,7 @@
 // The aggregates: checks, usage, engine SQL and text, and the accumulation of totals from values
 // and from the rows of a record set.
+#include "query/nodes/aggregate_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/language.h"
 #include "platform/core/numeric.h"
-#include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/node_test_support.h"
 #include "schema/record_buffer.h"
 
@@ -18,7 +19,7 @@ using namespace korvane::query::testing;
 
 // A field whose storage traits carry the given flags.
 class TraitLeaf final : public ExprNode {
-  public:
+public:
     explicit TraitLeaf(int32_t flags) : flags_(flags) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new TraitLeaf(flags_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
@@ -28,20 +29,30 @@ class TraitLeaf final : public ExprNode {
         out.flag = flags_;
     }
 
-  private:
+private:
     int32_t flags_;
 };
 
 // One cell written into a record set.
 using Cell = std::function<void(IRecordWriter&)>;
-Cell null_cell() { return [](IRecordWriter& w) { w.putNull(); }; }
-Cell undefined_cell() { return [](IRecordWriter& w) { w.putUndefined(); }; }
+Cell null_cell() {
+    return [](IRecordWriter& w) { w.putNull(); };
+}
+Cell undefined_cell() {
+    return [](IRecordWriter& w) { w.putUndefined(); };
+}
 Cell number_cell(const char16_t* text) {
     return [text](IRecordWriter& w) { w.putNumeric(core::Numeric::fromString(text)); };
 }
-Cell string_cell(core::wstring text) { return [text](IRecordWriter& w) { w.putString(text); }; }
-Cell boolean_cell(bool value) { return [value](IRecordWriter& w) { w.putBoolean(value); }; }
-Cell date_cell(core::Date value) { return [value](IRecordWriter& w) { w.putDateTime(value); }; }
+Cell string_cell(core::wstring text) {
+    return [text](IRecordWriter& w) { w.putString(text); };
+}
+Cell boolean_cell(bool value) {
+    return [value](IRecordWriter& w) { w.putBoolean(value); };
+}
+Cell date_cell(core::Date value) {
+    return [value](IRecordWriter& w) { w.putDateTime(value); };
+}
 
 // Feeds one column of rows through accumulateRow and gives the result.
 TotalsValue over_rows(ExprNode& aggregate, const std::vector<Cell>& cells) {
@@ -100,7 +111,7 @@ core::wstring text_of(const TotalsValue& value) {
 }
 
 class AggregateNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -120,8 +131,8 @@ TEST_F(AggregateNodesTest, SqlTextAndCodes) {
     };
     const Case cases[] = {
         {unary<SumNode>(number_), u"SUM(T.N)", u"SUM(N)", u"СУММА(N)", 0, true},
-        {unary<CountDistinctNode>(number_), u"COUNT(DISTINCT T.N)", u"COUNT(DISTINCT N)",
-         u"КОЛИЧЕСТВО(РАЗЛИЧНЫЕ N)", 1, false},
+        {unary<CountDistinctNode>(number_), u"COUNT(DISTINCT T.N)", u"COUNT(DISTINCT N)", u"КОЛИЧЕСТВО(РАЗЛИЧНЫЕ N)", 1,
+         false},
         {unary<CountNode>(number_), u"COUNT(T.N)", u"COUNT(N)", u"КОЛИЧЕСТВО(N)", 2, false},
         {unary<CountNode>(nullptr), u"COUNT(*)", u"COUNT(*)", u"КОЛИЧЕСТВО(*)", 2, false},
         {unary<MaxNode>(number_), u"MAX(T.N)", u"MAX(N)", u"МАКСИМУМ(N)", 3, true},
@@ -152,8 +163,10 @@ TEST_F(AggregateNodesTest, ResultTypes) {
     // A sum and an average are numbers of any digits and scale, whatever they add.
     core::TypeDomainPattern amount(core::type_id_number);
     amount.setNumericQualifiers(core::NumericQualifiers(15, 2, true));
-    EXPECT_EQ(unary<SumNode>(leaf(u"A", amount))->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
-    EXPECT_EQ(unary<AvgNode>(leaf(u"A", amount))->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
+    EXPECT_EQ(unary<SumNode>(leaf(u"A", amount))->resultType().numericQualifiers(),
+              core::NumericQualifiers(0, 0, false));
+    EXPECT_EQ(unary<AvgNode>(leaf(u"A", amount))->resultType().numericQualifiers(),
+              core::NumericQualifiers(0, 0, false));
     EXPECT_EQ(unary<MaxNode>(leaf(u"A", amount))->resultType(), amount);
     const core::TypeDomainPattern count = unary<CountNode>(nullptr)->resultType();
     EXPECT_TRUE(count.isSingle(core::type_id_number));
@@ -188,8 +201,7 @@ TEST_F(AggregateNodesTest, OperandTypeChecks) {
         EXPECT_EQ(text, c.error);
     }
     core::set_current_language(1);
-    EXPECT_EQ(select_error([&] { unary<SumNode>(string_)->check(*query_, nullptr, 0); }).second,
-              u"M4975 \"СУММА\"");
+    EXPECT_EQ(select_error([&] { unary<SumNode>(string_)->check(*query_, nullptr, 0); }).second, u"M4975 \"СУММА\"");
 }
 
 TEST_F(AggregateNodesTest, Usage) {
@@ -220,7 +232,7 @@ TEST_F(AggregateNodesTest, TotalsAggregateOfSum) {
 
 // A record set whose number cells answer their kind but give no number.
 class UnreadableNumbers final : public RecordBuffer {
-  public:
+public:
     bool getNumeric(int32_t, core::Numeric&) override { return false; }
 };
 
@@ -257,31 +269,46 @@ TEST_F(AggregateNodesTest, AccumulatingRows) {
     const Case cases[] = {
         {"COUNT of NULLs has no value", unary<CountNode>(number_), {null_cell(), null_cell()}, u"NULL"},
         {"COUNT DISTINCT of NULLs is 0", unary<CountDistinctNode>(number_), {null_cell(), null_cell()}, u"0"},
-        {"COUNT counts undefined values", unary<CountNode>(number_), {undefined_cell(), null_cell(), number_cell(u"1")},
+        {"COUNT counts undefined values",
+         unary<CountNode>(number_),
+         {undefined_cell(), null_cell(), number_cell(u"1")},
          u"2"},
         {"SUM", unary<SumNode>(number_), {number_cell(u"1.25"), null_cell(), number_cell(u"2")}, u"3.25"},
         {"SUM without numbers", unary<SumNode>(number_), {string_cell(u"a"), null_cell()}, u"NULL"},
         {"AVG", unary<AvgNode>(number_), {number_cell(u"1"), number_cell(u"2"), null_cell()}, u"1.5"},
         {"AVG without numbers", unary<AvgNode>(number_), {null_cell()}, u"NULL"},
-        {"MIN: Boolean lowest", unary<MinNode>(number_),
-         {number_cell(u"5"), string_cell(u"a"), boolean_cell(true)}, u"TRUE"},
-        {"MAX: string highest", unary<MaxNode>(number_),
-         {number_cell(u"5"), string_cell(u"a"), boolean_cell(true)}, u"'a'"},
+        {"MIN: Boolean lowest",
+         unary<MinNode>(number_),
+         {number_cell(u"5"), string_cell(u"a"), boolean_cell(true)},
+         u"TRUE"},
+        {"MAX: string highest",
+         unary<MaxNode>(number_),
+         {number_cell(u"5"), string_cell(u"a"), boolean_cell(true)},
+         u"'a'"},
         {"MIN of strings ignores case", unary<MinNode>(string_), {string_cell(u"b"), string_cell(u"A")}, u"'A'"},
         {"MAX of strings ignores case", unary<MaxNode>(string_), {string_cell(u"b"), string_cell(u"A")}, u"'b'"},
         {"MIN keeps undefined", unary<MinNode>(number_), {undefined_cell(), boolean_cell(false)}, u"UNDEFINED"},
         {"MAX takes undefined only first", unary<MaxNode>(number_), {number_cell(u"1"), undefined_cell()}, u"1"},
-        {"MAX of dates", unary<MaxNode>(number_),
+        {"MAX of dates",
+         unary<MaxNode>(number_),
          {date_cell(core::Date(2003, 1, 2)), date_cell(core::Date(2004, 1, 1)), date_cell(core::Date(2003, 5, 1))},
          u"20040101000000"},
-        {"COUNT DISTINCT of strings", unary<CountDistinctNode>(string_),
-         {string_cell(u"abc"), string_cell(u"ABC"), string_cell(u"abc  ")}, u"1"},
-        {"COUNT DISTINCT undefined then 5", unary<CountDistinctNode>(number_), {undefined_cell(), number_cell(u"5")},
+        {"COUNT DISTINCT of strings",
+         unary<CountDistinctNode>(string_),
+         {string_cell(u"abc"), string_cell(u"ABC"), string_cell(u"abc  ")},
+         u"1"},
+        {"COUNT DISTINCT undefined then 5",
+         unary<CountDistinctNode>(number_),
+         {undefined_cell(), number_cell(u"5")},
          u"2"},
-        {"COUNT DISTINCT 5 then undefined", unary<CountDistinctNode>(number_), {number_cell(u"5"), undefined_cell()},
+        {"COUNT DISTINCT 5 then undefined",
+         unary<CountDistinctNode>(number_),
+         {number_cell(u"5"), undefined_cell()},
          u"2"},
-        {"COUNT DISTINCT of numbers by value", unary<CountDistinctNode>(number_),
-         {number_cell(u"1"), number_cell(u"1.00"), boolean_cell(true), boolean_cell(true), number_cell(u"2")}, u"3"},
+        {"COUNT DISTINCT of numbers by value",
+         unary<CountDistinctNode>(number_),
+         {number_cell(u"1"), number_cell(u"1.00"), boolean_cell(true), boolean_cell(true), number_cell(u"2")},
+         u"3"},
         {"SUM first of NULL, 3", unary<SumFirstNode>(number_), {null_cell(), number_cell(u"3")}, u"NULL"},
         {"SUM first of 3, 4", unary<SumFirstNode>(number_), {number_cell(u"3"), number_cell(u"4")}, u"3"},
         {"SUM last of 3, NULL", unary<SumLastNode>(number_), {number_cell(u"3"), null_cell()}, u"3"},
@@ -305,10 +332,8 @@ TEST_F(AggregateNodesTest, AccumulatingValues) {
 }
 
 class FixedReferences final : public core::Implements<ITotalsReferenceFactory> {
-  public:
-    core::Value makeReference(const TableRecordRef& reference) override {
-        return core::Value(reference.toText());
-    }
+public:
+    core::Value makeReference(const TableRecordRef& reference) override { return core::Value(reference.toText()); }
 };
 
 TEST_F(AggregateNodesTest, TotalsValueToValue) {

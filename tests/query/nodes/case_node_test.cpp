@@ -1,12 +1,13 @@
 // CASE: text, engine SQL, result types, usage, composite results and select-list columns.
+#include "query/nodes/case_node.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
+#include "listsettings/list_settings_functions.h"
 #include "platform/core/language.h"
 #include "query/nodes/aggregate_nodes.h"
-#include "query/nodes/case_node.h"
 #include "query/nodes/expr_key.h"
-#include "listsettings/list_settings_functions.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query {
@@ -16,7 +17,7 @@ using namespace korvane::query::testing;
 
 // A reference into `tables` tables: one component per table, written R0, R1, ...
 class ReferenceLeaf final : public ExprNode {
-  public:
+public:
     ReferenceLeaf(core::wstring name, int32_t tables) : name_(std::move(name)), tables_(tables) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new ReferenceLeaf(name_, tables_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
@@ -27,7 +28,7 @@ class ReferenceLeaf final : public ExprNode {
     }
     core::wstring emitComponentColumn(QueryTranslator*) override { return name_ + u"_TYPE"; }
 
-  private:
+private:
     core::wstring name_;
     int32_t tables_;
 };
@@ -43,7 +44,7 @@ ExprNodeRef make_case(ExprNodeRef operand, std::vector<std::pair<ExprNodeRef, Ex
 }
 
 class CaseNodeTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -100,8 +101,7 @@ TEST_F(CaseNodeTest, ResultTypes) {
         {"THEN 5 ELSE NULL", make_case(nullptr, {{c_, constant(5)}}, constant(null_)), number},
         {"THEN NULL", make_case(nullptr, {{c_, constant(null_)}}, nullptr), null_type},
         {"THEN NULL THEN 5", make_case(nullptr, {{c_, constant(null_)}, {c_, constant(5)}}, nullptr), number},
-        {"THEN 5 THEN NULL", make_case(nullptr, {{c_, constant(5)}, {c_, constant(null_)}}, nullptr),
-         number_and_null},
+        {"THEN 5 THEN NULL", make_case(nullptr, {{c_, constant(5)}, {c_, constant(null_)}}, nullptr), number_and_null},
         {"no branches", make_case(nullptr, {}, constant(5)), core::TypeDomainPattern()},
     };
     for (const Case& c : cases) {
@@ -117,25 +117,31 @@ TEST_F(CaseNodeTest, ChecksAndUsage) {
     EXPECT_FALSE(number->checkUsage(usageCondition, *query_));
     EXPECT_TRUE(number->checkUsage(usageSelect, *query_));
     // The searched form asks its WHEN parts as conditions: a number there is refused.
-    EXPECT_EQ(select_error([&] { make_case(nullptr, {{n_, constant(1)}}, nullptr)->checkUsage(usageSelect, *query_); }),
+    EXPECT_EQ(select_error([&] {
+                  make_case(nullptr, {{n_, constant(1)}}, nullptr)->checkUsage(usageSelect, *query_);
+              }),
               std::make_pair(7, core::wstring(u"M4975 \"CASE\"")));
     // The simple form asks them as values.
     EXPECT_TRUE(make_case(n_, {{n_, constant(1)}}, nullptr)->checkUsage(usageSelect, *query_));
     EXPECT_EQ(select_error([&] { number->check(*query_, nullptr, 0); }).first, -1);
-    EXPECT_EQ(select_error([&] { make_case(nullptr, {{c_, leaf(u"S", string_type(0))}}, nullptr)->check(*query_, nullptr, 0); })
-                  .first,
+    EXPECT_EQ(select_error([&] {
+                  make_case(nullptr, {{c_, leaf(u"S", string_type(0))}}, nullptr)->check(*query_, nullptr, 0);
+              }).first,
               -1);
     core::TypeDomainPattern table(core::type_id_value_table);
     core::set_current_language(1);
-    EXPECT_EQ(select_error([&] { make_case(nullptr, {{c_, leaf(u"V", table)}}, nullptr)->check(*query_, nullptr, 0); }),
+    EXPECT_EQ(select_error([&] {
+                  make_case(nullptr, {{c_, leaf(u"V", table)}}, nullptr)->check(*query_, nullptr, 0);
+              }),
               std::make_pair(7, core::wstring(u"M4975 \"ВЫБОР\"")));
     EXPECT_TRUE(make_case(nullptr, {{c_, unary<SumNode>(n_)}}, nullptr)->containsAggregate());
     EXPECT_FALSE(number->containsAggregate());
 }
 
 TEST_F(CaseNodeTest, CompositeResults) {
-    ExprNodeRef node = make_case(nullptr, {{c_, ExprNodeRef(new ReferenceLeaf(u"A", 2))}, {c_, ExprNodeRef(new ReferenceLeaf(u"B", 3))}},
-                                 nullptr);
+    ExprNodeRef node = make_case(
+        nullptr, {{c_, ExprNodeRef(new ReferenceLeaf(u"A", 2))}, {c_, ExprNodeRef(new ReferenceLeaf(u"B", 3))}},
+        nullptr);
     EXPECT_EQ(node->componentCount(), 5);
     EXPECT_TRUE(node->isComposite());
     std::vector<core::wstring> texts;
@@ -185,9 +191,9 @@ TEST_F(CaseNodeTest, FoldingCloningAndComparing) {
     EXPECT_TRUE(ExprNode::isEqual(sum.get(), other.get(), n_.get(), other_operand.get()));
     // Replacing reaches every part.
     sum->replace(n_.get(), other_operand.get());
-    EXPECT_TRUE(ExprNode::isEqual(sum.get(), make_case(other_operand, {{constant(1), unary<SumNode>(other_operand)}},
-                                                       constant(0)).get(),
-                                  nullptr, nullptr));
+    EXPECT_TRUE(ExprNode::isEqual(
+        sum.get(), make_case(other_operand, {{constant(1), unary<SumNode>(other_operand)}}, constant(0)).get(), nullptr,
+        nullptr));
 }
 
 // Among many CASE expressions, the equal of one is found by comparing it with its equals alone
@@ -203,8 +209,7 @@ TEST_F(CaseNodeTest, AnEqualCaseIsFoundAmongManyWithoutComparingEach) {
             case 2:  // ELSE only of the two
                 return make_case(nullptr, {{constant(true), constant(u"a")}}, constant(i));
             default:  // two branches, the second differing
-                return make_case(nullptr, {{constant(true), constant(1)}, {constant(false), constant(i)}},
-                                 constant(0));
+                return make_case(nullptr, {{constant(true), constant(1)}, {constant(false), constant(i)}}, constant(0));
         }
     };
     constexpr int kEach = 50;

@@ -1,10 +1,11 @@
 // CAST and the type literals: types, engine SQL, text and the checks of both forms.
+#include "query/nodes/cast_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
 #include "platform/core/language.h"
 #include "query/nodes/arithmetic_nodes.h"
-#include "query/nodes/cast_nodes.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/logical_nodes.h"
@@ -33,7 +34,7 @@ ExprNodeRef cast_to(ExprNodeRef operand, core::wstring table) {
 }
 
 class CastNodesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         goods_ = tables_->add(u"Catalog.Goods", u"Справочник.Товары", cast_goods_type, u"_Reference1");
         units_ = tables_->add(u"Catalog.Units", u"Справочник.Единицы", cast_units_type, u"_Reference2");
@@ -138,8 +139,8 @@ TEST_F(CastNodesTest, PrintedAsAnOperand) {
 TEST_F(CastNodesTest, Compatibility) {
     const core::TypeDomainPattern number(core::type_id_number), string(core::type_id_string);
     EXPECT_FALSE(cast_types_compatible(tables_.get(), number, string));
-    EXPECT_TRUE(cast_types_compatible(tables_.get(), core::TypeDomainPattern({core::type_id_number, core::type_id_string}),
-                                      string));
+    EXPECT_TRUE(cast_types_compatible(tables_.get(),
+                                      core::TypeDomainPattern({core::type_id_number, core::type_id_string}), string));
     EXPECT_TRUE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(cast_any_catalog),
                                       core::TypeDomainPattern(cast_goods_type)));
     EXPECT_FALSE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(cast_units_type),
@@ -177,8 +178,8 @@ TEST_F(CastNodesTest, Errors) {
          19, u"M4987 \"CAST\""},
         {"an unknown table", cast_to(leaf(u"R", core::TypeDomainPattern(cast_any_catalog)), u"Catalog.Nothing"), 9,
          u"M4977 \"Catalog.Nothing\""},
-        {"a reference of another table", cast_to(leaf(u"R", core::TypeDomainPattern(cast_units_type)), u"Catalog.Goods"),
-         19, u"M4987 \"CAST\""},
+        {"a reference of another table",
+         cast_to(leaf(u"R", core::TypeDomainPattern(cast_units_type)), u"Catalog.Goods"), 19, u"M4987 \"CAST\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -198,7 +199,8 @@ TEST_F(CastNodesTest, Usage) {
     ExprNodeRef node = cast_to(n_, core::Type::Number);
     EXPECT_TRUE(node->checkUsage(usageSelect, *query_));
     EXPECT_FALSE(node->checkUsage(usageCondition, *query_));
-    EXPECT_EQ(select_error([&] { cast_to(ExprNodeRef(new NoValue()), core::Type::Number)->checkUsage(usageSelect, *query_); }),
+    EXPECT_EQ(select_error(
+                  [&] { cast_to(ExprNodeRef(new NoValue()), core::Type::Number)->checkUsage(usageSelect, *query_); }),
               std::make_pair(7, core::wstring(u"M4975 \"CAST\"")));
 }
 

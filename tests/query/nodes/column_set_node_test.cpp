@@ -1,5 +1,7 @@
 // Expression lists and column sets: their texts, their answers combined over the items, the
 // empty table, the binding to nested tables, and their empty values.
+#include "query/nodes/column_set_node.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,7 +9,6 @@
 #include "platform/core/value_table_interfaces.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/argument_lists.h"
-#include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/node_test_support.h"
 #include "query/nodes/totals_grouping_view.h"
@@ -21,13 +22,13 @@ using korvane::query::testing::leaf;
 
 // A node whose uniqueFieldOfKind answer is fixed.
 class KindAnswer final : public ExprNode {
-  public:
+public:
     explicit KindAnswer(int32_t answer) : answer_(answer) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new KindAnswer(answer_)); }
     const core::GUID& kindId() const override { return node_kind::empty; }
     int32_t uniqueFieldOfKind(int32_t, ExprNodeRef&) override { return answer_; }
 
-  private:
+private:
     int32_t answer_;
 };
 
@@ -65,8 +66,8 @@ TEST(ExprListNodeTest, UniqueFieldAnswersCombine) {
 }
 
 TEST(ExprListNodeTest, TheEmptyValueIsATableWithAnUnnamedColumnPerItem) {
-    ExprNodeRef list = arguments({leaf(u"a", core::TypeDomainPattern(core::type_id_number)),
-                                leaf(u"b", fixtures::string_type(10))});
+    ExprNodeRef list =
+        arguments({leaf(u"a", core::TypeDomainPattern(core::type_id_number)), leaf(u"b", fixtures::string_type(10))});
     core::TypedValue value;
     list->emptyValue(value);
     auto table = core::query_interface<core::IValueTableBase>(value.value().object().get());
@@ -77,7 +78,7 @@ TEST(ExprListNodeTest, TheEmptyValueIsATableWithAnUnnamedColumnPerItem) {
 }
 
 class ColumnSetTest : public ::testing::Test {
-  protected:
+protected:
     ExprNodeRef emptyTable() {
         auto* set = new ColumnSetNode(ColumnSetNode::EmptyTable{});
         ExprNodeRef held(set);
@@ -118,7 +119,8 @@ TEST_F(ColumnSetTest, ANestedTableOfASource) {
     ExprNodeRef columns(new ColumnSetNode(u"T.Items"));
     columns->check(*query, nullptr, 0);
     ASSERT_EQ(columns->operandCount(), 2) << "the nested table's columns";
-    EXPECT_EQ(columns->emitSql(usageGroup, nullptr, false, 0), u"Q_000_T_001.Items.(Q_000_T_001.Items.Qty, Q_000_T_001.Items.Price)");
+    EXPECT_EQ(columns->emitSql(usageGroup, nullptr, false, 0),
+              u"Q_000_T_001.Items.(Q_000_T_001.Items.Qty, Q_000_T_001.Items.Price)");
     set(columns).setColumnAlias(0, u"C0");
     EXPECT_EQ(set(columns).emitSelectItem(query.get(), {1, 1}, {0, 0}, false, true),
               u"Q_000_T_001.Items.(Q_000_T_001.Items.Qty C0, Q_000_T_001.Items.Price)");

@@ -1,5 +1,7 @@
 // The comparisons, IS [NOT] NULL, LIKE and BETWEEN: folding, type and usage checks, engine SQL of
 // plain, composite and negated operands, and printing.
+#include "query/nodes/condition_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include "dataaccess/ref_column.h"
@@ -8,7 +10,6 @@
 #include "platform/core/language.h"
 #include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/comparison_nodes.h"
-#include "query/nodes/condition_nodes.h"
 #include "query/nodes/logical_nodes.h"
 #include "query/nodes/node_test_support.h"
 
@@ -22,7 +23,7 @@ inline constexpr core::GUID stand_in_kind = core::make_guid("{0B6F6B7E-2B36-4E0C
 // A field as the comparisons see it: a composite value of given part texts, or a Boolean column
 // that holds its negation (raw with option bit 0, restored otherwise).
 class StandInField final : public ExprNode {
-  public:
+public:
     StandInField(core::wstring name, std::vector<core::wstring> parts, bool negated)
         : name_(std::move(name)), parts_(std::move(parts)), negated_(negated) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new StandInField(name_, parts_, negated_)); }
@@ -40,7 +41,7 @@ class StandInField final : public ExprNode {
         return name_ == static_cast<const StandInField&>(other).name_;
     }
 
-  private:
+private:
     core::wstring name_;
     std::vector<core::wstring> parts_;
     bool negated_;
@@ -48,18 +49,18 @@ class StandInField final : public ExprNode {
 
 // What a composite value's component splits every constant into.
 class FixedSplit final : public core::Implements<IPresentationTarget> {
-  public:
+public:
     explicit FixedSplit(std::vector<core::Value> parts) : parts_(std::move(parts)) {}
     void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = {}; }
     void splitValue(std::vector<core::Value>& out, const core::Value&) override { out = parts_; }
 
-  private:
+private:
     std::vector<core::Value> parts_;
 };
 
 // A composite field whose component splits every constant into the given parts.
 class SplitField final : public ExprNode {
-  public:
+public:
     SplitField(std::vector<core::wstring> parts, core::InterfacePtr<RefColumn> component, core::TypeDomainPattern type)
         : parts_(std::move(parts)), component_(std::move(component)), type_(std::move(type)) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new SplitField(parts_, component_, type_)); }
@@ -72,7 +73,7 @@ class SplitField final : public ExprNode {
     }
     void emitComponentSql(std::vector<core::wstring>& out) override { out = parts_; }
 
-  private:
+private:
     std::vector<core::wstring> parts_;
     core::InterfacePtr<RefColumn> component_;
     core::TypeDomainPattern type_;
@@ -94,7 +95,7 @@ ExprNodeRef negated(core::wstring name) { return ExprNodeRef(new StandInField(st
 core::wstring sql(const ExprNodeRef& node) { return node->emitSql(usageCondition, nullptr, false, 0); }
 
 class ConditionNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -152,7 +153,8 @@ TEST_F(ConditionNodesTest, OrderingOfUnlikeConstantsRaisesWithTheOperator) {
         {binary<LessOrEqualNode>(constant(u"a"), constant(false)), u"M4975 \"<=\""},
         {binary<GreaterOrEqualNode>(constant(core::Value(core::Date(2024, 1, 1))), constant(1)), u"M4975 \">=\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(select_error([&] { fold(c.node); }), std::make_pair(7, core::wstring(c.text)));
+    for (const Case& c : cases)
+        EXPECT_EQ(select_error([&] { fold(c.node); }), std::make_pair(7, core::wstring(c.text)));
 }
 
 TEST_F(ConditionNodesTest, TypeChecks) {

@@ -1,11 +1,12 @@
 // DATETIME and the period boundaries: types, folding, engine SQL templates and text.
+#include "query/nodes/date_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
 #include "platform/core/language.h"
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/argument_lists.h"
-#include "query/nodes/date_nodes.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query {
@@ -31,7 +32,7 @@ ExprNodeRef end_of(ExprNodeRef operand, int32_t period) {
 }
 
 class DateNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -59,18 +60,40 @@ TEST_F(DateNodesTest, DateTimeErrors) {
         core::wstring text;
     };
     const Case cases[] = {
-        {"30 February", [] { date_time(numbers({2003, 2, 30}))->evaluate(); }, u"M4975 \"DATETIME\""},
+        {"30 February",
+         [] {
+             date_time(numbers({2003, 2, 30}))->evaluate();
+         },
+         u"M4975 \"DATETIME\""},
         {"1, 1, 1, 0, 0, 1 is a real moment",
-         [] { EXPECT_EQ(date_time(numbers({1, 1, 1, 0, 0, 1}))->evaluate(), core::Value(core::Date(1, 1, 1, 0, 0, 1))); },
+         [] {
+             EXPECT_EQ(date_time(numbers({1, 1, 1, 0, 0, 1}))->evaluate(), core::Value(core::Date(1, 1, 1, 0, 0, 1)));
+         },
          u""},
-        {"a year past any date", [] { date_time(numbers({100000, 1, 1}))->evaluate(); }, u"M4975 \"DATETIME\""},
-        {"a string argument", [] { date_time({constant(u"2003"), constant(1), constant(1)})->evaluate(); },
+        {"a year past any date",
+         [] {
+             date_time(numbers({100000, 1, 1}))->evaluate();
+         },
          u"M4975 \"DATETIME\""},
-        {"four arguments", [this] { date_time(numbers({2003, 1, 1, 1}))->check(*query_, nullptr, 0); },
+        {"a string argument",
+         [] {
+             date_time({constant(u"2003"), constant(1), constant(1)})->evaluate();
+         },
          u"M4975 \"DATETIME\""},
-        {"five arguments", [this] { date_time(numbers({2003, 1, 1, 1, 1}))->check(*query_, nullptr, 0); },
+        {"four arguments",
+         [this] {
+             date_time(numbers({2003, 1, 1, 1}))->check(*query_, nullptr, 0);
+         },
          u"M4975 \"DATETIME\""},
-        {"six arguments pass the check", [this] { date_time(numbers({2003, 1, 1, 1, 1, 1}))->check(*query_, nullptr, 0); },
+        {"five arguments",
+         [this] {
+             date_time(numbers({2003, 1, 1, 1, 1}))->check(*query_, nullptr, 0);
+         },
+         u"M4975 \"DATETIME\""},
+        {"six arguments pass the check",
+         [this] {
+             date_time(numbers({2003, 1, 1, 1, 1, 1}))->check(*query_, nullptr, 0);
+         },
          u""},
     };
     for (const Case& c : cases) {
@@ -80,7 +103,9 @@ TEST_F(DateNodesTest, DateTimeErrors) {
         EXPECT_EQ(text, c.text);
     }
     core::set_current_language(1);
-    EXPECT_EQ(select_error([this] { date_time(numbers({2003, 1, 1, 1}))->check(*query_, nullptr, 0); }).second,
+    EXPECT_EQ(select_error([this] {
+                  date_time(numbers({2003, 1, 1, 1}))->check(*query_, nullptr, 0);
+              }).second,
               u"M4975 \"ДАТАВРЕМЯ\"");
 }
 
@@ -220,12 +245,11 @@ TEST_F(DateNodesTest, TextAndComparison) {
     EXPECT_EQ(begin_of(date_, periodTenDays)->print(0, 0), u"BEGINOFPERIOD(D, TENDAYS)");
     EXPECT_EQ(begin_of(date_, periodHalfYear)->print(1, 0), u"НАЧАЛОПЕРИОДА(D, ПОЛУГОДИЕ)");
     EXPECT_EQ(begin_of(date_, 12)->print(0, 0), u"BEGINOFPERIOD(D, )");
-    EXPECT_TRUE(ExprNode::isEqual(begin_of(date_, periodDay).get(), begin_of(date_, periodDay)->clone().get(),
-                                  nullptr, nullptr));
-    EXPECT_FALSE(ExprNode::isEqual(begin_of(date_, periodDay).get(), begin_of(date_, periodWeek).get(), nullptr,
-                                   nullptr));
-    EXPECT_FALSE(ExprNode::isEqual(begin_of(date_, periodDay).get(), end_of(date_, periodDay).get(), nullptr,
-                                   nullptr));
+    EXPECT_TRUE(ExprNode::isEqual(begin_of(date_, periodDay).get(), begin_of(date_, periodDay)->clone().get(), nullptr,
+                                  nullptr));
+    EXPECT_FALSE(
+        ExprNode::isEqual(begin_of(date_, periodDay).get(), begin_of(date_, periodWeek).get(), nullptr, nullptr));
+    EXPECT_FALSE(ExprNode::isEqual(begin_of(date_, periodDay).get(), end_of(date_, periodDay).get(), nullptr, nullptr));
     // Usage follows the operand.
     EXPECT_TRUE(begin_of(date_, periodDay)->checkUsage(usageGroup, *query_));
     EXPECT_FALSE(begin_of(date_, periodDay)->checkUsage(usageCondition, *query_));

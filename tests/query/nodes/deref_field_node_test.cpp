@@ -1,4 +1,6 @@
 // Fields taken through a reference value: resolution, engine SQL, text and errors.
+#include "query/nodes/deref_field_node.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_metadata.h"
@@ -6,7 +8,6 @@
 #include "fakes/test_table_source_provider.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/cast_nodes.h"
-#include "query/nodes/deref_field_node.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/node_test_support.h"
 
@@ -20,7 +21,7 @@ const core::GUID deref_units_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A
 const core::GUID deref_any_catalog = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E03}");
 
 class DerefFieldNodeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         FakeTable* goods = tables_->add(u"Catalog.Goods", u"Справочник.Товары", deref_goods_type, u"_Reference1");
         FakeTable* units = tables_->add(u"Catalog.Units", u"Справочник.Единицы", deref_units_type, u"_Reference2");
@@ -35,7 +36,8 @@ class DerefFieldNodeTest : public ::testing::Test {
         return ExprNodeRef(new DerefFieldNode(operand.get(), std::move(name)));
     }
     ExprNodeRef cast(core::wstring table) {
-        return ExprNodeRef(new CastNode(leaf(u"X", core::TypeDomainPattern(deref_any_catalog)).get(), std::move(table)));
+        return ExprNodeRef(
+            new CastNode(leaf(u"X", core::TypeDomainPattern(deref_any_catalog)).get(), std::move(table)));
     }
 
     core::InterfacePtr<FakeQueryTables> tables_{new FakeQueryTables()};
@@ -81,8 +83,7 @@ TEST_F(DerefFieldNodeTest, PrintFollowsThePath) {
     } cases[] = {
         {"checked", deref(cast(u"Catalog.Goods"), u"Name"), true, u"CAST(X AS Catalog.Goods).Name"},
         {"not checked", deref(cast(u"Catalog.Goods"), u"Name"), false, u"CAST(X AS Catalog.Goods)"},
-        {"no table", deref(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), u"Name"),
-         true, u"X"},
+        {"no table", deref(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), u"Name"), true, u"X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +97,7 @@ TEST_F(DerefFieldNodeTest, PrintFollowsThePath) {
 // A table Plain (Name, a field Secret whose metadata nobody may read, Owner referring to Guarded,
 // nested Lines) and a table Guarded (Name, nested Lines) whose metadata nobody may read.
 class DerefReadRightTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         using korvane::testing::column_setup;
         using korvane::testing::make_data_column;

@@ -97,7 +97,7 @@ TEST(ExprNodeTest, OperandTypeCheck) {
 }
 
 class NoNodeObject final : public core::Implements<IQueryExpression> {
-  public:
+public:
     int32_t operandCount() override { return 0; }
     core::InterfacePtr<IQueryExpression> operand(int32_t) override { return nullptr; }
     core::wstring text(int32_t, uint32_t) override { return {}; }

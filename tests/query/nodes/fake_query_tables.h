@@ -13,7 +13,7 @@
 namespace korvane::query::testing {
 
 class FakeColumn final : public core::Implements<IColumn> {
-  public:
+public:
     FakeColumn(core::wstring name, core::TypeDomainPattern types) : name_(std::move(name)), types_(std::move(types)) {}
     core::wstring name(int32_t) override { return name_; }
     void presentation(core::wstring& out, int32_t) override { out = name_; }
@@ -22,13 +22,13 @@ class FakeColumn final : public core::Implements<IColumn> {
     const core::TypeDomainPattern& types() override { return types_; }
     void physicalName(core::wstring& out, IObjectNumbers*) override { out = u"_" + name_; }
 
-  private:
+private:
     core::wstring name_;
     core::TypeDomainPattern types_;
 };
 
 class FakeTable final : public core::Implements<ITableNames, IObjectClass> {
-  public:
+public:
     FakeTable(core::wstring english, core::wstring russian, core::GUID referenceType, core::wstring sqlName)
         : names_{std::move(english), std::move(russian)}, type_(referenceType), sqlName_(std::move(sqlName)) {}
 
@@ -61,7 +61,7 @@ class FakeTable final : public core::Implements<ITableNames, IObjectClass> {
     core::IUnknown* presentationHolder() override { return nullptr; }
     void presentation(core::wstring&, const std::vector<core::Value>&) override {}
 
-  private:
+private:
     core::wstring names_[2];
     core::GUID type_;
     core::wstring sqlName_;
@@ -71,7 +71,7 @@ class FakeTable final : public core::Implements<ITableNames, IObjectClass> {
 
 // The tables by full name and by reference type; a "type set" maps to several tables.
 class FakeQueryTables final : public core::Implements<IQueryContext> {
-  public:
+public:
     FakeTable* add(core::wstring english, core::wstring russian, core::GUID referenceType, core::wstring sqlName) {
         tables_.emplace_back(new FakeTable(english, russian, referenceType, sqlName));
         classes_.emplace_back(tables_.back().get());
@@ -98,7 +98,7 @@ class FakeQueryTables final : public core::Implements<IQueryContext> {
         out = pattern;
     }
 
-  private:
+private:
     std::vector<core::InterfacePtr<FakeTable>> tables_;
     TableSourceList classes_;
     std::map<core::GUID, std::vector<FakeTable*>> sets_;

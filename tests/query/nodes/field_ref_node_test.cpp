@@ -1,6 +1,8 @@
 // Field references: their engine SQL (negated Boolean columns, select columns, substitutions),
 // the CASE texts of reference paths, and name resolution through sources, nested tables and
 // reference fields.
+#include "query/nodes/field_ref_node.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include "query/field_fixtures.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_paths.h"
-#include "query/nodes/field_ref_node.h"
 #include "query/select_error.h"
 
 namespace korvane::query {
@@ -19,7 +20,7 @@ using fixtures::Tables;
 using query_test::select_error;
 
 class FieldRefTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         query_ = tables_.translator();
         t_ = Tables::addSource(*query_, u"T", tables_.t);
@@ -149,8 +150,8 @@ TEST(FieldPathLifeTest, AReferencePathKeepsTheTablesItLeadsInto) {
 
 TEST_F(FieldRefTest, APathWithOneAlternative) {
     FieldPath path;
-    path.nodes.push_back(std::make_shared<FieldPathNode>(tables_.invoice.get(), nullptr,
-                                                         tables_.invoice->columns()[0].get()));
+    path.nodes.push_back(
+        std::make_shared<FieldPathNode>(tables_.invoice.get(), nullptr, tables_.invoice->columns()[0].get()));
     FieldRefNode node(t_.get(), tables_.document.get(), nullptr);
     node.setPathTree(path);
     EXPECT_EQ(node.emitSql(usageSelect, nullptr, false, 0), u"Q_000_T_001.Document.Number");
@@ -282,15 +283,17 @@ TEST_F(FieldRefTest, TableNamesAndSuggestedNames) {
 TEST(FieldReadRight, EveryTableAPathReadsIsChecked) {
     Tables tables;
     core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
-    auto guarded = korvane::testing::make_table_with_columns(
-        u"Guarded", u"Guarded", fixtures::b_type,
-        {korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(5)))},
-        nullptr, metadata.get());
+    auto guarded =
+        korvane::testing::make_table_with_columns(u"Guarded", u"Guarded", fixtures::b_type,
+                                                  {korvane::testing::make_data_column(korvane::testing::column_setup(
+                                                      u"Name", u"Наименование", u"Name", fixtures::string_type(5)))},
+                                                  nullptr, metadata.get());
     tables.context->add(fixtures::b_type, guarded);
     auto query = tables.translator();
     Tables::addSource(*query, u"T", tables.t);
     FieldRefNode node(u"T.Ref.Name");
-    EXPECT_EQ(select_error([&] { node.check(*query, nullptr, 0); }), std::make_pair(41, core::wstring(u"M503 \"Guarded\"")));
+    EXPECT_EQ(select_error([&] { node.check(*query, nullptr, 0); }),
+              std::make_pair(41, core::wstring(u"M503 \"Guarded\"")));
 }
 
 TEST_F(FieldRefTest, CloneCopiesThePath) {
@@ -308,7 +311,7 @@ TEST_F(FieldRefTest, CloneCopiesThePath) {
 // A hierarchical table H (key ID, Parent referring to H, Name, nested Lines) with its field list
 // and main column, and a source S over a table whose Ref refers to H.
 class PathBuilderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         using korvane::testing::column_setup;
         using korvane::testing::make_data_column;

@@ -1,4 +1,6 @@
 // The built-in functions: descriptors, argument checks, result types, engine SQL and text.
+#include "query/nodes/function_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
@@ -6,7 +8,6 @@
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/argument_lists.h"
 #include "query/nodes/date_nodes.h"
-#include "query/nodes/function_nodes.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query {
@@ -15,7 +16,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class FunctionNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     ExprNodeRef call(int index, std::vector<ExprNodeRef> items) {
@@ -39,7 +40,7 @@ TEST_F(FunctionNodesTest, DescriptorsInTheirOrder) {
         uint32_t digits;
     };
     const Row rows[] = {
-        {u"SUBSTRING", u"ПОДСТРОКА", 3, 0}, {u"YEAR", u"ГОД", 1, 4},        {u"QUARTER", u"КВАРТАЛ", 1, 1},
+        {u"SUBSTRING", u"ПОДСТРОКА", 3, 0}, {u"YEAR", u"ГОД", 1, 4},           {u"QUARTER", u"КВАРТАЛ", 1, 1},
         {u"MONTH", u"МЕСЯЦ", 1, 2},         {u"DAYOFYEAR", u"ДЕНЬГОДА", 1, 3}, {u"DAY", u"ДЕНЬ", 1, 2},
         {u"WEEK", u"НЕДЕЛЯ", 1, 2},         {u"WEEKDAY", u"ДЕНЬНЕДЕЛИ", 1, 1}, {u"HOUR", u"ЧАС", 1, 2},
         {u"MINUTE", u"МИНУТА", 1, 2},       {u"SECOND", u"СЕКУНДА", 1, 2},
@@ -118,8 +119,9 @@ TEST_F(FunctionNodesTest, ArgumentChecks) {
     }
     core::set_current_language(1);
     EXPECT_EQ(select_error([&] { call(year, {string_})->check(*query_, nullptr, 0); }).second, u"M4975 \"ГОД\"");
-    EXPECT_EQ(select_error([&] { call(substring, {number_, constant(1), constant(2)})->check(*query_, nullptr, 0); })
-                  .second,
+    EXPECT_EQ(select_error([&] {
+                  call(substring, {number_, constant(1), constant(2)})->check(*query_, nullptr, 0);
+              }).second,
               u"M4975 \"ПОДСТРОКА\"");
 }
 

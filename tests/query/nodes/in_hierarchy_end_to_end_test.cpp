@@ -23,17 +23,17 @@ using korvane::testing::TestTableSources;
 const core::GUID stored_group_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C01}");
 
 class StoredRef final : public core::Implements<IStoredObjectRef> {
-  public:
+public:
     void reservedSlot4() override {}
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
 class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE G (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD Parent REF ANY NULL)");
         run(u"INSERT INTO G (Name) VALUES (\"other\")");
@@ -46,11 +46,13 @@ class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         using korvane::testing::column_setup;
         using korvane::testing::make_data_column;
         auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(stored_group_type)));
-        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(stored_group_type)));
+        auto parent = make_data_column(
+            column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(stored_group_type)));
         core::TypeDomainPattern name_type(core::type_id_string);
         name_type.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
-        groups_ = korvane::testing::make_table_with_columns(u"G", u"G", stored_group_type, {key, name, parent}, key.get());
+        groups_ =
+            korvane::testing::make_table_with_columns(u"G", u"G", stored_group_type, {key, name, parent}, key.get());
         korvane::testing::set_field_list(groups_.get(), parent.get(), {key, name, parent});
         TestTableSources::state().tables = {groups_};
     }

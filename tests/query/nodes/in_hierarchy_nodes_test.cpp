@@ -1,5 +1,7 @@
 // IN HIERARCHY: the closure statements run on a recording database component, the SQL written,
 // the checks and the closure's life of one statement build.
+#include "query/nodes/in_hierarchy_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -14,7 +16,6 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "query/nodes/in_hierarchy_nodes.h"
 #include "query/nodes/node_test_support.h"
 #include "support/started_module.h"
 
@@ -37,7 +38,7 @@ using ClosureInfoBase = korvane::testing::SelectDatabaseInfoBase;
 // O of objects whose Group is a G and whose Kind is an F or a G, with a nested table Lines of
 // one column, a G.
 class InHierarchyTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"K", core::TypeDomainPattern(group_type)));
@@ -47,9 +48,10 @@ class InHierarchyTest : public test_support::StartedModuleTest {
         auto flatKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"FK", core::TypeDomainPattern(flat_type)));
         flat_ = korvane::testing::make_table_with_columns(u"F", u"F", flat_type, {flatKey}, flatKey.get());
         group_ = make_data_column(column_setup(u"Group", u"Группа", u"OGroup", core::TypeDomainPattern(group_type)));
-        kind_ = make_data_column(
-            column_setup(u"Kind", u"Вид", u"OKind", core::TypeDomainPattern({group_type, flat_type})));
-        amount_ = make_data_column(column_setup(u"Amount", u"Сумма", u"OAmount", core::TypeDomainPattern(core::type_id_number)));
+        kind_ =
+            make_data_column(column_setup(u"Kind", u"Вид", u"OKind", core::TypeDomainPattern({group_type, flat_type})));
+        amount_ = make_data_column(
+            column_setup(u"Amount", u"Сумма", u"OAmount", core::TypeDomainPattern(core::type_id_number)));
         auto lines = korvane::testing::make_nested_table(
             column_setup(u"Lines", u"Строки", u"Lines", {}),
             {make_data_column(column_setup(u"Group", u"Группа", u"LGroup", core::TypeDomainPattern(group_type)))});
@@ -132,8 +134,9 @@ TEST_F(InHierarchyTest, TheClosureRunsLevelByLevelUntilAStepAddsNothing) {
     ASSERT_EQ(name.size(), 34u);
     for (char16_t c : name.substr(2)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
     EXPECT_EQ(sql, u"(Q_000_T_001.OGroup IN (SELECT REFFIELD FROM " + name + u"))");
-    const core::wstring step = u"INSERT INTO " + name + u"\nVALUES(SELECT K\nFROM\nG\nWHERE\nM IN (SELECT REFFIELD FROM " +
-                               name + u") \nAND\nK NOT  IN (SELECT REFFIELD FROM " + name + u") )";
+    const core::wstring step = u"INSERT INTO " + name +
+                               u"\nVALUES(SELECT K\nFROM\nG\nWHERE\nM IN (SELECT REFFIELD FROM " + name +
+                               u") \nAND\nK NOT  IN (SELECT REFFIELD FROM " + name + u") )";
     const std::vector<core::wstring> expected = {
         u"SELECT K REFFIELD\nINTO\n" + name + u"\nFROM\nG\nWHERE\nM IN (5)\nUNION\n SELECT K\nFROM\nG\nWHERE\nK IN (5)",
         step, step, step};
@@ -147,8 +150,8 @@ TEST_F(InHierarchyTest, TheClosureReadsOnlyTablesTheUserMayRead) {
     core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
     auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"K", core::TypeDomainPattern(group_type)));
     auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"M", core::TypeDomainPattern(group_type)));
-    auto guarded =
-        korvane::testing::make_table_with_columns(u"Guarded", u"G", group_type, {key, parent}, key.get(), metadata.get());
+    auto guarded = korvane::testing::make_table_with_columns(u"Guarded", u"G", group_type, {key, parent}, key.get(),
+                                                             metadata.get());
     korvane::testing::set_field_list(guarded.get(), parent.get(), {key, parent});
     context_ = core::InterfacePtr<fixtures::FakeQueryContext>(new fixtures::FakeQueryContext());
     context_->add(group_type, guarded);
@@ -170,7 +173,8 @@ TEST_F(InHierarchyTest, ATypeOfTwoTablesJoinsTheirSelectsAndOnlyTheHierarchicalO
     const core::wstring sql = node->emitSql(usageCondition, nullptr, false, 0);
     const core::wstring name = table_of(sql);
     const std::vector<core::wstring> expected = {
-        u"SELECT K REFFIELD\nINTO\n" + name + u"\nFROM\nG\nWHERE\nM IN (7)\nUNION\n SELECT K\nFROM\nG\nWHERE\nK IN (7)" +
+        u"SELECT K REFFIELD\nINTO\n" + name +
+            u"\nFROM\nG\nWHERE\nM IN (7)\nUNION\n SELECT K\nFROM\nG\nWHERE\nK IN (7)" +
             u"\nUNION\nSELECT FK\nFROM\nF\nWHERE\nFK IN (7)",
         u"INSERT INTO " + name + u"\nVALUES(SELECT K\nFROM\nG\nWHERE\nM IN (SELECT REFFIELD FROM " + name +
             u") \nAND\nK NOT  IN (SELECT REFFIELD FROM " + name + u") )"};
@@ -239,13 +243,15 @@ TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
     EXPECT_EQ(sql, u"(Q_000_T_001.OGroup IN (SELECT REFFIELD FROM " + name + u"))");
     // The nested statement stands where the list form writes its values.
     const core::wstring values =
-        u" IN " + static_cast<InHierarchySubqueryNode*>(node.get())->subquery()->emitSql(usageSelect, nullptr, false, 0);
+        u" IN " +
+        static_cast<InHierarchySubqueryNode*>(node.get())->subquery()->emitSql(usageSelect, nullptr, false, 0);
     ASSERT_EQ(statements().size(), 2u);
     EXPECT_EQ(statements()[0], u"SELECT K REFFIELD\nINTO\n" + name + u"\nFROM\nG\nWHERE\nM" + values +
                                    u"\nUNION\n SELECT K\nFROM\nG\nWHERE\nK" + values);
     EXPECT_TRUE(statements()[1].starts_with(u"INSERT INTO " + name));
     // Only a field (or a set of one column) may be tested.
-    ExprNodeRef sum(new InHierarchySubqueryNode(binary<AddNode>(field(amount_.get()), constant(1)).get(), nested.get()));
+    ExprNodeRef sum(
+        new InHierarchySubqueryNode(binary<AddNode>(field(amount_.get()), constant(1)).get(), nested.get()));
     EXPECT_EQ(select_error([&] { sum->check(*query_, nullptr, 0); }),
               std::make_pair(7, core::wstring(u"M4975 \"IN HIERARCHY SELECT\"")));
 }
@@ -273,11 +279,16 @@ TEST_F(InHierarchyTest, ASetOfOneColumnIsTestedAsItsColumn) {
          [&] { return inHierarchy(ExprNodeRef(new ColumnSetNode(u"O.Lines")), {parameter(u"Group")}); },
          {0, {}}},
         {"the subquery form over a nested table of one column",
-         [&] { return ExprNodeRef(new InHierarchySubqueryNode(ExprNodeRef(new ColumnSetNode(u"O.Lines")).get(), nested.get())); },
+         [&] {
+             return ExprNodeRef(
+                 new InHierarchySubqueryNode(ExprNodeRef(new ColumnSetNode(u"O.Lines")).get(), nested.get()));
+         },
          {0, {}}},
-        {"a set of one column that is no field", [&] { return inHierarchy(emptyTable(1), {parameter(u"Group")}); },
+        {"a set of one column that is no field",
+         [&] { return inHierarchy(emptyTable(1), {parameter(u"Group")}); },
          {7, list}},
-        {"a set of two columns", [&] { return inHierarchy(emptyTable(2), {parameter(u"Group")}); },
+        {"a set of two columns",
+         [&] { return inHierarchy(emptyTable(2), {parameter(u"Group")}); },
          {33, select_error_text(33, {})}},
         {"the subquery form over a set of one column that is no field",
          [&] { return ExprNodeRef(new InHierarchySubqueryNode(emptyTable(1).get(), nested.get())); },

@@ -1,4 +1,6 @@
 // IN over a list and over a subquery: engine SQL, text, type checks and usage.
+#include "query/nodes/in_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
@@ -10,7 +12,6 @@
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "query/nodes/in_nodes.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query {
@@ -22,7 +23,7 @@ const core::GUID in_goods_type = core::make_guid("{7A2C9E10-3D4B-4F5A-8C6D-9E0F1
 
 // A composite value written as parts NAME0, NAME1, ...
 class CompositeLeaf final : public ExprNode {
-  public:
+public:
     CompositeLeaf(core::wstring name, int32_t parts) : name_(std::move(name)), parts_(parts) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new CompositeLeaf(name_, parts_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
@@ -35,7 +36,7 @@ class CompositeLeaf final : public ExprNode {
     }
     core::wstring print(int32_t, uint32_t) override { return name_; }
 
-  private:
+private:
     core::wstring name_;
     int32_t parts_;
 };
@@ -48,7 +49,7 @@ ExprNodeRef in_list(ExprNodeRef tested, std::vector<ExprNodeRef> items) {
 }
 
 class InNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -113,7 +114,7 @@ TEST_F(InNodesTest, AListParameterWritesItsValuesOnlyInAList) {
 
 // Splits a number n into the parts 1 and n, as the target of a reference column does.
 class KindAndValue final : public core::Implements<IPresentationTarget> {
-  public:
+public:
     void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = core::Value(); }
     void splitValue(std::vector<core::Value>& out, const core::Value& value) override { out = {core::Value(1), value}; }
 };

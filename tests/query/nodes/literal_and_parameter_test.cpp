@@ -17,12 +17,12 @@ namespace {
 using namespace korvane::query::testing;
 
 class FakeRef final : public core::Implements<IStoredObjectRef> {
-  public:
+public:
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
     void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 
@@ -130,7 +130,8 @@ TEST(ConstantNodeTest, ListsNeedTheLiteralFlag) {
     array->append(core::Value(u"a"));
     array->append(core::Value(2));
     EXPECT_EQ(write_sql_literal(core::Value(array), true), u"\"a\", 2");
-    EXPECT_EQ(select_error([&] { write_sql_literal(core::Value(array), false); }), std::make_pair(7, core::wstring(u"M4975")));
+    EXPECT_EQ(select_error([&] { write_sql_literal(core::Value(array), false); }),
+              std::make_pair(7, core::wstring(u"M4975")));
 }
 
 TEST(ConstantNodeTest, ReferencesWriteTheirRecord) {

@@ -7,10 +7,10 @@
 
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_translator.h"
-#include "query/select_error.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/expr_node.h"
 #include "query/nodes/parameter_node.h"
+#include "query/select_error.h"
 
 namespace korvane::query::testing {
 
@@ -20,7 +20,7 @@ inline constexpr core::GUID typed_leaf_kind = core::make_guid("{6D1D86B0-6C43-4A
 
 // A leaf that prints and writes its name and has a fixed result type.
 class TypedLeaf final : public ExprNode {
-  public:
+public:
     TypedLeaf(core::wstring name, core::TypeDomainPattern type) : name_(std::move(name)), type_(std::move(type)) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new TypedLeaf(name_, type_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
@@ -32,14 +32,14 @@ class TypedLeaf final : public ExprNode {
         return name_ == static_cast<const TypedLeaf&>(other).name_;
     }
 
-  private:
+private:
     core::wstring name_;
     core::TypeDomainPattern type_;
 };
 
 // An expression that may not stand as a value.
 class NoValueLeaf final : public ExprNode {
-  public:
+public:
     ExprNodeRef clone() const override { return ExprNodeRef(new NoValueLeaf()); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
     bool checkUsage(int32_t, QueryTranslator&) override { return false; }

@@ -24,17 +24,17 @@ using namespace korvane::query::testing;
 
 // Every weekday, ten-day and half-year boundaries and a leap-year February, at odd times.
 const core::Date days[] = {
-    core::Date(2004, 5, 17, 13, 45, 27), core::Date(2004, 5, 18, 0, 0, 0),    core::Date(2004, 5, 19, 23, 59, 59),
-    core::Date(2004, 5, 20, 6, 7, 8),    core::Date(2004, 5, 21, 12, 0, 1),   core::Date(2004, 5, 22, 1, 2, 3),
-    core::Date(2004, 5, 23, 22, 10, 30), core::Date(2004, 5, 1, 9, 9, 9),     core::Date(2004, 5, 10, 10, 10, 10),
-    core::Date(2004, 5, 11, 11, 11, 11), core::Date(2004, 5, 31, 18, 30, 0),  core::Date(2004, 6, 30, 23, 0, 0),
-    core::Date(2004, 7, 1, 0, 0, 1),     core::Date(2004, 12, 31, 4, 5, 6),   core::Date(2004, 2, 28, 14, 0, 0),
-    core::Date(2004, 2, 29, 15, 16, 17), core::Date(2003, 2, 25, 8, 30, 0),   core::Date(2003, 1, 1, 0, 0, 0),
+    core::Date(2004, 5, 17, 13, 45, 27), core::Date(2004, 5, 18, 0, 0, 0),     core::Date(2004, 5, 19, 23, 59, 59),
+    core::Date(2004, 5, 20, 6, 7, 8),    core::Date(2004, 5, 21, 12, 0, 1),    core::Date(2004, 5, 22, 1, 2, 3),
+    core::Date(2004, 5, 23, 22, 10, 30), core::Date(2004, 5, 1, 9, 9, 9),      core::Date(2004, 5, 10, 10, 10, 10),
+    core::Date(2004, 5, 11, 11, 11, 11), core::Date(2004, 5, 31, 18, 30, 0),   core::Date(2004, 6, 30, 23, 0, 0),
+    core::Date(2004, 7, 1, 0, 0, 1),     core::Date(2004, 12, 31, 4, 5, 6),    core::Date(2004, 2, 28, 14, 0, 0),
+    core::Date(2004, 2, 29, 15, 16, 17), core::Date(2003, 2, 25, 8, 30, 0),    core::Date(2003, 1, 1, 0, 0, 0),
     core::Date(2003, 3, 31, 23, 59, 59), core::Date(2003, 10, 20, 20, 20, 20),
 };
 
 class NodesEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Days (FIELD ID REF SELF, FIELD D DATETIME, FIELD Y NUMERIC(4,0), FIELD M NUMERIC(2,0), "
             u"FIELD Dd NUMERIC(2,0), FIELD Amount NUMERIC(15,2), FIELD Name STRING(20))");
@@ -102,8 +102,8 @@ TEST_F(NodesEndToEndTest, DatePartsAndDateTimeOverColumns) {
     } parts[] = {{1, core::DatePart::year},   {2, core::DatePart::quarter}, {3, core::DatePart::month},
                  {5, core::DatePart::day},    {7, core::DatePart::weekday}, {8, core::DatePart::hour},
                  {9, core::DatePart::minute}, {10, core::DatePart::second}};
-    core::wstring text = u"SELECT T.D AS D, " + sql(ExprNodeRef(new DateTimeNode(arguments({y_, m_, dd_}).get()))) +
-                           u" AS Made";
+    core::wstring text =
+        u"SELECT T.D AS D, " + sql(ExprNodeRef(new DateTimeNode(arguments({y_, m_, dd_}).get()))) + u" AS Made";
     for (const auto& part : parts)
         text += u", " + sql(ExprNodeRef(new FunctionCallNode(functions[part.index].get(), arguments({d_}).get())));
     auto rows = select(text + u" FROM Days T");
@@ -118,7 +118,8 @@ TEST_F(NodesEndToEndTest, DatePartsAndDateTimeOverColumns) {
         for (size_t i = 0; i < std::size(parts); ++i) {
             core::Numeric value;
             ASSERT_TRUE(rows->getNumeric(static_cast<int32_t>(2 + i), value));
-            EXPECT_EQ(value, core::Numeric(day.part(parts[i].part))) << core::to_utf8(functions[parts[i].index]->name(0));
+            EXPECT_EQ(value, core::Numeric(day.part(parts[i].part)))
+                << core::to_utf8(functions[parts[i].index]->name(0));
         }
         ++count;
     }
@@ -159,17 +160,20 @@ TEST_F(NodesEndToEndTest, FieldsThroughReferences) {
     const core::GUID others_type = core::make_guid("{5B0E2C61-7D3A-4E19-9A2B-6C4D8E0F1A02}");
     core::InterfacePtr<fixtures::FakeQueryContext> context(new fixtures::FakeQueryContext());
     for (const auto& [name, type] : {std::pair{u"Days", days_type}, std::pair{u"Others", others_type}})
-        context->add(type, korvane::testing::make_table_with_columns(
-                               name, name, type, {make_data_column(column_setup(u"Name", u"", u"Name", string_type(20)))}));
+        context->add(type,
+                     korvane::testing::make_table_with_columns(
+                         name, name, type, {make_data_column(column_setup(u"Name", u"", u"Name", string_type(20)))}));
     auto query = QueryTranslator::newTranslator();
     query->setContext(static_cast<IQueryContext*>(context.get()));
 
     ExprNodeRef cast(new CastNode(leaf(u"ID", core::TypeDomainPattern(days_type)).get(), u"Days"));
     ExprNodeRef throughCast(new DerefFieldNode(cast.get(), u"Name"));
-    ExprNodeRef throughEither(new DerefFieldNode(leaf(u"ID", core::TypeDomainPattern({days_type, others_type})).get(), u"Name"));
+    ExprNodeRef throughEither(
+        new DerefFieldNode(leaf(u"ID", core::TypeDomainPattern({days_type, others_type})).get(), u"Name"));
     for (const ExprNodeRef& node : {throughCast, throughEither})
         ASSERT_EQ(select_error([&] { node->check(*query, nullptr, 0); }).first, -1);
-    auto rows = select(u"SELECT T.Name AS N, " + sql(throughCast) + u" AS C, " + sql(throughEither) + u" AS E FROM Days T");
+    auto rows =
+        select(u"SELECT T.Name AS N, " + sql(throughCast) + u" AS C, " + sql(throughEither) + u" AS E FROM Days T");
     ASSERT_TRUE(rows);
     int count = 0;
     while (rows->next()) {
@@ -201,8 +205,9 @@ TotalsValue accumulated(ExprNode& aggregate, IRecordReader& rows, int32_t column
 TEST_F(NodesEndToEndTest, SqlAggregatesEqualTheAccumulators) {
     ExprNodeRef amount = leaf(u"Amount", core::TypeDomainPattern(core::type_id_number));
     const ExprNodeRef aggregates[] = {
-        unary<SumNode>(amount),  unary<CountNode>(amount), unary<MinNode>(amount), unary<MaxNode>(amount),
-        unary<CountDistinctNode>(amount), unary<MinNode>(d_),  unary<MaxNode>(d_),    unary<CountDistinctNode>(d_),
+        unary<SumNode>(amount), unary<CountNode>(amount),         unary<MinNode>(amount),
+        unary<MaxNode>(amount), unary<CountDistinctNode>(amount), unary<MinNode>(d_),
+        unary<MaxNode>(d_),     unary<CountDistinctNode>(d_),
     };
     const int32_t columns[] = {1, 1, 1, 1, 1, 2, 2, 2};
     core::wstring text = u"SELECT T.Y AS Y";

@@ -14,7 +14,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class OperatorNodesTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
@@ -32,8 +32,7 @@ TEST_F(OperatorNodesTest, PrintingKeepsTheMeaning) {
     };
     const Case cases[] = {
         {binary<AddNode>(constant(2), binary<MultiplyNode>(constant(3), constant(4))), u"2 + 3 * 4", u"2 + 3 * 4"},
-        {binary<MultiplyNode>(binary<AddNode>(constant(2), constant(3)), constant(4)), u"(2 + 3) * 4",
-         u"(2 + 3) * 4"},
+        {binary<MultiplyNode>(binary<AddNode>(constant(2), constant(3)), constant(4)), u"(2 + 3) * 4", u"(2 + 3) * 4"},
         {binary<SubtractNode>(a, binary<SubtractNode>(b, c)), u"&a - (&b - &c)", u"&a - (&b - &c)"},
         {binary<SubtractNode>(binary<SubtractNode>(a, b), c), u"&a - &b - &c", u"&a - &b - &c"},
         {binary<DivideNode>(a, binary<MultiplyNode>(b, c)), u"&a / (&b * &c)", u"&a / (&b * &c)"},
@@ -58,8 +57,7 @@ TEST_F(OperatorNodesTest, EngineSql) {
     EXPECT_EQ(unary<NegateNode>(f)->emitSql(usageSelect, nullptr, false, 0), u"-(T.F)");
     EXPECT_EQ(binary<SubtractNode>(f, binary<DivideNode>(f, constant(2)))->emitSql(usageSelect, nullptr, false, 0),
               u"(T.F - (T.F / 2))");
-    EXPECT_EQ(binary<AndNode>(g, unary<NotNode>(g))->emitSql(usageCondition, nullptr, false, 0),
-              u"(T.G AND NOT(T.G))");
+    EXPECT_EQ(binary<AndNode>(g, unary<NotNode>(g))->emitSql(usageCondition, nullptr, false, 0), u"(T.G AND NOT(T.G))");
     EXPECT_EQ(binary<OrNode>(g, g)->emitSql(usageCondition, nullptr, false, 0), u"(T.G OR T.G)");
 }
 
@@ -129,8 +127,9 @@ TEST_F(OperatorNodesTest, TypeChecksRefuseWithTheOperator) {
             << core::to_utf8(c.node->print(0, 0));
     }
     EXPECT_EQ(select_error([&] { binary<AddNode>(number, number)->check(*query_, nullptr, 0); }).first, -1);
-    EXPECT_EQ(select_error([&] { binary<AddNode>(leaf(u"S", string_type(5)), constant(u"x"))->check(*query_, nullptr, 0); })
-                  .first,
+    EXPECT_EQ(select_error([&] {
+                  binary<AddNode>(leaf(u"S", string_type(5)), constant(u"x"))->check(*query_, nullptr, 0);
+              }).first,
               -1);
 }
 

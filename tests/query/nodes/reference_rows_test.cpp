@@ -21,12 +21,14 @@ const core::GUID rows_units_type = core::make_guid("{7D000000-0000-0000-0000-000
 
 // A table directory that numbers Goods 5.
 class FakeDirectory final : public core::Implements<IObjectManager> {
-  public:
+public:
     const TableSourceList& classes() override { return classes_; }
     ITableSource* classByMetadata(core::IUnknown*, int32_t) override { return nullptr; }
     ITableSource* classByName(core::wstring_view) override { return nullptr; }
     IObjectClass* classByTableNumber(uint32_t) override { return nullptr; }
-    uint32_t tableNumberByMetadataId(const core::GUID& id) override { return id == rows_goods_type ? 5 : (id == rows_units_type ? 6 : 0); }
+    uint32_t tableNumberByMetadataId(const core::GUID& id) override {
+        return id == rows_goods_type ? 5 : (id == rows_units_type ? 6 : 0);
+    }
     void createObject(core::InterfacePtr<IStoredObjectRef>&, const TableRecordRef&) override {}
     void object(core::InterfacePtr<IStoredObject>&, const TableRecordRef&) override {}
     void presentation(core::wstring&, const TableRecordRef&) override {}
@@ -38,12 +40,12 @@ class FakeDirectory final : public core::Implements<IObjectManager> {
     void removeChangeSubscriber(IChangeSubscriber*) override {}
     void acquireCodeLock(core::InterfacePtr<ICodeLock>&, const core::GUID&, const core::wstring&) override {}
 
-  private:
+private:
     TableSourceList classes_;
 };
 
 class DirectoryInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<FakeDirectory> directory{new FakeDirectory()};
     void openDatabase(int32_t) override {}
     void closeDatabase() override {}
@@ -55,10 +57,12 @@ class DirectoryInfoBase final : public korvane::testing::InfoBaseStandIn {
 };
 
 class ReferenceRowsTest : public ::testing::Test {
-  protected:
+protected:
     ReferenceRowsTest() {
-        auto ref = make_data_column(column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern(rows_goods_type), nullptr, 1));
-        auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20), nullptr, 2));
+        auto ref = make_data_column(
+            column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern(rows_goods_type), nullptr, 1));
+        auto name =
+            make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20), nullptr, 2));
         goods_ = korvane::testing::make_table_with_columns(u"Goods", u"Goods", rows_goods_type, {ref, name}, ref.get());
         context_ = core::InterfacePtr<fixtures::FakeQueryContext>(new fixtures::FakeQueryContext());
         context_->add(rows_goods_type, goods_);
@@ -70,7 +74,8 @@ class ReferenceRowsTest : public ::testing::Test {
     }
 
     std::shared_ptr<QueryField> item(const core::wstring& name, core::CompositeID boundId = {}, int32_t count = 1) {
-        auto field = std::make_shared<QueryField>(ExprNodeRef(name.empty() ? constant(0) : ExprNodeRef(new FieldRefNode(name))));
+        auto field =
+            std::make_shared<QueryField>(ExprNodeRef(name.empty() ? constant(0) : ExprNodeRef(new FieldRefNode(name))));
         if (!name.empty()) field->node->check(*query_, nullptr, 0);
         field->boundId = boundId;
         field->count = count;
@@ -115,8 +120,10 @@ TEST_F(ReferenceRowsTest, AFieldWithoutAPathSelectsItsTablesRows) {
 }
 
 TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferences) {
-    auto unitKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"URef", core::TypeDomainPattern(rows_units_type), nullptr, 1));
-    auto units = korvane::testing::make_table_with_columns(u"Units", u"Units", rows_units_type, {unitKey}, unitKey.get());
+    auto unitKey = make_data_column(
+        column_setup(u"Ref", u"Ссылка", u"URef", core::TypeDomainPattern(rows_units_type), nullptr, 1));
+    auto units =
+        korvane::testing::make_table_with_columns(u"Units", u"Units", rows_units_type, {unitKey}, unitKey.get());
     // Both entries reach Goods.Ref or Units.Ref through a path of two alternatives.
     FieldPath path;
     path.nodes = {std::make_shared<FieldPathNode>(goods_.get(), nullptr, goods_->columns()[0].get()),
@@ -127,7 +134,8 @@ TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferenc
         static_cast<FieldRefNode*>(field->node.get())->setPathTree(path);
         return field;
     };
-    std::vector<QueryTranslator::ReferenceRowsColumn> list = {{pathItem(), true}, {pathItem(), true}, {item({}, {}, 2), false}};
+    std::vector<QueryTranslator::ReferenceRowsColumn> list = {
+        {pathItem(), true}, {pathItem(), true}, {item({}, {}, 2), false}};
     core::wstring text;
     query_->writeReferenceRowsSql(list, one_reference(), text, {});
     EXPECT_EQ(text, u"SELECT\nRef, Ref, NULL, NULL\nFROM\nGoods\nWHERE\nRef IN(5:000102030405060708090A0B0C0D0E0F)\n");
@@ -159,7 +167,8 @@ TEST_F(ReferenceRowsTest, TheColumnsOfOnePathNode) {
     auto amount = korvane::testing::make_composite_value(
         column_setup(u"Amount", u"Сумма", u"Amount", {}),
         {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
-         make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))});
+         make_data_column(
+             column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))});
     const FieldPathNode composite(goods_.get(), nullptr, amount.get());
     const FieldPathNode plain(goods_.get(), nullptr, goods_->columns()[1].get());
     const core::wstring number = core::ascii_to_wide(std::to_string(query_->tableNumber(goods_.get())));

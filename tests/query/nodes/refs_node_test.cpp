@@ -1,4 +1,6 @@
 // REFS: engine SQL, text, usage and checks.
+#include "query/nodes/refs_node.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
@@ -6,7 +8,6 @@
 #include "platform/core/language.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/node_test_support.h"
-#include "query/nodes/refs_node.h"
 
 namespace korvane::query {
 namespace {
@@ -22,12 +23,12 @@ ExprNodeRef refs(ExprNodeRef operand, core::wstring table) {
 }
 
 class RefsNodeTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         FakeTable* goods = tables_->add(u"Catalog.Goods", u"Справочник.Товары", goods_type, u"_Reference1");
         FakeTable* units = tables_->add(u"Catalog.Units", u"Справочник.Единицы", units_type, u"_Reference2");
-        goods->addColumn(korvane::testing::make_nested_table(
-            korvane::testing::column_setup(u"Parts", u"Части", u"_Parts", {}), {}));
+        goods->addColumn(
+            korvane::testing::make_nested_table(korvane::testing::column_setup(u"Parts", u"Части", u"_Parts", {}), {}));
         tables_->addTypeSet(any_catalog, {goods, units});
         query_->setContext(tables_.get());
     }
@@ -82,9 +83,11 @@ TEST_F(RefsNodeTest, Errors) {
     const Case cases[] = {
         {"an unknown table", refs(x_, u"Catalog.None"), {9, u"M4977 \"Catalog.None\""}},
         {"a composite value", refs(ExprNodeRef(new CompositeLeaf()), u"Catalog.Goods"), {19, u"M4987 \"REFS\""}},
-        {"a number", refs(leaf(u"N", core::TypeDomainPattern(core::type_id_number)), u"Catalog.Goods"),
+        {"a number",
+         refs(leaf(u"N", core::TypeDomainPattern(core::type_id_number)), u"Catalog.Goods"),
          {19, u"M4987 \"REFS\""}},
-        {"a reference to another table", refs(leaf(u"U", core::TypeDomainPattern(units_type)), u"Catalog.Goods"),
+        {"a reference to another table",
+         refs(leaf(u"U", core::TypeDomainPattern(units_type)), u"Catalog.Goods"),
          {19, u"M4987 \"REFS\""}},
         {"a reference that may be one", refs(x_, u"Catalog.Units"), {-1, u""}},
     };
@@ -93,8 +96,9 @@ TEST_F(RefsNodeTest, Errors) {
         EXPECT_EQ(select_error([&] { c.node->check(*query_, nullptr, 0); }), c.error);
     }
     core::set_current_language(1);
-    EXPECT_EQ(select_error([&] { refs(ExprNodeRef(new CompositeLeaf()), u"Catalog.Goods")->check(*query_, nullptr, 0); }),
-              std::make_pair(19, core::wstring(u"M4987 \"ССЫЛКА\"")));
+    EXPECT_EQ(
+        select_error([&] { refs(ExprNodeRef(new CompositeLeaf()), u"Catalog.Goods")->check(*query_, nullptr, 0); }),
+        std::make_pair(19, core::wstring(u"M4987 \"ССЫЛКА\"")));
 }
 
 }  // namespace

@@ -72,9 +72,7 @@ TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
         {"parents pointing at each other: both stay, under one root",
          {{ref(1, 1), ref(1, 2), str(u"g")}, {ref(1, 2), ref(1, 1), str(u"g")}},
          "0{1}"},
-        {"empty parents stay flat",
-         {{ref(1, 1), no_parent(), str(u"g")}, {ref(1, 2), no_parent(), str(u"g")}},
-         "0 1"},
+        {"empty parents stay flat", {{ref(1, 1), no_parent(), str(u"g")}, {ref(1, 2), no_parent(), str(u"g")}}, "0 1"},
         {"no rows", {}, ""},
     };
     for (const HierarchyCase& c : cases) {
@@ -196,15 +194,19 @@ TEST(ResultArrangementTest, FoldingGroupTotals) {
         {"totals by hierarchy without totals below them: unchanged", "0{1/2 2}", "0{1/2 2}", {}},
         {"mixed: group totals give way to one copy, last", "0{1/2 2/1 3}", "0{1/2 3 8/1}", {"r0"}},
         {"no totals: unchanged", "0{1}", "0{1}", {}},
-        {"only totals by hierarchy: each folded", "0{1/2{2/1 3/1} 4/2{5/2{6/1} 7/1}}", "0{1/1 4/2{5/1 8/1}}",
-         {"r4"}},
-        {"mixed at two depths: the deeper copy first", "0{1/2{2/2{3/1} 4/1} 5/1}", "0{1/2{2/1 8/1} 9/1}",
-         {"r1", "r0"}},
+        {"only totals by hierarchy: each folded", "0{1/2{2/1 3/1} 4/2{5/2{6/1} 7/1}}", "0{1/1 4/2{5/1 8/1}}", {"r4"}},
+        {"mixed at two depths: the deeper copy first", "0{1/2{2/2{3/1} 4/1} 5/1}", "0{1/2{2/1 8/1} 9/1}", {"r1", "r0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto records = make_records(1, {{str(u"r0")}, {str(u"r1")}, {str(u"r2")}, {str(u"r3")},
-                                        {str(u"r4")}, {str(u"r5")}, {str(u"r6")}, {str(u"r7")}});
+        auto records = make_records(1, {{str(u"r0")},
+                                        {str(u"r1")},
+                                        {str(u"r2")},
+                                        {str(u"r3")},
+                                        {str(u"r4")},
+                                        {str(u"r5")},
+                                        {str(u"r6")},
+                                        {str(u"r7")}});
         RecordSetRowCopier copier(records.get(), records.get());
         ResultRowRef node = tree_of(c.tree, 2)->nodes.front();
         QueryTranslator::foldGroupTotals(node, 2, copier);

@@ -18,14 +18,14 @@ using namespace korvane::query::testing;
 
 // A value of `count` components, each a reference column of two part columns.
 class ComponentLeaf final : public ExprNode {
-  public:
+public:
     explicit ComponentLeaf(int32_t count) : count_(count) {
         using korvane::testing::column_setup;
         using korvane::testing::make_data_column;
         for (int32_t i = 0; i < count; ++i)
             components_.push_back(korvane::testing::make_composite_value(
-                column_setup(u"C", u"C", u"C", {}),
-                {make_data_column(column_setup(u"P", u"P", u"P", {})), make_data_column(column_setup(u"Q", u"Q", u"Q", {}))}));
+                column_setup(u"C", u"C", u"C", {}), {make_data_column(column_setup(u"P", u"P", u"P", {})),
+                                                     make_data_column(column_setup(u"Q", u"Q", u"Q", {}))}));
     }
     ExprNodeRef clone() const override { return ExprNodeRef(new ComponentLeaf(count_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
@@ -34,7 +34,7 @@ class ComponentLeaf final : public ExprNode {
         return components_[static_cast<size_t>(index)].query<core::IUnknown>();
     }
 
-  private:
+private:
     int32_t count_;
     std::vector<core::InterfacePtr<IColumn>> components_;
 };
@@ -88,7 +88,7 @@ TEST(UnionPartsTest, OrderingWidthsTakeTheWidestPart) {
     wide->orderPositions() = refs({3, 1});
     wide->orderItems().resize(2);
     unlike->orderPositions() = refs({7});  // not as many as the head's: no say in the widths
-    unlike->orderItems().resize(1);            // nor as many items: keeps its own
+    unlike->orderItems().resize(1);        // nor as many items: keeps its own
     unlike->orderItems()[0].expansionCount = 9;
     head->addUnionPart(wide.get(), false);
     head->addUnionPart(unlike.get(), true);
@@ -102,7 +102,7 @@ TEST(UnionPartsTest, OrderingWidthsTakeTheWidestPart) {
 
 // Records the steps the driver would run, as "<part>:<step>", and skips them.
 class StepRecorder {
-  public:
+public:
     explicit StepRecorder(std::map<QueryTranslator*, char> names) : names_(std::move(names)) {
         QueryTranslator::setPassObserver([this](std::string_view step, QueryTranslator& translator) {
             steps.push_back(std::string(1, names_[&translator]) + ":" + std::string(step));
@@ -114,7 +114,7 @@ class StepRecorder {
     size_t at(const std::string& step) const { return std::find(steps.begin(), steps.end(), step) - steps.begin(); }
     std::vector<std::string> steps;
 
-  private:
+private:
     std::map<QueryTranslator*, char> names_;
 };
 

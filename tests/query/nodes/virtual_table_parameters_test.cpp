@@ -1,10 +1,11 @@
 // Virtual-table parameters: the conversion of arguments by their kinds, one argument given as a
 // text, the condition parameter made into the host's condition object, and the bound table.
+#include "query/nodes/virtual_table_parameters.h"
+
 #include <gtest/gtest.h>
 
-#include "interfaces/query_description.h"
-
 #include "fakes/test_table_source_provider.h"
+#include "interfaces/query_description.h"
 #include "interfaces/table_condition.h"
 #include "query/nodes/argument_lists.h"
 #include "query/nodes/arithmetic_nodes.h"
@@ -12,7 +13,6 @@
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/node_test_support.h"
-#include "query/nodes/virtual_table_parameters.h"
 #include "support/started_module.h"
 
 namespace korvane::query {
@@ -24,7 +24,7 @@ using korvane::testing::make_data_column;
 
 // Names become field references, numbers constants, "&x" parameters; > and + build real nodes.
 class NameParser final : public OperandParser {
-  public:
+public:
     ExprNodeRef parseComparison(QueryTranslator& t, const QueryKeywordDictionary& d, bool readNext) override {
         ExprNodeRef left = parseAdditive(t, d, readNext);
         if (!is_operator(t, u'>')) return left;
@@ -40,7 +40,7 @@ class NameParser final : public OperandParser {
         return left;
     }
 
-  private:
+private:
     static bool is_operator(QueryTranslator& t, int32_t id) {
         return t.currentToken().kind == QueryTokenKind::Keyword && t.currentToken().id == id;
     }
@@ -61,7 +61,7 @@ class NameParser final : public OperandParser {
 
 // A virtual table Balances with the descriptors given.
 class FakeVirtualTable final : public core::Implements<IQuerySource> {
-  public:
+public:
     std::vector<QueryParameter> descriptors;
     ColumnList columnObjects;
     std::vector<core::CompositeID> identities;
@@ -84,19 +84,21 @@ class FakeVirtualTable final : public core::Implements<IQuerySource> {
     void columnIds(core::IUnknown*, std::vector<core::CompositeID>& out) override { out = identities; }
     void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
 
-  private:
+private:
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;
 };
 
 class VirtualTableParametersTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         query_ = QueryTranslator::newTranslator();
         query_->setOperandParser(std::make_shared<NameParser>());
         table_ = core::InterfacePtr<FakeVirtualTable>(new FakeVirtualTable());
-        item_ = make_data_column(column_setup(u"Item", u"Товар", u"Fld1", core::TypeDomainPattern(core::type_id_number)));
-        store_ = make_data_column(column_setup(u"Store", u"Склад", u"Fld2", core::TypeDomainPattern(core::type_id_number)));
+        item_ =
+            make_data_column(column_setup(u"Item", u"Товар", u"Fld1", core::TypeDomainPattern(core::type_id_number)));
+        store_ =
+            make_data_column(column_setup(u"Store", u"Склад", u"Fld2", core::TypeDomainPattern(core::type_id_number)));
     }
     void TearDown() override {
         query_ = nullptr;
@@ -145,8 +147,8 @@ TEST_F(VirtualTableParametersTest, ArgumentsTakeTheirPlacesAndTooManyAreRefused)
     ASSERT_EQ(values.size(), 2u);
     EXPECT_TRUE(values[1].isUndefined());
     EXPECT_EQ(select_error([&] {
-                  query_->bindVirtualTableParameters(table_.get(), arguments({constant(1), constant(2), constant(3)}).get(),
-                                                     values);
+                  query_->bindVirtualTableParameters(table_.get(),
+                                                     arguments({constant(1), constant(2), constant(3)}).get(), values);
               }),
               std::make_pair(26, core::wstring(u"M5013 \"Balances\"")));
 }
@@ -154,7 +156,9 @@ TEST_F(VirtualTableParametersTest, ArgumentsTakeTheirPlacesAndTooManyAreRefused)
 TEST_F(VirtualTableParametersTest, ArgumentsConvertByKind) {
     describe({0, 1, 4, 3});
     EXPECT_EQ(bind(0, binary<AddNode>(constant(2), constant(3))).toNumeric(), core::Numeric(5));
-    EXPECT_EQ(select_error([&] { bind(0, binary<AddNode>(leaf(u"Field1", core::TypeDomainPattern(core::type_id_number)), constant(1))); }),
+    EXPECT_EQ(select_error([&] {
+                  bind(0, binary<AddNode>(leaf(u"Field1", core::TypeDomainPattern(core::type_id_number)), constant(1)));
+              }),
               std::make_pair(7, core::wstring(u"M4975 \"Balances, 0\"")));
     EXPECT_EQ(bind(1, ExprNodeRef(new FieldRefNode(u"день"))).toNumeric(), core::Numeric(4));
     EXPECT_EQ(select_error([&] { bind(1, ExprNodeRef(new FieldRefNode(u"Week"))); }).first, 7);
@@ -219,7 +223,7 @@ TEST_F(VirtualTableParametersTest, OneSourceParameterIsCompiledWithoutItsValue) 
 // A described source of a query: the table it reads and the arguments written after its name. It
 // has the source interface's operations and nothing more.
 class WrittenSource final : public core::Implements<IQuerySourceInfo> {
-  public:
+public:
     WrittenSource(core::InterfacePtr<core::IUnknown> table, std::vector<core::wstring> texts)
         : table_(std::move(table)), texts_(std::move(texts)) {}
     core::wstring aliasOrName() override { return u"B"; }
@@ -230,7 +234,7 @@ class WrittenSource final : public core::Implements<IQuerySourceInfo> {
     void parameterValues(std::vector<core::GenericValue>& out) override { out.clear(); }
     int32_t sectionId() override { return -1; }
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> table_;
     std::vector<core::wstring> texts_;
 };
@@ -292,7 +296,8 @@ TEST_F(VirtualTableParametersTest, ASourceAnswersItsArgumentTexts) {
     std::vector<core::wstring> texts;
     source_parameter_texts(source, texts, 0);
     EXPECT_TRUE(texts.empty());
-    source.parameters = arguments({constant(1), arguments({parameter(u"A"), parameter(u"B")}), ExprNodeRef(new EmptyExprNode())});
+    source.parameters =
+        arguments({constant(1), arguments({parameter(u"A"), parameter(u"B")}), ExprNodeRef(new EmptyExprNode())});
     source_parameter_texts(source, texts, 0);
     EXPECT_EQ(texts, (std::vector<core::wstring>{u"1", u"(&A, &B)", u""}));
 }

@@ -12,12 +12,13 @@ namespace {
 using namespace korvane::query::testing;
 
 class AliasesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         context_ = core::InterfacePtr<ListQueryContext>(new ListQueryContext());
-        context_->tables = {korvane::testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", {}),
-                            korvane::testing::make_engine_table(u"Catalog.Prices", u"Справочник.Цены", u"Prices", {}),
-                            korvane::testing::make_engine_table(u"Doc.Sale.Lines", u"Документ.Продажа.Строки", u"SaleLines", {})};
+        context_->tables = {
+            korvane::testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", {}),
+            korvane::testing::make_engine_table(u"Catalog.Prices", u"Справочник.Цены", u"Prices", {}),
+            korvane::testing::make_engine_table(u"Doc.Sale.Lines", u"Документ.Продажа.Строки", u"SaleLines", {})};
         query_->setContext(static_cast<IQueryContext*>(context_.get()));
         query_->reset();
     }
@@ -95,10 +96,12 @@ TEST_F(AliasesTest, BindingErrors) {
         std::pair<int32_t, core::wstring> error;
     };
     const Case cases[] = {
-        {"no table", [&](QueryTranslator& q) { from(q, u"Catalog.Missing.Part"); },
+        {"no table",
+         [&](QueryTranslator& q) { from(q, u"Catalog.Missing.Part"); },
          {9, select_error_text(9, u"Catalog.Missing.Part")}},
         {"no table at all", [&](QueryTranslator& q) { from(q, u"Nothing"); }, {9, select_error_text(9, u"Nothing")}},
-        {"no nested table", [&](QueryTranslator& q) { from(q, u"Catalog.Goods.Parts"); },
+        {"no nested table",
+         [&](QueryTranslator& q) { from(q, u"Catalog.Goods.Parts"); },
          {9, select_error_text(9, u"Catalog.Goods.Parts")}},
         {"parameters on a table",
          [&](QueryTranslator& q) { from(q, u"Catalog.Goods")->parameters = constant(1); },

@@ -14,15 +14,14 @@ namespace {
 
 using namespace korvane::query::testing;
 
-const std::vector<std::string> prepasses = {
-    "bindSources 0",         "instantiateQuerySources", "resolveSelectNames", "checkSimpleTypeItems",
-    "nameSelectColumns",     "foldClauseConstants",     "applyUnionPositions", "computeUnionPositions",
-    "prepareUnionParts"};
-const std::vector<std::string> early_passes = {
-    "checkExpressionTypes", "checkItemFlagsAgree", "keepWrittenOrder",     "buildQueryFields",
-    "bindTotalsAggregates", "bindTotalsGroups",    "bindTotalsItems",      "expandTotalsColumns",
-    "distributeOrderItems", "collectGroupedFields", "analyzeUnionParts",   "checkUnionColumns",
-    "computeResultColumns", "bindStorageFields 0"};
+const std::vector<std::string> prepasses = {"bindSources 0",        "instantiateQuerySources", "resolveSelectNames",
+                                            "checkSimpleTypeItems", "nameSelectColumns",       "foldClauseConstants",
+                                            "applyUnionPositions",  "computeUnionPositions",   "prepareUnionParts"};
+const std::vector<std::string> early_passes = {"checkExpressionTypes", "checkItemFlagsAgree",  "keepWrittenOrder",
+                                               "buildQueryFields",     "bindTotalsAggregates", "bindTotalsGroups",
+                                               "bindTotalsItems",      "expandTotalsColumns",  "distributeOrderItems",
+                                               "collectGroupedFields", "analyzeUnionParts",    "checkUnionColumns",
+                                               "computeResultColumns", "bindStorageFields 0"};
 const std::vector<std::string> totals_passes = {"prepareTotals", "bindStorageFields 1", "prepareTotalsQueries"};
 const std::vector<std::string> late_passes = {"matchUnionFields", "assignFieldAliases", "normalizeColumnSets",
                                               "assignSubfieldAliases"};
@@ -34,14 +33,12 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
 }
 
 class CompileDriverTest : public ParserTest {
-  protected:
+protected:
     // Records each step as "<select item 0 of the translator>:<step>" and runs the translator's
     // own UNION steps only, so that the parts are visited.
     void watch() {
         QueryTranslator::setPassObserver([this](std::string_view step, QueryTranslator& translator) {
-            std::string who = translator.selectItems().empty()
-                                  ? "?"
-                                  : shape(translator.selectItems()[0]->node.get());
+            std::string who = translator.selectItems().empty() ? "?" : shape(translator.selectItems()[0]->node.get());
             steps_.push_back(who + ":" + std::string(step));
             return step == "prepareUnionParts" || step == "analyzeUnionParts";
         });
@@ -85,9 +82,7 @@ TEST_F(CompileDriverTest, UnionPartsAreVisitedInTextOrder) {
         EXPECT_EQ(stepsOf(part), join({prepasses, early_passes}));
     }
     // Prepass 9 runs the parts' prepasses, pass 11 their passes, each in text order.
-    auto at = [&](const std::string& step) {
-        return std::find(steps_.begin(), steps_.end(), step) - steps_.begin();
-    };
+    auto at = [&](const std::string& step) { return std::find(steps_.begin(), steps_.end(), step) - steps_.begin(); };
     EXPECT_LT(at("a:prepareUnionParts"), at("b:bindSources 0"));
     EXPECT_LT(at("b:prepareUnionParts"), at("c:bindSources 0"));
     EXPECT_LT(at("c:prepareUnionParts"), at("a:alignUnionOrdering"));

@@ -16,7 +16,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class ConditionParserTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { query_->setOperandParser(std::make_shared<OperandParserStub>()); }
     void TearDown() override { core::set_current_language(0); }
 
@@ -57,8 +57,7 @@ TEST_F(ConditionParserTest, LevelsBindInOrder) {
 }
 
 TEST_F(ConditionParserTest, BetweenWithoutAndQuotesAndInTheProcessLanguage) {
-    EXPECT_EQ(select_error([&] { condition(u"x BETWEEN 1 OR 2"); }),
-              std::make_pair(2, select_error_text(2, u"AND")));
+    EXPECT_EQ(select_error([&] { condition(u"x BETWEEN 1 OR 2"); }), std::make_pair(2, select_error_text(2, u"AND")));
     core::set_current_language(1);
     EXPECT_EQ(select_error([&] { condition(u"x BETWEEN 1 OR 2"); }), std::make_pair(2, select_error_text(2, u"И")));
 }
@@ -95,7 +94,8 @@ TEST_F(ConditionParserTest, ParenthesizedTexts) {
     read(u"(a, (b)");
     query_->readToken(keywordDictionary);
     std::vector<core::wstring> texts;
-    EXPECT_EQ(select_error([&] { query_->readParenthesizedTexts(texts); }), std::make_pair(2, select_error_text(2, u")")));
+    EXPECT_EQ(select_error([&] { query_->readParenthesizedTexts(texts); }),
+              std::make_pair(2, select_error_text(2, u")")));
     EXPECT_FALSE(query_->lexer().braceTextsOff());
 }
 
@@ -151,10 +151,7 @@ TEST_F(ConditionParserTest, AggregatesMayNotNest) {
         int32_t error;
     };
     const Case cases[] = {
-        {u"SUM(SUM(x)) > 1", 56},
-        {u"SUM(x) + SUM(y) > 1", -1},
-        {u"SUM(x + 1) > 1", -1},
-        {u"SUM(1 + SUM(x)) > 1", 56},
+        {u"SUM(SUM(x)) > 1", 56}, {u"SUM(x) + SUM(y) > 1", -1}, {u"SUM(x + 1) > 1", -1}, {u"SUM(1 + SUM(x)) > 1", 56},
         {u"x > 1", -1},
     };
     for (const Case& c : cases) {

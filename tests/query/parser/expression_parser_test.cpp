@@ -75,10 +75,8 @@ TEST_F(ParserTest, AggregatesInsideCallsMayNotNest) {
         int32_t error;
     };
     const Case cases[] = {
-        {u"SUM(YEAR(SUM(x))) > 1", 56},
-        {u"MAX(DATETIME(SUM(a), 1, 1))", 56},
-        {u"SUM(YEAR(x)) > 1", -1},
-        {u"YEAR(SUM(x)) + YEAR(MAX(d)) > 1", -1},
+        {u"SUM(YEAR(SUM(x))) > 1", 56}, {u"MAX(DATETIME(SUM(a), 1, 1))", 56},
+        {u"SUM(YEAR(x)) > 1", -1},      {u"YEAR(SUM(x)) + YEAR(MAX(d)) > 1", -1},
         {u"YEAR(d) > 1", -1},
     };
     for (const Case& c : cases) {
@@ -221,8 +219,10 @@ TEST_F(ParserTest, PeriodFunctionsTakeTheirUnit) {
         const char16_t* text;
         int32_t period;
     };
-    const Case cases[] = {{u"BEGINOFPERIOD(d)", 4},        {u"BEGINOFPERIOD(d, MONTH)", 6},
-                          {u"ENDOFPERIOD(d, ПОЛУГОДИЕ)", 10}, {u"КОНЕЦПЕРИОДА(d, MINUTE)", 2}};
+    const Case cases[] = {{u"BEGINOFPERIOD(d)", 4},
+                          {u"BEGINOFPERIOD(d, MONTH)", 6},
+                          {u"ENDOFPERIOD(d, ПОЛУГОДИЕ)", 10},
+                          {u"КОНЕЦПЕРИОДА(d, MINUTE)", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
         ExprNodeRef node = condition(c.text);
@@ -254,15 +254,23 @@ TEST_F(ParserTest, FromListsAndJoins) {
         std::vector<Join> joins;
     };
     const Case cases[] = {
-        {u"SELECT a FROM T1 LEFT JOIN T2 ON c1 LEFT JOIN T3 ON c2", {u"T1", u"T2", u"T3"}, {{0, 1, 1, "c1"}, {0, 2, 1, "c2"}}},
-        {u"SELECT a FROM T1 LEFT JOIN T2 LEFT JOIN T3 ON c2 ON c1", {u"T1", u"T2", u"T3"}, {{0, 1, 1, "c1"}, {1, 2, 1, "c2"}}},
-        {u"SELECT a FROM T1 LEFT JOIN T2 INNER JOIN T3 ON x ON y", {u"T1", u"T2", u"T3"}, {{0, 1, 1, "y"}, {1, 2, 4, "x"}}},
+        {u"SELECT a FROM T1 LEFT JOIN T2 ON c1 LEFT JOIN T3 ON c2",
+         {u"T1", u"T2", u"T3"},
+         {{0, 1, 1, "c1"}, {0, 2, 1, "c2"}}},
+        {u"SELECT a FROM T1 LEFT JOIN T2 LEFT JOIN T3 ON c2 ON c1",
+         {u"T1", u"T2", u"T3"},
+         {{0, 1, 1, "c1"}, {1, 2, 1, "c2"}}},
+        {u"SELECT a FROM T1 LEFT JOIN T2 INNER JOIN T3 ON x ON y",
+         {u"T1", u"T2", u"T3"},
+         {{0, 1, 1, "y"}, {1, 2, 4, "x"}}},
         {u"ВЫБРАТЬ a ИЗ A ЛЕВОЕ СОЕДИНЕНИЕ B ПО c", {u"A", u"B"}, {{0, 1, 1, "c"}}},
         {u"SELECT a FROM A LEFT JOIN B ON c", {u"A", u"B"}, {{0, 1, 1, "c"}}},
         {u"SELECT a FROM A LEFT OUTER JOIN B ON c", {u"A", u"B"}, {{0, 1, 1, "c"}}},
         {u"SELECT a FROM A JOIN B ON c", {u"A", u"B"}, {{0, 1, 4, "c"}}},
         {u"SELECT a FROM A INNER JOIN B ON c", {u"A", u"B"}, {{0, 1, 4, "c"}}},
-        {u"SELECT a FROM A RIGHT JOIN B ON c, T FULL JOIN U ON d", {u"A", u"B", u"T", u"U"}, {{0, 1, 2, "c"}, {2, 3, 3, "d"}}},
+        {u"SELECT a FROM A RIGHT JOIN B ON c, T FULL JOIN U ON d",
+         {u"A", u"B", u"T", u"U"},
+         {{0, 1, 2, "c"}, {2, 3, 3, "d"}}},
         {u"SELECT a FROM A, A AS A2", {u"A", u"A"}, {}},
         {u"SELECT a FROM A, LEFT JOIN B ON c", {u"A", u"B"}, {{0, 1, 1, "c"}}},
     };

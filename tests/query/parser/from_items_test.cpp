@@ -15,7 +15,7 @@ inline constexpr core::GUID scope_probe_kind = core::make_guid("{A3C1D7E2-55B0-4
 
 // An ON condition that notes the sources visible when it is checked.
 class ScopeProbe final : public ExprNode {
-  public:
+public:
     explicit ScopeProbe(core::wstring name, std::vector<core::wstring>& log) : name_(std::move(name)), log_(log) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new ScopeProbe(name_, log_)); }
     const core::GUID& kindId() const override { return scope_probe_kind; }
@@ -30,14 +30,14 @@ class ScopeProbe final : public ExprNode {
 
     static bool (*in_scope)(QueryTranslator&, QuerySource*);
 
-  private:
+private:
     core::wstring name_;
     std::vector<core::wstring>& log_;
 };
 bool (*ScopeProbe::in_scope)(QueryTranslator&, QuerySource*) = nullptr;
 
 class FromItemsTest : public ::testing::Test {
-  protected:
+protected:
     std::shared_ptr<QuerySource> add(core::wstring name, core::wstring alias, bool given = true) {
         auto source = std::make_shared<QuerySource>(std::move(name), std::move(alias), given);
         source->sqlText = u"_" + source->name;
@@ -57,10 +57,8 @@ core::wstring all_items(QueryTranslator& query, bool sql, int32_t language = 0) 
     core::wstring out;
     for (size_t position = 0; position < query.sources().size();) {
         if (position > 0) out += u", ";
-        if (sql)
-            query.writeFromItem(out, position);
-        else
-            query.printFromItem(out, position, language);
+        if (sql) query.writeFromItem(out, position);
+        else query.printFromItem(out, position, language);
     }
     return out;
 }
@@ -119,8 +117,8 @@ TEST_F(FromItemsTest, DefaultAliases) {
         EXPECT_TRUE(source->aliasGiven);
         aliases.push_back(source->alias);
     }
-    EXPECT_EQ(aliases, (std::vector<core::wstring>{u"Goods", u"GoodsParts", u"Goods2", u"Goods3", u"Goods4",
-                                                   u".Temp", u"Table"}));
+    EXPECT_EQ(aliases, (std::vector<core::wstring>{u"Goods", u"GoodsParts", u"Goods2", u"Goods3", u"Goods4", u".Temp",
+                                                   u"Table"}));
 }
 
 }  // namespace

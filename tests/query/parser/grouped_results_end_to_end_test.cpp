@@ -11,9 +11,9 @@
 #include "globalctx/system_enumerations.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
-#include "platform/core/scom_process.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
 
@@ -25,7 +25,7 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
 class GroupedResultsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Sales (FIELD Name STRING(10), FIELD Amount NUMERIC(15,2))");
         run(u"INSERT INTO Sales (Name, Amount) VALUES ((\"Apple\", 10.10), (\"Pear\", 5.05), (\"Apple\", 20.20))");
@@ -99,12 +99,11 @@ TEST_F(GroupedResultsEndToEndTest, NestedChoicesByGroupsShowEachGroupWithItsTota
                      }));
 }
 
-
 const core::GUID grouped_account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C78}");
 
 // Accounts A > A1 > A11 and B > B1; the movements name only the two lower levels.
 class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD Parent REF ANY NULL)");
         run(u"CREATE TABLE Moves (FIELD Account REF(Accounts) NULL, FIELD Amount NUMERIC(15,2))");
@@ -118,9 +117,10 @@ class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
         for (const auto& [account, amount] : moves)
             run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, " + core::wstring(amount) +
                 u" FROM Accounts X WHERE X.Name = \"" + account + u"\")");
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(grouped_account_type)));
-        auto parent =
-            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(grouped_account_type)));
+        auto key =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(grouped_account_type)));
+        auto parent = make_data_column(
+            column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(grouped_account_type)));
         core::TypeDomainPattern nameType(core::type_id_string);
         nameType.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", nameType));

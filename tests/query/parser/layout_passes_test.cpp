@@ -1,12 +1,12 @@
 // Constant folding of the clauses, the column layout of GROUP BY items and the column maps.
-#include <gtest/gtest.h>
+#include "query/parser/layout_passes.h"
 
-#include "support/started_module.h"
+#include <gtest/gtest.h>
 
 #include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/comparison_nodes.h"
-#include "query/parser/layout_passes.h"
 #include "query/parser/query_model_support.h"
+#include "support/started_module.h"
 
 namespace korvane::query {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class LayoutPassesTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         query_ = QueryTranslator::newTranslator();

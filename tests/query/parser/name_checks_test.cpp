@@ -15,16 +15,18 @@ using fixtures::Tables;
 using namespace korvane::query::testing;
 
 class NameChecksTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         using korvane::testing::column_setup;
         using korvane::testing::make_data_column;
         services_ = korvane::testing::make_nested_table(
             column_setup(u"Services", u"Услуги", u"Services", {}),
-            {make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
+            {make_data_column(
+                column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
         doc_ = korvane::testing::make_table_with_columns(
             u"Doc", u"Док", {},
-            {make_data_column(column_setup(u"Number", u"Номер", u"Number", core::TypeDomainPattern(core::type_id_number))),
+            {make_data_column(
+                 column_setup(u"Number", u"Номер", u"Number", core::TypeDomainPattern(core::type_id_number))),
              tables_.items, services_});
         query_ = tables_.translator();
         Tables::addSource(*query_, u"", doc_);
@@ -95,7 +97,8 @@ TEST_F(NameChecksTest, DistinctItemsMustCompare) {
     select(fieldRef(u"Doc.Number"), u"Number");
     EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }).first, -1);
     select(leaf(u"Note", string_type(0)), u"Note");
-    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }), std::make_pair(63, select_error_text(63, u"Note")));
+    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }),
+              std::make_pair(63, select_error_text(63, u"Note")));
     query_->selectItems().clear();
     select(ExprNodeRef(new ColumnSetNode(u"Doc")));
     EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }).first, 62);
@@ -165,9 +168,10 @@ TEST_F(NameChecksTest, EveryColumnOfANestedTableIsNamedAtItsOwnIndex) {
         {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", number)),
          korvane::testing::make_composite_value(column_setup(u"Kind", u"Вид", u"Kind", number),
                                                 {make_data_column(column_setup(u"", u"", u"KindPart", number))}),
-         korvane::testing::make_composite_value(column_setup(u"Sum", u"Сумма", u"Sum", number),
-                                                {make_data_column(column_setup(u"", u"", u"SumKind", number)),
-                                                 make_data_column(column_setup(u"Value", u"Значение", u"SumValue", number))}),
+         korvane::testing::make_composite_value(
+             column_setup(u"Sum", u"Сумма", u"Sum", number),
+             {make_data_column(column_setup(u"", u"", u"SumKind", number)),
+              make_data_column(column_setup(u"Value", u"Значение", u"SumValue", number))}),
          make_data_column(column_setup(u"Price", u"", u"Price", number))});
     auto* nested = static_cast<ICompositeColumn*>(core::query_interface<ICompositeColumn>(lines.get()).get());
     struct Case {
@@ -221,7 +225,7 @@ TEST_F(NameChecksTest, AStandaloneConditionOverANestedTableBecomesItsColumnSet) 
 }
 
 class ArgumentListTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { query_->setOperandParser(std::make_shared<OperandParserStub>()); }
     std::string list(core::wstring text, bool allowEmpty, bool nested = false) {
         text_ = std::move(text);

@@ -23,7 +23,7 @@ const core::GUID lines_goods_type = core::make_guid("{5D2B7A40-1C9E-4F63-8B21-7E
 const core::GUID lines_sales_type = core::make_guid("{5D2B7A40-1C9E-4F63-8B21-7E0A3C6D9F02}");
 
 class NestedTableStatementsTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         for (const char16_t* statement : {
                  u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Price NUMERIC(10,2))",
@@ -34,22 +34,21 @@ class NestedTableStatementsTest : public infobase_queries::FileInfoBaseQueryTest
              })
             run(statement);
         const core::TypeDomainPattern number(core::type_id_number);
-        auto goodsKey = make_data_column(
-            column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(lines_goods_type)));
-        auto salesKey = make_data_column(
-            column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(lines_sales_type)));
+        auto goodsKey =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(lines_goods_type)));
+        auto salesKey =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(lines_sales_type)));
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
                 u"Goods", u"Goods", lines_goods_type,
-                {goodsKey, make_data_column(column_setup(u"Price", u"Цена", u"Price", number))},
-                goodsKey.get()),
+                {goodsKey, make_data_column(column_setup(u"Price", u"Цена", u"Price", number))}, goodsKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Sales", u"Sales", lines_sales_type,
                 {salesKey, make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number)),
                  korvane::testing::make_nested_table(
                      column_setup(u"Lines", u"Строки", u"Lines", {}),
-                     {make_data_column(column_setup(u"Item", u"Товар", u"Item",
-                                                    core::TypeDomainPattern(lines_goods_type))),
+                     {make_data_column(
+                          column_setup(u"Item", u"Товар", u"Item", core::TypeDomainPattern(lines_goods_type))),
                       make_data_column(column_setup(u"Qty", u"Количество", u"Qty", number))})},
                 salesKey.get()),
         };
@@ -152,8 +151,7 @@ TEST_F(NestedTableStatementsTest, OrderedLinesStarsAndSubqueriesOfNestedTablesRu
          u"Q_000_T_001\nORDER BY\nsf_1,\nQ_000_T_001.Lines.Qty\n",
          u"10|[1;3];20|[]"},
         {u"SELECT * FROM Sales.Lines AS L",
-         u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty\nFROM\nSales.Lines Q_000_T_001\n",
-         u"NULL|3;NULL|1"},
+         u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty\nFROM\nSales.Lines Q_000_T_001\n", u"NULL|3;NULL|1"},
         {u"SELECT L.*, L.Qty * 2 AS D FROM Sales.Lines AS L WHERE L.Qty > 1",
          u"SELECT\nQ_000_T_001.Item,\nQ_000_T_001.Qty,\nQ_000_T_001.Qty * 2\nFROM\nSales.Lines "
          u"Q_000_T_001\nWHERE\n(Q_000_T_001.Qty > 1)\n",

@@ -1,6 +1,6 @@
 // A small parser of the comparison, additive and leaf levels for the tests of the condition
-// levels: dotted names become field references, other names number-typed leaves, literals constants, "&x" parameters, SUM(...) a
-// stand-in aggregate; comparisons and + and - build the real nodes.
+// levels: dotted names become field references, other names number-typed leaves, literals constants, "&x" parameters,
+// SUM(...) a stand-in aggregate; comparisons and + and - build the real nodes.
 #pragma once
 
 #include "query/compiler/query_translator.h"
@@ -16,7 +16,7 @@ namespace korvane::query::testing {
 inline constexpr core::GUID stand_in_aggregate_kind = core::make_guid("{5F0C2E44-7C1B-4E5B-A0D9-1E2B3C4D5E6F}");
 
 class StandInAggregate final : public UnaryExprNode {
-  public:
+public:
     explicit StandInAggregate(ExprNode* operand) : UnaryExprNode(operand) {}
     ExprNodeRef clone() const override { return clone_unary<StandInAggregate>(*this); }
     const core::GUID& kindId() const override { return stand_in_aggregate_kind; }
@@ -31,7 +31,7 @@ class StandInAggregate final : public UnaryExprNode {
 };
 
 class OperandParserStub final : public OperandParser {
-  public:
+public:
     ExprNodeRef parseComparison(QueryTranslator& t, const QueryKeywordDictionary& d, bool readNext) override {
         ExprNodeRef left = parseAdditive(t, d, readNext);
         const QueryToken& token = t.currentToken();
@@ -48,8 +48,8 @@ class OperandParserStub final : public OperandParser {
                 default: return nullptr;
             }
         };
-        const bool comparison = op == u'=' || op == u'<' || op == u'>' || op == kwLessOrEqual ||
-                                op == kwGreaterOrEqual || op == kwNotEqual;
+        const bool comparison =
+            op == u'=' || op == u'<' || op == u'>' || op == kwLessOrEqual || op == kwGreaterOrEqual || op == kwNotEqual;
         if (!comparison) return left;
         ExprNodeRef right = parseAdditive(t, d, true);
         return ExprNodeRef(make(left.get(), right.get()));
@@ -67,7 +67,7 @@ class OperandParserStub final : public OperandParser {
         }
     }
 
-  private:
+private:
     static void expect(QueryTranslator& t, int32_t id) {
         if (t.currentToken().kind != QueryTokenKind::Keyword || t.currentToken().id != id)
             throw_select_exception(2, t.currentToken().text);
@@ -84,10 +84,8 @@ class OperandParserStub final : public OperandParser {
             case QueryTokenKind::Parameter: node = parameter(token.text); break;
             case QueryTokenKind::Name:
                 // dotted names are field references bound by the check; others number-typed leaves
-                if (token.text.find(u'.') != core::wstring::npos)
-                    node = ExprNodeRef(new FieldRefNode(token.text));
-                else
-                    node = korvane::query::testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number));
+                if (token.text.find(u'.') != core::wstring::npos) node = ExprNodeRef(new FieldRefNode(token.text));
+                else node = korvane::query::testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number));
                 break;
             case QueryTokenKind::Keyword:
                 if (token.id == kwSum) {

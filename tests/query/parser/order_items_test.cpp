@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry) {
 }
 
 class OrderItemsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // G: a hierarchical table: key Ref, parent Parent, ordering fields Code and Name.
         ref_ = number_column(u"Ref");
@@ -121,7 +121,7 @@ TEST_F(OrderItemsTest, AutoOrderOrdersReferencesByTheirOrderingFields) {
 // A field of a table's default list as a table may give it: a name, and whether an ordering entry
 // on it may be expanded.
 class ListedField final : public core::Implements<IColumn, IOrderingExpansion> {
-  public:
+public:
     ListedField(core::wstring name, bool expandable) : name_(std::move(name)), expandable_(expandable) {}
     core::wstring name(int32_t) override { return name_; }
     void presentation(core::wstring& out, int32_t) override { out = name_; }
@@ -131,7 +131,7 @@ class ListedField final : public core::Implements<IColumn, IOrderingExpansion> {
     void physicalName(core::wstring& out, IObjectNumbers*) override { out = name_; }
     bool orderingExpandable() override { return expandable_; }
 
-  private:
+private:
     core::wstring name_;
     core::TypeDomainPattern types_;
     bool expandable_;
@@ -216,7 +216,8 @@ TEST_F(OrderItemsTest, HierarchyOrderingOverAColumnSet) {
     const std::vector<int32_t> hierarchyWords{1, 2, 2, 0, 0, 0, 1};
     const Case cases[] = {
         {u"SELECT D.Lines.(Folder, Qty) FROM D ORDER BY D.Lines.Folder HIERARCHY",
-         {u"D.Lines.(D.Lines.Folder, D.Lines.Qty)", u"D.Lines.(D.Lines.Folder.Ref)", u"D.Lines.(D.Lines.Folder.Parent)"},
+         {u"D.Lines.(D.Lines.Folder, D.Lines.Qty)", u"D.Lines.(D.Lines.Folder.Ref)",
+          u"D.Lines.(D.Lines.Folder.Parent)"},
          {{2, {1, 0}, keyWords, {}}, {3, {2, 2}, hierarchyWords, {}}}},
         {u"SELECT D.Lines.(Qty) FROM D ORDER BY D.Lines.Folder HIERARCHY",
          {u"D.Lines.(D.Lines.Qty)", u"D.Lines.(D.Lines.Folder.Ref)", u"D.Lines.(D.Lines.Folder.Parent)"},
@@ -238,7 +239,8 @@ TEST_F(OrderItemsTest, HierarchyOrderingOverAColumnSet) {
         for (const auto& [key, entries] : query->orderItemsByColumnSet()) {
             for (const OrderItem& entry : entries) {
                 EXPECT_EQ(entry.columnIndex, 0);
-                lists.push_back({key, {entry.selectIndex, entry.direction},
+                lists.push_back({key,
+                                 {entry.selectIndex, entry.direction},
                                  std::vector<int32_t>(std::begin(entry.indexWords), std::end(entry.indexWords)),
                                  entry.expansion ? entries_of(*entry.expansion) : std::vector<Entry>{}});
             }

@@ -9,7 +9,7 @@ namespace korvane::query::testing {
 
 // A query-defined table with `count` empty parameter records (filled by the test as it needs).
 class ParameterTable final : public core::Implements<IQuerySource> {
-  public:
+public:
     explicit ParameterTable(size_t count) { parameters_.resize(count); }
     std::vector<QueryParameter>& records() { return parameters_; }
     core::wstring name(int32_t i) override { return i == 1 ? u"Остатки" : u"Balance"; }
@@ -26,7 +26,7 @@ class ParameterTable final : public core::Implements<IQuerySource> {
     void columnIds(core::IUnknown*, std::vector<core::CompositeID>&) override {}
     void columnIdsFor(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
 
-  private:
+private:
     ColumnList columns_;
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;
     std::vector<QueryParameter> parameters_;

@@ -82,7 +82,7 @@ inline std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view 
 }
 
 class ParserTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char16_t* names[] = {u"T", u"U", u"A", u"B", u"T1", u"T2", u"T3", u"Reg.Balance", u"Catalog.Goods"};
         // Every table has the number columns a, c and x and the string column b, so that the

@@ -15,7 +15,7 @@ namespace {
 using fixtures::Tables;
 
 class QueryDescribeTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { QueryTranslator::setPassObserver(nullptr); }
 
     core::InterfacePtr<QueryTranslator> query(const core::wstring& text) {
@@ -122,11 +122,12 @@ TEST_F(QueryDescribeTest, CompilesOnceWithParametersDeferred) {
 TEST_F(QueryDescribeTest, TotalsAggregatesAndGroupings) {
     // The pair word follows the storage flags of the totalled column.
     QueryTranslator::setPassObserver([](std::string_view step, QueryTranslator& translator) {
-        if (step == "matchUnionFields" && translator.selectItems().size() > 2) translator.selectItems()[2]->storageFlags |= 0x10;
+        if (step == "matchUnionFields" && translator.selectItems().size() > 2)
+            translator.selectItems()[2]->storageFlags |= 0x10;
         return true;
     });
-    const QueryDescription description =
-        describe(u"SELECT T.Customer AS C, T.Qty AS A, T.Price AS B FROM T TOTALS SUM(A), MAX(B), COUNT(C) BY OVERALL, C");
+    const QueryDescription description = describe(
+        u"SELECT T.Customer AS C, T.Qty AS A, T.Price AS B FROM T TOTALS SUM(A), MAX(B), COUNT(C) BY OVERALL, C");
     using Record = QueryDescription::TotalsAggregate;
     EXPECT_EQ(description.totalsAggregates, (std::vector<Record>{{1, -1, 0, 0}, {2, -1, 3, 2}, {0, -1, 2, 0}}));
     ASSERT_EQ(description.totalsGroupings.size(), 2u);
@@ -238,7 +239,8 @@ TEST_F(QueryDescribeTest, SectionErrorsLeaveTheLexerAsItWas) {
     const size_t kept = translator->lexer().braceTexts().size();
     EXPECT_EQ(kept, 2u);
     QueryDescriptionLists lists;
-    EXPECT_EQ(query_test::select_error([&] { translator->compile(description, &lists); }), korvane::query::testing::error(15, u"Nothing"));
+    EXPECT_EQ(query_test::select_error([&] { translator->compile(description, &lists); }),
+              korvane::query::testing::error(15, u"Nothing"));
     EXPECT_EQ(translator->lexer().braceTexts().size(), kept);
     EXPECT_EQ(translator->lexer().position, position);
     EXPECT_FALSE(translator->unionPartFlag());

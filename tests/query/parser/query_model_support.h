@@ -17,7 +17,7 @@ inline constexpr core::GUID text_leaf_kind = core::make_guid("{C2D7F5A1-3B64-4E0
 // An expression with fixed texts: `sql` in engine SQL, `text` as query text (the same when empty),
 // and, for a value of several parts, the part texts.
 class TextLeaf final : public ExprNode {
-  public:
+public:
     TextLeaf(core::wstring sql, core::wstring text, std::vector<core::wstring> parts = {})
         : sql_(std::move(sql)), text_(text.empty() ? sql_ : std::move(text)), parts_(std::move(parts)) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new TextLeaf(sql_, text_, parts_)); }
@@ -32,7 +32,7 @@ class TextLeaf final : public ExprNode {
         return sql_ == static_cast<const TextLeaf&>(other).sql_;
     }
 
-  private:
+private:
     core::wstring sql_;
     core::wstring text_;
     std::vector<core::wstring> parts_;
@@ -58,7 +58,7 @@ inline OrderItem order_entry(std::shared_ptr<QueryField> field, bool descending 
 
 // The tables of a test by their full names.
 class ListQueryContext final : public core::Implements<IQueryContext> {
-  public:
+public:
     std::vector<core::InterfacePtr<ITableSource>> tables;
 
     const TableSourceList& classes() override { return classes_; }
@@ -72,7 +72,7 @@ class ListQueryContext final : public core::Implements<IQueryContext> {
         out = pattern;
     }
 
-  private:
+private:
     TableSourceList classes_;
 };
 

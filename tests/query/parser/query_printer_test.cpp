@@ -11,7 +11,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class QueryPrinterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { query_->reset(); }
     std::shared_ptr<QueryField> select(core::wstring text, core::wstring alias = {}, bool written = false) {
         auto item = field(text_leaf(text), std::move(alias), written);
@@ -89,9 +89,9 @@ TEST_F(QueryPrinterTest, ASubqueryKeepsItsFinalBlankInsideItsParentheses) {
     nested->selectItems().push_back(field(text_leaf(u"b")));
     nested->sources().push_back(std::make_shared<QuerySource>(u"Catalog.Prices", u"", false));
     query_->whereConditions().push_back(ExprNodeRef(new InSubqueryNode(text_leaf(u"a").get(), nested.get())));
-    EXPECT_EQ(query_->printQueryText(0), u"SELECT \ta FROM Catalog.Goods T WHERE \ta IN (SELECT \tb FROM Catalog.Prices ) ");
-    EXPECT_EQ(query_->printQueryText(1),
-              u"ВЫБРАТЬ \ta ИЗ Catalog.Goods T ГДЕ \ta В (ВЫБРАТЬ \tb ИЗ Catalog.Prices ) ");
+    EXPECT_EQ(query_->printQueryText(0),
+              u"SELECT \ta FROM Catalog.Goods T WHERE \ta IN (SELECT \tb FROM Catalog.Prices ) ");
+    EXPECT_EQ(query_->printQueryText(1), u"ВЫБРАТЬ \ta ИЗ Catalog.Goods T ГДЕ \ta В (ВЫБРАТЬ \tb ИЗ Catalog.Prices ) ");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
 class QueryRunEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD Name STRING(50), FIELD Price NUMERIC(15,2))");
         run(u"INSERT INTO Goods (Name, Price) VALUES ((\"Bolt\", 0.15), (\"Nut\", 12.30), (\"Plank\", 7.05), "
@@ -73,13 +73,14 @@ TEST_F(QueryRunEndToEndTest, EnglishAndRussianTextsGiveTheSameRows) {
     core::wstring englishRows, englishNames, russianRows, russianNames;
     runQuery(u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price DESC",
              u"Min", englishRows, englishNames);
-    runQuery(u"ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
-             u"УПОРЯДОЧИТЬ ПО Цена УБЫВ",
-             u"Мин", russianRows, russianNames);
+    runQuery(
+        u"ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
+        u"УПОРЯДОЧИТЬ ПО Цена УБЫВ",
+        u"Мин", russianRows, russianNames);
     // STRING(50) keeps its blanks; the prices are exact (12.30 prints canonically as 12.3).
     auto padded = [](core::wstring name) { return name + core::wstring(50 - name.size(), u' '); };
-    EXPECT_EQ(englishRows, padded(u"Screw") + u"|123456789012.99;" + padded(u"Nut") + u"|12.3;" + padded(u"Plank") +
-                               u"|7.05");
+    EXPECT_EQ(englishRows,
+              padded(u"Screw") + u"|123456789012.99;" + padded(u"Nut") + u"|12.3;" + padded(u"Plank") + u"|7.05");
     EXPECT_EQ(russianRows, englishRows);
     EXPECT_EQ(englishNames, u"Name,Price");
     EXPECT_EQ(russianNames, u"Наименование,Цена");
@@ -90,7 +91,8 @@ TEST_F(QueryRunEndToEndTest, AMissingParameterIsAScriptErrorAndTheHoldIsGone) {
     auto context = query.query<core::IContext>();
     ASSERT_TRUE(context->setPropVal(
         query_text,
-        core::Value(u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price DESC")));
+        core::Value(
+            u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price DESC")));
     try {
         call(*context, query_execute);
         ADD_FAILURE() << "no error";
@@ -107,7 +109,7 @@ TEST_F(QueryRunEndToEndTest, ADescribedQueryRunsWithItsParameters) {
     const core::wstring text = u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Price > &Min ORDER BY Name";
     const struct {
         const char* name;
-        bool before, after;  // the parameter set before the description, after it
+        bool before, after;      // the parameter set before the description, after it
         const char16_t* answer;  // the names, or the script error's text
     } cases[] = {
         {"set after the description", false, true, u"Nut;Plank;Screw"},
@@ -141,7 +143,8 @@ TEST_F(QueryRunEndToEndTest, ADescribedQueryRunsWithItsParameters) {
         } catch (const core::ContextException& error) {
             answer = error.text();
         }
-        EXPECT_EQ(core::to_utf8(answer), core::to_utf8(c.answer ? core::wstring(c.answer) : select_error_text(37, u"Min")));
+        EXPECT_EQ(core::to_utf8(answer),
+                  core::to_utf8(c.answer ? core::wstring(c.answer) : select_error_text(37, u"Min")));
         EXPECT_EQ(infobase_->database()->scopeCount(), 0);
     }
 }

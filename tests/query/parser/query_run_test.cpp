@@ -14,8 +14,8 @@
 #include "query/field_fixtures.h"
 #include "query/nodes/expr_node.h"
 #include "query/results/query_result_data.h"
-#include "query/results/result_grouping.h"
 #include "query/results/record_rows.h"
+#include "query/results/result_grouping.h"
 #include "query/select_error.h"
 #include "support/started_module.h"
 
@@ -42,7 +42,7 @@ std::string tree_text(const ResultTreeLevel& level) {
 }
 
 class QueryRunTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         // G: a hierarchical table: key Ref, parent Parent, ordering fields Code and Name.
@@ -60,8 +60,8 @@ class QueryRunTest : public test_support::StartedModuleTest {
     }
     // A new counting database component that answers every statement with `rows_`.
     void freshDatabase() {
-        infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(new korvane::testing::FakeSelectDatabase(
-            nullptr, [this](const core::wstring&) { return rows_; }));
+        infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
+            new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring&) { return rows_; }));
     }
     // A fresh database as above, and `compiles` counting the top query's compiles from now on.
     void freshCountedDatabase(int32_t& compiles) {
@@ -188,10 +188,8 @@ TEST_F(QueryRunTest, NumericErrorsBecomeQueryError58) {
     };
     const Case cases[] = {
         // An overflow is named ("Numeric overflow"); every other numeric error quotes nothing.
-        {core::NumericException::division_by_zero, u""},
-        {core::NumericException::overflow, core::load_message(5119)},
-        {core::NumericException::bad_text, u""},
-        {core::NumericException::out_of_range, u""},
+        {core::NumericException::division_by_zero, u""}, {core::NumericException::overflow, core::load_message(5119)},
+        {core::NumericException::bad_text, u""},         {core::NumericException::out_of_range, u""},
         {core::NumericException::bad_argument, u""},
     };
     for (const Case& c : cases) {
@@ -239,7 +237,7 @@ TEST_F(QueryRunTest, ANewParameterValueCompilesTheQueryAgain) {
     struct Case {
         const char16_t* text;
         core::Value first, second;
-        int32_t compiles;              // compilations of the root over both runs: always 2
+        int32_t compiles;                 // compilations of the root over both runs: always 2
         const char16_t* secondStatement;  // the engine SQL of the second run, whole
     };
     const core::Numeric two = core::Numeric::fromScaled(2, 0), oneAndHalf = core::Numeric::fromScaled(15, 1);
@@ -314,7 +312,8 @@ TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
          {core::Value(u"ab"), core::Value(u"c\""), core::Value(u"xy")},
          true},
         {u"SELECT G.Code FROM G WHERE G.Code IN (&P, 5) ORDER BY &P", {number(1), number(2), number(3)}, true},
-        {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &P) AS Q", {number(1), number(2), number(3)},
+        {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &P) AS Q",
+         {number(1), number(2), number(3)},
          true},
         {u"SELECT G.Code FROM G WHERE G.Code IN (SELECT H.Code FROM G AS H WHERE H.Code > &P) AND G.Code < &Max",
          {number(1), number(2), number(3)},
@@ -409,7 +408,7 @@ namespace {
 // The structure of the result that compiled models give, the run's storage bindings set by hand
 // where a case needs them.
 class ResultStructureTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         tables_ = std::make_unique<fixtures::Tables>();
@@ -570,8 +569,8 @@ TEST_F(ResultStructureTest, SideCodesOfStorageGroups) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"0", {{int_cell(0)}}, 0},   {"1", {{num("1")}}, 1},        {"2", {{int_cell(2)}}, 2},
-        {"5", {{int_cell(5)}}, 2},   {"-1", {{int_cell(-1)}}, 2},   {"1.5 reads as the integer 1", {{num("1.5")}}, 1},
+        {"0", {{int_cell(0)}}, 0},      {"1", {{num("1")}}, 1},      {"2", {{int_cell(2)}}, 2},
+        {"5", {{int_cell(5)}}, 2},      {"-1", {{int_cell(-1)}}, 2}, {"1.5 reads as the integer 1", {{num("1.5")}}, 1},
         {"a string", {{str(u"1")}}, 2}, {"no rows", {}, 2},
     };
     for (const Case& c : cases) {
@@ -598,8 +597,8 @@ TEST_F(ResultStructureTest, AGroupLinkedToNoColumnIsGivenByTheGroupingTiedToNone
     overall.overall = true;
     query->totalsGroupings()[0] = {overall};
     query->storageGroupColumns() = {QueryTranslator::StorageGroupColumn{nullptr, -1, 0, {}}};
-    auto result = prepared(*query, core::InterfacePtr<IRecordReader>(
-                                       make_records(1, {{korvane::testing::int_cell(1)}}).get()));
+    auto result =
+        prepared(*query, core::InterfacePtr<IRecordReader>(make_records(1, {{korvane::testing::int_cell(1)}}).get()));
     ASSERT_EQ(result->pairValues.size(), 1u);
     const PairValue& value = result->pairValues[0];
     EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word),
@@ -618,7 +617,8 @@ TEST_F(ResultStructureTest, AGroupingBoundToTheLinkedColumnGivesTheSideCode) {
     auto result = prepared(*query);
     ASSERT_EQ(result->pairValues.size(), 1u);
     const PairValue& value = result->pairValues[0];
-    EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word), std::make_tuple(false, 2, 3, 0));
+    EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word),
+              std::make_tuple(false, 2, 3, 0));
     ASSERT_EQ(result->groupings.size(), 1u);
     EXPECT_EQ(result->groupings[0]->key, 3);
     EXPECT_EQ(result->groupings[0]->firstCell, 0);

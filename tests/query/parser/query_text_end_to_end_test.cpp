@@ -33,14 +33,16 @@ core::TypeDomainPattern fixed_string_type(uint32_t length) {
 }
 
 class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         for (const char16_t* statement : {
                  u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2), "
                  u"FIELD Notes STRING(100) VARYING)",
-                 u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD AmountKind NUMERIC(5,0), FIELD AmountValue NUMERIC(10,2))",
+                 u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD AmountKind NUMERIC(5,0), FIELD AmountValue "
+                 u"NUMERIC(10,2))",
                  u"CREATE TABLE Lines (FIELD N NUMERIC(5,0), FIELD Link REF(Kinds) NULL)",
-                 u"INSERT INTO Goods (Name, Price, Notes) VALUES ((\"Apple\", 1.5, \"red\"), (\"Bolt\", 0.25, \"steel\"), "
+                 u"INSERT INTO Goods (Name, Price, Notes) VALUES ((\"Apple\", 1.5, \"red\"), (\"Bolt\", 0.25, "
+                 u"\"steel\"), "
                  u"(\"Nut\", 3, \"small\"))",
                  u"INSERT INTO Kinds (AmountKind, AmountValue) VALUES ((1, 5.5), (2, 7))",
                  u"INSERT INTO Lines (N, Link) VALUES (SELECT 1, X.ID FROM Kinds X WHERE X.AmountKind = 1)",
@@ -73,15 +75,14 @@ class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
     void releaseTables() override {}
 
     // The rows the compiled text's statement returns ("a|b;c|d").
-    core::wstring rowsOf(const core::wstring& text) {
-        return first_result_rows(run(statementOf(text)).get());
-    }
+    core::wstring rowsOf(const core::wstring& text) { return first_result_rows(run(statementOf(text)).get()); }
     // The compile error of a text (code, token).
     std::pair<int32_t, core::wstring> errorOf(const core::wstring& text) {
         return query_test::select_error([&] { compiled(text); });
     }
     // The first column of every row of the text run through the script face with its parameters.
-    core::wstring executedNames(const core::wstring& text, const std::vector<std::pair<core::wstring, core::Value>>& parameters = {}) {
+    core::wstring executedNames(const core::wstring& text,
+                                const std::vector<std::pair<core::wstring, core::Value>>& parameters = {}) {
         auto query = newQuery();
         auto context = query.query<core::IContext>();
         EXPECT_TRUE(context->setPropVal(query_text, core::Value(text)));
@@ -101,14 +102,15 @@ class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
 // ---- a field of a composite value through CAST
 
 TEST_F(QueryTextEndToEndTest, ACastFieldOfPartColumnsWritesEveryPartAsAPathDoes) {
-    const core::wstring cast = statementOf(
-        u"SELECT L.N AS N, CAST(L.Link AS Catalog.Kinds).Amount AS A FROM Doc.Lines AS L ORDER BY N");
+    const core::wstring cast =
+        statementOf(u"SELECT L.N AS N, CAST(L.Link AS Catalog.Kinds).Amount AS A FROM Doc.Lines AS L ORDER BY N");
     const core::wstring path = statementOf(u"SELECT L.N AS N, L.Link.Amount AS A FROM Doc.Lines AS L ORDER BY N");
     EXPECT_EQ(cast,
               u"SELECT\nQ_000_T_001.N sf_1,\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
               u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nFROM\nLines Q_000_T_001\nORDER BY\nsf_1\n");
-    EXPECT_EQ(path, u"SELECT\nQ_000_T_001.N sf_1,\nQ_000_T_001.Link.AmountKind, Q_000_T_001.Link.AmountValue\nFROM\n"
-                    u"Lines Q_000_T_001\nORDER BY\nsf_1\n");
+    EXPECT_EQ(path,
+              u"SELECT\nQ_000_T_001.N sf_1,\nQ_000_T_001.Link.AmountKind, Q_000_T_001.Link.AmountValue\nFROM\n"
+              u"Lines Q_000_T_001\nORDER BY\nsf_1\n");
     // Every part of the value, read back: kind and value of each line.
     EXPECT_EQ(first_result_rows(run(cast).get()), u"1|1|5.5;2|2|7");
     EXPECT_EQ(first_result_rows(run(path).get()), first_result_rows(run(cast).get()));
@@ -116,10 +118,11 @@ TEST_F(QueryTextEndToEndTest, ACastFieldOfPartColumnsWritesEveryPartAsAPathDoes)
     const core::wstring grouped = statementOf(
         u"SELECT CAST(L.Link AS Catalog.Kinds).Amount AS A, COUNT(*) AS N FROM Doc.Lines AS L "
         u"GROUP BY CAST(L.Link AS Catalog.Kinds).Amount ORDER BY N");
-    EXPECT_EQ(grouped,
-              u"SELECT\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue,\n"
-              u"COUNT(*) sf_1\nFROM\nLines Q_000_T_001\nGROUP BY\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
-              u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nORDER BY\nsf_1\n");
+    EXPECT_EQ(
+        grouped,
+        u"SELECT\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue,\n"
+        u"COUNT(*) sf_1\nFROM\nLines Q_000_T_001\nGROUP BY\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
+        u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nORDER BY\nsf_1\n");
     EXPECT_EQ(first_result_rows(run(grouped).get()), u"1|5.5|1;2|7|1");
 }
 
@@ -171,7 +174,9 @@ TEST_F(QueryTextEndToEndTest, APrintedFromSubqueryReadsBackToTheSameStatement) {
          u"ВЫБРАТЬ \tQ.N N ИЗ (ВЫБРАТЬ \tТ.Цена N ИЗ Справочник.Товары Т ГДЕ \tТ.Цена > 1 ) Q "},
         {u"SELECT Q.N AS N FROM Catalog.Goods AS G INNER JOIN (SELECT G.Price AS N FROM Catalog.Goods AS G) AS Q "
          u"ON G.Price = Q.N",
-         0, u"SELECT \tQ.N N FROM Catalog.Goods G INNER JOIN (SELECT \tG.Price N FROM Catalog.Goods G ) Q ON G.Price = Q.N "},
+         0,
+         u"SELECT \tQ.N N FROM Catalog.Goods G INNER JOIN (SELECT \tG.Price N FROM Catalog.Goods G ) Q ON G.Price = "
+         u"Q.N "},
     };
     for (const auto& c : cases) {
         const core::wstring printed = compiled(c.text)->printQueryText(c.language);
@@ -191,12 +196,17 @@ TEST_F(QueryTextEndToEndTest, APrintedConditionOfSeveralTermsReadsBackToTheSameR
         const char16_t* printed;
         const char16_t* rows;
     } cases[] = {
-        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\")",
-         0, u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 AND (G.Name = \"Apple\" OR G.Name = \"Bolt\") ",
+        {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price > 1 AND (G.Name = \"Apple\" OR G.Name = "
+         u"\"Bolt\")",
+         0,
+         u"SELECT \tG.Name Name FROM Catalog.Goods G WHERE \tG.Price > 1 AND (G.Name = \"Apple\" OR G.Name = "
+         u"\"Bolt\") ",
          u"Apple"},
         {u"ВЫБРАТЬ Т.Наименование КАК Name ИЗ Справочник.Товары КАК Т ГДЕ (Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И "
          u"Т.Цена > 0.5",
-         1, u"ВЫБРАТЬ \tТ.Наименование Name ИЗ Справочник.Товары Т ГДЕ \t(Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И Т.Цена > 0.5 ",
+         1,
+         u"ВЫБРАТЬ \tТ.Наименование Name ИЗ Справочник.Товары Т ГДЕ \t(Т.Цена < 1 ИЛИ Т.Наименование = \"Nut\") И "
+         u"Т.Цена > 0.5 ",
          u"Nut"},
         // terms that bind at least as tightly as AND stay bare, as does a lone condition
         {u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE NOT G.Price > 2 AND G.Price > 1", 0,
@@ -236,16 +246,19 @@ TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
         {u"\"a\" < \"b\" AND G.Price > 1", {}, u"Apple;Nut"},
     };
     for (const auto& c : cases) {
-        const core::wstring text = core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE ") + c.where + u" ORDER BY G.Name";
+        const core::wstring text =
+            core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE ") + c.where + u" ORDER BY G.Name";
         EXPECT_EQ(executedNames(text, c.parameters), c.names) << core::to_utf8(c.where);
     }
     // One query run again with another value of its parameter answers for the new value.
     auto query = newQuery();
     auto context = query.query<core::IContext>();
-    ASSERT_TRUE(context->setPropVal(query_text, core::Value(core::wstring(
-                                                    u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"apple\" ORDER BY G.Name"))));
+    ASSERT_TRUE(context->setPropVal(
+        query_text,
+        core::Value(core::wstring(u"SELECT G.Name FROM Catalog.Goods AS G WHERE &P = \"apple\" ORDER BY G.Name"))));
     for (const auto& [value, names] : {std::pair<const char16_t*, const char16_t*>{u"apple", u"Apple;Bolt;Nut"},
-                                       {u"APPLE", u""}, {u"apple", u"Apple;Bolt;Nut"}}) {
+                                       {u"APPLE", u""},
+                                       {u"apple", u"Apple;Bolt;Nut"}}) {
         call(*context, query_set_parameter, {core::Value(core::wstring(u"P")), core::Value(core::wstring(value))});
         auto selection = context_of(call(*context_of(call(*context, query_execute)), u"Choose"));
         core::wstring rows;
@@ -262,7 +275,7 @@ TEST_F(QueryTextEndToEndTest, StringConstantsCompareWithLetterCase) {
 // An infobase that shows the fixture's object manager and configuration, with or without a
 // module object.
 class ModuleOptionalInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
+public:
     core::InterfacePtr<IInfoBase> real;
     bool withModule = true;
     core::InterfacePtr<IConfigStorage> configStorage() const override { return real->configStorage(); }
@@ -292,20 +305,17 @@ TEST_F(QueryTextEndToEndTest, TheQueryContextIsSetUpOnlyForAnInfoBaseWithItsModu
 // ---- TOTALS over a select column written by its alias
 
 TEST_F(QueryTextEndToEndTest, TwoTotalsOfOneColumnWrittenByItsAliasAreRefused) {
-    const core::wstring head = u"SELECT G.Name AS Name, G.Price AS Amount, G.Price * 2 AS Twice FROM Catalog.Goods AS G ";
+    const core::wstring head =
+        u"SELECT G.Name AS Name, G.Price AS Amount, G.Price * 2 AS Twice FROM Catalog.Goods AS G ";
     const struct {
         const char16_t* totals;
         int32_t code;
     } cases[] = {
-        {u"TOTALS SUM(Amount), MAX(Amount) BY Name", 23},
-        {u"TOTALS MAX(Amount), SUM(Amount) BY Name", 23},
-        {u"TOTALS SUM(G.Price), MAX(Amount) BY Name", 23},
-        {u"TOTALS SUM(Amount), MAX(G.Price) BY Name", 23},
-        {u"TOTALS SUM(G.Price), MAX(G.Price) BY Name", 23},
-        {u"TOTALS SUM(Amount), MAX(Twice) BY Name", -1},
+        {u"TOTALS SUM(Amount), MAX(Amount) BY Name", 23},   {u"TOTALS MAX(Amount), SUM(Amount) BY Name", 23},
+        {u"TOTALS SUM(G.Price), MAX(Amount) BY Name", 23},  {u"TOTALS SUM(Amount), MAX(G.Price) BY Name", 23},
+        {u"TOTALS SUM(G.Price), MAX(G.Price) BY Name", 23}, {u"TOTALS SUM(Amount), MAX(Twice) BY Name", -1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(errorOf(head + c.totals).first, c.code) << core::to_utf8(c.totals);
+    for (const auto& c : cases) EXPECT_EQ(errorOf(head + c.totals).first, c.code) << core::to_utf8(c.totals);
 }
 
 // ---- the expressions of a description outlive the text they were compiled from

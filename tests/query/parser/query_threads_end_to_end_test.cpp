@@ -25,7 +25,7 @@ constexpr int thread_count = 8;
 constexpr int statements_per_thread = 500;
 
 class QueryThreadsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD Name STRING(50), FIELD Price NUMERIC(15,2))");
         run(u"INSERT INTO Goods (Name, Price) VALUES ((\"Bolt\", 0.15), (\"Nut\", 12.30), (\"Plank\", 7.05))");
@@ -47,8 +47,10 @@ class QueryThreadsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest 
         try {
             auto query = newQuery();
             auto context = query.query<core::IContext>();
-            context->setPropVal(query_text, core::Value(core::wstring(
-                u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price")));
+            context->setPropVal(
+                query_text,
+                core::Value(core::wstring(
+                    u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price")));
             call(*context, query_set_parameter, {core::Value(core::wstring(u"Min")), core::Value(core::Numeric(min))});
             auto result = context_of(call(*context, query_execute));
             auto selection = context_of(call(*result, u"Choose"));
@@ -98,28 +100,27 @@ TEST_F(QueryThreadsEndToEndTest, EightThreadsRunQueriesAndWritesOnOneInfobase) {
                 std::u16string got;
                 std::u16string expected;
                 switch (i % 3) {
-                case 0:
-                    got = runQuery(i % 2 == 0 ? 1 : 10);
-                    expected = i % 2 == 0 ? u"Plank|7.05;Nut|12.3" : u"Nut|12.3";
-                    break;
-                case 1: {
-                    try {
-                        run(u"INSERT INTO Log (Worker, Step) VALUES (" + core::from_utf8(std::to_string(t)) +
-                            u", " + core::from_utf8(std::to_string(i)) + u")");
-                        got = u"ok";
-                    } catch (const std::exception& e) {
-                        got = u"error: " + core::from_utf8(e.what());
+                    case 0:
+                        got = runQuery(i % 2 == 0 ? 1 : 10);
+                        expected = i % 2 == 0 ? u"Plank|7.05;Nut|12.3" : u"Nut|12.3";
+                        break;
+                    case 1: {
+                        try {
+                            run(u"INSERT INTO Log (Worker, Step) VALUES (" + core::from_utf8(std::to_string(t)) +
+                                u", " + core::from_utf8(std::to_string(i)) + u")");
+                            got = u"ok";
+                        } catch (const std::exception& e) {
+                            got = u"error: " + core::from_utf8(e.what());
+                        }
+                        expected = u"ok";
+                        break;
                     }
-                    expected = u"ok";
-                    break;
-                }
-                default: {
-                    // Only this thread writes its own rows: their count is known.
-                    const int64_t count =
-                        countLog(u" WHERE Worker = " + core::from_utf8(std::to_string(t)));
-                    got = core::from_utf8(std::to_string(count));
-                    expected = core::from_utf8(std::to_string((i + 1) / 3));
-                }
+                    default: {
+                        // Only this thread writes its own rows: their count is known.
+                        const int64_t count = countLog(u" WHERE Worker = " + core::from_utf8(std::to_string(t)));
+                        got = core::from_utf8(std::to_string(count));
+                        expected = core::from_utf8(std::to_string((i + 1) / 3));
+                    }
                 }
                 if (got != expected && wrong++ == 0) firstWrong[t] = got + u" instead of " + expected;
             }
@@ -127,8 +128,7 @@ TEST_F(QueryThreadsEndToEndTest, EightThreadsRunQueriesAndWritesOnOneInfobase) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
-    for (const auto& text : firstWrong)
-        EXPECT_TRUE(text.empty()) << core::to_utf8(text);
+    for (const auto& text : firstWrong) EXPECT_TRUE(text.empty()) << core::to_utf8(text);
     int64_t writes = 0;
     for (int i = 0; i < statements_per_thread; ++i) writes += i % 3 == 1;
     EXPECT_EQ(countLog(u""), writes * thread_count);

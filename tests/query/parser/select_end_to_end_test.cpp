@@ -8,12 +8,12 @@
 #include "interfaces/object_manager.h"
 #include "platform/core/object_type_core.h"
 #include "platform/core/object_value_core.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/logical_nodes.h"
-#include "query/compiler/file_infobase_query_test.h"
 #include "query/parser/query_model_support.h"
 #include "query/results/query_result_data.h"
 
@@ -30,26 +30,26 @@ const core::GUID services_type = core::make_guid("{4C7A0B12-9E3D-4F58-A1B6-2D8E0
 
 // The type of the references to one table.
 class RecordRefType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     explicit RecordRefType(const core::GUID& type) { setType(type, {u"Ref", u"Ссылка"}); }
 };
 
 // A reference value of a type, as a query parameter or constant holds it.
 class RecordRefValue final : public core::Implements<core::ObjectValueCore, IStoredObjectRef> {
-  public:
+public:
     void setType(const core::GUID& type) { type_ = core::InterfacePtr<core::IType>(new RecordRefType(type)); }
     core::InterfacePtr<core::IType> getIType() override { return type_; }
     void reservedSlot4() override {}
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
     TableRecordRef reference() override { return ref_; }
 
-  private:
+private:
     core::InterfacePtr<core::IType> type_;
     TableRecordRef ref_;
 };
 
 class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING NULL)");
         run(u"CREATE TABLE Services (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)");
@@ -60,10 +60,11 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         run(u"INSERT INTO Sales (GoodsN, Amount, Note) VALUES ((1, 5, \"5\"\"% off\"), (2, 7.5, \"plain\"), "
             u"(3, 2, \"none\"), (4, 9, \"50\"\"%\"), (1, 12, \"big\"), (2, 0.5, \"small\"))");
         run(u"INSERT INTO Services (Name) VALUES (\"Repair\")");
-        for (const char16_t* statement : {u"INSERT INTO Orders (N, Party) VALUES (SELECT 1, X.ID FROM Goods X WHERE X.N = 1)",
-                                          u"INSERT INTO Orders (N, Party) VALUES (SELECT 2, X.ID FROM Services X)",
-                                          u"INSERT INTO Orders (N, Party) VALUES (SELECT 3, X.ID FROM Goods X WHERE X.N = 2)",
-                                          u"INSERT INTO Orders (N) VALUES (4)"})
+        for (const char16_t* statement :
+             {u"INSERT INTO Orders (N, Party) VALUES (SELECT 1, X.ID FROM Goods X WHERE X.N = 1)",
+              u"INSERT INTO Orders (N, Party) VALUES (SELECT 2, X.ID FROM Services X)",
+              u"INSERT INTO Orders (N, Party) VALUES (SELECT 3, X.ID FROM Goods X WHERE X.N = 2)",
+              u"INSERT INTO Orders (N) VALUES (4)"})
             run(statement);
         const core::TypeDomainPattern number(core::type_id_number);
         const core::TypeDomainPattern text = string_type(20);
@@ -83,8 +84,8 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
             korvane::testing::make_table_with_columns(
                 u"Doc.Orders", u"Orders", {},
                 {make_data_column(column_setup(u"N", u"Н", u"N", number)),
-                 make_data_column(
-                     column_setup(u"Party", u"Сторона", u"Party", core::TypeDomainPattern({goods_type, services_type})))})};
+                 make_data_column(column_setup(u"Party", u"Сторона", u"Party",
+                                               core::TypeDomainPattern({goods_type, services_type})))})};
     }
     void releaseTables() override { query_ = nullptr; }
 
@@ -112,8 +113,7 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         ExprNodeRef like(new LikeNode(fieldRef(u"S.Note").get(), constant(u"%\"%%").get()));
         static_cast<LikeNode&>(*like).setEscape(u'"');
         ExprNodeRef between(new BetweenNode(fieldRef(u"S.Amount").get(), constant(1).get(), constant(10).get()));
-        query_->whereConditions() = {between,
-                                     binary<OrNode>(unary<IsNullNode>(fieldRef(u"G.Name")), like)};
+        query_->whereConditions() = {between, binary<OrNode>(unary<IsNullNode>(fieldRef(u"G.Name")), like)};
         query_->orderItems() = {order_entry(amount, true)};
         query_->assignFieldAliases();
         query_->assignSubfieldAliases();
@@ -151,11 +151,12 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
 TEST_F(SelectEndToEndTest, TheWrittenStatementRunsOnTheInfobase) {
     buildModel(-1);
     query_->buildSql();
-    EXPECT_EQ(query_->statementText(),
-              u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_002.Name\nFROM\nSales Q_000_T_001 LEFT JOIN Goods Q_000_T_002 "
-              u"ON (Q_000_T_001.GoodsN = Q_000_T_002.N)\nWHERE\n(Q_000_T_001.Amount >= 1 AND Q_000_T_001.Amount <= 10)"
-              u" AND (Q_000_T_002.Name IS NULL OR (Q_000_T_001.Note LIKE \"%\"\"%%\" ESCAPE \"\"\"\"))\n"
-              u"ORDER BY\nsf_1 DESC\n");
+    EXPECT_EQ(
+        query_->statementText(),
+        u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_002.Name\nFROM\nSales Q_000_T_001 LEFT JOIN Goods Q_000_T_002 "
+        u"ON (Q_000_T_001.GoodsN = Q_000_T_002.N)\nWHERE\n(Q_000_T_001.Amount >= 1 AND Q_000_T_001.Amount <= 10)"
+        u" AND (Q_000_T_002.Name IS NULL OR (Q_000_T_001.Note LIKE \"%\"\"%%\" ESCAPE \"\"\"\"))\n"
+        u"ORDER BY\nsf_1 DESC\n");
     EXPECT_EQ(rows(), u"9|NULL;5|Bolt;2|NULL");
     buildModel(2);
     EXPECT_EQ(rows(), u"9|NULL;5|Bolt");

@@ -2,11 +2,10 @@
 // FOR UPDATE, UNION parts, ORDER BY entries and the ids handed out as a table source.
 #include <gtest/gtest.h>
 
-#include "support/started_module.h"
-
 #include "fakes/test_table_source_provider.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/parser/query_model_support.h"
+#include "support/started_module.h"
 
 namespace korvane::query {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using namespace korvane::query::testing;
 
 class SelectWriterTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         query_ = QueryTranslator::newTranslator();
@@ -53,8 +52,7 @@ TEST_F(SelectWriterTest, OneTableWithACondition) {
     from(u"Catalog.Goods", u"T");
     query_->bindSourceTables();
     select(text_leaf(u"Q_000_T_001.Name"));
-    query_->whereConditions().push_back(
-        binary<GreaterNode>(text_leaf(u"Q_000_T_001.Price"), constant(10)));
+    query_->whereConditions().push_back(binary<GreaterNode>(text_leaf(u"Q_000_T_001.Price"), constant(10)));
     EXPECT_EQ(written(), u"SELECT\nQ_000_T_001.Name\nFROM\nGoods Q_000_T_001\nWHERE\n(Q_000_T_001.Price > 10)\n");
 }
 
@@ -67,8 +65,9 @@ TEST_F(SelectWriterTest, TwoItemsAJoinAndTwoConditions) {
     select(text_leaf(u"i2"));
     query_->whereConditions().push_back(text_leaf(u"w1"));
     query_->whereConditions().push_back(text_leaf(u"w2"));
-    EXPECT_EQ(written(), u"SELECT\ni1,\ni2\nFROM\nGoods Q_000_T_001 LEFT JOIN Prices Q_000_T_002 ON (c)\n"
-                         u"WHERE\nw1 AND w2\n");
+    EXPECT_EQ(written(),
+              u"SELECT\ni1,\ni2\nFROM\nGoods Q_000_T_001 LEFT JOIN Prices Q_000_T_002 ON (c)\n"
+              u"WHERE\nw1 AND w2\n");
 }
 
 TEST_F(SelectWriterTest, Clauses) {
@@ -88,7 +87,10 @@ TEST_F(SelectWriterTest, Clauses) {
          },
          u"SELECT DISTINCT TOP 5\nx\n"},
         {"top 0", [](QueryTranslator& q) { q.top() = 0; }, u"SELECT TOP 0\nx\n"},
-        {"group by repeats once", [&](QueryTranslator& q) { groups(q, {u"a", u"b", u"a"}); },
+        {"group by repeats once",
+         [&](QueryTranslator& q) {
+             groups(q, {u"a", u"b", u"a"});
+         },
          u"SELECT\nx\nGROUP BY\na,\nb\n"},
         {"having", [](QueryTranslator& q) { q.havingCondition() = text_leaf(u"(h)"); }, u"SELECT\nx\nHAVING\n(h)\n"},
         {"for update", [](QueryTranslator& q) { q.forUpdate() = true; }, u"SELECT\nx\nFOR UPDATE\n\n"},
@@ -132,7 +134,8 @@ TEST_F(SelectWriterTest, UnionPartsFollowTheirHead) {
     auto item = query_->selectItems()[0];
     item->secondName = u"Q_000_F_000";
     query_->orderItems().push_back(order_entry(item, true));
-    EXPECT_EQ(written(), u"SELECT\nx Q_000_F_000\nUNION ALL\nSELECT\ny\n\nUNION\nSELECT\nz\n\nORDER BY\nQ_000_F_000 DESC\n");
+    EXPECT_EQ(written(),
+              u"SELECT\nx Q_000_F_000\nUNION ALL\nSELECT\ny\n\nUNION\nSELECT\nz\n\nORDER BY\nQ_000_F_000 DESC\n");
 }
 
 TEST_F(SelectWriterTest, OrderByEntries) {

@@ -19,7 +19,7 @@ using fixtures::Tables;
 using namespace korvane::query::testing;
 
 class SemanticChecksTest : public ::testing::Test {
-  public:
+public:
     void SetUp() override {
         notes_ = korvane::testing::make_table_with_columns(
             u"N", u"N", {},
@@ -69,9 +69,7 @@ TEST_F(SemanticChecksTest, ColumnNames) {
     };
     const Case cases[] = {
         {"two fields of one name", {{u"A.Amount", u"", false}, {u"B.Amount", u"", false}}, {u"Amount", u"Amount1"}},
-        {"a later AS name wins",
-         {{u"A.Amount", u"", false}, {u"A.Name", u"Amount", true}},
-         {u"Amount1", u"Amount"}},
+        {"a later AS name wins", {{u"A.Amount", u"", false}, {u"A.Name", u"Amount", true}}, {u"Amount1", u"Amount"}},
         {"qualified names are cut", {{u"A.Name", u"A.Title", false}}, {u"Title"}},
         {"expressions without a name", {{nullptr, u"", false}, {nullptr, u"", false}}, {column + u"1", column + u"2"}},
         {"a default name that clashes",
@@ -125,8 +123,8 @@ TEST_F(SemanticChecksTest, ClauseChecks) {
                  binary<EqualNode>(t.sum(t.bound(u"A.Amount")), constant(core::Value(core::Numeric(1)))));
          },
          31, u"ГДЕ"},
-        {"an aggregate in an aggregate",
-         [](SemanticChecksTest& t) { t.select(t.sum(t.sum(t.bound(u"A.Amount")))); }, 56, u""},
+        {"an aggregate in an aggregate", [](SemanticChecksTest& t) { t.select(t.sum(t.sum(t.bound(u"A.Amount")))); },
+         56, u""},
         {"GROUP BY an unlimited string",
          [](SemanticChecksTest& t) {
              t.select(t.bound(u"A.Name"));

@@ -17,7 +17,7 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
 class SemanticEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Groups (FIELD N NUMERIC(5,0), FIELD Title STRING(20) VARYING)");
         run(u"CREATE TABLE Goods (FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING, FIELD GroupN NUMERIC(5,0))");
@@ -31,9 +31,9 @@ class SemanticEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
             return make_data_column(column_setup(english, russian, english, type));
         };
         TestTableSources::state().tables = {
-            korvane::testing::make_table_with_columns(
-                u"Catalog.Groups", u"Groups", {}, {column(u"N", u"Н", number), column(u"Title", u"Название", text)},
-                nullptr, nullptr, u"Справочник.Группы"),
+            korvane::testing::make_table_with_columns(u"Catalog.Groups", u"Groups", {},
+                                                      {column(u"N", u"Н", number), column(u"Title", u"Название", text)},
+                                                      nullptr, nullptr, u"Справочник.Группы"),
             korvane::testing::make_table_with_columns(
                 u"Catalog.Goods", u"Goods", {},
                 {column(u"N", u"Н", number), column(u"Name", u"Наименование", text),

@@ -27,7 +27,7 @@ std::shared_ptr<QueryField> named_field(const core::wstring& name, bool fromStar
 }
 
 class SourceBindingTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { query_ = tables_.translator(); }
     void select(std::shared_ptr<QueryField> item) {
         query_->selectItems().push_back(std::move(item));
@@ -70,7 +70,8 @@ TEST_F(SourceBindingTest, NestedTablesOfAStoredTableAppearOnlyByName) {
     std::vector<std::shared_ptr<QueryField>> items;
     size_t position = 0;
     query_->expandStar(u"", items, position);
-    EXPECT_EQ(names_of(items), (std::vector<core::wstring>{u"Customer", u"Document", u"Ref", u"Flag", u"Qty", u"Price"}));
+    EXPECT_EQ(names_of(items),
+              (std::vector<core::wstring>{u"Customer", u"Document", u"Ref", u"Flag", u"Qty", u"Price"}));
     EXPECT_EQ(items[0]->node->name(), u"T.Customer");
 
     for (const char16_t* prefix : {u"T.Items", u"Items"}) {
@@ -115,7 +116,8 @@ TEST_F(SourceBindingTest, BindingErrors) {
         Tables::addSource(*query, u"", tables_.a);
         for (const auto& [name, star] : c.items) query->selectItems().push_back(named_field(name, star));
         query->visibleItemCount() = static_cast<int32_t>(c.items.size());
-        EXPECT_EQ(select_error([&] { query->bindSources(0); }), std::make_pair(c.code, select_error_text(c.code, c.token)))
+        EXPECT_EQ(select_error([&] { query->bindSources(0); }),
+                  std::make_pair(c.code, select_error_text(c.code, c.token)))
             << c.what;
     }
 }

@@ -27,9 +27,7 @@ TEST_F(ParserTest, TopAndDistinctStandAnywhereInTheSelectList) {
 }
 
 // Error 2 quoting SELECT, and on a line of its own the word written in its place (message 797).
-std::pair<int32_t, core::wstring> not_select() {
-    return {2, select_error_text(2, u"SELECT") + u"\nM797"};
-}
+std::pair<int32_t, core::wstring> not_select() { return {2, select_error_text(2, u"SELECT") + u"\nM797"}; }
 
 TEST_F(ParserTest, StatementErrors) {
     struct Case {
@@ -105,10 +103,8 @@ TEST_F(ParserTest, AFromListHoldsAnyNumberOfSources) {
         core::wstring text;
         int32_t code;
     } cases[] = {
-        {"1,000 sources joined", joins(999), -1},
-        {"1,001 sources joined", joins(1000), -1},
-        {"1,000 sources listed", listed(1000), -1},
-        {"1,001 sources listed", listed(1001), -1},
+        {"1,000 sources joined", joins(999), -1},   {"1,001 sources joined", joins(1000), -1},
+        {"1,000 sources listed", listed(1000), -1}, {"1,001 sources listed", listed(1001), -1},
         {"5,000 sources joined", joins(4999), -1},
     };
     for (const Case& c : cases) {
@@ -190,8 +186,9 @@ TEST_F(ParserTest, GroupByKeepsItsTexts) {
 }
 
 TEST_F(ParserTest, TotalsItems) {
-    parse(u"SELECT a, b, d FROM T TOTALS SUM(a), COUNT(b) BY OVERALL, b HIERARCHY, d ONLY HIERARCHY AS Group1, "
-          u"e ONLY, f PERIODS(SECOND)");
+    parse(
+        u"SELECT a, b, d FROM T TOTALS SUM(a), COUNT(b) BY OVERALL, b HIERARCHY, d ONLY HIERARCHY AS Group1, "
+        u"e ONLY, f PERIODS(SECOND)");
     ASSERT_EQ(query_->totalsAggregates().count(0), 1u);
     ASSERT_EQ(query_->totalsAggregates()[0].size(), 2u);
     EXPECT_EQ(shape(query_->totalsAggregates()[0][1].expression.get()), "Count(b)");

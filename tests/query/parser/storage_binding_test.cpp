@@ -32,9 +32,12 @@ TEST_F(StorageBindingTest, PairsInBothPhases) {
     const core::CompositeID none;
     const Case cases[] = {
         {u"SELECT R.Qty1, R.Qty2 FROM R TOTALS BY OVERALL", {8, 0x10}, {core::CompositeID(2), core::CompositeID(1)}},
-        {u"SELECT R.Qty2, R.Name, R.Qty1 FROM R TOTALS BY OVERALL", {0x10, 1, 8},
+        {u"SELECT R.Qty2, R.Name, R.Qty1 FROM R TOTALS BY OVERALL",
+         {0x10, 1, 8},
          {core::CompositeID(3), none, core::CompositeID(1)}},
-        {u"SELECT R.Qty1 * 2, R.Qty2 * 2 FROM R TOTALS BY OVERALL", {8, 0x10}, {core::CompositeID(2), core::CompositeID(1)}},
+        {u"SELECT R.Qty1 * 2, R.Qty2 * 2 FROM R TOTALS BY OVERALL",
+         {8, 0x10},
+         {core::CompositeID(2), core::CompositeID(1)}},
         // Different expressions around the two sides are no pair.
         {u"SELECT R.Qty1 * 2, R.Qty2 * 3 FROM R TOTALS BY OVERALL", {1, 1}, {none, none}},
         // A column over two fields of the first kind has none of its own.

@@ -23,7 +23,7 @@ using namespace korvane::query::testing;
 // for any values (or only the fields asked for, when asked for some); it can refuse its values.
 // Without `byValues` it answers only IQuerySource, as a table built to that interface alone.
 class ColumnsTable final : public core::Implements<IQuerySource, IQuerySourceColumns> {
-  public:
+public:
     ColumnsTable() {
         parameters_.resize(2);
         columns_ = {fixtures::number_column(u"Amount"), fixtures::number_column(u"Price"),
@@ -71,14 +71,14 @@ class ColumnsTable final : public core::Implements<IQuerySource, IQuerySourceCol
     ColumnList givenFields;
     core::wstring refusal;
 
-  private:
+private:
     ColumnList columns_;
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;
     std::vector<QueryParameter> parameters_;
 };
 
 class TableParametersTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { core::set_current_language(0); }
     std::vector<core::wstring> printed(const ExprNodeRef& list) {
         std::vector<core::wstring> out;

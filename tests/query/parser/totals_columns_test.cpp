@@ -17,7 +17,7 @@ using fixtures::Tables;
 using namespace korvane::query::testing;
 
 class TotalsColumnsTest : public ::testing::Test {
-  public:
+public:
     void SetUp() override { fresh(); }
     void fresh() {
         query_ = tables_.translator();
@@ -34,7 +34,9 @@ class TotalsColumnsTest : public ::testing::Test {
         query_->selectItems().push_back(field(std::move(node)));
         query_->visibleItemCount() = static_cast<int32_t>(query_->selectItems().size());
     }
-    void total(ExprNodeRef node) { query_->totalsAggregates()[0].push_back(QueryTranslator::TotalsAggregate{std::move(node)}); }
+    void total(ExprNodeRef node) {
+        query_->totalsAggregates()[0].push_back(QueryTranslator::TotalsAggregate{std::move(node)});
+    }
 
     Tables tables_;
     core::InterfacePtr<QueryTranslator> query_;
@@ -77,7 +79,8 @@ TEST_F(TotalsColumnsTest, AggregatesOfTheListTieToSelectColumns) {
         select(bound(u"A.Name"));
         select(bound(u"A.Amount"));
         c.build(*this);
-        EXPECT_EQ(select_error([&] { query_->bindTotalsAggregates(); }), std::make_pair(c.code, select_error_text(c.code, u"")))
+        EXPECT_EQ(select_error([&] { query_->bindTotalsAggregates(); }),
+                  std::make_pair(c.code, select_error_text(c.code, u"")))
             << c.what;
     }
 }

@@ -33,13 +33,13 @@ TEST_F(TotalsGroupingsTest, GroupingNames) {
         {u"SELECT A.Name FROM A TOTALS BY OVERALL, A.Name", {u"OVERALL", u"Name"}},
         // An unselected grouping is named after the select column made for it.
         {u"SELECT A.Name FROM A TOTALS BY A.Amount", {u"Amount"}},
-        {u"SELECT A.Amount AS Total FROM A TOTALS BY A.Amount + 1, A.Amount * 2",
-         {unnamed + u"1", unnamed + u"2"}},
+        {u"SELECT A.Amount AS Total FROM A TOTALS BY A.Amount + 1, A.Amount * 2", {unnamed + u"1", unnamed + u"2"}},
     };
     for (const Case& c : cases) {
         auto query = compiled(c.text);
         EXPECT_EQ(names(*query), c.names) << core::to_utf8(c.text);
-        for (size_t g = 0; g < groupings(*query).size(); ++g) EXPECT_EQ(groupings(*query)[g].position, static_cast<int32_t>(g));
+        for (size_t g = 0; g < groupings(*query).size(); ++g)
+            EXPECT_EQ(groupings(*query)[g].position, static_cast<int32_t>(g));
     }
 }
 
@@ -82,8 +82,13 @@ TEST_F(TotalsGroupingsTest, KeyAndParentColumns) {
         {u"SELECT A.Name FROM A TOTALS BY A.Amount", 1, {u"A.Name", u"A.Amount"}, 1, -1, false, {}},
         {u"SELECT G.Ref FROM G TOTALS BY G.Ref HIERARCHY", 1, {u"G.Ref", u"G.Parent"}, 0, 1, false, {}},
         {u"SELECT G.Parent, G.Ref FROM G TOTALS BY G.Ref HIERARCHY", 2, {u"G.Parent", u"G.Ref"}, 1, 0, false, {}},
-        {u"SELECT G.Ref, G.Ref AS Again FROM G TOTALS BY G.Ref HIERARCHY", 2, {u"G.Ref", u"G.Ref", u"G.Parent"}, 0, 2,
-         false, {{1, -1}}},
+        {u"SELECT G.Ref, G.Ref AS Again FROM G TOTALS BY G.Ref HIERARCHY",
+         2,
+         {u"G.Ref", u"G.Ref", u"G.Parent"},
+         0,
+         2,
+         false,
+         {{1, -1}}},
         // HIERARCHY over a value that refers to no hierarchy: the parent is an empty value.
         {u"SELECT A.Amount FROM A TOTALS BY A.Amount HIERARCHY", 1, {u"A.Amount", u"UNDEFINED"}, 0, 1, true, {}},
     };
@@ -176,11 +181,11 @@ TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
     static constexpr core::GUID flat_type = core::make_guid("{1A000000-0000-0000-0000-000000000079}");
     auto key = fixtures::number_column(u"Ref");
     // H has a key but no parent field.
-    auto flat = korvane::testing::make_table_with_columns(u"H", u"H", flat_type, {key, fixtures::number_column(u"Code")},
-                                                          key.get());
+    auto flat = korvane::testing::make_table_with_columns(u"H", u"H", flat_type,
+                                                          {key, fixtures::number_column(u"Code")}, key.get());
     tables_.context->add(flat_type, flat);
     add(u"X", {korvane::testing::make_data_column(
-                   korvane::testing::column_setup(u"HRef", u"HRef", u"HRef", core::TypeDomainPattern(flat_type)))});
+                  korvane::testing::column_setup(u"HRef", u"HRef", u"HRef", core::TypeDomainPattern(flat_type)))});
     auto query = compiled(u"SELECT X.HRef FROM X TOTALS BY X.HRef HIERARCHY");
     EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"X.HRef", u"UNDEFINED"}));
     EXPECT_TRUE(groupings(*query).front().noHierarchy);
@@ -190,7 +195,7 @@ TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
 
 TEST_F(TotalsGroupingsTest, AReferenceToAHierarchy) {
     add(u"Y", {korvane::testing::make_data_column(
-                   korvane::testing::column_setup(u"GRef", u"GRef", u"GRef", core::TypeDomainPattern(group_type)))});
+                  korvane::testing::column_setup(u"GRef", u"GRef", u"GRef", core::TypeDomainPattern(group_type)))});
     auto query = compiled(u"SELECT Y.GRef FROM Y TOTALS BY Y.GRef HIERARCHY");
     const ParsedItem& grouping = groupings(*query).front();
     EXPECT_FALSE(grouping.noHierarchy);

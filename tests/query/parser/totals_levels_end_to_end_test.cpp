@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fakes/test_table_source_provider.h"
-#include "platform/core/type_ids.h"
 #include "interfaces/query_result.h"
 #include "interfaces/ref_value.h"
 #include "interfaces/result_selection.h"
+#include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
@@ -27,7 +27,7 @@ using korvane::testing::TestTableSources;
 const core::GUID levels_account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C77}");
 
 class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD Parent REF ANY NULL)");
         run(u"CREATE TABLE Moves (FIELD Account REF(Accounts) NULL, FIELD Amount NUMERIC(15,2))");
@@ -35,13 +35,15 @@ class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         addBelow(u"A", u"A1");
         addBelow(u"A1", u"A11");
         addBelow(u"B", u"B1");
-        const std::pair<const char16_t*, const char16_t*> moves[] = {{u"A11", u"5"}, {u"A11", u"7"}, {u"B1", u"3"},
-                                                                     {u"A1", u"2"}};
+        const std::pair<const char16_t*, const char16_t*> moves[] = {
+            {u"A11", u"5"}, {u"A11", u"7"}, {u"B1", u"3"}, {u"A1", u"2"}};
         for (const auto& [account, amount] : moves)
             run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, " + core::wstring(amount) +
                 u" FROM Accounts X WHERE X.Name = \"" + account + u"\")");
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(levels_account_type)));
-        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(levels_account_type)));
+        auto key =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(levels_account_type)));
+        auto parent = make_data_column(
+            column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(levels_account_type)));
         core::TypeDomainPattern name_type(core::type_id_string);
         name_type.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
@@ -52,15 +54,16 @@ class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         number.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
         auto movements = korvane::testing::make_table_with_columns(
             u"Moves", u"Moves", {},
-            {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(levels_account_type))),
+            {make_data_column(
+                 column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(levels_account_type))),
              make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number))});
         TestTableSources::state().tables = {accounts, movements};
     }
     void releaseTables() override {}
 
     void addBelow(const core::wstring& parent, const core::wstring& name) {
-        run(u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name + u"\", X.ID FROM Accounts X WHERE X.Name = \"" +
-            parent + u"\")");
+        run(u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name +
+            u"\", X.ID FROM Accounts X WHERE X.Name = \"" + parent + u"\")");
     }
 
     // Runs the query and expects the tree of its grouping by Account (as `named_tree` writes it).
@@ -149,10 +152,8 @@ std::string walked(IQueryResultData& result, int32_t iteration, bool nested) {
     static const char* const types[] = {"DetailRecord", "GroupTotal", "TotalByHierarchy", "Overall"};
     std::string text;
     std::vector<core::InterfacePtr<IResultSelection>> walk(1);
-    if (nested)
-        result.choose(walk.back(), iteration, {0}, {-2});
-    else
-        result.chooseAll(walk.back(), iteration);
+    if (nested) result.choose(walk.back(), iteration, {0}, {-2});
+    else result.chooseAll(walk.back(), iteration);
     while (!walk.empty() && walk.back()) {
         IResultSelection& at = *walk.back();
         if (!at.next()) {
@@ -234,9 +235,10 @@ TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOw
         SCOPED_TRACE(core::to_utf8(c.hierarchy));
         auto query = newQuery();
         ASSERT_TRUE(query);
-        query->setText(u"SELECT M.Account AS Account, M.Account.Name AS Name, M.Amount AS Amount FROM Moves AS M "
-                       u"TOTALS SUM(Amount) BY Account " +
-                       core::wstring(c.hierarchy));
+        query->setText(
+            u"SELECT M.Account AS Account, M.Account.Name AS Name, M.Amount AS Amount FROM Moves AS M "
+            u"TOTALS SUM(Amount) BY Account " +
+            core::wstring(c.hierarchy));
         core::InterfacePtr<core::IUnknown> result;
         query->execute(result);
         auto face = result.query<IQueryResultData>();
@@ -256,11 +258,12 @@ TEST_F(TotalsLevelsEndToEnd, ADeepChainOfParentsRunsOnASmallStack) {
     core::wstring parent = u"B1";
     for (int i = 0; i < depth; ++i) {
         const core::wstring name = u"C" + core::from_utf8(std::to_string(i));
-        chain += u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name + u"\", X.ID FROM Accounts X WHERE X.Name = \"" +
-                 parent + u"\");\n";
+        chain += u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name +
+                 u"\", X.ID FROM Accounts X WHERE X.Name = \"" + parent + u"\");\n";
         parent = name;
     }
-    run(chain + u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 1 FROM Accounts X WHERE X.Name LIKE \"C%\")");
+    run(chain +
+        u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 1 FROM Accounts X WHERE X.Name LIKE \"C%\")");
     struct Case {
         const char16_t* hierarchy;
         int32_t records;  // the records a walk by groups with hierarchy visits
@@ -278,8 +281,9 @@ TEST_F(TotalsLevelsEndToEnd, ADeepChainOfParentsRunsOnASmallStack) {
         korvane::testing::run_on_stack(256 * 1024, [&] {
             auto query = newQuery();
             ASSERT_TRUE(query);
-            query->setText(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Moves AS M TOTALS SUM(Amount) BY Account " +
-                           core::wstring(c.hierarchy));
+            query->setText(
+                u"SELECT M.Account AS Account, M.Amount AS Amount FROM Moves AS M TOTALS SUM(Amount) BY Account " +
+                core::wstring(c.hierarchy));
             core::InterfacePtr<core::IUnknown> result;
             query->execute(result);
             auto face = result.query<IQueryResultData>();

@@ -21,8 +21,8 @@ namespace {
 
 using korvane::testing::day;
 using korvane::testing::make_records;
-using korvane::testing::num;
 using korvane::testing::null_cell;
+using korvane::testing::num;
 using korvane::testing::ref;
 using korvane::testing::TestCell;
 using korvane::testing::TestRow;
@@ -56,7 +56,7 @@ TestRow parent_row(uint8_t id, int parent) {
 }
 
 class TotalsLevelsTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         using korvane::testing::column_setup;
@@ -64,7 +64,8 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
         // Accounts: a hierarchy (key Ref, parent Parent) guarded by a metadata object.
         metadata_ = core::InterfacePtr<korvane::testing::FakeMDNode>(new korvane::testing::FakeMDNode());
         auto key = fixtures::number_column(u"Ref");
-        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+        auto parent =
+            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
         auto code = fixtures::number_column(u"Code");
         auto accountsTable = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
                                                                        {key, parent, code}, key.get(), metadata_.get());
@@ -75,8 +76,10 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
             u"M", u"M", {},
             {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
              fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount"),
-             make_data_column(column_setup(u"Moment", u"Момент", u"Moment", core::TypeDomainPattern(core::type_id_date)))}));
-        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(new korvane::testing::SelectDatabaseInfoBase());
+             make_data_column(
+                 column_setup(u"Moment", u"Момент", u"Moment", core::TypeDomainPattern(core::type_id_date)))}));
+        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(
+            new korvane::testing::SelectDatabaseInfoBase());
         infobase_->readable = true;
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
             new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring& text) {
@@ -95,7 +98,8 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
 
     // Runs `text` over `rows` (the main statement's answer); the parents statements are answered
     // from `answers_`.
-    core::InterfacePtr<core::IUnknown> run(const core::wstring& text, size_t columns, const std::vector<TestRow>& rows) {
+    core::InterfacePtr<core::IUnknown> run(const core::wstring& text, size_t columns,
+                                           const std::vector<TestRow>& rows) {
         mainRows_ = core::InterfacePtr<IRecordReader>(make_records(columns, rows).get());
         auto query = tables_.translator();
         query->setInfoBase(infobase_.get());
@@ -192,9 +196,10 @@ TEST_F(TotalsLevelsTest, TheParentsOfEveryUnionPartAreReadInOneStatement) {
     one.pop_back();
     const core::wstring both = one + u"\nUNION\n" + one + u"\n";
     answer(both, 3, {parent_row(2, 0)});
-    auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M UNION ALL "
-                      u"SELECT M.Account, M.Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
-                      4, {movement(1, 2)});
+    auto result =
+        run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M UNION ALL "
+            u"SELECT M.Account, M.Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
+            4, {movement(1, 2)});
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{both}));
     EXPECT_EQ(flagged_tree_text(*data(result).groupings.at(0)->ownTree), "1:2{0:1}");
 }
@@ -227,8 +232,12 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
          {},
          "1:2{2:1 0:1}",
          2},
-        {"several children of one parent, in value order", {movement(3, 2), movement(2, 0), movement(1, 2)}, {}, {},
-         "1:2{3:1 2:1 0:1}", 2},
+        {"several children of one parent, in value order",
+         {movement(3, 2), movement(2, 0), movement(1, 2)},
+         {},
+         {},
+         "1:2{3:1 2:1 0:1}",
+         2},
         {"a parent the database does not give: the values stand at the top",
          {movement(1, 5), movement(2, 5)},
          {{parents_of({5}), {}}},
@@ -249,8 +258,12 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
          {parents_of({2})},
          "1:2{0:1} 2:2",
          2},
-        {"NULL and empty values stay at the top", {movement(0, -1), {null_cell(), num("1"), null_cell(), null_cell()}},
-         {}, {}, "1:1 0:1", 1},
+        {"NULL and empty values stay at the top",
+         {movement(0, -1), {null_cell(), num("1"), null_cell(), null_cell()}},
+         {},
+         {},
+         "1:1 0:1",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +283,9 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     // group 21 (holding 3). 4's parent is the empty reference, 5's parent is NULL.
     answer(parents_of({20, 21, 30}), 3, {parent_row(20, 30), parent_row(21, 22), parent_row(30, 0)});
     answer(parents_of({22}), 3, {parent_row(22, 30)});
-    auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
-                      4, {movement(1, 20), movement(2, 30), movement(3, 21), movement(4, 0), movement(5, -1)});
+    auto result =
+        run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY", 4,
+            {movement(1, 20), movement(2, 30), movement(3, 21), movement(4, 0), movement(5, -1)});
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{parents_of({20, 21, 30}), parents_of({22})}));
     ResultGrouping& grouping = *data(result).groupings.at(0);
     // Own rows 5 to 8 the fetched parents (20, 21, 30, 22); 9 the parentless record, 10 the
@@ -302,8 +316,9 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyOfValuesWithoutParents) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         infobase_->db->statements.clear();
-        auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
-                          4, c.rows);
+        auto result =
+            run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
+                4, c.rows);
         EXPECT_EQ(parentsStatements(), std::vector<core::wstring>{});
         ResultGrouping& grouping = *data(result).groupings.at(0);
         EXPECT_EQ(flagged_tree_text(*grouping.ownTree), c.tree);
@@ -358,7 +373,9 @@ TEST_F(TotalsLevelsTest, PeriodsWithoutRowsAreFilledIn) {
         {u"PERIODS(MONTH)",
          {{day(2024, 1, 15)}, {day(2024, 4, 10)}},
          {"20240115", "20240201", "20240301", "20240401", "20240410"}},
-        {u"PERIODS(TENDAYS)", {{day(2024, 1, 15)}, {day(2024, 2, 10)}}, {"20240115", "20240121", "20240201", "20240210"}},
+        {u"PERIODS(TENDAYS)",
+         {{day(2024, 1, 15)}, {day(2024, 2, 10)}},
+         {"20240115", "20240121", "20240201", "20240210"}},
         {u"PERIODS(MONTH, DATETIME(2024, 1, 15), DATETIME(2024, 3, 31))",
          {{day(2024, 2, 10)}},
          {"20240101", "20240201", "20240210", "20240301"}},
@@ -371,8 +388,9 @@ TEST_F(TotalsLevelsTest, PeriodsWithoutRowsAreFilledIn) {
         std::vector<TestRow> rows;
         for (const TestRow& date : c.dates) rows.push_back({date[0], num("1")});
         auto result =
-            run(core::wstring(u"SELECT M.Moment AS Moment, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Moment ") + c.periods, 2,
-                rows);
+            run(core::wstring(u"SELECT M.Moment AS Moment, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Moment ") +
+                    c.periods,
+                2, rows);
         ResultGrouping& grouping = *data(result).groupings.at(0);
         std::vector<std::string> groups;
         for (const ResultRowRef& record : grouping.ownTree->nodes) {

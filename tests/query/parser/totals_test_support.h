@@ -1,9 +1,9 @@
 // The fixture of the tests of the totals passes: the tables of field_fixtures.h, a hierarchical
 // table G (key Ref, parent Parent), and tables whose fields carry storage traits: R (a pair
-// Qty1/Qty2, a second pair Sum1/Sum2, a plain Name and a Date When), P (a one-sided Dim, a field Aux with trait 2 and a pair Qa1/Qa2),
-// S (a grouped G3 with its partner G4, the group's field Group linked to Link) and S2 (a grouped H3
-// whose table has no field for its group) and K (a one-sided Dim2 that names Dim as its partner). Queries are compiled from text in a started module,
-// not run.
+// Qty1/Qty2, a second pair Sum1/Sum2, a plain Name and a Date When), P (a one-sided Dim, a field Aux with trait 2 and a
+// pair Qa1/Qa2), S (a grouped G3 with its partner G4, the group's field Group linked to Link) and S2 (a grouped H3
+// whose table has no field for its group) and K (a one-sided Dim2 that names Dim as its partner). Queries are compiled
+// from text in a started module, not run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +11,14 @@
 #include <functional>
 #include <string>
 
-#include "support/started_module.h"
-
 #include "query/field_fixtures.h"
 #include "query/parser/query_model_support.h"
+#include "support/started_module.h"
 
 namespace korvane::query::testing {
 
 class TotalsPassesTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     static constexpr core::GUID group_type = core::make_guid("{1A000000-0000-0000-0000-000000000078}");
 
     void SetUp() override {
@@ -35,10 +34,11 @@ class TotalsPassesTest : public test_support::StartedModuleTest {
         tables_.context->add(group_type, groups);
         korvane::testing::set_field_list(groups.get(), parent.get(), {code, name});
 
-        add(u"R", {trait(u"Qty1", 11, 8, {{1, 12}}), trait(u"Qty2", 12, 0x10, {{1, 11}}),
-                   trait(u"Sum1", 13, 8, {{1, 14}}), trait(u"Sum2", 14, 0x10, {{1, 13}}), fixtures::number_column(u"Name"),
-                   korvane::testing::make_data_column(
-                       column_setup(u"When", u"When", u"When", core::TypeDomainPattern(core::type_id_date)))});
+        add(u"R",
+            {trait(u"Qty1", 11, 8, {{1, 12}}), trait(u"Qty2", 12, 0x10, {{1, 11}}), trait(u"Sum1", 13, 8, {{1, 14}}),
+             trait(u"Sum2", 14, 0x10, {{1, 13}}), fixtures::number_column(u"Name"),
+             korvane::testing::make_data_column(
+                 column_setup(u"When", u"When", u"When", core::TypeDomainPattern(core::type_id_date)))});
         add(u"P", {trait(u"Dim", 51, 4, {}), trait(u"Aux", 52, 2, {}), trait(u"Qa1", 53, 8, {{1, 54}}),
                    trait(u"Qa2", 54, 0x10, {{1, 53}}), fixtures::number_column(u"Plain")});
         add(u"S", {trait(u"G3", 21, 0x20, {{2, 22}, {3, 30}}), trait(u"G4", 22, 0x40, {}),
@@ -58,7 +58,8 @@ class TotalsPassesTest : public test_support::StartedModuleTest {
         record.flag = traits;
         for (const auto& [index, value] : ids) record.ids[index] = core::CompositeID(value);
         return korvane::testing::make_trait_column(
-            korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number), nullptr, id),
+            korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number), nullptr,
+                                           id),
             record);
     }
     void add(const core::wstring& name, const ColumnList& columns) {

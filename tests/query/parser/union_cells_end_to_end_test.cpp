@@ -23,7 +23,7 @@ const core::GUID union_goods_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D
 const core::GUID union_services_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F02}");
 
 class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         for (const char16_t* statement : {
                  u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)",
@@ -32,24 +32,31 @@ class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
                  u"FIELD AmountValue NUMERIC(10,2), FIELD Mixed (NUMERIC(10,2), STRING(10)) NULL)",
                  u"INSERT INTO Goods (Name) VALUES ((\"Bolt\"), (\"Nut\"))",
                  u"INSERT INTO Services (Name) VALUES ((\"Repair\"))",
-                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 1, X.ID, 1, 5, 5 FROM Goods X WHERE X.Name = \"Bolt\")",
-                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 2, X.ID, 2, 7, \"5\" FROM Services X)",
-                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 3, X.ID, 1, 5, 5 FROM Goods X WHERE X.Name = \"Nut\")",
+                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 1, X.ID, 1, 5, 5 FROM "
+                 u"Goods X WHERE X.Name = \"Bolt\")",
+                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 2, X.ID, 2, 7, \"5\" "
+                 u"FROM Services X)",
+                 u"INSERT INTO Orders (N, Party, AmountKind, AmountValue, Mixed) VALUES (SELECT 3, X.ID, 1, 5, 5 FROM "
+                 u"Goods X WHERE X.Name = \"Nut\")",
              })
             run(statement);
         const core::TypeDomainPattern number(core::type_id_number);
         core::TypeDomainPattern mixed({core::type_id_number, core::type_id_string});
         mixed.setStringQualifiers(core::StringQualifiers(10, false));
-        auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_goods_type)));
-        auto servicesKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_services_type)));
+        auto goodsKey =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_goods_type)));
+        auto servicesKey =
+            make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(union_services_type)));
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
                 u"Catalog.Goods", u"Goods", union_goods_type,
-                {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
+                {goodsKey,
+                 make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 goodsKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Catalog.Services", u"Services", union_services_type,
-                {servicesKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
+                {servicesKey,
+                 make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 servicesKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Doc.Orders", u"Orders", {},
@@ -125,23 +132,28 @@ TEST_F(UnionCellsEndToEndTest, AValueOfSeveralKindsIsUnitedKindByKind) {
         // against NULL in the other part
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION SELECT NULL FROM Doc.Orders AS O",
          u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10) VARYING) "
-         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nCAST(NULL AS NUMERIC), CAST(NULL AS STRING(10) VARYING)"
+         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nCAST(NULL AS NUMERIC), CAST(NULL AS STRING(10) "
+         u"VARYING)"
          u"\nFROM\nOrders Q_001_T_001\n\n",
          u" (Null)|5          (String)|5 (Number)"},
         // against a number: the number 5 of both parts is one row, the string "5" another
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION SELECT O.N FROM Doc.Orders AS O",
          u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10) VARYING) "
-         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nQ_001_T_001.N, CAST(NULL AS STRING(10) VARYING)\nFROM\n"
+         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nQ_001_T_001.N, CAST(NULL AS STRING(10) "
+         u"VARYING)\nFROM\n"
          u"Orders Q_001_T_001\n\n",
          u"1 (Number)|2 (Number)|3 (Number)|5          (String)|5 (Number)"},
         // a number in one part and a string in the other: a value of two kinds for the union
         {u"SELECT O.N AS M FROM Doc.Orders AS O WHERE O.N < 3 UNION SELECT G.Name FROM Catalog.Goods AS G",
-         u"SELECT\nQ_000_T_001.N Q_000_F_000_00, CAST(NULL AS STRING(20) VARYING) Q_000_F_000_01\nFROM\nOrders Q_000_T_001\n"
-         u"WHERE\n(Q_000_T_001.N < 3)\nUNION\nSELECT\nCAST(NULL AS NUMERIC), Q_001_T_001.Name\nFROM\nGoods Q_001_T_001\n\n",
+         u"SELECT\nQ_000_T_001.N Q_000_F_000_00, CAST(NULL AS STRING(20) VARYING) Q_000_F_000_01\nFROM\nOrders "
+         u"Q_000_T_001\n"
+         u"WHERE\n(Q_000_T_001.N < 3)\nUNION\nSELECT\nCAST(NULL AS NUMERIC), Q_001_T_001.Name\nFROM\nGoods "
+         u"Q_001_T_001\n\n",
          u"1 (Number)|2 (Number)|Bolt (String)|Nut (String)"},
         // UNION ALL compares nothing: the value is written whole
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION ALL SELECT O.Mixed FROM Doc.Orders AS O",
-         u"SELECT\nQ_000_T_001.Mixed Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION ALL\nSELECT\nQ_001_T_001.Mixed\nFROM\n"
+         u"SELECT\nQ_000_T_001.Mixed Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION "
+         u"ALL\nSELECT\nQ_001_T_001.Mixed\nFROM\n"
          u"Orders Q_001_T_001\n\n",
          u"5          (String)|5          (String)|5 (Number)|5 (Number)|5 (Number)|5 (Number)"},
         // UNION ALL against NULL: the value stays whole, NULL takes its storage columns

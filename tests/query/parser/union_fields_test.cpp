@@ -13,7 +13,7 @@ using fixtures::Tables;
 using namespace korvane::query::testing;
 
 class UnionFieldsTest : public ::testing::Test {
-  protected:
+protected:
     core::InterfacePtr<QueryTranslator> query(std::initializer_list<const char16_t*> fields) {
         auto made = tables_.translator();
         Tables::addSource(*made, u"", tables_.a);

@@ -16,7 +16,7 @@ using fixtures::Tables;
 using namespace korvane::query::testing;
 
 class UnionPositionsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         query_ = tables_.translator();
         Tables::addSource(*query_, u"", tables_.a);
@@ -99,7 +99,8 @@ TEST_F(UnionPositionsTest, MainQueryPositions) {
         return out;
     };
     EXPECT_EQ(words(query_->orderPositions()), (std::vector<std::array<int32_t, 4>>{{1, -1, 1, 0}, {0, -1, 0, 0}}));
-    EXPECT_EQ(words(query_->totalsPositions()), (std::vector<std::array<int32_t, 4>>{{-1, -1, 0x10, 0}, {0, -1, 2, 0}}));
+    EXPECT_EQ(words(query_->totalsPositions()),
+              (std::vector<std::array<int32_t, 4>>{{-1, -1, 0x10, 0}, {0, -1, 2, 0}}));
 
     query_->orderItems().push_back(order_entry(field(bound(u"A.Owner"))));
     EXPECT_EQ(select_error([&] { query_->computeUnionPositions(); }), std::make_pair(27, select_error_text(27, u"")));
@@ -141,8 +142,8 @@ TEST_F(UnionPositionsTest, PartsRebuildTheirOrderingAndTotals) {
         QueryTranslator::PositionEntry position;
         bool totals;
     };
-    for (const Bad& bad : {Bad{{5, -1, 0, 0}, false}, Bad{{0, 0, 0, 0}, false}, Bad{{2, -1, 0, 0}, true},
-                           Bad{{0, -1, 0x10, 0}, true}}) {
+    for (const Bad& bad :
+         {Bad{{5, -1, 0, 0}, false}, Bad{{0, 0, 0, 0}, false}, Bad{{2, -1, 0, 0}, true}, Bad{{0, -1, 0x10, 0}, true}}) {
         auto wrong = tables_.translator();
         query_->dropUnboundOrderItems() = false;
         query_->addUnionPart(wrong.get(), true);

@@ -24,8 +24,8 @@ namespace korvane::query {
 namespace {
 
 using korvane::testing::make_records;
-using korvane::testing::num;
 using korvane::testing::null_cell;
+using korvane::testing::num;
 using korvane::testing::ref;
 using korvane::testing::TestRow;
 
@@ -41,12 +41,13 @@ TestRow movement(uint8_t id, int parent, const char* amount) {
 // A movement of account `id` (parent `parent`, -1 NULL) of goods `goods` by `amount` (null: NULL):
 // Account, Goods, Amount, key, parent.
 TestRow goods_movement(uint8_t id, int parent, const char* goods, const char* amount) {
-    return {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(), amount != nullptr ? num(amount) : null_cell(),
-            ref(accounts, id), parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
+    return {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(),
+            amount != nullptr ? num(amount) : null_cell(), ref(accounts, id),
+            parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
 }
 
 class GroupedResultsRunTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         using korvane::testing::column_setup;
@@ -160,9 +161,9 @@ TEST_F(GroupedResultsRunTest, NestedChoicesWalkTheNextGroupingInsideTheCurrentGr
 
 TEST_F(GroupedResultsRunTest, HierarchyTotalsOverTheirSubtrees) {
     // 2 is a value and the parent of 1: its total by hierarchy holds its own group total first.
-    QueryResultData& result = run(
-        u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY", 4,
-        {movement(1, 2, "1"), movement(1, 2, "2"), movement(2, 0, "4")});
+    QueryResultData& result =
+        run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY", 4,
+            {movement(1, 2, "1"), movement(1, 2, "2"), movement(2, 0, "4")});
     struct Case {
         int32_t iteration;
         std::vector<std::string> lines;
@@ -187,7 +188,6 @@ TEST_F(GroupedResultsRunTest, HierarchyTotalsOverTheirSubtrees) {
     top->chooseByNames(chosen, 2, u"Account", nullptr);
     EXPECT_EQ(walk(*own(chosen), 1), (std::vector<std::string>{"1 1 4", "1 1 3"}));
 }
-
 
 TEST_F(GroupedResultsRunTest, OrderByAppliesToGroupTotalsAndTheirRows) {
     struct Case {
@@ -222,9 +222,9 @@ void walk_nested(core::IContext& selection, const std::string& indent, std::vect
         return value.isNull() ? std::string(".") : core::to_utf8(value.toText());
     };
     while (*korvane::testing::call_method(selection, next).getBoolean()) {
-        const auto type = core::enum_ordinal(
-            korvane::testing::call_method(selection, selection.findMethod(u"RecordType")),
-            select_record_type_enumeration.valueTypeId);
+        const auto type =
+            core::enum_ordinal(korvane::testing::call_method(selection, selection.findMethod(u"RecordType")),
+                               select_record_type_enumeration.valueTypeId);
         const core::Value level = korvane::testing::call_method(selection, selection.findMethod(u"Level"));
         lines.push_back(indent + core::to_utf8(level.toText()) + " " + std::to_string(type.value_or(-1)) + " " +
                         cell(1) + " " + cell(2));
@@ -266,8 +266,8 @@ TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsT
         {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Amount DESC "
          u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods",
          {"0 3 . 127", "  1 1 . 112", "    2 1 . 64", "      3 0 . 64", "    2 1 2 48", "      3 0 2 32",
-          "      3 0 2 16", "  1 2 . 15", "  2 1 . 11", "    3 1 1 9", "      4 0 1 8", "      4 0 1 1",
-          "    3 1 2 2", "      4 0 2 2", "  2 1 . 4", "    3 1 1 4", "      4 0 1 4"}},
+          "      3 0 2 16", "  1 2 . 15", "  2 1 . 11", "    3 1 1 9", "      4 0 1 8", "      4 0 1 1", "    3 1 2 2",
+          "      4 0 2 2", "  2 1 . 4", "    3 1 1 4", "      4 0 1 4"}},
         // One grouping: the walk passes into a total by hierarchy, whose own choice finds no detail
         // record directly below it; the choice below a group total gives its detail records.
         {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
@@ -290,8 +290,8 @@ TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEa
     // of the aggregates, a movement without goods makes a NULL group, and account 4 (whose parent
     // 0 is no account of the rows) stands at the top without a total by hierarchy.
     auto row = goods_movement;
-    const std::vector<TestRow> rows = {row(1, 2, "1", "1"),     row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
-                                       row(1, 2, "1", "8"),     row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1"),         row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),         row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
                                        row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64")};
     struct Case {
         const char16_t* aggregate;
@@ -299,30 +299,37 @@ TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEa
     };
     // Account 3 at the top, 2 below it, 1 below 2.
     const Case cases[] = {
-        {u"SUM", {"0 3 . -3", "  1 2 . 61", "  2 1 . 48", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
-                  "  2 2 . 13", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 9", "    4 1 1 9", "      5 0 1 1",
-                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
-                  "    2 1 2 -64", "      3 0 2 -64"}},
-        {u"COUNT", {"0 3 . 6", "  1 2 . 5", "  2 1 . 2", "    3 1 . 1", "      4 0 . 32", "    3 1 2 1", "      4 0 2 16",
-                    "  2 2 . 3", "  3 1 . 1", "    4 1 1 1", "      5 0 1 4", "  3 1 . 2", "    4 1 1 2", "      5 0 1 1",
-                    "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . 1", "    2 1 . .", "      3 0 . .",
-                    "    2 1 2 1", "      3 0 2 -64"}},
-        {u"MAX", {"0 3 . 32", "  1 2 . 32", "  2 1 . 32", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
-                  "  2 2 . 8", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 8", "    4 1 1 8", "      5 0 1 1",
-                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
-                  "    2 1 2 -64", "      3 0 2 -64"}},
-        {u"MIN", {"0 3 . -64", "  1 2 . 1", "  2 1 . 16", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
-                  "  2 2 . 1", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 1", "    4 1 1 1", "      5 0 1 1",
-                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
-                  "    2 1 2 -64", "      3 0 2 -64"}},
-        {u"AVG", {"0 3 . -0.5", "  1 2 . 12.2", "  2 1 . 24", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16",
-                  "      4 0 2 16", "  2 2 . 4.33333333333333333333", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4",
-                  "  3 1 . 4.5", "    4 1 1 4.5", "      5 0 1 1", "      5 0 1 8", "    4 1 2 .", "      5 0 2 .",
-                  "  1 1 . -64", "    2 1 . .", "      3 0 . .", "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"SUM",
+         {"0 3 . -3",       "  1 2 . 61",    "  2 1 . 48",    "    3 1 . 32",   "      4 0 . 32", "    3 1 2 16",
+          "      4 0 2 16", "  2 2 . 13",    "  3 1 . 4",     "    4 1 1 4",    "      5 0 1 4",  "  3 1 . 9",
+          "    4 1 1 9",    "      5 0 1 1", "      5 0 1 8", "    4 1 2 .",    "      5 0 2 .",  "  1 1 . -64",
+          "    2 1 . .",    "      3 0 . .", "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"COUNT",
+         {"0 3 . 6",        "  1 2 . 5",     "  2 1 . 2",     "    3 1 . 1",    "      4 0 . 32", "    3 1 2 1",
+          "      4 0 2 16", "  2 2 . 3",     "  3 1 . 1",     "    4 1 1 1",    "      5 0 1 4",  "  3 1 . 2",
+          "    4 1 1 2",    "      5 0 1 1", "      5 0 1 8", "    4 1 2 .",    "      5 0 2 .",  "  1 1 . 1",
+          "    2 1 . .",    "      3 0 . .", "    2 1 2 1",   "      3 0 2 -64"}},
+        {u"MAX",
+         {"0 3 . 32",       "  1 2 . 32",    "  2 1 . 32",    "    3 1 . 32",   "      4 0 . 32", "    3 1 2 16",
+          "      4 0 2 16", "  2 2 . 8",     "  3 1 . 4",     "    4 1 1 4",    "      5 0 1 4",  "  3 1 . 8",
+          "    4 1 1 8",    "      5 0 1 1", "      5 0 1 8", "    4 1 2 .",    "      5 0 2 .",  "  1 1 . -64",
+          "    2 1 . .",    "      3 0 . .", "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"MIN",
+         {"0 3 . -64",      "  1 2 . 1",     "  2 1 . 16",    "    3 1 . 32",   "      4 0 . 32", "    3 1 2 16",
+          "      4 0 2 16", "  2 2 . 1",     "  3 1 . 4",     "    4 1 1 4",    "      5 0 1 4",  "  3 1 . 1",
+          "    4 1 1 1",    "      5 0 1 1", "      5 0 1 8", "    4 1 2 .",    "      5 0 2 .",  "  1 1 . -64",
+          "    2 1 . .",    "      3 0 . .", "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"AVG", {"0 3 . -0.5",     "  1 2 . 12.2",   "  2 1 . 24",     "    3 1 . 32",
+                  "      4 0 . 32", "    3 1 2 16",   "      4 0 2 16", "  2 2 . 4.33333333333333333333",
+                  "  3 1 . 4",      "    4 1 1 4",    "      5 0 1 4",  "  3 1 . 4.5",
+                  "    4 1 1 4.5",  "      5 0 1 1",  "      5 0 1 8",  "    4 1 2 .",
+                  "      5 0 2 .",  "  1 1 . -64",    "    2 1 . .",    "      3 0 . .",
+                  "    2 1 2 -64",  "      3 0 2 -64"}},
     };
     for (const Case& c : cases) {
-        const core::wstring text = core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
-                                                 u"FROM M TOTALS ") +
+        const core::wstring text = core::wstring(
+                                       u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
+                                       u"FROM M TOTALS ") +
                                    c.aggregate + u"(Amount) BY OVERALL, Account HIERARCHY, Goods";
         SCOPED_TRACE(core::to_utf8(text));
         QueryResultData& result = run(text, 5, rows);
@@ -336,18 +343,16 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     // the sums and with each record's rows read again. Account 1 lies below 2, 2 below 3; 4's
     // parent 0 is no account of the rows; NULL goods and NULL amounts; a group of NULLs only.
     auto row = goods_movement;
-    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),  row(1, 2, "2", nullptr),  row(2, 3, "1", "4"),
-                                       row(1, 2, "1", "8"),    row(3, -1, "2", "16"),    row(3, -1, nullptr, "32"),
-                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"), row(2, 3, "2", "0.25"),
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),       row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),         row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
+                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"),   row(2, 3, "2", "0.25"),
                                        row(4, 0, "3", nullptr)};
     using Walk = std::function<std::vector<std::string>(QueryResultData&)>;
     auto chosen = [](QueryResultData& result, int32_t iteration, const core::wstring* names,
                      const core::wstring* values = nullptr) {
         core::InterfacePtr<IResultSelection> selection;
-        if (names == nullptr)
-            result.chooseAll(selection, iteration);
-        else
-            result.chooseByNames(selection, iteration, *names, values);
+        if (names == nullptr) result.chooseAll(selection, iteration);
+        else result.chooseByNames(selection, iteration, *names, values);
         return own(selection);
     };
     const core::wstring goods = u"Goods";
@@ -394,8 +399,9 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
          }},
     };
     for (const char16_t* order : {u"", u"ORDER BY Amount DESC "}) {
-        const core::wstring text = core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
-                                                 u"FROM M ") +
+        const core::wstring text = core::wstring(
+                                       u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
+                                       u"FROM M ") +
                                    order + u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
         for (const auto& [name, walkOf] : walks) {
             SCOPED_TRACE(core::to_utf8(text) + ": " + name);
@@ -425,10 +431,10 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathAtEveryDepthOfAWalkEqualTheRowsR
     // field grouped again below another keeps one group per parent group). Every walk gives the
     // same lines with the sums and with each record's rows read again.
     auto row = goods_movement;
-    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),  row(1, 2, "2", nullptr),  row(2, 3, "1", "4"),
-                                       row(1, 2, "1", "8"),    row(3, -1, "2", "16"),    row(3, -1, nullptr, "32"),
-                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"), row(2, 3, "2", "0.25"),
-                                       row(4, 0, "3", nullptr), row(2, 3, "1", "128"),  row(3, -1, "2", "256")};
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),       row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),         row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
+                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"),   row(2, 3, "2", "0.25"),
+                                       row(4, 0, "3", nullptr),     row(2, 3, "1", "128"),   row(3, -1, "2", "256")};
     const char16_t* const totals[] = {
         u"BY Account, Goods",
         u"BY Goods, Account",
@@ -448,7 +454,8 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathAtEveryDepthOfAWalkEqualTheRowsR
     };
     for (const char16_t* by : totals) {
         const core::wstring text =
-            core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) ") +
+            core::wstring(
+                u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) ") +
             by;
         for (const auto& [name, walkOf] : walks) {
             SCOPED_TRACE(core::to_utf8(text) + ": " + name);
@@ -469,8 +476,9 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathAtEveryDepthOfAWalkEqualTheRowsR
 // the path of choices holds that the path does not, else the first before it, else the detail
 // records: from the first record down, the grouping of the records of each choice.
 TEST_F(GroupedResultsRunTest, AChoiceWithoutListsTakesTheNextGroupingThePathDoesNotHold) {
-    const char16_t* text = u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
-                           u"TOTALS SUM(Amount) BY OVERALL, Account, Goods";
+    const char16_t* text =
+        u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
+        u"TOTALS SUM(Amount) BY OVERALL, Account, Goods";
     auto row = [](uint8_t id, const char* goods, const char* amount) {
         TestRow movementRow = movement(id, 0, amount);
         movementRow.insert(movementRow.begin() + 1, num(goods));
@@ -557,8 +565,8 @@ std::vector<std::string> script_face(core::IValue& value) {
     auto* typed = dynamic_cast<core::ValueImplBase*>(&value);
     seen.push_back(std::string("type ") +
                    (typed != nullptr && typed->typeId() == type_id_query_result_selection ? "selection" : "other") +
-                   " text " +
-                   (value.getString(presentation) ? "yes" : "no") + " '" + core::to_utf8(presentation) + "'");
+                   " text " + (value.getString(presentation) ? "yes" : "no") + " '" + core::to_utf8(presentation) +
+                   "'");
     say("Next");
     say("RecordType");
     say("Group");
@@ -656,9 +664,9 @@ TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordKeepsItsParentsAndResul
     // Linear walks every record; below a detail record nothing is left to group.
     while (dynamic_cast<ResultSelection&>(*linear).recordType() != selection_detail_record)
         ASSERT_TRUE(*korvane::testing::call_method(*linear, linear->findMethod(u"Next")).getBoolean());
-    auto empty = korvane::testing::call_method(*linear, linear->findMethod(u"Choose"),
-                                               {korvane::testing::iteration_value(1)})
-                     .getObject<core::IContext>();
+    auto empty =
+        korvane::testing::call_method(*linear, linear->findMethod(u"Choose"), {korvane::testing::iteration_value(1)})
+            .getObject<core::IContext>();
     ASSERT_NE(dynamic_cast<EmptySelection*>(empty.get()), nullptr);
     const int32_t level = dynamic_cast<ResultSelection&>(*linear).currentLevel() + 1;
     // Only the chosen selection is left: it holds its parent, which holds the result.
@@ -666,8 +674,7 @@ TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordKeepsItsParentsAndResul
     linear = nullptr;
     result_ = nullptr;
     EXPECT_EQ(*korvane::testing::call_method(*empty, empty->findMethod(u"Next")).getBoolean(), false);
-    EXPECT_EQ(korvane::testing::call_method(*empty, empty->findMethod(u"Level")).toText(),
-              core::Value(level).toText());
+    EXPECT_EQ(korvane::testing::call_method(*empty, empty->findMethod(u"Level")).toText(), core::Value(level).toText());
     EXPECT_EQ(korvane::testing::call_method(*empty, empty->findMethod(u"Count")).toText(), core::Value(0).toText());
     // Released last, it takes the rest with it (the leak check of the sanitizer build sees any left).
     empty = nullptr;
@@ -700,7 +707,8 @@ TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordLetGoAnswersTheNextChoi
         EXPECT_EQ(*call(chosen, u"Next").getBoolean(), false);
         EXPECT_EQ(call(chosen, u"Level").toText(), core::Value(walked.currentLevel() + 1).toText());
         EXPECT_EQ(call(chosen, u"Count").toText(), core::Value(0).toText());
-        auto inner = call(chosen, u"Choose", {korvane::testing::iteration_value(iteration)}).getObject<core::IContext>();
+        auto inner =
+            call(chosen, u"Choose", {korvane::testing::iteration_value(iteration)}).getObject<core::IContext>();
         ASSERT_TRUE(inner);
         EXPECT_EQ(*call(*inner, u"Next").getBoolean(), false);
     };

@@ -8,8 +8,8 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/constant_node.h"
-#include "query/results/selection_fixtures.h"
 #include "query/results/result_grouping.h"
+#include "query/results/selection_fixtures.h"
 
 namespace korvane {
 namespace {
@@ -94,7 +94,7 @@ core::InterfacePtr<ResultGrouping> pair_periods(QueryResultData& result) {
 }
 
 class GroupedSelectionTest : public ModuleClassesTest {
-  protected:
+protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
         install_selection_choice();
@@ -118,10 +118,8 @@ class GroupedSelectionTest : public ModuleClassesTest {
                                                const char16_t* values = nullptr) {
         core::InterfacePtr<IResultSelection> out;
         core::wstring valuesText = values ? values : u"";
-        if (groupings == nullptr)
-            result_->chooseAll(out, iteration);
-        else
-            result_->chooseByNames(out, iteration, groupings, values ? &valuesText : nullptr);
+        if (groupings == nullptr) result_->chooseAll(out, iteration);
+        else result_->chooseByNames(out, iteration, groupings, values ? &valuesText : nullptr);
         return own(out);
     }
     static core::InterfacePtr<ResultSelection> chooseIn(ResultSelection& parent, int32_t iteration,
@@ -129,10 +127,8 @@ class GroupedSelectionTest : public ModuleClassesTest {
                                                         const char16_t* values = nullptr) {
         core::InterfacePtr<IResultSelection> out;
         core::wstring valuesText = values ? values : u"";
-        if (groupings == nullptr)
-            parent.chooseAll(out, iteration);
-        else
-            parent.chooseByNames(out, iteration, groupings, values ? &valuesText : nullptr);
+        if (groupings == nullptr) parent.chooseAll(out, iteration);
+        else parent.chooseByNames(out, iteration, groupings, values ? &valuesText : nullptr);
         return own(out);
     }
 
@@ -174,9 +170,9 @@ TEST_F(GroupedSelectionTest, ModeWordsByIterationAndList) {
         int32_t mode;
     };
     const Case cases[] = {
-        {true, linear, nullptr, 33},         {true, by_groups, nullptr, 37},     {true, by_groups, u"Account,", 33},
-        {true, with_hierarchy, u"", 33},     {true, with_hierarchy, nullptr, 35}, {false, linear, nullptr, 0},
-        {false, by_groups, nullptr, 0},      {false, with_hierarchy, nullptr, 18},
+        {true, linear, nullptr, 33},     {true, by_groups, nullptr, 37},       {true, by_groups, u"Account,", 33},
+        {true, with_hierarchy, u"", 33}, {true, with_hierarchy, nullptr, 35},  {false, linear, nullptr, 0},
+        {false, by_groups, nullptr, 0},  {false, with_hierarchy, nullptr, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.iteration) + (c.groupings ? " with groupings" : " without"));
@@ -245,7 +241,7 @@ TEST_F(GroupedSelectionTest, LinearShowsEachGroupBeforeItsContents) {
 TEST_F(GroupedSelectionTest, GoodsKeysGroupAsTheyCompareAndLeftOversFollowInKeyOrder) {
     struct Case {
         const char* name;
-        std::vector<TestRow> rows;  // Account, Goods, Amount
+        std::vector<TestRow> rows;   // Account, Goods, Amount
         std::vector<TestRow> goods;  // the own rows of Goods
         std::vector<std::string> linear;
         std::vector<std::string> goodsOfB;  // by groups below account B
@@ -301,9 +297,9 @@ TEST_F(GroupedSelectionTest, ALinearChoiceWithGroupingsTakesThemAsGiven) {
     addGroupings(false);
     auto selection = choose(linear, u"Goods");
     EXPECT_EQ(selection->groupingList(), (std::vector<int32_t>{1}));
-    EXPECT_EQ(walk(*selection), (std::vector<std::string>{"1 0 Goods . x 42", "0 1 - A x 10", "0 1 - A x 20",
-                                                          "0 1 - B x 5", "0 1 - C x 7", "1 0 Goods . y 1",
-                                                          "0 1 - A y 1"}));
+    EXPECT_EQ(walk(*selection),
+              (std::vector<std::string>{"1 0 Goods . x 42", "0 1 - A x 10", "0 1 - A x 20", "0 1 - B x 5",
+                                        "0 1 - C x 7", "1 0 Goods . y 1", "0 1 - A y 1"}));
 }
 
 TEST_F(GroupedSelectionTest, ValuesOfAllShowGroupsWithoutRows) {
@@ -361,8 +357,9 @@ TEST_F(GroupedSelectionTest, HiddenGroupsAreSkippedWithTheirSubtrees) {
     account.nullKeyRows = {1};  // B
     const std::pair<int32_t, std::vector<std::string>> cases[] = {
         {by_groups, {"1 0 Account A . 31"}},
-        {linear, {"1 0 Account A . 31", "1 1 Goods A x 30", "0 2 - A x 10", "0 2 - A x 20", "1 1 Goods A y 1",
-                  "0 2 - A y 1", "0 0 - C x 7"}},
+        {linear,
+         {"1 0 Account A . 31", "1 1 Goods A x 30", "0 2 - A x 10", "0 2 - A x 20", "1 1 Goods A y 1", "0 2 - A y 1",
+          "0 0 - C x 7"}},
     };
     for (const auto& [iteration, expected] : cases) {
         auto selection = choose(iteration);
@@ -421,16 +418,18 @@ TEST_F(GroupedSelectionTest, HierarchyTotalsAndTheirChildren) {
     EXPECT_EQ(walk(*below), (std::vector<std::string>{"1 1 Account A . 31"}));
 
     auto byGroups = choose(by_groups, u"Account");
-    EXPECT_EQ(walk(*byGroups), (std::vector<std::string>{"2 0 Account P . 31", "1 1 Account A . 31",
-                                                         "1 0 Account B . 5"}));
+    EXPECT_EQ(walk(*byGroups),
+              (std::vector<std::string>{"2 0 Account P . 31", "1 1 Account A . 31", "1 0 Account B . 5"}));
 }
 
 TEST_F(GroupedSelectionTest, RowsWithoutAGroupGoBelowTheRecordOfTheirParent) {
     // Account, Parent, Amount. C and D have no group of their own; C's parent P has a record, D's
     // parent X has none.
     result_ = make_result({u"Account", u"Parent", u"Amount"}, 3,
-                          {{str(u"A"), str(u"P"), num("10")}, {str(u"A"), str(u"P"), num("20")},
-                           {str(u"B"), null_cell(), num("5")}, {str(u"C"), str(u"P"), num("7")},
+                          {{str(u"A"), str(u"P"), num("10")},
+                           {str(u"A"), str(u"P"), num("20")},
+                           {str(u"B"), null_cell(), num("5")},
+                           {str(u"C"), str(u"P"), num("7")},
                            {str(u"D"), str(u"X"), num("3")}});
     result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
     query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
@@ -451,7 +450,10 @@ TEST_F(GroupedSelectionTest, RowsWithoutAGroupGoBelowTheRecordOfTheirParent) {
           "1 0 Account B . 5", "0 1 - B . 5",
           // The placeholder is not shown; the row it collects is.
           "0 0 - D X 3"}},
-        {"by hierarchy, groups only", true, {{0, 0x0002, {{1, 0x0001, {}}}}, {2, 0x0001, {}}}, with_hierarchy,
+        {"by hierarchy, groups only",
+         true,
+         {{0, 0x0002, {{1, 0x0001, {}}}}, {2, 0x0001, {}}},
+         with_hierarchy,
          {"2 0 Account P . 37", "1 0 Account B . 5"}},
         // The elements A and C have no totals of their own: their rows lie in their parent's group.
         {"only by hierarchy: in the parent's group",
@@ -524,7 +526,6 @@ TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
     EXPECT_EQ(walk(*byRuns).size(), 7u);
 }
 
-
 // A row whose key no group record takes lies under a placeholder of the paired-totals level; it
 // is still walked, and counted in the overall totals as the rows above it are.
 TEST_F(GroupedSelectionTest, PairedTotalsKeepTheRowsNoGroupClaims) {
@@ -586,7 +587,6 @@ TEST_F(GroupedSelectionTest, SelectionsByRowHandleListTheirGroupsAndTheirTotals)
     EXPECT_EQ(totalsOf(*shown, shownHandles), (std::vector<std::string>{"0 31"}));
 }
 
-
 TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
     addGroupings(false);
     auto parent = choose(linear, u"Account,Goods");
@@ -601,7 +601,8 @@ TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
 
     // Codes from outside that name no grouping of the result: the range error of the groupings'
     // vector, before anything reads past it.
-    for (const auto& [grouping, values] : std::vector<std::pair<int32_t, int32_t>>{{2, -2}, {-1, -2}, {0, 5}, {0, -4}}) {
+    for (const auto& [grouping, values] :
+         std::vector<std::pair<int32_t, int32_t>>{{2, -2}, {-1, -2}, {0, 5}, {0, -4}}) {
         core::InterfacePtr<ISelectionTotals> wrong;
         try {
             result_->createSelection(wrong, nullptr, nullptr, grouping, values);
@@ -624,4 +625,3 @@ TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
 
 }  // namespace
 }  // namespace korvane
-

@@ -18,15 +18,17 @@ inline TableSourceList movement_tables(const core::GUID& accountType, const core
     core::TypeDomainPattern qty(core::type_id_number);
     qty.setNumericQualifiers(core::NumericQualifiers(10, 3, false));
     auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(accountType)));
-    auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(accountType)));
+    auto parent =
+        make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(accountType)));
     auto codeColumn = make_data_column(column_setup(u"Code", u"Код", u"Code", code));
-    auto accounts =
-        make_table_with_columns(u"Accounts", u"Accounts", accountType, {key, codeColumn, parent}, key.get(), nullptr, u"Счета");
+    auto accounts = make_table_with_columns(u"Accounts", u"Accounts", accountType, {key, codeColumn, parent}, key.get(),
+                                            nullptr, u"Счета");
     set_field_list(accounts.get(), parent.get(), {key, codeColumn, parent});
     auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(goodsType)));
-    auto goods = make_table_with_columns(u"Goods", u"Goods", goodsType,
-                                         {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", code))},
-                                         goodsKey.get(), nullptr, u"Товары");
+    auto goods =
+        make_table_with_columns(u"Goods", u"Goods", goodsType,
+                                {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", code))},
+                                goodsKey.get(), nullptr, u"Товары");
     auto movements = make_table_with_columns(
         u"Movements", u"Movements", {},
         {make_data_column(column_setup(u"Date", u"Дата", u"Date", core::TypeDomainPattern(core::type_id_date))),

@@ -49,8 +49,14 @@ TEST(PeriodKeyTest, KeysOrderByDateThenReferenceThenNumber) {
 
 TEST(PeriodKeyTest, KeyColumnsOfThePeriodCodes) {
     const std::pair<int32_t, uint32_t> cases[] = {
-        {period_record, 3}, {period_recorder, 2}, {period_day, 1}, {period_month, 1},
-        {period_year, 1},   {0, 1},               {10, 1},         {-1, 1},
+        {period_record, 3},
+        {period_recorder, 2},
+        {period_day, 1},
+        {period_month, 1},
+        {period_year, 1},
+        {0, 1},
+        {10, 1},
+        {-1, 1},
     };
     for (const auto& [code, columns] : cases) EXPECT_EQ(key_column_count(code), columns) << code;
 }
@@ -80,8 +86,7 @@ TEST(PeriodKeyTest, EndKeysRoundToTheStartOfTheirPeriod) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " " + c.date.toAscii());
-        const PeriodKey rounded =
-            round_to_period_start(key_of(c.date, record_ref(5, 1), 7), c.code);
+        const PeriodKey rounded = round_to_period_start(key_of(c.date, record_ref(5, 1), 7), c.code);
         EXPECT_EQ(rounded.date.ticks(), c.expected.ticks());
         // The reference (all 20 bytes) and the number are cleared.
         EXPECT_EQ(rounded.ref, TableRecordRef());
@@ -112,8 +117,7 @@ TEST(PeriodKeyTest, PeriodCodesAndRunModesHaveTheirNames) {
         {period_code_name(period_half_year), u"HalfYear", u"Полугодие"},
         {period_code_name(period_year), u"Year", u"Год"},
         {run_mode_name(run_actions), u"Actions", u"Движения"},
-        {run_mode_name(run_actions_and_period_boundaries), u"ActionsAndPeriodBoundaries",
-         u"ДвиженияИГраницыПериода"},
+        {run_mode_name(run_actions_and_period_boundaries), u"ActionsAndPeriodBoundaries", u"ДвиженияИГраницыПериода"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.name, nullptr);

@@ -26,8 +26,7 @@ using namespace korvane::testing;
 
 core::wstring date_literal(const core::Date& date) {
     return u"DATETIME(" + core::from_utf8(std::to_string(date.year())) + u"," +
-           core::from_utf8(std::to_string(date.month())) + u"," +
-           core::from_utf8(std::to_string(date.day())) + u")";
+           core::from_utf8(std::to_string(date.month())) + u"," + core::from_utf8(std::to_string(date.day())) + u")";
 }
 
 // The rows of `source` in a record set of their own, ordered by the typed value order of
@@ -60,7 +59,7 @@ core::InterfacePtr<RecordBuffer> sorted_copy(IRecordReader& source, const std::v
 }
 
 class PeriodTotalsEndToEndTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         service_ = core::current_service<IInfoBaseService>();
@@ -90,15 +89,14 @@ class PeriodTotalsEndToEndTest : public test_support::StartedModuleTest {
     core::InterfacePtr<IRecordReader> select(const core::wstring& text) {
         auto batch = run(text);
         core::InterfacePtr<IRecordReader> result;
-        EXPECT_TRUE(batch && batch->next() && batch->getTable(0, result) && result)
-            << core::to_utf8(text);
+        EXPECT_TRUE(batch && batch->next() && batch->getTable(0, result) && result) << core::to_utf8(text);
         return result;
     }
     // The sum of each account's amounts dated before `date` (accounts without rows are absent).
     std::map<std::string, core::Numeric> sumsBefore(const core::Date& date) {
         std::map<std::string, core::Numeric> sums;
-        auto result = select(u"SELECT M.Account, SUM(M.Amount) FROM Movements M WHERE M.Date < " +
-                             date_literal(date) + u" GROUP BY M.Account");
+        auto result = select(u"SELECT M.Account, SUM(M.Amount) FROM Movements M WHERE M.Date < " + date_literal(date) +
+                             u" GROUP BY M.Account");
         while (result && result->next()) {
             TableRecordRef account;
             core::Numeric sum;
@@ -153,14 +151,15 @@ TEST_F(PeriodTotalsEndToEndTest, MonthlyBalancesEqualTheSumsOfEngineSql) {
 
     const core::Date start(2003, 4, 1);
     const core::Date end(2004, 9, 30);
-    auto balances = select(u"SELECT M.Account, SUM(M.Amount) FROM Movements M WHERE M.Date < " +
-                           date_literal(start) + u" GROUP BY M.Account ORDER BY M.Account");
+    auto balances = select(u"SELECT M.Account, SUM(M.Amount) FROM Movements M WHERE M.Date < " + date_literal(start) +
+                           u" GROUP BY M.Account ORDER BY M.Account");
     auto movements = select(
         u"SELECT M.Date, M.Account, "
         u"SUM(CASE WHEN M.Amount > 0 THEN M.Amount ELSE 0 END), "
         u"SUM(CASE WHEN M.Amount < 0 THEN -M.Amount ELSE 0 END) "
-        u"FROM Movements M WHERE M.Date >= " + date_literal(start) + u" AND M.Date <= " +
-        date_literal(end) + u" GROUP BY M.Account, M.Date ORDER BY M.Account, M.Date");
+        u"FROM Movements M WHERE M.Date >= " +
+        date_literal(start) + u" AND M.Date <= " + date_literal(end) +
+        u" GROUP BY M.Account, M.Date ORDER BY M.Account, M.Date");
     ASSERT_TRUE(balances && movements);
     // The component needs its sources in the typed value order of the accounts.
     auto sortedBalances = sorted_copy(*balances, {0});
@@ -170,9 +169,8 @@ TEST_F(PeriodTotalsEndToEndTest, MonthlyBalancesEqualTheSumsOfEngineSql) {
     ASSERT_TRUE(totals);
     uint8_t flags[period_value_count] = {};
     flags[value_opening] = flags[value_increase] = flags[value_decrease] = flags[value_closing] = 1;
-    auto output = totals->calculate(sortedBalances.get(), sortedMovements.get(), start, {}, end, {},
-                                    period_month, run_actions_and_period_boundaries, 1, 1, flags,
-                                    false, false);
+    auto output = totals->calculate(sortedBalances.get(), sortedMovements.get(), start, {}, end, {}, period_month,
+                                    run_actions_and_period_boundaries, 1, 1, flags, false, false);
     ASSERT_TRUE(output);
 
     // The rows of each account as "date opening closing"; increase minus decrease is what
@@ -184,8 +182,7 @@ TEST_F(PeriodTotalsEndToEndTest, MonthlyBalancesEqualTheSumsOfEngineSql) {
         output->seek(row);
         TableRecordRef account;
         ASSERT_TRUE(output->getReference(1, account));
-        got[codeOf[account.toText()]].push_back(cell_text(*output, 0) + " " +
-                                                cell_text(*output, 2) + " " +
+        got[codeOf[account.toText()]].push_back(cell_text(*output, 0) + " " + cell_text(*output, 2) + " " +
                                                 cell_text(*output, 5));
     }
 
@@ -204,9 +201,8 @@ TEST_F(PeriodTotalsEndToEndTest, MonthlyBalancesEqualTheSumsOfEngineSql) {
     };
     std::map<core::wstring, std::vector<core::Date>> months;
     {
-        auto result = select(u"SELECT M.Account, M.Date FROM Movements M WHERE M.Date >= " +
-                             date_literal(start) + u" AND M.Date <= " + date_literal(end) +
-                             u" GROUP BY M.Account, M.Date ORDER BY M.Date");
+        auto result = select(u"SELECT M.Account, M.Date FROM Movements M WHERE M.Date >= " + date_literal(start) +
+                             u" AND M.Date <= " + date_literal(end) + u" GROUP BY M.Account, M.Date ORDER BY M.Date");
         while (result && result->next()) {
             TableRecordRef account;
             core::Date date;

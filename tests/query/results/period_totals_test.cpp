@@ -45,22 +45,20 @@ struct CalculateCase {
 };
 
 class PeriodTotalsTest : public ModuleClassesTest {
-  protected:
+protected:
     std::vector<std::string> run(const CalculateCase& c) {
         auto balances = make_records(c.balanceColumns, c.balances);
         auto movements = make_records(c.movementColumns, c.movements);
         const std::vector<uint8_t> flags = flag_bytes(c.flags);
-        auto output = totals_->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1),
-                                         TableRecordRef(), c.endDate, c.endRef, c.periodCode,
-                                         c.runMode, c.dimensions, c.resources, flags.data(),
-                                         c.withKind, c.withChange);
+        auto output = totals_->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1), TableRecordRef(),
+                                         c.endDate, c.endRef, c.periodCode, c.runMode, c.dimensions, c.resources,
+                                         flags.data(), c.withKind, c.withChange);
         EXPECT_TRUE(output);
         if (!output) return {};
         return row_texts(*output);
     }
 
-    core::InterfacePtr<IPeriodTotals> totals_ =
-        core::make_object<PeriodTotals, IPeriodTotals>();
+    core::InterfacePtr<IPeriodTotals> totals_ = core::make_object<PeriodTotals, IPeriodTotals>();
 };
 
 TEST_F(PeriodTotalsTest, RunModeActionsWritesThePeriodsWithMovements) {
@@ -70,8 +68,7 @@ TEST_F(PeriodTotalsTest, RunModeActionsWritesThePeriodsWithMovements) {
          .movements = {{day(2003, 1, 1), str(u"A"), num("10"), num("0")},
                        {day(2003, 2, 1), str(u"A"), num("0"), num("30")},
                        {day(2003, 1, 1), str(u"B"), num("7"), num("2")}},
-         .expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80",
-                      "20030101 B 0 7 2 5"}},
+         .expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80", "20030101 B 0 7 2 5"}},
         {.what = "an empty movement source writes nothing",
          .balances = {{str(u"A"), num("100")}, {str(u"B"), num("5")}},
          .expected = {}},
@@ -108,8 +105,7 @@ TEST_F(PeriodTotalsTest, RunModeActionsWritesThePeriodsWithMovements) {
          .movements = {{day(2003, 1, 1), ref(5, 1), num("2"), num("1"), num("0")},
                        {day(2003, 1, 1), ref(5, 2), null_cell(), num("1"), num("0")},
                        {day(2003, 1, 1), ref(5, 2), str(u"x"), num("1"), num("0")}},
-         .expected = {"20030101 5:1 2 10 1 0 11", "20030101 5:2 N 20 1 0 21",
-                      "20030101 5:2 x 0 1 0 1"}},
+         .expected = {"20030101 5:1 2 10 1 0 11", "20030101 5:2 N 20 1 0 21", "20030101 5:2 x 0 1 0 1"}},
     };
     for (const CalculateCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,16 +121,14 @@ TEST_F(PeriodTotalsTest, RunModeBoundariesAddsTheIntervalsStartAndEnd) {
          .movements = {{day(2003, 1, 1), str(u"A"), num("10"), num("0")},
                        {day(2003, 2, 1), str(u"A"), num("0"), num("30")},
                        {day(2003, 2, 1), str(u"B"), num("7"), num("2")}},
-         .expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80",
-                      "20030301 A 80 0 0 80", "20030201 B 0 7 2 5", "20030301 B 5 0 0 5",
-                      "20030101 C 5 0 0 5", "20030301 C 5 0 0 5"}},
+         .expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80", "20030301 A 80 0 0 80", "20030201 B 0 7 2 5",
+                      "20030301 B 5 0 0 5", "20030101 C 5 0 0 5", "20030301 C 5 0 0 5"}},
         {.what = "a start row with the opening balance, no end row after the end key's period",
          .runMode = run_actions_and_period_boundaries,
          .balances = {{str(u"A"), num("100")}},
          .movements = {{day(2003, 2, 1), str(u"A"), num("10"), num("0")},
                        {day(2003, 3, 1), str(u"A"), num("0"), num("30")}},
-         .expected = {"20030101 A 100 0 0 100", "20030201 A 100 10 0 110",
-                      "20030301 A 110 0 30 80"}},
+         .expected = {"20030101 A 100 0 0 100", "20030201 A 100 10 0 110", "20030301 A 110 0 30 80"}},
         {.what = "boundary rows of zero balances are not written",
          .runMode = run_actions_and_period_boundaries,
          .balances = {{str(u"A"), num("0")}, {str(u"B"), num("0")}},
@@ -187,8 +181,7 @@ TEST_F(PeriodTotalsTest, TurnoverAndChangeColumnsOfTheMovementSource) {
                        {day(2003, 2, 1), str(u"A"), num("-3"), num("1")}},
          .expected = {"20030101 A 1 10 11 2 -4 -2", "20030201 A 11 -3 8 -2 1 -1"}},
         {.what = "the change column rolls the balance, the net turnover stays",
-         .flags = {value_opening, value_net_turnover, value_increase, value_decrease,
-                   value_closing},
+         .flags = {value_opening, value_net_turnover, value_increase, value_decrease, value_closing},
          .withChange = true,
          .balances = {{str(u"A"), num("100")}},
          .movementColumns = 5,
@@ -220,9 +213,8 @@ TEST_F(PeriodTotalsTest, BalanceKindsPlaceBalancesOnTheirSides) {
     // written as decimals at the end of each row.
     const CalculateCase c{
         .what = "kinds",
-        .flags = {value_opening_first_side, value_opening_second_side, value_opening_positive,
-                  value_opening_negative, value_closing_first_side, value_closing_second_side,
-                  value_closing_positive, value_closing_negative},
+        .flags = {value_opening_first_side, value_opening_second_side, value_opening_positive, value_opening_negative,
+                  value_closing_first_side, value_closing_second_side, value_closing_positive, value_closing_negative},
         .withKind = true,
         .balanceColumns = 3,
         .balances = {{str(u"A"), num("100"), int_cell(1)},
@@ -234,10 +226,8 @@ TEST_F(PeriodTotalsTest, BalanceKindsPlaceBalancesOnTheirSides) {
                       {day(2003, 1, 1), str(u"B"), num("0"), int_cell(0)},
                       {day(2003, 1, 1), str(u"C"), num("0"), int_cell(2)},
                       {day(2003, 1, 1), str(u"D"), num("-50"), int_cell(2)}},
-        .expected = {"20030101 A 0 -100 100 0 0 -100 100 0 1",
-                     "20030101 B -50 0 0 50 -50 0 0 50 0",
-                     "20030101 C 0 30 0 30 0 30 0 30 2",
-                     "20030101 D 20 0 20 0 0 30 0 30 2"}};
+        .expected = {"20030101 A 0 -100 100 0 0 -100 100 0 1", "20030101 B -50 0 0 50 -50 0 0 50 0",
+                     "20030101 C 0 30 0 30 0 30 0 30 2", "20030101 D 20 0 20 0 0 30 0 30 2"}};
     EXPECT_EQ(run(c), c.expected);
 
     // In run mode 1 a balance-only combination carries the kind of its balance row.
@@ -245,8 +235,7 @@ TEST_F(PeriodTotalsTest, BalanceKindsPlaceBalancesOnTheirSides) {
     boundaries.runMode = run_actions_and_period_boundaries;
     boundaries.balances = {{str(u"A"), num("100"), int_cell(1)}};
     boundaries.movements = {};
-    boundaries.expected = {"20030101 A 0 -100 100 0 0 -100 100 0 1",
-                           "20030301 A 0 -100 100 0 0 -100 100 0 1"};
+    boundaries.expected = {"20030101 A 0 -100 100 0 0 -100 100 0 1", "20030301 A 0 -100 100 0 0 -100 100 0 1"};
     EXPECT_EQ(run(boundaries), boundaries.expected);
 }
 
@@ -265,8 +254,8 @@ TEST_F(PeriodTotalsTest, RecordAndRecorderKeysCarryTheirReferences) {
          .movementColumns = 6,
          .movements = {{day(2003, 1, 1), ref(5, 1), num("1"), str(u"A"), num("1"), num("0")},
                        {day(2003, 1, 1), ref(5, 1), num("2"), str(u"A"), num("0"), num("4")}},
-         .expected = {"20030101 U 0 A 10 0 0 10", "20030101 5:1 1 A 10 1 0 11",
-                      "20030101 5:1 2 A 11 0 4 7", "20030315120000 5:9 0 A 7 0 0 7"},
+         .expected = {"20030101 U 0 A 10 0 0 10", "20030101 5:1 1 A 10 1 0 11", "20030101 5:1 2 A 11 0 4 7",
+                      "20030315120000 5:9 0 A 7 0 0 7"},
          .endDate = core::Date(2003, 3, 15, 12, 0, 0),
          .endRef = record_ref(5, 9)},
         {.what = "Recorder: the last key equal to the end key adds no end row",
@@ -297,9 +286,8 @@ TEST_F(PeriodTotalsTest, OutputColumnsFollowTheLayout) {
     auto balances = make_records(c.balanceColumns, {});
     auto movements = make_records(c.movementColumns, {});
     const std::vector<uint8_t> flags = flag_bytes(c.flags);
-    auto output = totals_->calculate(balances.get(), movements.get(), core::Date(), {},
-                                     core::Date(), {}, c.periodCode, c.runMode, c.dimensions,
-                                     c.resources, flags.data(), c.withKind, c.withChange);
+    auto output = totals_->calculate(balances.get(), movements.get(), core::Date(), {}, core::Date(), {}, c.periodCode,
+                                     c.runMode, c.dimensions, c.resources, flags.data(), c.withKind, c.withChange);
     ASSERT_TRUE(output);
     EXPECT_EQ(output->columnCount(), 3 + 2 + 4 * 3 + 1);
     EXPECT_EQ(output->rowCount(), 0);
@@ -307,17 +295,15 @@ TEST_F(PeriodTotalsTest, OutputColumnsFollowTheLayout) {
 
 TEST_F(PeriodTotalsTest, ASecondCalculateStartsFromZero) {
     // The first call stops on a decimal overflow with its balances loaded.
-    const CalculateCase overflowing{
-        .what = "overflow",
-        .balances = {{str(u"A"), num("99999999999999999999999999999999999999")}},
-        .movements = {{day(2003, 1, 1), str(u"A"), num("1"), num("0")}}};
+    const CalculateCase overflowing{.what = "overflow",
+                                    .balances = {{str(u"A"), num("99999999999999999999999999999999999999")}},
+                                    .movements = {{day(2003, 1, 1), str(u"A"), num("1"), num("0")}}};
     EXPECT_ANY_THROW(run(overflowing));
     const CalculateCase fresh{.what = "fresh",
                               .withKind = true,
                               .balanceColumns = 3,
                               .movementColumns = 5,
-                              .movements = {{day(2003, 1, 1), str(u"B"), num("5"), num("0"),
-                                             null_cell()}},
+                              .movements = {{day(2003, 1, 1), str(u"B"), num("5"), num("0"), null_cell()}},
                               .expected = {"20030101 B 0 5 0 5 2"}};
     EXPECT_EQ(run(fresh), fresh.expected);
 }
@@ -327,14 +313,12 @@ TEST_F(PeriodTotalsTest, ASecondCallOverTheSameSourcesMovedBetweenWritesTheSameR
     auto movements = make_records(4, {{day(2003, 1, 1), str(u"A"), num("10"), num("0")},
                                       {day(2003, 2, 1), str(u"A"), num("0"), num("30")},
                                       {day(2003, 1, 1), str(u"B"), num("7"), num("2")}});
-    const std::vector<uint8_t> flags =
-        flag_bytes({value_opening, value_increase, value_decrease, value_closing});
+    const std::vector<uint8_t> flags = flag_bytes({value_opening, value_increase, value_decrease, value_closing});
     const std::vector<std::string> expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80",
                                                "20030101 B 5 7 2 10"};
     auto calculate = [&] {
-        auto output = totals_->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1),
-                                         TableRecordRef(), core::Date(2003, 3, 15),
-                                         TableRecordRef(), period_month, run_actions, 1, 1,
+        auto output = totals_->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1), TableRecordRef(),
+                                         core::Date(2003, 3, 15), TableRecordRef(), period_month, run_actions, 1, 1,
                                          flags.data(), false, false);
         return output ? row_texts(*output) : std::vector<std::string>{};
     };
@@ -365,37 +349,31 @@ TEST_F(PeriodTotalsTest, ArgumentsThatCannotBeReadAreRefused) {
         {"no balance source", nullptr, movements.get(), flags.data(), false, 1, true},
         {"no movement source", balances.get(), nullptr, flags.data(), false, 1, true},
         {"no flags", balances.get(), movements.get(), nullptr, false, 1, true},
-        {"movements without their decrease column", balances.get(), narrowMovements.get(),
-         flags.data(), false, 1, true},
-        {"balances without their kind column", balances.get(), movements.get(), flags.data(),
-         true, 1, true},
-        {"more resources than columns", balances.get(), movements.get(), flags.data(), false, 2,
+        {"movements without their decrease column", balances.get(), narrowMovements.get(), flags.data(), false, 1,
          true},
-        {"an output wider than a record set", emptyNarrow.get(), emptyNarrow.get(),
-         flags.data(), false, 0x7FFFFFFF, true},
-        {"empty sources are not read", emptyNarrow.get(), emptyNarrow.get(), flags.data(), true,
-         3, false},
-        {"empty sources with a huge count and no values", emptyNarrow.get(), emptyNarrow.get(),
-         noFlags.data(), false, 2000000000, false},
+        {"balances without their kind column", balances.get(), movements.get(), flags.data(), true, 1, true},
+        {"more resources than columns", balances.get(), movements.get(), flags.data(), false, 2, true},
+        {"an output wider than a record set", emptyNarrow.get(), emptyNarrow.get(), flags.data(), false, 0x7FFFFFFF,
+         true},
+        {"empty sources are not read", emptyNarrow.get(), emptyNarrow.get(), flags.data(), true, 3, false},
+        {"empty sources with a huge count and no values", emptyNarrow.get(), emptyNarrow.get(), noFlags.data(), false,
+         2000000000, false},
         {"the layout as asked", balances.get(), movements.get(), flags.data(), false, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto call = [&] {
-            return totals_->calculate(c.balances, c.movements, core::Date(2003, 1, 1), {},
-                                      core::Date(2003, 3, 1), {}, period_month, run_actions, 1,
-                                      c.resources, c.flags, c.withKind, false);
+            return totals_->calculate(c.balances, c.movements, core::Date(2003, 1, 1), {}, core::Date(2003, 3, 1), {},
+                                      period_month, run_actions, 1, c.resources, c.flags, c.withKind, false);
         };
-        if (c.refused)
-            EXPECT_THROW(call(), core::Exception);
-        else
-            EXPECT_NO_THROW(call());
+        if (c.refused) EXPECT_THROW(call(), core::Exception);
+        else EXPECT_NO_THROW(call());
     }
 }
 
 // A source whose memory runs out as soon as it is read.
 class StarvedRecords : public RecordBuffer {
-  public:
+public:
     int32_t rowCount() override { throw std::bad_alloc(); }
 };
 
@@ -405,9 +383,8 @@ TEST_F(PeriodTotalsTest, MemoryThatRunsOutLeavesAsTheSystemsMessage) {
     auto balances = make_records(2, {});
     const std::vector<uint8_t> flags = flag_bytes({value_increase, value_decrease});
     try {
-        totals_->calculate(balances.get(), starved.get(), core::Date(2003, 1, 1), {},
-                           core::Date(2003, 3, 1), {}, period_month, run_actions, 1, 1,
-                           flags.data(), false, false);
+        totals_->calculate(balances.get(), starved.get(), core::Date(2003, 1, 1), {}, core::Date(2003, 3, 1), {},
+                           period_month, run_actions, 1, 1, flags.data(), false, false);
         ADD_FAILURE() << "no exception";
     } catch (const core::Exception& error) {
         EXPECT_EQ(error.text(), u"M521");  // the tests' messages are their numbers
@@ -416,13 +393,13 @@ TEST_F(PeriodTotalsTest, MemoryThatRunsOutLeavesAsTheSystemsMessage) {
 
 // An outer object that aggregates a PeriodTotals and answers IPeriodTotals through it.
 class TotalsOwner : public core::Implements<core::IUnknown> {
-  public:
+public:
     core::HRESULT finalConstruct() override {
-        return core::create_instance<PeriodTotals>(static_cast<core::IUnknown*>(this),
-                                                   core::IUnknown::iid, inner_.putVoid());
+        return core::create_instance<PeriodTotals>(static_cast<core::IUnknown*>(this), core::IUnknown::iid,
+                                                   inner_.putVoid());
     }
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override {
         if (void* own = Implements::findInterface(riid)) return own;
         void* found = nullptr;
@@ -433,13 +410,12 @@ class TotalsOwner : public core::Implements<core::IUnknown> {
         return nullptr;
     }
 
-  private:
+private:
     core::InterfacePtr<core::IUnknown> inner_;
 };
 
 TEST_F(PeriodTotalsTest, CreatedPlainlyOrAggregated) {
-    EXPECT_EQ(core::create_instance<PeriodTotals>(nullptr, IPeriodTotals::iid, nullptr),
-              core::E_POINTER);
+    EXPECT_EQ(core::create_instance<PeriodTotals>(nullptr, IPeriodTotals::iid, nullptr), core::E_POINTER);
     // The plain object answers the base interface and IPeriodTotals only.
     EXPECT_TRUE(totals_.query<core::IUnknown>());
     EXPECT_FALSE(totals_.query<IRecordReader>());
@@ -452,10 +428,9 @@ TEST_F(PeriodTotalsTest, CreatedPlainlyOrAggregated) {
     auto balances = make_records(2, {{str(u"A"), num("3")}});
     auto movements = make_records(4, {});
     const std::vector<uint8_t> flags = flag_bytes({value_opening});
-    auto output = inner->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1), {},
-                                   core::Date(2003, 1, 31), {}, period_month,
-                                   run_actions_and_period_boundaries, 1, 1, flags.data(), false,
-                                   false);
+    auto output =
+        inner->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1), {}, core::Date(2003, 1, 31), {},
+                         period_month, run_actions_and_period_boundaries, 1, 1, flags.data(), false, false);
     ASSERT_TRUE(output);
     EXPECT_EQ(row_texts(*output), (std::vector<std::string>{"20030101 A 3", "20030101 A 3"}));
 }

@@ -46,13 +46,12 @@ core::HRESULT make_counted_enumerator(core::IUnknown* outer, const core::GUID& r
     ++enumerators_made;
     return core::create_enumerator_instance(outer, riid, out);
 }
-const core::SCOM_ClassRecord counted_pair_record =
-    core::make_class_record(core::CLSID_KeyAndValue, &make_counted_pair);
+const core::SCOM_ClassRecord counted_pair_record = core::make_class_record(core::CLSID_KeyAndValue, &make_counted_pair);
 const core::SCOM_ClassRecord counted_enumerator_record =
     core::make_class_record(core::CLSID_Enumerator, &make_counted_enumerator);
 
 class ResultColumnsTest : public korvane::testing::ModuleClassesTest {
-  protected:
+protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
         process_->registerClass(counted_pair_record);
@@ -60,10 +59,10 @@ class ResultColumnsTest : public korvane::testing::ModuleClassesTest {
         pairs_made = 0;
         enumerators_made = 0;
         result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(0)},
-                               {u"When", date_time_pattern()},
-                               {u"Either", composite_pattern()},
-                               {u"Hidden", korvane::testing::string_pattern(3)}},
-                              3, {{str(u"a"), korvane::testing::day(2020, 1, 2), str(u"b"), str(u"c")}});
+                                     {u"When", date_time_pattern()},
+                                     {u"Either", composite_pattern()},
+                                     {u"Hidden", korvane::testing::string_pattern(3)}},
+                                    3, {{str(u"a"), korvane::testing::day(2020, 1, 2), str(u"b"), str(u"c")}});
     }
     void TearDown() override {
         result_ = nullptr;
@@ -165,10 +164,8 @@ TEST_F(ResultColumnsTest, FindSearchesEveryColumnByName) {
     for (const Case& c : cases) {
         ScriptCall call{{c.name}, {}};
         ASSERT_TRUE(call.run(*columns, method_find));
-        if (c.found >= 0)
-            EXPECT_EQ(numberOf(call.result), c.found);
-        else
-            EXPECT_TRUE(call.result.isUndefined());
+        if (c.found >= 0) EXPECT_EQ(numberOf(call.result), c.found);
+        else EXPECT_TRUE(call.result.isUndefined());
     }
 }
 

@@ -22,13 +22,14 @@ using korvane::testing::ScriptCall;
 using korvane::testing::str;
 
 class ResultDataTest : public korvane::testing::ModuleClassesTest {
-  protected:
+protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
         savedFactory_ = QueryResultData::selectionFactory();
-        result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(10)}, {u"Price", korvane::testing::number_pattern(15, 2)},
-                               {u"Hidden", korvane::testing::string_pattern(0)}},
-                              2, {{str(u"a"), korvane::testing::num("1"), str(u"x")}});
+        result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(10)},
+                                     {u"Price", korvane::testing::number_pattern(15, 2)},
+                                     {u"Hidden", korvane::testing::string_pattern(0)}},
+                                    2, {{str(u"a"), korvane::testing::num("1"), str(u"x")}});
         korvane::testing::add_grouping(*result_, u"G");
         korvane::testing::add_grouping(*result_, u"H");
     }

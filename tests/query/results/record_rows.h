@@ -99,32 +99,22 @@ inline TestCell ref(uint32_t table, uint8_t first, uint8_t last = 0) {
 
 inline void put_cell(IRecordWriter& writer, const TestCell& cell) {
     switch (cell.kind) {
-        case cell_undefined:
-            return writer.putUndefined();
-        case cell_boolean:
-            return writer.putBoolean(cell.flag);
-        case cell_numeric:
-            return writer.putNumeric(cell.number);
-        case cell_int32:
-            return writer.putInt32(cell.integer);
-        case cell_datetime:
-            return writer.putDateTime(cell.date);
-        case cell_string:
-            return writer.putString(cell.text);
-        case cell_binary:
-            return writer.putBinary(cell.bytes);
-        case cell_reference:
-            return writer.putReference(cell.ref);
-        default:
-            return writer.putNull();
+        case cell_undefined: return writer.putUndefined();
+        case cell_boolean: return writer.putBoolean(cell.flag);
+        case cell_numeric: return writer.putNumeric(cell.number);
+        case cell_int32: return writer.putInt32(cell.integer);
+        case cell_datetime: return writer.putDateTime(cell.date);
+        case cell_string: return writer.putString(cell.text);
+        case cell_binary: return writer.putBinary(cell.bytes);
+        case cell_reference: return writer.putReference(cell.ref);
+        default: return writer.putNull();
     }
 }
 
 using TestRow = std::vector<TestCell>;
 
 // A record set of `columns` columns holding `rows`.
-inline core::InterfacePtr<RecordBuffer> make_records(size_t columns,
-                                                     const std::vector<TestRow>& rows) {
+inline core::InterfacePtr<RecordBuffer> make_records(size_t columns, const std::vector<TestRow>& rows) {
     auto records = RecordBuffer::create();
     records->begin(std::vector<core::wstring>(columns));
     for (const TestRow& row : rows) {
@@ -138,8 +128,7 @@ inline core::InterfacePtr<RecordBuffer> make_records(size_t columns,
 // form, references as table:first id byte, "U" for UNDEFINED and "N" for NULL.
 inline std::string cell_text(IRecordReader& reader, int32_t column) {
     switch (reader.typeKind(column)) {
-        case cell_undefined:
-            return "U";
+        case cell_undefined: return "U";
         case cell_boolean: {
             bool value = false;
             reader.getBoolean(column, value);
@@ -166,8 +155,7 @@ inline std::string cell_text(IRecordReader& reader, int32_t column) {
             reader.getReference(column, value);
             return std::to_string(value.tableNumber) + ":" + std::to_string(value.recordId[0]);
         }
-        default:
-            return "N";
+        default: return "N";
     }
 }
 
@@ -199,7 +187,7 @@ inline void expect_vector_range_error(const std::function<void()>& call) {
 // A process that knows the module's classes (the record set among them), current while a test
 // runs.
 class ModuleClassesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);

@@ -51,8 +51,8 @@ inline std::shared_ptr<query::ResultColumn> plain_column(const char16_t* name, i
 
 // A result without groupings over `rows`, whose first `names.size()` cells are its visible
 // columns (one cell each), without a connection to an infobase.
-inline core::InterfacePtr<query::QueryResultData> make_result(const std::vector<const char16_t*>& names,
-                                                              size_t cells, const std::vector<TestRow>& rows) {
+inline core::InterfacePtr<query::QueryResultData> make_result(const std::vector<const char16_t*>& names, size_t cells,
+                                                              const std::vector<TestRow>& rows) {
     core::InterfacePtr<query::QueryResultData> result(new query::QueryResultData());
     result->rowSets.push_back(make_records(cells, rows).query<IRecordReader>());
     for (size_t i = 0; i < names.size(); ++i)
@@ -113,7 +113,8 @@ inline core::InterfacePtr<query::QueryResultData> make_typed_result(const std::v
     return result;
 }
 
-inline core::InterfacePtr<query::ResultGrouping> add_grouping(query::QueryResultData& result, const core::wstring& name) {
+inline core::InterfacePtr<query::ResultGrouping> add_grouping(query::QueryResultData& result,
+                                                              const core::wstring& name) {
     auto grouping = query::ResultGrouping::create();
     grouping->name = name;
     grouping->key = static_cast<int32_t>(result.groupings.size());

@@ -31,15 +31,12 @@ std::vector<int32_t> rows_of(const std::vector<core::InterfacePtr<core::IUnknown
 // Result columns: 0 Name (cell 0), 1 Parent (cell 1), 2 Qty (cell 2); the grouping by Name keeps
 // Parent for a hierarchy and Qty as an extra cell.
 class ResultGroupingTest : public ModuleClassesTest {
-  protected:
+protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
-        result_ = make_typed_result({{u"Name", string_pattern(10)}, {u"Parent", string_pattern(10)},
-                                     {u"Qty", number_pattern(5, 0)}},
-                                    3,
-                                    {{str(u"b"), str(u"p"), num("1")},
-                                     {str(u"a"), null_cell(), num("2")},
-                                     {str(u"B"), str(u"p"), num("3")}});
+        result_ = make_typed_result(
+            {{u"Name", string_pattern(10)}, {u"Parent", string_pattern(10)}, {u"Qty", number_pattern(5, 0)}}, 3,
+            {{str(u"b"), str(u"p"), num("1")}, {str(u"a"), null_cell(), num("2")}, {str(u"B"), str(u"p"), num("3")}});
         grouping_ = add_grouping(*result_, u"Name");
         grouping_->column = 0;
         grouping_->sameFieldColumn = 0;
@@ -216,7 +213,7 @@ TEST_F(ResultGroupingTest, HierarchyKindFollowsHierarchyAndOnly) {
 // The tree of a hierarchy grouping: row 2 "B" a total by hierarchy over its own group total (a copy,
 // row 3) and the group of row 0 "b"; row 1 "a" a group at the top.
 class GroupingTreeTest : public ResultGroupingTest {
-  protected:
+protected:
     void SetUp() override {
         ResultGroupingTest::SetUp();
         makeHierarchy();
@@ -228,7 +225,9 @@ class GroupingTreeTest : public ResultGroupingTest {
         });
     }
 
-    core::InterfacePtr<core::IUnknown> keyOf(int32_t row) { return grouping_->keyValues(face(grouping_->handleForRow(row)).get()); }
+    core::InterfacePtr<core::IUnknown> keyOf(int32_t row) {
+        return grouping_->keyValues(face(grouping_->handleForRow(row)).get());
+    }
 };
 
 TEST_F(GroupingTreeTest, ListsTheTopRowsAndTheRowsUnderARow) {
@@ -286,7 +285,7 @@ TEST_F(GroupingTreeTest, KeyValuesOfATotalByHierarchyAreOfKindTwo) {
     }
     EXPECT_EQ(grouping_->keyValues(nullptr).get(), nullptr);
     EXPECT_EQ(grouping_->keyValues(result_->rowSets[0].get()).get(), nullptr);  // no row handle
-    EXPECT_EQ(keyOf(9).get(), nullptr);  // no such row
+    EXPECT_EQ(keyOf(9).get(), nullptr);                                         // no such row
 }
 
 TEST_F(GroupingTreeTest, FindsTheRowOfKeyValues) {
@@ -340,8 +339,8 @@ TEST_F(GroupingTreeTest, ReadsTheColumnsAtAHandlesRow) {
          core::Value(1)},
         {"past the extra columns", [&](core::Value& v) { return grouping_->extraValueAtHandle(handle.get(), 1, v); },
          false, core::Value()},
-        {"no row handle", [&](core::Value& v) { return grouping_->valueAtHandle(result_->rowSets[0].get(), v); },
-         false, core::Value()},
+        {"no row handle", [&](core::Value& v) { return grouping_->valueAtHandle(result_->rowSets[0].get(), v); }, false,
+         core::Value()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -88,8 +88,8 @@ TEST(ResultRecords, APlaceholderIsNoDetailRecord) {
     EXPECT_EQ(tree_text(*QueryResultData::detailRecords(*tree(), false)), "4");
     EXPECT_EQ(tree_text(*QueryResultData::detailRecords(*tree(), true)), "5 6 4");
 
-    auto records = korvane::testing::make_records(1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}, {num("4")},
-                                                       {num("5")}, {num("6")}});
+    auto records = korvane::testing::make_records(
+        1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}, {num("4")}, {num("5")}, {num("6")}});
     IRecordReader* reader = records.get();
     RowKeySet byRow(RowKeyLess({{reader, 0}, {reader, 0}}, 1));
     QueryResultData::collectDetailKeys(*tree(), byRow);
@@ -111,23 +111,43 @@ TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
     };
     std::vector<Case> cases;
     cases.push_back({"a childless total goes", level({record(1, row_group_total), record(2)}), {}, false, "2", false});
-    cases.push_back({"a total named by the set stays", level({record(1, row_group_total), record(2, row_group_total)}),
-                     {2}, true, "2+1", false});
+    cases.push_back({"a total named by the set stays",
+                     level({record(1, row_group_total), record(2, row_group_total)}),
+                     {2},
+                     true,
+                     "2+1",
+                     false});
     cases.push_back({"a total whose children all go goes too",
-                     level({record(5, row_group_total, {record(6, row_group_total)}), record(7)}), {}, true, "7",
+                     level({record(5, row_group_total, {record(6, row_group_total)}), record(7)}),
+                     {},
+                     true,
+                     "7",
                      false});
     cases.push_back({"every kept record zero and carried",
                      level({record(1, zero | carried), record(2, zero | row_transparent, {record(3, zero | carried)})}),
-                     {}, false, "1+140 2+150[3+140]", true});
-    cases.push_back({"a childless placeholder goes", level({record(1, row_transparent), record(2)}), {}, false, "2",
-                     false});
+                     {},
+                     false,
+                     "1+140 2+150[3+140]",
+                     true});
+    cases.push_back(
+        {"a childless placeholder goes", level({record(1, row_transparent), record(2)}), {}, false, "2", false});
     cases.push_back({"a placeholder named by the set stays",
-                     level({record(1, zero | row_transparent), record(2, zero | carried)}), {1}, true,
-                     "1+110 2+140", true});
-    cases.push_back({"one kept record without the marks", level({record(1, zero | carried), record(2, zero)}), {},
-                     false, "1+140 2+100", false});
+                     level({record(1, zero | row_transparent), record(2, zero | carried)}),
+                     {1},
+                     true,
+                     "1+110 2+140",
+                     true});
+    cases.push_back({"one kept record without the marks",
+                     level({record(1, zero | carried), record(2, zero)}),
+                     {},
+                     false,
+                     "1+140 2+100",
+                     false});
     cases.push_back({"children that are all carried mark their parent",
-                     level({record(9, row_group_total, {record(1, zero | carried)})}), {}, false, "9+41[1+140]",
+                     level({record(9, row_group_total, {record(1, zero | carried)})}),
+                     {},
+                     false,
+                     "9+41[1+140]",
                      false});
     cases.push_back({"an empty list", level({}), {}, false, "", true});
     auto records = korvane::testing::make_records(1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}});
@@ -147,13 +167,14 @@ TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
     auto grouping = korvane::testing::add_grouping(*result, u"G");
     grouping->nullKeyRows = {7};
     // The selection's buffer: cell 0 the row of the grouping's own record.
-    auto records = korvane::testing::make_records(1, {{korvane::testing::int_cell(7)}, {korvane::testing::int_cell(8)}});
+    auto records =
+        korvane::testing::make_records(1, {{korvane::testing::int_cell(7)}, {korvane::testing::int_cell(8)}});
     const QueryResultData::GroupingRowAt buffer = [&records](int32_t bufferRow, int32_t position, int32_t& row) {
         return records->seek(bufferRow) && records->getInt32(position, row);
     };
-    auto tree = level({record(0, row_group_total, {record(0, row_group_total)}),
-                       record(1, row_group_total, {record(0, row_group_total)}), record(0),
-                       record(1, row_group_total, {}, 1)});
+    auto tree =
+        level({record(0, row_group_total, {record(0, row_group_total)}),
+               record(1, row_group_total, {record(0, row_group_total)}), record(0), record(1, row_group_total, {}, 1)});
     result->markNullKeyTotals(tree.get(), {{0, 0}}, buffer);
     EXPECT_EQ(tree_text(*tree), "0+201[0+1] 1+1[0+201] 0 1+1");
 
@@ -165,8 +186,9 @@ TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
 
 TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
     // Cells: 0 a name, 1 a number.
-    auto result = korvane::testing::make_typed_result({{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}},
-                                       2, {{str(u"a"), num("2")}, {str(u"b"), num("1")}, {str(u"c"), num("2")}});
+    auto result = korvane::testing::make_typed_result(
+        {{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}}, 2,
+        {{str(u"a"), num("2")}, {str(u"b"), num("1")}, {str(u"c"), num("2")}});
     auto fixed = korvane::testing::add_grouping(*result, u"Fixed");
     auto listed = korvane::testing::add_grouping(*result, u"Listed");
     SortColumn byNumber;
@@ -209,8 +231,9 @@ TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
 TEST_F(ResultRecordsTest, ADeepSelectionTreeIsSortedOnASmallStack) {
     constexpr int depth = 5000;
     // Cells: 0 a name, 1 a number; the rows by number: 1, then 0.
-    auto result = korvane::testing::make_typed_result({{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}},
-                                       2, {{str(u"a"), num("2")}, {str(u"b"), num("1")}});
+    auto result = korvane::testing::make_typed_result(
+        {{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}}, 2,
+        {{str(u"a"), num("2")}, {str(u"b"), num("1")}});
     SortColumn byNumber;
     byNumber.rowSetIndex = 0;
     byNumber.cell = 1;
@@ -241,9 +264,11 @@ TEST_F(ResultRecordsTest, ADeepSelectionTreeIsSortedOnASmallStack) {
 }
 
 TEST(RowKeyOrder, RowsCompareByTheirKeyCells) {
-    auto main = korvane::testing::make_records(2, {{str(u"x"), str(u"Apple")}, {str(u"y"), str(u"APPLE")},
-                                          {str(u"z"), korvane::testing::null_cell()}, {str(u"w"), korvane::testing::undefined_cell()},
-                                          {str(u"v"), korvane::testing::flag_cell(false)}});
+    auto main = korvane::testing::make_records(2, {{str(u"x"), str(u"Apple")},
+                                                   {str(u"y"), str(u"APPLE")},
+                                                   {str(u"z"), korvane::testing::null_cell()},
+                                                   {str(u"w"), korvane::testing::undefined_cell()},
+                                                   {str(u"v"), korvane::testing::flag_cell(false)}});
     auto own = korvane::testing::make_records(1, {{str(u"apple")}});
     const RowKeyLess less({{main.get(), 1}, {own.get(), 0}, {nullptr, 0}}, 1);
     struct Case {
@@ -289,17 +314,22 @@ TEST(ValueListOrder, KindThenCountThenCells) {
         bool less;
     };
     const Case cases[] = {
-        {&plainLong, &hierarchyShort, true},  {&hierarchyShort, &plainLong, false},
-        {&plainA, &plainLong, true},          {&plainLong, &plainA, false},
-        {&plainA, &plainB, true},             {&plainB, &plainA, false},
-        {&plainA, &plainUpperA, false},       {&plainUpperA, &plainA, false},
+        {&plainLong, &hierarchyShort, true},
+        {&hierarchyShort, &plainLong, false},
+        {&plainA, &plainLong, true},
+        {&plainLong, &plainA, false},
+        {&plainA, &plainB, true},
+        {&plainB, &plainA, false},
+        {&plainA, &plainUpperA, false},
+        {&plainUpperA, &plainA, false},
         {&plainNull, &plainA, true},
     };
     for (const Case& c : cases) EXPECT_EQ(value_list_less(*c.a, *c.b), c.less);
 }
 
 TEST(TransferRows, CopiesEveryCellOfTheRowAndEndsIt) {
-    auto source = korvane::testing::make_records(2, {{str(u"a"), num("1.5")}, {str(u"b"), korvane::testing::null_cell()}});
+    auto source =
+        korvane::testing::make_records(2, {{str(u"a"), num("1.5")}, {str(u"b"), korvane::testing::null_cell()}});
     auto target = RecordBuffer::create();
     target->begin({u"", u""});
     transfer_rows(*source, *target, 1);

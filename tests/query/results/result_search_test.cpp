@@ -1,5 +1,7 @@
 // Searching a selection: FindNext by a value in named columns or by a structure of column values,
 // and NextByFieldValue walking distinct values together with Next.
+#include "query/results/result_search.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "platform/core/scom_process.h"
 #include "platform/core/structure.h"
 #include "platform/core/text.h"
-#include "query/results/result_search.h"
 #include "query/results/selection_fixtures.h"
 #include "support/started_module.h"
 
@@ -19,16 +20,16 @@ namespace {
 using namespace korvane::testing;
 
 class ResultSearchTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         install_selection_choice();
-        result_ = make_typed_result({{u"Group", string_pattern(10)}, {u"Name", string_pattern(10)}, {u"Qty", number_pattern(5, 0)}},
-                                    3,
-                                    {{str(u"A"), str(u"a1"), num("1")},
-                                     {str(u"A"), str(u"a2"), num("2")},
-                                     {str(u"B"), str(u"b1"), num("2")},
-                                     {str(u"B"), str(u"b2"), num("3")}});
+        result_ = make_typed_result(
+            {{u"Group", string_pattern(10)}, {u"Name", string_pattern(10)}, {u"Qty", number_pattern(5, 0)}}, 3,
+            {{str(u"A"), str(u"a1"), num("1")},
+             {str(u"A"), str(u"a2"), num("2")},
+             {str(u"B"), str(u"b1"), num("2")},
+             {str(u"B"), str(u"b2"), num("3")}});
         core::InterfacePtr<IResultSelection> chosen;
         result_->chooseAll(chosen, 0);
         selection_ = core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(chosen.get()));
@@ -64,7 +65,8 @@ TEST_F(ResultSearchTest, FindNextByValue) {
 
     for (const char16_t* none : {u"", u",", u",,"}) {
         selection_->reset();
-        EXPECT_TRUE(find_next(*selection_, core::Value(u"b1"), none)) << core::to_utf8(none);  // the string columns only
+        EXPECT_TRUE(find_next(*selection_, core::Value(u"b1"), none))
+            << core::to_utf8(none);  // the string columns only
         EXPECT_EQ(at(), "b1") << core::to_utf8(none);
     }
     EXPECT_TRUE(find_next(*selection_, core::Value(core::Numeric::fromAscii("3")), u"Name, Qty"));
@@ -87,7 +89,10 @@ TEST_F(ResultSearchTest, BlankColumnNamesAreUnknownNames) {
         const char16_t* names;
         const char16_t* reported;
     } cases[] = {
-        {u" ", u""}, {u" , ", u""}, {u"Qty, ", u""}, {u" ,Qty", u""},
+        {u" ", u""},
+        {u" , ", u""},
+        {u"Qty, ", u""},
+        {u" ,Qty", u""},
     };
     for (const auto& c : cases) {
         selection_->reset();

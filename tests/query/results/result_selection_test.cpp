@@ -21,12 +21,12 @@ using query::ResultSelection;
 enum Method : int32_t { next = 0, choose = 1, group = 2, record_type = 3, level = 4, count = 7, reset = 8, get = 9 };
 
 class ResultSelectionTest : public ModuleClassesTest {
-  protected:
+protected:
     // Three rows of (Name, Price) and a hidden third cell.
     core::InterfacePtr<QueryResultData> threeRows() {
-        return make_result({u"Name", u"Price"}, 3,
-                           {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},
-                            {str(u"c"), num("3"), num("9")}});
+        return make_result(
+            {u"Name", u"Price"}, 3,
+            {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")}, {str(u"c"), num("3"), num("9")}});
     }
     static core::InterfacePtr<ResultSelection> chooseLinear(QueryResultData& result) {
         core::InterfacePtr<IResultSelection> out;
@@ -151,15 +151,15 @@ TEST_F(ResultSelectionTest, ColumnsAreTheProperties) {
 
 // With the platform's classes and the module started: key-and-value items and the type's definition.
 class StartedSelectionTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         install_selection_choice();
     }
     core::InterfacePtr<ResultSelection> linearOverThreeRows() {
-        result_ = make_result({u"Name", u"Price"}, 3,
-                              {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},
-                               {str(u"c"), num("3"), num("9")}});
+        result_ = make_result(
+            {u"Name", u"Price"}, 3,
+            {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")}, {str(u"c"), num("3"), num("9")}});
         core::InterfacePtr<IResultSelection> out;
         result_->chooseAll(out, 0);
         return core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(out.get()));
@@ -233,8 +233,9 @@ TEST_F(StartedSelectionTest, RowValuesByPositionAndByName) {
 }
 
 TEST_F(StartedSelectionTest, AHiddenColumnIsReadByIndexAndByName) {
-    result_ = make_typed_result({{u"Name", string_pattern(10)}, {u"Price", number_pattern(10, 2)}, {u"Hidden", number_pattern(5, 0)}},
-                                2, {{str(u"a"), num("1.50"), num("9")}});
+    result_ = make_typed_result(
+        {{u"Name", string_pattern(10)}, {u"Price", number_pattern(10, 2)}, {u"Hidden", number_pattern(5, 0)}}, 2,
+        {{str(u"a"), num("1.50"), num("9")}});
     core::InterfacePtr<IResultSelection> out;
     result_->chooseAll(out, 0);
     auto selection = core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(out.get()));
@@ -260,8 +261,8 @@ TEST_F(StartedSelectionTest, AHiddenColumnIsReadByIndexAndByName) {
 }
 
 TEST_F(ResultSelectionTest, WatchedFieldsStopNextWhereTheirValueChanges) {
-    auto result = make_result({u"Group", u"Item"}, 2,
-                              {{str(u"x"), num("1")}, {str(u"x"), num("2")}, {str(u"y"), num("3")}});
+    auto result =
+        make_result({u"Group", u"Item"}, 2, {{str(u"x"), num("1")}, {str(u"x"), num("2")}, {str(u"y"), num("3")}});
     auto selection = chooseLinear(*result);
     ASSERT_TRUE(selection->next());
     selection->fieldValueStack().push_back({0, core::Value(u"x")});
@@ -285,11 +286,10 @@ TEST_F(ResultSelectionTest, WatchedFieldsStopNextWhereTheirValueChanges) {
 // ---- a result whose rows come in the order of a record tree ----
 
 class TreeSelectionTest : public ResultSelectionTest {
-  protected:
+protected:
     // Rows 0..4: "p", "c1", "c2", "q", "d"; the tree p(c1, c2(d)), q.
     core::InterfacePtr<QueryResultData> treeResult() {
-        auto result = make_result({u"Name"}, 1,
-                                  {{str(u"p")}, {str(u"c1")}, {str(u"c2")}, {str(u"q")}, {str(u"d")}});
+        auto result = make_result({u"Name"}, 1, {{str(u"p")}, {str(u"c1")}, {str(u"c2")}, {str(u"q")}, {str(u"d")}});
         result->totalsRows = make_tree({{0, 0, {{1, 0, {}}, {2, 0, {{4, 0, {}}}}}}, {3, 0, {}}});
         return result;
     }
@@ -393,9 +393,9 @@ TEST_F(TreeSelectionTest, RecordTypeByFlags) {
         uint16_t flags;
         int32_t kind;
     } cases[] = {
-        {0x0000, selection_detail_record}, {0x0001, selection_group_total},
+        {0x0000, selection_detail_record},      {0x0001, selection_group_total},
         {0x0002, selection_total_by_hierarchy}, {0x0003, selection_total_by_hierarchy},
-        {0x0021, selection_overall_total}, {0x0040, selection_detail_record},
+        {0x0021, selection_overall_total},      {0x0040, selection_detail_record},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);

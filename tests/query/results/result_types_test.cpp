@@ -8,8 +8,8 @@
 #include "interfaces/result_selection.h"
 #include "module/module_object.h"
 #include "platform/core/enum_val_interfaces.h"
-#include "platform/core/guid_text.h"
 #include "platform/core/enum_val_value_base.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/itype.h"
 #include "platform/core/messages.h"
 #include "query/results/query_result_column.h"
@@ -21,7 +21,7 @@ namespace korvane::query {
 namespace {
 
 class ResultTypesTest : public korvane::testing::ModuleClassesTest {
-  protected:
+protected:
     core::InterfacePtr<core::IType> type(const core::GUID& id) { return process_->createObject<core::IType>(id); }
     core::InterfacePtr<core::IContextDefBase> definition(const core::GUID& id) {
         auto object = type(id);
@@ -31,8 +31,8 @@ class ResultTypesTest : public korvane::testing::ModuleClassesTest {
 
 TEST_F(ResultTypesTest, TheEightClassRecordsComeInTheirOrder) {
     const core::GUID order[] = {
-        CLSID_QueryResultColumnType,    CLSID_QueryResultColumn, CLSID_QueryResultColumnsType,
-        CLSID_QueryResultColumns,       CLSID_QueryResultType,   CLSID_QueryResultData,
+        CLSID_QueryResultColumnType,    CLSID_QueryResultColumn,    CLSID_QueryResultColumnsType,
+        CLSID_QueryResultColumns,       CLSID_QueryResultType,      CLSID_QueryResultData,
         CLSID_QueryResultSelectionType, CLSID_QueryResultSelection,
     };
     const std::vector<const core::SCOM_ClassRecord*> records = module_object().records();
@@ -114,7 +114,7 @@ TEST_F(ResultTypesTest, ResultDefinitionGivesLinearAndUndefinedDefaults) {
         bool answers;
         int linear;  // 1: Linear; 0: Undefined
     };
-    const Case cases[] = {{0, 0, true, 1}, {0, 1, true, 0}, {0, 2, true, 0}, {1, 0, true, 1},
+    const Case cases[] = {{0, 0, true, 1},  {0, 1, true, 0},  {0, 2, true, 0}, {1, 0, true, 1},
                           {1, 1, false, 0}, {2, 0, false, 0}, {0, 3, false, 0}};
     for (const Case& c : cases) {
         core::GenericValue value(core::Value(u"untouched"));
@@ -123,8 +123,7 @@ TEST_F(ResultTypesTest, ResultDefinitionGivesLinearAndUndefinedDefaults) {
         if (c.linear)
             EXPECT_EQ(core::enum_ordinal(value, query_result_iteration_enumeration.valueTypeId),
                       std::optional<int32_t>(iteration_linear));
-        else
-            EXPECT_TRUE(value.isUndefined());
+        else EXPECT_TRUE(value.isUndefined());
     }
     EXPECT_TRUE(result->getParamDefValue(0, 0, nullptr));
     EXPECT_EQ(result->getNParams(0), 3);
@@ -231,8 +230,9 @@ TEST_F(ResultTypesTest, TheIterationAndRecordTypeEnumerationsAreTheirWholeTables
     for (const auto& c : cases) {
         const core::EnumerationDef& def = *c.def;
         EXPECT_EQ(core::to_utf8(def.names.english) + "/" + core::to_utf8(def.names.russian) + " " +
-                      core::to_utf8(core::to_string(def.valueTypeId)) + " " + core::to_utf8(core::to_string(def.factoryTypeId)) +
-                      " " + core::to_utf8(core::to_string(def.factoryClassId)),
+                      core::to_utf8(core::to_string(def.valueTypeId)) + " " +
+                      core::to_utf8(core::to_string(def.factoryTypeId)) + " " +
+                      core::to_utf8(core::to_string(def.factoryClassId)),
                   c.ids);
         auto factory = process_->createObject<core::IEnumValFactory>(def.factoryClassId);
         ASSERT_TRUE(factory);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/core/scom_process.h"
+#include "platform/core/text.h"
 #include "platform/core/value_table_interfaces.h"
 #include "platform/core/value_tree.h"
-#include "platform/core/text.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/selection_fixtures.h"
 #include "support/small_stack.h"
@@ -19,7 +19,7 @@ namespace {
 using namespace korvane::testing;
 
 class ResultUnloadTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         install_selection_choice();
@@ -79,8 +79,8 @@ TEST_F(ResultUnloadTest, EmptyResultsGiveTheirColumnsAndNoRows) {
 }
 
 TEST_F(ResultUnloadTest, RowsOfTheRecordSets) {
-    auto result = make_result({u"Name", u"Price"}, 3,
-                              {{str(u"a"), num("1.5"), str(u"x")}, {str(u"b"), num("2"), str(u"y")}});
+    auto result =
+        make_result({u"Name", u"Price"}, 3, {{str(u"a"), num("1.5"), str(u"x")}, {str(u"b"), num("2"), str(u"y")}});
     result->rowSets[0]->seek(1);  // wherever the readers stand, the unloading starts at the first row
     auto table = unload(*result, 0).query<core::IValueTableBase>();
     ASSERT_TRUE(table);

@@ -1,5 +1,7 @@
 // Reading the values of a query result: composite columns, nested results, cells read without an
 // infobase's object manager, side codes and the finishing of difference pairs.
+#include "query/results/result_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +13,8 @@
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/totals_value.h"
-#include "query/results/selection_fixtures.h"
 #include "query/results/result_grouping.h"
-#include "query/results/result_values.h"
+#include "query/results/selection_fixtures.h"
 #include "support/started_module.h"
 
 namespace korvane {
@@ -25,7 +26,7 @@ using query::ResultSelection;
 
 // A type reader of `components` cells that builds "first|second|…" of their texts.
 class JoiningTypeReader final : public core::Implements<IRefColumn> {
-  public:
+public:
     explicit JoiningTypeReader(size_t components) {
         for (size_t i = 0; i < components; ++i) columns_.emplace_back(nullptr);
     }
@@ -46,13 +47,13 @@ class JoiningTypeReader final : public core::Implements<IRefColumn> {
     void comparisonValue(core::Value& out, const core::Value& value) override { out = value; }
     void splitValue(std::vector<core::Value>& out, const core::Value& value) override { out = {value}; }
 
-  private:
+private:
     ColumnList columns_;
     core::TypeDomainPattern types_;
 };
 
 class ResultValuesTest : public ModuleClassesTest {
-  protected:
+protected:
     static core::InterfacePtr<ResultSelection> firstRecord(QueryResultData& result) {
         core::InterfacePtr<IResultSelection> out;
         query::choose_selection(out, result, 0, {}, {});
@@ -87,8 +88,8 @@ TEST_F(ResultValuesTest, CompositeColumns) {
         SCOPED_TRACE(c.name);
         auto result = make_result({u"Value"}, 3, {c.cells});
         result->columns[0]->isTypeColumn = c.typeColumn;
-        result->columns[0]->typeReaders[5] = core::InterfacePtr<core::IUnknown>(
-            static_cast<IRefColumn*>(new JoiningTypeReader(2)));
+        result->columns[0]->typeReaders[5] =
+            core::InterfacePtr<core::IUnknown>(static_cast<IRefColumn*>(new JoiningTypeReader(2)));
         auto selection = firstRecord(*result);
         core::Value value;
         ASSERT_TRUE(selection->valueAt(0, value));
@@ -164,8 +165,8 @@ TEST_F(ResultValuesTest, GroupingRowsReadThroughTheGroupingsCellMap) {
     auto result = make_result({u"Region", u"Sum"}, 2, {{str(u"north"), num("1")}});
     auto grouping = query::ResultGrouping::create();
     grouping->name = u"Region";
-    grouping->recordReader = make_records(2, {{num("10"), str(u"north")}, {num("20"), str(u"south")}})
-                                 .query<IRecordReader>();
+    grouping->recordReader =
+        make_records(2, {{num("10"), str(u"north")}, {num("20"), str(u"south")}}).query<IRecordReader>();
     // Main cell 0 (Region) is cell 1 of the grouping's rows, main cell 1 (Sum) is cell 0.
     grouping->cellMap = {{{0, 1}, {1, 0}}};
     core::Value value;
@@ -201,7 +202,8 @@ TEST_F(ResultValuesTest, EnclosingGroupingValuesComeFromTheSelectionThatWalksThe
 }
 
 TEST_F(ResultValuesTest, SelectionTotalsOverTheRecordsOfItsTree) {
-    auto result = make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1.5")}, {str(u"b"), num("2")}, {str(u"c"), num("4")}});
+    auto result =
+        make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1.5")}, {str(u"b"), num("2")}, {str(u"c"), num("4")}});
     query::TotalsColumn sum;
     sum.rowSetIndex = 0;
     sum.firstCell = 1;
@@ -247,7 +249,7 @@ TEST_F(ResultValuesTest, SideCodes) {
 
 // Copying records into value-table rows needs the platform's value table.
 class StartedValuesTest : public test_support::StartedModuleTest {
-  protected:
+protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
         install_selection_choice();

@@ -113,9 +113,8 @@ TEST(RowKeySetTest, InsertsEachValueOnce) {
 // is classed by the reference itself or by the cells read in full; the classes order as the keys.
 TEST(GroupKeyClassesTest, RowsOfEqualKeysShareAClassAndClassesOrderAsTheirKeys) {
     const std::vector<TestRow> cells = {
-        {ref(5, 1)},  {ref(5, 2)}, {ref(5, 1)}, {null_cell()}, {ref(6, 1)}, {str(u"a")},
-        {ref(5, 2)},  {str(u"A")}, {null_cell()}, {ref(5, 1, 9)}, {num("1")}, {num("1.00")},
-        {ref(6, 1)},  {ref(5, 1)},
+        {ref(5, 1)}, {ref(5, 2)},   {ref(5, 1)},    {null_cell()}, {ref(6, 1)},   {str(u"a")}, {ref(5, 2)},
+        {str(u"A")}, {null_cell()}, {ref(5, 1, 9)}, {num("1")},    {num("1.00")}, {ref(6, 1)}, {ref(5, 1)},
     };
     // One column, and two (a composite key: the reference and the row's number) with the same
     // reference in the first cell.
@@ -152,7 +151,7 @@ TEST(GroupKeyClassesTest, RowsOfEqualKeysShareAClassAndClassesOrderAsTheirKeys) 
 
 // Locates cell rows of row set 0 in one reader; the rows listed as missing are not located.
 class TestLocator final : public IResultRowLocator {
-  public:
+public:
     TestLocator(IRecordReader* reader, std::set<int32_t> missing) : reader_(reader), missing_(std::move(missing)) {}
 
     bool locateRow(int32_t, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet, int32_t& outRow,
@@ -164,7 +163,7 @@ class TestLocator final : public IResultRowLocator {
         return true;
     }
 
-  private:
+private:
     IRecordReader* reader_;
     std::set<int32_t> missing_;
 };
@@ -190,7 +189,7 @@ CellValue stored(const TestCell& cell) {
 
 // Rows 0 "1", 1 "2", 2 missing, 3 missing, 4 NULL.
 class SortItemOrderTest : public ::testing::Test {
-  protected:
+protected:
     SortItemOrderTest()
         : rows_(make_records(1, {{num("1")}, {num("2")}, {num("3")}, {num("4")}, {null_cell()}})),
           locator_(reader_of(rows_), {2, 3}) {}
@@ -343,7 +342,7 @@ TEST_F(SortItemOrderTest, OrdersAMapOfStoredValuesFoundByRows) {
 
 // A record set whose string getter fails.
 class FailingStrings final : public RecordBuffer {
-  public:
+public:
     bool getString(int32_t, core::wstring&) override { return false; }
 };
 
@@ -364,7 +363,11 @@ TEST(ReadCellTest, StoresTheKindAndValueOfACell) {
         {"an integer reads as Numeric", [](IRecordWriter& w) { w.putInt32(7); }, cell_numeric, "7"},
         {"Date", [](IRecordWriter& w) { w.putDateTime(core::Date(2004, 3, 5)); }, cell_datetime, "20040305"},
         {"String", [](IRecordWriter& w) { w.putString(u"abc"); }, cell_string, "abc"},
-        {"Binary", [](IRecordWriter& w) { w.putBinary(std::vector<uint8_t>{1, 2}); }, cell_binary, "0102"},
+        {"Binary",
+         [](IRecordWriter& w) {
+             w.putBinary(std::vector<uint8_t>{1, 2});
+         },
+         cell_binary, "0102"},
         {"kind 7 reads as Binary", [](IRecordWriter& w) { w.putRowVersion(0x04030201, 0x08070605); }, cell_binary,
          "0102030405060708"},
         {"Reference", [&](IRecordWriter& w) { w.putReference(TableRecordRef(5, id)); }, cell_reference, "5:9"},

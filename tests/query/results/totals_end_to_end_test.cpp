@@ -19,9 +19,9 @@
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
 #include "platform/core/object_type_core.h"
 #include "platform/core/object_value_core.h"
-#include "platform/core/icontext.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_tree.h"
 #include "query/compiler/file_infobase_query_test.h"
@@ -57,7 +57,7 @@ constexpr int32_t iteration_with_hierarchy = 2;
 
 // Accounts: two tops, three in the middle, three at the bottom; (code, parent code).
 const std::pair<const char16_t*, const char16_t*> account_tree[] = {
-    {u"A1", nullptr}, {u"A2", nullptr},  {u"B11", u"A1"},  {u"B12", u"A1"},
+    {u"A1", nullptr}, {u"A2", nullptr},  {u"B11", u"A1"},   {u"B12", u"A1"},
     {u"B21", u"A2"},  {u"C111", u"B11"}, {u"C112", u"B11"}, {u"C211", u"B21"},
 };
 // The accounts the movements name.
@@ -80,11 +80,11 @@ std::string text_of(const core::Value& value) { return core::to_utf8(value.toTex
 
 // The reference value the object manager makes for a record of the test tables.
 class RecordRefType final : public core::Implements<core::ObjectTypeCore> {
-  public:
+public:
     RecordRefType() { setType(totals_account_type, {u"Ref", u"Ссылка"}); }
 };
 class RecordRef final : public core::Implements<core::ObjectValueCore, IStoredObjectRef> {
-  public:
+public:
     core::InterfacePtr<core::IType> getIType() override { return core::InterfacePtr<core::IType>(new RecordRefType()); }
     void reservedSlot4() override {}
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
@@ -95,7 +95,7 @@ class RecordRef final : public core::Implements<core::ObjectValueCore, IStoredOb
         return ref && ref->reference() == ref_;
     }
 
-  private:
+private:
     TableRecordRef ref_;
 };
 const core::GUID record_ref_class = core::make_guid("{3B6F0D21-7A4C-4E85-9D12-6C0B8E4F2A73}");
@@ -108,7 +108,7 @@ void set_reference_class(ITableSource* table, const core::GUID& type) {
 }
 
 class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
-  protected:
+protected:
     void prepareTables() override {
         run(u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Code STRING(10) VARYING, FIELD Parent REF ANY NULL)");
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)");
@@ -152,10 +152,9 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
     void addMovement(int year, int month, const char16_t* account, const char16_t* goods, const std::string& amount,
                      const std::string& qty) {
         run(u"INSERT INTO Movements (Date, Account, Goods, Amount, Qty) VALUES (SELECT DATETIME(" +
-            core::from_utf8(std::to_string(year)) + u"," + core::from_utf8(std::to_string(month)) + u",1), A.ID, G.ID, " +
-            core::from_utf8(amount) + u", " + core::from_utf8(qty) +
-            u" FROM Accounts A INNER JOIN Goods G ON G.Name = \"" + goods + u"\" WHERE A.Code = \"" + account +
-            u"\")");
+            core::from_utf8(std::to_string(year)) + u"," + core::from_utf8(std::to_string(month)) +
+            u",1), A.ID, G.ID, " + core::from_utf8(amount) + u", " + core::from_utf8(qty) +
+            u" FROM Accounts A INNER JOIN Goods G ON G.Name = \"" + goods + u"\" WHERE A.Code = \"" + account + u"\")");
     }
 
     // The cells of the rows engine SQL gives, as text (references as their record text).
@@ -195,8 +194,7 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
                         cells.push_back(core::to_utf8(text));
                         break;
                     }
-                    default:
-                        cells.push_back("NULL");
+                    default: cells.push_back("NULL");
                 }
             }
             out.push_back(std::move(cells));
@@ -322,8 +320,8 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
 
 TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
     const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount), COUNT(M.Qty) FROM Movements M GROUP BY M.Account", 1);
-    const auto goodsSums = sums(
-        u"SELECT M.Account, M.Goods, SUM(M.Amount), COUNT(M.Qty) FROM Movements M GROUP BY M.Account, M.Goods", 2);
+    const auto goodsSums =
+        sums(u"SELECT M.Account, M.Goods, SUM(M.Amount), COUNT(M.Qty) FROM Movements M GROUP BY M.Account, M.Goods", 2);
     const auto overall = rows(u"SELECT SUM(M.Amount), COUNT(M.Qty) FROM Movements M");
     ASSERT_EQ(ownSums.size(), 6u);
     ASSERT_EQ(overall.size(), 1u);
@@ -484,8 +482,9 @@ TEST_F(TotalsEndToEndTest, EveryRecordShowsItsOwnReferencesWhateverTheRecordBefo
 // ---- the totals by account hierarchy and month
 
 TEST_F(TotalsEndToEndTest, TheLinearWalkShowsEachAccountBeforeItsRowsAndEveryRowOnce) {
-    const auto inInterval =
-        rows(u"SELECT M.Account, M.Amount FROM Movements M WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < DATETIME(2027,1,1)");
+    const auto inInterval = rows(
+        u"SELECT M.Account, M.Amount FROM Movements M WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < "
+        u"DATETIME(2027,1,1)");
     auto result = execute(period_totals_text);
     ASSERT_TRUE(result);
     auto linear = choose(*result, iteration_linear);
@@ -550,10 +549,11 @@ TEST_F(TotalsEndToEndTest, UnloadingByHierarchyNestsTheRecordsOfTheLinearWalk) {
 }
 
 TEST_F(TotalsEndToEndTest, MonthsBelowAnAccountShowTheSumsOfEngineGroupBy) {
-    const auto monthSums = sums(u"SELECT M.Account, M.Date, SUM(M.Amount), SUM(M.Qty) FROM Movements M "
-                                u"WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < DATETIME(2027,1,1) "
-                                u"GROUP BY M.Account, M.Date",
-                                2);
+    const auto monthSums = sums(
+        u"SELECT M.Account, M.Date, SUM(M.Amount), SUM(M.Qty) FROM Movements M "
+        u"WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < DATETIME(2027,1,1) "
+        u"GROUP BY M.Account, M.Date",
+        2);
     auto result = execute(period_totals_text);
     ASSERT_TRUE(result);
     std::map<std::string, std::string> shown;
@@ -585,9 +585,10 @@ TEST_F(TotalsEndToEndTest, MonthsBelowAnAccountShowTheSumsOfEngineGroupBy) {
 }
 
 TEST_F(TotalsEndToEndTest, NextByFieldValueGivesTheSumsOfEachAccount) {
-    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M "
-                              u"WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < DATETIME(2027,1,1) GROUP BY M.Account",
-                              1);
+    const auto ownSums = sums(
+        u"SELECT M.Account, SUM(M.Amount) FROM Movements M "
+        u"WHERE M.Date >= DATETIME(2025,1,1) AND M.Date < DATETIME(2027,1,1) GROUP BY M.Account",
+        1);
     auto result = execute(ordered_text);
     ASSERT_TRUE(result);
     auto selection = choose(*result, iteration_linear);
@@ -629,9 +630,10 @@ TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
 
 TEST_F(TotalsEndToEndTest, AGroupedQueryShowsEachAccountWithItsSums) {
     const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
-    auto result = execute(u"SELECT M.Account AS Account, SUM(M.Amount) AS Amount FROM Movements AS M "
-                          u"GROUP BY M.Account TOTALS SUM(Amount) BY Account HIERARCHY",
-                          false);
+    auto result = execute(
+        u"SELECT M.Account AS Account, SUM(M.Amount) AS Amount FROM Movements AS M "
+        u"GROUP BY M.Account TOTALS SUM(Amount) BY Account HIERARCHY",
+        false);
     ASSERT_TRUE(result);
     std::map<std::string, std::string> groups;
     std::map<std::string, std::string> hierarchy;
@@ -643,9 +645,9 @@ TEST_F(TotalsEndToEndTest, AGroupedQueryShowsEachAccountWithItsSums) {
     EXPECT_EQ(groups, ownSums);
     auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
     EXPECT_EQ(hierarchy, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
-                                                              {"A2", sum_of({"B21", "C211"})},
-                                                              {"B11", sum_of({"B11", "C111", "C112"})},
-                                                              {"B21", sum_of({"B21", "C211"})}}));
+                                                             {"A2", sum_of({"B21", "C211"})},
+                                                             {"B11", sum_of({"B11", "C111", "C112"})},
+                                                             {"B21", sum_of({"B21", "C211"})}}));
 }
 
 // ---- totals only by hierarchy
@@ -654,9 +656,10 @@ TEST_F(TotalsEndToEndTest, OnlyHierarchyPutsEveryRowBelowTheGroupOfItsParent) {
     const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
     const auto all = rows(u"SELECT M.Account, M.Amount FROM Movements M");
     auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
-    auto result = execute(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Movements AS M "
-                          u"TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
-                          false);
+    auto result = execute(
+        u"SELECT M.Account AS Account, M.Amount AS Amount FROM Movements AS M "
+        u"TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
+        false);
     ASSERT_TRUE(result);
 
     // Every row once, each below a group record: none lies under a placeholder at the top.
@@ -676,11 +679,12 @@ TEST_F(TotalsEndToEndTest, OnlyHierarchyPutsEveryRowBelowTheGroupOfItsParent) {
     auto byHierarchy = choose(*result, iteration_with_hierarchy);
     while (next(*byHierarchy)) tops[name(get(*byHierarchy, u"Account"))] = text_of(get(*byHierarchy, u"Amount"));
     EXPECT_EQ(tops, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
-                                                         {"A2", sum_of({"B21", "C211"})}}));
+                                                        {"A2", sum_of({"B21", "C211"})}}));
     std::map<std::string, std::string> groups;
     auto byGroups = choose(*result, iteration_by_groups);
     while (next(*byGroups))
-        if (record_type(*byGroups) == group_total) groups[name(get(*byGroups, u"Account"))] = text_of(get(*byGroups, u"Amount"));
+        if (record_type(*byGroups) == group_total)
+            groups[name(get(*byGroups, u"Account"))] = text_of(get(*byGroups, u"Amount"));
     EXPECT_EQ(groups.at("B11"), sum_of({"B11", "C111", "C112"}));
     EXPECT_EQ(groups.at("A1"), sum_of({"B12"})) << "the rows of the elements right below A1";
 }

@@ -15,16 +15,15 @@ using namespace korvane::testing;
 TEST(TypedValueOrderTest, KindsOrderNullUndefinedBooleanNumericDateStringBinaryReference) {
     // One sample per kind, in the order of the kinds; the values are chosen against that order.
     const std::vector<TestRow> samples = {
-        {null_cell()},      {undefined_cell()}, {flag_cell(true)}, {num("999")},
-        {day(1, 1, 1)},     {str(u"")},         {bin({0})},        {ref(0, 0)},
+        {null_cell()},  {undefined_cell()}, {flag_cell(true)}, {num("999")},
+        {day(1, 1, 1)}, {str(u"")},         {bin({0})},        {ref(0, 0)},
     };
     auto records = make_records(1, samples);
     const auto count = static_cast<int32_t>(samples.size());
     for (int32_t i = 0; i < count; ++i) {
         for (int32_t j = 0; j < count; ++j) {
             SCOPED_TRACE(std::to_string(i) + " against " + std::to_string(j));
-            EXPECT_EQ(sign(typed_value_order(records.get(), i, 0, records.get(), j, 0)),
-                      sign(i - j));
+            EXPECT_EQ(sign(typed_value_order(records.get(), i, 0, records.get(), j, 0)), sign(i - j));
         }
     }
 }
@@ -74,13 +73,10 @@ TEST(TypedValueOrderTest, CellsOfOneKindCompareTheirValues) {
         const Case& c = cases[row];
         SCOPED_TRACE(c.what);
         // Two cells of one row of one reader, both ways.
-        EXPECT_EQ(sign(typed_value_order(records.get(), row, 0, records.get(), row, 1)),
-                  c.expected);
-        EXPECT_EQ(sign(typed_value_order(records.get(), row, 1, records.get(), row, 0)),
-                  -c.expected);
+        EXPECT_EQ(sign(typed_value_order(records.get(), row, 0, records.get(), row, 1)), c.expected);
+        EXPECT_EQ(sign(typed_value_order(records.get(), row, 1, records.get(), row, 0)), -c.expected);
         // A cell of one reader against the same value in another reader.
-        EXPECT_EQ(sign(typed_value_order(records.get(), row, 0, others.get(), row, 0)),
-                  c.expected);
+        EXPECT_EQ(sign(typed_value_order(records.get(), row, 0, others.get(), row, 0)), c.expected);
         // Read once, into cells that held the previous row's values, and compared from there.
         records->seek(row);
         read_typed_cell(records.get(), 0, first);

@@ -39,8 +39,7 @@ bool MDColumnSource::fillColumnInfo(const core::CompositeID& id, MDColumnInfo& o
     out.names[1] = out.names[0];
     if (core::InterfacePtr<IMDNavigator> navigator = get_metadata_service())
         navigator->presentationIn(out.title, child.get(), languageCode);
-    else
-        child->presentation(out.title, std::string_view());
+    else child->presentation(out.title, std::string_view());
     out.type = typed->getType();
     return true;
 }

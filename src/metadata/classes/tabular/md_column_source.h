@@ -11,9 +11,9 @@
 
 namespace korvane {
 
-class MDColumnSource final
-    : public core::Implements<IMDColumnSourceBinding, core::EventRecipientImplBase, core::ConnectionPointContainerPart> {
-  public:
+class MDColumnSource final : public core::Implements<IMDColumnSourceBinding, core::EventRecipientImplBase,
+                                                     core::ConnectionPointContainerPart> {
+public:
     MDColumnSource();
 
     // Before attach: no columns, and no column described.
@@ -24,10 +24,10 @@ class MDColumnSource final
 
     void onEvent(const core::GUID& eventId, void* record, void* extra) override;
 
-  protected:
+protected:
     void finalRelease() override;
 
-  private:
+private:
     void tellSinks(int32_t kind, const core::GUID* id);
 
     core::InterfacePtr<IMDObject> owner_;

@@ -18,8 +18,8 @@ const ClassRegistrar tabular_part_class_record{
     core::make_class_record(CLSID_TabularPartClassClass, &core::create_instance<TabularPartClass>)};
 const ClassRegistrar attribute_object_record{
     core::make_class_record(CLSID_AttributeObjectClass, &core::create_instance<AttributeObject>)};
-const ClassRegistrar table_definition_record{core::make_class_record(
-    CLSID_TabularPartValueTableDef, &core::create_instance<TabularPartValueTableDef>, 1)};
+const ClassRegistrar table_definition_record{
+    core::make_class_record(CLSID_TabularPartValueTableDef, &core::create_instance<TabularPartValueTableDef>, 1)};
 const ClassRegistrar table_record{
     core::make_class_record(CLSID_TabularPartValueTable, &core::create_instance<TabularPartValueTable>)};
 const ClassRegistrar row_factory_record{

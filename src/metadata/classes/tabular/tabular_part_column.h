@@ -8,7 +8,7 @@
 namespace korvane {
 
 class TabularPartColumn final : public core::Implements<core::IVTColumnRO> {
-  public:
+public:
     void bind(core::IValueTableBase* table, int32_t id) {
         table_ = core::InterfacePtr<core::IValueTableBase>(table);
         id_ = id;
@@ -24,7 +24,7 @@ class TabularPartColumn final : public core::Implements<core::IVTColumnRO> {
     bool info(core::VTColumnInfo& out) override { return table_ && table_->columnInfo(id_, out); }
     core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
 
-  private:
+private:
     core::VTColumnInfo description() {
         core::VTColumnInfo result;
         info(result);

@@ -158,10 +158,8 @@ core::HRESULT TabularPartRowFactory::createInstance(core::IUnknown* outer, const
 }
 
 core::HRESULT TabularPartRowFactory::lockServer(bool lock) {
-    if (lock)
-        core::lock_module();
-    else
-        core::unlock_module();
+    if (lock) core::lock_module();
+    else core::unlock_module();
     return core::S_OK;
 }
 

@@ -12,14 +12,15 @@
 
 namespace korvane {
 
-class TabularPartRow final
-    : public core::Implements<core::IValueTableRow, ITabularPartRowAttach, ITypeObjectSetter, core::IValueEnumerable,
-                              core::ValueImplBase, core::ContextCore> {
-  public:
+class TabularPartRow final : public core::Implements<core::IValueTableRow, ITabularPartRowAttach, ITypeObjectSetter,
+                                                     core::IValueEnumerable, core::ValueImplBase, core::ContextCore> {
+public:
     // --- attachment, type object ---
     void attach(core::IValueTableBase* table, const core::LineIterator& line) override;
     const core::LineIterator* lineIterator() override { return &line_; }
-    void setTypeObject(core::IUnknown* typeObject) override { typeObject_ = core::InterfacePtr<core::IUnknown>(typeObject); }
+    void setTypeObject(core::IUnknown* typeObject) override {
+        typeObject_ = core::InterfacePtr<core::IUnknown>(typeObject);
+    }
 
     // --- the row (nothing without a table); -1 for a row never attached or whose line is gone ---
     int32_t index() override { return line_.position(); }
@@ -28,9 +29,7 @@ class TabularPartRow final
     core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
     bool setValue(int32_t columnId, const core::Value& value) override;
     core::InterfacePtr<core::IK5Bookmark> bookmark() override;
-    bool setValueAt(int32_t column, const core::Value& value) override {
-        return setCell(column, value);
-    }
+    bool setValueAt(int32_t column, const core::Value& value) override { return setCell(column, value); }
     // The table's column count (with LineNumber); 0 without a table.
     int32_t columnCount() override;
     // Copies the other row's values by column index over the indexes both rows have; LineNumber
@@ -52,10 +51,10 @@ class TabularPartRow final
     bool getPropVal(int32_t prop, core::GenericValue& out) override;
     bool setPropVal(int32_t prop, const core::GenericValue& value) override;
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
 
-  private:
+private:
     bool tableReadOnly();
     // Property access needs the line: message 5054 once it is gone.
     void checkLine();
@@ -67,7 +66,7 @@ class TabularPartRow final
 };
 
 class TabularPartRowFactory final : public core::Implements<core::IClassFactory, IRowFactoryInit> {
-  public:
+public:
     // With an outer object only IUnknown may be asked for (CLASS_E_NOAGGREGATION, nothing made).
     core::HRESULT createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) override;
     core::HRESULT lockServer(bool lock) override;
@@ -78,7 +77,7 @@ class TabularPartRowFactory final : public core::Implements<core::IClassFactory,
     // The type object every row shares, made on first use.
     core::InterfacePtr<core::IUnknown> typeObject();
 
-  private:
+private:
     core::GUID typeClassId_{};
     core::GUID second_{};
     core::InterfacePtr<core::IUnknown> typeObject_;

@@ -58,13 +58,13 @@ void sort_unique(std::vector<int32_t>& ids) {
 
 // Undoes a notification lock however the locked steps end.
 class NotificationLock {
-  public:
+public:
     explicit NotificationLock(core::ValueTableDS& table) : table_(table) { table_.lockNotification(true); }
     ~NotificationLock() { table_.lockNotification(false); }
     NotificationLock(const NotificationLock&) = delete;
     NotificationLock& operator=(const NotificationLock&) = delete;
 
-  private:
+private:
     core::ValueTableDS& table_;
 };
 
@@ -74,8 +74,8 @@ void TabularPartValueTable::checkWritable() {
     if (readOnly_) script_error(msg_read_only);
 }
 
-core::Numeric TabularPartValueTable::rowOrIndex(const std::vector<core::GenericValue*>& params,
-                                                int32_t otherTableParam, unsigned otherTableMessage) {
+core::Numeric TabularPartValueTable::rowOrIndex(const std::vector<core::GenericValue*>& params, int32_t otherTableParam,
+                                                unsigned otherTableMessage) {
     const core::Value& argument = core::script_arg(params, 0);
     if (std::optional<core::Numeric> index = argument.getNumeric()) return *index;
     auto row = argument.getObject<core::IValueTableRow>();
@@ -232,7 +232,8 @@ bool TabularPartValueTable::call(int32_t method, core::GenericValue* result, std
             checkWritable();
             const core::Numeric index = number_arg(params, 0);
             // Checked before it is made a 32-bit number: a huge index must not wrap into the rows.
-            if (query::numeric_less_int(index, 0) || query::numeric_greater_int(index, rowCount())) core::raise_bad_index();
+            if (query::numeric_less_int(index, 0) || query::numeric_greater_int(index, rowCount()))
+                core::raise_bad_index();
             set_script_result(result, core::Value(insert(whole(index))));
             return true;
         }

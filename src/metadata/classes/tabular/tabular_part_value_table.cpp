@@ -157,7 +157,8 @@ int32_t TabularPartValueTable::findValue(const core::Value& value, const std::ve
     return ValueTableDS::findValue(value, stored);
 }
 
-core::InterfacePtr<core::IValueArray> TabularPartValueTable::findRows(const std::vector<core::VTFindParam>& conditions) {
+core::InterfacePtr<core::IValueArray> TabularPartValueTable::findRows(
+    const std::vector<core::VTFindParam>& conditions) {
     std::vector<core::VTFindParam> stored;
     for (const core::VTFindParam& c : conditions)
         if (c.id != line_number_column) stored.push_back(c);

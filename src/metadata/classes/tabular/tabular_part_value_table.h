@@ -17,7 +17,7 @@
 namespace korvane {
 
 class TabularPartValueTable final : public core::ValueTableDS, public ITabularPartValueTable, public IContentOwner {
-  public:
+public:
     TabularPartValueTable();
 
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
@@ -40,7 +40,9 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
     core::InterfacePtr<core::IValueTableRow> row(int32_t index) override;
     core::Value getValue(int32_t row, int32_t id) override;
     core::Value getValueAt(int32_t row, int32_t column) override;
-    core::InterfacePtr<core::IK5Bookmark> rowBookmarkAt(int32_t row) override { return ValueTableDS::rowBookmarkAt(row); }
+    core::InterfacePtr<core::IK5Bookmark> rowBookmarkAt(int32_t row) override {
+        return ValueTableDS::rowBookmarkAt(row);
+    }
     int32_t findValue(const core::Value& value, const std::vector<int32_t>& ids) override;
     core::InterfacePtr<core::IValueArray> findRows(const std::vector<core::VTFindParam>& conditions) override;
     core::Value columnTotal(int32_t id) override;
@@ -67,7 +69,9 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
     void groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds) override;
 
     // --- the edit-controller holder ---
-    void setOwner(core::IUnknown* controller) override { editController_ = core::InterfacePtr<core::IUnknown>(controller); }
+    void setOwner(core::IUnknown* controller) override {
+        editController_ = core::InterfacePtr<core::IUnknown>(controller);
+    }
     core::IUnknown* owner() override { return editController_.get(); }
 
     // --- data sources ---
@@ -93,14 +97,14 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
     // its object cannot be attached.
     core::InterfacePtr<core::IValueTableRow> createRowObject(const core::LineIterator& line);
 
-  protected:
+protected:
     void* findInterface(const core::GUID& riid) override;
     void notifyColumnAdded(int32_t id) override;
     void notifyColumnDeleted(int32_t id) override;
     void notifyBeforeRowDelete(core::ValueTableLine* line) override;
     void notifyCellChanged(core::ValueTableLine* line, int32_t columnId) override;
 
-  private:
+private:
     // The platform's column count, kept by the column notifications, which every addition and
     // removal of a column raises (the cells are read for every cell a view shows).
     int32_t storedColumns() {

@@ -16,7 +16,7 @@ enum TabularPartMethod : int32_t { tp_group_by = 14, tp_load = 15, tp_unload = 1
 const core::ContextTables& tabular_part_table_methods();
 
 class TabularPartValueTableDef final : public core::Implements<core::ContextDefCore, core::ContextDefExtCore> {
-  public:
+public:
     TabularPartValueTableDef();
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
 

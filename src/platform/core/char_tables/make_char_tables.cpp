@@ -61,12 +61,10 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "// Made by make_char_tables from ICU %s when the core library was built.\n",
-                 U_ICU_VERSION);
+    std::fprintf(out, "// Made by make_char_tables from ICU %s when the core library was built.\n", U_ICU_VERSION);
     std::fprintf(out, "#include \"platform/core/char_data.h\"\n\nnamespace core::char_tables {\n\n");
     bool written = write_table(out, "uint8_t", "classes", &classes_of) &&
-                   write_table(out, "char16_t", "fold", &fold_of) &&
-                   write_table(out, "char16_t", "upper", &upper_of);
+                   write_table(out, "char16_t", "fold", &fold_of) && write_table(out, "char16_t", "upper", &upper_of);
     std::fprintf(out, "\n}  // namespace core::char_tables\n");
     if (!written || std::ferror(out) != 0 || std::fclose(out) != 0) {
         std::perror(argv[1]);

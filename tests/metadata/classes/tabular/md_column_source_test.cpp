@@ -13,7 +13,7 @@ namespace {
 
 // A sink that records each change as (kind, id).
 class ColumnSink : public core::Implements<IMDColumnSourceEvents> {
-  public:
+public:
     void onColumnsChanged(int32_t kind, const core::GUID* id) override {
         seen.emplace_back(kind, id != nullptr ? *id : core::GUID{});
     }
@@ -21,7 +21,7 @@ class ColumnSink : public core::Implements<IMDColumnSourceEvents> {
 };
 
 class ColumnSourceTest : public tabular_test::TabularTableTest {
-  protected:
+protected:
     void SetUp() override {
         TabularTableTest::SetUp();
         source_ = columnSource();

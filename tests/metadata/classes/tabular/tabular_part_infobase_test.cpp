@@ -32,18 +32,20 @@ core::TypeDomainPattern number_type(uint32_t digits, uint32_t fraction) {
 }
 
 class PartColumnSink : public core::Implements<IMDColumnSourceEvents> {
-  public:
+public:
     void onColumnsChanged(int32_t kind, const core::GUID* id) override { seen.emplace_back(kind, *id); }
     std::vector<std::pair<int32_t, core::GUID>> seen;
 };
 
 class TabularPartInInfoBaseTest : public metadata_test::ValuesTest {
-  protected:
+protected:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_tabular_owner_classes(service());
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        return metadata_test::connect_file_infobase(dir_.file("ib"), mode);
+    }
     IMDObject* addAttribute(IMDObject* part, const core::wstring& name, const core::TypeDomainPattern& type) {
         IMDObject* attribute = add(part, CLSID_MDAttribute);
         attribute->setName(name);
@@ -165,7 +167,8 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
     ASSERT_EQ(2, copy->rowCount());
     for (int32_t r = 0; r < 2; ++r)
         for (int32_t c = 0; c < 4; ++c)
-            EXPECT_EQ(expected[static_cast<size_t>(r)][static_cast<size_t>(c)], copy->getValueAt(r, c)) << r << "," << c;
+            EXPECT_EQ(expected[static_cast<size_t>(r)][static_cast<size_t>(c)], copy->getValueAt(r, c))
+                << r << "," << c;
 
     // A new attribute and the metadata-change event reach a sink of the column source.
     auto sink = core::InterfacePtr<PartColumnSink>(new PartColumnSink());

@@ -1,9 +1,10 @@
 // The rows of a tabular-part table as script objects (LineNumber their property 0), their values,
 // and the row factory.
+#include "metadata/classes/tabular/tabular_part_row.h"
+
 #include <gtest/gtest.h>
 
 #include "globalctx/service_accessors.h"
-#include "metadata/classes/tabular/tabular_part_row.h"
 #include "metadata/classes/tabular/tabular_test_support.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/ivalue.h"
@@ -14,8 +15,10 @@ using namespace korvane;
 namespace {
 
 class TabularPartRowTest : public tabular_test::TabularTableTest {
-  protected:
-    static core::InterfacePtr<core::IContext> script(core::IUnknown* row) { return core::query_interface<core::IContext>(row); }
+protected:
+    static core::InterfacePtr<core::IContext> script(core::IUnknown* row) {
+        return core::query_interface<core::IContext>(row);
+    }
     static core::Value property(core::IUnknown* row, int32_t prop) {
         core::GenericValue out;
         EXPECT_TRUE(script(row)->getPropVal(prop, out));

@@ -14,7 +14,7 @@ namespace {
 using namespace korvane;
 
 class CountingOwner final : public core::Implements<IRowChangeOwner> {
-  public:
+public:
     void tableEvent() override { ++count; }
     int count = 0;
 };

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "metadata/classes/tabular/tabular_part_value_table_def.h"
 #include "globalctx/service_accessors.h"
+#include "metadata/classes/tabular/tabular_part_value_table_def.h"
 #include "metadata/classes/tabular/tabular_test_support.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/format.h"
@@ -53,7 +53,7 @@ core::wstring report_text(Outcome::Kind kind, int32_t parameter, const core::wst
 }
 
 class ScriptMethodsTest : public tabular_test::TabularTableTest {
-  protected:
+protected:
     // The outcome of calling the method with the arguments.
     Outcome outcome(int32_t method, std::vector<core::Value> args, core::Value* result = nullptr) {
         try {
@@ -92,7 +92,7 @@ std::function<std::vector<core::Value>(ScriptMethodsTest&)> values(std::vector<c
 
 // The fixture of the method table: a row of a second table bound like the first.
 class ScriptMethodsTableTest : public ScriptMethodsTest {
-  public:
+public:
     core::Value otherRow() {
         if (!other_) {
             other_ = boundTable();
@@ -102,14 +102,18 @@ class ScriptMethodsTableTest : public ScriptMethodsTest {
     }
     core::Value ownRow(int32_t index) { return rowValue(index); }
 
-  private:
+private:
     core::InterfacePtr<ITabularPartValueTable> other_;
 };
 
 TEST_F(ScriptMethodsTableTest, EachMethodChecksItsArgumentsAndTheReadOnlyFlag) {
-    const auto other = [](ScriptMethodsTest& t) { return std::vector<core::Value>{static_cast<ScriptMethodsTableTest&>(t).otherRow()}; };
+    const auto other = [](ScriptMethodsTest& t) {
+        return std::vector<core::Value>{static_cast<ScriptMethodsTableTest&>(t).otherRow()};
+    };
     const auto own = [](int32_t i) {
-        return [i](ScriptMethodsTest& t) { return std::vector<core::Value>{static_cast<ScriptMethodsTableTest&>(t).ownRow(i)}; };
+        return [i](ScriptMethodsTest& t) {
+            return std::vector<core::Value>{static_cast<ScriptMethodsTableTest&>(t).ownRow(i)};
+        };
     };
     const core::wstring both = core::format(load_message(18), {core::FormatArg(core::wstring_view(u"A"))});
     const MethodCase cases[] = {
@@ -281,8 +285,12 @@ TEST_F(ScriptMethodsTableTest, TheDefinitionListsSeventeenMethods) {
     for (int32_t m = 0; m < definition->getNMethods(); ++m) {
         const char16_t* english = definition->getMethodName(m, 0);
         const char16_t* russian = definition->getMethodName(m, 1);
-        Method row{m, english != nullptr ? english : u"(none)", russian != nullptr ? russian : u"(none)",
-                   definition->getNParams(m), {}, definition->hasRetVal(m)};
+        Method row{m,
+                   english != nullptr ? english : u"(none)",
+                   russian != nullptr ? russian : u"(none)",
+                   definition->getNParams(m),
+                   {},
+                   definition->hasRetVal(m)};
         for (int32_t p = 0; p < row.params; ++p) {
             core::GenericValue value;
             if (definition->getParamDefValue(m, p, &value)) row.defaults.push_back(p);
@@ -324,7 +332,7 @@ TEST_F(ScriptMethodsTableTest, UnloadGivesAPlainTableWithLineNumberFirst) {
 
 // A sink counting the whole-table notifications.
 class RefreshCounter : public core::Implements<core::ValueTableEvents> {
-  public:
+public:
     void rowAdded(core::IValueTableEventItem*) override { ++rows; }
     void rowDeleted(int32_t) override {}
     void rowChanged(core::IValueTableEventItem*) override { ++rows; }
@@ -396,10 +404,8 @@ TEST_F(ScriptMethodsTableTest, LoadPairsWithTheTablesOwnColumnsAfterTheAttribute
     const auto remove_first = [](IMDObject* part) { part->removeChild(CLSID_MDAttribute, 0); };
     const auto move_last_first = [](IMDObject* part) { part->moveChild(CLSID_MDAttribute, 2, 0); };
     const Case cases[] = {
-        {"unchanged, B", [](IMDObject*) {}, u"B", {{0, 77}}},
-        {"A removed, B", remove_first, u"B", {{0, 77}}},
-        {"A removed, A", remove_first, u"A", {{77, 0}}},
-        {"C moved first, B", move_last_first, u"B", {{0, 77}}},
+        {"unchanged, B", [](IMDObject*) {}, u"B", {{0, 77}}},   {"A removed, B", remove_first, u"B", {{0, 77}}},
+        {"A removed, A", remove_first, u"A", {{77, 0}}},        {"C moved first, B", move_last_first, u"B", {{0, 77}}},
         {"C moved first, A", move_last_first, u"A", {{77, 0}}},
     };
     for (const Case& c : cases) {

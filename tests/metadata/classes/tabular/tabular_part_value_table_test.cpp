@@ -1,8 +1,9 @@
 // The tabular-part value table: the LineNumber column in front of the bound ones, the interfaces
 // it answers, data-source edits under the read-only flag and the edit controller, and its events.
+#include "metadata/classes/tabular/tabular_part_value_table.h"
+
 #include <gtest/gtest.h>
 
-#include "metadata/classes/tabular/tabular_part_value_table.h"
 #include "globalctx/service_accessors.h"
 #include "metadata/classes/tabular/tabular_test_support.h"
 #include "platform/core/connection_point.h"
@@ -127,14 +128,14 @@ TEST_F(TabularPartValueTableTest, TheTableAnswersItsTableInterfaceButNotThePlain
 
 // An edit controller that refuses or allows.
 class Controller : public core::Implements<core::IEditController> {
-  public:
+public:
     explicit Controller(bool allow) : allow_(allow) {}
     bool mayEdit(core::wstring& message) override {
         message = u"busy";
         return allow_;
     }
 
-  private:
+private:
     bool allow_;
 };
 
@@ -159,7 +160,8 @@ TEST_F(TabularPartValueTableTest, DataSourceEditsAskTheReadOnlyFlagAndTheControl
         {"read-only", true, nullptr, false},
         {"the controller refuses", false, core::InterfacePtr<core::IUnknown>(new Controller(false)), false},
         {"the controller allows", false, core::InterfacePtr<core::IUnknown>(new Controller(true)), true},
-        {"read-only whatever the controller says", true, core::InterfacePtr<core::IUnknown>(new Controller(true)), false},
+        {"read-only whatever the controller says", true, core::InterfacePtr<core::IUnknown>(new Controller(true)),
+         false},
     };
     auto holder = core::query_interface<IContentOwner>(table_.get());
     ASSERT_TRUE(holder);
@@ -183,11 +185,13 @@ TEST_F(TabularPartValueTableTest, DataSourceEditsAskTheReadOnlyFlagAndTheControl
 
 // A sink of the table's events: records what it is told.
 class TableSink : public core::Implements<core::ValueTableEvents, core::ValueTableEvents2> {
-  public:
+public:
     void rowAdded(core::IValueTableEventItem*) override { seen.push_back("added"); }
     void rowDeleted(int32_t index) override { seen.push_back("deleted " + std::to_string(index)); }
     void rowChanged(core::IValueTableEventItem*) override { seen.push_back("changed"); }
-    void rowMoved(core::IValueTableEventItem*, int32_t from) override { seen.push_back("moved " + std::to_string(from)); }
+    void rowMoved(core::IValueTableEventItem*, int32_t from) override {
+        seen.push_back("moved " + std::to_string(from));
+    }
     void listRefreshed() override { seen.push_back("refreshed"); }
     void columnAdded(int32_t id) override { seen.push_back("column added " + std::to_string(id)); }
     void columnDeleted(int32_t id) override { seen.push_back("column deleted " + std::to_string(id)); }
@@ -216,9 +220,9 @@ TEST_F(TabularPartValueTableTest, NotificationsReachTheSinksUnlessLocked) {
 
     fill({{1, 1}});
     table_->deleteRow(0);
-    EXPECT_EQ((std::vector<std::string>{"added", "cell 0", "changed", "cell 1", "changed", "before delete",
-                                        "deleted 0"}),
-              sink->seen);
+    EXPECT_EQ(
+        (std::vector<std::string>{"added", "cell 0", "changed", "cell 1", "changed", "before delete", "deleted 0"}),
+        sink->seen);
     sink->seen.clear();
     fill({{1, 5}, {1, 6}});
     sink->seen.clear();

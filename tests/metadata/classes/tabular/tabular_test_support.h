@@ -25,7 +25,7 @@ inline core::TypeDomainPattern number_type() {
 }
 
 class TabularTableTest : public metadata_test::ValuesTest {
-  public:
+public:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_tabular_owner_classes(service());
@@ -35,8 +35,7 @@ class TabularTableTest : public metadata_test::ValuesTest {
         for (const char16_t* name : {u"A", u"B", u"C"}) {
             korvane::IMDObject* attribute = add(part_, korvane::CLSID_MDAttribute);
             attribute->setName(name);
-            if (name[0] != u'C')
-                core::query_interface<korvane::IMDTypedObject>(attribute)->setType(number_type());
+            if (name[0] != u'C') core::query_interface<korvane::IMDTypedObject>(attribute)->setType(number_type());
         }
         context_ = host::make_recording_runtime_context(u"ru", 0);
         table_ = boundTable();
@@ -56,7 +55,8 @@ class TabularTableTest : public metadata_test::ValuesTest {
         return core::query_interface<korvane::IMDColumnSource>(value.get());
     }
     // A new table bound to a new column source of the tabular part.
-    core::InterfacePtr<korvane::ITabularPartValueTable> boundTable(const core::GUID& rowClass = korvane::CLSID_TabularPartRow) {
+    core::InterfacePtr<korvane::ITabularPartValueTable> boundTable(
+        const core::GUID& rowClass = korvane::CLSID_TabularPartRow) {
         auto table = process_->createObject<korvane::ITabularPartValueTable>(korvane::CLSID_TabularPartValueTable);
         if (table) table->bindColumns(context_.get(), columnSource().get(), core::GUID{}, rowClass, nullptr);
         return table;
