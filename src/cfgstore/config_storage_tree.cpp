@@ -117,7 +117,7 @@ StoredRights ConfigStorage::rootRights() {
         if (object != rootObject && mdClass->hasCategory(md_category::rights_object))
             rights.objects.push_back(object->id());
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
-            const core::GUID childClass = mdClass->childClassId(i);
+            const core::GUID childClass = mdClass->childClassGuid(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)
                 if (core::InterfacePtr<IMDObject> child{object->child(childClass, j)}) pending.push_back(child.get());
         }
@@ -213,7 +213,7 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
     IMDService* service = current_metadata_registry();
     auto visit = [&](auto&& self, IMDObject* object) -> void {
         IMDClass* mdClass = object->getClass();
-        const core::GUID classId = mdClass != nullptr ? mdClass->classId() : core::GUID{};
+        const core::GUID classId = mdClass != nullptr ? mdClass->classGuid() : core::GUID{};
         list.push_back({object->id(), service != nullptr && service->hasContent(classId)});
         if (changed != nullptr && (!modifiedOnly || object->isModified())) {
             (*changed)[object->id()] = core::InterfacePtr<IMDObject>(object);
@@ -226,7 +226,7 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
         if (mdClass == nullptr) return;
         const int32_t classCount = mdClass->childClassCount();
         for (int32_t i = 0; i < classCount; ++i) {
-            const core::GUID childClass = mdClass->childClassId(i);
+            const core::GUID childClass = mdClass->childClassGuid(i);
             const int32_t count = object->childCount(childClass);
             for (int32_t j = 0; j < count; ++j)
                 if (core::InterfacePtr<IMDObject> child{object->child(childClass, j)}) self(self, child.get());

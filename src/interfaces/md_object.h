@@ -61,7 +61,7 @@ inline constexpr core::GUID language_code = core::make_guid("{4B2A2BCF-A845-41BA
 class IMDClass : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD1-36CC-11D4-940F-008048DA11F9}");
-    virtual core::GUID classId() = 0;                               // slot 3
+    virtual void classId(core::GUID& out) = 0;                      // slot 3: writes the class GUID
     virtual const core::wstring& name(int32_t language) = 0;        // slot 4: 0 English, 1 Russian
     virtual const core::wstring& presentation() = 0;                // slot 5
     virtual const core::wstring& pluralName(int32_t language) = 0;  // slot 6
@@ -72,17 +72,40 @@ public:
     virtual int32_t propertyCount() = 0;                                // slot 9
     virtual core::GUID propertyId(int32_t index) = 0;                   // slot 10: null out of range
     virtual int32_t propertyOrdinal(const core::GUID& propertyId) = 0;  // slot 11: -1 when absent
-    virtual core::GUID propertyIdByOrdinal(int32_t ordinal) = 0;        // slot 12: null when absent
-    virtual int32_t childClassCount() = 0;                              // slot 13
-    virtual core::GUID childClassId(int32_t index) = 0;                 // slot 14: null out of range
-    virtual bool hasCategory(const core::GUID& category) = 0;           // slot 15
-    virtual void categories(std::vector<core::GUID>& out) = 0;          // slot 16: replaces the contents
-    virtual core::GUID secondId() = 0;                                  // slot 17
+    // slot 12: `out` becomes the GUID that holds the ordinal, the null GUID when none does.
+    virtual void propertyIdByOrdinal(core::GUID& out, int32_t ordinal) = 0;
+    virtual int32_t childClassCount() = 0;  // slot 13
+    // slot 14: `out` becomes the child class GUID at that position, the null GUID out of range.
+    virtual void childClassId(core::GUID& out, int32_t index) = 0;
+    virtual bool hasCategory(const core::GUID& category) = 0;   // slot 15
+    virtual void categories(std::vector<core::GUID>& out) = 0;  // slot 16: replaces the contents
+    virtual void secondId(core::GUID& out) = 0;                 // slot 17: writes the second id
 
-    // Convenience outside the slots: what createObject puts into its out argument.
+    // Convenience outside the slots: what createObject, classId, propertyIdByOrdinal, childClassId
+    // and secondId put into their out arguments.
     MDObjectOut newObject() {
         MDObjectOut out;
         return createObject(out);
+    }
+    core::GUID classGuid() {
+        core::GUID out{};
+        classId(out);
+        return out;
+    }
+    core::GUID propertyGuidByOrdinal(int32_t ordinal) {
+        core::GUID out{};
+        propertyIdByOrdinal(out, ordinal);
+        return out;
+    }
+    core::GUID childClassGuid(int32_t index) {
+        core::GUID out{};
+        childClassId(out, index);
+        return out;
+    }
+    core::GUID secondGuid() {
+        core::GUID out{};
+        secondId(out);
+        return out;
     }
 };
 
@@ -292,7 +315,7 @@ inline core::GUID first_repeated_id(IMDObject* top, IConfiguration* root, bool s
         IMDClass* mdClass = object->getClass();
         if (mdClass == nullptr) continue;
         for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
-            const core::GUID childClass = mdClass->childClassId(i);
+            const core::GUID childClass = mdClass->childClassGuid(i);
             for (int32_t j = object->childCount(childClass); j-- > 0;)
                 if (IMDObject* child = object->child(childClass, j)) pending.push_back(child);
         }

@@ -230,7 +230,7 @@ private:
     void saveSeparately(IMDObject* object) {
         IMDClass* mdClass = object->getClass();
         for (int32_t i = 0; mdClass != nullptr && i < mdClass->childClassCount(); ++i) {
-            const core::GUID classId = mdClass->childClassId(i);
+            const core::GUID classId = mdClass->childClassGuid(i);
             for (int32_t j = 0; j < object->childCount(classId); ++j) {
                 core::InterfacePtr<IMDObject> child(object->child(classId, j));
                 if (child->getClass()->hasCategory(md_category::stored_separately))

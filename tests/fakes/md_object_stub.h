@@ -22,7 +22,7 @@ public:
     }
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
-    core::GUID classId() override { return id_; }
+    void classId(core::GUID& out) override { out = id_; }
     const core::wstring& name(int32_t) override { return empty_; }
     const core::wstring& presentation() override { return empty_; }
     const core::wstring& pluralName(int32_t) override { return empty_; }
@@ -31,12 +31,12 @@ public:
     int32_t propertyCount() override { return 0; }
     core::GUID propertyId(int32_t) override { return {}; }
     int32_t propertyOrdinal(const core::GUID&) override { return -1; }
-    core::GUID propertyIdByOrdinal(int32_t) override { return {}; }
+    void propertyIdByOrdinal(core::GUID& out, int32_t) override { out = core::GUID{}; }
     int32_t childClassCount() override { return 0; }
-    core::GUID childClassId(int32_t) override { return {}; }
+    void childClassId(core::GUID& out, int32_t) override { out = core::GUID{}; }
     bool hasCategory(const core::GUID&) override { return false; }
     void categories(std::vector<core::GUID>& out) override { out.clear(); }
-    core::GUID secondId() override { return {}; }
+    void secondId(core::GUID& out) override { out = core::GUID{}; }
 
 private:
     core::GUID id_;

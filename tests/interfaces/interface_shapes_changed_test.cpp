@@ -55,10 +55,19 @@ static_assert(std::is_same_v<decltype(&IConfiguration::extractChild),
                              void (IConfiguration::*)(ObjectOut&, const core::GUID&, const core::GUID&)>,
               "IConfiguration slot 25 extractChild");
 
-// ---- class descriptors: the new object through an out argument, which is also the result ----
+// ---- class descriptors: the new object through an out argument, which is also the result; the
+// class GUIDs through out arguments ----
 
+static_assert(std::is_same_v<decltype(&IMDClass::classId), void (IMDClass::*)(core::GUID&)>,
+              "IMDClass slot 3 classId (out class GUID)");
 static_assert(std::is_same_v<decltype(&IMDClass::createObject), ObjectOut& (IMDClass::*)(ObjectOut&)>,
               "IMDClass slot 8 createObject (out object with one reference) -> the out argument");
+static_assert(std::is_same_v<decltype(&IMDClass::propertyIdByOrdinal), void (IMDClass::*)(core::GUID&, int32_t)>,
+              "IMDClass slot 12 propertyIdByOrdinal (out property GUID, ordinal)");
+static_assert(std::is_same_v<decltype(&IMDClass::childClassId), void (IMDClass::*)(core::GUID&, int32_t)>,
+              "IMDClass slot 14 childClassId (out child class GUID, index)");
+static_assert(std::is_same_v<decltype(&IMDClass::secondId), void (IMDClass::*)(core::GUID&)>,
+              "IMDClass slot 17 secondId (out second id)");
 
 // ---- the registry of open files of data-file storages ----
 

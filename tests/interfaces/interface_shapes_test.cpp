@@ -1106,7 +1106,7 @@ OPERATION_TYPE(IUrlScheme, unmount, void (IUrlScheme::*)(const core::URL&));
 // Metadata descriptors and stores.
 
 // IMDClass
-OPERATION_TYPE(IMDClass, classId, core::GUID (IMDClass::*)());
+// classId: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IMDClass, name, const core::wstring& (IMDClass::*)(int32_t));
 OPERATION_TYPE(IMDClass, presentation, const core::wstring& (IMDClass::*)());
 OPERATION_TYPE(IMDClass, pluralName, const core::wstring& (IMDClass::*)(int32_t));
@@ -1115,12 +1115,12 @@ OPERATION_TYPE(IMDClass, pluralPresentation, const core::wstring& (IMDClass::*)(
 OPERATION_TYPE(IMDClass, propertyCount, int32_t (IMDClass::*)());
 OPERATION_TYPE(IMDClass, propertyId, core::GUID (IMDClass::*)(int32_t));
 OPERATION_TYPE(IMDClass, propertyOrdinal, int32_t (IMDClass::*)(const core::GUID&));
-OPERATION_TYPE(IMDClass, propertyIdByOrdinal, core::GUID (IMDClass::*)(int32_t));
+// propertyIdByOrdinal: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IMDClass, childClassCount, int32_t (IMDClass::*)());
-OPERATION_TYPE(IMDClass, childClassId, core::GUID (IMDClass::*)(int32_t));
+// childClassId: checked in interface_shapes_changed_test.cpp.
 OPERATION_TYPE(IMDClass, hasCategory, bool (IMDClass::*)(const core::GUID&));
 OPERATION_TYPE(IMDClass, categories, void (IMDClass::*)(std::vector<core::GUID>&));
-OPERATION_TYPE(IMDClass, secondId, core::GUID (IMDClass::*)());
+// secondId: checked in interface_shapes_changed_test.cpp.
 
 // IMDTreePersist
 OPERATION_TYPE(IMDTreePersist, saveTree, void (IMDTreePersist::*)(core::IOutPersistenceStorage*));

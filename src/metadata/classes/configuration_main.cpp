@@ -151,7 +151,7 @@ bool ConfigurationMainObject::validateChildProperty(IMDObject* child, const core
                                                     core::wstring& message, bool allowFix) {
     if (!(propertyId == md_property::language_code) || child == nullptr || child->getClass() == nullptr)
         return MDObject::validateChildProperty(child, propertyId, value, message, allowFix);
-    return validate_unique_text(child, childList(child->getClass()->classId()), value, message, allowFix, 708,
+    return validate_unique_text(child, childList(child->getClass()->classGuid()), value, message, allowFix, 708,
                                 [](IMDObject* object) {
                                     core::Value code;
                                     object->getPropertyById(md_property::language_code, code);

@@ -48,7 +48,7 @@ void forward_scan(IMDObject* parent, IMDObject* root, IdSet& ids, LinkMap& forwa
     if (mdClass == nullptr) return;
     const int32_t classCount = mdClass->childClassCount();
     for (int32_t c = 0; c < classCount; ++c) {
-        const core::GUID classId = mdClass->childClassId(c);
+        const core::GUID classId = mdClass->childClassGuid(c);
         const int32_t count = parent->childCount(classId);
         for (int32_t i = 0; i < count; ++i) {
             core::InterfacePtr<IMDObject> child(parent->child(classId, i));
@@ -144,7 +144,7 @@ void MDLinkIndex::usersOf(IMDObject* object, Objects& out) {
     const core::GUID id = object->id();
     IMDClass* rootClass = root->getClass();
     for (int32_t c = 0; c < rootClass->childClassCount(); ++c) {
-        const core::GUID classId = rootClass->childClassId(c);
+        const core::GUID classId = rootClass->childClassGuid(c);
         IMDClass* childClass = service->findClass(classId);
         if (childClass == nullptr || !childClass->hasCategory(md_category::id_set_source)) continue;
         const int32_t count = root->childCount(classId);

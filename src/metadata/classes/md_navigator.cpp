@@ -21,7 +21,7 @@ void walk_subtree(IMDObject* object, const Visit& visit) {
     IMDClass* mdClass = object->getClass();
     if (mdClass == nullptr) return;
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i) {
-        const core::GUID classId = mdClass->childClassId(i);
+        const core::GUID classId = mdClass->childClassGuid(i);
         const int32_t count = object->childCount(classId);
         for (int32_t j = 0; j < count; ++j)
             if (core::InterfacePtr<IMDObject> child{object->child(classId, j)}) walk_subtree(child.get(), visit);
@@ -158,7 +158,7 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
     if (object == nullptr) return;
     IMDClass* mdClass = object->getClass();
     if (mdClass == nullptr) return;
-    auto listed = properties.find(mdClass->classId());
+    auto listed = properties.find(mdClass->classGuid());
     if (listed != properties.end())
         for (const core::GUID& propertyId : listed->second) {
             core::Value value;
@@ -174,7 +174,7 @@ void MDNavigator::collectReferrers(IMDObject* object, std::set<core::GUID>& out,
             }
         }
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i) {
-        const core::GUID classId = mdClass->childClassId(i);
+        const core::GUID classId = mdClass->childClassGuid(i);
         const int32_t count = object->childCount(classId);
         for (int32_t j = 0; j < count; ++j)
             if (core::InterfacePtr<IMDObject> child{object->child(classId, j)})
@@ -186,7 +186,7 @@ core::InterfacePtr<core::IUnknown>& MDNavigator::createScriptObject(core::Interf
                                                                     core::IUnknown* context, IMDObject* object) {
     out = nullptr;
     core::GUID classId =
-        object != nullptr && object->getClass() != nullptr ? object->getClass()->secondId() : core::GUID{};
+        object != nullptr && object->getClass() != nullptr ? object->getClass()->secondGuid() : core::GUID{};
     if (core::is_null(classId)) classId = CLSID_MDScriptObject;
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return out;
@@ -207,7 +207,7 @@ void MDNavigator::objectsOfClass(std::vector<IMDObject*>& out, IMDObject* object
     if (object == nullptr) return;
     walk_subtree(object, [&](IMDObject* visited) {
         IMDClass* mdClass = visited->getClass();
-        if (mdClass != nullptr && mdClass->classId() == classId) out.push_back(visited);
+        if (mdClass != nullptr && mdClass->classGuid() == classId) out.push_back(visited);
     });
 }
 

@@ -67,14 +67,17 @@ int32_t ConfigurationClass::propertyPosition(const core::GUID& id) const {
     return found == propertyMap_.end() ? -1 : found->second;
 }
 
-core::GUID ConfigurationClass::childClassId(int32_t index) {
-    if (index < 0) return {};
+void ConfigurationClass::childClassId(core::GUID& out, int32_t index) {
+    out = core::GUID{};
+    if (index < 0) return;
     for (const auto& [order, part] : parts_) {
         const int32_t count = part->childClassCount();
-        if (index < count) return part->childClassId(index);
+        if (index < count) {
+            part->childClassId(out, index);
+            return;
+        }
         index -= count;
     }
-    return {};
 }
 
 bool ConfigurationClass::hasCategory(const core::GUID& category) {
@@ -83,7 +86,7 @@ bool ConfigurationClass::hasCategory(const core::GUID& category) {
 
 void ConfigurationClass::addPart(const core::GUID& classId, uint32_t order) {
     for (const auto& [partOrder, part] : parts_)
-        if (part->classId() == classId) return;
+        if (part->classGuid() == classId) return;
     IMDService* service = current_metadata_registry();
     IMDClass* partClass = service != nullptr ? service->findClass(classId) : nullptr;
     if (partClass == nullptr) return;  // only registered classes become parts

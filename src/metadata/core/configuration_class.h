@@ -16,7 +16,7 @@ class ConfigurationClass final : public core::Implements<IMDClass, IMDRightsProv
 public:
     ConfigurationClass();
 
-    core::GUID classId() override { return CLSID_MDConfiguration; }
+    void classId(core::GUID& out) override { out = CLSID_MDConfiguration; }
     const core::wstring& name(int32_t language) override;
     const core::wstring& presentation() override { return presentation_; }
     const core::wstring& pluralName(int32_t language) override;
@@ -25,12 +25,12 @@ public:
     int32_t propertyCount() override { return propertyTotal_; }
     core::GUID propertyId(int32_t index) override;
     int32_t propertyOrdinal(const core::GUID& propertyId) override;
-    core::GUID propertyIdByOrdinal(int32_t ordinal) override { return propertyId(ordinal); }
+    void propertyIdByOrdinal(core::GUID& out, int32_t ordinal) override { out = propertyId(ordinal); }
     int32_t childClassCount() override { return childClassTotal_; }
-    core::GUID childClassId(int32_t index) override;
+    void childClassId(core::GUID& out, int32_t index) override;
     bool hasCategory(const core::GUID& category) override;
     void categories(std::vector<core::GUID>& out) override { out = categories_; }
-    core::GUID secondId() override { return {}; }
+    void secondId(core::GUID& out) override { out = core::GUID{}; }
 
     void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) override;
 

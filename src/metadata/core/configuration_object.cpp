@@ -65,7 +65,7 @@ core::HRESULT ConfigurationObject::finalConstruct() {
 }
 
 void ConfigurationObject::declareRights(IMDClass* mdClass, const core::GUID& parent, std::vector<core::GUID>& path) {
-    const core::GUID classId = mdClass->classId();
+    const core::GUID classId = mdClass->classGuid();
     for (const core::GUID& onPath : path)
         if (onPath == classId) return;  // a cycle of child classes
     path.push_back(classId);
@@ -76,7 +76,7 @@ void ConfigurationObject::declareRights(IMDClass* mdClass, const core::GUID& par
     }
     IMDService* service = current_metadata_registry();
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i)
-        if (IMDClass* child = service != nullptr ? service->findClass(mdClass->childClassId(i)) : nullptr)
+        if (IMDClass* child = service != nullptr ? service->findClass(mdClass->childClassGuid(i)) : nullptr)
             declareRights(child, below, path);
     path.pop_back();
 }
@@ -118,7 +118,7 @@ IMDObject* ConfigurationObject::part(int32_t index) {
 
 IMDObject* ConfigurationObject::findPart(const core::GUID& classId) {
     for (const auto& part : parts_)
-        if (part->getClass() != nullptr && part->getClass()->classId() == classId) return part.get();
+        if (part->getClass() != nullptr && part->getClass()->classGuid() == classId) return part.get();
     return nullptr;
 }
 
@@ -133,7 +133,7 @@ IMDObject* ConfigurationObject::partOfChildClass(const core::GUID& classId) {
         IMDClass* partClass = part->getClass();
         if (partClass == nullptr) continue;
         for (int32_t i = 0; i < partClass->childClassCount(); ++i)
-            if (partClass->childClassId(i) == classId) return part.get();
+            if (partClass->childClassGuid(i) == classId) return part.get();
     }
     return nullptr;
 }
@@ -387,7 +387,7 @@ void save_root_block(core::ListOutStream& out, const core::GUID& id,
     out.put(static_cast<unsigned>(parts.size()));
     for (const auto& part : parts) {
         out.putBeginOfList();
-        out.put(part->getClass()->classId());
+        out.put(part->getClass()->classGuid());
         savePart(part.get());
         out.putEndOfList();
     }

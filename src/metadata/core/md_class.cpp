@@ -52,16 +52,23 @@ int32_t MDClass::propertyOrdinal(const core::GUID& id) {
     return found == info_.propertyOrdinals.end() ? -1 : found->second;
 }
 
-core::GUID MDClass::propertyIdByOrdinal(int32_t ordinal) {
+void MDClass::propertyIdByOrdinal(core::GUID& out, int32_t ordinal) {
     // The ids in the order they were added, so the answer does not depend on the map's order.
-    for (const core::GUID& id : info_.propertyIds)
-        if (propertyOrdinal(id) == ordinal) return id;
-    return {};
+    for (const core::GUID& id : info_.propertyIds) {
+        if (propertyOrdinal(id) == ordinal) {
+            out = id;
+            return;
+        }
+    }
+    out = core::GUID{};
 }
 
-core::GUID MDClass::childClassId(int32_t index) {
-    if (index < 0 || index >= childClassCount()) return {};
-    return info_.childClasses[static_cast<size_t>(index)];
+void MDClass::childClassId(core::GUID& out, int32_t index) {
+    if (index < 0 || index >= childClassCount()) {
+        out = core::GUID{};
+        return;
+    }
+    out = info_.childClasses[static_cast<size_t>(index)];
 }
 
 bool MDClass::hasCategory(const core::GUID& category) {

@@ -40,7 +40,7 @@ struct MDClassInfo {
 // and makes its objects in createObject.
 class MDClass : public core::Implements<IMDClass> {
 public:
-    core::GUID classId() override { return info_.classId; }
+    void classId(core::GUID& out) override { out = info_.classId; }
     const core::wstring& name(int32_t language) override;
     const core::wstring& presentation() override { return info_.presentation; }
     const core::wstring& pluralName(int32_t language) override;
@@ -48,12 +48,12 @@ public:
     int32_t propertyCount() override { return static_cast<int32_t>(info_.propertyIds.size()); }
     core::GUID propertyId(int32_t index) override;
     int32_t propertyOrdinal(const core::GUID& propertyId) override;
-    core::GUID propertyIdByOrdinal(int32_t ordinal) override;
+    void propertyIdByOrdinal(core::GUID& out, int32_t ordinal) override;
     int32_t childClassCount() override { return static_cast<int32_t>(info_.childClasses.size()); }
-    core::GUID childClassId(int32_t index) override;
+    void childClassId(core::GUID& out, int32_t index) override;
     bool hasCategory(const core::GUID& category) override;
     void categories(std::vector<core::GUID>& out) override { out = info_.categoryIds; }
-    core::GUID secondId() override { return info_.secondId; }
+    void secondId(core::GUID& out) override { out = info_.secondId; }
 
     const MDClassInfo& info() const { return info_; }
 

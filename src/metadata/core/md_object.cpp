@@ -74,7 +74,7 @@ int32_t levels_below(IMDObject* object, int32_t limit) {
         IMDClass* mdClass = next.object->getClass();
         if (mdClass == nullptr) continue;
         for (int32_t c = 0; c < mdClass->childClassCount(); ++c) {
-            const core::GUID classId = mdClass->childClassId(c);
+            const core::GUID classId = mdClass->childClassGuid(c);
             const int32_t count = next.object->childCount(classId);
             for (int32_t i = 0; i < count; ++i)
                 if (IMDObject* child = next.object->child(classId, i))
@@ -114,7 +114,7 @@ MDObject::MDObject(const core::GUID& mdClassId, const core::GUID& componentClass
     data_.children.reserve(100);
     if (data_.mdClass == nullptr) return;
     for (int32_t i = 0; i < data_.mdClass->childClassCount(); ++i) {
-        const core::GUID childClass = data_.mdClass->childClassId(i);
+        const core::GUID childClass = data_.mdClass->childClassGuid(i);
         if (data_.children.emplace(childClass, std::make_shared<MDChildren>()).second)
             data_.childClasses.push_back(childClass);
     }
@@ -214,7 +214,7 @@ void MDObject::attach() {
         root->registerObject(this);
         if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
             if (IRightsCatalogue* table = root->rightsTable()) {
-                const core::GUID classId = data_.mdClass->classId();
+                const core::GUID classId = data_.mdClass->classGuid();
                 table->addNode(data_.id, classId, classId);
             }
     }
@@ -242,7 +242,7 @@ void MDObject::setId(const core::GUID& id) {
     data_.id = id;
     root->registerObject(this);
     if (table != nullptr) {
-        const core::GUID classId = data_.mdClass->classId();
+        const core::GUID classId = data_.mdClass->classGuid();
         table->addNode(data_.id, classId, classId);
     }
 }
@@ -332,14 +332,15 @@ bool MDObject::checkProperty(int32_t ordinal, core::Value& value, core::wstring&
     if (ordinal == 0 && !check_name_value(value, message)) return false;
     IMDOwner* link = data_.owner.get();
     if (link == nullptr) return true;
-    const core::GUID propertyId = data_.mdClass != nullptr ? data_.mdClass->propertyIdByOrdinal(ordinal) : core::GUID{};
+    const core::GUID propertyId =
+        data_.mdClass != nullptr ? data_.mdClass->propertyGuidByOrdinal(ordinal) : core::GUID{};
     return link->validateChildProperty(this, propertyId, value, message, allowFix);
 }
 
 bool MDObject::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
                                      core::wstring& message, bool allowFix) {
     if (!(propertyId == md_property::name) || child == nullptr || child->getClass() == nullptr) return true;
-    return validate_unique_text(child, childList(child->getClass()->classId()), value, message, allowFix, 5044,
+    return validate_unique_text(child, childList(child->getClass()->classGuid()), value, message, allowFix, 5044,
                                 [](IMDObject* object) { return object->name(); });
 }
 
@@ -377,7 +378,7 @@ IMDObject* MDObject::child(const core::GUID& classId, int32_t position) {
 
 core::GUID md_class_id_of(IMDObject* object) {
     IMDClass* mdClass = object != nullptr ? object->getClass() : nullptr;
-    return mdClass != nullptr ? mdClass->classId() : core::GUID{};
+    return mdClass != nullptr ? mdClass->classGuid() : core::GUID{};
 }
 
 core::GUID MDObject::classOfThis() { return md_class_id_of(this); }

@@ -68,7 +68,7 @@ MDEnumInfo* MDService::findEnum(const core::GUID& typeId) {
 void MDService::registerClass(IMDClass* descriptor) {
     std::lock_guard guard(lock_);
     if (descriptor == nullptr) return;
-    const core::GUID classId = descriptor->classId();
+    const core::GUID classId = descriptor->classGuid();
     // The first descriptor of a class stays for findClass; every descriptor registered is indexed
     // under its categories, so a second registration of a class lists it again.
     if (classes_.emplace(classId, core::InterfacePtr<IMDClass>(descriptor)).second) classOrder_.push_back(classId);

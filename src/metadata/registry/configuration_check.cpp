@@ -42,9 +42,9 @@ void CheckWalker::visit(IMDObject* object) const {
     if (mdClass == nullptr || service == nullptr) return;
     const int32_t classCount = mdClass->childClassCount();
     for (int32_t i = 0; i < classCount; ++i) {
-        IMDClass* childClass = service->findClass(mdClass->childClassId(i));
+        IMDClass* childClass = service->findClass(mdClass->childClassGuid(i));
         if (childClass == nullptr) continue;
-        const core::GUID childClassId = childClass->classId();
+        const core::GUID childClassId = childClass->classGuid();
         NameSet childNames;
         CheckWalker childWalker = *this;
         childWalker.siblings = &childNames;

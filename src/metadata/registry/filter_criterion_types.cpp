@@ -411,7 +411,7 @@ core::Value FilterManagerValue::getForm(const std::vector<core::GenericValue*>& 
         IMDObject* formObject = nullptr;
         if (auto wrapper = form.getObject<IMDScriptObject>()) {
             IMDObject* bound = wrapper->boundObject();
-            if (bound != nullptr && bound->getClass() != nullptr && bound->getClass()->classId() == CLSID_MDForm)
+            if (bound != nullptr && bound->getClass() != nullptr && bound->getClass()->classGuid() == CLSID_MDForm)
                 formObject = bound;
         } else if (std::optional<core::wstring> name = form.getString(); name && criterion_) {
             if (core::InterfacePtr<IMDNavigator> navigator = get_metadata_service())

@@ -30,7 +30,7 @@ void collect_type_ids(IMDObject* object, std::vector<core::GUID>& out) {
     IMDClass* mdClass = object->getClass();
     if (mdClass == nullptr) return;
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i) {
-        const core::GUID classId = mdClass->childClassId(i);
+        const core::GUID classId = mdClass->childClassGuid(i);
         for (int32_t j = 0; j < object->childCount(classId); ++j) {
             core::InterfacePtr<IMDObject> child(object->child(classId, j));
             if (child) collect_type_ids(child.get(), out);
@@ -129,7 +129,8 @@ void FiltersManagerDefinition::onEvent(const core::GUID& eventId, void* record, 
         return;
     if (!same_object(change.parent, configuration_.get())) return;
     auto object = core::query_interface<IMDObject>(change.object);
-    if (!object || object->getClass() == nullptr || !(object->getClass()->classId() == CLSID_MDFilterCriterion)) return;
+    if (!object || object->getClass() == nullptr || !(object->getClass()->classGuid() == CLSID_MDFilterCriterion))
+        return;
     notify(core::CompositeID(object->id()), change.kind == core::MetadataChangeRecord::child_added ? 0 : 1);
 }
 

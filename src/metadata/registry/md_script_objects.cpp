@@ -116,7 +116,7 @@ const char16_t* MetadataObjectWrapper::getPropName(int32_t prop, int32_t lang) {
     }
     if (prop - properties >= class_->childClassCount()) return nullptr;
     IMDService* service = current_metadata_registry();
-    IMDClass* childClass = service != nullptr ? service->findClass(class_->childClassId(prop - properties)) : nullptr;
+    IMDClass* childClass = service != nullptr ? service->findClass(class_->childClassGuid(prop - properties)) : nullptr;
     return childClass != nullptr ? childClass->pluralName(lang).c_str() : nullptr;
 }
 
@@ -127,7 +127,7 @@ bool MetadataObjectWrapper::getPropVal(int32_t prop, core::GenericValue& out) {
         if (prop - properties >= class_->childClassCount()) return false;
         auto collection = core::make_object<MetadataObjectCollectionValue, core::IValue>();
         static_cast<MetadataObjectCollectionValue*>(collection.get())
-            ->bind(context_.get(), object_.get(), class_->childClassId(prop - properties));
+            ->bind(context_.get(), object_.get(), class_->childClassGuid(prop - properties));
         out = core::Value(collection);
         return true;
     }

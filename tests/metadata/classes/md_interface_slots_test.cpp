@@ -262,7 +262,7 @@ TEST_F(ClassInterfaceTest, TheClassTableBeginsWithTheCommonOperations) {
         IMDObject* own = c.own(object);
         ASSERT_NE(nullptr, own) << core::to_utf8(core::to_string(c.classId));
         own->setComment(u"through the class table");
-        EXPECT_EQ(c.classId, own->getClass()->classId());
+        EXPECT_EQ(c.classId, own->getClass()->classGuid());
         EXPECT_EQ(object->id(), own->id());
         // getId points to the one id the object holds: both tables give the same place, a new
         // id shows through a pointer taken before it, and the pointer keeps reading this

@@ -233,17 +233,17 @@ TEST_F(TopLevelClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) 
         }
         ASSERT_EQ(static_cast<int32_t>(c.childClasses.size()), mdClass->childClassCount());
         for (size_t i = 0; i < c.childClasses.size(); ++i)
-            EXPECT_EQ(c.childClasses[i], mdClass->childClassId(static_cast<int32_t>(i)));
+            EXPECT_EQ(c.childClasses[i], mdClass->childClassGuid(static_cast<int32_t>(i)));
         std::vector<core::GUID> categories{core::GUID{}};
         mdClass->categories(categories);
         EXPECT_EQ(c.categories, categories);
-        EXPECT_EQ(core::GUID{}, mdClass->secondId());
+        EXPECT_EQ(core::GUID{}, mdClass->secondGuid());
         // No ordinal but the listed ones has a property.
         for (int32_t ordinal = 3; ordinal <= 20; ++ordinal) {
             const bool listed = std::any_of(c.ownProperties.begin(), c.ownProperties.end(),
                                             [&](const auto& p) { return p.second == ordinal; });
             if (!listed) {
-                EXPECT_EQ(core::GUID{}, mdClass->propertyIdByOrdinal(ordinal)) << ordinal;
+                EXPECT_EQ(core::GUID{}, mdClass->propertyGuidByOrdinal(ordinal)) << ordinal;
             }
         }
     }

@@ -154,7 +154,7 @@ TEST_F(TypedClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) {
             EXPECT_EQ(c.ownProperties[i].second, mdClass->propertyOrdinal(c.ownProperties[i].first)) << i;
         }
         std::vector<core::GUID> children;
-        for (int32_t i = 0; i < mdClass->childClassCount(); ++i) children.push_back(mdClass->childClassId(i));
+        for (int32_t i = 0; i < mdClass->childClassCount(); ++i) children.push_back(mdClass->childClassGuid(i));
         EXPECT_EQ(c.childClasses, children);
         std::vector<core::GUID> categories;
         mdClass->categories(categories);
@@ -166,7 +166,7 @@ TEST_F(TypedClassesTest, TheRegistrationListsTheClassesInTheirOrder) {
     std::vector<IMDClass*> classes;
     service()->classes(classes);
     std::vector<core::GUID> ids;
-    for (IMDClass* mdClass : classes) ids.push_back(mdClass->classId());
+    for (IMDClass* mdClass : classes) ids.push_back(mdClass->classGuid());
     const auto at = [&](const core::GUID& id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
     EXPECT_LT(at(CLSID_MDSubsystem), at(CLSID_MDTabularPart));
     EXPECT_EQ(at(CLSID_MDTabularPart) + 1, at(CLSID_MDAttribute));

@@ -385,7 +385,7 @@ TEST_F(PersistenceTest, MainPartWritesVersion14) {
         core::ListOutStream::guidText(language) + u"," + null + u"," + null + u",false,\"V\",\"1.0\"},10";
     IMDClass* mdClass = main->getClass();
     for (int32_t i = 0; i < mdClass->childClassCount(); ++i)
-        expected += u",{" + core::ListOutStream::guidText(mdClass->childClassId(i)) + u",0}";
+        expected += u",{" + core::ListOutStream::guidText(mdClass->childClassGuid(i)) + u",0}";
     EXPECT_EQ(expected + u"}", saved->text());
 }
 
@@ -422,8 +422,8 @@ TEST_F(RootTest, PartsAndForwarding) {
     IMDClass* main = service()->findClass(CLSID_MDMainPart);
     ASSERT_EQ(main->propertyCount(), rootClass->propertyCount());
     for (int32_t i = 0; i < main->propertyCount(); ++i) EXPECT_EQ(i, rootClass->propertyOrdinal(main->propertyId(i)));
-    EXPECT_EQ(core::GUID{}, rootClass->childClassId(10));
-    EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassId(9));
+    EXPECT_EQ(core::GUID{}, rootClass->childClassGuid(10));
+    EXPECT_EQ(CLSID_MDCommonModule, rootClass->childClassGuid(9));
 
     auto root = newRoot();
     EXPECT_EQ(md_object_of(root.get()), root->objectWithId(root->id()).get());

@@ -44,13 +44,13 @@ TEST_F(DescriptorTest, CommonPropertiesOnly) {
     for (const auto& [id, ordinal] : cases) {
         EXPECT_EQ(ordinal, descriptor->propertyOrdinal(id));
         if (ordinal >= 0) {
-            EXPECT_EQ(id, descriptor->propertyIdByOrdinal(ordinal));
+            EXPECT_EQ(id, descriptor->propertyGuidByOrdinal(ordinal));
         }
     }
-    EXPECT_EQ(core::GUID{}, descriptor->propertyIdByOrdinal(-1));
+    EXPECT_EQ(core::GUID{}, descriptor->propertyGuidByOrdinal(-1));
     // Positions and languages out of range give the null GUID and the empty text.
     EXPECT_EQ(core::GUID{}, descriptor->propertyId(3));
-    EXPECT_EQ(core::GUID{}, descriptor->childClassId(0));
+    EXPECT_EQ(core::GUID{}, descriptor->childClassGuid(0));
     EXPECT_EQ(u"", descriptor->name(2));
     EXPECT_FALSE(descriptor->hasCategory(core::GUID{}));
     std::vector<core::GUID> categories{md_property::name, md_property::comment};
@@ -68,11 +68,72 @@ TEST_F(DescriptorTest, MainPartDescriptor) {
                                                        {main_property::include_help_in_contents, 19},
                                                        {main_property::default_style, 12}};
     for (const auto& [id, ordinal] : ordinals) EXPECT_EQ(ordinal, main->propertyOrdinal(id));
-    EXPECT_EQ(core::GUID{}, main->propertyIdByOrdinal(3)) << "Password has no GUID";
+    EXPECT_EQ(core::GUID{}, main->propertyGuidByOrdinal(3)) << "Password has no GUID";
     EXPECT_EQ(10, main->childClassCount());
-    EXPECT_EQ(CLSID_MDLanguage, main->childClassId(0));
-    EXPECT_EQ(CLSID_MDCommonModule, main->childClassId(9));
+    EXPECT_EQ(CLSID_MDLanguage, main->childClassGuid(0));
+    EXPECT_EQ(CLSID_MDCommonModule, main->childClassGuid(9));
     EXPECT_TRUE(main->hasCategory(md_category::configuration_part));
+}
+
+// The operations that hand a GUID back through an out argument write it in every case, the null
+// GUID included: the argument holds another GUID before each call.
+TEST_F(DescriptorTest, OutArgumentsAreWritten) {
+    enum class Slot { ClassId, PropertyIdByOrdinal, ChildClassId, SecondId };
+    struct Case {
+        const char* label;
+        core::GUID descriptor;
+        Slot slot;
+        int32_t argument;
+        core::GUID expected;
+    };
+    const Case cases[] = {
+        {"plain classId", plain_class_id, Slot::ClassId, 0, plain_class_id},
+        {"plain propertyIdByOrdinal 0", plain_class_id, Slot::PropertyIdByOrdinal, 0, md_property::name},
+        {"plain propertyIdByOrdinal 2", plain_class_id, Slot::PropertyIdByOrdinal, 2, md_property::comment},
+        {"plain propertyIdByOrdinal -1", plain_class_id, Slot::PropertyIdByOrdinal, -1, core::GUID{}},
+        {"plain propertyIdByOrdinal 3", plain_class_id, Slot::PropertyIdByOrdinal, 3, core::GUID{}},
+        {"plain childClassId 0", plain_class_id, Slot::ChildClassId, 0, core::GUID{}},
+        {"plain secondId", plain_class_id, Slot::SecondId, 0, core::GUID{}},
+        {"main classId", CLSID_MDMainPart, Slot::ClassId, 0, CLSID_MDMainPart},
+        {"main propertyIdByOrdinal 4", CLSID_MDMainPart, Slot::PropertyIdByOrdinal, 4,
+         main_property::built_in_language_variant},
+        {"main propertyIdByOrdinal 19", CLSID_MDMainPart, Slot::PropertyIdByOrdinal, 19,
+         main_property::include_help_in_contents},
+        {"main propertyIdByOrdinal 3 (Password)", CLSID_MDMainPart, Slot::PropertyIdByOrdinal, 3, core::GUID{}},
+        {"main propertyIdByOrdinal -1", CLSID_MDMainPart, Slot::PropertyIdByOrdinal, -1, core::GUID{}},
+        {"main childClassId 0", CLSID_MDMainPart, Slot::ChildClassId, 0, CLSID_MDLanguage},
+        {"main childClassId 9", CLSID_MDMainPart, Slot::ChildClassId, 9, CLSID_MDCommonModule},
+        {"main childClassId 10", CLSID_MDMainPart, Slot::ChildClassId, 10, core::GUID{}},
+        {"main childClassId -1", CLSID_MDMainPart, Slot::ChildClassId, -1, core::GUID{}},
+        {"main secondId", CLSID_MDMainPart, Slot::SecondId, 0, core::GUID{}},
+        // The configuration's descriptor counts properties and child classes through its parts.
+        {"root classId", CLSID_MDConfiguration, Slot::ClassId, 0, CLSID_MDConfiguration},
+        {"root propertyIdByOrdinal 3", CLSID_MDConfiguration, Slot::PropertyIdByOrdinal, 3,
+         main_property::built_in_language_variant},
+        {"root propertyIdByOrdinal -1", CLSID_MDConfiguration, Slot::PropertyIdByOrdinal, -1, core::GUID{}},
+        {"root propertyIdByOrdinal 19", CLSID_MDConfiguration, Slot::PropertyIdByOrdinal, 19, core::GUID{}},
+        {"root childClassId 0", CLSID_MDConfiguration, Slot::ChildClassId, 0, CLSID_MDLanguage},
+        {"root childClassId 9", CLSID_MDConfiguration, Slot::ChildClassId, 9, CLSID_MDCommonModule},
+        {"root childClassId 10", CLSID_MDConfiguration, Slot::ChildClassId, 10, core::GUID{}},
+        {"root childClassId -1", CLSID_MDConfiguration, Slot::ChildClassId, -1, core::GUID{}},
+        {"root secondId", CLSID_MDConfiguration, Slot::SecondId, 0, core::GUID{}},
+    };
+    constexpr core::GUID before = core::make_guid("{6A1C0003-0000-4000-8000-000000000001}");
+    auto plain = plain_class();
+    for (const Case& c : cases) {
+        IMDClass* descriptor = c.descriptor == plain_class_id ? plain.get() : service()->findClass(c.descriptor);
+        ASSERT_NE(nullptr, descriptor) << c.label;
+        core::GUID out = before;
+        switch (c.slot) {
+            case Slot::ClassId: descriptor->classId(out); break;
+            case Slot::PropertyIdByOrdinal: descriptor->propertyIdByOrdinal(out, c.argument); break;
+            case Slot::ChildClassId: descriptor->childClassId(out, c.argument); break;
+            case Slot::SecondId: descriptor->secondId(out); break;
+        }
+        EXPECT_EQ(c.expected, out) << c.label;
+    }
+    EXPECT_EQ(19, service()->findClass(CLSID_MDConfiguration)->propertyCount());
+    EXPECT_EQ(10, service()->findClass(CLSID_MDConfiguration)->childClassCount());
 }
 
 class ServiceTest : public metadata_test::MetadataTest {};

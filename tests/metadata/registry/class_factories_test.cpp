@@ -31,7 +31,7 @@ TEST_F(ClassFactoryTest, EachResultHoldsOneReference) {
         core::InterfacePtr<IMDClass> out;
         EXPECT_EQ(&out, &c.factory(out));
         ASSERT_TRUE(out);
-        EXPECT_EQ(c.classId, out->classId());
+        EXPECT_EQ(c.classId, out->classGuid());
         EXPECT_EQ(before + 1, core::living_object_count());
         IMDClass* descriptor = out.get();
         descriptor->addRef();

@@ -30,7 +30,7 @@ protected:
     }
     // The root lets the object go; nothing else holds it, so it is freed.
     void removeObject(IMDObject* object) {
-        const core::GUID classId = object->getClass()->classId();
+        const core::GUID classId = object->getClass()->classGuid();
         root_->removeChildById(classId, object->id());
     }
     static void expectUnowned(IMDContent& part) {

@@ -104,7 +104,7 @@ TEST_F(RegistrationTest, ServiceHoldsTheModel) {
     auto* rootClass = dynamic_cast<ConfigurationClass*>(root);
     ASSERT_NE(nullptr, rootClass);
     ASSERT_EQ(1, rootClass->partClassCount());
-    EXPECT_EQ(CLSID_MDMainPart, rootClass->partClass(0)->classId());
+    EXPECT_EQ(CLSID_MDMainPart, rootClass->partClass(0)->classGuid());
 }
 
 TEST_F(RegistrationTest, PropertyRecords) {
