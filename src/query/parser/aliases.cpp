@@ -129,7 +129,8 @@ void find_source_table(IQueryContext* context, const core::wstring& written, cor
     size_t from = 0;
     for (;;) {
         const size_t dot = remainder.find(u'.', from);
-        const core::wstring step = remainder.substr(from, dot == core::wstring::npos ? core::wstring::npos : dot - from);
+        const core::wstring step =
+            remainder.substr(from, dot == core::wstring::npos ? core::wstring::npos : dot - from);
         IColumn* column = nested ? nested->subColumnByName(step) : found->columnByName(step);
         if (nested) outer.push_back(nested);
         nested = column ? core::InterfacePtr<IColumn>(column).query<ICompositeColumn>() : nullptr;

@@ -198,8 +198,7 @@ TEST_F(NestedTableStatementsTest, ALineInAQueryThatGroupsTheRecordsIsRefusedAtIt
         const char16_t* field;
         int32_t offset;
     } refused[] = {
-        {u"SELECT S.Amount AS A, SUM(S.Amount) AS T, S.Lines.(Qty) AS L FROM Sales AS S GROUP BY S.Amount",
-         u"Qty", 51},
+        {u"SELECT S.Amount AS A, SUM(S.Amount) AS T, S.Lines.(Qty) AS L FROM Sales AS S GROUP BY S.Amount", u"Qty", 51},
         {u"SELECT SUM(S.Amount) AS T, S.Lines.Qty AS L FROM Sales AS S", u"S.Lines.Qty", 27},
         {u"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount ORDER BY S.Lines.Qty",
          u"S.Lines.Qty", 84},
@@ -259,13 +258,14 @@ protected:
             run(statement);
         const core::TypeDomainPattern number(core::type_id_number);
         auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(parts_owner_type)));
-        auto bits = korvane::testing::make_nested_table(
-            column_setup(u"Bits", u"Биты", u"Bits", {}), {make_data_column(column_setup(u"B", u"Б", u"B", number))});
-        auto parts = korvane::testing::make_nested_table(column_setup(u"Parts", u"Части", u"Parts", {}),
-                                                         {make_data_column(column_setup(u"C", u"Ц", u"C", number)), bits});
-        auto lines = korvane::testing::make_nested_table(
-            column_setup(u"Lines", u"Строки", u"Lines", {}),
-            {make_data_column(column_setup(u"Q", u"К", u"Q", number)), parts});
+        auto bits = korvane::testing::make_nested_table(column_setup(u"Bits", u"Биты", u"Bits", {}),
+                                                        {make_data_column(column_setup(u"B", u"Б", u"B", number))});
+        auto parts =
+            korvane::testing::make_nested_table(column_setup(u"Parts", u"Части", u"Parts", {}),
+                                                {make_data_column(column_setup(u"C", u"Ц", u"C", number)), bits});
+        auto lines =
+            korvane::testing::make_nested_table(column_setup(u"Lines", u"Строки", u"Lines", {}),
+                                                {make_data_column(column_setup(u"Q", u"К", u"Q", number)), parts});
         TestTableSources::state().tables = {korvane::testing::make_table_with_columns(
             u"D3", u"D3", parts_owner_type, {key, make_data_column(column_setup(u"N", u"Н", u"N", number)), lines},
             key.get())};
