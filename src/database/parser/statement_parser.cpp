@@ -449,7 +449,8 @@ SqlSource* SqlStatementParser::parseTableReference(int32_t schemaMode) {
     IDBTable* table = findTable(name, schemaMode);
     if (table == nullptr) raise(207, name);
     next();
-    if (token() == tok_dot) {
+    // A nested table, or a nested table of a nested table, at any depth the tables have.
+    while (token() == tok_dot) {
         next();
         if (token() != tok_identifier) raise(206);
         IDBTable* nested = table->tableByName(tokenText());

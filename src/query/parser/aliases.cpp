@@ -108,10 +108,12 @@ void QuerySource::bindTable(QueryTranslator& translator, ITableSource* bound, IC
 
 namespace {
 
-// The table of a dotted name: the longest prefix that names a table, and the rest as the name of
-// one of its nested tables. Error 9 with the name when neither binds.
+// The table of a dotted name: the longest prefix that names a table, and the rest as the names of
+// one of its nested tables and of the nested tables within it, one a step (`outer` receives the
+// steps before the last). Error 9 with the name when neither binds.
 void find_source_table(IQueryContext* context, const core::wstring& written, core::InterfacePtr<ITableSource>& table,
-                       core::InterfacePtr<ICompositeColumn>& nested) {
+                       core::InterfacePtr<ICompositeColumn>& nested,
+                       std::vector<core::InterfacePtr<ICompositeColumn>>& outer) {
     core::wstring name = written;
     core::wstring remainder;
     ITableSource* found = context ? context->findTable(name) : nullptr;
@@ -124,9 +126,36 @@ void find_source_table(IQueryContext* context, const core::wstring& written, cor
     }
     table = core::InterfacePtr<ITableSource>(found);
     if (remainder.empty()) return;
-    IColumn* column = found->columnByName(remainder);
-    nested = column ? core::InterfacePtr<IColumn>(column).query<ICompositeColumn>() : nullptr;
-    if (!nested) throw_select_exception(9, written);
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = remainder.find(u'.', from);
+        const core::wstring step =
+            remainder.substr(from, dot == core::wstring::npos ? core::wstring::npos : dot - from);
+        IColumn* column = nested ? nested->subColumnByName(step) : found->columnByName(step);
+        if (nested) outer.push_back(nested);
+        nested = column ? core::InterfacePtr<IColumn>(column).query<ICompositeColumn>() : nullptr;
+        if (!nested) throw_select_exception(9, written);
+        if (dot == core::wstring::npos) return;
+        from = dot + 1;
+    }
+}
+
+// The engine SQL name of a source that reads a nested table of a nested table: the table, each
+// nested table on the way, then the one read.
+void name_nested_path(QueryTranslator& translator, QuerySource& source,
+                      const std::vector<core::InterfacePtr<ICompositeColumn>>& outer) {
+    auto stored = source.table ? source.table.query<ITableNames>() : nullptr;
+    if (!stored || !source.nestedTable) return;
+    auto language = translator.sqlLanguage();
+    stored->physicalName(source.sqlText, language.get());
+    for (const core::InterfacePtr<ICompositeColumn>& step : outer) {
+        core::wstring stepName;
+        step->physicalName(stepName, language.get());
+        source.sqlText += u"." + stepName;
+    }
+    core::wstring nestedName;
+    source.nestedTable->physicalName(nestedName, language.get());
+    source.sqlText += u"." + nestedName;
 }
 
 }  // namespace
@@ -140,14 +169,16 @@ void QueryTranslator::bindSourceTables() {
         }
         core::InterfacePtr<ITableSource> table;
         core::InterfacePtr<ICompositeColumn> nested;
+        std::vector<core::InterfacePtr<ICompositeColumn>> outer;
         try {
-            find_source_table(context_.get(), source.name, table, nested);
+            find_source_table(context_.get(), source.name, table, nested, outer);
         } catch (SelectException& error) {
             error.placeAt(source.nameOffset);
             throw;
         }
         if (locked && nested) throw_select_exception(52, {});
         source.bindTable(*this, table.get(), nested.get());
+        if (!outer.empty()) name_nested_path(*this, source, outer);
     };
     for (const std::shared_ptr<QuerySource>& source : sources_) bind(*source, false);
     for (const std::shared_ptr<QuerySource>& source : lockedSources_) bind(*source, true);

@@ -63,8 +63,13 @@ void QueryTranslator::collectGroupedFields() {
             };
             return groupFinder.find(node, groups.size(), equalGroup) < 0;
         }
-        if (of_nested_rows(static_cast<FieldRefNode&>(*node)) != aggregatedFieldsFlag_) return false;
+        const bool nested = of_nested_rows(static_cast<FieldRefNode&>(*node));
+        // Where the nested rows are aggregated, each record's own fields are one value per group.
+        if (aggregatedFieldsFlag_ && !nested) return false;
         if (grouped.contain(node)) return false;
+        // Where the records themselves are grouped, a line of a nested table is one value only of
+        // the group of its own line: grouped as it is, never joined to the grouping.
+        if (nested && !aggregatedFieldsFlag_) throw_ungrouped_field(static_cast<FieldRefNode&>(*node));
         const auto equalAdded = [&](size_t i) { return ExprNode::isEqual(added[i].get(), node, nullptr, nullptr); };
         if (addedFinder.find(node, added.size(), equalAdded) >= 0) return false;
         for (const std::shared_ptr<QueryField>& group : groups)
@@ -73,7 +78,7 @@ void QueryTranslator::collectGroupedFields() {
                 addedFinder.add(node);
                 return false;
             }
-        throw_select_exception(6, static_cast<FieldRefNode&>(*node).name());
+        throw_ungrouped_field(static_cast<FieldRefNode&>(*node));
     };
     const auto collect = [&](ExprNode* root) { walk_operands(root, collectAt); };
     for (const OrderItem& entry : orderItems_)

@@ -117,9 +117,20 @@ void QueryTranslator::checkGrouped(ExprNode* root, std::vector<ExprNodeRef>& acc
     });
 }
 
+void throw_ungrouped_field(const FieldRefNode& field) {
+    SelectException error(6, select_error_text(6, field.name()));
+    error.placeAt(field.nameOffset());
+    throw error;
+}
+
 void QueryTranslator::checkGroupedField(ExprNode* node, std::vector<ExprNodeRef>& accepted) {
     auto& field = static_cast<FieldRefNode&>(*node);
-    if (of_nested_table(field) != aggregatedFieldsFlag_) return;
+    const bool nested = of_nested_table(field);
+    // Where the nested rows are aggregated, each record's own fields are one value per group.
+    if (aggregatedFieldsFlag_ && !nested) return;
+    // Where the records themselves are grouped, a line of a nested table is one value only of
+    // the group of its own line: it must be grouped as it is.
+    const bool linesOfGroupedRecords = nested && !aggregatedFieldsFlag_;
     for (const GroupItem& group : groupItems_) {
         ExprNode* entry = group.field->node.get();
         if (ExprNode::isEqual(entry, node, nullptr, nullptr)) return;
@@ -131,12 +142,12 @@ void QueryTranslator::checkGroupedField(ExprNode* node, std::vector<ExprNodeRef>
         if (ExprNode::isEqual(earlier.get(), node, nullptr, nullptr)) return;
     for (const GroupItem& group : groupItems_) {
         ExprNode* entry = group.field->node.get();
-        if (is_kind(entry, node_kind::column_set) && node->dependenceOn(entry) == 0) {
+        if (!linesOfGroupedRecords && is_kind(entry, node_kind::column_set) && node->dependenceOn(entry) == 0) {
             accepted.emplace_back(node);
             return;
         }
     }
-    throw_select_exception(6, field.name());
+    throw_ungrouped_field(field);
 }
 
 void QueryTranslator::checkSimpleTypeItems() {

@@ -318,4 +318,143 @@ TEST_F(IbtoolNestedItemsTest, InsertWritesTheRowsOfNestedTablesAtEveryDepth) {
               "{\"columns\":[\"COUNT(*)\"],\"rows\":[\n[2]\n]}\n");
 }
 
+// A query that groups the sales themselves (aggregates over the sales' own fields) has no value of
+// a line for a group of sales: a line in its select list, ORDER BY or HAVING is refused at its
+// place, naming the field, and nothing runs (HAVING over a line used to give rows). Where the
+// lines are aggregated or grouped, they run.
+TEST_F(IbtoolNestedItemsTest, ALineInAQueryThatGroupsTheSalesIsRefusedAtItsPlace) {
+    createSales();
+    const struct {
+        std::string text, err;
+    } refused[] = {
+        {"SELECT S.Goods.Name AS G, SUM(S.Amount) AS T, S.Lines.(Qty) AS L FROM Sales AS S GROUP BY S.Goods.Name",
+         "The field is not in the grouping \"Qty\"\n"
+         "at line 1, column 56:\n"
+         "SELECT S.Goods.Name AS G, SUM(S.Amount) AS T, S.Lines.(Qty) AS L FROM Sales AS S GROUP BY S.Goods.Name\n"
+         "                                                       ^\n"},
+        {"SELECT SUM(S.Amount) AS T, S.Lines.Qty AS L FROM Sales AS S",
+         "The field is not in the grouping \"S.Lines.Qty\"\n"
+         "at line 1, column 28:\n"
+         "SELECT SUM(S.Amount) AS T, S.Lines.Qty AS L FROM Sales AS S\n"
+         "                           ^\n"},
+        {"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount ORDER BY S.Lines.Qty",
+         "The field is not in the grouping \"S.Lines.Qty\"\n"
+         "at line 1, column 85:\n"
+         "SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount ORDER BY S.Lines.Qty\n"
+         "                                                                                    ^\n"},
+        {"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount HAVING S.Lines.Qty > 1",
+         "The field is not in the grouping \"S.Lines.Qty\"\n"
+         "at line 1, column 83:\n"
+         "SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount HAVING S.Lines.Qty > 1\n"
+         "                                                                                  ^\n"},
+        // A sale's own field that is not grouped is shown at its place the same way.
+        {"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Goods",
+         "The field is not in the grouping \"S.Amount\"\n"
+         "at line 1, column 8:\n"
+         "SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Goods\n"
+         "       ^\n"},
+    };
+    for (const auto& c : refused) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+    }
+    EXPECT_EQ(ok({"--format", "json", "query", "@",
+                  "SELECT S.Amount AS A, S.Lines.Item.Name AS I, SUM(S.Lines.Qty) AS Q FROM Sales AS S "
+                  "GROUP BY S.Lines.Item.Name ORDER BY A"}),
+              "{\"columns\":[\"A\",{\"name\":\"I\",\"columns\":[\"Name\"]},{\"name\":\"Q\",\"columns\":[\"Column1\"]}],"
+              "\"rows\":[\n"
+              "[1.00,[[null]],[[null]]],\n"
+              "[5.05,[[null]],[[null]]],\n"
+              "[10.10,[[\"Apple\"],[\"Pear\"]],[[3],[1]]],\n"
+              "[20.20,[[null]],[[null]]]\n"
+              "]}\n");
+}
+
+// A source of FROM reads the rows of a nested table's nested table, at every depth the tables
+// have, in engine SQL and in the query language; the rows' owners (a part's line, the line's
+// document) stay reachable from each row in engine SQL as from a line. A step that is no nested
+// table names the source.
+TEST_F(IbtoolNestedItemsTest, ASourceReadsTheRowsOfANestedTableAtAnyDepth) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0), "
+                  "TABLE Bits (FIELD B NUMERIC(5,0)))))"}),
+              "");
+    // Line 20 of document 1 has parts 1 (bits 7 and 8) and 2 (none), line 21 part 3 (bit 9).
+    ok({"sql", "@",
+        "INSERT INTO D3 (N, Lines.(Q, Parts.(C, Bits.(B)))) VALUES "
+        "((1, ((20, ((1, ((7), (8))), (2, ()))), (21, ((3, ((9))))))), (2, ()))"});
+    const struct {
+        const char* command;
+        std::string text, out;
+    } cases[] = {
+        {"sql", "SELECT P.C, P.Q, P.N, P.Lines.Q, P.D3.N FROM D3.Lines.Parts P ORDER BY P.C",
+         "{\"columns\":[\"Parts:P.C\",\"Parts:P.Q\",\"Parts:P.N\",\"Parts:P.Q:1\",\"Parts:P.N:1\"],\"rows\":[\n"
+         "[1,20,1,20,1],\n"
+         "[2,20,1,20,1],\n"
+         "[3,21,1,21,1]\n"
+         "]}\n"},
+        {"sql", "SELECT P.ID.N, P.LineID.Q, P.PartID.C FROM D3.Lines.Parts P ORDER BY P.C",
+         "{\"columns\":[\"Parts:P.ID.N\",\"Parts:P.LineID.Q\",\"Parts:P.PartID.C\"],\"rows\":[\n"
+         "[1,20,1],\n"
+         "[1,20,2],\n"
+         "[1,21,3]\n"
+         "]}\n"},
+        {"sql", "SELECT P.C, P.Bits.(B) FROM D3.Lines.Parts AS P ORDER BY P.C",
+         "{\"columns\":[\"Parts:P.C\",{\"name\":\"Parts:P.Bits\",\"columns\":[\"Parts:P.Bits.B\"]}],\"rows\":[\n"
+         "[1,[[7],[8]]],\n"
+         "[2,[]],\n"
+         "[3,[[9]]]\n"
+         "]}\n"},
+        {"sql", "SELECT X.B, X.C, X.Q, X.N FROM D3.Lines.Parts.Bits X ORDER BY X.B",
+         "{\"columns\":[\"Bits:X.B\",\"Bits:X.C\",\"Bits:X.Q\",\"Bits:X.N\"],\"rows\":[\n"
+         "[7,1,20,1],\n"
+         "[8,1,20,1],\n"
+         "[9,3,21,1]\n"
+         "]}\n"},
+        {"query", "SELECT P.C AS C FROM D3.Lines.Parts AS P ORDER BY C",
+         "{\"columns\":[\"C\"],\"rows\":[\n[1],\n[2],\n[3]\n]}\n"},
+        {"query", "SELECT P.C AS C, P.Bits.(B) AS X FROM D3.Lines.Parts AS P ORDER BY C",
+         "{\"columns\":[\"C\",{\"name\":\"X\",\"columns\":[\"B\"]}],\"rows\":[\n"
+         "[1,[[7],[8]]],\n"
+         "[2,[]],\n"
+         "[3,[[9]]]\n"
+         "]}\n"},
+        {"query", "SELECT X.B AS B FROM D3.Lines.Parts.Bits AS X ORDER BY B",
+         "{\"columns\":[\"B\"],\"rows\":[\n[7],\n[8],\n[9]\n]}\n"},
+        {"query", "SELECT COUNT(*) AS N FROM D3.Lines.Parts AS P", "{\"columns\":[\"N\"],\"rows\":[\n[3]\n]}\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", "json", c.command, "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+    const struct {
+        const char* command;
+        std::string text, err;
+    } refused[] = {
+        {"sql", "SELECT P.C FROM D3.Lines.Pieces P",
+         "Error in the database statement\n"
+         "Table Lines has no nested table Pieces (pos=25)\n"
+         "at line 1, column 26:\n"
+         "SELECT P.C FROM D3.Lines.Pieces P\n"
+         "                         ^\n"},
+        {"query", "SELECT P.C AS C FROM D3.Lines.Pieces AS P",
+         "Unknown table \"D3.Lines.Pieces\"\n"
+         "at line 1, column 22:\n"
+         "SELECT P.C AS C FROM D3.Lines.Pieces AS P\n"
+         "                     ^\n"},
+    };
+    for (const auto& c : refused) {
+        const ChildResult result = tool({c.command, "@", c.text});
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+    }
+}
+
 }  // namespace

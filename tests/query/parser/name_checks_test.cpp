@@ -76,12 +76,17 @@ TEST_F(NameChecksTest, FieldsOutsideAggregatesMustBeGrouped) {
     EXPECT_EQ(select_error([&] { query_->checkGrouped(sum(fieldRef(u"Doc.Items.Qty")).get(), accepted); }).first, -1);
     ExprNodeRef plus = binary<AddNode>(fieldRef(u"Doc.Number"), constant(1));
     EXPECT_EQ(select_error([&] { query_->checkGrouped(plus.get(), accepted); }).first, -1);
-    // a nested-table field is not the grouped query's business while aggregates are over plain rows
-    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"Doc.Items.Qty").get(), accepted); }).first, -1);
+    // while the records themselves are grouped, a line of a nested table is one value only of a
+    // group of its own line
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"Doc.Items.Qty").get(), accepted); }),
+              std::make_pair(6, select_error_text(6, u"Doc.Items.Qty")));
 
     query_->addGroupItem(field(binary<AddNode>(fieldRef(u"Doc.Number"), constant(2))));
     ExprNodeRef grouped = binary<AddNode>(fieldRef(u"Doc.Number"), constant(2));
     EXPECT_EQ(select_error([&] { query_->checkGrouped(grouped.get(), accepted); }).first, -1);
+
+    query_->addGroupItem(field(fieldRef(u"Doc.Items.Qty")));
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"Doc.Items.Qty").get(), accepted); }).first, -1);
 
     auto other = korvane::testing::make_table_with_columns(
         u"Other", u"Другая", {},

@@ -189,5 +189,129 @@ TEST_F(NestedTableStatementsTest, ANestedTableReadThroughASubqueryIsRefusedByNam
     }
 }
 
+// In a query that groups the sales themselves (aggregates over their own fields), a line of a
+// nested table is no value of a group: in the select list, ORDER BY or HAVING it is refused at its
+// name, unless it is grouped as it is. Where the lines are aggregated, the sale's fields stay.
+TEST_F(NestedTableStatementsTest, ALineInAQueryThatGroupsTheRecordsIsRefusedAtItsName) {
+    const struct {
+        const char16_t* text;
+        const char16_t* field;
+        int32_t offset;
+    } refused[] = {
+        {u"SELECT S.Amount AS A, SUM(S.Amount) AS T, S.Lines.(Qty) AS L FROM Sales AS S GROUP BY S.Amount", u"Qty", 51},
+        {u"SELECT SUM(S.Amount) AS T, S.Lines.Qty AS L FROM Sales AS S", u"S.Lines.Qty", 27},
+        {u"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount ORDER BY S.Lines.Qty",
+         u"S.Lines.Qty", 84},
+        {u"SELECT S.Amount AS A, SUM(S.Amount) AS T FROM Sales AS S GROUP BY S.Amount HAVING S.Lines.Qty > 1",
+         u"S.Lines.Qty", 82},
+    };
+    for (const auto& c : refused) {
+        int32_t code = -1;
+        core::wstring text;
+        int32_t offset = -1;
+        try {
+            compiled(c.text);
+        } catch (const SelectException& e) {
+            code = e.code();
+            text = e.text();
+            offset = e.offset();
+        }
+        EXPECT_EQ(code, 6) << core::to_utf8(c.text);
+        EXPECT_EQ(text, select_error_text(6, c.field)) << core::to_utf8(c.text);
+        EXPECT_EQ(offset, c.offset) << core::to_utf8(c.text);
+    }
+    const struct {
+        const char16_t* text;
+        const char16_t* statement;
+        const char16_t* rows;
+    } run_ones[] = {
+        {u"SELECT S.Amount AS A, S.Lines.Qty AS Q, COUNT(S.Lines.Qty) AS N FROM Sales AS S GROUP BY S.Lines.Qty",
+         u"SELECT\nQ_000_T_001.Amount,\nQ_000_T_001.Lines.(Q_000_T_001.Lines.Qty),\n"
+         u"Q_000_T_001.Lines.(COUNT(Q_000_T_001.Lines.Qty))\nFROM\nSales Q_000_T_001\nGROUP BY\n"
+         u"Q_000_T_001.Lines.(Q_000_T_001.Lines.Qty)\n",
+         u"10|[1;3]|[1;1];20|[NULL]|[0]"},
+        {u"SELECT S.Amount AS A, SUM(S.Lines.Qty) AS Q FROM Sales AS S",
+         u"SELECT\nQ_000_T_001.Amount,\nQ_000_T_001.Lines.(SUM(Q_000_T_001.Lines.Qty))\nFROM\nSales Q_000_T_001\n",
+         u"10|[4];20|[NULL]"},
+    };
+    for (const auto& c : run_ones) {
+        const core::wstring statement = statementOf(c.text);
+        EXPECT_EQ(statement, c.statement) << core::to_utf8(c.text);
+        EXPECT_EQ(first_result_rows(run(statement).get()), c.rows) << core::to_utf8(c.text);
+    }
+}
+
+const core::GUID parts_owner_type = core::make_guid("{5D2B7A40-1C9E-4F63-8B21-7E0A3C6D9F03}");
+
+// Documents whose lines have parts, and parts that have bits: a source of FROM may read a nested
+// table at any depth.
+class DeepNestedSourcesTest : public infobase_queries::FileInfoBaseQueryTest {
+protected:
+    void prepareTables() override {
+        for (const char16_t* statement : {
+                 u"CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                 u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0), "
+                 u"TABLE Bits (FIELD B NUMERIC(5,0)))))",
+                 u"INSERT INTO D3 (N, Lines.(Q, Parts.(C, Bits.(B)))) VALUES "
+                 u"((1, ((20, ((1, ((7), (8))), (2, ()))), (21, ((3, ((9))))))), (2, ()))",
+             })
+            run(statement);
+        const core::TypeDomainPattern number(core::type_id_number);
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(parts_owner_type)));
+        auto bits = korvane::testing::make_nested_table(column_setup(u"Bits", u"Биты", u"Bits", {}),
+                                                        {make_data_column(column_setup(u"B", u"Б", u"B", number))});
+        auto parts =
+            korvane::testing::make_nested_table(column_setup(u"Parts", u"Части", u"Parts", {}),
+                                                {make_data_column(column_setup(u"C", u"Ц", u"C", number)), bits});
+        auto lines =
+            korvane::testing::make_nested_table(column_setup(u"Lines", u"Строки", u"Lines", {}),
+                                                {make_data_column(column_setup(u"Q", u"К", u"Q", number)), parts});
+        TestTableSources::state().tables = {korvane::testing::make_table_with_columns(
+            u"D3", u"D3", parts_owner_type, {key, make_data_column(column_setup(u"N", u"Н", u"N", number)), lines},
+            key.get())};
+    }
+    void releaseTables() override {}
+};
+
+// Each row of the deepest nested table named, in engine SQL by the whole path of nested tables.
+TEST_F(DeepNestedSourcesTest, ASourceReadsANestedTableOfANestedTable) {
+    const struct {
+        const char16_t* text;
+        const char16_t* statement;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT P.C AS C FROM D3.Lines.Parts AS P ORDER BY C",
+         u"SELECT\nQ_000_T_001.C sf_1\nFROM\nD3.Lines.Parts Q_000_T_001\nORDER BY\nsf_1\n", u"1;2;3"},
+        {u"SELECT X.B AS B FROM D3.Lines.Parts.Bits AS X ORDER BY B",
+         u"SELECT\nQ_000_T_001.B sf_1\nFROM\nD3.Lines.Parts.Bits Q_000_T_001\nORDER BY\nsf_1\n", u"7;8;9"},
+        {u"SELECT P.C AS C, P.Bits.(B) AS Bits FROM D3.Lines.Parts AS P ORDER BY C",
+         u"SELECT\nQ_000_T_001.C sf_1,\nQ_000_T_001.Bits.(Q_000_T_001.Bits.B)\nFROM\nD3.Lines.Parts "
+         u"Q_000_T_001\nORDER BY\nsf_1\n",
+         u"1|[7;8];2|[];3|[9]"},
+        {u"SELECT L.Q AS Q FROM D3.Lines AS L ORDER BY Q",
+         u"SELECT\nQ_000_T_001.Q sf_1\nFROM\nD3.Lines Q_000_T_001\nORDER BY\nsf_1\n", u"20;21"},
+    };
+    for (const auto& c : cases) {
+        const core::wstring statement = statementOf(c.text);
+        EXPECT_EQ(statement, c.statement) << core::to_utf8(c.text);
+        EXPECT_EQ(first_result_rows(run(statement).get()), c.rows) << core::to_utf8(c.text);
+    }
+    // A step that is no nested table of the one before it names the source.
+    const struct {
+        const char16_t* text;
+        const char16_t* source;
+    } unknown[] = {
+        {u"SELECT P.C AS C FROM D3.Lines.Pieces AS P", u"D3.Lines.Pieces"},
+        {u"SELECT P.C AS C FROM D3.Lines.Q AS P", u"D3.Lines.Q"},
+        {u"SELECT P.C AS C FROM D3.Lines.Parts.C AS P", u"D3.Lines.Parts.C"},
+        {u"SELECT P.C AS C FROM D3.Lines.Parts.Bits.B AS P", u"D3.Lines.Parts.Bits.B"},
+    };
+    for (const auto& c : unknown) {
+        EXPECT_EQ(query_test::select_error([&] { compiled(c.text); }),
+                  std::make_pair(9, select_error_text(9, c.source)))
+            << core::to_utf8(c.text);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::query
