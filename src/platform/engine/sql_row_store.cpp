@@ -54,6 +54,7 @@ void SqlRowStore::reset(size_t columns) {
     used_ = 0;
     capacity_ = 0;
     places_.clear();
+    bytes_ = 0;
 }
 
 void SqlRowStore::addNull() {
@@ -94,6 +95,7 @@ void SqlRowStore::endRow() {
     places_.push_back({static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(used_)});
     if (size > 0) std::memcpy(blocks_.back().get() + used_, pending_.data(), size);
     used_ += size;
+    bytes_ += size;
     pending_.clear();
     pendingCells_ = 0;
 }

@@ -26,6 +26,8 @@ public:
     void reset(size_t columns);
     size_t columnCount() const { return columns_; }
     size_t rowCount() const { return places_.size(); }
+    // The bytes of the rows' cells.
+    size_t byteCount() const { return bytes_; }
 
     // One row: its cells in column order, then endRow. A row not ended is not kept.
     void addNull();
@@ -58,6 +60,7 @@ private:
     size_t used_ = 0;      // bytes used of the last block
     size_t capacity_ = 0;  // its size
     std::vector<Place> places_;
+    size_t bytes_ = 0;
 };
 
 }  // namespace lodrix

@@ -360,6 +360,24 @@ SqlType typeFromCells(const SqlRowStore& rows, size_t column) {
     return SqlType::binary(0, true);
 }
 
+// An answer of this many bytes of rows or more lets go of the data file's pages that its statement
+// read through the map.
+constexpr size_t large_answer_bytes = size_t(1) << 20;
+
+// The pages of the data file read through the map stay in the process's memory as long as they are
+// mapped. After a large answer, which is whole in memory, the map is made again (its pages not yet
+// read), so they are not kept beside the answer and what is made of it; a later statement reads
+// them again from the system's cache. Nothing happens while a page of the map is in use, or with
+// no map.
+void let_go_of_mapped_pages(sqlite3* db) {
+    sqlite3_int64 limit = -1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &limit) != SQLITE_OK || limit <= 0) return;
+    sqlite3_int64 other = limit - 1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &other) != SQLITE_OK) return;
+    sqlite3_int64 back = limit;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &back);
+}
+
 }  // namespace
 
 SqlSession::SqlSession(std::shared_ptr<DatabaseCore> core) : core_(std::move(core)) {
@@ -477,6 +495,7 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
             raise(error_bad_value, core::to_utf8(e.text()));
         }
     }
+    if (result.isQuery && rows.byteCount() >= large_answer_bytes) let_go_of_mapped_pages(connection.handle());
     std::shared_ptr<const TableInfo> info;
     if (!result.isQuery) {
         // After a write: one row, one column, the number of records changed.
