@@ -260,8 +260,8 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
 }
 
 core::InterfacePtr<lodrix::ITable> FileEngineStorage::runStatement(const core::wstring& text,
-                                                                 const std::vector<lodrix::IDatabase*>& others,
-                                                                 const std::vector<EngineParameter>& parameters) {
+                                                                   const std::vector<lodrix::IDatabase*>& others,
+                                                                   const std::vector<EngineParameter>& parameters) {
     lodrix::IDatabase& engine = bound();
     std::vector<lodrix::Parameter> engineParameters;
     for (const EngineParameter& p : parameters) {

@@ -105,8 +105,9 @@ public:
 
 private:
     // Runs one statement on the bound engine (the connection's lock held by the caller).
-    core::InterfacePtr<lodrix::ITable> runStatement(const core::wstring& text, const std::vector<lodrix::IDatabase*>& others,
-                                                  const std::vector<EngineParameter>& parameters);
+    core::InterfacePtr<lodrix::ITable> runStatement(const core::wstring& text,
+                                                    const std::vector<lodrix::IDatabase*>& others,
+                                                    const std::vector<EngineParameter>& parameters);
     // Every operation of the connection runs under this lock, whole, one at a time: the database
     // component's statements, the storages of the data file (the users file, "Params", the
     // configuration) and the record locks reach one SQLite connection, opened for one thread at

@@ -399,8 +399,7 @@ std::optional<SqlResult> SqlExecutor::executeIfQuery(core::wstring_view text, co
     return run(c, text, params, rows);
 }
 
-SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params,
-                           SqlRowStore* rows) {
+SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params, SqlRowStore* rows) {
     const SqlTranslation& t = c.translation;
     SqlResult result;
     switch (t.kind) {

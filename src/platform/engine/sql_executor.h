@@ -100,8 +100,7 @@ private:
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
     // Binds the statement's own parameters, then its binary literals read from the text.
     void bindWithLiterals(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
-    SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params,
-                  SqlRowStore* rows = nullptr);
+    SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params, SqlRowStore* rows = nullptr);
     void runQuery(sqlite3_stmt* stmt, SqlResult& result, SqlRowStore* rows);
     int64_t runWrite(sqlite3_stmt* stmt);
     int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);

@@ -18,8 +18,7 @@ class DatabaseCore;
 
 class SqlResultTable : public core::Implements<ITable> {
 public:
-    SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info,
-                   SqlRowStore rows);
+    SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info, SqlRowStore rows);
 
     const TableInfo& info() const { return *info_; }
     size_t rowCount() const { return rows_.rowCount(); }

@@ -516,8 +516,7 @@ TEST(SqlEngineLargeAnswerTest, ComesBackWholeAndAFailureMidwayRaises) {
         u"SELECT 8 UNION ALL SELECT 9");
     const std::string text(150, 'x');
     EXPECT_EQ(run(db.get(), u"INSERT INTO T (N, S, B, W) SELECT A.N * 1000 + C.N * 100 + E.N * 10 + F.N, N'" +
-                                core::widen(text) +
-                                u"', NULL, {ts '2026-01-02 00:00:00'} FROM D A, D C, D E, D F"),
+                                core::widen(text) + u"', NULL, {ts '2026-01-02 00:00:00'} FROM D A, D C, D E, D F"),
               "10000");
     std::string expected;
     for (int n = 0; n < 10000; ++n) {

@@ -1,14 +1,14 @@
 // The compact rows of a query's answer: every kind of cell comes back as it was added (lengths that
 // take one, two and three bytes, bytes of zero, the largest and smallest integers), rows past the
 // end of a block and a row larger than a block, a row read into cells that held longer values.
+#include "platform/engine/sql_row_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "platform/engine/sql_row_store.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ std::string cell_text(const SqlValue& v) {
         case SqlValue::text: return "t" + std::to_string(v.bytes.size()) + ":" + v.bytes.substr(0, 8);
         case SqlValue::blob: {
             std::string hex = "b" + std::to_string(v.bytes.size()) + ":";
-            for (unsigned char c : v.bytes.substr(0, 4)) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+            for (unsigned char c : v.bytes.substr(0, 4))
+                hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
             return hex;
         }
     }
@@ -53,15 +54,18 @@ TEST(SqlRowStoreTest, CellsComeBackAsAdded) {
         std::vector<SqlValue> cells;
         std::string expected;
     } cases[] = {
-        {"empty values", {SqlValue{}, SqlValue::ofText(""), SqlValue::ofBlob(""), SqlValue::ofInteger(0)},
+        {"empty values",
+         {SqlValue{}, SqlValue::ofText(""), SqlValue::ofBlob(""), SqlValue::ofInteger(0)},
          "NULL|t0:|b0:|i0"},
-        {"integers at their ends", {SqlValue::ofInteger(most), SqlValue::ofInteger(least), SqlValue::ofInteger(-1), SqlValue{}},
+        {"integers at their ends",
+         {SqlValue::ofInteger(most), SqlValue::ofInteger(least), SqlValue::ofInteger(-1), SqlValue{}},
          "i" + std::to_string(most) + "|i" + std::to_string(least) + "|i-1|NULL"},
         {"lengths of one, two and three bytes",
          {SqlValue::ofText(std::string(127, 'a')), SqlValue::ofText(std::string(128, 'b')),
           SqlValue::ofBlob(std::string(16383, 'c')), SqlValue::ofBlob(std::string(16384, '\xff'))},
          "t127:aaaaaaaa|t128:bbbbbbbb|b16383:63636363|b16384:ffffffff"},
-        {"bytes of zero", {SqlValue::ofBlob(std::string("\0\1\0\2", 4)), SqlValue::ofText("ab"), SqlValue{}, SqlValue{}},
+        {"bytes of zero",
+         {SqlValue::ofBlob(std::string("\0\1\0\2", 4)), SqlValue::ofText("ab"), SqlValue{}, SqlValue{}},
          "b4:00010002|t2:ab|NULL|NULL"},
     };
     SqlRowStore store;

@@ -41,8 +41,8 @@ protected:
             "FIELD D DATETIME);\nINSERT INTO Big (N, S, D) VALUES (";
         for (int i = 1; i <= row_count; ++i) {
             fill += (i > 1 ? ", (" : "(") + std::to_string(i) + ".5, \"the name of row " + std::to_string(i) +
-                    "\", DATETIME(2026, " + std::to_string(1 + i % 12) + ", " + std::to_string(1 + i % 28) +
-                    ", 10, " + std::to_string(i % 60) + ", 0))";
+                    "\", DATETIME(2026, " + std::to_string(1 + i % 12) + ", " + std::to_string(1 + i % 28) + ", 10, " +
+                    std::to_string(i % 60) + ", 0))";
         }
         std::ofstream(dir_ + "/fill.sql") << fill << ");\n";
         const ChildResult made = run_child(IBTOOL_PATH, {"sql", ib_, "-f", dir_ + "/fill.sql"}, {}, english);
