@@ -2,6 +2,7 @@
 // way, so a dump read back gives the values it was written from.
 #include "dataaccess/engine_value_transfer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/temp_file.h"
+#include "schema/record_buffer.h"
 #include "schema/record_ref_list.h"
 
 namespace korvane {
@@ -184,31 +186,74 @@ EngineColumns columns_by_number(lodrix::ITable& table, size_t count) {
     return columns;
 }
 
-void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds, IRecordWriter& writer) {
-    // The columns are unnamed: the empty names of the widest result so far, kept by the thread.
-    thread_local std::vector<core::wstring> unnamed;
-    unnamed.resize(kinds.size());
-    writer.begin(unnamed);
-    const size_t available = static_cast<size_t>(std::max(0, result.columnCount()));
-    const EngineColumns columns = columns_by_number(result, std::min(kinds.size(), available));
+namespace {
+
+// The binder that reads each record of a result into the writer of the moment.
+struct ResultRowReading {
+    const std::vector<int32_t>& kinds;
+    const EngineColumns& columns;
+    IRecordWriter* writer;
+};
+
+RowBinder result_row_binder(ResultRowReading& read) {
     // One reference captured: the binder's function keeps it without an allocation of its own.
-    struct RowRead {
-        const std::vector<int32_t>& kinds;
-        const EngineColumns& columns;
-        IRecordWriter& writer;
-    } read{kinds, columns, writer};
-    RowBinder binder([&read](lodrix::IRecordExchange& exchange, bool toRecord) {
+    return RowBinder([&read](lodrix::IRecordExchange& exchange, bool toRecord) {
         if (toRecord) return;
         for (size_t i = 0; i < read.kinds.size(); ++i) {
             if (i < read.columns.size() && read.columns[i])
-                read_cell(exchange, read.kinds[i], read.columns[i].get(), read.writer);
-            else read.writer.putNull();
+                read_cell(exchange, read.kinds[i], read.columns[i].get(), *read.writer);
+            else read.writer->putNull();
         }
-        read.writer.endRow();
+        read.writer->endRow();
     });
+}
+
+// The columns are unnamed: the empty names of the widest result so far, kept by the thread.
+const std::vector<core::wstring>& unnamed_columns(size_t count) {
+    thread_local std::vector<core::wstring> unnamed;
+    unnamed.resize(count);
+    return unnamed;
+}
+
+}  // namespace
+
+void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds, IRecordWriter& writer) {
+    writer.begin(unnamed_columns(kinds.size()));
+    const size_t available = static_cast<size_t>(std::max(0, result.columnCount()));
+    const EngineColumns columns = columns_by_number(result, std::min(kinds.size(), available));
+    ResultRowReading read{kinds, columns, &writer};
+    RowBinder binder = result_row_binder(read);
     BoundCursor cursor(result, &binder);
     for (bool more = cursor->first(); more; more = cursor->next()) {
     }
+}
+
+void read_result_windows(lodrix::ITable& result, const std::vector<int32_t>& kinds, int32_t windowRows,
+                         const std::function<void(IRecordReader&)>& take) {
+    const size_t available = static_cast<size_t>(std::max(0, result.columnCount()));
+    const EngineColumns columns = columns_by_number(result, std::min(kinds.size(), available));
+    core::InterfacePtr<RecordBuffer> window;
+    const auto newWindow = [&] {
+        window = RecordBuffer::create();
+        window->begin(unnamed_columns(kinds.size()));
+    };
+    newWindow();
+    ResultRowReading read{kinds, columns, window.get()};
+    RowBinder binder = result_row_binder(read);
+    BoundCursor cursor(result, &binder);
+    int32_t inWindow = 0;
+    bool taken = false;
+    // The binder writes a record as the cursor moves onto it.
+    for (bool more = cursor->first(); more; more = cursor->next()) {
+        if (++inWindow < windowRows) continue;
+        take(*window);
+        taken = true;
+        // The window is let go before the next is filled.
+        newWindow();
+        read.writer = window.get();
+        inWindow = 0;
+    }
+    if (inWindow > 0 || !taken) take(*window);
 }
 
 void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader, const EngineColumns& columns,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "interfaces/record_set.h"
@@ -18,6 +19,10 @@ EngineColumns columns_by_number(lodrix::ITable& table, size_t count);
 
 // Reads every record of `result` into a begun writer: a row per record, column i read in kind i.
 void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds, IRecordWriter& writer);
+// Reads the records of `result` as read_result_rows does, into record sets of at most `windowRows`
+// rows each (at least one), each handed to `take` when full and the last at the end.
+void read_result_windows(lodrix::ITable& result, const std::vector<int32_t>& kinds, int32_t windowRows,
+                         const std::function<void(IRecordReader&)>& take);
 
 // The values of write_reader_row on their way, kept from row to row so that their memory is
 // reused.

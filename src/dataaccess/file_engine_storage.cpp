@@ -242,7 +242,6 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
                                 const std::vector<EngineParameter>& parameters) {
     const std::lock_guard connection(connectionMutex_);
     out = nullptr;
-    lodrix::IDatabase& engine = bound();
     std::vector<lodrix::IDatabase*> others;
     for (const core::InterfacePtr<IRecordLock>& recordSet : recordSets) {
         // A record set made elsewhere than by a file-engine connection brings no data file, and
@@ -250,21 +249,43 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
         const FileEngineStorage* holder = record_lock_connection(recordSet.get());
         if (holder != nullptr && holder != this && holder->engine()) others.push_back(holder->engine());
     }
+    static const std::vector<int32_t> numericOnly{cell_numeric};
+    const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;
+    engine_errors_mapped([&] {
+        core::InterfacePtr<lodrix::ITable> result = runStatement(text, others, parameters);
+        core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
+        read_result_rows(*result, kinds, *buffer);
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
+    });
+}
+
+core::InterfacePtr<lodrix::ITable> FileEngineStorage::runStatement(const core::wstring& text,
+                                                                   const std::vector<lodrix::IDatabase*>& others,
+                                                                   const std::vector<EngineParameter>& parameters) {
+    lodrix::IDatabase& engine = bound();
     std::vector<lodrix::Parameter> engineParameters;
     for (const EngineParameter& p : parameters) {
         if (p.kind == 0) engineParameters.push_back({nullptr, p.word1, p.word2, nullptr});
         if (p.kind == 1) engineParameters.push_back({p.stream.get(), 0, 0, nullptr});
     }
+    core::InterfacePtr<lodrix::ITable> result;
+    if (parameters.empty()) engine.execute(result, text, others);
+    else engine.execute(result, text, others, engineParameters);
+    return result;
+}
+
+void FileEngineStorage::executeInWindows(const core::wstring& text, const std::vector<int32_t>& columnKinds,
+                                         const std::vector<EngineParameter>& parameters, int32_t windowRows,
+                                         const std::function<void(IRecordReader&)>& take) {
     static const std::vector<int32_t> numericOnly{cell_numeric};
     const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;
-    engine_errors_mapped([&] {
-        core::InterfacePtr<lodrix::ITable> result;
-        if (parameters.empty()) engine.execute(result, text, others);
-        else engine.execute(result, text, others, engineParameters);
-        core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
-        read_result_rows(*result, kinds, *buffer);
-        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
-    });
+    core::InterfacePtr<lodrix::ITable> result;
+    {
+        const std::lock_guard connection(connectionMutex_);
+        engine_errors_mapped([&] { result = runStatement(text, {}, parameters); });
+    }
+    // The answer is the engine's own, whole in memory: its rows are read without the connection.
+    engine_errors_mapped([&] { read_result_windows(*result, kinds, windowRows, take); });
 }
 
 uint32_t FileEngineStorage::highestLineNumber(const core::wstring&, const core::wstring&,

@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-class FileEngineStorage final : public core::Implements<IEngineConnection, IEngineCatalogue> {
+class FileEngineStorage final : public core::Implements<IEngineConnection, IEngineCatalogue, IEngineRowWindows> {
 public:
     // A new, unbound storage (one reference, owned by the result).
     static core::InterfacePtr<FileEngineStorage> create();
@@ -68,6 +68,11 @@ public:
     void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
                  const std::vector<int32_t>& columnKinds, const RecordSetList& recordSets,
                  const std::vector<EngineParameter>& parameters) override;
+    // IEngineRowWindows: the engine's answer (its rows kept compactly) read into record sets of a
+    // window each, outside the connection's lock.
+    void executeInWindows(const core::wstring& text, const std::vector<int32_t>& columnKinds,
+                          const std::vector<EngineParameter>& parameters, int32_t windowRows,
+                          const std::function<void(IRecordReader&)>& take) override;
     int32_t dbmsKind() override { return dbms_file_engine; }
     uint32_t highestLineNumber(const core::wstring& parentColumn, const core::wstring& lineColumn,
                                const core::wstring& indexName, const core::wstring& tableName,
@@ -99,6 +104,10 @@ public:
     void setLocale(const std::string&, core::wstring& out) override { out.clear(); }
 
 private:
+    // Runs one statement on the bound engine (the connection's lock held by the caller).
+    core::InterfacePtr<lodrix::ITable> runStatement(const core::wstring& text,
+                                                    const std::vector<lodrix::IDatabase*>& others,
+                                                    const std::vector<EngineParameter>& parameters);
     // Every operation of the connection runs under this lock, whole, one at a time: the database
     // component's statements, the storages of the data file (the users file, "Params", the
     // configuration) and the record locks reach one SQLite connection, opened for one thread at

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -193,6 +194,20 @@ public:
     // error): everything done in it is undone, nothing more is written in it, and its commit
     // answers false. False outside a transaction.
     virtual bool transactionEndedByEngine() = 0;  // slot 9
+};
+
+// A query's rows a window at a time, where the connection can give them so (the file engine): the
+// caller makes its own record set of them without the connection's record set of the whole
+// answer beside it.
+class IEngineRowWindows : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{C06A9040-7CC8-4CB7-8461-4E65F3CCF96C}");
+    // Runs a query as execute (no record sets of further databases) does and hands its rows to
+    // `take` in order, in record sets of at most `windowRows` rows each (their columns unnamed, as
+    // execute gives them), at least one. A failure of the query raises before `take` is called.
+    virtual void executeInWindows(const core::wstring& text, const std::vector<int32_t>& columnKinds,
+                                  const std::vector<EngineParameter>& parameters, int32_t windowRows,
+                                  const std::function<void(IRecordReader&)>& take) = 0;  // slot 3
 };
 
 // Runs the statements as one batch through the connection's executeBatch.

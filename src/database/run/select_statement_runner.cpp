@@ -19,6 +19,9 @@ namespace korvane {
 
 namespace {
 
+// The rows of one window of a query's answer copied into the result.
+constexpr int32_t result_window_rows = 1024;
+
 const SqlQueryLevel& levelOf(const SqlQueryBlock& block, size_t n) {
     assert(n < block.levels.size() && block.levels[n]);
     return *block.levels[n];
@@ -75,6 +78,14 @@ void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t leve
     core::wstring bound;
     if (form.marked) bound = parameters_.bind(level.statementText, values);
     const core::wstring& text = form.marked ? bound : level.statementText;
+    // Rows that are copied into the result go there a window at a time, where the connection can
+    // give them so: the connection's record set of the whole answer is never made beside it.
+    auto windows = core::query_interface<IEngineRowWindows>(engine_);
+    if (windows && !(receiver.writer == nullptr && form.asIs)) {
+        windows->executeInWindows(text, form.kinds, values, result_window_rows,
+                                  [&](IRecordReader& rows) { deliver(&rows, block, levelNumber, receiver, links); });
+        return;
+    }
     engine_->execute(reader, text, form.kinds, {}, values);
     if (receiver.writer == nullptr && form.asIs && takeRows(reader.get(), receiver)) return;
     deliver(reader.get(), block, levelNumber, receiver, links);

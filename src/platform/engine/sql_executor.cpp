@@ -289,14 +289,39 @@ void SqlExecutor::bindWithLiterals(Cached& c, core::wstring_view text, const std
     }
 }
 
-void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
+void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result, SqlRowStore* rows) {
     int n = sqlite3_column_count(stmt);
+    if (rows != nullptr) rows->reset(size_t(n));
     for (;;) {
         int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
             sqlite3_reset(stmt);
             fail("the statement failed");
+        }
+        if (rows != nullptr) {
+            // Each cell copied once, from SQLite's row into the compact rows.
+            for (int k = 0; k < n; ++k) {
+                switch (sqlite3_column_type(stmt, k)) {
+                    case SQLITE_NULL: rows->addNull(); break;
+                    case SQLITE_INTEGER: rows->addInteger(sqlite3_column_int64(stmt, k)); break;
+                    case SQLITE_TEXT: {
+                        auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, k));
+                        rows->addText(p ? p : "", size_t(sqlite3_column_bytes(stmt, k)));
+                        break;
+                    }
+                    case SQLITE_BLOB: {
+                        auto p = static_cast<const char*>(sqlite3_column_blob(stmt, k));
+                        rows->addBlob(p ? p : "", size_t(sqlite3_column_bytes(stmt, k)));
+                        break;
+                    }
+                    default:
+                        sqlite3_reset(stmt);
+                        throw SqlError(SqlError::Kind::Runtime, "a floating-point value in a result");
+                }
+            }
+            rows->endRow();
+            continue;
         }
         std::vector<SqlCell> row(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
@@ -367,13 +392,14 @@ SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlPar
     return run(prepare(text), text, params);
 }
 
-std::optional<SqlResult> SqlExecutor::executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params) {
+std::optional<SqlResult> SqlExecutor::executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params,
+                                                     SqlRowStore* rows) {
     Cached& c = prepare(text);
     if (c.translation.kind != SqlTranslation::Kind::Query) return std::nullopt;
-    return run(c, text, params);
+    return run(c, text, params, rows);
 }
 
-SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
+SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params, SqlRowStore* rows) {
     const SqlTranslation& t = c.translation;
     SqlResult result;
     switch (t.kind) {
@@ -382,7 +408,7 @@ SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector
             result.isQuery = true;
             if (!c.columns) c.columns = std::make_shared<const std::vector<SqlResultColumn>>(t.columns);
             result.columns = c.columns;
-            runQuery(c.main.get(), result);
+            runQuery(c.main.get(), result, rows);
             return result;
         case SqlTranslation::Kind::Write: {
             if (t.rowVersionTable.empty()) {

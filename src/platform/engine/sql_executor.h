@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/sql_decimal.h"
+#include "platform/engine/sql_row_store.h"
 #include "platform/engine/sql_translator.h"
 #include "platform/engine/sql_value.h"
 
@@ -66,8 +67,11 @@ public:
     // Whether the statement changes data or tables (anything but a plain SELECT).
     bool writes(core::wstring_view text);
 
-    // Runs a plain SELECT as `execute` does; any other statement is not run (nothing).
-    std::optional<SqlResult> executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params);
+    // Runs a plain SELECT as `execute` does; any other statement is not run (nothing). Given
+    // `rows`, the query's rows go there, kept compactly as SQLite steps through them, and not into
+    // the result's `rows`.
+    std::optional<SqlResult> executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params,
+                                            SqlRowStore* rows = nullptr);
 
     // The table a statement writes (its target, or the "#" table of SELECT … INTO); empty for a
     // query.
@@ -96,8 +100,8 @@ private:
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
     // Binds the statement's own parameters, then its binary literals read from the text.
     void bindWithLiterals(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
-    SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
-    void runQuery(sqlite3_stmt* stmt, SqlResult& result);
+    SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params, SqlRowStore* rows = nullptr);
+    void runQuery(sqlite3_stmt* stmt, SqlResult& result, SqlRowStore* rows);
     int64_t runWrite(sqlite3_stmt* stmt);
     int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);
     [[noreturn]] void fail(const std::string& what);

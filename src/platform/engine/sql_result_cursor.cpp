@@ -45,11 +45,11 @@ bool SqlResultCursor::moveTo(int64_t row) {
     at_ = row;
     valid_ = true;
     if (binder_) {
-        // The binder reads the row where the result holds it (a result is never written), through
-        // one exchange for every row.
-        std::vector<SqlValue>& values = table_->rowToRead(static_cast<size_t>(row));
-        if (exchange_) exchange_->readRecord(values);
-        else exchange_ = core::InterfacePtr<RecordExchange>(new RecordExchange(table_->info(), values, true));
+        // The binder reads the row's cells read out of the table (a result is never written),
+        // through one exchange for every row.
+        table_->readRow(static_cast<size_t>(row), current_);
+        if (exchange_) exchange_->readRecord(current_);
+        else exchange_ = core::InterfacePtr<RecordExchange>(new RecordExchange(table_->info(), current_, true));
         binder_->bind(exchange_.get(), false);
     }
     return true;

@@ -31,13 +31,14 @@ public:
     void setBinder(IRowBinder* binder) override;
 
 private:
-    size_t count() const { return table_->rows().size(); }
+    size_t count() const { return table_->rowCount(); }
     bool moveTo(int64_t row);
     [[noreturn]] void readOnly() const;
 
     core::InterfacePtr<SqlResultTable> table_;
     core::InterfacePtr<IRowBinder> binder_;
     core::InterfacePtr<RecordExchange> exchange_;  // the binder's, moved from row to row
+    std::vector<SqlValue> current_;                // the current row's cells, read out of the table
     int64_t at_ = -1;
     bool positioned_ = false;
     bool valid_ = false;

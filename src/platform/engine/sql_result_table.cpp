@@ -15,8 +15,22 @@ namespace {
 }  // namespace
 
 SqlResultTable::SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info,
-                               std::vector<std::vector<SqlValue>> rows)
-    : core_(std::move(core)), info_(std::move(info)), rows_(std::move(rows)) {}
+                               SqlRowStore rows)
+    : core_(std::move(core)), info_(std::move(info)), rows_(std::move(rows)) {
+    for (const ColumnDefinition& column : info_->definition.columns)
+        numericColumns_.push_back(column.kind == kind_numeric);
+}
+
+void SqlResultTable::readRow(size_t row, std::vector<SqlValue>& out) const {
+    rows_.read(row, out);
+    for (size_t k = 0; k < out.size() && k < numericColumns_.size(); ++k) {
+        SqlValue& cell = out[k];
+        if (cell.type != SqlValue::integer || !numericColumns_[k]) continue;
+        cell.type = SqlValue::text;
+        cell.bytes = std::to_string(cell.number);
+        cell.number = 0;
+    }
+}
 
 int32_t SqlResultTable::columnCount() { return static_cast<int32_t>(info_->definition.columns.size()); }
 

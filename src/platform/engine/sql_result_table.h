@@ -1,5 +1,6 @@
 // The rows of an executed statement as a read-only table: its columns (slot 7) and a cursor over
-// its rows (slot 16) whose binder reads each row in the kinds the caller asks for.
+// its rows (slot 16) whose binder reads each row in the kinds the caller asks for. The rows are
+// kept compactly (SqlRowStore) and read out one at a time.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include "platform/core/object.h"
 #include "platform/engine/catalogue.h"
 #include "platform/engine/interfaces.h"
+#include "platform/engine/sql_row_store.h"
 #include "platform/engine/sql_value.h"
 
 namespace lodrix {
@@ -16,13 +18,13 @@ class DatabaseCore;
 
 class SqlResultTable : public core::Implements<ITable> {
 public:
-    SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info,
-                   std::vector<std::vector<SqlValue>> rows);
+    SqlResultTable(std::shared_ptr<DatabaseCore> core, std::shared_ptr<const TableInfo> info, SqlRowStore rows);
 
     const TableInfo& info() const { return *info_; }
-    const std::vector<std::vector<SqlValue>>& rows() const { return rows_; }
-    // A row for a reading exchange (which never writes a record's values): read in place.
-    std::vector<SqlValue>& rowToRead(size_t row) { return rows_[row]; }
+    size_t rowCount() const { return rows_.rowCount(); }
+    // The cells of a row as the table's columns hold them (an integer of a NUMERIC column, a
+    // count or a date part, as its decimal text), into `out`.
+    void readRow(size_t row, std::vector<SqlValue>& out) const;
 
     void name(core::wstring& out) override { out.clear(); }
     bool isRecordLocked() override { return false; }
@@ -36,7 +38,7 @@ public:
     void createIndex(core::InterfacePtr<IIndex>& out, const core::wstring& definition) override;
     void dropIndex(IIndex* index) override;
     void reset() override;
-    int64_t recordCount() override { return static_cast<int64_t>(rows_.size()); }
+    int64_t recordCount() override { return static_cast<int64_t>(rows_.rowCount()); }
     void openCursor(core::InterfacePtr<ICursor>& out) override;
     void lock(int32_t mode) override { (void)mode; }
     int64_t appendRecords(IRecordFeed* feed) override;
@@ -44,7 +46,8 @@ public:
 private:
     std::shared_ptr<DatabaseCore> core_;
     std::shared_ptr<const TableInfo> info_;
-    std::vector<std::vector<SqlValue>> rows_;
+    SqlRowStore rows_;
+    std::vector<bool> numericColumns_;
 };
 
 }  // namespace lodrix

@@ -328,11 +328,11 @@ int32_t codeOf(const SqlError& e, sqlite3* db) {
 // version only grows). Nothing when the text is no query, or when it must run again after a check
 // of the catalogue (the catalogue changed, or the run failed on one that may have).
 std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecutor& executor, const core::wstring& sql,
-                                                    const std::vector<SqlParam>& params) {
+                                                    const std::vector<SqlParam>& params, SqlRowStore& rows) {
     const uint64_t loads = core.currentCatalogue().loads();
     std::optional<SqlResult> query;
     try {
-        query = executor.executeIfQuery(sql, params);
+        query = executor.executeIfQuery(sql, params, &rows);
     } catch (const SqlError& e) {
         // A busy file is told at once: the run after a check would wait for it again.
         if (e.errorKind() == SqlError::Kind::Runtime && codeOf(e, core.sql().handle()) == error_busy) throw;
@@ -348,9 +348,9 @@ std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecu
 }
 
 // The type of a result column whose values the translator could not type (NULL, parameters).
-SqlType typeFromCells(const SqlResult& r, size_t column) {
-    for (const auto& row : r.rows) {
-        switch (row[column].type) {
+SqlType typeFromCells(const SqlRowStore& rows, size_t column) {
+    for (size_t row = 0; row < rows.rowCount(); ++row) {
+        switch (rows.typeAt(row, column)) {
             case SqlValue::integer: return SqlType::numeric(0, 0);
             case SqlValue::text: return SqlType::string(0, true, true);
             case SqlValue::blob: return SqlType::binary(0, true);
@@ -358,6 +358,24 @@ SqlType typeFromCells(const SqlResult& r, size_t column) {
         }
     }
     return SqlType::binary(0, true);
+}
+
+// An answer of this many bytes of rows or more lets go of the data file's pages that its statement
+// read through the map.
+constexpr size_t large_answer_bytes = size_t(1) << 20;
+
+// The pages of the data file read through the map stay in the process's memory as long as they are
+// mapped. After a large answer, which is whole in memory, the map is made again (its pages not yet
+// read), so they are not kept beside the answer and what is made of it; a later statement reads
+// them again from the system's cache. Nothing happens while a page of the map is in use, or with
+// no map.
+void let_go_of_mapped_pages(sqlite3* db) {
+    sqlite3_int64 limit = -1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &limit) != SQLITE_OK || limit <= 0) return;
+    sqlite3_int64 other = limit - 1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &other) != SQLITE_OK) return;
+    sqlite3_int64 back = limit;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &back);
 }
 
 }  // namespace
@@ -372,7 +390,7 @@ SqlSession::SqlSession(std::shared_ptr<DatabaseCore> core) : core_(std::move(cor
 
 SqlSession::~SqlSession() = default;
 
-std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result) {
+std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result, const SqlRowStore& rows) {
     // The columns of the statement the last description was made for (kept alive here, so an
     // equal address is the same columns): described already, all typed.
     if (lastQueryInfo_ != nullptr && result.columns != nullptr && result.columns == lastTypedColumns_)
@@ -394,7 +412,7 @@ std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result) 
     for (size_t k = 0; k < columns.size(); ++k) {
         SqlType t = columns[k].type;
         // A column the translator could not type takes its type from this result's cells.
-        if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(result, k);
+        if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(rows, k);
         info->definition.columns.push_back(columnOf(columns[k].name, t));
     }
     if (typed) {
@@ -413,6 +431,8 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     params.reserve(parameters.size());
     for (const Parameter& p : parameters) params.push_back(parameterValue(p));
     SqlResult result;
+    // A query's rows, kept compactly as SQLite steps through them: the result table holds them so.
+    SqlRowStore rows;
     SqliteConnection& connection = core_->sql();
     // Further databases are attached for this call, or inside a transaction until it ends.
     std::vector<std::shared_ptr<DatabaseCore>> further = furtherCores(*core_, others);
@@ -426,13 +446,13 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     bool ownRead = connection.autocommit();
     try {
         std::optional<SqlResult> query;
-        if (ownRead && !attachment) query = query_on_checked_catalogue(*core_, *executor_, sql, params);
+        if (ownRead && !attachment) query = query_on_checked_catalogue(*core_, *executor_, sql, params, rows);
         if (query) {
             ownRead = false;
         } else {
             if (ownRead) connection.prepare("BEGIN")->run();
             core_->catalogue();
-            query = executor_->executeIfQuery(sql, params);
+            query = executor_->executeIfQuery(sql, params, &rows);
         }
         if (query) {
             result = std::move(*query);
@@ -475,26 +495,21 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
             raise(error_bad_value, core::to_utf8(e.text()));
         }
     }
+    if (result.isQuery && rows.byteCount() >= large_answer_bytes) let_go_of_mapped_pages(connection.handle());
     std::shared_ptr<const TableInfo> info;
-    std::vector<std::vector<SqlValue>> rows;
     if (!result.isQuery) {
         // After a write: one row, one column, the number of records changed.
         auto count = std::make_shared<TableInfo>();
         count->definition.columns.push_back(columnOf(u"", SqlType::numeric(10, 0)));
         info = std::move(count);
-        rows.push_back({SqlValue::ofText(std::to_string(result.rowsAffected))});
+        rows.reset(1);
+        const std::string changed = std::to_string(result.rowsAffected);
+        rows.addText(changed.data(), changed.size());
+        rows.endRow();
     } else {
-        info = queryInfo(result);
         // The rows go to the result table as they are; counts and date parts are integers in the
-        // statement, and a NUMERIC column holds text.
-        const auto& columns = info->definition.columns;
-        for (auto& row : result.rows) {
-            for (size_t k = 0; k < row.size(); ++k) {
-                if (row[k].type == SqlValue::integer && columns[k].kind == kind_numeric)
-                    row[k] = SqlValue::ofText(std::to_string(row[k].number));
-            }
-        }
-        rows = std::move(result.rows);
+        // statement, and a NUMERIC column holds text (the table reads them so).
+        info = queryInfo(result, rows);
     }
     out = core::InterfacePtr<ITable>(new SqlResultTable(core_, info, std::move(rows)));
 }

@@ -15,6 +15,7 @@ class SqlExecutor;
 class EngineSqlCatalog;
 struct SqlResult;
 struct SqlResultColumn;
+class SqlRowStore;
 struct TableInfo;
 
 class SqlSession {
@@ -33,7 +34,7 @@ public:
 private:
     // The columns of a query's result table; one with the same columns' names and types as the
     // last is shared (a lookup loop gets the same columns each time).
-    std::shared_ptr<const TableInfo> queryInfo(const SqlResult& result);
+    std::shared_ptr<const TableInfo> queryInfo(const SqlResult& result, const SqlRowStore& rows);
 
     std::shared_ptr<DatabaseCore> core_;
     std::unique_ptr<EngineSqlCatalog> catalog_;

@@ -11,6 +11,7 @@
 #include "engine_test_support.h"
 #include "platform/core/file.h"
 #include "platform/core/settings.h"
+#include "platform/core/text.h"
 #include "platform/core/value.h"
 #include "platform/engine/interfaces.h"
 #include "result_rows_text.h"
@@ -483,4 +484,49 @@ TEST_F(SqlEngineExecuteTest, ATemporaryTableMadeAgainIsReadByItsOwnColumns) {
         EXPECT_EQ(run(db.get(), select), "'A1'; 'b2'");
         run(db.get(), u"DROP TABLE #W");
     }
+}
+
+namespace {
+
+// The code and text of the DatabaseException8 that f raises; "none" when it raises none.
+std::string engine_error(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DatabaseException8& e) {
+        return std::to_string(e.code()) + " " + e.what();
+    }
+    return "none";
+}
+
+}  // namespace
+
+// An answer of many rows (more than one block of the result's compact rows, texts of more than 127
+// bytes) comes back whole, in its columns' kinds; a statement that fails in the middle of its rows
+// (a division by zero at the 5,001st) raises the engine's error and gives no rows, leaves no read
+// transaction open (another connection writes at once) and the next statement runs.
+TEST(SqlEngineLargeAnswerTest, ComesBackWholeAndAFailureMidwayRaises) {
+    TempDir dir;
+    const std::u16string path = dir.file("large.z7d");
+    auto db = create_file(path);
+    make_table(db.get(), u"T (N NUMERIC(10,0), S NVARCHAR(200), B BINARY(4) NULL, W DATETIME)");
+    make_table(db.get(), u"D (N NUMERIC(1,0))");
+    run(db.get(),
+        u"INSERT INTO D (N) SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 "
+        u"UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL "
+        u"SELECT 8 UNION ALL SELECT 9");
+    const std::string text(150, 'x');
+    EXPECT_EQ(run(db.get(), u"INSERT INTO T (N, S, B, W) SELECT A.N * 1000 + C.N * 100 + E.N * 10 + F.N, N'" +
+                                core::widen(text) + u"', NULL, {ts '2026-01-02 00:00:00'} FROM D A, D C, D E, D F"),
+              "10000");
+    std::string expected;
+    for (int n = 0; n < 10000; ++n) {
+        if (n > 0) expected += "; ";
+        expected += std::to_string(n) + "|'" + text + "'|NULL|d739617";
+    }
+    EXPECT_EQ(run(db.get(), u"SELECT T.N, T.S, T.B, T.W FROM T ORDER BY T.N"), expected);
+    EXPECT_EQ(engine_error([&] { run(db.get(), u"SELECT T.N, 1 / (T.N - 5000) q FROM T"); }),
+              "99 the statement failed: division by zero");
+    auto other = open_file(path);
+    EXPECT_EQ(run(other.get(), u"INSERT INTO D (N) SELECT 1"), "1");
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) c FROM D X"), "11");
 }
