@@ -3,9 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-# The benchmarks are built too (not run: bench/ measures the Release build), so that they keep
-# building as the interfaces change. Line tables only (-g1): the sanitizers' reports name files and lines; the build is smaller and faster.
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=ON -DKORVANE_FUZZ=ON -DKORVANE_BENCH=ON \
+# The benchmarks build in Release and are not part of CI (bench/README.md). Line tables only
+# (-g1): the sanitizers' reports name files and lines; the build is smaller and faster.
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=ON -DKORVANE_FUZZ=ON \
       -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build/ci
 # The longest tests start first: a fresh build directory takes the recorded times of an earlier run
