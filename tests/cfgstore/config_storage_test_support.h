@@ -13,6 +13,7 @@
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/scom_process.h"
+#include "support/cheap_password_hashes.h"
 #include "support/started_module.h"
 
 namespace cfgstore_test {

@@ -15,6 +15,7 @@
 #include "interfaces/infobase_service.h"
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
+#include "support/cheap_password_hashes.h"
 
 namespace infobase_test {
 

@@ -20,6 +20,7 @@
 #include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
+#include "support/cheap_password_hashes.h"
 #include "support/started_module.h"
 
 namespace metadata_test {

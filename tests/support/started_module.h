@@ -9,6 +9,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
+#include "support/cheap_password_hashes.h"
 
 namespace test_support {
 

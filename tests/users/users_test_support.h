@@ -7,6 +7,7 @@
 
 #include "interfaces/infobase_user.h"
 #include "platform/core/url.h"
+#include "support/cheap_password_hashes.h"
 
 namespace users_test {
 

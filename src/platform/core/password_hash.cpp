@@ -71,6 +71,27 @@ PasswordHashCost PasswordHashCost::minimum() {
     return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
 }
 
+namespace {
+
+// Both parts change together under the lock; a reader takes the pair under it too. Constant
+// initialisation: a program's own initialisers may set it before this file's would run.
+std::mutex default_cost_mutex;
+PasswordHashCost default_cost{crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+
+}  // namespace
+
+PasswordHashCost default_password_hash_cost() {
+    std::lock_guard lock(default_cost_mutex);
+    return default_cost;
+}
+
+void use_password_hash_cost(const PasswordHashCost& cost) {
+    std::lock_guard lock(default_cost_mutex);
+    default_cost = cost;
+}
+
+std::string hash_password(wstring_view secret) { return hash_password(secret, default_password_hash_cost()); }
+
 std::string hash_password(wstring_view secret, const PasswordHashCost& cost) {
     ensure_library();
     SecretBytes bytes(secret);

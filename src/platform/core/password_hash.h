@@ -20,10 +20,19 @@ struct PasswordHashCost {
     static PasswordHashCost minimum();
 };
 
+// The cost of a hash whose caller names none: `interactive`, unless this process chose another with
+// use_password_hash_cost. Nothing outside the process can choose it: no setting, file or
+// environment variable reads it, and the system's own code never calls the setter. A test program
+// chooses the minimum so that the users its fixtures make log in without the real cost each time
+// (a hash names its own cost, so a log-in checks a stored hash at the cost it was made with).
+PasswordHashCost default_password_hash_cost();
+void use_password_hash_cost(const PasswordHashCost& cost);
+
 // A self-describing hash string ("$argon2id$v=19$m=...,t=...,p=1$<salt>$<hash>", ASCII) of the
 // secret's UTF-8 bytes with a fresh random salt, so equal secrets give different strings. Raises
 // core::Exception when the hash cannot be made (memory refused); never returns a weak value.
-std::string hash_password(wstring_view secret, const PasswordHashCost& cost = PasswordHashCost::interactive());
+std::string hash_password(wstring_view secret, const PasswordHashCost& cost);
+std::string hash_password(wstring_view secret);  // at default_password_hash_cost()
 
 // Whether `secret` is the secret behind `hash`. Malformed or foreign hash strings answer false.
 // The comparison inside takes the same time wherever the two differ.

@@ -73,6 +73,19 @@ TEST(PasswordHash, RenewalFollowsTheCost) {
     EXPECT_TRUE(core::password_hash_needs_renewal("plain text", cheap));
 }
 
+// A hash whose caller names no cost is made at the interactive level unless the process chose
+// another; the choice holds for the process until it chooses again.
+TEST(PasswordHash, TheDefaultCostIsInteractiveUntilTheProcessChoosesAnother) {
+    const std::string interactive = core::hash_password(u"a");
+    EXPECT_FALSE(core::password_hash_needs_renewal(interactive, PasswordHashCost::interactive())) << interactive;
+    core::use_password_hash_cost(cheap);
+    const std::string chosen = core::hash_password(u"a");
+    core::use_password_hash_cost(PasswordHashCost::interactive());
+    EXPECT_FALSE(core::password_hash_needs_renewal(chosen, cheap)) << chosen;
+    EXPECT_TRUE(core::verify_password(chosen, u"a"));
+    EXPECT_FALSE(core::password_hash_needs_renewal(core::hash_password(u"a"), PasswordHashCost::interactive()));
+}
+
 TEST(PasswordHash, ConstantTimeEqualCompares) {
     EXPECT_TRUE(core::constant_time_equal("", ""));
     EXPECT_TRUE(core::constant_time_equal("abc", "abc"));

@@ -14,6 +14,7 @@
 #include "platform/core/wide_stream.h"
 #include "platform/core/wstring.h"
 #include "platform/host/process_bootstrap.h"
+#include "support/cheap_password_hashes.h"
 
 namespace test_support {
 
