@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "stmtmodel/sql_expr_order.h"
 #include "stmtmodel/sql_source.h"
 #include "stmtmodel/sql_statement_context.h"
 
@@ -77,6 +78,18 @@ public:
         if (expr.textParts_.empty() || expr.textMade_) leaf_ = &expr.text_;
         else open_.emplace_back(&expr, 0);
     }
+    // The expression whose text the next pieces begin with, when they begin with a part that is
+    // one (null at a text part, at the end, or inside a piece): two walks at one such expression
+    // go on with equal texts, and may step over it together.
+    const SqlExpr* upcoming() {
+        if (leaf_ != nullptr) return nullptr;
+        while (!open_.empty() && open_.back().second == open_.back().first->textParts_.size()) open_.pop_back();
+        if (open_.empty()) return nullptr;
+        return open_.back().first->textParts_[open_.back().second].expr.get();
+    }
+    // Steps over the expression `upcoming` named.
+    void skipUpcoming() { ++open_.back().second; }
+
     // The next piece, empty at the end (an empty piece is skipped).
     core::wstring_view next() {
         if (leaf_ != nullptr) {
@@ -109,18 +122,40 @@ private:
     std::vector<std::pair<const SqlExpr*, size_t>> open_;
 };
 
+namespace {
+
+thread_local uint64_t text_compare_count = 0;
+
+}  // namespace
+
+uint64_t sql_expr_text_compare_count() { return text_compare_count; }
+
 int SqlExpr::compareText(const SqlExpr& other) const {
+    if (this == &other) return 0;
     TextPieces left(*this);
     TextPieces right(other);
-    core::wstring_view a = left.next();
-    core::wstring_view b = right.next();
-    while (!a.empty() && !b.empty()) {
+    core::wstring_view a;
+    core::wstring_view b;
+    for (;;) {
+        // Both walks between pieces, at one shared expression (interned operands are shared):
+        // its text is equal on both sides, and walking it again for every comparison of the
+        // expressions above it would make comparing a deep tree cost its size at every level.
+        if (a.empty() && b.empty()) {
+            const SqlExpr* shared = left.upcoming();
+            if (shared != nullptr && shared == right.upcoming()) {
+                left.skipUpcoming();
+                right.skipUpcoming();
+                continue;
+            }
+        }
+        if (a.empty()) a = left.next();
+        if (b.empty()) b = right.next();
+        if (a.empty() || b.empty()) break;
         const size_t n = std::min(a.size(), b.size());
+        text_compare_count += n;
         if (const int c = a.substr(0, n).compare(b.substr(0, n)); c != 0) return c < 0 ? -1 : 1;
         a.remove_prefix(n);
         b.remove_prefix(n);
-        if (a.empty()) a = left.next();
-        if (b.empty()) b = right.next();
     }
     if (a.empty() && b.empty()) return 0;
     return a.empty() ? -1 : 1;

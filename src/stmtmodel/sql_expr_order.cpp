@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/core/case_fold.h"
+#include "stmtmodel/sql_case_branch.h"
+#include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_source.h"
 #include "stmtmodel/sql_statement_context.h"
@@ -54,6 +56,13 @@ int32_t sql_expr_height(const SqlExpr* e) {
         int32_t below = 0;
         for (const auto& operand : e->operands())
             if (operand) below = std::max(below, sql_expr_height(operand.get()));
+        // The branches of a CASE are no operands, but their expressions are below it: a CASE
+        // within a CASE is higher than it, as a nested operator is.
+        if (e->kind == expr_case && e->branches)
+            for (const auto& branch : e->branches->branches) {
+                if (branch->when) below = std::max(below, sql_expr_height(branch->when.get()));
+                if (branch->then) below = std::max(below, sql_expr_height(branch->then.get()));
+            }
         e->height = below + 1;
     }
     return e->height;

@@ -87,10 +87,12 @@ const NestingKind kNestingKinds[] = {
     {"unclosed parentheses", [](int d) { return u"SELECT T.A FROM T WHERE " + repeat(u"(", d); }},
 };
 
-// The work of reading one statement: tokens delivered to the grammar and expression comparisons.
+// The work of reading one statement: tokens delivered to the grammar, expression comparisons and
+// the characters of texts they compared.
 struct Work {
     size_t tokens = 0;
     uint64_t comparisons = 0;
+    uint64_t textCompared = 0;
     int32_t message = 0;
 };
 
@@ -99,6 +101,7 @@ Work read_statement(const core::wstring& text) {
     std::vector<int32_t> trace;
     run.parser->setTokenTrace(&trace);
     const uint64_t before = sql_expr_compare_count();
+    const uint64_t textBefore = sql_expr_text_compare_count();
     Work work;
     work.message = message_of([&] {
         run.select();
@@ -107,6 +110,7 @@ Work read_statement(const core::wstring& text) {
     });
     work.tokens = trace.size();
     work.comparisons = sql_expr_compare_count() - before;
+    work.textCompared = sql_expr_text_compare_count() - textBefore;
     return work;
 }
 
@@ -124,6 +128,7 @@ TEST(SqlNesting, EveryKindOfNestingIsReadWithWorkLinearInItsDepth) {
         // would take 16 times or more).
         EXPECT_LE(deeper.tokens, 5 * small.tokens);
         EXPECT_LE(deeper.comparisons, 6 * small.comparisons + 100);
+        EXPECT_LE(deeper.textCompared, 6 * small.textCompared + 1000);
     }
 }
 
