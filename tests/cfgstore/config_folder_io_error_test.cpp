@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,12 +117,25 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
         {"one file: the image without the marker", "file-", "cfg.cf", "", "rename", "1"},
         {"one file: the image after the last staged copy is in place", "file-", "cfg.cf", "", "rename", "1"},
     };
+    // C1 and C2 of each kind of storage (by the steps' prefix), made once in a folder of their own
+    // and copied for each of its cases: what a reader finds of each.
+    struct Made {
+        std::filesystem::path dir;
+        std::string first;
+        std::string second;
+    };
+    std::map<std::string, Made> madeOf;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        char pattern[] = "/tmp/cfgstore-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        const std::filesystem::path dir = pattern;
         const std::string prefix = c.prefix;
+        Made& kind = madeOf[prefix];
+        const bool making = kind.dir.empty();
+        if (making) {
+            char pattern[] = "/tmp/cfgstore-io-XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            kind.dir = pattern;
+        }
+        const std::filesystem::path dir = kind.dir;
         const std::string made = (dir / "made").string(), cfg = (dir / c.file).string();
         const bool two = prefix == "two-";
         const auto fresh = [&] {
@@ -131,12 +145,16 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
             std::filesystem::remove_all(cfg + ".save");
             std::filesystem::create_directories(cfg + ".save");
         };
-        ASSERT_EQ(io_error_sweep_step(prefix + "first", made), "");
-        const std::string first = io_error_sweep_step(prefix + "describe", made);
-        fresh();
-        ASSERT_EQ(io_error_sweep_step(prefix + "second", cfg), "");
-        const std::string second = io_error_sweep_step(prefix + "describe", cfg);
-        ASSERT_NE(first, second);
+        if (making) {
+            ASSERT_EQ(io_error_sweep_step(prefix + "first", made), "");
+            kind.first = io_error_sweep_step(prefix + "describe", made);
+            fresh();
+            ASSERT_EQ(io_error_sweep_step(prefix + "second", cfg), "");
+            kind.second = io_error_sweep_step(prefix + "describe", cfg);
+            ASSERT_NE(kind.first, kind.second);
+        }
+        const std::string& first = kind.first;
+        const std::string& second = kind.second;
         std::vector<std::string> options;
         if (c.failing.empty()) {
             // The renames of a commit, counted by a run without a failure: the last removes the
@@ -185,8 +203,8 @@ TEST(ConfigFolderIoErrors, AStepAfterTheCommitIsMadeFailsNoCommit) {
                 EXPECT_TRUE(std::filesystem::is_empty(cfg + ".save")) << folder_listing(cfg + ".save");
             }
         }
-        std::filesystem::remove_all(dir);
     }
+    for (const auto& [prefix, kind] : madeOf) std::filesystem::remove_all(kind.dir);
 }
 
 // The first seeks of a save over C1 read the committed configuration's packed entries; with each

@@ -82,6 +82,7 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
 
     for (int k = 1; k <= changes; ++k) {
         if (!test_support::in_this_shard(static_cast<size_t>(k))) continue;
+        if (!test_support::in_sweep(static_cast<size_t>(k - 1), static_cast<size_t>(changes - 1))) continue;
         restore();
         {
             auto run = child(k);
@@ -97,6 +98,7 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
         // Each moment is drawn in every process of a split run, so each kill comes where it comes alone.
         const long long at = moment(random);
         if (!test_support::in_this_shard(static_cast<size_t>(changes + 1 + i))) continue;
+        if (!test_support::in_sweep(static_cast<size_t>(i), 99)) continue;
         restore();
         {
             auto run = child(0);
@@ -286,6 +288,7 @@ TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
     ASSERT_NE(first_, second);
     for (int k = 1; k <= changes; ++k) {
         if (!test_support::in_this_shard(static_cast<size_t>(k))) continue;
+        if (!test_support::in_sweep(static_cast<size_t>(k - 1), static_cast<size_t>(changes - 1))) continue;
         SCOPED_TRACE("killed at change " + std::to_string(k));
         restore();
         {

@@ -144,7 +144,10 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
             const int part = 1 + static_cast<int>(random() % partsPerCycle);
             // A process of a split run takes its blocks of ten kills (each with its kill after a
             // commit), drawing the others' numbers too, so each kill comes where it comes alone.
-            if (!test_support::in_this_shard(static_cast<size_t>(kill / 10))) {
+            // In CI a block runs every second pair of its kills (one at a moment, one inside a
+            // write), the last pair with the kill after a commit always.
+            if (!test_support::in_this_shard(static_cast<size_t>(kill / 10)) ||
+                !test_support::in_sweep(static_cast<size_t>(kill % 10 / 2), 4)) {
                 if (!inWrite) random();
                 continue;
             }

@@ -14,6 +14,7 @@
 #include "page_census.h"
 #include "support/child_process.h"
 #include "support/strace.h"
+#include "support/test_shard.h"
 
 namespace korvane::testing {
 namespace {
@@ -151,7 +152,9 @@ TEST(EventLogIoErrors, AReduceWhoseWriteFailsLeavesTheOldOrTheNewRecords) {
         std::filesystem::remove(log + ".saved");
         const int calls = calls_made("reduce", log, sweep.call);
         ASSERT_GT(calls, sweep.last) << "the reduce made too few " << sweep.call << " calls on the log";
-        for (int n = sweep.last == 0 ? 1 : calls - sweep.last + 1; n <= calls; ++n) {
+        const int from = sweep.last == 0 ? 1 : calls - sweep.last + 1;
+        for (int n = from; n <= calls; ++n) {
+            if (!test_support::in_sweep(static_cast<size_t>(n - from), static_cast<size_t>(calls - from))) continue;
             SCOPED_TRACE(::testing::Message() << sweep.call << " " << n);
             std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
             std::filesystem::remove(log + ".saved");
@@ -196,6 +199,7 @@ TEST(EventLogIoErrors, ACutWhoseWriteFailsNeverListsAFreePage) {
         const int calls = calls_made("cut", log, call);
         ASSERT_GT(calls, 0) << "the cut made no " << call << " on the log";
         for (int n = 1; n <= calls; ++n) {
+            if (!test_support::in_sweep(static_cast<size_t>(n - 1), static_cast<size_t>(calls - 1))) continue;
             SCOPED_TRACE(::testing::Message() << call << " " << n);
             std::filesystem::copy_file(made, log, std::filesystem::copy_options::overwrite_existing);
             const std::string answer = io_error_step("cut", log, call, n);

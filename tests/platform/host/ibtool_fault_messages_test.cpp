@@ -290,7 +290,7 @@ ChildResult with_failing_write(const std::string& strace, const std::string& bas
 }
 
 // Every how many writes of the journal a write fails: KORVANE_TAKEN_BACK_STRIDE, else 8 (the
-// whole sweep, stride 1, is scripts/sweep_taken_back.sh).
+// whole sweep, stride 1, is scripts/whole-sweeps.sh).
 int taken_back_stride() {
     const char* set = std::getenv("KORVANE_TAKEN_BACK_STRIDE");
     const int stride = set != nullptr ? std::atoi(set) : 0;

@@ -448,6 +448,9 @@ TEST_F(RestructuringStateTest, AFullDiskOrAnIoErrorInAFailedBatchStoresOnlyWhatT
         EXPECT_GT(writes, 0) << c.what;
         int takenBack = 0;
         for (int when = 1; when <= writes; when += c.step) {
+            if (!test_support::in_sweep(static_cast<size_t>((when - 1) / c.step),
+                                        static_cast<size_t>((writes - 1) / c.step)))
+                continue;
             const std::string run =
                 std::string(c.what) + ", write " + std::to_string(when) + " of " + std::to_string(writes);
             std::filesystem::remove_all(base_);
