@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,30 @@ struct Started {
     int err = -1;
 };
 
-// Forks and executes the program; with `barrier` (the read end of a pipe whose write end is
+// Starts the program with posix_spawn, its standard streams on the given descriptors, in a
+// session of its own; false when it could not be spawned (the caller then forks, so that a program
+// that cannot be executed ends with status 127 as before).
+bool spawn_child(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp, int in, int out,
+                 int err, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    // No controlling terminal: a password is never asked for on the terminal of the test run.
+    bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO) == 0 &&
+                 posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO) == 0;
+    ready = ready && posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return ready;
+}
+
+// Starts the program (spawned, or forked and executed); with `barrier` (the read end of a pipe whose write end is
 // `barrierWrite`) the child first waits until every write end of that pipe is closed, and only
 // then executes it.
 Started start_child(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -48,8 +72,13 @@ Started start_child(const std::string& program, const std::vector<std::string>& 
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const pid_t pid = fork();
-    if (pid == 0) {
+    // Without a barrier the child is spawned: fork would copy the page tables of this process
+    // (a sanitizer build's test process holds hundreds of megabytes) only for exec to drop them,
+    // and leave every page of this process to be copied on its next write.
+    pid_t pid = -1;
+    if (barrier < 0 && spawn_child(program, argv, envp, in[0], out[1], err[1], pid)) {
+        // Spawned: what follows is the parent's part.
+    } else if ((pid = fork()) == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
