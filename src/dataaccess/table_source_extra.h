@@ -26,7 +26,9 @@ public:
     core::IUnknown* first() override { return first_.get(); }
     core::IUnknown* second() override { return second_.get(); }
     core::IUnknown* object() override { return first_.get(); }
-    int32_t value() override { return value_; }
+    // The 32-bit value the table-parts holder keeps beside its object and items (no operation of
+    // the interface gives it).
+    int32_t value() const { return value_; }
     // ITableIds
     const std::vector<core::GUID>& ids() override { return ids_; }
 

@@ -40,7 +40,9 @@ core::Value& create_value_by_type_id(core::Value& out, const core::GUID& typeId,
     // A new factory for each call, released before returning; errors of the factory pass on.
     core::InterfacePtr<IEnumValueFactory> factory = process->createObject<IEnumValueFactory>(CLSID_EnumValueFactory);
     if (!factory) return out;
-    return factory->create(out, typeId, data);
+    // The value's data is the 32-bit ordinal the factory reads.
+    factory->create(out, typeId, static_cast<const int32_t*>(data));
+    return out;
 }
 
 void MDEnumValue::release() {

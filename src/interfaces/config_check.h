@@ -50,9 +50,9 @@ inline constexpr core::GUID CLSID_ConfigurationCheck = core::make_guid("{ED76750
 class IConfigurationCheck : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{A95A8D7B-3BC8-4CF3-877C-DC0ADE7525D5}");
-    // slot 3: checks the configuration (its root, answering IMDObject); true when no error was
-    // found. A configuration that is no metadata object gives false.
-    virtual bool check(core::IUnknown* configuration, ILanguageSource* languageSource) = 0;
+    // slot 3: checks the configuration (its root); true when no error was found. A null
+    // configuration gives false.
+    virtual bool check(IMDObject* configuration, ILanguageSource* languageSource) = 0;
     // slot 4: the errors of the last check; valid until the next check or the object's end.
     virtual const CheckErrorList* errors() = 0;
     // slot 5: the full name the last check recorded for the id; empty when the id was not met.

@@ -429,7 +429,7 @@ public:
 class IMDRefComparer : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{3692DB1D-0816-463F-A7F0-EB9B18BE52C7}");
-    virtual bool compare(const core::GUID& first, const core::GUID& second) = 0;  // slot 3
+    virtual bool compare(const core::GUID* first, const core::GUID* second) = 0;  // slot 3
 };
 
 // A reference compared through a comparer (both kinds of reference answer it).
@@ -840,7 +840,10 @@ inline constexpr core::GUID based_on = core::make_guid("{A1F564FD-C8E2-4AEA-9E6E
 class IMDIdSetSource : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{BA3C9210-01B2-4165-964B-186C5B5B4685}");
-    virtual void collectIds(std::set<core::GUID>& out) = 0;  // slot 3: adds the ids
+    // Slots 3 and 4 are operations of the objects' own that the metadata layer does not call.
+    virtual void reserved3() {}
+    virtual void reserved4() {}
+    virtual void collectIds(std::set<core::GUID>& out) = 0;  // slot 5: adds the ids
 };
 
 }  // namespace korvane

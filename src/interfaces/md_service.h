@@ -109,9 +109,9 @@ inline constexpr core::GUID CLSID_EnumValueFactory = core::make_guid("{53B9A9B6-
 class IEnumValueFactory : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{1F386730-9D91-4F9C-8AFA-FA4DA6A23B00}");
-    // slot 3: a new value of the type built from `data` (a metadata enumeration reads a 32-bit
-    // ordinal there); Undefined when the process knows no type of that id. Returns `out`.
-    virtual core::Value& create(core::Value& out, const core::GUID& typeId, const void* data) = 0;
+    // slot 3: into `out`, a new value of the type with the 32-bit ordinal read through `ordinal` (a
+    // metadata enumeration's value); Undefined when the process knows no type of that id.
+    virtual void create(core::Value& out, const core::GUID& typeId, const int32_t* ordinal) = 0;
 };
 
 }  // namespace korvane

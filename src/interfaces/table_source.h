@@ -321,7 +321,6 @@ public:
     static constexpr core::GUID iid = core::make_guid("{4FBF97F0-35E5-4799-ABC0-11A0979B74BE}");
     virtual core::IUnknown* object() = 0;    // slot 3
     virtual const UnknownList& items() = 0;  // slot 4
-    virtual int32_t value() = 0;             // slot 5
 };
 
 class ITableItems : public core::IUnknown {

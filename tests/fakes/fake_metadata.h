@@ -139,15 +139,13 @@ class FakeEnumValueFactory : public core::Implements<IEnumValueFactory> {
 public:
     FakeEnumValueFactory() { ++live; }
     ~FakeEnumValueFactory() override { --live; }
-    core::Value& create(core::Value& out, const core::GUID& typeId, const void* data) override {
+    void create(core::Value& out, const core::GUID& typeId, const int32_t* ordinal) override {
         out = core::Value();
         auto service = core::current_service<IMDService>();
         MDEnumInfo* info = service ? service->findEnum(typeId) : nullptr;
-        if (info == nullptr || data == nullptr) return out;
-        const int32_t ordinal = *static_cast<const int32_t*>(data);
+        if (info == nullptr || ordinal == nullptr) return;
         for (MDEnumValue* v : info->values)
-            if (v->ordinal == ordinal) out = core::Value(v->names[0]);
-        return out;
+            if (v->ordinal == *ordinal) out = core::Value(v->names[0]);
     }
     static inline std::atomic<int> live{0};
 };

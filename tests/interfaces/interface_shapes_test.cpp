@@ -2309,7 +2309,12 @@ OPERATION_TYPE(IMDObjectRefEx, getAll,
 // IMDRefComparable: compareWith (other, comparer, reserved) -> bool; neither pointer carries a reference.
 OPERATION_TYPE(IMDRefComparable, compareWith, bool (IMDRefComparable::*)(core::IUnknown*, core::IUnknown*, int32_t));
 
-// IMDRefComparer: compare takes the two ids as pointers in its table and as references here; no row.
+// IMDRefComparer: compare (first id, second id), both by pointer -> bool.
+OPERATION_TYPE(IMDRefComparer, compare, bool (IMDRefComparer::*)(const core::GUID*, const core::GUID*));
+// IEnumValueFactory: create (out value, type id, pointer to a 32-bit ordinal), no result.
+OPERATION_TYPE(IEnumValueFactory, create, void (IEnumValueFactory::*)(core::Value&, const core::GUID&, const int32_t*));
+// IMDIdSetSource: collectIds (a set of GUIDs it adds the used ids to).
+OPERATION_TYPE(IMDIdSetSource, collectIds, void (IMDIdSetSource::*)(std::set<core::GUID>&));
 
 // IMDObjectRefFactory, IMDObjectRefExFactory: create (out value with one reference, ...).
 OPERATION_TYPE(IMDObjectRefFactory, create,
@@ -2448,8 +2453,9 @@ OPERATION_TYPE(host::IInfoBaseAttach, attach, void (host::IInfoBaseAttach::*)(co
 OPERATION_TYPE(host::IInfoBaseAttach, detach, void (host::IInfoBaseAttach::*)(core::IUnknown*));
 OPERATION_TYPE(host::IGlobalContextInit, attach, void (host::IGlobalContextInit::*)(core::IUnknown*));
 
-// IConfigurationCheck: check takes the configuration as IMDObject in its table and as IUnknown here, no
-// row; errors is held beside the slot rows; fullName (id) -> the name, by reference.
+// IConfigurationCheck: check (configuration root, language source) -> bool; errors is held beside the
+// slot rows; fullName (id) -> the name, by reference.
+OPERATION_TYPE(IConfigurationCheck, check, bool (IConfigurationCheck::*)(IMDObject*, ILanguageSource*));
 OPERATION_TYPE(IConfigurationCheck, fullName, const core::wstring& (IConfigurationCheck::*)(const core::GUID&));
 
 }  // namespace

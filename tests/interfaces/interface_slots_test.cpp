@@ -3237,6 +3237,14 @@ TEST(InterfaceSlots, MetadataReferenceValuesAndFactories) {
                            OP(IMDRefComparer, compare, 3),
                            END(IMDRefComparer, 3),
                        }},
+        // The ids an object uses: collectIds is the third operation after the basic three; the
+        // object's other operations are its own, so the table names no end.
+        InterfaceTable{"IMDIdSetSource",
+                       &IMDIdSetSource::iid,
+                       core::make_guid("{BA3C9210-01B2-4165-964B-186C5B5B4685}"),
+                       {
+                           OP(IMDIdSetSource, collectIds, 5),
+                       }},
         // The two reference factories: 3 create.
         InterfaceTable{"IMDObjectRefFactory",
                        &IMDObjectRefFactory::iid,
@@ -3610,13 +3618,14 @@ TEST(InterfaceSlots, ChildContextsAttachingAndChecks) {
                            END(host::IGlobalContextInit, 3),
                        }},
         // A table's field list (the tables' IFieldListSource): 3 the field a reference to the object stands for,
-        // 4 the field list. The tables name no operation past 4 and the holder keeps a value at 5: no end row.
+        // 4 the field list.
         InterfaceTable{"ITableParts (IFieldListSource)",
                        &ITableParts::iid,
                        core::make_guid("{4FBF97F0-35E5-4799-ABC0-11A0979B74BE}"),
                        {
                            OP_AS(ITableParts, "the field a reference stands for", object, 3),
                            OP_AS(ITableParts, "fieldList", items, 4),
+                           END(ITableParts, 4),
                        }},
         // Configuration check: 3 check, 4 the errors of the last check, 5 the full name of an id.
         InterfaceTable{"IConfigurationCheck",

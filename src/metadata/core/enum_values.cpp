@@ -69,14 +69,12 @@ bool EnumValue::isEqual(core::IValue* other) {
     return value && *value->typeId() == *typeId() && value->ordinal() == ordinal_;
 }
 
-core::Value& EnumValueFactory::create(core::Value& out, const core::GUID& typeId, const void* data) {
+void EnumValueFactory::create(core::Value& out, const core::GUID& typeId, const int32_t* ordinal) {
     out = core::Value();
     core::InterfacePtr<core::IType> type = core::Type(typeId).getIType();
-    if (!type) return out;
-    const int32_t ordinal = data != nullptr ? *static_cast<const int32_t*>(data) : 0;
-    core::InterfacePtr<core::IValue> value(new EnumValue(type.get(), ordinal));
+    if (!type) return;
+    core::InterfacePtr<core::IValue> value(new EnumValue(type.get(), ordinal != nullptr ? *ordinal : 0));
     out = core::Value(value);
-    return out;
 }
 
 }  // namespace korvane

@@ -52,7 +52,7 @@ private:
 // Values of metadata types by type id (a new instance per use).
 class EnumValueFactory final : public core::Implements<IEnumValueFactory> {
 public:
-    core::Value& create(core::Value& out, const core::GUID& typeId, const void* data) override;
+    void create(core::Value& out, const core::GUID& typeId, const int32_t* ordinal) override;
 };
 
 }  // namespace korvane

@@ -56,10 +56,10 @@ void CheckWalker::visit(IMDObject* object) const {
     }
 }
 
-bool ConfigurationCheck::check(core::IUnknown* configuration, ILanguageSource* languageSource) {
+bool ConfigurationCheck::check(IMDObject* configuration, ILanguageSource* languageSource) {
     errors_.clear();
     names_.clear();
-    auto root = core::query_interface<IMDObject>(configuration);
+    core::InterfacePtr<IMDObject> root(configuration);
     if (!root) return false;
 
     ObjectsById objects;

@@ -33,7 +33,7 @@ struct CheckWalker {
 
 class ConfigurationCheck final : public core::Implements<IConfigurationCheck> {
 public:
-    bool check(core::IUnknown* configuration, ILanguageSource* languageSource) override;
+    bool check(IMDObject* configuration, ILanguageSource* languageSource) override;
     const CheckErrorList* errors() override { return &errors_; }
     const core::wstring& fullName(const core::GUID& id) override;
 

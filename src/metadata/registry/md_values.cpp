@@ -46,7 +46,7 @@ bool extended_id_of(core::IUnknown* other, core::GUID& id) {
 
 bool compare_through(core::IUnknown* comparer, const core::GUID& own, const core::GUID& other) {
     auto compare = core::query_interface<IMDRefComparer>(comparer);
-    return compare && compare->compare(own, other);
+    return compare && compare->compare(&own, &other);
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ bool run_configuration_check(core::IUnknown* configuration, int32_t language) {
     }
     auto source = core::make_object<LanguageSource, ILanguageSource>();
     static_cast<LanguageSource*>(source.get())->language_ = language;
-    const bool passed = check->check(configuration, source.get());
+    // The check takes the configuration's root as a metadata object; anything else is none.
+    auto root = core::query_interface<korvane::IMDObject>(configuration);
+    const bool passed = check->check(root.get(), source.get());
     record_call(std::string("host.check ") + (passed ? "passed" : "failed"));
     return passed;
 }

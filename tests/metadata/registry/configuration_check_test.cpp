@@ -92,7 +92,7 @@ protected:
     bool run(int32_t language = 0) {
         auto source = core::make_object<LanguageSource, ILanguageSource>();
         static_cast<LanguageSource*>(source.get())->language_ = language;
-        return check_->check(root_.get(), source.get());
+        return check_->check(korvane::md_object_of(root_.get()), source.get());
     }
     // Each error as "<object name> <property id> <text> [related object names]".
     std::vector<std::string> errorTexts() {
@@ -253,7 +253,7 @@ TEST_F(ConfigurationCheckTest, ARegisteredPathDeeperThanTheTreeReachesNothing) {
 TEST_F(ConfigurationCheckTest, AConfigurationThatIsNoMetadataObjectFails) {
     auto source = core::make_object<LanguageSource, ILanguageSource>();
     auto other = core::make_object<LanguageSource, core::IUnknown>();
-    EXPECT_FALSE(check_->check(other.get(), source.get()));
+    EXPECT_FALSE(host::run_configuration_check(other.get(), 1)) << "the host hands the check no configuration";
     EXPECT_FALSE(check_->check(nullptr, source.get()));
 }
 

@@ -172,8 +172,8 @@ TEST_F(MDValuesTest, Equality) {
 class RecordingComparer final : public core::Implements<IMDRefComparer> {
 public:
     std::vector<std::pair<core::GUID, core::GUID>> calls;
-    bool compare(const core::GUID& first, const core::GUID& second) override {
-        calls.emplace_back(first, second);
+    bool compare(const core::GUID* first, const core::GUID* second) override {
+        calls.emplace_back(*first, *second);
         return true;
     }
 };

@@ -25,9 +25,10 @@ public:
 
 class ConfigurationCheck final : public Implements<host::IConfigurationCheck> {
 public:
-    bool check(IUnknown* configuration, host::ILanguageSource* source) override {
+    // The infobase object here is no metadata object: the host hands on none.
+    bool check(korvane::IMDObject* configuration, host::ILanguageSource* source) override {
         const int32_t language = source->language();
-        return configuration != nullptr && language == 1;
+        return configuration == nullptr && language == 1;
     }
     const korvane::CheckErrorList* errors() override { return &errors_; }
     const wstring& fullName(const GUID&) override { return name_; }
