@@ -34,6 +34,7 @@
 #include "interfaces/filter_condition.h"
 #include "interfaces/filter_list_control.h"
 #include "interfaces/generated_types.h"
+#include "interfaces/interface_rows.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_maintenance.h"
@@ -100,10 +101,6 @@ using namespace korvane;
 
 namespace {
 
-#define OPERATION_TYPE(I, op, ...) static_assert(std::is_same_v<decltype(&I::op), __VA_ARGS__>, #I "::" #op)
-// An overloaded operation: the overload of that type exists.
-#define OVERLOAD_TYPE(I, op, ...) \
-    static_assert(std::is_same_v<decltype(static_cast<__VA_ARGS__>(&I::op)), __VA_ARGS__>, #I "::" #op)
 
 // Infobase and its services.
 

@@ -97,54 +97,14 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "support/vtable_slot.h"
+#include "interfaces/interface_rows.h"
 
 using namespace korvane;
-using test_support::slot_of;
 
 namespace {
 
-struct OperationRow {
-    std::string operation;
-    size_t slot;
-    size_t expected;
-};
-
-struct InterfaceTable {
-    const char* interface;
-    const core::GUID* iid;
-    std::optional<core::GUID> expectedIid;  // none where the table gives no id
-    std::vector<OperationRow> rows;
-};
-
-// An operation by its name in the table.
-#define OP(I, op, expected) \
-    OperationRow { #op, slot_of(&I::op), expected }
-// An operation the table names otherwise than the header does (the label gives both).
-#define OP_AS(I, label, member, expected) \
-    OperationRow { label, slot_of(&I::member), expected }
-// An overloaded operation, picked by its type.
-#define OP_CAST(I, label, type, member, expected) \
-    OperationRow { label, slot_of(static_cast<type>(&I::member)), expected }
-
-// A class that adds one operation to I: that operation takes the slot right after I's last, so its
-// row holds where I's table ends (a caller built to the table must find nothing beyond it).
-template <class I>
-struct OneMore : I {
-    virtual void oneMore() {}
-};
-#define END(I, lastSlot) \
-    OperationRow { "(after the last slot)", slot_of(&OneMore<I>::oneMore), (lastSlot) + 1 }
-
-void check(const std::vector<InterfaceTable>& tables) {
-    for (const InterfaceTable& table : tables) {
-        SCOPED_TRACE(table.interface);
-        if (table.expectedIid) {
-            EXPECT_EQ(*table.iid, *table.expectedIid);
-        }
-        for (const OperationRow& row : table.rows) EXPECT_EQ(row.slot, row.expected) << row.operation;
-    }
-}
+using interface_rows::check;
+using interface_rows::InterfaceTable;
 
 TEST(InterfaceSlots, InfobaseAndItsServices) {
     check({
