@@ -57,8 +57,8 @@ inline void check(const std::vector<InterfaceTable>& tables) {
 #define OP_CAST(I, label, type, member, expected) \
     interface_rows::OperationRow { label, test_support::slot_of(static_cast<type>(&I::member)), expected }
 // The row that holds where I's table ends.
-#define END(I, lastSlot)                                                                                    \
-    interface_rows::OperationRow {                                                                          \
+#define END(I, lastSlot)                                                                                     \
+    interface_rows::OperationRow {                                                                           \
         "(after the last slot)", test_support::slot_of(&interface_rows::OneMore<I>::oneMore), (lastSlot) + 1 \
     }
 

@@ -34,11 +34,11 @@
 #include "interfaces/filter_condition.h"
 #include "interfaces/filter_list_control.h"
 #include "interfaces/generated_types.h"
-#include "interfaces/interface_rows.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/interface_rows.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/list_settings.h"
 #include "interfaces/md_column_source.h"
@@ -100,7 +100,6 @@
 using namespace korvane;
 
 namespace {
-
 
 // Infobase and its services.
 

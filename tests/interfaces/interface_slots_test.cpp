@@ -40,6 +40,7 @@
 #include "interfaces/infobase_list.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/interface_rows.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/list_settings.h"
 #include "interfaces/md_column_source.h"
@@ -97,7 +98,6 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "interfaces/interface_rows.h"
 
 using namespace korvane;
 
