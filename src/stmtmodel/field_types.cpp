@@ -242,6 +242,14 @@ core::wstring referencedTableName(const IDBTable* table) {
 
 bool namesNestedTable(const core::wstring& refTable) { return refTable.find(u'.') != core::wstring::npos; }
 
+bool comparedAsOneTable(const SqlTypeComponent& a, const SqlTypeComponent& b) {
+    const auto ownName = [](const core::wstring& name) {
+        const size_t dot = name.rfind(u'.');
+        return dot == core::wstring::npos ? core::wstring_view(name) : core::wstring_view(name).substr(dot + 1);
+    };
+    return core::equals_nocase(ownName(a.refTable), ownName(b.refTable));
+}
+
 SqlType readFieldType(const IDBTable* table, const IDBField* field) {
     if (field == nullptr) return SqlType();
     SqlType type = field->type();

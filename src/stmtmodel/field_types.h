@@ -60,6 +60,11 @@ core::wstring referencedTableName(const IDBTable* table);
 // Whether a reference's table name is such a path: the rows of a nested table, which has no table
 // number.
 bool namesNestedTable(const core::wstring& refTable);
+// Whether two references to named tables compare as references to one table: their tables' own
+// names (a nested table's last) are one, so that a nested table's key compares with a reference to
+// a table of the nested table's name by id alone (nested tables have no table number: the
+// constants of their keys are written with that table's).
+bool comparedAsOneTable(const SqlTypeComponent& a, const SqlTypeComponent& b);
 // The type of a value read from `field` through a source of `table` (the field being the table's or
 // one of its owners'): the field's type, a nested table's own key naming its table as
 // referencedTableName does.
