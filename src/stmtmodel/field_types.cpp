@@ -232,6 +232,39 @@ int32_t mergeTypeComponent(SqlType& t, const SqlTypeComponent& c, core::wstring*
     return storageKindOf(added.kind);
 }
 
+core::wstring referencedTableName(const IDBTable* table) {
+    if (table == nullptr) return core::wstring();
+    core::wstring name = table->name();
+    for (const IDBTable* owner = table->parent(); owner != nullptr; owner = owner->parent())
+        name = owner->name() + u"." + name;
+    return name;
+}
+
+bool namesNestedTable(const core::wstring& refTable) { return refTable.find(u'.') != core::wstring::npos; }
+
+bool comparedAsOneTable(const SqlTypeComponent& a, const SqlTypeComponent& b) {
+    const auto ownName = [](const core::wstring& name) {
+        const size_t dot = name.rfind(u'.');
+        return dot == core::wstring::npos ? core::wstring_view(name) : core::wstring_view(name).substr(dot + 1);
+    };
+    return core::equals_nocase(ownName(a.refTable), ownName(b.refTable));
+}
+
+SqlType readFieldType(const IDBTable* table, const IDBField* field) {
+    if (field == nullptr) return SqlType();
+    SqlType type = field->type();
+    if (!field->isSelfRef()) return type;
+    for (const IDBTable* t = table; t != nullptr; t = t->parent()) {
+        if (std::none_of(t->fields().begin(), t->fields().end(), [&](const auto& f) { return f.get() == field; }))
+            continue;
+        if (t->parent() == nullptr) break;
+        for (SqlTypeComponent& c : type)
+            if (c.isSelfRef()) c.refTable = referencedTableName(t);
+        break;
+    }
+    return type;
+}
+
 IDBField* rowVersionFieldOf(const IDBTable* table) {
     if (table == nullptr) return nullptr;
     for (const auto& field : table->fields())

@@ -53,6 +53,23 @@ int32_t storageColumnCount(const SqlType& t);
 // The first field whose first type component is ROWVERSION; null without one or without a table.
 IDBField* rowVersionFieldOf(const IDBTable* table);
 
+// The name by which a statement's types refer to the rows of a table: a top-level table's name; a
+// nested table's owners' names and its own joined by "." ("Doc.Lines"), which no top-level table
+// has (a name holds no "."), so that a top-level table of the nested table's name is not taken for it.
+core::wstring referencedTableName(const IDBTable* table);
+// Whether a reference's table name is such a path: the rows of a nested table, which has no table
+// number.
+bool namesNestedTable(const core::wstring& refTable);
+// Whether two references to named tables compare as references to one table: their tables' own
+// names (a nested table's last) are one, so that a nested table's key compares with a reference to
+// a table of the nested table's name by id alone (nested tables have no table number: the
+// constants of their keys are written with that table's).
+bool comparedAsOneTable(const SqlTypeComponent& a, const SqlTypeComponent& b);
+// The type of a value read from `field` through a source of `table` (the field being the table's or
+// one of its owners'): the field's type, a nested table's own key naming its table as
+// referencedTableName does.
+SqlType readFieldType(const IDBTable* table, const IDBField* field);
+
 // The NUMERIC type of +, -, *, / on two NUMERIC operands; never above precision 38 (the scale
 // gives way).
 SqlTypeComponent numericResultType(const SqlTypeComponent& a, const SqlTypeComponent& b);

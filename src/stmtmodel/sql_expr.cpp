@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_expr_order.h"
 #include "stmtmodel/sql_source.h"
 #include "stmtmodel/sql_statement_context.h"
@@ -224,7 +225,9 @@ void SqlExpr::addBinding(SqlColumnBinding* binding) {
     }
     bindings.emplace_back(binding);
     if (!binding->field) return;
-    type = binding->field->type();
+    const SqlSource* source = binding->source;
+    type =
+        readFieldType(source != nullptr && source->isLeaf() ? source->ref.table.get() : nullptr, binding->field.get());
     if (binding->field->nullable()) nullable = true;
 }
 

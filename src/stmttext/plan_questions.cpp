@@ -330,7 +330,7 @@ bool sameTypes(const SqlType& a, const SqlType& b) {
         if (a[i].kind != b[i].kind) return false;
         if (a[i].kind != sql_ref) continue;
         if (a[i].isAnyRef() != b[i].isAnyRef()) return false;
-        if (!a[i].isAnyRef() && !core::equals_nocase(a[i].refTable, b[i].refTable)) return false;
+        if (!a[i].isAnyRef() && !comparedAsOneTable(a[i], b[i])) return false;
     }
     return true;
 }

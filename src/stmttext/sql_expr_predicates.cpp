@@ -26,7 +26,7 @@ bool sameComponent(const SqlTypeComponent& a, const SqlTypeComponent& b) {
     if (a.kind != b.kind) return false;
     if (a.kind != sql_ref) return true;
     if (a.isAnyRef() || b.isAnyRef()) return a.isAnyRef() == b.isAnyRef();
-    return core::equals_nocase(a.refTable, b.refTable);
+    return comparedAsOneTable(a, b);
 }
 
 // A reference to one table (REF SELF or REF(t)).
@@ -107,7 +107,7 @@ void SqlExprTranslator::buildInList(SqlExpr& expr, SqlFragmentKind kind) {
         for (; xi < x.type.size(); ++xi) {
             const SqlTypeComponent& c = x.type[xi];
             if (c.kind != k.kind) continue;
-            if (c.kind != sql_ref || c.isAnyRef() || k.isAnyRef() || core::equals_nocase(c.refTable, k.refTable)) break;
+            if (c.kind != sql_ref || c.isAnyRef() || k.isAnyRef() || comparedAsOneTable(c, k)) break;
         }
         if (xi >= x.type.size() || x.type[xi].kind == sql_undefined) continue;
         const SqlTypeComponent& xc = x.type[xi];

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/core/case_fold.h"
+#include "stmtmodel/field_types.h"
 #include "stmttext/fragment_builders.h"
 
 namespace korvane {
@@ -120,7 +121,7 @@ SqlFragmentRef StoredValueComparison::referenceOrdered(const Walk& w) {
     if (a.isAnyRef() && b.isAnyRef()) return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
     if (a.isAnyRef()) return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
     if (b.isAnyRef()) return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
-    return twoPart(literalOf(a), literalOf(b), x, y);
+    return twoPart(literalOf(a), literalOf(comparedAsOneTable(a, b) ? a : b), x, y);
 }
 
 SqlFragmentRef StoredValueComparison::compareCompositeOrdered(const StoredValue& l, const StoredValue& r, K op) {
@@ -171,7 +172,7 @@ SqlFragmentRef StoredValueComparison::referenceEquality(const Walk& w) {
     if (a.isAnyRef() && b.isAnyRef()) return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
     if (a.isAnyRef()) return twoPart(x, literalOf(b), column(w.l, w.cL + 1), y);
     if (b.isAnyRef()) return twoPart(literalOf(a), y, x, column(w.r, w.cR + 1));
-    return twoPart(literalOf(a), literalOf(b), x, y);
+    return twoPart(literalOf(a), literalOf(comparedAsOneTable(a, b) ? a : b), x, y);
 }
 
 SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue& l, const StoredValue& r, K op,

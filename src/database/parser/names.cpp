@@ -97,7 +97,7 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         if (c.kind != sql_ref || c.refKind == ref_any) raise(210, pending->text());
         IDBTable* target = c.refKind == ref_self && term.currentTable != nullptr
                                ? term.currentTable
-                               : findTable(c.refTable, term.schemaMode);
+                               : findReferencedTable(c.refTable, term.schemaMode);
         if (target == nullptr) raise(207, c.refTable);
         // A followed reference joins at most one row to the row of its source and stays on that
         // source's query level: it changes no row count, so unlike a nested table it is allowed

@@ -11,6 +11,7 @@
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -441,6 +442,18 @@ IDBTable* SqlStatementParser::findTable(const core::wstring& name, int32_t mode)
     if (it == tempTables_->end()) return nullptr;
     DBTable::from(it->second.get())->markGenerated();
     return it->second.get();
+}
+
+IDBTable* SqlStatementParser::findReferencedTable(const core::wstring& name, int32_t mode) {
+    if (!namesNestedTable(name)) return findTable(name, mode);
+    size_t end = name.find(u'.');
+    IDBTable* table = findTable(name.substr(0, end), mode);
+    while (table != nullptr && end != core::wstring::npos) {
+        const size_t begin = end + 1;
+        end = name.find(u'.', begin);
+        table = table->tableByName(name.substr(begin, end == core::wstring::npos ? end : end - begin));
+    }
+    return table;
 }
 
 SqlSource* SqlStatementParser::parseTableReference(int32_t schemaMode) {

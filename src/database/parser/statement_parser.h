@@ -343,6 +343,9 @@ private:
     void stopRecording();
     IDBSchema* schemaForMode(int32_t mode) const;
     IDBTable* findTable(const core::wstring& name, int32_t mode);
+    // The table a reference type names: as findTable, or a nested table by its path
+    // (`referencedTableName`).
+    IDBTable* findReferencedTable(const core::wstring& name, int32_t mode);
     void appendItem(SqlTerm& term, SqlExpr* expr);
     void replaceFirstItem(SqlTerm& term, SqlExpr* expr);
     void moveItems(SqlTerm& from, SqlTerm& to);

@@ -8,6 +8,7 @@
 #include "schema/db_field.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -27,6 +28,11 @@ core::InterfacePtr<DBTable> make_key_table(const IDBField* outerKey) {
     field->setNullableFlag(false);
     table->addFieldChecked(field.get());
     return table;
+}
+
+// The table a source reads, when it is a table's leaf.
+const IDBTable* leaf_table(const SqlSource* source) {
+    return source != nullptr && source->isLeaf() ? source->ref.table.get() : nullptr;
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ SqlExpr* SqlStatementParser::rebaseReferenceExpr(SqlExpr* expr) {
         term->bindings.emplace_back(b);
         if (b->field) {
             term->appendText(u"." + b->field->name());
-            term->type = b->field->type();
+            term->type = readFieldType(leaf_table(b->source), b->field.get());
         }
     }
     SqlExpr* result = term.get();
@@ -160,7 +166,7 @@ SqlExpr* SqlStatementParser::rebaseReferenceExpr(SqlExpr* expr) {
             made->bindings.emplace_back(b);
             if (b->field) {
                 made->appendText(u"." + b->field->name());
-                made->type = b->field->type();
+                made->type = readFieldType(leaf_table(b->source), b->field.get());
             }
         }
         keep = made;

@@ -37,24 +37,6 @@ std::vector<int32_t> collectResultKinds(const SqlQueryLevel& level) {
 
 namespace {
 
-// Whether the expression takes its value of a REF SELF component named `name` from the own key of
-// a nested table's rows (read as it is or through a function or an aggregate). Such a key names
-// the table it stands in, which has no table number; a top-level table of the same name is
-// another table.
-bool readsNestedKey(const SqlExpr& e, const core::wstring& name) {
-    for (const auto& binding : e.bindings) {
-        if (!binding || binding->source == nullptr || !binding->source->isLeaf() || !binding->field ||
-            !binding->field->isSelfRef())
-            continue;
-        const IDBTable* table = binding->source->ref.table.get();
-        if (table != nullptr && table->nested() != 0 && core::equals_nocase(table->name(), name)) return true;
-    }
-    if (!e.bindings.empty()) return false;
-    for (const auto& operand : e.operands())
-        if (operand && readsNestedKey(*operand, name)) return true;
-    return false;
-}
-
 void appendFourBytes(uint32_t value, std::string& out) {
     out.push_back(static_cast<char>(value >> 24));
     out.push_back(static_cast<char>(value >> 16));
@@ -138,7 +120,8 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
         }
         for (const SqlTypeComponent& c : e.type) {
             if (c.kind != sql_ref || c.isAnyRef() || schema_ == nullptr) continue;
-            if (c.isSelfRef() && readsNestedKey(e, c.refTable)) continue;
+            // The rows of a nested table (named by their path) have no table number: 0.
+            if (namesNestedTable(c.refTable)) continue;
             if (IDBTable* table = schema_->tableByName(c.refTable))
                 column.tableNumber = static_cast<uint32_t>(table->tableNumber());
         }

@@ -527,4 +527,139 @@ TEST_F(IbtoolNestedItemsTest, ANestedTablesOwnKeyIsNoReferenceOfItsOwner) {
     }
 }
 
+// The key of a nested table's rows names no table (0) through every expression that carries it:
+// CASE (with another line's key or the owner's key in ELSE), a derived table's column (and one
+// over it, and an aggregate over it), a reference followed from such a column, UNION of two nested
+// tables' keys, a nested-table item, SELECT INTO, IN over a derived table. A top-level table of
+// the nested table's name is another table: the keys used to take its number through these (and
+// follow into its rows, giving NULL), and without it CASE with the owner's key, UNION and the
+// followed column ended in "Unknown table". The owner's key and that table's own key keep their
+// numbers (1 and 2), also beside the lines' keys in one column. Rows by hand: one document (N 1)
+// with lines Q 10 (parts C 1, 2) and Q 20 (part C 3); the top-level Lines has one row, Q 7.
+TEST_F(IbtoolNestedItemsTest, ANestedKeyKeepsNoTableThroughEveryExpression) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0))))"}),
+              "");
+    ok({"sql", "@", "INSERT INTO D3 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((10, ((1), (2))), (20, ((3))))))"});
+    // Each key's 32 hexadecimal digits become "(id)": they are new in every run.
+    const auto masked = [](std::string text) {
+        for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+            size_t end = at + 1;
+            while (end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+            if (end - at - 1 == 32) text.replace(at + 1, 32, "(id)");
+        }
+        return text;
+    };
+    const std::string twoLines = "[\"0:(id)\",10],\n[\"0:(id)\",20]\n]}\n";
+    const struct {
+        std::string text, out;
+    } cases[] = {
+        {"SELECT CASE WHEN L.Q > 0 THEN L.LineID END, L.Q FROM D3.Lines L ORDER BY L.Q",
+         "{\"columns\":[\"CASE WHEN Lines:L.Q > 0 THEN Lines:L.LineID END\",\"Lines:L.Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT CASE WHEN L.Q > 10 THEN L.LineID ELSE M.LineID END, L.Q FROM D3.Lines L, D3.Lines M "
+         "WHERE M.Q = 10 ORDER BY L.Q",
+         "{\"columns\":[\"CASE WHEN Lines:L.Q > 10 THEN Lines:L.LineID ELSE Lines:M.LineID END\",\"Lines:L.Q\"],"
+         "\"rows\":[\n" +
+             twoLines},
+        {"SELECT CASE WHEN L.Q > 10 THEN L.LineID ELSE D.ID END, L.Q FROM D3 D, D3.Lines L ORDER BY L.Q",
+         "{\"columns\":[\"CASE WHEN Lines:L.Q > 10 THEN Lines:L.LineID ELSE D3:D.ID END\",\"Lines:L.Q\"],\"rows\":[\n"
+         "[\"1:(id)\",10],\n"
+         "[\"0:(id)\",20]\n"
+         "]}\n"},
+        {"SELECT X.K, X.Q FROM (SELECT L.LineID AS K, L.Q AS Q FROM D3.Lines L) X ORDER BY X.Q",
+         "{\"columns\":[\"X.K\",\"X.Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT Y.K, Y.Q FROM (SELECT X.K AS K, X.Q AS Q FROM (SELECT L.LineID AS K, L.Q AS Q FROM D3.Lines L) X) Y "
+         "ORDER BY Y.Q",
+         "{\"columns\":[\"Y.K\",\"Y.Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT MAX(X.K) FROM (SELECT L.LineID AS K FROM D3.Lines L) X",
+         "{\"columns\":[\"MAX(X.K)\"],\"rows\":[\n[\"0:(id)\"]\n]}\n"},
+        {"SELECT X.K.Q FROM (SELECT L.LineID AS K FROM D3.Lines L) X ORDER BY X.K.Q",
+         "{\"columns\":[\"X.K.Q\"],\"rows\":[\n[10],\n[20]\n]}\n"},
+        {"SELECT X.K.Q, X.C FROM (SELECT P.LineID AS K, P.C AS C FROM D3.Lines.Parts P) X ORDER BY X.C",
+         "{\"columns\":[\"X.K.Q\",\"X.C\"],\"rows\":[\n[10,1],\n[10,2],\n[20,3]\n]}\n"},
+        {"SELECT L.LineID AS K, L.Q AS Q FROM D3.Lines L UNION ALL SELECT P.PartID, P.C FROM D3.Lines.Parts P "
+         "ORDER BY Q",
+         "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n"
+         "[\"0:(id)\",1],\n"
+         "[\"0:(id)\",2],\n"
+         "[\"0:(id)\",3],\n" +
+             twoLines},
+        {"SELECT MAX(X.K) FROM (SELECT L.LineID AS K FROM D3.Lines L UNION ALL SELECT P.PartID FROM D3.Lines.Parts P) "
+         "X",
+         "{\"columns\":[\"MAX(X.K)\"],\"rows\":[\n[\"0:(id)\"]\n]}\n"},
+        {"SELECT D.N, D.Lines.(CASE WHEN Q > 0 THEN LineID END, Q) FROM D3 D",
+         "{\"columns\":[\"D3:D.N\",{\"name\":\"D3:D.Lines\",\"columns\":[\"CASE WHEN D3:D.Lines.Q > 0 THEN "
+         "D3:D.Lines.LineID END\",\"D3:D.Lines.Q\"]}],\"rows\":[\n"
+         "[1,[[\"0:(id)\",10],[\"0:(id)\",20]]]\n"
+         "]}\n"},
+        {"SELECT L.Q FROM D3.Lines L WHERE L.LineID IN "
+         "(SELECT X.K FROM (SELECT M.LineID AS K FROM D3.Lines M WHERE M.Q = 20) X)",
+         "{\"columns\":[\"Lines:L.Q\"],\"rows\":[\n[20]\n]}\n"},
+        {"SELECT L.LineID AS K, L.Q AS Q INTO #T FROM D3.Lines L; SELECT T.K, T.Q FROM #T T ORDER BY T.Q",
+         "{\"statement\":\"SELECT\",\"value\":2}\n{\"columns\":[\"#T:T.K\",\"#T:T.Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT X.K, CASE WHEN D.N > 0 THEN D.ID END FROM (SELECT D.ID AS K FROM D3 D) X, D3 D",
+         "{\"columns\":[\"X.K\",\"CASE WHEN D3:D.N > 0 THEN D3:D.ID END\"],\"rows\":[\n[\"1:(id)\",\"1:(id)\"]\n]}\n"},
+    };
+    const auto check = [&](const char* command, const std::string& text, const std::string& out) {
+        const ChildResult result = tool({"--format", "json", command, "@", text});
+        EXPECT_EQ(result.status, 0) << text;
+        EXPECT_EQ(masked(result.out), out) << text;
+        EXPECT_EQ(result.err, "") << text;
+    };
+    for (const auto& c : cases) check("sql", c.text, c.out);
+
+    EXPECT_EQ(ok({"sql", "@", "CREATE TABLE Lines (FIELD ID REF SELF, FIELD Q NUMERIC(5,0))"}), "");
+    ok({"sql", "@", "INSERT INTO Lines (Q) VALUES (7)"});
+    for (const auto& c : cases) check("sql", c.text, c.out);
+    const struct {
+        std::string text, out;
+    } beside[] = {
+        {"SELECT L.LineID AS K, L.Q AS Q FROM D3.Lines L UNION ALL SELECT T.ID, T.Q FROM Lines T ORDER BY Q",
+         "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n[\"2:(id)\",7],\n" + twoLines},
+        {"SELECT CASE WHEN L.Q > 10 THEN L.LineID ELSE T.ID END, L.Q FROM D3.Lines L, Lines T ORDER BY L.Q",
+         "{\"columns\":[\"CASE WHEN Lines:L.Q > 10 THEN Lines:L.LineID ELSE Lines:T.ID END\",\"Lines:L.Q\"],"
+         "\"rows\":[\n"
+         "[\"2:(id)\",10],\n"
+         "[\"0:(id)\",20]\n"
+         "]}\n"},
+        // A line's key is no reference to a record of the other table.
+        {"SELECT CAST(L.LineID AS REF(Lines)), L.Q FROM D3.Lines L ORDER BY L.Q",
+         "{\"columns\":[\"CAST(Lines:L.LineID AS REF(Lines))\",\"Lines:L.Q\"],\"rows\":[\n[null,10],\n[null,20]\n]}\n"},
+        {"SELECT X.K, X.Q FROM (SELECT T.ID AS K, T.Q AS Q FROM Lines T) X",
+         "{\"columns\":[\"X.K\",\"X.Q\"],\"rows\":[\n[\"2:(id)\",7]\n]}\n"},
+    };
+    for (const auto& c : beside) check("sql", c.text, c.out);
+
+    // The query language's forms give no table's number either (a line's key reads as no
+    // reference there: "undefined", taken here as the key's own "0:(id)").
+    const auto noTable = [&](std::string text) {
+        text = masked(text);
+        for (size_t at = text.find("\"undefined\""); at != std::string::npos; at = text.find("\"undefined\"", at))
+            text.replace(at, 11, "\"0:(id)\"");
+        return text;
+    };
+    const struct {
+        std::string text, out;
+    } queries[] = {
+        {"SELECT CASE WHEN L.Q > 0 THEN L.LineID END AS K, L.Q AS Q FROM D3.Lines AS L ORDER BY Q",
+         "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT CASE WHEN L.Q > 10 THEN L.LineID ELSE D.ID END AS K, L.Q AS Q FROM D3 AS D, D3.Lines AS L "
+         "ORDER BY Q",
+         "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n[\"1:(id)\",10],\n[\"0:(id)\",20]\n]}\n"},
+        {"SELECT X.K AS K, X.Q AS Q FROM (SELECT L.LineID AS K, L.Q AS Q FROM D3.Lines AS L) AS X ORDER BY Q",
+         "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n" + twoLines},
+        {"SELECT MAX(X.K) AS K FROM (SELECT L.LineID AS K FROM D3.Lines AS L) AS X",
+         "{\"columns\":[\"K\"],\"rows\":[\n[\"0:(id)\"]\n]}\n"},
+        {"SELECT T.ID AS K, T.Q AS Q FROM Lines AS T", "{\"columns\":[\"K\",\"Q\"],\"rows\":[\n[\"2:(id)\",7]\n]}\n"},
+    };
+    for (const auto& c : queries) {
+        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(noTable(result.out), c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
 }  // namespace
