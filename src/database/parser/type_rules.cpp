@@ -49,7 +49,8 @@ core::wstring sql_type_component_text(const SqlTypeComponent& c) {
         case sql_rowversion: return u"ROWVERSION";
         case sql_ref:
             if (c.refKind == ref_any) return u"REF ANY";
-            return u"REF(" + c.refTable + u")";
+            // A nested table's key is typed by its owners' path; it is shown by the table's name.
+            return u"REF(" + c.refTable.substr(c.refTable.rfind(u'.') + 1) + u")";
         default: return u"";
     }
 }

@@ -660,6 +660,17 @@ TEST_F(IbtoolNestedItemsTest, ANestedKeyKeepsNoTableThroughEveryExpression) {
         EXPECT_EQ(noTable(result.out), c.out) << c.text;
         EXPECT_EQ(result.err, "") << c.text;
     }
+
+    // A message that shows the key's type names the table by its own name, as it is written.
+    const ChildResult mismatch = tool({"sql", "@", "SELECT L.LineID FROM D3.Lines L UNION SELECT L.Q FROM D3.Lines L"});
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_EQ(mismatch.out, "");
+    EXPECT_EQ(mismatch.err,
+              "Error in the database statement\n"
+              "The type of union column Lines:L.Q NUMERIC(5,0) does not match Lines:L.LineID REF(Lines) (pos=49)\n"
+              "at line 1, column 50:\n"
+              "SELECT L.LineID FROM D3.Lines L UNION SELECT L.Q FROM D3.Lines L\n"
+              "                                                 ^\n");
 }
 
 }  // namespace
