@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "stmtmodel/expr_source_number.h"
 #include "stmtmodel/field_types.h"
@@ -390,8 +391,7 @@ core::wstring SelectStatementWriter::derivedTableText(const SqlSource& leaf) {
     fieldNames_ = previousNames;
     // Written in place, a derived table is one statement: nested record sets cannot be.
     if (ref.derivedContext->parts.front()->usedFurtherLevels != 0)
-        throw DataBaseException(db_error_internal,
-                                u"A derived table cannot select the columns of a nested table: " + ref.alias);
+        raise_db_error1(nullptr, 898, ref.writtenName.empty() ? ref.alias : ref.writtenName);
     return takeInPlaceText(*ref.derivedContext);
 }
 

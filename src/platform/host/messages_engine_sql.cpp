@@ -270,6 +270,7 @@ const MessageText kEngineSqlMessages[] = {
     {782, u"The character ' (U+0027) does not begin a string: a string is written in double quotes (\"abc\")", u"Символ ' (U+0027) не начинает строку: строка записывается в двойных кавычках (\"abc\")"},
     {783, u"The database ended the transaction at this error: everything done in it before, the statements of the batch from statement %d to the failing one included, was taken back; the statements before statement %d stay as they were stored", u"База данных завершила транзакцию из-за этой ошибки: всё сделанное в ней ранее, включая инструкции пакета с %d-й до ошибочной, отменено; инструкции до %d-й остаются сохраненными"},
     {850, u"%s is a nested table of the nested table %s, and a select item reads only the nested table right below its source: read its rows with %s as the source, as in SELECT L.%s.(...) FROM %s AS L", u"%s — вложенная таблица вложенной таблицы %s, а элемент выборки читает только вложенную таблицу непосредственно под своим источником: читайте её строки с источником %s, например SELECT L.%s.(...) FROM %s AS L"},
+    {898, u"The derived table %s selects the columns of a nested table, which a derived table cannot hold: select the nested table's rows with the nested table as the source (FROM T.N AS L), or leave its columns out", u"Производная таблица %s выбирает колонки вложенной таблицы, а производная таблица не может их содержать: выбирайте строки вложенной таблицы с ней в качестве источника (FROM T.N AS L) или уберите её колонки"},
 };
 // clang-format on
 

@@ -674,3 +674,38 @@ TEST_F(IbtoolNestedItemsTest, ANestedKeyKeepsNoTableThroughEveryExpression) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IbtoolNestedItemsTest, ADerivedTableThatSelectsANestedTablesColumnsIsRefusedNamingIt) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                  "FIELD Q NUMERIC(5,0)))"}),
+              "");
+    ok({"sql", "@", "INSERT INTO D3 (N, Lines.(Q)) VALUES ((1, ((10), (20))))"});
+    const std::string text = "SELECT X.N FROM (SELECT D.N AS N, D.Lines.(Q) AS L FROM D3 D) X";
+    const struct {
+        const char* lang;
+        std::string err;
+    } cases[] = {
+        {"en",
+         "Error in the database statement\n"
+         "The derived table X selects the columns of a nested table, which a derived table cannot hold: select "
+         "the nested table's rows with the nested table as the source (FROM T.N AS L), or leave its columns out\n"},
+        {"ru",
+         "Ошибка в инструкции базы данных\n"
+         "Производная таблица X выбирает колонки вложенной таблицы, а производная таблица не может их содержать: "
+         "выбирайте строки вложенной таблицы с ней в качестве источника (FROM T.N AS L) или уберите её колонки\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--lang", c.lang, "sql", "@", text});
+        EXPECT_EQ(result.status, 1) << c.lang;
+        EXPECT_EQ(result.out, "") << c.lang;
+        EXPECT_EQ(result.err, c.err) << c.lang;
+    }
+    // Without the nested table's columns the derived table reads its rows.
+    EXPECT_EQ(ok({"sql", "@", "SELECT X.N FROM (SELECT D.N AS N FROM D3 D) X"}), "X.N\n---\n  1\n(1 row)\n");
+}
+
+}  // namespace
