@@ -44,7 +44,7 @@ core::VTColumnInfo plain_column(const char16_t* name, const core::GUID& type) {
 }
 
 // The same rows into a table whose first bound column has index `first`.
-void fill(core::IValueTableBase* table, int32_t first) {
+void fill(core::IValueTableBaseRO* table, int32_t first) {
     uint64_t x = 88172645463325252ull;
     for (int32_t r = 0; r < row_count; ++r) {
         x ^= x << 13;
@@ -58,7 +58,7 @@ void fill(core::IValueTableBase* table, int32_t first) {
 }
 
 // Reads every bound cell; the count of non-empty ones keeps the loop.
-int64_t read_all(core::IValueTableBase* table, int32_t first) {
+int64_t read_all(core::IValueTableBaseRO* table, int32_t first) {
     int64_t seen = 0;
     for (int32_t r = 0; r < row_count; ++r)
         for (int32_t c = first; c < first + column_count; ++c) seen += table->getValueAt(r, c).isUndefined() ? 0 : 1;

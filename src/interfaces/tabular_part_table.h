@@ -23,18 +23,18 @@ inline constexpr int32_t line_number_column = -2;
 
 // The table: the platform's table operations (with LineNumber in front of the bound columns), then
 // the module's four. The table answers this interface also under the table ids
-// core::IID_ValueTableBaseRO and core::IID_ValueTableBaseRW, never under
-// core::IValueTableBase::iid.
-class ITabularPartValueTable : public core::IValueTableBase {
+// core::IValueTableBaseRO::iid and core::IID_ValueTableBaseRW, never under
+// core::IValueTableBase::iid: it has no prepare or addColumn.
+class ITabularPartValueTable : public core::IValueTableBaseRO {
 public:
     static constexpr core::GUID iid = core::IID_ValueTableWriter;
-    // 32: the stored columns from the source (IMDColumnSource), titled in the language the
+    // 30: the stored columns from the source (IMDColumnSource), titled in the language the
     // context gives (IScriptRuntimeContext, not counted); the binding id is kept for the binder.
     virtual void bindColumns(core::IUnknown* context, core::IUnknown* columnSource, const core::GUID& bindingId,
                              const core::GUID& rowClassId, core::IUnknown* typeObject) = 0;
-    virtual void setReadOnly(bool readOnly) = 0;  // 33
-    virtual bool isReadOnly() = 0;                // 34
-    // 35: rows equal in the group columns become one, totals added up, other columns removed;
+    virtual void setReadOnly(bool readOnly) = 0;  // 31
+    virtual bool isReadOnly() = 0;                // 32
+    // 33: rows equal in the group columns become one, totals added up, other columns removed;
     // nothing when an id is in both lists.
     virtual void groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds) = 0;
 };
@@ -43,8 +43,8 @@ public:
 class ITabularPartRowAttach : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{51C05CF2-181C-4BA3-9246-3CFE70AED307}");
-    virtual void attach(core::IValueTableBase* table, const core::LineIterator& line) = 0;  // slot 3
-    virtual const core::LineIterator* lineIterator() = 0;                                   // slot 4
+    virtual void attach(core::IValueTableBaseRO* table, const core::LineIterator& line) = 0;  // slot 3
+    virtual const core::LineIterator* lineIterator() = 0;                                     // slot 4
 };
 
 // What a row's value answers as its type.

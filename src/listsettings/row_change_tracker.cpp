@@ -77,8 +77,8 @@ private:
     // The table's number of rows, asked under the id that every table it follows answers (the
     // tabular-part tables refuse the plain table's own id); -1 without a table.
     int32_t rowCount() {
-        core::InterfacePtr<core::IValueTableBase> table;
-        if (source_) source_->queryInterface(core::IID_ValueTableBaseRO, table.putVoid());
+        core::InterfacePtr<core::IValueTableBaseRO> table;
+        if (source_) source_->queryInterface(core::IValueTableBaseRO::iid, table.putVoid());
         return table ? table->rowCount() : -1;
     }
     void tellOwner() {

@@ -68,6 +68,7 @@
 #include "interfaces/statement_position.h"
 #include "interfaces/stored_list.h"
 #include "interfaces/table_source.h"
+#include "interfaces/tabular_part_table.h"
 #include "interfaces/type_domain_service.h"
 #include "interfaces/url_file_storage.h"
 #include "interfaces/url_scheme.h"
@@ -1916,13 +1917,14 @@ OPERATION_TYPE(core::IVTRowRO, columnCount, int32_t (core::IVTRowRO::*)());
 OPERATION_TYPE(core::IVTRowRO, getValue, core::Value (core::IVTRowRO::*)(int32_t));
 OPERATION_TYPE(core::IVTRowRO, getValueAt, core::Value (core::IVTRowRO::*)(int32_t));
 OPERATION_TYPE(core::IVTRowRO, bookmark, core::InterfacePtr<core::IK5Bookmark> (core::IVTRowRO::*)());
-OPERATION_TYPE(core::IVTRowRO, table, core::InterfacePtr<core::IValueTableBase> (core::IVTRowRO::*)());
+OPERATION_TYPE(core::IVTRowRO, table, core::InterfacePtr<core::IValueTableBaseRO> (core::IVTRowRO::*)());
 OPERATION_TYPE(core::IVTRowRO, setValue, bool (core::IVTRowRO::*)(int32_t, const core::Value&));
 OPERATION_TYPE(core::IVTRowRO, setValueAt, bool (core::IVTRowRO::*)(int32_t, const core::Value&));
 OPERATION_TYPE(core::IVTRowRO, copyValues, void (core::IVTRowRO::*)(core::IVTRowRO*));
 
 // core::IValueTableRow
 OPERATION_TYPE(core::IValueTableRow, index, int32_t (core::IVTRowRO::*)());
+OPERATION_TYPE(core::IValueTableRow, setValueAt, bool (core::IVTRowRO::*)(int32_t, const core::Value&));
 OPERATION_TYPE(core::IValueTableRow, copyValues, void (core::IVTRowRO::*)(core::IVTRowRO*));
 
 // core::IVTColumnRO
@@ -1933,7 +1935,79 @@ OPERATION_TYPE(core::IVTColumnRO, valueType, core::TypeDomainPattern (core::IVTC
 OPERATION_TYPE(core::IVTColumnRO, title, core::wstring (core::IVTColumnRO::*)());
 OPERATION_TYPE(core::IVTColumnRO, width, int32_t (core::IVTColumnRO::*)());
 OPERATION_TYPE(core::IVTColumnRO, info, bool (core::IVTColumnRO::*)(core::VTColumnInfo&));
-OPERATION_TYPE(core::IVTColumnRO, table, core::InterfacePtr<core::IValueTableBase> (core::IVTColumnRO::*)());
+OPERATION_TYPE(core::IVTColumnRO, table, core::InterfacePtr<core::IValueTableBaseRO> (core::IVTColumnRO::*)());
+
+// core::IValueTableBaseRO
+OPERATION_TYPE(core::IValueTableBaseRO, columnCount, int32_t (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBaseRO, columnByID,
+               core::InterfacePtr<core::IVTColumnRO> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, columnAt,
+               core::InterfacePtr<core::IVTColumnRO> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, columnInfo, bool (core::IValueTableBaseRO::*)(int32_t, core::VTColumnInfo&));
+OPERATION_TYPE(core::IValueTableBaseRO, isColumnWritable, bool (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, columnIndex, int32_t (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, columnIDByName, int32_t (core::IValueTableBaseRO::*)(core::wstring_view));
+OPERATION_TYPE(core::IValueTableBaseRO, columnID, int32_t (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, columnCode, core::wstring (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, rowCount, int32_t (core::IValueTableBaseRO::*)());
+// The row's interface under its second id: the same table as core::IVTRowRO.
+OPERATION_TYPE(core::IValueTableBaseRO, row,
+               core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, getValue, core::Value (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, getValueAt, core::Value (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, rowBookmarkAt,
+               core::InterfacePtr<core::IK5Bookmark> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, findValue,
+               int32_t (core::IValueTableBaseRO::*)(const core::Value&, const std::vector<int32_t>&));
+OPERATION_TYPE(
+    core::IValueTableBaseRO, findRows,
+    core::InterfacePtr<core::IValueArray> (core::IValueTableBaseRO::*)(const std::vector<core::VTFindParam>&));
+OPERATION_TYPE(core::IValueTableBaseRO, columnTotal, core::Value (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, setRowCount, void (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, add, core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBaseRO, insert,
+               core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, deleteRow, void (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, clear, void (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBaseRO, moveRow, void (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, setValue,
+               bool (core::IValueTableBaseRO::*)(int32_t, int32_t, const core::Value&));
+OPERATION_TYPE(core::IValueTableBaseRO, setValueAt,
+               bool (core::IValueTableBaseRO::*)(int32_t, int32_t, const core::Value&));
+OPERATION_TYPE(core::IValueTableBaseRO, loadFrom, void (core::IValueTableBaseRO::*)(core::IValueTableBaseRO*, int32_t));
+OPERATION_TYPE(core::IValueTableBaseRO, sortTable,
+               void (core::IValueTableBaseRO::*)(const std::vector<core::VTSortParam>&));
+
+// core::IValueTableBase: the nested record set's description gives cell, addRow and row an out
+// argument; the table operations' own description gives each a result, as here.
+OPERATION_TYPE(core::IValueTableBase, columnCount, int32_t (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBase, rowCount, int32_t (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBase, row,
+               core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBase, getValueAt, core::Value (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(core::IValueTableBase, setRowCount, void (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBase, add, core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(core::IValueTableBase, prepare, void (core::IValueTableBase::*)(int32_t));
+OPERATION_TYPE(core::IValueTableBase, addColumn,
+               int32_t (core::IValueTableBase::*)(const core::VTColumnInfo&, int32_t, int32_t));
+
+// ITabularPartValueTable
+OPERATION_TYPE(ITabularPartValueTable, columnCount, int32_t (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(ITabularPartValueTable, rowCount, int32_t (core::IValueTableBaseRO::*)());
+OPERATION_TYPE(ITabularPartValueTable, row,
+               core::InterfacePtr<core::IValueTableRow> (core::IValueTableBaseRO::*)(int32_t));
+OPERATION_TYPE(ITabularPartValueTable, getValueAt, core::Value (core::IValueTableBaseRO::*)(int32_t, int32_t));
+OPERATION_TYPE(ITabularPartValueTable, sortTable,
+               void (core::IValueTableBaseRO::*)(const std::vector<core::VTSortParam>&));
+// (context, column source, binding id, row class id, type object)
+OPERATION_TYPE(ITabularPartValueTable, bindColumns,
+               void (ITabularPartValueTable::*)(core::IUnknown*, core::IUnknown*, const core::GUID&, const core::GUID&,
+                                                core::IUnknown*));
+OPERATION_TYPE(ITabularPartValueTable, setReadOnly, void (ITabularPartValueTable::*)(bool));
+OPERATION_TYPE(ITabularPartValueTable, isReadOnly, bool (ITabularPartValueTable::*)());
+// (group ids, total ids)
+OPERATION_TYPE(ITabularPartValueTable, groupBy,
+               void (ITabularPartValueTable::*)(const std::vector<int32_t>&, const std::vector<int32_t>&));
 
 // Metadata service and navigation.
 

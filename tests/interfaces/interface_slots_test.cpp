@@ -70,6 +70,7 @@
 #include "interfaces/statement_position.h"
 #include "interfaces/stored_list.h"
 #include "interfaces/table_source.h"
+#include "interfaces/tabular_part_table.h"
 #include "interfaces/type_domain_service.h"
 #include "interfaces/url_file_storage.h"
 #include "interfaces/url_scheme.h"
@@ -2452,6 +2453,8 @@ TEST(InterfaceSlots, MetadataContentAndValueTables) {
                        core::make_guid("{68F3330B-9CDB-4DFD-8702-FF38F90C10EE}"),
                        {
                            OP(core::IValueTableRow, index, 3),
+                           // The nested record set's description calls it setCell.
+                           OP_AS(core::IValueTableRow, "setCell (header: setValueAt)", setValueAt, 10),
                            OP(core::IValueTableRow, copyValues, 11),
                            END(core::IValueTableRow, 11),
                        }},
@@ -2468,6 +2471,78 @@ TEST(InterfaceSlots, MetadataContentAndValueTables) {
                            OP(core::IVTColumnRO, info, 9),
                            OP(core::IVTColumnRO, table, 10),
                            END(core::IVTColumnRO, 10),
+                       }},
+        // The table operations every value table answers under the read and the read-write ids;
+        // a table's own operations follow them.
+        InterfaceTable{"core::IValueTableBaseRO",
+                       &core::IValueTableBaseRO::iid,
+                       core::make_guid("{7920ABFF-B178-4575-9263-4B9BA79ABADF}"),
+                       {
+                           OP(core::IValueTableBaseRO, columnCount, 3),
+                           OP(core::IValueTableBaseRO, columnByID, 4),
+                           OP(core::IValueTableBaseRO, columnAt, 5),
+                           OP(core::IValueTableBaseRO, columnInfo, 6),
+                           OP(core::IValueTableBaseRO, isColumnWritable, 7),
+                           OP(core::IValueTableBaseRO, columnIndex, 8),
+                           OP(core::IValueTableBaseRO, columnIDByName, 9),
+                           OP(core::IValueTableBaseRO, columnID, 10),
+                           OP(core::IValueTableBaseRO, columnCode, 11),
+                           OP(core::IValueTableBaseRO, rowCount, 12),
+                           OP(core::IValueTableBaseRO, row, 13),
+                           OP(core::IValueTableBaseRO, getValue, 14),
+                           OP(core::IValueTableBaseRO, getValueAt, 15),
+                           OP(core::IValueTableBaseRO, rowBookmarkAt, 16),
+                           OP(core::IValueTableBaseRO, findValue, 17),
+                           OP(core::IValueTableBaseRO, findRows, 18),
+                           OP(core::IValueTableBaseRO, columnTotal, 19),
+                           OP(core::IValueTableBaseRO, setRowCount, 20),
+                           OP(core::IValueTableBaseRO, add, 21),
+                           OP(core::IValueTableBaseRO, insert, 22),
+                           OP(core::IValueTableBaseRO, deleteRow, 23),
+                           OP(core::IValueTableBaseRO, clear, 24),
+                           OP(core::IValueTableBaseRO, moveRow, 25),
+                           OP(core::IValueTableBaseRO, setValue, 26),
+                           OP(core::IValueTableBaseRO, setValueAt, 27),
+                           OP(core::IValueTableBaseRO, loadFrom, 28),
+                           OP(core::IValueTableBaseRO, sortTable, 29),
+                           END(core::IValueTableBaseRO, 29),
+                       }},
+        // The plain value table's own interface: the table operations (columnCount to sortTable,
+        // which the tabular-part table shares), then prepare and addColumn. The nested record
+        // set's description reads it as IValueTableReader (cell at 15) and, under the writing id,
+        // IValueTableWriter (addRow at 21, row at 13, each with an out argument where this table
+        // gives a result).
+        InterfaceTable{"core::IValueTableBase",
+                       &core::IValueTableBase::iid,
+                       core::make_guid("{B7C66F56-E802-4B6C-BE2E-733E40AC6A3C}"),
+                       {
+                           OP(core::IValueTableBase, columnCount, 3),
+                           OP(core::IValueTableBase, rowCount, 12),
+                           OP(core::IValueTableBase, row, 13),
+                           OP_AS(core::IValueTableBase, "cell (header: getValueAt)", getValueAt, 15),
+                           OP(core::IValueTableBase, setRowCount, 20),
+                           OP_AS(core::IValueTableBase, "addRow (header: add)", add, 21),
+                           OP(core::IValueTableBase, sortTable, 29),
+                           OP(core::IValueTableBase, prepare, 30),
+                           OP(core::IValueTableBase, addColumn, 31),
+                           END(core::IValueTableBase, 31),
+                       }},
+        // The tabular-part table: one operation table under the read, the read-write and the
+        // writing ids; the table operations, then the module's four.
+        InterfaceTable{"ITabularPartValueTable",
+                       &ITabularPartValueTable::iid,
+                       core::make_guid("{C88757EB-5CE0-4DEB-87D7-5EBF00E18EB3}"),
+                       {
+                           OP(ITabularPartValueTable, columnCount, 3),
+                           OP(ITabularPartValueTable, rowCount, 12),
+                           OP(ITabularPartValueTable, row, 13),
+                           OP(ITabularPartValueTable, getValueAt, 15),
+                           OP(ITabularPartValueTable, sortTable, 29),
+                           OP(ITabularPartValueTable, bindColumns, 30),
+                           OP(ITabularPartValueTable, setReadOnly, 31),
+                           OP(ITabularPartValueTable, isReadOnly, 32),
+                           OP(ITabularPartValueTable, groupBy, 33),
+                           END(ITabularPartValueTable, 33),
                        }},
     });
 }

@@ -12,9 +12,9 @@ namespace {
 
 class RowsCollection final : public Implements<IRowsCollectionInit, IValueIterator, IIndexedValues> {
 public:
-    void init(IValueTableBase* table, IUnknown* line, int32_t) override {
+    void init(IValueTableBaseRO* table, IUnknown* line, int32_t) override {
         // A flat table's rows have no rows of their own: only the first level has any.
-        table_ = line == nullptr ? InterfacePtr<IValueTableBase>(table) : nullptr;
+        table_ = line == nullptr ? InterfacePtr<IValueTableBaseRO>(table) : nullptr;
         InterfacePtr<IIndexedValues> rows = query_interface<IIndexedValues>(table_.get());
         // Over the table's own indexed rows (watched for changes); empty without them.
         iterator_ = make_enumerator(rows.get());
@@ -38,7 +38,7 @@ public:
     bool skip(int32_t count) override { return iterator_ && iterator_->skip(count); }
 
 private:
-    InterfacePtr<IValueTableBase> table_;
+    InterfacePtr<IValueTableBaseRO> table_;
     InterfacePtr<IValueIterator> iterator_;
 };
 

@@ -8,7 +8,7 @@
 
 namespace core {
 
-class IValueTableBase;
+class IValueTableBaseRO;
 
 inline constexpr GUID CLSID_RowsCollection = make_guid("{ADD80403-975E-4627-B0A3-253EFD91EBDB}");
 
@@ -19,7 +19,7 @@ inline constexpr GUID CLSID_RowsCollection = make_guid("{ADD80403-975E-4627-B0A3
 class IRowsCollectionInit : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{23B3F157-7E32-4870-85E4-23979F23A0D8}");
-    virtual void init(IValueTableBase* table, IUnknown* line, int32_t columnId) = 0;  // slot 3
+    virtual void init(IValueTableBaseRO* table, IUnknown* line, int32_t columnId) = 0;  // slot 3
 };
 
 HRESULT create_rows_collection_instance(IUnknown* outer, const GUID& riid, void** out);

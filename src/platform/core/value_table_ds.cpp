@@ -34,10 +34,10 @@ public:
     wstring title() override { return description().title; }
     int32_t width() override { return description().width; }
     bool info(VTColumnInfo& out) override { return table_ && table_->columnInfo(id_, out); }
-    InterfacePtr<IValueTableBase> table() override { return table_; }
+    InterfacePtr<IValueTableBaseRO> table() override { return table_; }
 
-    void bind(IValueTableBase* table, int32_t id) {
-        table_ = InterfacePtr<IValueTableBase>(table);
+    void bind(IValueTableBaseRO* table, int32_t id) {
+        table_ = InterfacePtr<IValueTableBaseRO>(table);
         id_ = id;
     }
 
@@ -47,7 +47,7 @@ private:
         info(result);
         return result;
     }
-    InterfacePtr<IValueTableBase> table_;
+    InterfacePtr<IValueTableBaseRO> table_;
     int32_t id_ = -1;
 };
 
@@ -277,8 +277,8 @@ bool ValueTableDS::setValueAt(int32_t row, int32_t column, const Value& value) {
     return true;
 }
 
-void ValueTableDS::loadFrom(IValueTableBase* source, int32_t kind) {
-    if (source == nullptr || source == static_cast<IValueTableBase*>(this)) return;
+void ValueTableDS::loadFrom(IValueTableBaseRO* source, int32_t kind) {
+    if (source == nullptr || source == static_cast<IValueTableBaseRO*>(this)) return;
     lockNotification(true);
     prepare(0);
     std::vector<int32_t> ids;
@@ -547,8 +547,8 @@ int32_t ValueTableDS::columnIDByValue(const Value& value, int32_t& error) {
     error = 0;
     if (std::optional<wstring> name = value.getString()) return columnIDByName(trim_whitespace(*name));
     if (InterfacePtr<IVTColumnRO> column = value.getObject<IVTColumnRO>()) {
-        InterfacePtr<IValueTableBase> owner = column->table();
-        if (owner.get() != static_cast<IValueTableBase*>(this)) {
+        InterfacePtr<IValueTableBaseRO> owner = column->table();
+        if (owner.get() != static_cast<IValueTableBaseRO*>(this)) {
             error = 2;
             return -1;
         }
@@ -562,8 +562,8 @@ bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<Generi
     // A row argument is a row object of this table or its index.
     auto rowArg = [&](size_t i) -> int32_t {
         if (InterfacePtr<IValueTableRow> r = script_arg(params, i).getObject<IValueTableRow>()) {
-            InterfacePtr<IValueTableBase> owner = r->table();
-            if (owner.get() != static_cast<IValueTableBase*>(this))
+            InterfacePtr<IValueTableBaseRO> owner = r->table();
+            if (owner.get() != static_cast<IValueTableBaseRO*>(this))
                 parameter_value_mismatch(static_cast<int32_t>(i), u"");
             return r->index();
         }
@@ -592,7 +592,7 @@ bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<Generi
         case vt_index_of: {
             InterfacePtr<IValueTableRow> r = script_arg(params, 0).getObject<IValueTableRow>();
             if (!r) parameter_type_mismatch(0, u"");
-            const bool mine = r->table().get() == static_cast<IValueTableBase*>(this);
+            const bool mine = r->table().get() == static_cast<IValueTableBaseRO*>(this);
             set_script_result(result, Value(mine ? r->index() : -1));
             return true;
         }

@@ -68,7 +68,7 @@ public:
     void moveRow(int32_t index, int32_t offset) override;
     bool setValue(int32_t row, int32_t id, const Value& value) override;
     bool setValueAt(int32_t row, int32_t column, const Value& value) override;
-    void loadFrom(IValueTableBase* source, int32_t kind) override;
+    void loadFrom(IValueTableBaseRO* source, int32_t kind) override;
     void sortTable(const std::vector<VTSortParam>& keys) override;
     void prepare(int32_t flags) override;
     int32_t addColumn(const VTColumnInfo& info, int32_t position, int32_t id) override;

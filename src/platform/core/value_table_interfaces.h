@@ -1,5 +1,6 @@
-// The value-table interfaces: the table (one operation table under several ids), its rows and
-// columns, the records they exchange, and the change events.
+// The value-table interfaces: the table operations every value table shares (one operation table
+// under several ids), the plain table's own interface, its rows and columns, the records they
+// exchange, and the change events.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace core {
 
 class IValueArray;
-class IValueTableBase;
+class IValueTableBaseRO;
 
 inline constexpr GUID CLSID_ValueTable = make_guid("{F24E186B-AB33-447F-B813-08AB49F126F2}");
 
@@ -44,7 +45,7 @@ public:
     virtual Value getValue(int32_t columnId) = 0;                     // slot 5
     virtual Value getValueAt(int32_t column) = 0;                     // slot 6
     virtual InterfacePtr<IK5Bookmark> bookmark() = 0;                 // slot 7
-    virtual InterfacePtr<IValueTableBase> table() = 0;                // slot 8: null once detached
+    virtual InterfacePtr<IValueTableBaseRO> table() = 0;              // slot 8: null once detached
     virtual bool setValue(int32_t columnId, const Value& value) = 0;  // slot 9
     virtual bool setValueAt(int32_t column, const Value& value) = 0;  // slot 10
     // slot 11: the other row's cells by column index, as far as both rows have columns.
@@ -61,24 +62,26 @@ public:
 class IVTColumnRO : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{90D6BA06-6962-4EFC-ABAF-7F010DF91864}");
-    virtual int32_t id() = 0;                           // slot 3
-    virtual int32_t index() = 0;                        // slot 4: -1 once removed
-    virtual wstring name(int32_t lang) = 0;             // slot 5
-    virtual TypeDomainPattern valueType() = 0;          // slot 6: empty without a description
-    virtual wstring title() = 0;                        // slot 7
-    virtual int32_t width() = 0;                        // slot 8
-    virtual bool info(VTColumnInfo& out) = 0;           // slot 9: the table's description
-    virtual InterfacePtr<IValueTableBase> table() = 0;  // slot 10
+    virtual int32_t id() = 0;                             // slot 3
+    virtual int32_t index() = 0;                          // slot 4: -1 once removed
+    virtual wstring name(int32_t lang) = 0;               // slot 5
+    virtual TypeDomainPattern valueType() = 0;            // slot 6: empty without a description
+    virtual wstring title() = 0;                          // slot 7
+    virtual int32_t width() = 0;                          // slot 8
+    virtual bool info(VTColumnInfo& out) = 0;             // slot 9: the table's description
+    virtual InterfacePtr<IValueTableBaseRO> table() = 0;  // slot 10
 };
 
-// The table interface. Rows count from 0; columns have ids (fixed for the column's life) and
+// The table operations, shared by every value table (the plain one and the tables that add
+// operations of their own after them), and answered by each under this id and the read-write id
+// IID_ValueTableBaseRW. Rows count from 0; columns have ids (fixed for the column's life) and
 // indexes (their position). Cells are converted to the column's type when it has one.
 // Positions outside the table raise ContextException of the bad-index kind (row positions of
 // insert 0..rowCount, of deleteRow and moveRow 0..rowCount-1; a move beyond the ends raises
 // the bad-offset text) and change nothing.
-class IValueTableBase : public IUnknown {
+class IValueTableBaseRO : public IUnknown {
 public:
-    static constexpr GUID iid = make_guid("{B7C66F56-E802-4B6C-BE2E-733E40AC6A3C}");
+    static constexpr GUID iid = make_guid("{7920ABFF-B178-4575-9263-4B9BA79ABADF}");
 
     virtual int32_t columnCount() = 0;                                 // slot 3
     virtual InterfacePtr<IVTColumnRO> columnByID(int32_t id) = 0;      // slot 4
@@ -108,9 +111,17 @@ public:
     virtual bool setValue(int32_t row, int32_t id, const Value& value) = 0;                      // slot 26
     virtual bool setValueAt(int32_t row, int32_t column, const Value& value) = 0;                // slot 27
     // kind 0: the columns and rows of `source` replace this table's.
-    virtual void loadFrom(IValueTableBase* source, int32_t kind) = 0;  // slot 28
+    virtual void loadFrom(IValueTableBaseRO* source, int32_t kind) = 0;  // slot 28
     // Stable; keys on unknown ids are ignored.
     virtual void sortTable(const std::vector<VTSortParam>& keys) = 0;  // slot 29
+};
+
+// The plain value table (class CLSID_ValueTable): the table operations, then its own two. It answers
+// this interface also under IValueTableBaseRO::iid, IID_ValueTableBaseRW and IID_ValueTableWriter.
+class IValueTableBase : public IValueTableBaseRO {
+public:
+    static constexpr GUID iid = make_guid("{B7C66F56-E802-4B6C-BE2E-733E40AC6A3C}");
+
     // Resets the table: no rows, no columns (flags 0).
     virtual void prepare(int32_t flags) = 0;  // slot 30
     // Adds a column at `position` (-1 appends) with the given id (-1: the next free id); answers
@@ -118,8 +129,10 @@ public:
     virtual int32_t addColumn(const VTColumnInfo& info, int32_t position, int32_t id) = 0;  // slot 31
 };
 
-// The other ids under which the table answers the same operation table.
-inline constexpr GUID IID_ValueTableBaseRO = make_guid("{7920ABFF-B178-4575-9263-4B9BA79ABADF}");
+// The other ids of a value table's operation table: the read-write id (the table operations, as
+// under IValueTableBaseRO::iid) and the writing id (a table's whole operation table: the plain
+// table's IValueTableBase, a tabular-part table's own interface).
+inline constexpr GUID IID_ValueTableBaseRO = IValueTableBaseRO::iid;
 inline constexpr GUID IID_ValueTableBaseRW = make_guid("{A1DBEEE1-03E5-40D7-9BD6-C8763F7D8CB0}");
 inline constexpr GUID IID_ValueTableWriter = make_guid("{C88757EB-5CE0-4DEB-87D7-5EBF00E18EB3}");
 

@@ -25,8 +25,8 @@ Value ValueTableLine::getValueAt(int32_t column) {
     return cells[static_cast<size_t>(column)];
 }
 
-InterfacePtr<IValueTableBase> ValueTableLine::table() {
-    return owner ? InterfacePtr<IValueTableBase>(static_cast<IValueTableBase*>(owner)) : nullptr;
+InterfacePtr<IValueTableBaseRO> ValueTableLine::table() {
+    return owner ? InterfacePtr<IValueTableBaseRO>(static_cast<IValueTableBaseRO*>(owner)) : nullptr;
 }
 
 bool ValueTableLine::setValue(int32_t columnId, const Value& value) {

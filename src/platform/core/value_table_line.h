@@ -28,7 +28,7 @@ public:
     int32_t index() override;
     Value getValue(int32_t columnId) override;
     Value getValueAt(int32_t column) override;
-    InterfacePtr<IValueTableBase> table() override;
+    InterfacePtr<IValueTableBaseRO> table() override;
     bool setValue(int32_t columnId, const Value& value) override;
     int32_t columnCount() override;
     InterfacePtr<IK5Bookmark> bookmark() override;

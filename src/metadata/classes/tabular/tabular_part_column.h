@@ -9,8 +9,8 @@ namespace korvane {
 
 class TabularPartColumn final : public core::Implements<core::IVTColumnRO> {
 public:
-    void bind(core::IValueTableBase* table, int32_t id) {
-        table_ = core::InterfacePtr<core::IValueTableBase>(table);
+    void bind(core::IValueTableBaseRO* table, int32_t id) {
+        table_ = core::InterfacePtr<core::IValueTableBaseRO>(table);
         id_ = id;
     }
 
@@ -22,7 +22,7 @@ public:
     int32_t width() override { return description().width; }
     // The table's description of the column; false when it has none.
     bool info(core::VTColumnInfo& out) override { return table_ && table_->columnInfo(id_, out); }
-    core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
+    core::InterfacePtr<core::IValueTableBaseRO> table() override { return table_; }
 
 private:
     core::VTColumnInfo description() {
@@ -31,7 +31,7 @@ private:
         return result;
     }
 
-    core::InterfacePtr<core::IValueTableBase> table_;
+    core::InterfacePtr<core::IValueTableBaseRO> table_;
     int32_t id_ = -1;
 };
 

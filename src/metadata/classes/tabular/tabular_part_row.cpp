@@ -21,8 +21,8 @@ void* TabularPartRow::findInterface(const core::GUID& riid) {
     return Implements::findInterface(riid);
 }
 
-void TabularPartRow::attach(core::IValueTableBase* table, const core::LineIterator& line) {
-    table_ = core::InterfacePtr<core::IValueTableBase>(table);
+void TabularPartRow::attach(core::IValueTableBaseRO* table, const core::LineIterator& line) {
+    table_ = core::InterfacePtr<core::IValueTableBaseRO>(table);
     line_ = line;
 }
 
@@ -57,7 +57,7 @@ int32_t TabularPartRow::columnCount() { return table_ ? table_->columnCount() : 
 void TabularPartRow::copyValues(core::IVTRowRO* other) {
     if (other == nullptr || columnCount() == 0) return;
     const auto otherCount = [&] {
-        core::InterfacePtr<core::IValueTableBase> table = other->table();
+        core::InterfacePtr<core::IValueTableBaseRO> table = other->table();
         return table ? table->columnCount() : 0;
     };
     // Both counts are read again after each step: a write may change a table.

@@ -16,7 +16,7 @@ class TabularPartRow final : public core::Implements<core::IValueTableRow, ITabu
                                                      core::IValueEnumerable, core::ValueImplBase, core::ContextCore> {
 public:
     // --- attachment, type object ---
-    void attach(core::IValueTableBase* table, const core::LineIterator& line) override;
+    void attach(core::IValueTableBaseRO* table, const core::LineIterator& line) override;
     const core::LineIterator* lineIterator() override { return &line_; }
     void setTypeObject(core::IUnknown* typeObject) override {
         typeObject_ = core::InterfacePtr<core::IUnknown>(typeObject);
@@ -26,7 +26,7 @@ public:
     int32_t index() override { return line_.position(); }
     core::Value getValue(int32_t columnId) override;
     core::Value getValueAt(int32_t column) override;
-    core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
+    core::InterfacePtr<core::IValueTableBaseRO> table() override { return table_; }
     bool setValue(int32_t columnId, const core::Value& value) override;
     core::InterfacePtr<core::IK5Bookmark> bookmark() override;
     bool setValueAt(int32_t column, const core::Value& value) override { return setCell(column, value); }
@@ -60,7 +60,7 @@ private:
     void checkLine();
 
     core::InterfacePtr<core::IUnknown> typeObject_;
-    core::InterfacePtr<core::IValueTableBase> table_;
+    core::InterfacePtr<core::IValueTableBaseRO> table_;
     core::LineIterator line_;
     core::wstring propName_;  // the text getPropName answers, valid until the next call
 };

@@ -80,7 +80,7 @@ core::Numeric TabularPartValueTable::rowOrIndex(const std::vector<core::GenericV
     if (std::optional<core::Numeric> index = argument.getNumeric()) return *index;
     auto row = argument.getObject<core::IValueTableRow>();
     if (!row) core::parameter_type_mismatch(0, u"");
-    if (row->table().get() != static_cast<core::IValueTableBase*>(tableInterface()))
+    if (row->table().get() != tableInterface())
         core::parameter_value_mismatch(otherTableParam, load_message(otherTableMessage));
     return core::Numeric(row->index());
 }
@@ -91,7 +91,7 @@ int32_t TabularPartValueTable::columnByValue(const std::vector<core::GenericValu
     if (std::optional<core::wstring> name = argument.getString()) {
         id = columnIDByName(trim_whitespace(*name));
     } else if (auto column = argument.getObject<core::IVTColumnRO>()) {
-        if (column->table().get() != static_cast<core::IValueTableBase*>(tableInterface()))
+        if (column->table().get() != tableInterface())
             core::parameter_value_mismatch(static_cast<int32_t>(i), load_message(msg_row_of_other_table));
         id = column->id();
     } else {
@@ -220,7 +220,7 @@ bool TabularPartValueTable::call(int32_t method, core::GenericValue* result, std
         case core::vt_index_of: {
             auto row = script_arg(params, 0).getObject<core::IValueTableRow>();
             if (!row) core::parameter_type_mismatch(0, u"");
-            const bool mine = row->table().get() == static_cast<core::IValueTableBase*>(tableInterface());
+            const bool mine = row->table().get() == tableInterface();
             set_script_result(result, core::Value(mine ? row->index() : -1));
             return true;
         }

@@ -180,8 +180,8 @@ core::Value TabularPartValueTable::columnTotal(int32_t id) {
     return ValueTableDS::columnTotal(id);
 }
 
-void TabularPartValueTable::loadFrom(core::IValueTableBase* source, int32_t kind) {
-    if (source == static_cast<core::IValueTableBase*>(tableInterface())) return;
+void TabularPartValueTable::loadFrom(core::IValueTableBaseRO* source, int32_t kind) {
+    if (source == tableInterface()) return;
     ValueTableDS::loadFrom(source, kind);
 }
 

@@ -54,12 +54,8 @@ public:
     void moveRow(int32_t index, int32_t offset) override { ValueTableDS::moveRow(index, offset); }
     bool setValue(int32_t row, int32_t id, const core::Value& value) override;
     bool setValueAt(int32_t row, int32_t column, const core::Value& value) override;
-    void loadFrom(core::IValueTableBase* source, int32_t kind) override;
+    void loadFrom(core::IValueTableBaseRO* source, int32_t kind) override;
     void sortTable(const std::vector<core::VTSortParam>& keys) override;
-    void prepare(int32_t flags) override { ValueTableDS::prepare(flags); }
-    int32_t addColumn(const core::VTColumnInfo& info, int32_t position, int32_t id) override {
-        return ValueTableDS::addColumn(info, position, id);
-    }
 
     // --- the module's four ---
     void bindColumns(core::IUnknown* context, core::IUnknown* columnSource, const core::GUID& bindingId,

@@ -34,13 +34,15 @@ TEST_F(RowTrackerTest, RowsAppendedToEitherTableAreRecordedInOrder) {
         SCOPED_TRACE(c.table);
         core::InterfacePtr<core::IUnknown> object = c.make();
         ASSERT_TRUE(object);
-        core::InterfacePtr<core::IValueTableBase> table;
+        core::InterfacePtr<core::IValueTableBaseRO> table;
         object->queryInterface(core::IID_ValueTableBaseRW, table.putVoid());
         ASSERT_TRUE(table);
         if (table->columnCount() == 0) {
+            auto plain = core::query_interface<core::IValueTableBase>(object.get());
+            ASSERT_TRUE(plain);
             core::VTColumnInfo column;
             column.name0 = u"A";
-            table->addColumn(column, -1, -1);
+            plain->addColumn(column, -1, -1);
         }
         auto tracker = process_->createObject<IRowChangeTracker>(CLSID_RowChangeTracker);
         ASSERT_TRUE(tracker);

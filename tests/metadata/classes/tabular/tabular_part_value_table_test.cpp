@@ -236,7 +236,7 @@ TEST_F(TabularPartValueTableTest, RowsAreObjectsOfTheRowClassAndNullForAnotherCl
     auto row = table_->row(0);
     ASSERT_TRUE(row);
     EXPECT_TRUE(core::query_interface<ITabularPartRowAttach>(row.get()));
-    EXPECT_EQ(static_cast<core::IValueTableBase*>(table_.get()), row->table().get());
+    EXPECT_EQ(static_cast<core::IValueTableBaseRO*>(table_.get()), row->table().get());
 
     auto other = boundTable(core::CLSID_ValueTable);
     fill(other.get(), {{1, 1}});
