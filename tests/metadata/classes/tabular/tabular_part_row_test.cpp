@@ -94,7 +94,7 @@ TEST_F(TabularPartRowTest, CopyValuesCopiesTheCommonColumnsButNotTheLineNumber) 
     fill({{1, 2}, {0, 0}});
     core::VTColumnInfo extra;
     extra.name0 = u"D";
-    ASSERT_GE(table_->addColumn(extra, -1, -1), 0);
+    ASSERT_GE(addStoredColumn(table_.get(), extra), 0);
     table_->setValueAt(0, 4, core::Value(u"d"));
 
     auto narrow = boundTable();

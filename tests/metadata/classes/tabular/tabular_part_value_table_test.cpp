@@ -78,7 +78,7 @@ TEST_F(TabularPartValueTableTest, LineNumberIsFoundByEitherNameUnlessAStoredColu
     for (const Case& c : cases) EXPECT_EQ(c.id, table_->columnIDByName(c.name)) << core::to_utf8(c.name);
     core::VTColumnInfo info;
     info.name0 = u"LineNumber";
-    const int32_t stored = table_->addColumn(info, -1, -1);
+    const int32_t stored = addStoredColumn(table_.get(), info);
     ASSERT_GE(stored, 0);
     EXPECT_EQ(stored, table_->columnIDByName(u"linenumber"));
 }

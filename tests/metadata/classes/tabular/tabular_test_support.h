@@ -9,6 +9,7 @@
 
 #include "interfaces/md_column_source.h"
 #include "interfaces/tabular_part_table.h"
+#include "metadata/classes/tabular/tabular_part_value_table.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
 #include "platform/core/generic_value.h"
@@ -63,6 +64,11 @@ public:
     }
     // Rows of (A, B) values, C left empty.
     void fill(const std::vector<std::pair<int, int>>& rows) { fill(table_.get(), rows); }
+    // A stored column appended to the table as its binding appends them (no operation of the
+    // table's interface adds one).
+    static int32_t addStoredColumn(korvane::ITabularPartValueTable* table, const core::VTColumnInfo& info) {
+        return static_cast<korvane::TabularPartValueTable*>(table)->addColumn(info, -1, -1);
+    }
     static void fill(korvane::ITabularPartValueTable* table, const std::vector<std::pair<int, int>>& rows) {
         for (const auto& [a, b] : rows) {
             table->add();
