@@ -187,15 +187,15 @@ TEST(InterfaceSlots, TableSourceSetupAndHolders) {
                            OP(ITableItems, items, 3),
                        }},
         // The owner aspect of a record table: operation 3 the owner fields, 4 the owner field (null
-        // when the owner fields are selected). Operation 5 is read as the record's data value made
-        // of the further columns' values, where the header hands out the object that makes it: no
-        // row until the two agree.
+        // when the owner fields are selected), 5 the data value of a record made from the values
+        // of its further columns.
         InterfaceTable{"ITableLinks",
                        &ITableLinks::iid,
                        core::make_guid("{3EDB7181-E633-415C-A001-499D28C11F4B}"),
                        {
                            OP_AS(ITableLinks, "owner fields", items, 3),
                            OP_AS(ITableLinks, "owner field", first, 4),
+                           OP_AS(ITableLinks, "a record's data value", dataValue, 5),
                        }},
     });
 }
