@@ -9,4 +9,8 @@ void* TableSourceExtra::findInterface(const core::GUID& riid) {
     return Implements::findInterface(riid);
 }
 
+void TableSourceExtra::dataValue(core::Value& out, const std::vector<core::Value>& values) {
+    if (auto maker = core::query_interface<IRecordDataValue>(second_.get())) maker->dataValue(out, values);
+}
+
 }  // namespace korvane

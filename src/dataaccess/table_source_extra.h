@@ -21,10 +21,11 @@ public:
     void setValue(int32_t value) { value_ = value; }
     void setIds(const std::vector<core::GUID>& ids) { ids_ = ids; }
 
-    // ITableLinks, ITableParts, ITableItems: the objects and items given
+    // ITableLinks, ITableParts, ITableItems: the objects and items given; a record's data value
+    // from the second object given (IRecordDataValue), left as it is without one.
     const UnknownList& items() override { return items_; }
     core::IUnknown* first() override { return first_.get(); }
-    core::IUnknown* second() override { return second_.get(); }
+    void dataValue(core::Value& out, const std::vector<core::Value>& values) override;
     core::IUnknown* object() override { return first_.get(); }
     // The 32-bit value the table-parts holder keeps beside its object and items (no operation of
     // the interface gives it).

@@ -517,7 +517,6 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     if (links && links->first() == nullptr)
         for (const auto& item : links->items())
             if (auto column = core::query_interface<IColumn>(item.get())) aspectFields.push_back(column.get());
-    auto dataMaker = links && !ownerField ? core::query_interface<IRecordDataValue>(links->second()) : nullptr;
 
     auto nameOf = [&](IColumn* column) {
         core::wstring name;
@@ -638,7 +637,7 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
             } else {
                 // The record's data value, made by the aspect from the record's aspect values.
                 record.values = values;
-                if (dataMaker) dataMaker->dataValue(record.data, record.values);
+                links->dataValue(record.data, record.values);
             }
             record.owners = owners;
         }

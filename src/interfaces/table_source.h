@@ -297,19 +297,20 @@ public:
 
 // The holders' own faces (besides IObjectClass).
 // The owner aspect of a record table (a table without a reference of its own): its fields (slot
-// 3), the field naming the owner object or null (slot 4), and the maker of a record's data value
-// (slot 5, IRecordDataValue).
+// 3), the field naming the owner object or null (slot 4), and the data value of a record made from
+// the record's values of the aspect's fields, in their order (slot 5; `out` is left as it is when
+// the aspect was given no IRecordDataValue object to make it).
 class ITableLinks : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{3EDB7181-E633-415C-A001-499D28C11F4B}");
-    virtual const UnknownList& items() = 0;  // slot 3
-    virtual core::IUnknown* first() = 0;     // slot 4
-    virtual core::IUnknown* second() = 0;    // slot 5
+    virtual const UnknownList& items() = 0;                                                // slot 3
+    virtual core::IUnknown* first() = 0;                                                   // slot 4
+    virtual void dataValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 5
 };
 
-// What the object in slot 5 of a record table's ITableLinks answers: the data value that stands
-// for one record (a record key, say), made from the record's values of the aspect's fields
-// (ITableLinks slot 3), in their order.
+// What the second object given to a record table's owner aspect (ITableSourceSetup slot 5)
+// answers: the data value that stands for one record (a record key, say), made from the record's
+// values of the aspect's fields (ITableLinks slot 3), in their order; ITableLinks slot 5 asks it.
 class IRecordDataValue : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{6C0E8F3A-5B27-4D91-A4E6-2F8B1D7C9A53}");
