@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "interfaces/data_error_texts.h"
@@ -362,11 +363,16 @@ TEST(InterfaceSlots, ColumnSetupErrorTextsAndStructureManager) {
                            OP(IDBStructureManager, reset, 19),
                            OP(IDBStructureManager, addClient, 20),
                            OP(IDBStructureManager, releaseClient, 21),
-                           // The table ends at 21; the header goes on with the manager's lock (22)
-                           // and its change count (23), which the statement side takes on every
-                           // batch. Moving them out of the slots changes the locking path of every
-                           // statement, so they stay for now and this row waits:
-                           // END(IDBStructureManager, 21),
+                           END(IDBStructureManager, 21),
+                       }},
+        // The manager's own state face beside the table: 3 its lock, 4 its change count.
+        InterfaceTable{"IDBStructureManagerState",
+                       &IDBStructureManagerState::iid,
+                       std::nullopt,
+                       {
+                           OP(IDBStructureManagerState, lock, 3),
+                           OP(IDBStructureManagerState, version, 4),
+                           END(IDBStructureManagerState, 4),
                        }},
     });
 }
@@ -402,6 +408,8 @@ OPERATION_TYPE(IDBStructureManager, commitNewGeneration,
 OPERATION_TYPE(IDBStructureManager, reset, void (IDBStructureManager::*)(IDBSchema*));
 OPERATION_TYPE(IDBStructureManager, addClient, void (IDBStructureManager::*)());
 OPERATION_TYPE(IDBStructureManager, releaseClient, int32_t (IDBStructureManager::*)());
+OPERATION_TYPE(IDBStructureManagerState, lock, std::recursive_mutex& (IDBStructureManagerState::*)());
+OPERATION_TYPE(IDBStructureManagerState, version, uint64_t (IDBStructureManagerState::*)());
 
 TEST(InterfaceSlots, EditControllerAndEnumerationValues) {
     check({
