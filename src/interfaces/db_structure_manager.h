@@ -10,6 +10,7 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/statement_position.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/exception.h"
 #include "platform/core/unknown.h"
 
 namespace korvane {
@@ -63,14 +64,36 @@ public:
                                      IEngineConnection* engine) = 0;  // slot 18
     virtual void reset(IDBSchema* schema) = 0;                        // slot 19
     virtual void addClient() = 0;                                     // slot 20
-    virtual int32_t releaseClient() = 0;                              // slot 21
+    virtual int32_t releaseClient() = 0;                              // slot 21, the last
+
+    // Convenience outside the slots: the lock and the change count of the same object's
+    // IDBStructureManagerState face.
+    std::recursive_mutex& lock();
+    uint64_t version();
+};
+
+// The manager's own lock and change count, a face of this module's own answered by the same object
+// as IDBStructureManager.
+class IDBStructureManagerState : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{5CFC0528-6D7B-46D8-B6E7-72620BCB7E7F}");
     // The manager's lock: held by the statement side while it changes a working schema.
-    virtual std::recursive_mutex& lock() = 0;  // slot 22
+    virtual std::recursive_mutex& lock() = 0;  // slot 3
     // A count that changes whenever a schema, the generation or the change list may have changed
     // (marked, copied, loaded, stored, committed, removed, reset): a plan made for one value is
     // stale under another.
-    virtual uint64_t version() = 0;  // slot 23
+    virtual uint64_t version() = 0;  // slot 4
 };
+
+// The state face of a manager object; core::Exception when the object has none.
+inline IDBStructureManagerState& db_structure_manager_state(IDBStructureManager* manager) {
+    auto* state = dynamic_cast<IDBStructureManagerState*>(manager);
+    if (state == nullptr) throw core::Exception(u"The database structure manager has no lock");
+    return *state;
+}
+
+inline std::recursive_mutex& IDBStructureManager::lock() { return db_structure_manager_state(this).lock(); }
+inline uint64_t IDBStructureManager::version() { return db_structure_manager_state(this).version(); }
 
 inline constexpr core::GUID CLSID_DBStructureManager = core::make_guid("{CC495F5E-15F0-47CF-8754-BC056D254919}");
 

@@ -14,7 +14,7 @@
 
 namespace korvane {
 
-class DBStructureManager : public core::Implements<IDBStructureManager> {
+class DBStructureManager : public core::Implements<IDBStructureManager, IDBStructureManagerState> {
 public:
     DBStructureManager();
 
