@@ -107,7 +107,17 @@ TEST(InterfaceSlots, H31GroupingsEngineCollectionsAndLineNumbers) {
                        core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}"),
                        {
                            OP(ILineNumberService, nextLineNumber, 3),
-                           // END(ILineNumberService, 3): the write operations still follow it.
+                           END(ILineNumberService, 3),
+                       }},
+        // The line-number service's writes: the module's own, beside the service's table.
+        InterfaceTable{"ILineNumberWrites",
+                       &ILineNumberWrites::iid,
+                       std::nullopt,
+                       {
+                           OP(ILineNumberWrites, beginWrite, 3),
+                           OP(ILineNumberWrites, endWrite, 4),
+                           OP(ILineNumberWrites, nextLineNumberInWrite, 5),
+                           END(ILineNumberWrites, 5),
                        }},
         // A bookmark of the reference search's object view: element, setElement, clear.
         InterfaceTable{"IObjectBookmark",
