@@ -278,18 +278,22 @@ TEST(ComponentInterfaceShapes, QuerySourceDelegate) {
 }
 
 // The line-number service takes the nested table, its physical name, the owner's 16 bytes, the
-// component and readExisting; the write id goes through the slots after it.
+// component and readExisting; the write id goes through the interface beside it.
 TEST(ComponentInterfaceShapes, LineNumberService) {
     using I = ILineNumberService;
     const ShapeCase cases[] = {
         {"nextLineNumber", slot_of(&I::nextLineNumber), 3,
          shaped<int32_t (I::*)(const DBTable*, const core::wstring&, const uint8_t(&)[16], DataBaseImpl*, int32_t)>(
              &I::nextLineNumber)},
-        {"beginWrite", slot_of(&I::beginWrite), 4, true},
-        {"endWrite", slot_of(&I::endWrite), 5, true},
-        {"nextLineNumberInWrite", slot_of(&I::nextLineNumberInWrite), 6, true},
     };
     check(I::iid, core::make_guid("{CF9A8CA4-B36D-4831-BB15-E2755650461C}"), std::begin(cases), std::end(cases));
+    using W = ILineNumberWrites;
+    const ShapeCase writes[] = {
+        {"beginWrite", slot_of(&W::beginWrite), 3, true},
+        {"endWrite", slot_of(&W::endWrite), 4, true},
+        {"nextLineNumberInWrite", slot_of(&W::nextLineNumberInWrite), 5, true},
+    };
+    check(W::iid, core::make_guid("{3B53EC01-013F-4746-8409-1FED4019EE7D}"), std::begin(writes), std::end(writes));
 }
 
 // The rights catalogue in the order its own table gives (3-20) and no further; the operations the

@@ -28,10 +28,18 @@ public:
     // after the highest number the component's engine holds.
     virtual int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
                                    DataBaseImpl* component, int32_t readExisting) = 0;
-    // A write during which the entries it touches stay cached (slot 6 names it); never 0.
-    virtual uint64_t beginWrite() = 0;          // slot 4
-    virtual void endWrite(uint64_t write) = 0;  // slot 5
-    // slot 6: nextLineNumber within a write that beginWrite began.
+};
+
+// Answered beside ILineNumberService by the service of this module (an id of this system): writes
+// during which the entries they touch stay cached. A service that does not answer it numbers
+// every line by nextLineNumber alone.
+class ILineNumberWrites : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{3B53EC01-013F-4746-8409-1FED4019EE7D}");
+    // A write during which the entries it touches stay cached (slot 5 names it); never 0.
+    virtual uint64_t beginWrite() = 0;          // slot 3
+    virtual void endWrite(uint64_t write) = 0;  // slot 4
+    // slot 5: nextLineNumber within a write that beginWrite began.
     virtual int32_t nextLineNumberInWrite(const DBTable* nested, const core::wstring& physicalName,
                                           const uint8_t (&owner)[16], DataBaseImpl* component, int32_t readExisting,
                                           uint64_t write) = 0;
@@ -39,7 +47,7 @@ public:
 
 inline constexpr core::GUID CLSID_LineNumberService = core::make_guid("{3C1FE8AA-7D70-4390-965E-411F75E3C1BB}");
 
-class LineNumberService : public core::Implements<ILineNumberService> {
+class LineNumberService : public core::Implements<ILineNumberService, ILineNumberWrites> {
 public:
     int32_t nextLineNumber(const DBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
                            DataBaseImpl* component, int32_t readExisting) override;

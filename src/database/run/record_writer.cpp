@@ -32,7 +32,17 @@ core::wstring index_prefix(const IDBTable* table) {
 SqlRecordWriter::SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner, IDBStructureManager* manager)
     : component_(component), runner_(runner), manager_(manager) {
     assert(manager_ != nullptr);
-    if (auto service = core::current_service<ILineNumberService>()) lineService_ = service;
+    // The service's writes are asked of the service itself (they are no category of the process).
+    if (core::SCOM_Process* process = core::current_process()) {
+        process->queryService(ILineNumberService::iid, ILineNumberService::iid, lineService_.putVoid());
+        if (lineService_)
+            process->queryService(ILineNumberService::iid, ILineNumberWrites::iid, lineServiceWrites_.putVoid());
+    }
+}
+
+void SqlRecordWriter::setLineNumberService(ILineNumberService* service) {
+    lineService_ = core::InterfacePtr<ILineNumberService>(service);
+    lineServiceWrites_ = core::query_interface<ILineNumberWrites>(service);
 }
 
 SqlRecordWriter::~SqlRecordWriter() = default;
@@ -141,9 +151,12 @@ int32_t SqlRecordWriter::nextLineNumber(const IDBTable* nested, const core::wstr
     switch (component_.dbmsKind()) {
         case dbms_file_engine: return lineNumbers_.next(key, readExisting, lineWrite_, highest);
         case dbms_sql_server:
+            if (lineServiceWrites_)
+                return lineServiceWrites_->nextLineNumberInWrite(
+                    DBTable::from(nested), physicalName, owner, component_.dataBaseImpl(), readExisting, serviceWrite_);
             if (lineService_)
-                return lineService_->nextLineNumberInWrite(DBTable::from(nested), physicalName, owner,
-                                                           component_.dataBaseImpl(), readExisting, serviceWrite_);
+                return lineService_->nextLineNumber(DBTable::from(nested), physicalName, owner,
+                                                    component_.dataBaseImpl(), readExisting);
             return lineNumbers_.next(key, readExisting, lineWrite_, highest);
         default: return 0;
     }

@@ -86,9 +86,7 @@ public:
     // number stored.
     int32_t nextLineNumber(const IDBTable* nested, const core::wstring& physicalName, const uint8_t (&owner)[16],
                            int32_t readExisting);
-    void setLineNumberService(ILineNumberService* service) {
-        lineService_ = core::InterfacePtr<ILineNumberService>(service);
-    }
+    void setLineNumberService(ILineNumberService* service);
     LineNumberCache& lineNumberCache() { return lineNumbers_; }
 
     // Tables written under a hold: the first bulk write of a table drops its indexes; releasing
@@ -168,6 +166,8 @@ private:
 
     LineNumberCache lineNumbers_;
     core::InterfacePtr<ILineNumberService> lineService_;
+    // The same service's writes, when it answers them.
+    core::InterfacePtr<ILineNumberWrites> lineServiceWrites_;
     uint64_t lineWrite_ = 0;     // the write in progress of the writer's own cache
     uint64_t serviceWrite_ = 0;  // and of the process's service
 

@@ -36,13 +36,13 @@ public:
         if (writer_.lineWrite_ != 0) return;  // a write inside a write keeps the outer one
         owner_ = true;
         writer_.lineWrite_ = writer_.lineNumbers_.beginWrite();
-        if (writer_.lineService_ && writer_.component_.dbmsKind() == dbms_sql_server)
-            writer_.serviceWrite_ = writer_.lineService_->beginWrite();
+        if (writer_.lineServiceWrites_ && writer_.component_.dbmsKind() == dbms_sql_server)
+            writer_.serviceWrite_ = writer_.lineServiceWrites_->beginWrite();
     }
     ~LineNumberWrite() {
         if (!owner_) return;
         writer_.lineNumbers_.endWrite(writer_.lineWrite_);
-        if (writer_.serviceWrite_ != 0) writer_.lineService_->endWrite(writer_.serviceWrite_);
+        if (writer_.serviceWrite_ != 0) writer_.lineServiceWrites_->endWrite(writer_.serviceWrite_);
         writer_.lineWrite_ = 0;
         writer_.serviceWrite_ = 0;
     }
