@@ -30,7 +30,7 @@
 #include "query/results/group_row_handle.h"
 #include "query/results/value_list_order.h"
 
-namespace rows_h31 {
+namespace rows_collections_sources {
 
 using namespace korvane;
 using interface_rows::check;
@@ -42,7 +42,7 @@ struct ReturnsFirstOfTwo : std::false_type {};
 template <class C, class R, class A, class B>
 struct ReturnsFirstOfTwo<R (C::*)(A, B)> : std::is_same<R, A> {};
 
-TEST(InterfaceSlots, H31GroupingsEngineCollectionsAndLineNumbers) {
+TEST(InterfaceSlots, GroupingsEngineCollectionsAndLineNumbers) {
     check({
         // A group row handle's primary interface: only query-interface, add-reference and release.
         InterfaceTable{"query::IGroupRowHandleObject",
@@ -163,7 +163,7 @@ TEST(InterfaceSlots, H31GroupingsEngineCollectionsAndLineNumbers) {
     });
 }
 
-TEST(InterfaceSlots, H31ColumnSourcesModulesAndListSettings) {
+TEST(InterfaceSlots, ColumnSourcesModulesAndListSettings) {
     check({
         // Column source of tabular parts: columnCount, columnId, fillColumnInfo.
         InterfaceTable{"IMDColumnSource",
@@ -262,7 +262,7 @@ TEST(InterfaceSlots, H31ColumnSourcesModulesAndListSettings) {
     });
 }
 
-TEST(InterfaceSlots, H31QueryDescriptionsAndSources) {
+TEST(InterfaceSlots, QueryDescriptionsAndSources) {
     check({
         // A described query's column: 3 alias, 4 viewFlag, 5 the expression value, 6 resultType.
         InterfaceTable{"IQueryColumnInfo",
@@ -405,4 +405,4 @@ OPERATION_TYPE(IQuerySourceDelegate, sqlText,
 // IMDObjectRefValue in interface_slots_test.cpp).
 static_assert(std::is_same_v<IMDContentItem, IMDObjectRefValue>);
 
-}  // namespace rows_h31
+}  // namespace rows_collections_sources

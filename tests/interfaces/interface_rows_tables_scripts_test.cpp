@@ -35,7 +35,7 @@
 #include "platform/engine/interfaces.h"
 #include "platform/host/script_engine.h"
 
-namespace rows_h32 {
+namespace rows_tables_scripts {
 
 using namespace korvane;
 using interface_rows::check;
@@ -462,4 +462,4 @@ OPERATION_TYPE(ISelectionItemInit, init,
 // core::IStreamFilterAttach: attach (the file).
 OPERATION_TYPE(core::IStreamFilterAttach, attach, void (core::IStreamFilterAttach::*)(core::IFile*));
 
-}  // namespace rows_h32
+}  // namespace rows_tables_scripts

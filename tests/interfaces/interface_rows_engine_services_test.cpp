@@ -25,7 +25,7 @@
 #include "platform/host/host_services.h"
 #include "query/compiler/result_columns.h"
 
-namespace rows_h30 {
+namespace rows_engine_services {
 
 using namespace korvane;
 using interface_rows::check;
@@ -451,4 +451,4 @@ OPERATION_TYPE(core::IEditController, mayEdit, bool (core::IEditController::*)(c
 OPERATION_TYPE(core::IEnumValReader, deserialize, core::Value (core::IEnumValReader::*)(core::IInPersistenceStorage*));
 OPERATION_TYPE(core::IEnumValWriter, serialize, void (core::IEnumValWriter::*)(core::IOutPersistenceStorage*));
 
-}  // namespace rows_h30
+}  // namespace rows_engine_services
