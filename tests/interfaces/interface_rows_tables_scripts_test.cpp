@@ -432,7 +432,7 @@ OPERATION_TYPE(IReferenceVisitor, rename, bool (IReferenceVisitor::*)(core::GUID
 // id, second id).
 OPERATION_TYPE(ITypeObjectSetter, setTypeObject, void (ITypeObjectSetter::*)(core::IUnknown*));
 OPERATION_TYPE(ITabularPartRowAttach, attach,
-               void (ITabularPartRowAttach::*)(core::IValueTableBase*, const core::LineIterator&));
+               void (ITabularPartRowAttach::*)(core::IValueTableBaseRO*, const core::LineIterator&));
 OPERATION_TYPE(ITabularPartRowAttach, lineIterator, const core::LineIterator* (ITabularPartRowAttach::*)());
 OPERATION_TYPE(IRowFactoryInit, init, void (IRowFactoryInit::*)(const core::GUID&, const core::GUID&));
 
