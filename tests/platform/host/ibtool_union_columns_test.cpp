@@ -94,6 +94,7 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[\"2:(id)\",7]\n"
          "]}\n",
          ""},
+        // SELECT ... INTO from the derived table, and from the union itself.
         {"sql",
          "SELECT X.K AS K, X.V AS V INTO #T FROM (SELECT D.ID AS K, D.N AS V FROM D3 D UNION ALL "
          "SELECT T.ID, T.Q FROM Lines T) X; SELECT T.K, T.V FROM #T T ORDER BY T.V",
@@ -114,6 +115,7 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[\"2:(id)\",7]\n"
          "]}\n",
          ""},
+        // IN and NOT IN over the union, and over the derived table's column.
         {"sql",
          "SELECT T.Q FROM Lines T WHERE T.ID IN (SELECT D.ID FROM D3 D UNION ALL SELECT L.ID FROM "
          "Lines L)",
@@ -142,12 +144,14 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[7]\n"
          "]}\n",
          ""},
+        // Followed to a field: refused, as for every reference to any table.
         {"sql", "SELECT X.K.N FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT T.ID FROM Lines T) X", 1, "",
          "Error in the database statement\n"
          "X.K is not a single reference (pos=11)\n"
          "at line 1, column 12:\n"
          "SELECT X.K.N FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT T.ID FROM Lines T) X\n"
          "           ^\n"},
+        // REFS, a join on the column, CAST, an aggregate.
         {"sql",
          "SELECT X.K FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT T.ID FROM Lines T) X WHERE "
          "X.K REFS Lines",
@@ -181,6 +185,7 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[1,\"1:(id)\"]\n"
          "]}\n",
          ""},
+        // Parts of one table, and a part of NULL, keep the table's reference.
         {"sql",
          "SELECT X.K.N, X.V FROM (SELECT D.ID AS K, D.N AS V FROM D3 D UNION ALL SELECT D.ID, D.N "
          "+ 10 FROM D3 D) X ORDER BY X.V",
@@ -199,6 +204,22 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[null,7]\n"
          "]}\n",
          ""},
+        // The column is a reference to any table: a part of one table's references beside it is
+        // refused (it used to be taken as a reference to D3).
+        {"sql",
+         "SELECT X.K FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT L.ID FROM Lines L) X UNION ALL "
+         "SELECT D.ID FROM D3 D",
+         1, "",
+         "Error in the database statement\n"
+         "The union column D3:D.ID REF(D3) does not match X.K REF ANY (pos=104)\n"
+         "at line 1, column 105:\n"
+         "SELECT X.K FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT L.ID FROM Lines L) X UNION ALL SELECT "
+         "D.ID FROM D3 D\n"
+         "                                                                                                        ^\n"},
+        // The IN subquery of a change statement: the Lines record is found (Q stays 7).
+        {"sql", "UPDATE Lines SET Q = 7 WHERE ID IN (SELECT D.ID FROM D3 D UNION ALL SELECT L.ID FROM Lines L)", 0,
+         "{\"statement\":\"UPDATE\",\"value\":1}\n", ""},
+        // The query language: its derived tables, the fields of each row's own table, REFS, IN, a join.
         {"query",
          "SELECT X.K AS K FROM (SELECT D.ID AS K FROM D3 AS D UNION ALL SELECT T.ID FROM Lines AS "
          "T) AS X",
