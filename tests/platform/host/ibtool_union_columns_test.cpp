@@ -1,9 +1,9 @@
 // "ibtool sql" and "ibtool query" as separate processes on a real file infobase: a column that
 // UNION parts fill with references to different tables keeps each row's table wherever the
 // union's rows are read again: a derived table (over UNION or UNION ALL, of three parts, with the
-// reference in any column, under another derived table), the target of SELECT ... INTO, and the
-// value of an IN subquery. Such a column is a reference to any table: it is compared, tested with
-// REFS and cast as one, and following it to a field is refused in engine SQL (message 210) as for
+// reference in any column, under another derived table), the target of SELECT ... INTO, the
+// value of an IN subquery, and the rows of INSERT ... SELECT. Such a column is a reference to any table: it is
+// compared, tested with REFS and cast as one, and following it to a field is refused in engine SQL (message 210) as for
 // every field of that type; the query language follows it into each row's own table.
 #include <ctype.h>
 #include <gtest/gtest.h>
@@ -41,7 +41,8 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
     EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
     EXPECT_EQ(ok({"sql", "@",
                   "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0));\n"
-                  "CREATE TABLE Lines (FIELD ID REF SELF, FIELD Q NUMERIC(5,0))"}),
+                  "CREATE TABLE Lines (FIELD ID REF SELF, FIELD Q NUMERIC(5,0));\n"
+                  "CREATE TABLE Marks (FIELD ID REF SELF, FIELD A REF ANY, FIELD DocRef REF(D3))"}),
               "");
     ok({"sql", "@", "INSERT INTO D3 (N) VALUES (1)"});
     ok({"sql", "@", "INSERT INTO Lines (Q) VALUES (7)"});
@@ -219,6 +220,22 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
         // The IN subquery of a change statement: the Lines record is found (Q stays 7).
         {"sql", "UPDATE Lines SET Q = 7 WHERE ID IN (SELECT D.ID FROM D3 D UNION ALL SELECT L.ID FROM Lines L)", 0,
          "{\"statement\":\"UPDATE\",\"value\":1}\n", ""},
+        // INSERT ... SELECT of the union: into a reference to any table each row keeps its table;
+        // into a reference to D3 the Lines part is refused as it is alone (its row used to be
+        // stored as the empty reference to D3).
+        {"sql",
+         "INSERT INTO Marks (A) VALUES (SELECT D.ID FROM D3 D UNION ALL SELECT T.ID FROM Lines T); "
+         "SELECT M.A FROM Marks M ORDER BY M.A",
+         0,
+         "{\"columns\":[\"ref\"],\"rows\":[\n[\"3:(id)\"],\n[\"3:(id)\"]\n]}\n"
+         "{\"columns\":[\"Marks:M.A\"],\"rows\":[\n[\"1:(id)\"],\n[\"2:(id)\"]\n]}\n",
+         ""},
+        {"sql", "INSERT INTO Marks (DocRef) VALUES (SELECT D.ID FROM D3 D UNION ALL SELECT T.ID FROM Lines T)", 1, "",
+         "Error in the database statement\n"
+         "The expression Lines:T.ID does not fit the column DocRef (pos=92)\n"
+         "at line 1, column 93:\n"
+         "INSERT INTO Marks (DocRef) VALUES (SELECT D.ID FROM D3 D UNION ALL SELECT T.ID FROM Lines T)\n"
+         "                                                                                            ^\n"},
         // The query language: its derived tables, the fields of each row's own table, REFS, IN, a join.
         {"query",
          "SELECT X.K AS K FROM (SELECT D.ID AS K FROM D3 AS D UNION ALL SELECT T.ID FROM Lines AS "
