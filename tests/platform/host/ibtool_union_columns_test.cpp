@@ -186,6 +186,14 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
          "[1,\"1:(id)\"]\n"
          "]}\n",
          ""},
+        // Ordered inside the derived table (by table number, then id), grouped over it.
+        {"sql",
+         "SELECT X.K FROM (SELECT TOP 5 D.ID AS K FROM D3 D UNION ALL SELECT T.ID FROM Lines T ORDER BY K DESC) X", 0,
+         "{\"columns\":[\"X.K\"],\"rows\":[\n[\"2:(id)\"],\n[\"1:(id)\"]\n]}\n", ""},
+        {"sql",
+         "SELECT X.K, COUNT(*) FROM (SELECT D.ID AS K FROM D3 D UNION ALL SELECT T.ID FROM Lines T UNION ALL "
+         "SELECT T.ID FROM Lines T) X GROUP BY X.K ORDER BY X.K",
+         0, "{\"columns\":[\"X.K\",\"COUNT(*)\"],\"rows\":[\n[\"1:(id)\",1],\n[\"2:(id)\",2]\n]}\n", ""},
         // Parts of one table, and a part of NULL, keep the table's reference.
         {"sql",
          "SELECT X.K.N, X.V FROM (SELECT D.ID AS K, D.N AS V FROM D3 D UNION ALL SELECT D.ID, D.N "
