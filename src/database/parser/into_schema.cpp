@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/parser/statement_parser.h"
+#include "database/parser/type_rules.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
@@ -25,17 +26,17 @@ bool nameTaken(const IDBTable* table, const core::wstring& name) {
     return false;
 }
 
-core::InterfacePtr<DBField> makeField(const core::wstring& name, DBTable* table, const SqlExpr& e) {
+core::InterfacePtr<DBField> makeField(const core::wstring& name, DBTable* table, const SqlType& type, bool nullable) {
     auto field = DBField::create();
     field->init(name, table);
-    for (SqlTypeComponent c : e.type) {
+    for (SqlTypeComponent c : type) {
         if (c.kind == sql_ref && c.refKind == ref_any) c.refTable.clear();
         // The stored rows are not records of the new table: a key becomes a reference.
         if (c.kind == sql_ref && c.refKind == ref_self) c.refKind = ref_table;
         c.flag = 0;
         field->insertTypeComponent(c);
     }
-    field->setNullableFlag(e.nullable);
+    field->setNullableFlag(nullable);
     field->setColumnPosition(123456789);
     return field;
 }
@@ -43,7 +44,8 @@ core::InterfacePtr<DBField> makeField(const core::wstring& name, DBTable* table,
 }  // namespace
 
 core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQueryBlock& block,
-                                                                      const core::wstring& name, bool selectInto) {
+                                                                      const core::wstring& name, bool selectInto,
+                                                                      const SqlStatementContext* unionParts) {
     const int32_t takenMessage = selectInto ? 490 : 354;
     auto table = DBTable::create();
     table->setName(name);
@@ -51,8 +53,8 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
     if (currentSchema_ != nullptr) table->setTableNumber(DBSchema::from(currentSchema_)->lastTableNumber() + 1);
     std::map<int32_t, core::InterfacePtr<DBTable>> nestedBySource;
     bool further = false;
-    for (const auto& item : block.selectItems) {
-        const SqlExpr& e = *item;
+    for (size_t position = 0; position < block.selectItems.size(); ++position) {
+        const SqlExpr& e = *block.selectItems[position];
         core::wstring fieldName = stored_item_name(e);
         if (fieldName.empty() && !selectInto) fieldName = u"NoName";
         DBTable* target = table.get();
@@ -74,7 +76,12 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
             target = nested.get();
         }
         if (nameTaken(target, fieldName)) raise(takenMessage, fieldName);
-        target->addField(makeField(fieldName, target, e).get());
+        // The rows of every part are stored under the column, not only the first part's: a
+        // reference to one table there while a later part reads another would give that part's
+        // rows the first table's number.
+        bool nullable = e.nullable;
+        const SqlType type = unionParts != nullptr ? union_column_type(*unionParts, position, nullable) : e.type;
+        target->addField(makeField(fieldName, target, type, nullable).get());
     }
     // The stored main rows are told apart by their row number: the key of the nested rows' owner.
     if (further && !block.levels.empty()) {

@@ -6,6 +6,7 @@
 
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
+#include "database/parser/type_rules.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 #include "stmttext/storage_mapping.h"
@@ -520,11 +521,15 @@ void SqlStatementParser::finishScalarSubquery(SqlStatementContext* context) {
     // would be a further level of its own (rows per main row), not a value.
     if (first == nullptr || first->selectItems.size() != 1 || first->levelCount > 2) raise(257);
     SqlExpr* item = first->selectItems.front().get();
-    if (item->type.size() > 1) raise(258);
+    // The value is the column over every UNION part: references to different tables there are
+    // references to any table, never the first part's table.
+    bool nullable = item->nullable;
+    const SqlType type = union_column_type(*context, 0, nullable);
+    if (type.size() > 1) raise(258);
     SqlPtr<SqlExpr> node = newExprNode(expr_subquery);
     node->subqueryContext = context;
-    node->type = item->type;
-    node->nullable = item->nullable;
+    node->type = type;
+    node->nullable = nullable;
     node->constant = false;
     node->source = defaultSource(outer->from.root.get());
     node->setText(u"(SELECT ");

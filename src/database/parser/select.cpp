@@ -329,13 +329,14 @@ SqlSource* SqlStatementParser::parseDerivedTable() {
     const core::wstring alias = tokenText();
     next();
     if (!isEmitting()) return nullptr;
-    // The derived table's columns: one field per select item of its first part. The table of
-    // the derived table's rows is one of the statement's temporary tables.
+    // The derived table's columns: one field per select item of its first part, typed by the
+    // column over all its UNION parts. The table of the derived table's rows is one of the
+    // statement's temporary tables.
     const core::wstring name = u"#K5TmpTable" + core::ascii_to_wide(std::to_string(++tempTableCount_));
     const SqlQueryBlock* first = nested->parts.empty() ? nullptr : nested->parts.front().get();
     core::InterfacePtr<IDBTable> table;
     if (first != nullptr) {
-        table = buildIntoTableSchema(*first, name);
+        table = buildIntoTableSchema(*first, name, false, nested.get());
     } else {
         auto empty = DBTable::create();
         empty->setName(name);

@@ -234,9 +234,11 @@ public:
     // The table that describes the rows of the block stored under the name: a field per select
     // item, a nested table per further query level. For a derived table an unnamed item is
     // "NoName" and a name taken twice message 354; for the target of SELECT ... INTO (selectInto)
-    // an unnamed item keeps the empty name and a name taken twice is message 490.
+    // an unnamed item keeps the empty name and a name taken twice is message 490. With the
+    // statement's UNION parts given, a field's type is the column's type over all of them.
     core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block, const core::wstring& name,
-                                                      bool selectInto = false);
+                                                      bool selectInto = false,
+                                                      const SqlStatementContext* unionParts = nullptr);
     void parseForUpdate();
     // Whether a table nested in a table of the schema in force has this name.
     bool nestedTableNamed(const core::wstring& name) const;

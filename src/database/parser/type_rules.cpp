@@ -55,6 +55,18 @@ core::wstring sql_type_component_text(const SqlTypeComponent& c) {
     }
 }
 
+SqlType union_column_type(const SqlStatementContext& context, size_t position, bool& nullable) {
+    SqlType merged;
+    nullable = false;
+    for (const auto& part : context.parts) {
+        if (position >= part->selectItems.size()) continue;
+        const SqlExpr& e = *part->selectItems[position];
+        for (const SqlTypeComponent& c : e.type) mergeTypeComponent(merged, c, nullptr);
+        nullable = nullable || e.nullable;
+    }
+    return merged;
+}
+
 core::wstring sql_type_text(const SqlType& type) {
     core::wstring text;
     if (type.size() > 1) text = u"(";

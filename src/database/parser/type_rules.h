@@ -2,8 +2,11 @@
 // lengths and the engine SQL text of a type.
 #pragma once
 
+#include <cstddef>
+
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane {
 
@@ -16,5 +19,9 @@ bool sql_type_unlimited(const SqlType& type);
 // "NUMERIC(10,2)", "STRING(5)VARYING", "REF ANY", "REF(T)", ...; several components in parentheses.
 core::wstring sql_type_text(const SqlType& type);
 core::wstring sql_type_component_text(const SqlTypeComponent& c);
+// The type of a UNION's column at the position: the components of every part's item there, each
+// once (references to different tables become a reference to any table, so that every row keeps
+// its table); nullable when any part's item is. A statement of one part gives its item's type.
+SqlType union_column_type(const SqlStatementContext& context, size_t position, bool& nullable);
 
 }  // namespace korvane

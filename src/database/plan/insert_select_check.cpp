@@ -63,6 +63,9 @@ void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
         }
         if (!assignable(*e.type, *filling->type))
             raise_db_error_fmt(position, msg_type_does_not_fit, e.text, filling->name);
+        for (const auto& [type, text] : e.laterParts)
+            if (!assignable(*type, *filling->type))
+                raise_db_error_fmt(position, msg_type_does_not_fit, text, filling->name);
         filled[static_cast<size_t>(e.target)] = true;
         if (convert) convert(i, *filling->type);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "interfaces/db_schema.h"
@@ -29,6 +30,9 @@ struct InsertSelectExpression {
     int32_t sourceNumber = 0;  // 0 or 1 a plain expression; 2 and above a subordinate source
     const SqlType* type = nullptr;
     core::wstring text;
+    // The items of the later UNION parts at the same place (type and text): each must fit the
+    // column as the first part's does, or its rows would be stored as another value.
+    std::vector<std::pair<const SqlType*, core::wstring>> laterParts;
 };
 
 // Called for each expression that passed, with its index and the type to convert it to.
@@ -37,9 +41,8 @@ using InsertColumnConversion = std::function<void(size_t index, const SqlType& t
 // Messages: 158 a position beyond the columns (expression text); 261 a plain expression at a
 // subordinate table, or a sub-column that is itself a table (expression text, column name); 159
 // a subordinate expression at a plain column (expression text, column name); 160 a type that
-// does not fit (expression text, column name); 388 a subordinate table left with unfilled
-// sub-columns (first unfilled sub-column, table name); 389 a column without an expression (its
-// name).
+// does not fit, the first part's or a later part's (that expression's text, column name); 388 a subordinate table left
+// with unfilled sub-columns (first unfilled sub-column, table name); 389 a column without an expression (its name).
 void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
                               const std::vector<InsertSelectExpression>& expressions, IStatementPosition* position,
                               const InsertColumnConversion& convert);

@@ -54,6 +54,11 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context, co
         x.sourceNumber = e.source != nullptr ? e.source->sourceNumber() : 0;
         x.type = &e.type;
         x.text = e.text();
+        const size_t index = expressions.size();
+        for (size_t k = 1; k < context.parts.size(); ++k) {
+            const auto& items = context.parts[k]->selectItems;
+            if (index < items.size()) x.laterParts.emplace_back(&items[index]->type, items[index]->text());
+        }
         const bool subordinate = x.sourceNumber >= 2;
         const InsertSelectExpression* last = expressions.empty() ? nullptr : &expressions.back();
         if (subordinate && e.source == openSource && last != nullptr && static_cast<size_t>(column) < columns.size() &&

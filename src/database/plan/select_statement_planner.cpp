@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "database/parser/type_rules.h"
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/expr_source_number.h"
 #include "stmtmodel/field_types.h"
@@ -55,14 +56,8 @@ void SelectStatementPlanner::unifyUnionColumnTypes(SqlStatementContext& context)
     if (context.parts.size() < 2) return;
     const size_t columns = context.parts.front()->selectItems.size();
     for (size_t i = 0; i < columns; ++i) {
-        SqlType merged;
         bool nullable = false;
-        for (const auto& part : context.parts) {
-            if (i >= part->selectItems.size()) continue;
-            const SqlExpr& e = *part->selectItems[i];
-            for (const SqlTypeComponent& c : e.type) mergeTypeComponent(merged, c, nullptr);
-            nullable = nullable || e.nullable;
-        }
+        const SqlType merged = union_column_type(context, i, nullable);
         for (size_t k = 0; k < context.parts.size(); ++k) {
             SqlQueryBlock& part = *context.parts[k];
             if (i >= part.selectItems.size()) continue;
@@ -80,6 +75,16 @@ void SelectStatementPlanner::unifyUnionColumnTypes(SqlStatementContext& context)
             for (auto& o : context.orderBy)
                 if (o.get() == old.get()) o = converted;
         }
+    }
+}
+
+void SelectStatementPlanner::prepareListedSubquery(SqlStatementContext& context) {
+    prepareStatement(context, true);
+    for (const auto& part : context.parts) {
+        if (part->selectItems.size() != 1) continue;
+        SqlExpr& item = *part->selectItems.front();
+        if (item.type.size() != 1 || !item.type.front().isAnyRef() || item.storageColumns.size() != 2) continue;
+        item.storageColumns = {makeFragment(SqlFragmentKind::Add, {item.storageColumns[0], item.storageColumns[1]})};
     }
 }
 

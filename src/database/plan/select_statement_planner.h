@@ -23,6 +23,11 @@ public:
     // (the parser's checks see the statement's own ORDER BY).
     void prepareStatement(SqlStatementContext& context, bool nested = false);
 
+    // Prepares a subquery that stands in an IN list (its one column is the list's value): a
+    // reference to any table there is selected as one value, table number and id joined, as the
+    // list test compares it (two columns would be no value of the list).
+    void prepareListedSubquery(SqlStatementContext& context);
+
     // A conversion of the expression to the type, registered in the parser's current block; a
     // GROUP BY entry that is the same expression is replaced by the conversion too.
     SqlExpr* convertToColumnType(SqlExpr* expr, const SqlType& type);

@@ -155,7 +155,7 @@ void SqlSelectHandler::executeSelect() {
     translator.setSubqueryText([&](SqlExpr& subquery) {
         SqlStatementContext* nested = subquery.subqueryContext.get();
         if (nested == nullptr || nested->parts.empty()) return core::wstring();
-        planner.prepareStatement(*nested, true);
+        planner.prepareListedSubquery(*nested);
         writer.writeSelectParts(*nested);
         return takeInPlaceText(*nested);
     });

@@ -204,7 +204,7 @@ void write_subqueries_in_place(StatementTranslator& translator, SelectStatementP
     translator.translator.setSubqueryText([&](SqlExpr& subquery) {
         SqlStatementContext* nested = subquery.subqueryContext.get();
         if (nested == nullptr || nested->parts.empty()) return core::wstring();
-        subqueries.prepareStatement(*nested, true);
+        subqueries.prepareListedSubquery(*nested);
         subqueryTexts.writeSelectParts(*nested);
         return takeInPlaceText(*nested);
     });

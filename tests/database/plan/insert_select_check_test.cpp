@@ -20,10 +20,10 @@ std::vector<InsertTargetColumn> goods() {
 }
 
 InsertSelectExpression plain_insert(int32_t target, const SqlType& type, core::wstring t) {
-    return {target, 0, 0, &type, std::move(t)};
+    return {target, 0, 0, &type, std::move(t), {}};
 }
 InsertSelectExpression nested(int32_t target, int32_t sub, const SqlType& type, core::wstring t) {
-    return {target, sub, 2, &type, std::move(t)};
+    return {target, sub, 2, &type, std::move(t), {}};
 }
 
 int32_t check(const std::vector<InsertSelectExpression>& expressions, std::vector<size_t>* converted = nullptr) {
@@ -80,6 +80,30 @@ TEST(InsertSelectCheck, NullsAndReferencesOfOtherTables) {
     EXPECT_EQ(fits(refA, refAny), 0);
     EXPECT_EQ(fits(refA, refB), 160);
     EXPECT_EQ(fits(refAny, refA), 160);
+}
+
+// A later UNION part's item at a column must fit it as the first part's does (the host test
+// shows the message naming that item).
+TEST(InsertSelectCheck, EveryUnionPartFitsTheColumn) {
+    const SqlType none{SqlTypeComponent()};
+    const SqlType refA{SqlTypeComponent(sql_ref, 0, 0, false, 0, u"A", ref_table)};
+    const SqlType refB{SqlTypeComponent(sql_ref, 0, 0, false, 0, u"B", ref_table)};
+    const SqlType refAny{SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any)};
+    auto fits = [&](const SqlType& column, const SqlType& later) {
+        InsertSelectExpression e = plain_insert(0, refA, u"first");
+        e.laterParts = {{&refA, u"second"}, {&later, u"third"}};
+        try {
+            checkInsertSelectColumns({{u"C", &column, {}}}, {e}, nullptr, {});
+        } catch (const DataBaseException& x) {
+            return x.messageId();
+        }
+        return 0;
+    };
+    EXPECT_EQ(fits(refA, refA), 0);
+    EXPECT_EQ(fits(refA, none), 0);
+    EXPECT_EQ(fits(refAny, refB), 0);
+    EXPECT_EQ(fits(refA, refB), 160);
+    EXPECT_EQ(fits(refA, refAny), 160);
 }
 
 }  // namespace
