@@ -1,6 +1,7 @@
 // For host tests that run ibtool on an infobase in a folder of their own ("<folder>/ib").
 #pragma once
 
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +13,17 @@
 #include "child_run.h"
 
 namespace hosttest {
+
+// A reference's 32 hexadecimal digits after its table number ("1:…") become "(id)": they are new
+// in every run.
+inline std::string masked_ids(std::string text) {
+    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+        size_t end = at + 1;
+        while (end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end - at - 1 == 32) text.replace(at + 1, 32, "(id)");
+    }
+    return text;
+}
 
 class IbtoolFolder {
 protected:

@@ -21,6 +21,17 @@ class IbtoolNestedItemsTest : public hosttest::IbtoolAtFolderTest {
 protected:
     IbtoolNestedItemsTest() : IbtoolAtFolderTest("ibtool-nested-items") {}
 
+    // D3 (ID, N) with Lines (LineID, Q) holding Parts (PartID, C), each with its own key: one
+    // record, N 1, with lines Q 10 (parts C 1 and 2) and Q 20 (part C 3).
+    void createDocumentWithLinesAndParts() {
+        EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+        EXPECT_EQ(ok({"sql", "@",
+                      "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                      "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0))))"}),
+                  "");
+        ok({"sql", "@", "INSERT INTO D3 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((10, ((1), (2))), (20, ((3))))))"});
+    }
+
     // Goods Apple 1.50, Pear 2.25, Plum 0.75; sales 10.10 (goods Apple; lines Apple 3 and Pear
     // 1), 20.20 (Apple), 5.05 (Pear) and 1.00 (no goods), the last three without lines.
     void createSales() {
@@ -444,12 +455,7 @@ TEST_F(IbtoolNestedItemsTest, ASourceReadsTheRowsOfANestedTableAtAnyDepth) {
 // is not found (it used to be looked for in the owner and end in an engine error), REFS of the
 // owner is refused (it used to hold for every line), and the owner's own key still leads to it.
 TEST_F(IbtoolNestedItemsTest, ANestedTablesOwnKeyIsNoReferenceOfItsOwner) {
-    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
-    EXPECT_EQ(ok({"sql", "@",
-                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
-                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0))))"}),
-              "");
-    ok({"sql", "@", "INSERT INTO D3 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((10, ((1), (2))), (20, ((3))))))"});
+    createDocumentWithLinesAndParts();
     const struct {
         std::string text;
         int status;
@@ -510,15 +516,7 @@ TEST_F(IbtoolNestedItemsTest, ANestedTablesOwnKeyIsNoReferenceOfItsOwner) {
          "[\"undefined\",20]\n"
          "]}\n"},
     };
-    // Each key's 32 hexadecimal digits become "(id)": they are new in every run.
-    const auto masked = [](std::string text) {
-        for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
-            size_t end = at + 1;
-            while (end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-            if (end - at - 1 == 32) text.replace(at + 1, 32, "(id)");
-        }
-        return text;
-    };
+    const auto masked = hosttest::masked_ids;
     for (const auto& c : keys) {
         const ChildResult result = tool({"--format", "json", c.command, "@", c.text});
         EXPECT_EQ(result.status, 0) << c.text;
@@ -537,21 +535,8 @@ TEST_F(IbtoolNestedItemsTest, ANestedTablesOwnKeyIsNoReferenceOfItsOwner) {
 // numbers (1 and 2), also beside the lines' keys in one column. Rows by hand: one document (N 1)
 // with lines Q 10 (parts C 1, 2) and Q 20 (part C 3); the top-level Lines has one row, Q 7.
 TEST_F(IbtoolNestedItemsTest, ANestedKeyKeepsNoTableThroughEveryExpression) {
-    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
-    EXPECT_EQ(ok({"sql", "@",
-                  "CREATE TABLE D3 (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
-                  "FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, FIELD C NUMERIC(5,0))))"}),
-              "");
-    ok({"sql", "@", "INSERT INTO D3 (N, Lines.(Q, Parts.(C))) VALUES ((1, ((10, ((1), (2))), (20, ((3))))))"});
-    // Each key's 32 hexadecimal digits become "(id)": they are new in every run.
-    const auto masked = [](std::string text) {
-        for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
-            size_t end = at + 1;
-            while (end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-            if (end - at - 1 == 32) text.replace(at + 1, 32, "(id)");
-        }
-        return text;
-    };
+    createDocumentWithLinesAndParts();
+    const auto masked = hosttest::masked_ids;
     const std::string twoLines = "[\"0:(id)\",10],\n[\"0:(id)\",20]\n]}\n";
     const struct {
         std::string text, out;

@@ -22,15 +22,7 @@ protected:
     IbtoolUnionColumnsTest() : IbtoolAtFolderTest("ibtool-union-columns") {}
 };
 
-// Each key's 32 hexadecimal digits become "(id)": they are new in every run.
-std::string masked(std::string text) {
-    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
-        size_t end = at + 1;
-        while (end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end - at - 1 == 32) text.replace(at + 1, 32, "(id)");
-    }
-    return text;
-}
+using hosttest::masked_ids;
 
 // Rows by hand: D3 (table 1) holds one record, N 1; Lines (table 2) one record, Q 7. The union's
 // rows of Lines used to come back as references to D3 ("1:" and the Lines record's id), to follow
@@ -337,7 +329,7 @@ TEST_F(IbtoolUnionColumnsTest, AColumnOfReferencesToDifferentTablesKeepsEachRows
     for (const auto& c : cases) {
         const ChildResult result = tool({"--format", "json", c.command, "@", c.text});
         EXPECT_EQ(result.status, c.status) << c.text;
-        EXPECT_EQ(masked(result.out), c.out) << c.text;
+        EXPECT_EQ(masked_ids(result.out), c.out) << c.text;
         EXPECT_EQ(result.err, c.err) << c.text;
     }
 }
