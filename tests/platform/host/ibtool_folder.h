@@ -25,6 +25,18 @@ inline std::string masked_ids(std::string text) {
     return text;
 }
 
+// Each case's text run by `tool` (a fixture's ibtool, "@" standing for its infobase) as
+// `--format FORMAT query @ TEXT`: status 0, the case's whole output, nothing on the standard error.
+template <class Tool, class Cases>
+void expect_query_outputs(Tool&& tool, const std::string& format, const Cases& cases) {
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"--format", format, "query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
+    }
+}
+
 class IbtoolFolder {
 protected:
     // Makes the folder "/tmp/<prefix>-XXXXXX"; the infobase's path is base_.

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "child_run.h"
+#include "ibtool_folder.h"
 
 namespace {
 
@@ -883,12 +884,7 @@ TEST_F(IbtoolQueryTest, OrderingBesideAnEmptyTableOrdersByTheItemNamed) {
          "SELECT EMPTYTABLE.(c, d), S.Amount FROM Sales AS S WHERE NOT S.Paid ORDER BY A DESC",
          "E,A\r\n" + down},
     };
-    for (const auto& c : cases) {
-        const ChildResult result = tool({"--format", "csv", "query", "@", c.text});
-        EXPECT_EQ(result.status, 0) << c.text;
-        EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, "") << c.text;
-    }
+    hosttest::expect_query_outputs([&](std::vector<std::string> args) { return tool(std::move(args)); }, "csv", cases);
 }
 
 // The empty date written as a literal reads wherever a date literal stands and equals the empty
@@ -1034,12 +1030,7 @@ TEST_F(IbtoolQueryTest, AnEmptyTableStandsForANestedTableInTheOtherPartOfAUnion)
          "[0.75,[]]\n"
          "]}\n"},
     };
-    for (const auto& c : cases) {
-        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
-        EXPECT_EQ(result.status, 0) << c.text;
-        EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, "") << c.text;
-    }
+    hosttest::expect_query_outputs([&](std::vector<std::string> args) { return tool(std::move(args)); }, "json", cases);
 }
 
 // ORDER BY a field of a nested table orders the lines of each row, beside the main row's own
@@ -1092,12 +1083,7 @@ TEST_F(IbtoolQueryTest, TheLinesOfANestedTableComeInTheOrderAsked) {
         {"SELECT S.Amount AS A FROM Sales AS S WHERE S.Lines.Qty > 0 ORDER BY A",
          "{\"columns\":[\"A\"],\"rows\":[\n[10.10],\n[10.10]\n]}\n"},
     };
-    for (const auto& c : cases) {
-        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
-        EXPECT_EQ(result.status, 0) << c.text;
-        EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, "") << c.text;
-    }
+    hosttest::expect_query_outputs([&](std::vector<std::string> args) { return tool(std::move(args)); }, "json", cases);
 }
 
 // A star over a source that reads a nested table gives the nested table's columns, with a
@@ -1127,12 +1113,7 @@ TEST_F(IbtoolQueryTest, AStarOverANestedTableGivesItsColumns) {
          "{\"columns\":[\"Item\",\"Qty\",\"ID\",\"Name\",\"Price\"],\"rows\":[\n[" + pear + ",1," + pear +
              ",\"Pear\",2.25],\n[" + apple + ",3," + apple + ",\"Apple\",1.50]\n]}\n"},
     };
-    for (const auto& c : cases) {
-        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
-        EXPECT_EQ(result.status, 0) << c.text;
-        EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, "") << c.text;
-    }
+    hosttest::expect_query_outputs([&](std::vector<std::string> args) { return tool(std::move(args)); }, "json", cases);
 }
 
 // A subquery in FROM whose items are all nested tables still gives one row per row of its own:
@@ -1151,12 +1132,7 @@ TEST_F(IbtoolQueryTest, ASubqueryOfNestedTablesOnlyGivesItsRows) {
          "SELECT EMPTYTABLE.(a) FROM Goods AS G) AS Q",
          "{\"columns\":[\"N\"],\"rows\":[\n[7]\n]}\n"},
     };
-    for (const auto& c : cases) {
-        const ChildResult result = tool({"--format", "json", "query", "@", c.text});
-        EXPECT_EQ(result.status, 0) << c.text;
-        EXPECT_EQ(result.out, c.out) << c.text;
-        EXPECT_EQ(result.err, "") << c.text;
-    }
+    hosttest::expect_query_outputs([&](std::vector<std::string> args) { return tool(std::move(args)); }, "json", cases);
 }
 
 // A subquery in FROM gives no more rows than it gives alone. Alone, a condition over the lines of a
